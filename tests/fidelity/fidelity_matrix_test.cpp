@@ -96,6 +96,8 @@ struct Source {
   RewriteOf rewrite = byFileNames();
   /// What the fixture itself makes differ in every destination (an offline file).
   std::vector<AllowedLoss> fixture = {};
+  /// Holds files of one name in different folders, told apart by what they hold.
+  bool sharesFileNames = false;
 };
 
 CatalogHelperConfiguration skipFileMetadata() {
@@ -149,8 +151,13 @@ const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
        [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder); }, skipFileMetadata()},
-      {"Aperture", CatalogType::aperture(),
-       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string()); }},
+      {"Aperture",
+       CatalogType::aperture(),
+       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string()); },
+       {},
+       byFileNames(),
+       {{"masters", "", "the referenced files are on a disk that is not mounted: there is nothing to copy",
+         "Cafe\u0301_0002"}}},
       {"Photos",
        CatalogType::newApplePhotos(),
        [](const fs::path& folder) {
@@ -160,11 +167,39 @@ const std::vector<Source>& sources() {
        {},
        byOriginalNames(),
        {{"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"}}},
-      {"OlderPhotos", CatalogType::photosLegacy(),
-       [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string()); }},
-      {"CaptureOne", CatalogType::captureOne(),
-       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); }},
+        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
+        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
+        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"}}},
+      {"OlderPhotos",
+       CatalogType::photosLegacy(),
+       [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string()); },
+       {},
+       byFileNames(),
+       {{"masters", "", "the photo written last has no file: there is nothing to copy", "late.jpg"},
+        {"versions", "", "the photo written last has no file: there is nothing to copy", "late.jpg"},
+        {"masters", "", "the referenced file is on a disk that is not mounted: there is nothing to copy",
+         "IMG_0042.jpg"},
+        {"videos", "", "the referenced file is on a disk that is not mounted: there is nothing to copy", "boat.mp4"},
+        // The library records processed sizes (4032 x 3024) its masters (6000 x 4000) do not have, and
+        // its files are stand-ins that hold no image.
+        {"versions", "width", "the library's processed sizes are not its stand-in files'"},
+        {"versions", "height", "the library's processed sizes are not its stand-in files'"},
+        {"masters", "captureDate",
+         "the library's master row records no zone, its version does: the master's time is "
+         "the UTC clock",
+         "IMG_0001.JPG"}}},
+      {"CaptureOne",
+       CatalogType::captureOne(),
+       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); },
+       {},
+       byFileNames(),
+       // Its referenced files lie on a disk and in a folder of another machine, which the matrix maps
+       // to nothing: offline, they are referenced where a catalog can, and copied nowhere.
+       {{"masters", "", "the referenced file is not on this machine: there is nothing to copy", "IMG_0002.CR3"},
+        {"masters", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
+        {"versions", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
+        {"albums", "members", "the referenced file is not on this machine: there is nothing to copy",
+         "album:\u4eac\u90fd"}}},
       {"CaptureOneSession", CatalogType::captureOneSession(),
        [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneSession(folder).string(); }},
       // A Luminar catalog with its files is one our writer made: the way into Luminar and back out.
@@ -199,9 +234,15 @@ const std::vector<Source>& sources() {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
          return (folder / "Tree").string();
        }},
-      {"Takeout", CatalogType::googlePhotos(),
-       [](const fs::path& folder) { return tremoline::testing::writeTakeoutExport(folder / "Takeout").string(); }},
-      {"IView", CatalogType::iViewMedia(),
+      {"Takeout",
+       CatalogType::googlePhotos(),
+       [](const fs::path& folder) { return tremoline::testing::writeTakeoutExport(folder / "Takeout").string(); },
+       {},
+       byFileNames(),
+       {},
+       true},
+      {"IView",
+       CatalogType::iViewMedia(),
        [](const fs::path& folder) {
          namespace fx = tremoline::testing::iview;
          const auto catalog = folder / "source/Photos.ivc";
@@ -210,7 +251,15 @@ const std::vector<Source>& sources() {
          catalogVolumeService().addVolumeMapping("Macintosh HD", (folder / "media/Macintosh HD").string());
          catalogVolumeService().addVolumeMapping("Photos", (folder / "media/Photos").string());
          return catalog.string();
-       }},
+       },
+       {},
+       byFileNames(),
+       // The media files are small stand-ins: their sizes are not the catalog's, and one holds a
+       // date the catalog does not record.
+       {{"versions", "width", "the catalog records sizes its stand-in files do not have"},
+        {"versions", "height", "the catalog records sizes its stand-in files do not have"},
+        {"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
+        {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}}},
   };
   return all;
 }
@@ -251,6 +300,50 @@ std::vector<Pair> allPairs() {
   return pairs;
 }
 
+// A tree's copy that took a numbered free name beside a file of its own name ("IMG_00011.jpg" beside
+// "IMG_0001.jpg": two photos of one name and month) pairs by the name it was copied from.
+std::string treeCopyNames(const std::string& section, const std::string& key) {
+  const auto bar = key.find('|');
+  const fs::path path(key.substr(0, bar));
+  if (path.is_absolute()) {
+    const auto stem = path.stem().string();
+    std::error_code error;
+    for (std::size_t digits = 1;
+         digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[stem.size() - digits])); ++digits) {
+      const auto plain = path.parent_path() / (stem.substr(0, stem.size() - digits) + path.extension().string());
+      if (fs::is_regular_file(plain, error))
+        return plain.filename().string() + (bar == std::string::npos ? "" : key.substr(bar));
+    }
+  }
+  return testing::fileNameMatchKey(section, key);
+}
+
+// The Lightroom writer files the source's top albums and projects under sets of its own: its albums
+// and folders pair by their paths below those.
+std::string withoutWritersSets(const std::string& section, const std::string& key) {
+  auto rewritten = testing::fileNameMatchKey(section, key);
+  if (section != "albums" && section != "folders") return rewritten;
+  for (const std::string set : {"All Albums/", "All Projects/"}) {
+    const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
+    if (rewritten.compare(colon, set.size(), set) == 0) return rewritten.erase(colon, set.size());
+  }
+  return rewritten;
+}
+
+// Lightroom has no projects: a project, or a set that holds photos only, is a collection of its
+// photos there, which the listing compares as an album.
+std::vector<testing::ContentDifference> withoutProjectsAsCollections(
+    std::vector<testing::ContentDifference> differences, const CatalogListing& written) {
+  std::set<std::string> albums;
+  if (const auto* section = written.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.matchKey);
+  std::erase_if(differences, [&](const testing::ContentDifference& difference) {
+    return difference.section == "folders" && difference.field.empty() && !difference.added &&
+           albums.count("album:" + difference.row);
+  });
+  return differences;
+}
+
 // ---- one conversion -----------------------------------------------------------------------------
 
 struct Written {
@@ -279,7 +372,7 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::fileSystem().rawValue()) {
     FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
-    options.exportSidecarXMP_ = true;
+    options.exportSidecarXMP_ = destination.generation == "xmp";
     options.copyReferencedMasterFiles_ = true;
     auto outcome = convertIntoFolders(reader, options);
     written.result = std::move(outcome.result);
@@ -356,23 +449,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   };
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
-    own = testing::joined(own, testing::newLightroomCatalogAdditions());
-    own = testing::joined(
-        own,
-        {
-            {"albums", "", "the writer files its results into collections of its own", "", true},
-            {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-            {"keywords", "", "the writer's keywords of the preview collections", "", true},
-            {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
-            {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
-            {"masters", "name", "Lightroom names a master by its file's base name"},
-            {"versions", "name", "a catalog's master version has no name of its own"},
-            {"versions", "rating", "Lightroom writes an absent rating as 0"},
-            {"videos", "rating", "Lightroom writes an absent rating as 0"},
-            {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
-            {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
-            {"people", "", "Lightroom keeps people as person keywords"},
-        });
+    own = testing::joined(own, testing::lightroomCatalogRecording());
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
@@ -421,6 +498,14 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                    {"videos", "name", "a tree names a video by its file name"},
                                    {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
                                    {"keywords", "", "a tree's keywords are those its sidecars name"},
+                                   {"people", "", "a tree's people are those its face regions name", "", true},
+                                   // The catalog's own rotation is written into the sidecar: the tree's
+                                   // master is the file as it is, its version shows the rotation.
+                                   {"masters", "orientation", "a tree's master is its file as it is"},
+                                   {"masters", "captureDate", "a tree's master is its file as it is"},
+                                   {"masters", "width", "a tree's master is its file as it is"},
+                                   {"masters", "height", "a tree's master is its file as it is"},
+                                   {"videos", "duration", "a tree reads a video's duration from the file itself"},
                                });
   } else if (raw == CatalogType::newApplePhotos().rawValue()) {
     own = testing::joined(
@@ -479,6 +564,42 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
       own.push_back({"versions", field, "Luminar reads camera values from the master file; the fixtures' hold none"});
   }
   return own;
+}
+
+// What a destination records its own way of one fixture's rows.
+struct PairRecording {
+  std::string source;
+  /// A prefix of the destination's name, as for the known faults.
+  std::string destination;
+  AllowedLoss difference;
+};
+
+const std::vector<PairRecording>& pairRecordings() {
+  static const std::vector<PairRecording> recordings{
+      {"Photos",
+       "Foldertree",
+       {"masters", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own", "IMG_1003.jpeg",
+        true}},
+      // The library turns its photo by the row's orientation; the fixture's stand-in file holds none,
+      // and Luminar turns an image as its file says.
+      {"OlderPhotos",
+       "Luminar",
+       {"versions", "rotation", "Luminar turns an image as its file says; the stand-in file holds no orientation",
+        "IMG_0001.JPG|"}},
+      {"IView",
+       "Foldertree",
+       {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
+        "People"}},
+  };
+  return recordings;
+}
+
+std::vector<AllowedLoss> pairRecordingsOf(const std::string& source, const std::string& destination) {
+  std::vector<AllowedLoss> out;
+  for (const auto& recording : pairRecordings())
+    if (recording.source == source && destination.rfind(recording.destination, 0) == 0)
+      out.push_back(recording.difference);
+  return out;
 }
 
 // ---- how a Capture One catalog pairs with its source ---------------------------------------------
@@ -1063,292 +1184,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      {"Aperture",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
-      {"Aperture",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "Café_0002.JPG: missing in the written catalog", "Café_0002.JPG"}},
-      {"Aperture", "FoldertreeXMPsidecars", {"videos", "duration", "MVI_0003.MOV duration: 8.5 -> null"}},
-      {"CaptureOne",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "Amélie.jpg: missing in the written catalog", "Amélie.jpg"}},
-      {"CaptureOne",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "IMG_0002.CR3: missing in the written catalog", "IMG_0002.CR3"}},
-      {"CaptureOne",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "CLIP_0001.MOV captureDate: 2021-07-04T18:05:00Z -> null"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"masters", "captureDate", "写真.tif captureDate: null -> 2004-07-01T10:00:00Z"}},
-      {"IView", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0001.JPG height: 3000 -> 12"}},
-      {"IView", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0002.CR2 orientation: 8 -> 1"}},
-      {"IView", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0001.JPG width: 4000 -> 16"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate", "写真.tif|master captureDate: null -> 2004-07-01T10:00:00Z"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "flash", "IMG_0002.CR2|master flash: 0 -> null"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0001.JPG|master height: 3000 -> 12"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "orientation", "IMG_0002.CR2|master orientation: 8 -> 1"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "rotation", "IMG_0002.CR2|master rotation: 270 -> null"}},
-      {"IView", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0001.JPG|master width: 4000 -> 16"}},
-      {"IView", "FoldertreeXMPsidecars", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "FoldertreeXMPsidecars", {"videos", "duration", "clip.MOV duration: 12.5 -> null"}},
-      {"IView", "FoldertreeXMPsidecars", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"keywords", "includeOnExport", "Secret includeOnExport: false -> true"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"keywords", "synonyms", "Places|Japan|Tokyo synonyms: [Edo] -> []"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"masters", "orientation", "Café.jpg orientation: 3 -> 1"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
-      {"Lightroom", "FoldertreeXMPsidecars", {"videos", "duration", "clip.mov duration: 4.5 -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "IMG_0042.jpg: missing in the written catalog", "IMG_0042.jpg"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "captureDate", "IMG_0001.CR2 captureDate: 2019-07-05T06:13:20Z -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0001.CR2 height: 6000 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0001.CR2 orientation: 6 -> 1"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0001.CR2 width: 4000 -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "camera", "IMG_0001.JPG|master camera: \"Canon EOS R\" -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "IMG_0001.JPG|master caption: \"Evening at the lake\" -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "copyright", "IMG_0001.JPG|master copyright: \"Anna 2019\" -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "creator", "IMG_0001.JPG|master creator: Anna -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "flag", "IMG_0001.JPG|master flag: pick -> none"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "flash", "IMG_0001.CR2|master flash: 0 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0001.CR2|master height: 3024 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "iso", "IMG_0001.JPG|master iso: 400 -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "keywords", "IMG_0001.JPG|master keywords: [Anna,lake] -> []"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "latitude", "IMG_0001.JPG|master latitude: 47.5 -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "longitude", "IMG_0001.JPG|master longitude: -122.25 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "make", "IMG_0001.JPG|master make: Canon -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "orientation", "IMG_0001.JPG|master orientation: 6 -> 1"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "rotation", "IMG_0001.CR2|master rotation: 0 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "shutter", "IMG_0001.JPG|master shutter: 0.004 -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "title", "IMG_0001.JPG|master title: \"Lake at dusk\" -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0001.CR2|master width: 4032 -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"videos", "", "boat.mp4: missing in the written catalog", "boat.mp4"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"videos", "caption", "clip.mov caption: \"Crossing at noon\" -> null"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "clip.mov captureDate: 2019-07-05T06:13:20Z -> null"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"videos", "duration", "clip.mov duration: 12.5 -> null"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "IMG_1003.jpeg: added in the written catalog", "IMG_1003.jpeg", true}},
-      {"Photos", "FoldertreeXMPsidecars", {"masters", "height", "IMG_1003.cr2 height: 12 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"masters", "width", "IMG_1003.cr2 width: 16 -> null"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate", "IMG_1002.heic|master captureDate: 2021-06-01T12:00:00Z -> 2020-01-01T10:00:00Z"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDateOffset", "IMG_1001.jpeg|master captureDateOffset: +01:00 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "creator", "IMG_1005.jpeg|master creator: Anna -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "flash", "IMG_1003.cr2|master flash: 0 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "height", "IMG_1003.cr2|master height: 12 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "rating", "IMG_1005.jpeg|master rating: 3 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "rotation", "IMG_1003.cr2|master rotation: 0 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"versions", "width", "IMG_1003.cr2|master width: 16 -> null"}},
-      {"Photos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDateOffset", "IMG_1007.mov captureDateOffset: +02:00 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"videos", "duration", "IMG_1007.mov duration: 12.5 -> null"}},
-      {"Photos", "FoldertreeXMPsidecars", {"videos", "keywords", "IMG_1007.mov keywords: [\"Val d'Isère\"] -> []"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "IMG_0001.jpg: missing in the written catalog", "IMG_0001.jpg"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "IMG_00011.jpg: added in the written catalog", "IMG_00011.jpg", true}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDateOffset", "clip.mp4 captureDateOffset: +00:00 -> null"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"videos", "duration", "clip.mp4 duration: 0.36 -> null"}},
-      {"Aperture",
-       "LightroomClassic",
-       {"albums", "", "album:Beste Bilder: missing in the written catalog", "album:Beste Bilder"}},
-      {"Aperture", "LightroomClassic", {"folders", "", "Reisen: missing in the written catalog", "Reisen"}},
-      {"Aperture",
-       "LightroomClassic",
-       {"folders", "", "Reisen/Ísland 2013: missing in the written catalog", "Reisen/Ísland 2013"}},
-      {"Aperture", "LightroomClassic", {"folders", "", "東京: missing in the written catalog", "東京"}},
-      {"Aperture", "LightroomClassic", {"versions", "timeZone", "Café_0002.CR2|master timeZone: Asia/Tokyo -> null"}},
-      {"Aperture",
-       "LightroomClassic",
-       {"versions", "unsupportedAdjustments",
-        "IMG_0001.JPG|copy:Schwarzweiß unsupportedAdjustments: true -> (no field)"}},
-      {"CaptureOne", "LightroomClassic", {"albums", "members", "album:京都 members: [Amélie.jpg|master] -> []"}},
-      {"CaptureOne", "LightroomClassic", {"folders", "kind", "Portfolio kind: project -> folder"}},
-      {"CaptureOne", "LightroomClassic", {"keywords", "referenced", "Animals referenced: true -> false"}},
-      {"CaptureOne", "LightroomClassic", {"masters", "", "Amélie.jpg: missing in the written catalog", "Amélie.jpg"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "", "Amélie.jpg|master: missing in the written catalog", "Amélie.jpg|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "curves.red",
-        "IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> \"0,0 0.4980392156862745,0.6 1,1\""}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "flip.enabled", "IMG_0001.JPG|copy:Tour Eiffel (crop) flip.enabled: true -> (no field)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "flip.type", "IMG_0001.JPG|copy:Tour Eiffel (crop) flip.type: horizontal -> (no field)"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "height", "IMG_0002.CR3|master height: 6000 -> 3891"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "orientation", "IMG_0001.JPG|copy:Tour Eiffel (crop) orientation: 1 -> 7"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "rotation", "IMG_0001.JPG|copy:Tour Eiffel (crop) rotation: 90 -> 270"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.enabled",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop) whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.model", "IMG_0002.CR3|master whiteBalance.model: 4 -> (no field)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.setting", "IMG_0002.CR3|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.xyz", "IMG_0002.CR3|master whiteBalance.xyz: \"1,1,1\" -> (no field)"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "width", "IMG_0002.CR3|master width: 4000 -> 5837"}},
-      {"CaptureOneSession",
-       "LightroomClassic",
-       {"versions", "whiteBalance.enabled", "SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOneSession",
-       "LightroomClassic",
-       {"versions", "whiteBalance.model", "SHOOT_001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOneSession",
-       "LightroomClassic",
-       {"versions", "whiteBalance.setting", "SHOOT_001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "dxo: missing in the written catalog", "dxo"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "exiftool: missing in the written catalog", "exiftool"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "lightroom: missing in the written catalog", "lightroom"}},
-      {"FolderTree", "LightroomClassic", {"folders", "", "on1: missing in the written catalog", "on1"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.enabled", "IMG_3.jpg|master crop.enabled: (no field) -> true"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.height", "IMG_3.jpg|master crop.height: (no field) -> 0.6"}},
-      {"FolderTree", "LightroomClassic", {"versions", "crop.width", "IMG_3.jpg|master crop.width: (no field) -> 0.5"}},
-      {"FolderTree", "LightroomClassic", {"versions", "crop.x", "IMG_3.jpg|master crop.x: (no field) -> 2"}},
-      {"FolderTree", "LightroomClassic", {"versions", "crop.y", "IMG_3.jpg|master crop.y: (no field) -> 2"}},
-      {"FolderTree", "LightroomClassic", {"versions", "height", "IMG_3.jpg|master height: 12 -> 0.6"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "unsupportedAdjustments", "IMG_4.jpg|master unsupportedAdjustments: true -> (no field)"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "whiteBalance.tint", "IMG_2.jpg|master whiteBalance.tint: 8 -> 5.333333333333333"}},
-      {"FolderTree", "LightroomClassic", {"versions", "width", "IMG_3.jpg|master width: 16 -> 0.5"}},
-      {"IView", "LightroomClassic", {"folders", "", "Empty/Sub: missing in the written catalog", "Empty/Sub"}},
-      {"IView", "LightroomClassic", {"folders", "", "Favourites: missing in the written catalog", "Favourites"}},
-      {"IView", "LightroomClassic", {"folders", "", "Trips/2004: missing in the written catalog", "Trips/2004"}},
-      {"IView", "LightroomClassic", {"keywords", "referenced", "Events referenced: true -> false"}},
-      {"IView", "LightroomClassic", {"versions", "label", "IMG_0006.jpg|master label: cyan -> clear"}},
-      {"IView", "LightroomClassic", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "LightroomClassic", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"OlderPhotos", "LightroomClassic", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
-      {"OlderPhotos", "LightroomClassic", {"masters", "height", "IMG_0001.CR2 height: 6000 -> 4000"}},
-      {"OlderPhotos", "LightroomClassic", {"masters", "orientation", "IMG_0001.CR2 orientation: 6 -> 1"}},
-      {"OlderPhotos", "LightroomClassic", {"masters", "width", "IMG_0001.CR2 width: 4000 -> 6000"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"versions", "captureDate", "IMG_0042.jpg|master captureDate: null -> 2019-07-05T06:13:20Z"}},
-      {"OlderPhotos", "LightroomClassic", {"versions", "creator", "IMG_0001.JPG|master creator: Anna -> null"}},
-      {"OlderPhotos", "LightroomClassic", {"versions", "height", "IMG_0001.CR2|master height: 3024 -> 4000"}},
-      {"OlderPhotos", "LightroomClassic", {"versions", "orientation", "IMG_0001.JPG|copy: orientation: 6 -> 1"}},
-      {"OlderPhotos", "LightroomClassic", {"versions", "width", "IMG_0001.CR2|master width: 4032 -> 6000"}},
-      {"OlderPhotos", "LightroomClassic", {"videos", "", "boat.mp4: missing in the written catalog", "boat.mp4"}},
-      {"Photos",
-       "LightroomClassic",
-       {"albums", "", "album:Travel/Trip: missing in the written catalog", "album:Travel/Trip"}},
-      {"Photos", "LightroomClassic", {"albums", "", "album:Trip: missing in the written catalog", "album:Trip"}},
-      {"Photos", "LightroomClassic", {"folders", "", "Travel: missing in the written catalog", "Travel"}},
-      {"Photos", "LightroomClassic", {"versions", "creator", "IMG_1005.jpeg|master creator: Anna -> null"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "curves.blue", "IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.24705882352941178,0.2\""}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "curves.rgb",
-        "IMG_1005.jpeg|master curves.rgb: \"0.5,0.6 1,1\" -> \"0.4980392156862745,0.6 1,1\""}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionDetail", "IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionRadius", "IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.sharpening", "IMG_1005.jpeg|master details.sharpening: 40 -> 26.666666666666668"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.sharpeningDetail", "IMG_1005.jpeg|master details.sharpeningDetail: 70 -> 0"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.sharpeningRadius", "IMG_1005.jpeg|master details.sharpeningRadius: 15 -> 0"}},
-      {"Photos", "LightroomClassic", {"versions", "height", "IMG_1005.jpeg|master height: 12 -> 9"}},
-      {"Photos", "LightroomClassic", {"versions", "light.brightness", "IMG_1005.jpeg|master light.brightness: 5 -> 0"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "whiteBalance.tint", "IMG_1005.jpeg|master whiteBalance.tint: 20 -> 13.333333333333334"}},
-      {"Photos", "LightroomClassic", {"versions", "width", "IMG_1005.jpeg|master width: 16 -> 12"}},
-      {"Photos", "LightroomClassic", {"videos", "keywords", "IMG_1007.mov keywords: [\"Val d'Isère\"] -> []"}},
-      {"Takeout",
-       "LightroomClassic",
-       {"folders", "", "Photos from 2020: missing in the written catalog", "Photos from 2020"}},
-      {"Takeout",
-       "LightroomClassic",
-       {"folders", "", "Photos from 2021: missing in the written catalog", "Photos from 2021"}},
-      {"Takeout", "LightroomClassic", {"folders", "", "Trip: missing in the written catalog", "Trip"}},
-      {"Takeout", "LightroomClassic", {"keywords", "", "anna: missing in the written catalog", "anna"}},
-      {"Takeout", "LightroomClassic", {"masters", "", "IMG_0001.jpg: missing in the written catalog", "IMG_0001.jpg"}},
-      {"Takeout", "LightroomClassic", {"masters", "width", "IMG_0001.jpg width: 17 -> 25"}},
-      {"Takeout",
-       "LightroomClassic",
-       {"versions", "", "IMG_0001.jpg|master: missing in the written catalog", "IMG_0001.jpg|master"}},
-      {"Takeout", "LightroomClassic", {"versions", "keywords", "IMG_0001.jpg|master keywords: [Anna,Ben] -> [Anna]"}},
-      {"Takeout", "LightroomClassic", {"versions", "people", "IMG_0001.jpg|master people: [Anna,Ben] -> [Anna]"}},
-      {"Takeout", "LightroomClassic", {"versions", "width", "IMG_0001.jpg|master width: 17 -> 25"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDate",
-        "versions IMG_0001.JPG|master captureDate: 2019-07-05T02:13:20-04:00 -> 2019-07-05T06:13:20",
-        "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "captureDateOffset", "versions IMG_0001.JPG|master captureDateOffset: -04:00 -> null",
-        "IMG_0001.JPG|master"}},
-      {"OlderPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos",
-       "LightroomClassic",
-       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
       {"CaptureOne",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true",
@@ -1370,51 +1205,13 @@ const std::vector<KnownFault>& knownFaults() {
       // A Capture One video's keywords (its first variant's, which the reader now hands on) do not
       // reach these destinations, as older Photos' video keywords do not.
       {"CaptureOne",
-       "FoldertreeXMPsidecars",
-       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
-      {"CaptureOne",
        "ApplePhotos",
        {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
       // The way back out of a catalog our Capture One writer made: what the other writers do not keep
       // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
-        "東京 夜.jpg|copy:Black and white"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
-      {"CaptureOneWritten",
-       "LuminarNeo",
-       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
-        "東京 夜.jpg|copy:Black and white"}},
-      {"CaptureOneWritten",
-       "LuminarNeo",
-       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
       {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
       {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0003.jpg orientation: 8 -> 1"}},
       {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
-      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0003.jpg|master height: 16 -> 24"}},
-      {"CaptureOneWritten",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "IMG_0003.jpg|master orientation: 8 -> 1"}},
-      {"CaptureOneWritten",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "IMG_0003.jpg|master rotation: 270 -> 0"}},
-      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0003.jpg|master width: 24 -> 16"}},
-      {"CaptureOneWritten",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> null"}},
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
-        "東京 夜.jpg|copy:Black and white"}},
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
       {"CaptureOneWritten",
        "LightroomClassic",
        {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
@@ -1515,18 +1312,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
       // The takeout holds two photos named IMG_0001.jpg; the written tree's are paired with them by
       // file name in no fixed order, so some runs compare the wrong two.
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"masters", "width", "masters IMG_0001.jpg width: 17 -> 25", "IMG_0001.jpg"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
-      {"Takeout",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
       // The Luminar source holds two files named 東京 夜.jpg (its copy of the virtual copy in a folder
       // of its own); in the flat folder beside the Photos library the second is 東京 夜-1.jpg, so the
       // rows of the two pair crosswise until the Luminar writer keeps a virtual copy as one.
@@ -1627,74 +1412,16 @@ const std::vector<KnownFault>& knownFaults() {
       // favourites and video offsets, the folder tree's catalog-only turns and video durations.
       {"WrittenPhotos",
        "LuminarAI",
-       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
        {"versions", "blackAndWhite.mix",
         "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
         "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
         "東京 夜 (Black and white).jpg|master"}},
       {"WrittenPhotos",
        "LuminarAI",
-       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
        {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
       {"WrittenPhotos",
        "LuminarAI",
-       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
-        "album:Tremoline Import/Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
-        "album:Tremoline Import/Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
-        "album:Tremoline Import/Exact Conversion"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
-      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
-        "album:Tremoline Import/Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
-        "album:Tremoline Import/Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
-        "album:Tremoline Import/Exact Conversion"}},
       {"WrittenPhotos",
        "FoldertreeXMPsidecars",
        {"masters", "orientation", "masters Café.jpg orientation: 3 -> 1", "Café.jpg"}},
@@ -1727,62 +1454,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "FoldertreeXMPsidecars",
        {"masters", "width", "masters 東京 夜.jpg width: 16 -> 24", "東京 夜.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "versions Café.jpg|master orientation: 3 -> 1", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "versions Café.jpg|master rotation: 180 -> 0", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions IMG_0003.jpg|master height: 16 -> 24", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "versions IMG_0003.jpg|master orientation: 8 -> 1", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "versions IMG_0003.jpg|master rotation: 270 -> 0", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions IMG_0003.jpg|master width: 24 -> 16", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions 東京 夜 (Black and white).jpg|master height: 24 -> 16",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "versions 東京 夜 (Black and white).jpg|master orientation: 6 -> 1",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "versions 東京 夜 (Black and white).jpg|master rotation: 90 -> 0",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions 東京 夜 (Black and white).jpg|master width: 16 -> 24",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "orientation", "versions 東京 夜.jpg|master orientation: 6 -> 1", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "versions 東京 夜.jpg|master rotation: 90 -> 0", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
-        "clip.mov"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
       {"WrittenPhotos",
        "FoldertreeXMPsidecars",
        {"videos", "duration", "videos clip.mov duration: 4.5 -> null", "clip.mov"}},
@@ -1851,48 +1522,16 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos", "CaptureOne23", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
       {"WrittenPhotos",
        "Luminar4",
-       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
        {"versions", "blackAndWhite.mix",
         "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
         "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
         "東京 夜 (Black and white).jpg|master"}},
       {"WrittenPhotos",
        "Luminar4",
-       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
        {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
       {"WrittenPhotos",
        "Luminar4",
-       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
-        "album:Tremoline Import/Approximate Conversion"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
-        "album:Tremoline Import/Conversion With Losses"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
-        "album:Tremoline Import/Exact Conversion"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
       {"WrittenPhotos",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions 東京 夜.jpg|master crop.enabled: (no field) -> true",
@@ -1916,24 +1555,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LightroomClassic",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
-      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Lisbon: missing", "album:Lisbon"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
-        "album:Tremoline Import/Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
-        "album:Tremoline Import/Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
-        "album:Tremoline Import/Exact Conversion"}},
-      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Journeys: missing", "Journeys"}},
-      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Tremoline Import: missing", "Tremoline Import"}},
       // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
       // (Photos, folder trees), where Luminar's image has the crop's size.
       {"Photos",
@@ -1974,15 +1595,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "rotation", "the fixture's raw file is no image: its turn is the catalog's alone",
         "IMG_0002.CR2|"}},
       // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "rotation", "the folder writer writes no turn the file does not have", ""}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "width", "the folder writer writes no turn the file does not have", ""}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "height", "the folder writer writes no turn the file does not have", ""}},
       {"LuminarAI",
        "CaptureOne",
        {"versions", "favorite", "Capture One has no favourite and its row names no such loss", "東京 夜.jpg|"}},
@@ -2067,6 +1679,130 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LuminarNeo",
        {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
+      {"LuminarAI",
+       "Foldertree",
+       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
+        "東京 夜.jpg|master"}},
+      {"LuminarNeo",
+       "Foldertree",
+       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
+        "東京 夜.jpg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "curves.blue",
+        "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.24705882352941178,0.2\"",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "curves.rgb",
+        "versions IMG_1005.jpeg|master curves.rgb: \"0.5,0.6 1,1\" -> \"0.4980392156862745,0.6 1,1\"",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "details.noiseReductionDetail",
+        "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "details.noiseReductionRadius",
+        "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> 26.666666666666668",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> 0",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> 0",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0",
+        "IMG_1005.jpeg|master"}},
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "height", "versions IMG_0002.CR3|master height: 6000 -> 3891", "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "whiteBalance.model", "versions IMG_0002.CR3|master whiteBalance.model: 4 -> (no field)",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "whiteBalance.setting",
+        "versions IMG_0002.CR3|master whiteBalance.setting: \"As Shot\" -> (no field)", "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "whiteBalance.xyz", "versions IMG_0002.CR3|master whiteBalance.xyz: \"1,1,1\" -> (no field)",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "width", "versions IMG_0002.CR3|master width: 4000 -> 5837", "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "flip.enabled", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) flip.enabled: true -> (no field)",
+        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "flip.type", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) flip.type: horizontal -> (no field)",
+        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "orientation", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) orientation: 1 -> 7",
+        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "rotation", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) rotation: 90 -> 270",
+        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "curves.red",
+        "versions IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> \"0,0 0.4980392156862745,0.6 1,1\"",
+        "IMG_0001.JPG|master"}},
+      {"LuminarAI", "Foldertree", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
+      {"LuminarNeo", "Foldertree", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.height", "versions IMG_3.jpg|master crop.height: (no field) -> 0.6", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.width", "versions IMG_3.jpg|master crop.width: (no field) -> 0.5", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.x", "versions IMG_3.jpg|master crop.x: (no field) -> 2", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.y", "versions IMG_3.jpg|master crop.y: (no field) -> 2", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "height", "versions IMG_3.jpg|master height: 12 -> 0.6", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "width", "versions IMG_3.jpg|master width: 16 -> 0.5", "IMG_3.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 0.09999999999999998 -> 11", "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "height", "versions IMG_2.jpg|master height: 12 -> 0.8", "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "whiteBalance.tint", "versions IMG_2.jpg|master whiteBalance.tint: 8 -> 5.333333333333333",
+        "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "LightroomClassic",
+       {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
+      {"Takeout", "Luminar", {"versions", "", "versions IMG_0002.jpg#2|master: added", "IMG_0002.jpg#2|master", true}},
   };
   return faults;
 }
@@ -2122,7 +1858,11 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   auto expectedListing = catalogListing(expectedReader);
   auto actualListing = catalogListing(written.reader);
   testing::MatchKeyRewrite expectedKeys = pair.source->rewrite(open());
-  testing::MatchKeyRewrite actualKeys = testing::fileNameMatchKey;
+  const auto raw = pair.destination.kind.rawValue();
+  testing::MatchKeyRewrite actualKeys = raw == CatalogType::fileSystem().rawValue() ? treeCopyNames
+                                        : raw == CatalogType::lightroom().rawValue()
+                                            ? withoutWritersSets
+                                            : testing::MatchKeyRewrite(testing::fileNameMatchKey);
   const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
   if (intoCaptureOne) {
     expectedKeys = captureOnePairing(expectedListing, expectedKeys, false);
@@ -2150,13 +1890,19 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
       for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
     withNamesakesPaired(expected, actual);
   }
-  const auto differences = testing::listingDifferences(expected, actual);
+  if (pair.source->sharesFileNames) {
+    expected = testing::withDistinctMatchKeys(std::move(expected));
+    actual = testing::withDistinctMatchKeys(std::move(actual));
+  }
+  auto differences = testing::listingDifferences(expected, actual);
+  if (raw == CatalogType::lightroom().rawValue()) differences = withoutProjectsAsCollections(differences, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
   const std::string log = written.result->csvData().value_or("");
   auto own = testing::joined(testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture),
                              offlineMastersLeftOut(pair.destination, expected, log));
+  own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
   if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
   const auto allowed = testing::joined(testing::joined(table, own), faults);

@@ -52,7 +52,7 @@ class LossReport : public ::testing::Test {
   std::string source = testing::buildFullLightroomCatalog(folder.path() / "source");
 };
 
-TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndFacesItCannotHold) {
+TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetailsItCannotHold) {
   FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
   options.exportSidecarXMP_ = true;
   options.copyReferencedMasterFiles_ = true;
@@ -63,19 +63,24 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndFacesItCanno
   const auto tree = CatalogType::fileSystem();
   EXPECT_TRUE(result.hasLosses());
   // The edited photo and its black-and-white copy; the copy is also a version beyond its master.
-  const auto edited = reported(result, tree, Feature::developSettings);
+  const auto edited = reported(result, tree, Feature::developSettings, "xmp");
   EXPECT_NE(std::find(edited.begin(), edited.end(), kTokyo), edited.end()) << ::testing::PrintToString(edited);
-  EXPECT_EQ(reported(result, tree, Feature::extraVersions), std::vector<std::string>{kTokyo + " (Black and white)"});
-  const auto albums = reported(result, tree, Feature::albums);
+  EXPECT_EQ(reported(result, tree, Feature::extraVersions, "xmp"),
+            std::vector<std::string>{kTokyo + " (Black and white)"});
+  const auto albums = reported(result, tree, Feature::albums, "xmp");
   EXPECT_NE(std::find(albums.begin(), albums.end(), "Japan"), albums.end()) << ::testing::PrintToString(albums);
-  EXPECT_EQ(reported(result, tree, Feature::smartAlbums), std::vector<std::string>{"Picked"});
-  EXPECT_EQ(reported(result, tree, Feature::stacks).size(), 1u);
-  EXPECT_FALSE(reported(result, tree, Feature::faces).empty());
-  EXPECT_TRUE(reported(result, tree, Feature::favourites).empty()) << "Lightroom has no favourites to lose";
+  EXPECT_EQ(reported(result, tree, Feature::smartAlbums, "xmp"), std::vector<std::string>{"Picked"});
+  EXPECT_EQ(reported(result, tree, Feature::stacks, "xmp").size(), 1u);
+  EXPECT_EQ(reported(result, tree, Feature::faces, "xmp"), std::vector<std::string>{"(the destination keeps it)"})
+      << "the sidecars hold the face regions";
+  EXPECT_TRUE(reported(result, tree, Feature::favourites, "xmp").empty()) << "Lightroom has no favourites to lose";
+  // "Places|Japan|Tokyo" has the synonym "Edo", "Secret" is kept out of exports.
+  EXPECT_EQ(reported(result, tree, Feature::keywordSynonyms, "xmp"),
+            (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
 
   // One line per item in the log, one grouped text per loss in the result.
   const auto log = result.csvData().value_or("");
-  const auto* smart = DestinationCapabilities::of(tree)->loss(Feature::smartAlbums);
+  const auto* smart = DestinationCapabilities::of(tree, "xmp")->loss(Feature::smartAlbums);
   EXPECT_NE(log.find("Loss: not kept by the destination\tAlbum\tPicked\t" + smart->text()), std::string::npos) << log;
   const auto texts = result.issueTexts(CatalogCreatorIssueCategory::catalogContent, true);
   const auto grouped = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
@@ -84,6 +89,15 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndFacesItCanno
   ASSERT_NE(grouped, texts.end()) << ::testing::PrintToString(texts);
   EXPECT_NE(grouped->find(smart->text()), std::string::npos) << *grouped;
   EXPECT_EQ(grouped->find(smart->text()), grouped->rfind(smart->text())) << "each loss is listed once";
+}
+
+TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFaces) {
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
 }
 
 TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {

@@ -66,30 +66,77 @@ DestinationLoss favouritesLoss(std::string reason) {
       Feature::favourites, "Favourite marks", std::move(reason), {{"versions", "favorite"}, {"videos", "favorite"}}};
 }
 
-DestinationCapabilities folderTree() {
+DestinationLoss keywordSynonymsLoss(std::string reason) {
+  return {Feature::keywordSynonyms,
+          "Keyword synonyms and keywords kept out of exports",
+          std::move(reason),
+          {{"keywords", "synonyms"}, {"keywords", "includeOnExport"}}};
+}
+
+// What a catalog says of its photos beyond their files, as the listing shows it.
+std::vector<LossField> catalogMetadataFields() {
+  std::vector<LossField> fields;
+  for (const char* field :
+       {"rating",        "flag",         "label",     "title",       "caption", "creator",     "copyright",
+        "usageTerms",    "headline",     "location",  "city",        "state",   "country",     "countryCode",
+        "jobIdentifier", "instructions", "source",    "keywords",    "people",  "captureDate", "captureDateOffset",
+        "timeZone",      "latitude",     "longitude", "altitude",    "make",    "camera",      "lens",
+        "aperture",      "shutter",      "iso",       "focalLength", "flash",   "orientation", "rotation",
+        "width",         "height"})
+    fields.push_back({"versions", field});
+  for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
+  for (const char* field : {"rating", "title", "caption", "keywords", "people", "captureDate", "captureDateOffset",
+                            "latitude", "longitude"})
+    fields.push_back({"videos", field});
+  fields.push_back({"keywords", ""});
+  return fields;
+}
+
+DestinationLoss faceScoresLoss(std::string reason) {
+  return {Feature::faceScores, "Detection scores of faces", std::move(reason), {{"faces", "confidence"}}};
+}
+
+// With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
+DestinationCapabilities folderTree(bool sidecars) {
   auto develop = developFields();
-  return {CatalogType::fileSystem(),
-          "",
-          "Folder tree (XMP sidecars)",
-          {
-              {Feature::developSettings, "Develop settings of edited versions",
-               "the folder writer writes no develop settings into sidecars yet: each edited version is copied as "
-               "its master",
-               develop},
-              {Feature::extraVersions,
-               "Versions beyond a master's own (virtual copies)",
-               "a folder tree holds one file per master",
-               {{"versions", ""}}},
-              {Feature::albums,
-               "Albums, projects and their folders",
-               "a folder tree has no albums: its folders are the masters' own",
-               {{"albums", ""}, {"folders", ""}}},
-              smartAlbumsLoss("Smart albums", "a folder tree has no albums"),
-              stacksLoss("a folder tree keeps no stacks"),
-              facesLoss("face regions are written only into XMP sidecars (--xmp): without them, people arrive as "
-                        "person keywords"),
-              favouritesLoss("a file has no favourite mark"),
-          }};
+  DestinationCapabilities row{
+      CatalogType::fileSystem(),
+      sidecars ? "xmp" : "",
+      sidecars ? "Folder tree (XMP sidecars)" : "Folder tree (no sidecars)",
+      {
+          {Feature::developSettings, "Develop settings of edited versions",
+           "the folder writer writes no develop settings into sidecars yet: each edited version is copied as "
+           "its master",
+           develop},
+          {Feature::extraVersions,
+           "Versions beyond a master's own (virtual copies)",
+           "a folder tree holds one file per master",
+           {{"versions", ""}}},
+          {Feature::albums,
+           "Albums, projects and their folders",
+           "a folder tree has no albums: its folders are the masters' own",
+           {{"albums", ""}, {"folders", ""}}},
+          smartAlbumsLoss("Smart albums", "a folder tree has no albums"),
+          stacksLoss("a folder tree keeps no stacks"),
+          favouritesLoss("a file has no favourite mark"),
+          keywordSynonymsLoss("an XMP sidecar names a keyword by its path only"),
+      }};
+  if (sidecars) {
+    row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
+    row.losses.push_back({Feature::peopleWithoutPhotos,
+                          "People no photo shows",
+                          "a tree names people only in the sidecars of the photos that show them",
+                          {{"people", ""}}});
+  } else {
+    row.losses.insert(
+        row.losses.begin() + 1,
+        DestinationLoss{Feature::catalogMetadata,
+                        "Ratings, flags, labels, texts, keywords, places and the other values the "
+                        "catalog holds beyond the files",
+                        "without XMP sidecars (--xmp) a tree holds the files as they are", catalogMetadataFields()});
+    row.losses.push_back(facesLoss("face regions are written only into XMP sidecars (--xmp)"));
+  }
+  return row;
 }
 
 DestinationCapabilities lightroom() {
@@ -97,7 +144,22 @@ DestinationCapabilities lightroom() {
           "",
           "Lightroom Classic",
           {
+              {Feature::untranslatedAdjustments,
+               "Adjustments of the source's own kind",
+               "they have no Lightroom setting (an Aperture black-and-white operation, a sidecar's tool no reader "
+               "knows): the rest of the edit is carried",
+               {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
+              faceScoresLoss("Lightroom keeps a face region without its detection score"),
+              {Feature::keywordSpellings,
+               "Keywords whose names differ only in case",
+               "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling stands for "
+               "the others",
+               {{"keywords", ""}, {"versions", "keywords"}, {"versions", "people"}, {"videos", "keywords"}}},
+              {Feature::timeZoneNames,
+               "Time-zone names of capture times",
+               "Lightroom keeps a capture time with its offset, not its zone's name",
+               {{"versions", "timeZone"}}},
           }};
 }
 
@@ -443,6 +505,10 @@ std::string displayName(DestinationFeature feature) {
   switch (feature) {
     case Feature::developSettings:
       return "Develop settings";
+    case Feature::untranslatedAdjustments:
+      return "Adjustments without translation";
+    case Feature::catalogMetadata:
+      return "Catalog metadata";
     case Feature::extraVersions:
       return "Virtual copies";
     case Feature::albums:
@@ -455,10 +521,18 @@ std::string displayName(DestinationFeature feature) {
       return "Stacks";
     case Feature::faces:
       return "Faces and people";
+    case Feature::faceScores:
+      return "Face detection scores";
+    case Feature::peopleWithoutPhotos:
+      return "People without photos";
     case Feature::keywords:
       return "Keywords";
     case Feature::keywordHierarchy:
       return "Keyword hierarchy";
+    case Feature::keywordSynonyms:
+      return "Keyword synonyms";
+    case Feature::keywordSpellings:
+      return "Keyword spellings";
     case Feature::favourites:
       return "Favourites";
     case Feature::pickFlags:
@@ -473,6 +547,8 @@ std::string displayName(DestinationFeature feature) {
       return "GPS positions";
     case Feature::timeOffsets:
       return "Time-zone offsets";
+    case Feature::timeZoneNames:
+      return "Time-zone names";
     case Feature::videos:
       return "Videos";
     case Feature::videoDurations:
@@ -495,14 +571,20 @@ std::string displayName(DestinationFeature feature) {
 
 const std::vector<DestinationFeature>& allDestinationFeatures() {
   static const std::vector<DestinationFeature> features{Feature::developSettings,
+                                                        Feature::untranslatedAdjustments,
+                                                        Feature::catalogMetadata,
                                                         Feature::extraVersions,
                                                         Feature::albums,
                                                         Feature::albumSets,
                                                         Feature::smartAlbums,
                                                         Feature::stacks,
                                                         Feature::faces,
+                                                        Feature::faceScores,
+                                                        Feature::peopleWithoutPhotos,
                                                         Feature::keywords,
                                                         Feature::keywordHierarchy,
+                                                        Feature::keywordSynonyms,
+                                                        Feature::keywordSpellings,
                                                         Feature::favourites,
                                                         Feature::pickFlags,
                                                         Feature::colorLabels,
@@ -510,6 +592,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::creatorAndCopyright,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
+                                                        Feature::timeZoneNames,
                                                         Feature::captureTimes,
                                                         Feature::videos,
                                                         Feature::videoDurations,
@@ -536,7 +619,8 @@ const DestinationLoss* DestinationCapabilities::loss(DestinationFeature feature)
 
 const std::vector<DestinationCapabilities>& DestinationCapabilities::all() {
   static const std::vector<DestinationCapabilities> rows{
-      folderTree(),
+      folderTree(false),
+      folderTree(true),
       lightroom(),
       captureOne("v20", "Capture One 20", false, false),
       captureOne("v21", "Capture One 21", true, false),
@@ -645,11 +729,35 @@ bool hasTimeZone(const VersionDefinition& version) {
   return exif && exif->timezone.has_value();
 }
 
+// Whether a version holds a value of its catalog beyond its file: marks, texts, keywords, a place.
+std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper& reader) {
+  auto* keywords = capability<HasKeywords>(&reader);
+  return [keywords](const VersionDefinition& v) {
+    if (v.flagStatus() != PhotoStatusFlag::none || v.colorTag() != PhotoColorTag::clear) return true;
+    if (const auto metadata = v.metadata()) {
+      if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
+          !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
+          !metadata->copyright().value_or("").empty())
+        return true;
+    }
+    if (keywords) {
+      const auto found = keywords->keywords(&v);
+      if (found && !found->empty()) return true;
+    }
+    return hasPosition(v) || hasTimeZone(v);
+  };
+}
+
 // What of one version the feature asks about; none for features that are not a version's.
 std::function<bool(const VersionDefinition&)> versionTest(Feature feature, CatalogHelper& reader) {
   switch (feature) {
     case Feature::developSettings:
       return isEdited;
+    case Feature::untranslatedAdjustments:
+      return [](const VersionDefinition& v) {
+        const auto stack = v.adjustments();
+        return stack && stack->hasNonSupportedAdjustments();
+      };
     case Feature::extraVersions:
       return [](const VersionDefinition& v) { return !v.isMasterVersion(); };
     case Feature::favourites:
@@ -673,6 +781,13 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
       };
     case Feature::timeOffsets:
       return hasTimeZone;
+    case Feature::timeZoneNames:
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        return exif && exif->timezone.has_value();
+      };
+    case Feature::catalogMetadata:
+      return holdsCatalogMetadata(reader);
     case Feature::positions:
       return hasPosition;
     case Feature::developTools:
@@ -756,6 +871,51 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
         for (const auto& stack : stacks->stacks())
           if (stack) add(Case::stack, stack->uuid());
       break;
+    case Feature::peopleWithoutPhotos:
+      // Filled in by `destinationLossItems`, which knows the photos' person keywords.
+      break;
+    case Feature::faceScores:
+      if (auto* faces = capability<HasFaces>(&reader)) {
+        auto* keywords = capability<HasKeywords>(&reader);
+        const auto manager = keywords ? keywords->keywordManager() : nullptr;
+        std::map<std::string, std::string> people;
+        if (auto* named = capability<HasPeople>(&reader))
+          for (const auto& person : named->people())
+            if (person) people.emplace(person->uuid(), person->name());
+        std::set<std::string> listed;
+        for (const auto& face : faces->detectedFaces()) {
+          if (!face || !face->confidence()) continue;
+          std::string name = face->faceUuid();
+          if (const auto person = people.find(name); person != people.end()) {
+            name = person->second;
+          } else if (const auto keyword = manager ? manager->keyword(name) : std::nullopt; keyword && keyword->name) {
+            name = *keyword->name;
+          }
+          if (listed.insert(name).second) add(Case::face, name);
+        }
+      }
+      break;
+    case Feature::keywordSpellings:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager()) {
+          // Every spelling but the first of a name under one parent.
+          std::set<std::string> first;
+          std::vector<std::string> paths;
+          for (const auto& keyword : manager->allKeywords()) paths.push_back(manager->path(keyword));
+          std::sort(paths.begin(), paths.end());
+          for (const auto& path : paths) {
+            std::string folded = path;
+            for (auto& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (!first.insert(folded).second) add(Case::keyword, path);
+          }
+        }
+      break;
+    case Feature::keywordSynonyms:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager())
+          for (const auto& keyword : manager->allKeywords())
+            if (!keyword.synonyms.empty() || !keyword.includeOnExport) add(Case::keyword, manager->path(keyword));
+      break;
     case Feature::keywordExportFlags:
       if (auto* keywords = capability<HasKeywords>(&reader))
         if (const auto manager = keywords->keywordManager()) {
@@ -770,9 +930,18 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
         for (const auto& person : people->people())
           if (person) add(Case::face, person->name());
       if (items.empty())
-        if (auto* faces = capability<HasFaces>(&reader))
-          for (const auto& face : faces->detectedFaces())
-            if (face) add(Case::face, face->faceUuid());
+        if (auto* faces = capability<HasFaces>(&reader)) {
+          // A face names its person by a person keyword where the reader keeps no people.
+          auto* keywords = capability<HasKeywords>(&reader);
+          const auto manager = keywords ? keywords->keywordManager() : nullptr;
+          std::set<std::string> named;
+          for (const auto& face : faces->detectedFaces()) {
+            if (!face) continue;
+            const auto keyword = manager ? manager->keyword(face->faceUuid()) : std::nullopt;
+            const auto name = keyword && keyword->name ? *keyword->name : face->faceUuid();
+            if (named.insert(name).second) add(Case::face, name);
+          }
+        }
       break;
     default:
       break;
@@ -794,6 +963,22 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
       if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
   }
   for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
+  return items;
+}
+
+// The people of the reader that no photo names, by a face or a person keyword.
+std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* people = capability<HasPeople>(&coordinator.reader());
+  if (!people) return items;
+  std::set<std::string> shown;
+  for (const auto& item : personKeywords(coordinator)) shown.insert(item.name);
+  if (auto* faces = capability<HasFaces>(&coordinator.reader()))
+    for (const auto& face : faces->detectedFaces())
+      if (face) shown.insert(face->faceUuid());
+  for (const auto& person : people->people())
+    if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
   return items;
 }
 
@@ -990,6 +1175,7 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
     } else {
       entry.items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && entry.items.empty()) entry.items = personKeywords(coordinator);
+      if (loss.feature == Feature::peopleWithoutPhotos) entry.items = peopleWithoutPhotos(coordinator);
       if (loss.feature == Feature::albumSets)
         for (auto& folder : organizationFolders(coordinator)) entry.items.push_back(std::move(folder));
     }

@@ -255,6 +255,9 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
 }
 
 std::optional<int> FinderVersionDefinition::rotation() const {
+  // A sidecar's orientation turns the version even where the file's own metadata has none.
+  if (parsedSideCarMetaData_ && parsedSideCarMetaData_->exif && parsedSideCarMetaData_->exif->image.orientation)
+    return rotationDegrees(*parsedSideCarMetaData_->exif->image.orientation);
   if (!fsMetadata_) return std::nullopt;
   auto orientation = fsMetadata_->exif ? fsMetadata_->exif->image.orientation : std::nullopt;
   if (!orientation) orientation = fsMetadata_->orientation;
@@ -353,6 +356,22 @@ std::optional<std::string> FinderVideoMasterDefinition::fileName() const { retur
 std::optional<Date> FinderVideoMasterDefinition::captureDate() const {
   if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
   return fsMetadata->exif->captureDate();
+}
+std::optional<int> FinderVideoMasterDefinition::captureDateOffset() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->utcOffset;
+}
+std::optional<double> FinderVideoMasterDefinition::duration() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->video.duration;
+}
+std::optional<CGFloat> FinderVideoMasterDefinition::fileWidth() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->video.pixelWidth;
+}
+std::optional<CGFloat> FinderVideoMasterDefinition::fileHeight() const {
+  if (!fsMetadata || !fsMetadata->exif) return std::nullopt;
+  return fsMetadata->exif->video.pixelHeight;
 }
 std::optional<std::string> FinderVideoMasterDefinition::projectName() const {
   std::string name = parentName(path_);

@@ -200,6 +200,8 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<std::string> masterPath() const override { return path_; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override;
+  /// The offset its sidecar's date names.
+  std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
   std::optional<std::string> projectName() const override;
   bool fileIsReference() const override { return true; }
@@ -207,15 +209,17 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<std::string> videoPath() const override { return path_; }
   VideoType videoFormat() const override { return videoFormat_; }
   std::optional<bool> isSupportedFormat() const override { return videoFormat_ != VideoType::Unknown; }
-  std::optional<double> duration() const override { return std::nullopt; }
+  /// The duration and size of the file's first video track, as its metadata read them.
+  std::optional<double> duration() const override;
   std::optional<std::uint64_t> fileSize() const override { return fileSize_; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
-  std::optional<CGFloat> fileWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> fileHeight() const override { return std::nullopt; }
+  std::optional<CGFloat> fileWidth() const override;
+  std::optional<CGFloat> fileHeight() const override;
   std::optional<int> rotation() const override { return 0; }
-  std::optional<CGFloat> pixelWidth() const override { return std::nullopt; }
-  std::optional<CGFloat> pixelHeight() const override { return std::nullopt; }
-  std::optional<CGFloat> aspectRatio() const override { return std::nullopt; }
+  /// The file's size: the master applies no rotation.
+  std::optional<CGFloat> pixelWidth() const override { return fileWidth(); }
+  std::optional<CGFloat> pixelHeight() const override { return fileHeight(); }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;
 
@@ -238,7 +242,10 @@ class FinderVideoVersionDefinition final : public VideoVersionDefinition {
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return path_; }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  /// The label its sidecar gives.
+  PhotoColorTag colorTag() const override {
+    return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
+  }
   std::string masterUuid() const override { return uuid_; }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;

@@ -88,6 +88,39 @@ std::string stemOf(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// The sidecars named after a file ("IMG.xmp", "IMG.CR3.xmp"), which its kinds' readers sort out
+// further; of XMP sidecars, one named after another file of the stem ("IMG.JPG.xmp" beside
+// IMG.CR3) is that file's, and a file with an XMP sidecar of its full name leaves the stem's to the
+// other file (a RAW+JPEG pair's raw).
+std::vector<std::string> sidecarsOfFile(const std::string& path, const std::vector<std::string>& candidates) {
+  const auto lower = [](std::string text) {
+    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  const std::string name = lower(fs::path(path).filename().string());
+  std::vector<std::string> own;
+  bool fullNameXMP = false;
+  for (const auto& sidecar : candidates) {
+    const std::string owner = stemOf(sidecar);
+    const bool namesAFile = mediaKind(owner) == MediaKind::image || mediaKind(owner) == MediaKind::video;
+    if (namesAFile && lowerExtension(sidecar) == "xmp") {
+      if (lower(owner) != name) continue;
+      fullNameXMP = true;
+    }
+    own.push_back(sidecar);
+  }
+  if (fullNameXMP) {
+    own.erase(std::remove_if(own.begin(), own.end(),
+                             [&](const std::string& sidecar) {
+                               const std::string owner = stemOf(sidecar);
+                               return lowerExtension(sidecar) == "xmp" && mediaKind(owner) != MediaKind::image &&
+                                      mediaKind(owner) != MediaKind::video;
+                             }),
+              own.end());
+  }
+  return own;
+}
+
 }  // namespace
 
 // ---- repository ----
@@ -317,7 +350,8 @@ void FinderCatalogHelper::scan() {
     }
     for (const auto& path : media) {
       std::vector<std::string> sidecars;
-      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) sidecars = match->second;
+      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end())
+        sidecars = sidecarsOfFile(path, match->second);
       processMediaFile(path, sidecars);
     }
   }
@@ -493,10 +527,13 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
         keywordIdByPath_[prefix] = id;
         // Applied as such when it is the leaf, or has the leaf's name ("A|B|A"); the first record
         // of a keyword stays.
-        const bool person = pieces.size() == 1 && std::find(people.begin(), people.end(), name) != people.end();
-        keywordManager_->add(CatalogKeyword(
-            id, platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix), name, parent, name,
-            name == pieces.back(), person ? std::optional(CatalogKeywordType::person) : std::nullopt));
+        // A person is the leaf a photo names as shown ("People|Anna" with Anna in the image).
+        const bool person = name == pieces.back() && std::find(people.begin(), people.end(), name) != people.end();
+        const auto uuid = platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSKeyword" + prefix);
+        keywordManager_->add(CatalogKeyword(id, uuid, name, parent, name, name == pieces.back(),
+                                            person ? std::optional(CatalogKeywordType::person) : std::nullopt));
+        // The people of a tree are those its photos show, with or without a region.
+        if (person) personNames_.emplace(uuid, name);
       }
       parent = id;
     }
@@ -865,6 +902,9 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
       video->readIOProperties();
       readVideos_.insert(uuid);
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
+      // The keywords its sidecar names, for the video and its one version (which shares its uuid).
+      if (video->fsMetadata && video->fsMetadata->keywords)
+        keywordIdsByPhoto_[uuid] = keywordIds(*video->fsMetadata->keywords, peopleShown(*video->fsMetadata));
     }
     list.push_back(video);
   }

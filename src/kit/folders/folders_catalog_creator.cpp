@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -440,10 +441,11 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
     for (const auto& keyword : *keywords)
       if (keyword.type == CatalogKeywordType::person && keyword.name) names.emplace(keyword.uuid(), *keyword.name);
   }
+  // XMP's reals have a decimal point whatever the machine's locale.
   const auto number = [](double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return std::string(text);
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
   };
   XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
   for (const auto& face : faces) {
@@ -500,6 +502,58 @@ std::string withFaceRegions(std::string packet, const std::string& regions) {
   return packet;
 }
 
+// A turn the catalog keeps of its own (not the file's) is the sidecar's orientation: a version's
+// rotation is the turn it is shown with. A mirrored file stays mirrored.
+void withShownTurn(MetaContainer& container, const PhotoDefinition& definition) {
+  const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
+  if (!version) return;
+  const auto turn = version->rotation();
+  if (!turn) return;
+  const auto recorded = container.exif ? container.exif->image.orientation : std::nullopt;
+  if (recorded && rotationDegrees(*recorded) == *turn) return;
+  auto orientation = orientationFromRotationDegrees(*turn);
+  const bool mirrored =
+      recorded && (*recorded == EXIF::EXIFOrientation::TopRight || *recorded == EXIF::EXIFOrientation::BottomLeft ||
+                   *recorded == EXIF::EXIFOrientation::LeftTop || *recorded == EXIF::EXIFOrientation::RightBottom);
+  if (mirrored) {
+    switch (orientation) {
+      case EXIF::EXIFOrientation::RightTop:
+        orientation = EXIF::EXIFOrientation::LeftTop;
+        break;
+      case EXIF::EXIFOrientation::BottomRight:
+        orientation = EXIF::EXIFOrientation::BottomLeft;
+        break;
+      case EXIF::EXIFOrientation::LeftBottom:
+        orientation = EXIF::EXIFOrientation::RightBottom;
+        break;
+      default:
+        orientation = EXIF::EXIFOrientation::TopRight;
+        break;
+    }
+  }
+  if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  container.exif->image.orientation = orientation;
+}
+
+// A capture time the catalog keeps where the packet's metadata has none (a video's, whose file
+// says nothing): its wall clock with the offset the catalog recorded.
+void withCatalogDate(MetaContainer& container, const PhotoDefinition& definition) {
+  if (container.exif && container.exif->captureDate()) return;
+  std::optional<Date> date;
+  std::optional<int> offset;
+  if (const auto* version = dynamic_cast<const VersionDefinition*>(&definition)) {
+    date = version->captureDate();
+    offset = version->captureDateOffset();
+  } else if (const auto* master = dynamic_cast<const MasterCatalogObject*>(&definition)) {
+    date = master->captureDate();
+    offset = master->captureDateOffset();
+  }
+  if (!date) return;
+  if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  container.exif->setCaptureDate(*date);
+  container.exif->utcOffset = offset;
+}
+
 // The sidecar document of a definition; absent when nothing can be said of it. With
 // `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
 // may read.
@@ -524,6 +578,8 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!container) container = plainContainer(definition);
   }
   if (!container) return std::nullopt;
+  withShownTurn(*container, definition);
+  withCatalogDate(*container, definition);
   // The person keywords are the people the photo shows, which a folder reader takes back.
   if (keywords && container->iptc &&
       (!container->iptc->extended.peopleShown || container->iptc->extended.peopleShown->empty())) {
@@ -533,10 +589,17 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (!people.empty()) container->iptc->extended.peopleShown = people;
   }
   std::optional<PhotoColorTag> label = container->colorTag;
-  if (const auto* flags = dynamic_cast<const HasFlags*>(&definition)) {
+  const HasFlags* flags = dynamic_cast<const HasFlags*>(&definition);
+  // A video's label is its master version's.
+  VideoVersionDefinitionPtr videoVersion;
+  if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition); video && !flags)
+    if (auto* reader = capability<HasVideoVersions>(coordinator.readerPointer()))
+      if ((videoVersion = reader->masterVideoVersion(*video))) flags = videoVersion.get();
+  if (flags) {
     label = flags->colorTag();
-    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back.
-    if (flags->flagStatus() != PhotoStatusFlag::none)
+    // XMP has no pick or reject: a marker keyword carries it, which the folder reader takes back
+    // for photos.
+    if (flags->flagStatus() != PhotoStatusFlag::none && !videoVersion)
       keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
   }
   return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),

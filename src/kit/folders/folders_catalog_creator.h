@@ -54,6 +54,8 @@ class FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
   void setOutputUUID(std::optional<std::string> uuid) override { outputUUID_ = std::move(uuid); }
   bool copyReferencedMasterFiles() const override { return copyReferencedMasterFiles_; }
   bool exportSidecarXMP() const override { return exportSidecarXMP_; }
+  /// "xmp" with sidecars: a tree keeps more with them.
+  std::string generation() const override { return exportSidecarXMP_ ? "xmp" : ""; }
   bool ignoreVideos() const override { return ignoreVideos_; }
   bool adjustDevelopSettingsUsingML() const override { return false; }
   bool shouldTransferDevelopSettings() const override { return shouldTransferDevelopSettings_; }

@@ -739,7 +739,9 @@ ApplePhotosCatalogHelper::versionsMap() {
         version->masterPixelHeight_ = turned ? version->masterFileWidth_ : version->masterFileHeight_;
         version->pixelWidth_ = realOf(row, "processedWidth");
         version->pixelHeight_ = realOf(row, "processedHeight");
-        version->orientation_ = EXIF::EXIFOrientation::TopLeft;
+        // The row's orientation is the one the version is shown with: its turn, which writers give
+        // the photo (a version upright whatever the row said would arrive turned).
+        version->orientation_ = version->masterOrientation_;
         // The version's file is its master's: the masters were read first and hold the real path.
         const ApplePhotosMasterDefinition* ownMaster = nullptr;
         if (const auto master = masterMap_->find(*masterUuid); master != masterMap_->end()) {

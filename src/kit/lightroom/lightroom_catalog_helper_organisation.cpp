@@ -169,6 +169,8 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
+  // A video's keywords are its master image's, read with the video versions.
+  if (!videoVersionMap_ && dynamic_cast<const LightroomVideoMasterDefinition*>(forPhoto)) videoVersions(nullptr);
   std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;

@@ -119,8 +119,9 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
               }
             }
           }
-          v->_videoFormat =
-              v->imagePath ? videoTypeFromFileExtension(pathExtension(*v->imagePath)) : VideoType::Unknown;
+          // A video on a disk that is not mounted has no catalog-relative path, but its file's name.
+          const auto formatPath = v->imagePath ? v->imagePath : v->_videoPath;
+          v->_videoFormat = formatPath ? videoTypeFromFileExtension(pathExtension(*formatPath)) : VideoType::Unknown;
           v->_fileWidth = numberColumn(row, "fileWidth");
           v->_fileHeight = numberColumn(row, "fileHeight");
           const auto iptc = AgLibraryIPTC::fetch(db, image);

@@ -309,10 +309,24 @@ void MetaContainer::_loadApplePhotos() {
   usageTerms = stringFor(strings, kCGImagePropertyIPTCRightsUsageTerms);
   creator = stringFor(strings, kCGImagePropertyIPTCByline);
   rights = data.hasMediaProperties() ? data.mediaCopyrightNotice() : std::nullopt;
+  // A notice the file kept in its TIFF part only is the photo's copyright too.
+  if (!rights) rights = data.copyright();
   rating = data.hasMediaProperties() ? data.mediaStarRating() : std::nullopt;
   favorite = data.favorite();
   iptc = data.iptcFromMediaProperties(keywords_, faces_);
+  completeIPTCTexts();
   exif = data.exifFromMediaProperties();
+}
+
+// The IPTC record writers take the creator and copyright from holds the container's own where it has
+// none: the library kept them beside the file's record.
+void MetaContainer::completeIPTCTexts() {
+  if (!iptc) return;
+  if (creator && !creator->empty() && !iptc->contact.creator)
+    iptc->contact.creator = std::vector<std::string>{*creator};
+  if (rights && !rights->empty() && !iptc->copyright.copyright) iptc->copyright.copyright = rights;
+  if (usageTerms && !usageTerms->empty() && !iptc->copyright.usageTerms) iptc->copyright.usageTerms = usageTerms;
+  if (description && !description->empty() && !iptc->content.description) iptc->content.description = description;
 }
 
 void MetaContainer::_loadNewApplePhotos() {
@@ -320,13 +334,15 @@ void MetaContainer::_loadNewApplePhotos() {
   source = MetaContainerSource::ApplePhotosNew;
   title = data.title() ? data.title() : data.editedIPTCObjectName();
   description = data.caption() ? data.caption() : data.editedIPTCCaption();
-  // Creator, copyright and terms are the library's edited IPTC values, where it has them.
+  // The creator, rights and stars the asset's edited IPTC record keeps are the asset's, as its name
+  // and caption are: a writer that left them out would lose them silently.
   rights = data.copyright();
   creator = data.creator();
   usageTerms = data.usageTerms();
-  rating.reset();
+  rating = data.starRating();
   favorite = data.favorite();
   iptc = data.iptc(keywords_, faces_);
+  completeIPTCTexts();
   exif = data.exif();
 }
 

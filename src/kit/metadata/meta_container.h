@@ -135,6 +135,7 @@ class MetaContainer {
   void _loadAperture();
   void _loadApplePhotos();
   void _loadNewApplePhotos();
+  void completeIPTCTexts();
   void _loadLightroom();
   void _loadCaptureOne();
   void _loadLuminar();

@@ -542,8 +542,10 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"title",
        first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
        {}},
+      // An empty caption says nothing either (some containers give one for none).
       {"caption",
-       first([](const PhotoMetadata& m) { return m.caption(); }, [](const MetaContainer& c) { return c.description; }),
+       first([](const PhotoMetadata& m) { return nonEmpty(m.caption()); },
+             [](const MetaContainer& c) { return nonEmpty(c.description); }),
        {}},
       // An empty creator list joins to an empty text, which names no one: listed as none.
       {"creator",
@@ -633,8 +635,8 @@ void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& 
            first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
            {}},
           {"caption",
-           first([](const PhotoMetadata& m) { return m.caption(); },
-                 [](const MetaContainer& c) { return c.description; }),
+           first([](const PhotoMetadata& m) { return nonEmpty(m.caption()); },
+                 [](const MetaContainer& c) { return nonEmpty(c.description); }),
            {}},
           {"keywords", paths, {}},
           {"people", people, {}},

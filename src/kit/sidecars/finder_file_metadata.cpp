@@ -135,6 +135,8 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
   if (other.usageTerms_) usageTerms_ = other.usageTerms_;
   if (other.rating_) rating_ = other.rating_;
   if (other.colorTag) colorTag = other.colorTag;
+  // A file whose own metadata could not be read (a raw format no reader knows) takes the sidecar's.
+  if (!exif && (other.sideCarExif || other.exif)) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
   if (exif) {
     // The sidecar's date is the photo's original date; a sidecar without one leaves none.
     std::optional<MetaDate> original;

@@ -219,8 +219,15 @@ std::optional<std::vector<std::string>> XmpSideCarDefinition::getArrayValue(cons
 
 std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getCaptureDate(
     const SideCarVersion& version) const {
-  return sideCarDate(getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser), kSideCarDatePattern,
-                     std::nullopt);
+  const auto text = getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser);
+  if (auto date = sideCarDate(text, kSideCarDatePattern, std::nullopt)) return date;
+  // XMP dates leave out what they do not know: the seconds, the fraction, the offset. One without
+  // an offset is the wall clock where it was taken, as a catalog's floating date.
+  if (!text) return std::nullopt;
+  const auto recorded = recordedDateFromText(*text);
+  if (!recorded) return std::nullopt;
+  const auto date = recorded->utcOffset ? instantOfFloatingDate(recorded->date, *recorded->utcOffset) : recorded->date;
+  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(date);
 }
 
 std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getLastEditDate(

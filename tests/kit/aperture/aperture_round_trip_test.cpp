@@ -9,6 +9,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
@@ -52,34 +53,20 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
   ASSERT_TRUE(written);
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::capabilityLosses(CatalogType::lightroom()),
+      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
       {
-          {"albums", "", "the writer files its results into collections of its own", "", true},
           {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Beste Bilder"},
-          {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
           {"folders", "", "the writer files folders and projects under its own \"All Projects\" set"},
-          {"keywords", "", "the writer's keywords of the preview collections", "", true},
-          {"masters", "resolvedBy", "the new catalog records its masters relative to itself"},
-          {"masters", "importUuid", "Lightroom makes its own import sessions"},
-          {"imports", "", "Lightroom makes its own import sessions"},
           {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
           {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
           {"masters", "reference", "the copies are files of the new catalog's folder", "IMG_"},
           {"videos", "path", "the library's own files are copied beside the new catalog"},
-          {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
           {"masters", "size", "Lightroom records no size of a file on a disk that is not mounted", "Cafe"},
           {"masters", "name",
            "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
-          {"versions", "rating", "an unrated photo is written as rated 0"},
-          {"videos", "rating", "an unrated video is written as rated 0"},
-          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
-          {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
-          {"people", "", "Lightroom keeps people as person keywords"},
-          {"versions", "timeZone",
-           "noticed, left to the Lightroom writer: the picture's time-zone name is not written"},
           {"versions", "unsupportedAdjustments",
            "Aperture's black-and-white operation has no translation (the conversion reports it)"},
           {"timeline", "", "Aperture groups photos by UTC day, Lightroom lists capture instants"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -700,6 +702,13 @@ struct WrittenRegion {
 };
 
 // The regions of a sidecar, as an MWG reader finds them below its descriptions.
+// An XMP real, which has a decimal point whatever the locale.
+double decimal(const std::string& text) {
+  double value = std::nan("");
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 std::vector<WrittenRegion> regionsOf(const std::string& xmp) {
   std::vector<WrittenRegion> found;
   const auto root = XMLElement::parse(xmp);
@@ -718,8 +727,8 @@ std::vector<WrittenRegion> regionsOf(const std::string& xmp) {
       region.dimensions = dimensions;
       if (const auto* name = item.child("mwg-rs:Name")) region.name = name->text.value_or("");
       if (const auto* area = item.child("mwg-rs:Area")) {
-        region.x = std::stod(area->attributes.at("stArea:x"));
-        region.y = std::stod(area->attributes.at("stArea:y"));
+        region.x = decimal(area->attributes.at("stArea:x"));
+        region.y = decimal(area->attributes.at("stArea:y"));
       }
       found.push_back(region);
     }

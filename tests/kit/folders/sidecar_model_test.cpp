@@ -250,8 +250,11 @@ TEST(SideCarModel, ASidecarRecordIsMergedOverTheFilesValues) {
       {"no label, no date", "xmp:Rating='1'", "", PhotoColorTag::clear, false},
       {"a label and a date with offset", "xmp:Label='Purple'",
        "<exif:DateTimeOriginal>2021-05-06T07:08:09.100+02:00</exif:DateTimeOriginal>", PhotoColorTag::purple, true},
-      {"a date without milliseconds is none", "xmp:Label='red'",
-       "<exif:DateTimeOriginal>2021-05-06T07:08:09+02:00</exif:DateTimeOriginal>", PhotoColorTag::red, false},
+      // XMP dates leave out what they do not know; exiftool and this system's writers write none.
+      {"a date without milliseconds", "xmp:Label='red'",
+       "<exif:DateTimeOriginal>2021-05-06T07:08:09+02:00</exif:DateTimeOriginal>", PhotoColorTag::red, true},
+      {"a date without milliseconds and offset", "xmp:Label='red'",
+       "<exif:DateTimeOriginal>2021-05-06T07:08:09</exif:DateTimeOriginal>", PhotoColorTag::red, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "kit/finder/finder_catalog_integrity.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/iview/iview_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -73,11 +76,8 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
       {"videos", "rating", "Lightroom writes an absent rating as 0"},
       {"videos", "caption", "an absent caption is the empty text in the metadata container", "", false},
       {"videos", "title", "the Lightroom writer writes no title for a video"},
-      {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
       {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
       {"versions", "whiteBalance.*", "the writer writes Lightroom's default white balance", "", true},
-      {"versions", "label", "Lightroom has no cyan label",
-       (folder.path() / "media/Macintosh HD/Users/anna/Pictures/Trips/2004/IMG_0006.jpg").string()},
       // What Lightroom keeps of its own.
       {"albums", "", "the writer files its results into collections of its own", "album:Tremoline/", true},
       {"albums", "", "the writer's smart collections of previews", "smart:", true},
@@ -100,6 +100,60 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
   };
   for (const auto& difference : lt::unexpectedDifferences(lt::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
+  catalogVolumeService().setVolumeMap({});
+}
+
+// iView's brown and cyan labels have no place among Lightroom's five, but Lightroom keeps a label's
+// text whatever it is, as an XMP sidecar does: both destinations keep them, on photos and videos.
+TEST(IVRoundTrip, BrownAndCyanLabelsArriveInLightroomAndInAFolderTree) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = folder.path() / "source/Photos.ivc";
+  auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
+  for (auto& record : catalog.records)
+    if (record.fileName == "IMG_0002.CR2") record.label = 4;  // brown; the video is brown, IMG_0006.jpg cyan
+  fx::write(catalogPath, fx::build(catalog));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  const auto source = [&] {
+    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  };
+  // The labels of a reader's photos and videos by file name.
+  const auto labels = [](const CatalogHelperPtr& reader) {
+    std::map<std::string, PhotoColorTag> found;
+    for (const auto& version : capability<HasVersions>(reader)->versions(nullptr))
+      if (const auto path = version->masterPath())
+        found[std::filesystem::path(*path).filename().string()] = version->colorTag();
+    if (auto* videos = capability<HasVideoVersions>(reader))
+      for (const auto& version : videos->videoVersions(nullptr))
+        if (const auto path = version->masterPath())
+          found[std::filesystem::path(*path).filename().string()] = version->colorTag();
+    return found;
+  };
+  const auto expected = labels(source());
+  ASSERT_EQ(expected.at("IMG_0002.CR2"), PhotoColorTag::brown);
+  ASSERT_EQ(expected.at("IMG_0006.jpg"), PhotoColorTag::cyan);
+  ASSERT_EQ(expected.at("clip.MOV"), PhotoColorTag::brown);
+
+  LightroomCatalogCreatorOptions intoLightroom("Converted", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto lightroom = convertIntoLightroom(source(), intoLightroom);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  auto written = LightroomCatalogHelper::make(*lightroom.catalogPath, CatalogHelperConfiguration());
+  written->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(labels(written), expected);
+
+  FoldersCatalogCreatorOptions intoTree("Tree", (folder.path() / "tree").string(), FolderLayoutType::Flat);
+  intoTree.exportSidecarXMP_ = true;
+  intoTree.copyReferencedMasterFiles_ = true;
+  ASSERT_FALSE(convertIntoFolders(source(), intoTree).error);
+  tests::TemporaryFolder store;
+  auto tree = FinderCatalogHelper::make((folder.path() / "tree" / "Tree").string(), {});
+  tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  tree->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(labels(tree), expected);
   catalogVolumeService().setVolumeMap({});
 }
 

@@ -13,6 +13,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
@@ -140,30 +141,18 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
   auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::capabilityLosses(CatalogType::lightroom()),
+      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
       {
-          {"albums", "", "the writer files its results into collections of its own", "", true},
-          {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-          {"keywords", "", "the writer's keywords of the preview collections", "", true},
-          {"masters", "resolvedBy", "the new catalog records its masters relative to itself", ""},
-          {"masters", "importUuid", "Lightroom makes its own import sessions", ""},
-          {"videos", "resolvedBy", "the new catalog records its videos relative to itself", ""},
-          {"videos", "rating", "an unrated video is written as rated 0"},
-          {"imports", "", "Lightroom makes its own import sessions", ""},
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
-          {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times",
-           "", true},
-          {"versions", "rating", "an unrated photo is written as rated 0"},
+          {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times", "",
+           true},
           {"versions", "creator",
            "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
           {"masters", "name",
            "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
-          {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
-          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
-          {"people", "", "Lightroom keeps people as person keywords"},
       });
   testing::expectSameContent(source, written, losses);
 }

@@ -105,7 +105,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(v1.flagStatus(), PhotoStatusFlag::picked);
     EXPECT_EQ(v1.masterPixelWidth(), 4000);
     EXPECT_EQ(v1.masterOrientation(), EXIF::EXIFOrientation::RightTop);
-    EXPECT_EQ(v1.rotation(), 0);
+    EXPECT_EQ(v1.rotation(), 90) << "the version is shown with the row's orientation";
     EXPECT_EQ(v1.masterPath(), masters["M-JPG"]->masterPath());
     EXPECT_TRUE(v1.isMasterVersion());
     EXPECT_FALSE(versions["V-2"]->isMasterVersion());

@@ -146,7 +146,8 @@ TEST_F(PhotosConversion, IntoFoldersWithSidecars) {
 // A Live Photo's motion (a movie Photos keeps beside the still) is handed on as a video of that
 // still: the folder tree puts it beside the still under the still's name, and a RAW+JPEG pair
 // that is a Live Photo stays one photo of two files.
-TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
+// Makes the sunset and the RAW+JPEG pair Live Photos, each with its motion beside it.
+void makeLivePhotos(const tremoline::testing::PhotosSampleLibrary& sample) {
   for (const auto& uuid : {sample.sunset, sample.rawPair}) {
     {
       core::db::Database db(sample.database.string());
@@ -155,6 +156,10 @@ TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
     std::ofstream(sample.package / "originals" / uuid.substr(0, 1) / (uuid + "_3.mov"), std::ios::binary)
         << "motion of " << uuid;
   }
+}
+
+TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
+  makeLivePhotos(sample);
   before = tremoline::testing::fileSnapshot(sample.package);
 
   {
@@ -196,6 +201,36 @@ TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
   EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.cr2"));
   EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.jpeg"));
   EXPECT_EQ(tests::readText(masters / "2022" / "03" / "IMG_1003.mov"), "motion of " + sample.rawPair);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
+}
+
+// In Lightroom the motion is a video row beside its still, under the still's name, as Lightroom
+// imports a Live Photo; the run counts the Live Photo once, as its still.
+TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
+  makeLivePhotos(sample);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  options._folderLayout = FolderLayoutType::YearMonth;
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> videoFolders;
+  for (const auto& video : written->videos(nullptr))
+    if (const auto path = video->videoPath())
+      videoFolders[fs::path(*path).filename().string()] = fs::path(*path).parent_path().string();
+  std::map<std::string, std::string> masterFolders;
+  for (const auto& master : written->masters(nullptr))
+    if (const auto path = master->masterPath())
+      masterFolders[fs::path(*path).filename().string()] = fs::path(*path).parent_path().string();
+  ASSERT_TRUE(videoFolders.count("IMG_1001.mov")) << ::testing::PrintToString(videoFolders);
+  EXPECT_EQ(videoFolders["IMG_1001.mov"], masterFolders["IMG_1001.jpeg"]);
+  ASSERT_TRUE(videoFolders.count("IMG_1003.mov")) << ::testing::PrintToString(videoFolders);
+  EXPECT_EQ(videoFolders["IMG_1003.mov"], masterFolders["IMG_1003.cr2"]);
+  EXPECT_EQ(tests::readText(fs::path(videoFolders["IMG_1001.mov"]) / "IMG_1001.mov"), "motion of " + sample.sunset);
+  EXPECT_EQ(videoFolders.size(), 3u) << "the library's own video and the motion of each Live Photo";
+  EXPECT_EQ(outcome.result->videoCount().expected, 1);
   EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
 }
 

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 
+#include "core/db/database.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/file_text.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
@@ -55,7 +58,7 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
 // the capability table.
 std::vector<AllowedLoss> photosIntoLightroomLosses() {
   return testing::joined(
-      testing::capabilityLosses(CatalogType::lightroom()),
+      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
       {
           {"masters", "name",
            "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},
@@ -65,14 +68,7 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
           {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
           {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
-          {"videos", "rating", "an unrated video has 0 stars in Lightroom"},
           {"videos", "title", "the Lightroom writer writes no title for a video"},
-          {"videos", "keywords", "the Lightroom writer writes no keywords for a video"},
-          {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
-          // The texts a writer takes from a Photos asset are its title and caption: the creator and
-          // the stars Photos keeps with an edited IPTC record stay in the library.
-          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", "IMG_1005.jpeg|master"},
-          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", "IMG_1005.jpeg|master"},
           {"versions", "width", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "height", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "curves.*", "Lightroom steps its curve points by 1/255", "IMG_1005.jpeg|master"},
@@ -89,9 +85,6 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
           {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
           {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
-          {"versions", "name", "Lightroom names only virtual copies: a master's own version has no name there"},
-          {"faces", "", "Lightroom keeps a face on the image it was found on, its rectangle in single precision"},
-          {"people", "", "Lightroom keeps people as person keywords"},
       });
 }
 
@@ -123,9 +116,80 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, written,
-                             with(testing::newLightroomCatalogAdditions(), photosIntoLightroomLosses()),
+  testing::expectSameContent(source, written, photosIntoLightroomLosses(), withoutAllAlbums(originalNames(source)));
+}
+
+// The sunset turned right in the library only, the harbour photo, whose file is turned already,
+// turned back to upright, the pair's raw turned over.
+tremoline::testing::PhotosSampleLibrary turnedSample(const fs::path& folder) {
+  auto sample = tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations()[4]);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZORIENTATION = 6 WHERE ZUUID = ?", {sample.sunset});
+    db.execute("UPDATE ZASSET SET ZORIENTATION = 1 WHERE ZUUID = ?", {sample.harbour});
+    db.execute(
+        "UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = 6 WHERE ZASSET = "
+        "(SELECT Z_PK FROM ZASSET WHERE ZUUID = ?)",
+        {sample.harbour});
+    db.execute("UPDATE ZASSET SET ZORIENTATION = 3 WHERE ZUUID = ?", {sample.rawPair});
+  }
+  return sample;
+}
+
+// A turn Photos keeps only in its library (the asset's orientation, not the file's) arrives in
+// Lightroom as the image's orientation.
+TEST(PhotosRoundTrip, IntoLightroomATurnKeptOnlyInTheLibraryArrives) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto sample = turnedSample(folder.path());
+  const auto open = [&] {
+    return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
+  };
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(open(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::optional<int>> turns;
+  for (const auto& version : written->versions(nullptr))
+    if (const auto path = version->masterPath()) turns[fs::path(*path).filename().string()] = version->rotation();
+  EXPECT_EQ(turns["IMG_1001.jpeg"], 90);
+  EXPECT_EQ(turns["IMG_1002.heic"], 0);
+  EXPECT_EQ(turns["IMG_1003.cr2"], 180);
+  const auto source = open();
+  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
+  // Lightroom keeps the turn on its image, which is the master: the master's orientation and shown
+  // size are the turned ones, where Photos keeps its file's beside the asset's turn.
+  std::vector<AllowedLoss> turned;
+  for (const std::string row : {"IMG_1001.jpeg", "IMG_1002.heic", "IMG_1003.cr2"})
+    for (const std::string section : {"masters", "versions"})
+      for (const char* field : {"orientation", "width", "height"})
+        turned.push_back({section, field, "Lightroom keeps the turn on the image, which is its master", row});
+  testing::expectSameContent(source, written, with(photosIntoLightroomLosses(), turned),
                              withoutAllAlbums(originalNames(source)));
+}
+
+// In a tree the turn is the sidecar's orientation, which the tree's reader gives the version.
+TEST(PhotosRoundTrip, IntoAFolderTreeATurnKeptOnlyInTheLibraryArrives) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto sample = turnedSample(folder.path());
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(
+      CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{}), options);
+  ASSERT_FALSE(outcome.error);
+  tests::TemporaryFolder store;
+  auto tree = FinderCatalogHelper::make((folder.path() / "out" / "Tree").string(), {});
+  tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(tree->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::optional<int>> turns;
+  for (const auto& version : tree->versions(nullptr))
+    if (const auto path = version->masterPath()) turns[fs::path(*path).filename().string()] = version->rotation();
+  EXPECT_EQ(turns["IMG_1001.jpeg"], 90);
+  EXPECT_EQ(turns["IMG_1002.heic"], 0);
+  EXPECT_EQ(turns["IMG_1003.cr2"], 180);
 }
 
 // What a folder tree of copies with sidecars reads otherwise, with the reason; what it has no place
@@ -133,12 +197,13 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
 std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
   const std::string edited = "IMG_1005.jpeg|master", pairedRaw = "IMG_1003.cr2";
   return testing::joined(
-      testing::capabilityLosses(CatalogType::fileSystem()),
+      testing::capabilityLosses(CatalogType::fileSystem(), "xmp"),
       {
           {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
           {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
           {"masters", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
           {"versions", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
+          {"faces", "", "the JPEG of a raw+JPEG pair shows the faces of its raw", "IMG_1003.jpeg", true},
           {"masters", "name", "Photos stores a managed original under the asset's uuid, the copy under its own name"},
           {"masters", "path", "the tree holds copies of the originals in its own dated folders"},
           {"masters", "resolvedPath", "the tree holds copies of the originals in its own dated folders"},
@@ -159,8 +224,6 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
            "IMG_1002.heic|master"},
           {"versions", "captureDateOffset", "the tree's reader prefers the file's date, which has no offset",
            "IMG_1001.jpeg|master"},
-          {"versions", "creator", "a Photos asset's metadata for writers carries no creator", edited},
-          {"versions", "rating", "a Photos asset's metadata for writers carries no stars", edited},
           {"videos", "name", "a tree names a video by its file name"},
           {"videos", "path", "the tree holds a copy of the video"},
           {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},

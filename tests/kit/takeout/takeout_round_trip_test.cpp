@@ -156,7 +156,7 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
   folders->load(CatalogLoadingHint::standard);
   testing::expectSameContent(
       takeout.reader(), folders,
-      with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem())),
+      with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem(), "xmp")),
            {
                {"masters", "name", "a takeout names its masters as the tree does, but for the year folders"},
                {"versions", "isMaster", "a tree holds one version per master"},

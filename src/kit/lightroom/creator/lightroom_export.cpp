@@ -410,6 +410,14 @@ struct ExportRun {
   std::shared_ptr<LRUnarrivedCopyRemovalTask> unarrivedCopyRemoval;
   // The file row of each master, and the JPEGs of RAW+JPEG pairs with the uuid of their raw.
   std::unordered_map<std::string, std::int64_t> fileOfMaster;
+  // Where each master's file went: its library folder, the folder of a copy, its file's name. A
+  // Live Photo's motion goes beside its still.
+  struct StillPlace {
+    GenericEntity folder;
+    std::optional<std::string> copyFolder;
+    std::string name;
+  };
+  std::unordered_map<std::string, StillPlace> stillPlaces;
   struct Companion {
     std::int64_t fileIdLocal;
     std::string rawUuid;
@@ -605,6 +613,8 @@ struct ExportRun {
       // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
       const bool companion = isPairCompanion(*master, coordinator);
       fileOfMaster[master->uuid()] = fileEntity->id_local;
+      stillPlaces.insert_or_assign(
+          master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
       if (companion) {
         if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
@@ -871,16 +881,38 @@ struct ExportRun {
                 CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
           continue;
         }
-        const bool copied = !video->fileIsReference() || copyMasters;
+        bool copied = !video->fileIsReference() || copyMasters;
+        const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
+        // As a photo's: a referenced video on a disk that is not mounted stays referenced where it is.
+        if (video->fileIsReference() && copyMasters && !fileExists(*path)) {
+          const auto videoVolume = volumeOfMissingFile(*path);
+          if (videoVolume && videoVolume->isOnline()) {
+            issue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(
+                      lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
+                  CatalogObjectProxy::fileOnDisk(videoObject, *path));
+            continue;
+          }
+          copied = false;
+        }
         std::shared_ptr<ExportLocation> location;
         std::optional<GenericEntity> folder;
-        if (copied) {
+        // A Live Photo's motion lies beside its still under the still's name, as Lightroom imports
+        // the pair; the Live Photo counts as its still.
+        const StillPlace* still = nullptr;
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto stillUuid = ofStill->stillMasterUuid())
+            if (const auto found = stillPlaces.find(*stillUuid);
+                found != stillPlaces.end() && (!copied || found->second.copyFolder))
+              still = &found->second;
+        if (still && copied) {
+          folder = still->folder;
+        } else if (copied) {
           location = helper.location(*video, root);
           folder = genericEntity(location);
         } else {
           folder = creator._getLibraryFolderEntityFrom(path, volume, coordinator, true, false);
         }
-        const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
         if (!folder) {
           issue(CatalogCreatorIssueCategory::catalogContent,
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -889,6 +921,7 @@ struct ExportRun {
           continue;
         }
         std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
+        if (still && copied) fileName = fs::path(still->name).stem().string() + fs::path(*path).extension().string();
         const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
         if (!fileEntity) {
           issue(CatalogCreatorIssueCategory::catalogContent,
@@ -903,7 +936,7 @@ struct ExportRun {
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         std::optional<std::string> copyOfVideo;
         if (copied) {
-          if (const auto folderPath = helper.absolutePath(location)) {
+          if (const auto folderPath = still ? still->copyFolder : helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
             unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
@@ -931,7 +964,8 @@ struct ExportRun {
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
           auto videoRows = lightroom_export_tasks::videoVirtualCopyCreation(
-              imageId, version->masterUuid(), version->uuid(), version->uuid() == masterVersionUuid, *fileEntity);
+              imageId, version->masterUuid(), version->uuid(), version->uuid() == masterVersionUuid, *fileEntity,
+              still == nullptr);
           if (copyOfVideo) videoRows->setCountedCopy(*copyOfVideo);
           core(std::move(videoRows));
           videosCollection->addVersionUuid(version->uuid());

@@ -74,9 +74,9 @@ TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr& previewMaster, con
       masterIdLocal, previewMaster, previewVersion, originalVersionUuid, newVersionUuid, masterForPreviewFileEntity);
 }
 TaskPtr videoVirtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
-                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity) {
+                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity, bool countedAsVideo) {
   return std::make_shared<LRVideoVirtualCopyCreationTask>(masterIdLocal, masterUuid, uuid, isMasterVersion,
-                                                          rootVideoFileEntity);
+                                                          rootVideoFileEntity, countedAsVideo);
 }
 TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack,
                       const std::string& collectionAlbum) {

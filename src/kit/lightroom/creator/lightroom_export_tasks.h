@@ -34,8 +34,10 @@ TaskPtr virtualCopyCreation(std::int64_t masterIdLocal, const std::string& maste
 TaskPtr virtualCopyPreviewCreation(const MasterDefinitionPtr& previewMaster, const VersionDefinitionPtr& previewVersion,
                                    std::int64_t masterIdLocal, const std::string& originalVersionUuid,
                                    const std::string& newVersionUuid, const GenericEntity& masterForPreviewFileEntity);
+/// `countedAsVideo` false for a Live Photo's motion, which counts as its still.
 TaskPtr videoVirtualCopyCreation(std::int64_t masterIdLocal, const std::string& masterUuid, const std::string& uuid,
-                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity);
+                                 bool isMasterVersion, const GenericEntity& rootVideoFileEntity,
+                                 bool countedAsVideo = true);
 TaskPtr stackCreation(const GenericEntity& entity, const StackDefinitionPtr& stack, const std::string& collectionAlbum);
 /// One face-region task per detected face of every person of the source.
 void addDetectedFaceTasks(ConversionCoordinator& coordinator);

@@ -275,9 +275,16 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
   const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle =  %.6f", -degrees)); };
   if (crop && crop->isEnabled) {
     result.fromEnabledCrop = true;
-    const double W = crop->originalSize.width, H = crop->originalSize.height;
-    const double x = crop->origin.x, y = crop->origin.y;
-    const double w = crop->newSize.width, h = crop->newSize.height;
+    double W = crop->originalSize.width, H = crop->originalSize.height;
+    double x = crop->origin.x, y = crop->origin.y;
+    double w = crop->newSize.width, h = crop->newSize.height;
+    // A crop kept in fractions of the image (an XMP sidecar's) is placed on the master's pixels: the
+    // cropped size Lightroom records is in pixels, and an angle turns pixels, not fractions.
+    if (usable(masterPixelWidth) && usable(masterPixelHeight) && W == 1 && H == 1) {
+      const double sx = *masterPixelWidth / W, sy = *masterPixelHeight / H;
+      x *= sx, w *= sx, y *= sy, h *= sy;
+      W = *masterPixelWidth, H = *masterPixelHeight;
+    }
     entries.push_back("CropConstrainAspectRatio = true");
     if (straighten) {
       const double theta = straighten->rotation * std::numbers::pi / 180;
@@ -304,7 +311,7 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
       entries.push_back(realEntry("CropRight =  %.6f", (w + x) / W));
       entries.push_back(realEntry("CropLeft =  %.6f", x / W));
     }
-    result.croppedSize = crop->newSize;
+    result.croppedSize = core::CGSize{w, h};
     return result;
   }
   if (!straighten || !straighten->isEnabled) return result;

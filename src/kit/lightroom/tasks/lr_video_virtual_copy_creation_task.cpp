@@ -30,12 +30,13 @@ constexpr const char* kVideoTime = "0000000000000000/0000000000000001";
 
 LRVideoVirtualCopyCreationTask::LRVideoVirtualCopyCreationTask(std::int64_t masterIdLocal, std::string master,
                                                                std::string versionUuid, bool masterVersion,
-                                                               std::optional<GenericEntity> fileEntity)
+                                                               std::optional<GenericEntity> fileEntity, bool counted)
     : master_id_local(masterIdLocal),
       masterUuid(std::move(master)),
       uuid(std::move(versionUuid)),
       isMasterVersion(masterVersion),
-      rootVideoFileEntity(std::move(fileEntity)) {}
+      rootVideoFileEntity(std::move(fileEntity)),
+      countedAsVideo(counted) {}
 
 std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                                 ConversionCoordinator& coordinator) {
@@ -107,6 +108,7 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     return image;
   });
   coordinator.registerObject(imageId, uuid);
+  if (!countedAsVideo) return std::make_unique<BasicTaskResult>(true);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, isMasterVersion ? 1 : 0, 1));
 }
 

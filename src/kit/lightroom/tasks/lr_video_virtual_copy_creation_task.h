@@ -15,8 +15,10 @@ namespace tremoline::kit {
 /// and its satellite metadata rows, all in one savepoint.
 class LRVideoVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
  public:
+  /// `countedAsVideo` false for a Live Photo's motion: the run counts the photo by its still.
   LRVideoVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
-                                 bool isMasterVersion, std::optional<GenericEntity> rootVideoFileEntity);
+                                 bool isMasterVersion, std::optional<GenericEntity> rootVideoFileEntity,
+                                 bool countedAsVideo = true);
 
   /// Throws CatalogCreatorError (cannotCreateVideo for an unknown video or video version,
   /// invalidParameter for a context of another writer) and database errors unchanged.
@@ -30,6 +32,7 @@ class LRVideoVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTas
   const std::string uuid;
   const bool isMasterVersion;
   const std::optional<GenericEntity> rootVideoFileEntity;
+  const bool countedAsVideo;
 };
 
 }  // namespace tremoline::kit

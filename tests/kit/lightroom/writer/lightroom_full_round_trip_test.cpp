@@ -99,7 +99,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"albums", "", "a tree has no albums or smart albums"},
       {"folders", "", "a tree's folders are its dated folders, not the catalog's collection sets"},
       {"stacks", "", "a tree has no stacks"},
-      {"faces", "", "the faces are not written into a tree's sidecars"},
+      {"people", "", "a tree names the people of its face regions; Lightroom keeps them as person keywords", "", true},
       {"keywords", "synonyms", "a sidecar holds the keyword paths, not their synonyms"},
       {"keywords", "includeOnExport", "a sidecar holds the keyword paths, not their export choice"},
       {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
@@ -114,7 +114,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"masters", "height", "a tree's master has the copied file's own size, unturned"},
       {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
-      {"videos", "duration", "a tree's reader reads no video duration"},
+      {"videos", "duration", "a tree reads a video's duration from the file, and the fixture's movie is no movie"},
       // The folder writer writes no develop settings into sidecars.
       {"versions", "light.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "whiteBalance.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},

@@ -216,4 +216,32 @@ std::vector<AllowedLoss> newLightroomCatalogAdditions() {
   };
 }
 
+std::vector<AllowedLoss> lightroomCatalogRecording() {
+  auto own = newLightroomCatalogAdditions();
+  const std::vector<AllowedLoss> more{
+      {"albums", "", "the writer files its results into collections of its own", "", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "", true},
+      {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
+      {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
+      {"masters", "name", "Lightroom names a master by its file's base name"},
+      {"masters", "importUuid", "Lightroom makes its own import sessions"},
+      {"imports", "", "Lightroom makes its own import sessions"},
+      {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
+      {"versions", "name", "a catalog's master version has no name of its own"},
+      {"versions", "rating", "Lightroom writes an absent rating as 0"},
+      {"videos", "rating", "Lightroom writes an absent rating as 0"},
+      {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
+      {"people", "", "Lightroom keeps people as person keywords"},
+      {"folders", "kind", "Lightroom has no projects: a project that holds albums is a collection set"},
+      {"keywords", "referenced", "Lightroom counts a keyword as used only where a photo carries it itself"},
+      // Lightroom's master is its image: it is turned as the photo is shown, whatever the file says.
+      {"masters", "orientation", "Lightroom keeps the photo's turn on its image, which is the master"},
+      {"masters", "width", "Lightroom keeps the photo's turn on its image, which is the master"},
+      {"masters", "height", "Lightroom keeps the photo's turn on its image, which is the master"},
+  };
+  own.insert(own.end(), more.begin(), more.end());
+  return own;
+}
+
 }  // namespace tremoline::kit::testing

@@ -41,4 +41,9 @@ std::filesystem::path fullCatalogThirdPhoto(const std::filesystem::path& folder)
 /// writer's collections, keywords and develop defaults, and its masters found where they are.
 std::vector<AllowedLoss> newLightroomCatalogAdditions();
 
+/// What every catalog written into Lightroom records its own way whatever the source, each with its
+/// reason (the additions above among them): the writer's collection sets, names, import sessions,
+/// ratings and people as Lightroom keeps them. What Lightroom cannot hold is its capability row's.
+std::vector<AllowedLoss> lightroomCatalogRecording();
+
 }  // namespace tremoline::kit::testing

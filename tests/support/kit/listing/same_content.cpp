@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
+
+#include "kit/reader/face_capabilities.h"
 
 namespace tremoline::kit::testing {
 
@@ -124,6 +128,72 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   return found == allowedLosses.end() ? nullptr : &*found;
 }
 
+std::optional<double> numberField(const ListingRow& row, const char* name) {
+  const auto* field = row.field(name);
+  return field ? number(field->value) : std::nullopt;
+}
+
+std::string roundedText(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, std::round(value * 1000) / 1000).ptr;
+  return std::string(text, end);
+}
+
+// The faces as one face whichever image of a photo a catalog keeps it on: a face on a version
+// shows on its master (whose versions all show it), its rectangle turned into the image as shown,
+// and keyed to the precision a catalog that stores single floats keeps.
+ListingSection comparableFaces(const CatalogListing& listing, const ListingSection& faces) {
+  std::map<std::string, std::string> masterOfVersion;
+  if (const auto* versions = listing.section("versions"))
+    for (const auto& row : versions->rows) {
+      const auto* uuid = row.field("uuid");
+      const auto* master = row.field("master");
+      if (!uuid || !master) continue;
+      const auto* id = std::get_if<std::string>(&uuid->value);
+      const auto* masterId = std::get_if<std::string>(&master->value);
+      if (id && masterId) masterOfVersion[*id] = *masterId;
+    }
+  ListingSection out{faces.name, {}};
+  std::set<std::string> seen;
+  for (const auto& row : faces.rows) {
+    std::optional<std::string> masterId;
+    if (const auto* version = row.field("version")) {
+      if (const auto* id = std::get_if<std::string>(&version->value))
+        if (const auto found = masterOfVersion.find(*id); found != masterOfVersion.end()) masterId = found->second;
+    } else if (const auto* master = row.field("master")) {
+      if (const auto* id = std::get_if<std::string>(&master->value)) masterId = *id;
+    }
+    const std::string image = masterId ? listing.matchKey("masters", *masterId) : "(not listed)";
+    const auto rotation = numberField(row, "rotation").value_or(0);
+    const auto rect =
+        orientedRect(core::CGRect(numberField(row, "x").value_or(0), numberField(row, "y").value_or(0),
+                                  numberField(row, "width").value_or(0), numberField(row, "height").value_or(0)),
+                     static_cast<int>(rotation));
+    const auto* name = row.field("personName");
+    const std::string person = name ? listingValueText(name->value) : "";
+    ListingRow face;
+    face.key = row.key;
+    face.matchKey = image + "|" + person + "|" + roundedText(rect.minX()) + "," + roundedText(rect.minY());
+    if (!seen.insert(face.matchKey).second) continue;
+    face.fields = {{"image", image, {}},
+                   {"x", rect.minX(), {}},
+                   {"y", rect.minY(), {}},
+                   {"width", rect.width(), {}},
+                   {"height", rect.height(), {}}};
+    for (const auto* kept : {"person", "personName", "confidence"})
+      if (const auto* field = row.field(kept)) face.fields.push_back(*field);
+    out.rows.push_back(std::move(face));
+  }
+  return out;
+}
+
+// The listing with its faces comparable.
+CatalogListing withComparableFaces(CatalogListing listing) {
+  for (auto& section : listing.sections)
+    if (section.name == "faces") section = comparableFaces(listing, section);
+  return listing;
+}
+
 }  // namespace
 
 std::string ContentDifference::text() const {
@@ -131,7 +201,10 @@ std::string ContentDifference::text() const {
   return section + " " + row + " " + field + ": " + expected + " -> " + actual;
 }
 
-std::vector<ContentDifference> listingDifferences(const CatalogListing& expected, const CatalogListing& actual) {
+std::vector<ContentDifference> listingDifferences(const CatalogListing& expectedListing,
+                                                  const CatalogListing& actualListing) {
+  const auto expected = withComparableFaces(expectedListing);
+  const auto actual = withComparableFaces(actualListing);
   std::vector<ContentDifference> differences;
   for (const auto& section : expected.sections) {
     const auto* other = actual.section(section.name);
@@ -204,11 +277,69 @@ std::string fileNameMatchKey(const std::string&, const std::string& matchKey) {
   return rewritten;
 }
 
+namespace {
+
+std::string identifierOf(const ListingRow& row) {
+  const auto* id = row.field("uuid");
+  const auto* text = id ? std::get_if<std::string>(&id->value) : nullptr;
+  return text ? *text : row.key;
+}
+
+// What tells apart two photos of one name, whichever catalog lists them: their date and picture.
+std::string contentOrder(const ListingRow& row) {
+  std::string order;
+  for (const char* name : {"captureDate", "width", "height", "format", "orientation", "duration", "size"})
+    if (const auto* field = row.field(name)) order += listingValueText(field->value) + "\x1f";
+  return order;
+}
+
+// Rows of the section sharing a match key get "#2", "#3" ... in the order of what they hold, so that
+// the same photos pair in both listings; `keyOf` gives a row's key before that.
+void makeUnique(CatalogListing& listing, ListingSection& section,
+                const std::function<std::string(const ListingRow&)>& keyOf) {
+  std::map<std::string, std::vector<ListingRow*>> byKey;
+  for (auto& row : section.rows) {
+    row.matchKey = keyOf(row);
+    byKey[row.matchKey].push_back(&row);
+  }
+  auto& keys = listing.matchKeys[section.name];
+  for (auto& [key, rows] : byKey) {
+    std::stable_sort(rows.begin(), rows.end(), [](const ListingRow* a, const ListingRow* b) {
+      const auto x = contentOrder(*a), y = contentOrder(*b);
+      return x != y ? x < y : a->key < b->key;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) rows[i]->matchKey = key + "#" + std::to_string(i + 1);
+      keys[identifierOf(*rows[i])] = rows[i]->matchKey;
+    }
+  }
+}
+
+}  // namespace
+
 CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite) {
   for (auto& section : listing.sections)
     for (auto& row : section.rows) row.matchKey = rewrite(section.name, row.matchKey);
   for (auto& [section, keys] : listing.matchKeys)
     for (auto& [identifier, key] : keys) key = rewrite(section, key);
+  return listing;
+}
+
+CatalogListing withDistinctMatchKeys(CatalogListing listing) {
+  for (auto& section : listing.sections) {
+    if (section.name == "masters" || section.name == "videos")
+      makeUnique(listing, section, [](const ListingRow& row) { return row.matchKey; });
+  }
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    makeUnique(listing, section, [&](const ListingRow& row) {
+      const auto* master = row.field("master");
+      const auto* id = master ? std::get_if<std::string>(&master->value) : nullptr;
+      const auto bar = row.matchKey.find('|');
+      if (!id || bar == std::string::npos) return row.matchKey;
+      return listing.matchKey("masters", *id) + row.matchKey.substr(bar);
+    });
+  }
   return listing;
 }
 

@@ -47,7 +47,8 @@ struct ContentDifference {
 
 /// Every difference between the listings, section by section in the first listing's order. Within
 /// an adjustment group ("light.exposure") an absent value and a neutral one (0, false, "") are the
-/// same edit.
+/// same edit. A face is compared on its photo's master ("image") in the image as shown, whether a
+/// catalog keeps it on the master or on each version, to single-float precision.
 std::vector<ContentDifference> listingDifferences(const CatalogListing& expected, const CatalogListing& actual);
 
 /// The differences no allowed loss covers.
@@ -62,6 +63,10 @@ using MatchKeyRewrite = std::function<std::string(const std::string& section, co
 std::string fileNameMatchKey(const std::string& section, const std::string& matchKey);
 /// The listing with every match key rewritten.
 CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite);
+/// Masters and videos whose rewritten keys coincide (two files of one name in different folders)
+/// get "#2", "#3" ... in the order of their dates and sizes, so the same photos pair in both
+/// listings; a version's key follows its master's.
+CatalogListing withDistinctMatchKeys(CatalogListing listing);
 
 /// Lists both readers and adds a test failure for each difference no allowed loss covers; the
 /// allowed ones are printed with their reasons.
