@@ -22,6 +22,8 @@
 #include "app/master_reachability.h"
 #include "app/volume_checks.h"
 #include "core/imaging/ml_support.h"
+#include "kit/captureone/captureone_camera_names.h"
+#include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
@@ -184,9 +186,9 @@ std::string name(ProgressKind kind) {
 }
 
 const std::vector<std::string>& preflightQuestionIds() {
-  static const std::vector<std::string> ids = {"photos-source",   "iview-source",        "previews-all",
-                                               "no-previews",     "masters-synced",      "photo-streams",
-                                               "volumes-offline", "missing-root-folders"};
+  static const std::vector<std::string> ids = {"photos-source", "iview-source",    "captureone-calibration",
+                                               "previews-all",  "no-previews",     "masters-synced",
+                                               "photo-streams", "volumes-offline", "missing-root-folders"};
   return ids;
 }
 
@@ -491,6 +493,9 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       return false;
     }
   } catch (const std::exception& e) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+      return "Unexpected error when checking the catalog " + reader->getCatalogName();
+    });
     report.outcome = SessionOutcome::failed;
     report.technicalMessage = e.what();
     report.message = kit::localizedDescriptionOf(e);
@@ -526,6 +531,24 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
                          "an iView MediaPro catalog keeps no edits; the conversion carries its files and metadata",
                          {"continue", "cancel"},
                          {"cancel"}});
+  }
+  // Capture One's film curves and camera profiles come from its installation. Where none is given
+  // (always so on this system unless a copy of its folder is named) there is nothing to ask about;
+  // an installation whose data cannot be read is told before the run.
+  if (report.destination->kind == kit::CatalogType::captureOne() &&
+      kit::CaptureOneDataHelper::applicationURL().has_value()) {
+    const auto& calibration = kit::CaptureOneDataHelper::shared();
+    if (!calibration.isLoaded() && calibration.loadingError()) {
+      const std::string reason = calibration.loadingError()->localizedDescription();
+      questions.push_back({"captureone-calibration",
+                           "Capture One's calibration data cannot be read: " + reason +
+                               "; the catalog is converted without its film curves and camera profiles",
+                           {"continue", "cancel"},
+                           {"cancel"},
+                           {},
+                           {},
+                           reason});
+    }
   }
   if (options.previewImportType != kit::PreviewImportType::Never) {
     if (kit::capability<kit::HasPreviews>(reader) != nullptr) {
@@ -571,6 +594,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
   std::size_t offlineMasters = 0;
   if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
     std::string lines;
+    std::vector<LocatableItem> offline;
     // Read once a volume looks offline: the masters that no map or other rule finds here.
     std::optional<std::vector<std::string>> unreachable;
     const bool hasMaps =
@@ -588,6 +612,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       }
       if (count <= 0) continue;
       offlineMasters += static_cast<std::size_t>(count);
+      offline.push_back({LocatableItem::Kind::volume, catalogVolume->name(), count});
       lines += (lines.empty() ? "" : "\n") + std::string(" \xE2\x80\xA2 ") + catalogVolume->name() + " (" +
                std::to_string(count) + " masters)";
     }
@@ -603,19 +628,25 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
         questions.push_back({"volumes-offline",
                              "some volumes cannot be accessed:\n" + lines + "\nthe masters on them would be left out",
                              {"ignore-offline-masters", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             offline});
       } else if (options.copyReferencedMasterFiles) {
         questions.push_back({"volumes-offline",
                              "some volumes cannot be accessed:\n" + lines +
                                  "\ntheir masters cannot be copied and stay referenced where they were",
                              {"convert-anyway", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             offline});
       } else {
         questions.push_back(
             {"volumes-offline",
              "some volumes cannot be accessed:\n" + lines + "\nthe converted catalog keeps the links to their masters",
              {"proceed", "cancel"},
-             {"cancel"}});
+             {"cancel"},
+             {},
+             offline});
       }
     }
   }
@@ -652,14 +683,20 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
         kit::KespCatalogKitModule::log(platform::LogLevel::warning,
                                        [&] { return core::ml::prettyLogText("Missing Master Root Folders", missing); });
         std::string list;
-        for (const auto& folder : missing) list += "\n  " + folder;
+        std::vector<LocatableItem> roots;
+        for (const auto& folder : missing) {
+          list += "\n  " + folder;
+          roots.push_back({LocatableItem::Kind::folder, folder, 0});
+        }
         report.findings.push_back("master root folders not found:" + list);
         questions.push_back({"missing-root-folders",
                              "Master root folders missing: " + std::to_string(missing.size()) +
                                  " of the master root folders of the " + sourceKind.appName().value_or("??") +
                                  " catalog cannot be found:" + list + "\nthe masters in them cannot be copied",
                              {"continue", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             roots});
       }
     }
   }
