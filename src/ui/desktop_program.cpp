@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ui/conversion/conversion_view_controller.h"
+#include "ui/history/history_view_controller.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/main_window.h"
@@ -33,6 +34,7 @@ MainWindow* buildMainWindow(DesktopServices services) {
     screen->openCatalog(path);
   };
   installShell(window, services, conversion);
+  installHistoryScreen(window, services, conversion);
   return window;
 }
 

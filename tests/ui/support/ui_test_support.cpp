@@ -72,6 +72,7 @@ TemporaryFolder::~TemporaryFolder() {
 TestServices::TestServices()
     : history(std::make_shared<app::ConversionHistory>(home_.path() / "history.json")),
       cache(std::make_shared<app::CatalogCache>(home_.path() / "catalogCache.sqlite")),
+      located(std::make_shared<app::LocatedFolders>(home_.path() / "located-folders.json")),
       settings_(std::make_unique<platform::Settings>(home_.path() / "settings.json")) {}
 
 DesktopServices TestServices::services() {
@@ -80,6 +81,11 @@ DesktopServices TestServices::services() {
   s.cache = cache;
   s.settings = settings_.get();
   s.chooseDestinationFolder = [this](const QString&) { return chosenFolder; };
+  s.chooseFolder = [this](const QString& title, const QString&, const QString&) {
+    folderTitles << title;
+    return folderAnswers.isEmpty() ? chosenFolder : folderAnswers.takeFirst();
+  };
+  s.located = located;
   s.chooseCatalog = [this](const QString& start) {
     catalogChooserStarts << start;
     return chosenCatalog;

@@ -76,6 +76,10 @@ class TestServices {
   DesktopServices services();
   std::filesystem::path home() const { return home_.path(); }
   QString chosenFolder;
+  /// What the titled folder chooser answers, first to last (then `chosenFolder`), and the titles it
+  /// was opened with.
+  QStringList folderAnswers;
+  QStringList folderTitles;
   /// What the catalog chooser answers, and the folders it was started in.
   QString chosenCatalog;
   QStringList catalogChooserStarts;
@@ -85,6 +89,7 @@ class TestServices {
   QStringList alerts;
   std::shared_ptr<app::ConversionHistory> history;
   std::shared_ptr<app::CatalogCache> cache;
+  std::shared_ptr<app::LocatedFolders> located;
 
  private:
   std::unique_ptr<platform::Settings> settings_;
