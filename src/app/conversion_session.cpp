@@ -27,6 +27,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -36,6 +37,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_recognition.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
@@ -259,6 +261,7 @@ void ConversionSession::setState(SessionState state) {
 
 void ConversionSession::emit(SessionProgress progress) {
   std::lock_guard lock(emitMutex_);
+  if (progress.totals.empty()) progress.totals = totals_;
   if (observer_.progress) observer_.progress(progress);
 }
 
@@ -754,6 +757,32 @@ SessionReport ConversionSession::check() {
     report.outcome = SessionOutcome::cancelled;
     return finish(std::move(report), SessionState::cancelled);
   }
+  // What the destination cannot hold, from the table the run's report takes its losses from.
+  if (report.unansweredQuestions.empty()) {
+    try {
+      const auto creatorOptions = report.destination->creatorOptions(*report.options);
+      const auto* row = creatorOptions ? kit::DestinationCapabilities::of(*creatorOptions)
+                                       : kit::DestinationCapabilities::of(report.destination->kind);
+      if (row != nullptr) {
+        for (const auto& entry : kit::foreseeDestinationLosses(reader, *row)) {
+          if (entry.loss == nullptr) continue;
+          ForeseenLoss loss{
+              kit::displayName(entry.loss->feature), entry.loss->what, entry.loss->reason, entry.items.size(), {}};
+          for (const auto& item : entry.items) {
+            if (loss.first.size() >= 3) break;
+            loss.first.push_back(item.displayName());
+          }
+          report.foreseenLosses.push_back(std::move(loss));
+        }
+      }
+    } catch (const std::exception& e) {
+      report.lossesUnforeseen = kit::localizedDescriptionOf(e);
+    }
+  }
+  if (cancelRequested()) {
+    report.outcome = SessionOutcome::cancelled;
+    return finish(std::move(report), SessionState::cancelled);
+  }
   // Every question met is listed; the check stops like a conversion would at the first one.
   if (!report.unansweredQuestions.empty()) {
     report.outcome = SessionOutcome::unanswered;
@@ -786,6 +815,16 @@ SessionReport ConversionSession::convert() {
     return endWith(report);
   }
   if (!preflight(report, reader)) return endWith(report);
+  if (report.sourceInfo) {
+    const auto& info = *report.sourceInfo;
+    std::lock_guard lock(emitMutex_);
+    if (info.photoCount) {
+      totals_.emplace_back(ProgressKind::masters, info.expectedMasterCount(reader->configuration()));
+      totals_.emplace_back(ProgressKind::versions, info.expectedVersionCount(reader->configuration()));
+    }
+    if (info.videoCount) totals_.emplace_back(ProgressKind::videos, info.videoCount->masterVideoCount());
+    totals_.emplace_back(ProgressKind::albums, info.albumCount);
+  }
   const auto& destination = *report.destination;
   // The writer gets a copy: nothing the caller changes later reaches the run.
   const ConversionOptions options = *report.options;

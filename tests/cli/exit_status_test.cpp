@@ -360,16 +360,25 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"cannot be converted into 'lightroom'", "it can go to: folders"}},
-        // Every photo arrives, but the Photos writer lists what a directly written library cannot take.
+        // Every photo arrives and Photos holds all the catalog has.
         ExitCase{"lightroom_into_photos",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
-                 3,
+                 0,
                  // The copied masters lie beside the library, and the summary says so.
-                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library",
-                  "smart albums are not in the new library"}},
+                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library"}},
+        // A virtual copy becomes a photo of its own in Photos: a loss the run reports.
+        ExitCase{"lightroom_with_a_virtual_copy_into_photos",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
+                                                   "--to",    "photos",
+                                                   "--out",   path(f / "out")};
+                 },
+                 3,
+                 {"photos: 3 of 3 converted", "virtual copies: 1 of 1 converted",
+                  "a virtual copy becomes a photo of its own"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",

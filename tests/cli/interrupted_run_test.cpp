@@ -212,8 +212,8 @@ const std::vector<Moment>& moments() {
 
 TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks) {
   for (const auto& destination : catalogDestinations()) {
-    // The Photos writer lists what direct writing cannot take into every library (exit 3).
-    const int completed = destination.name == "photos" ? 3 : 0;
+    // Every destination holds all the small catalog has: a completed run exits 0.
+    const int completed = 0;
     int killed = 0;
     for (const auto& moment : moments()) {
       SCOPED_TRACE(destination.name + " killed " + moment.name);

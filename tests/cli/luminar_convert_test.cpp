@@ -57,6 +57,26 @@ TEST(CliLuminar, EachGenerationIsWrittenFromAFolderTree) {
   }
 }
 
+// Luminar Neo gets no edit history: a run with edited photos says how many arrive unedited, and
+// ends incomplete; Luminar AI carries the same edit.
+TEST(CliLuminar, NeoSaysWhichEditsItDoesNotCarry) {
+  tremoline::tests::TemporaryFolder folder;
+  writeJpeg(folder.path() / "Trip" / "a.jpg", "2021:03:07 10:00:00");
+  writeJpeg(folder.path() / "Trip" / "b.jpg", "2021:04:01 09:30:00");
+  std::ofstream(folder.path() / "Trip" / "a.xmp")
+      << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+         "crs:Version=\"16.0\" crs:ProcessVersion=\"11.0\" crs:Exposure2012=\"+0.50\" crs:HasSettings=\"True\"/>"
+         "</rdf:RDF></x:xmpmeta>";
+  const auto neo = tremoline(folder.path(), {"convert", "Trip", "--to", "luminarneo", "--out", "neo"});
+  EXPECT_EQ(neo.status, 3) << neo.err;
+  EXPECT_NE(neo.err.find("edits not carried: 1 version"), std::string::npos) << neo.err;
+  EXPECT_NE(neo.err.find("Converted with items left out"), std::string::npos) << neo.err;
+  const auto ai = tremoline(folder.path(), {"convert", "Trip", "--to", "luminarai", "--out", "ai"});
+  EXPECT_EQ(ai.status, 0) << ai.err;
+  EXPECT_EQ(ai.err.find("edits not carried"), std::string::npos) << ai.err;
+}
+
 TEST(CliLuminar, OptionsWithoutEffectAreUsageErrors) {
   tremoline::tests::TemporaryFolder folder;
   writeJpeg(folder.path() / "Trip" / "a.jpg", "2021:03:07 10:00:00");

@@ -288,6 +288,23 @@ TEST(RunSummary, RepeatedIssuesAreOneLineWithTheirCountAndTheFirstFiles) {
   EXPECT_EQ(run.err.find("IMG_1039.jpg"), std::string::npos) << run.err;
 }
 
+TEST(RunLog, RepeatedLinesAreFoldedWithTheirNumber) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(60), [](int i) { return i % 2 == 0; });
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const auto at = run.err.rfind("Log: ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const auto log = tremoline::tests::readText(run.err.substr(at + 5, run.err.find('\n', at) - at - 5));
+  // Thirty masters missing: ten of their lines, then one that says how many more there were.
+  std::size_t missing = 0;
+  for (auto line = log.find("No item to copy at "); line != std::string::npos;
+       line = log.find("No item to copy at ", line + 1))
+    ++missing;
+  EXPECT_EQ(missing, 11u) << log;
+  EXPECT_NE(log.find("\u2026 and 20 more like it; the last: No item to copy at "), std::string::npos) << log;
+}
+
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = catalogOf(folder.path(), names(2), {}, true);
@@ -347,6 +364,28 @@ TEST(Check, IsTheDryRunOfAConversion) {
   EXPECT_EQ(document["outcome"], "incomplete");
   EXPECT_NE(document["predictedLosses"].dump().find("smart albums: 2"), std::string::npos) << losses.out;
   EXPECT_NE(document["predictedLosses"].dump().find("virtual copies: 1"), std::string::npos) << losses.out;
+  // Every destination's losses come from its capability table, with the number of items concerned.
+  const auto intoCaptureOne = tremoline(folder.path(), {"check", organised.string(), "--to", "captureone"});
+  EXPECT_EQ(intoCaptureOne.status, 3) << intoCaptureOne.err;
+  EXPECT_NE(intoCaptureOne.out.find("loss: smart albums: 2, not carried: their rules are not Capture One's\n"),
+            std::string::npos)
+      << intoCaptureOne.out;
+  const auto json =
+      Json::parse(tremoline(folder.path(), {"check", organised.string(), "--to", "luminar4", "--json"}).out);
+  EXPECT_EQ(json["exitStatus"], 3);
+  bool stacks = false, smart = false;
+  for (const auto& loss : json["losses"]) {
+    if (loss["feature"] == "Smart albums") smart = loss["count"] == 2 && loss["first"].size() == 2u;
+    if (loss["feature"] == "Stacks") stacks = true;
+  }
+  EXPECT_TRUE(smart) << json.dump();
+  // The catalog has no stacks: no loss of them is foreseen.
+  EXPECT_FALSE(stacks) << json.dump();
+  // A pair the table foresees nothing for is ready.
+  const auto tree = folder.path() / "ready" / "Photos";
+  const auto intoLightroom = tremoline(folder.path(), {"check", tree.string(), "--to", "lightroom"});
+  EXPECT_EQ(intoLightroom.status, 0) << intoLightroom.out << intoLightroom.err;
+  EXPECT_EQ(intoLightroom.out.find("loss: "), std::string::npos) << intoLightroom.out;
   // Masters on a Mac volume that is not here: the question and the map `info` gives, in one go.
   const auto offline =
       tremoline::tests::smallLightroomCatalog(folder.path() / "offline", 2, "/Volumes/Travel Disk/Photos/");

@@ -154,10 +154,14 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
     ASSERT_TRUE(outcome.result);
     const auto& kind = catalogType(version);
     const auto edits = reported(*outcome.result, kind, Feature::developSettings);
-    if (version == LuminarAppVersion::luminarNeo)
-      EXPECT_NE(std::find(edits.begin(), edits.end(), kTokyo), edits.end()) << ::testing::PrintToString(edits);
-    else
-      EXPECT_EQ(edits, std::vector<std::string>{"(the destination keeps it)"});
+    if (version == LuminarAppVersion::luminarNeo) {
+      // Neo holds no edits: the edited photo and the two turned by Lightroom's catalog alone.
+      for (const auto& name : {kTokyo, std::string("Cafe\xCC\x81.jpg"), std::string("IMG_0003.jpg")})
+        EXPECT_NE(std::find(edits.begin(), edits.end(), name), edits.end()) << name << ::testing::PrintToString(edits);
+    } else {
+      // Luminar AI keeps the edits and the turns, but not the kelvin white balance of a JPEG.
+      EXPECT_EQ(edits, std::vector<std::string>{kTokyo});
+    }
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::keywords).empty());
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::positions).empty());
     EXPECT_EQ(reported(*outcome.result, kind, Feature::videos), std::vector<std::string>{"clip.mov"});

@@ -17,8 +17,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
 
@@ -80,6 +80,12 @@ class Recorder {
     std::lock_guard lock(mutex_);
     result_.addTaskResult(r);
   }
+  // Runs `change` on the result under the lock every other report takes.
+  template <class Change>
+  void change(Change&& change) {
+    std::lock_guard lock(mutex_);
+    change(result_);
+  }
   void addIssue(const std::string& name, const std::string& description) {
     std::lock_guard lock(mutex_);
     result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
@@ -108,8 +114,7 @@ class Recorder {
       if (e.which() == FilePathError::Case::noSpace) coordinator_.noteOutOfSpace(e.what());
       other(texts, task, e, line);
     } catch (const core::db::DatabaseError& e) {
-      if (e.code() == core::db::ResultCode::full)
-        coordinator_.noteOutOfSpace(noSpaceMessage(e.fileName(), std::nullopt));
+      if (e.code() == core::db::ResultCode::full) coordinator_.noteOutOfSpace(databaseFullMessage(e.fileName()));
       other(texts, task, e, line);
     } catch (const CatalogCreatorError& e) {
       if (e.which() == CatalogCreatorError::Case::failedToRunTask) {
@@ -325,6 +330,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
   auto& main = *databases.main;
   Recorder recorder(creatorResult, *this);
+  // Writers report a failed write in their own words: a database of the destination that ran out
+  // of room stops the run at once all the same, naming the cause.
+  const auto fullMark = core::db::fullDatabaseMark();
+  const auto stopIfFull = [&] {
+    if (core::db::fullDatabaseMark() == fullMark) return;
+    for (const auto& file : core::db::databasesFullSince(fullMark)) {
+      if (isInsideDestination(file)) {
+        noteOutOfSpace(databaseFullMessage(file));
+        return;
+      }
+    }
+  };
   // However the run ends, a photo whose copy never arrived is not counted.
   struct TakeBack {
     ConversionCoordinator& coordinator;
@@ -402,6 +419,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
                           std::optional<core::db::Transaction>& secondaryWrite) {
       for (; next < end; ++next) {
+        stopIfFull();
         if (isCancelled()) break;
         auto* task = list[next].get();
         if (dynamic_cast<RunnableCoordinatorTask*>(task)) break;
@@ -468,6 +486,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       return;
     }
     for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
+    stopIfFull();
   };
   size_t next = 0;
   while (next < coreList.size() && !isCancelled()) {
@@ -483,6 +502,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
+    stopIfFull();
     counter.fetch_add(1);
     ++next;
   }
@@ -511,6 +531,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
               if (isCancelled()) break;
               const auto& task = chunk[next];
               publishNext();
+              stopIfFull();
+              if (isCancelled()) break;
               try {
                 auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
                 if (r) committed.emplace_back(task.get(), std::move(r));
@@ -533,6 +555,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
             continue;
           }
+          // The chunk's commit found the disk full: every later write would fail alike.
+          if (const auto* db = dynamic_cast<const core::db::DatabaseError*>(&e);
+              db && db->code() == core::db::ResultCode::full)
+            noteOutOfSpace(databaseFullMessage(db->fileName()));
           logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
           return;
@@ -555,21 +581,54 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     return;
   }
 
-  // File tasks, one at a time outside any transaction.
+  // File tasks outside any transaction, in order; those that touch files of their own only run
+  // beside each other on a few workers (thumbnails and property lists are decoded and written in
+  // parallel), every other one alone.
   const auto fileList = fileTasks_;
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
-  for (size_t i = 0; i < fileList.size(); ++i) {
-    if (isCancelled()) break;
-    const auto& task = fileList[i];
-    publish(
-        fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
-        fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
-    try {
-      if (auto r = task->run(context, *this)) countResult(creatorResult, *r, task.get());
-    } catch (...) {
-      recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
+  {
+    constexpr int kFileWorkers = MAXIMUM_CONCURRENT_TASKS;
+    std::optional<platform::ThreadPool> filePool;
+    platform::TaskGroup fileGroup;
+    std::counting_semaphore<kFileWorkers> freeWorkers(kFileWorkers);
+    const auto runFileTask = [&](FileBasedCoordinatorTask& task) {
+      try {
+        if (auto r = task.run(context, *this)) {
+          recorder.change([&](CatalogCreatorResult& result) { countResult(result, *r, &task); });
+        }
+      } catch (...) {
+        recorder.failure(kFileTexts, task, std::current_exception(), __LINE__);
+      }
+    };
+    for (size_t i = 0; i < fileList.size(); ++i) {
+      if (isCancelled()) break;
+      const auto& task = fileList[i];
+      publish(
+          fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
+          fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
+      if (!task->runsBesideOthers()) {
+        fileGroup.wait();
+        runFileTask(*task);
+        stopIfFull();
+        continue;
+      }
+      if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
+      freeWorkers.acquire();
+      try {
+        filePool->async(fileGroup, [&, task] {
+          runFileTask(*task);
+          freeWorkers.release();
+        });
+      } catch (...) {
+        // No worker could be had: the task runs here.
+        runFileTask(*task);
+        freeWorkers.release();
+      }
+      stopIfFull();
     }
+    fileGroup.wait();
+    stopIfFull();
   }
   if (isCancelled()) {
     finishCancelled();

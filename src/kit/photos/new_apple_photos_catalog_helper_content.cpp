@@ -344,6 +344,9 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       std::optional<Date> exifDate;
       if (const auto text = textOrBlob(valueOf(row, cols, "ZEXIFTIMESTAMPSTRING")))
         exifDate = MetaUtilities::exifDate(*text);
+      // The EXIF text has whole seconds: the library's own date of the same second keeps its fraction.
+      if (exifDate && localDate && *localDate >= *exifDate && *localDate - *exifDate < std::chrono::seconds(1))
+        exifDate = localDate;
       if (exifDate) {
         m->captureDate_ = exifDate;
         m->captureDateOffset_ = offset;
@@ -577,7 +580,9 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           localDates.localDate(valueOf(row, cols, "ZDATECREATED"), valueOf(row, cols, "ZTIMEZONEOFFSET"));
       video->captureDate_ = localDate ? localDate : photosDate(valueOf(row, cols, "ZADDEDDATE"));
       if (localDate) video->captureDateOffset_ = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
-      if (const auto duration = optionalColumn<double>(row, cols, "ZDURATION"); duration && std::isfinite(*duration))
+      // No video lasts no time: 0 stands for a length that was never measured.
+      if (const auto duration = optionalColumn<double>(row, cols, "ZDURATION");
+          duration && std::isfinite(*duration) && *duration > 0)
         video->duration_ = *duration;
       video->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
       video->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");

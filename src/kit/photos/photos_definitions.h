@@ -39,6 +39,9 @@ struct PhotosExtendedAttributes {
 struct PhotosEditedIPTCAttributes {
   std::optional<std::string> objectName, caption, copyrightNotice, creatorContactInfo, usageTerms, starRating,
       contentLocationName;
+  // The place and the status of the photo, as IPTC names them.
+  std::optional<std::string> headline, sublocation, city, provinceState, countryName, countryCode,
+      originalTransmissionReference, specialInstructions, source;
   static PhotosEditedIPTCAttributes fromRow(const core::db::Row& row);
 };
 

@@ -16,6 +16,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
@@ -255,8 +256,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const std::string path = *master->masterPath();
   const std::string copySource = syntheticMasterFilePath.value_or(path);
   const auto stack = version->adjustments();
+  // Luminar turns an image by its file's orientation: a version turned otherwise (by its catalog
+  // alone) is an edit of Luminar's, which the file is read for.
+  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version);
   // A preview shows the edits already rendered: applying them again would edit twice.
-  const bool edited = !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
+  const bool edited =
+      !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version, fileRotation).hasAnyEdit;
   // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
   const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
   bool written = false;
@@ -654,9 +659,15 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
   addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
-  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
+  // Neo gets no edit: the summary and the exit status say how many versions arrive unedited.
+  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0) {
+    const std::string versions =
+        std::to_string(_editedVersionsWithoutHistory) + (_editedVersionsWithoutHistory == 1 ? " version" : " versions");
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
-                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
+                    CatalogCreatorIssueSubCategory::missingDataInDestination(
+                        luminarText("CatalogCreator.Message.Neo.NoEdits", {platform::FormatArg(versions)})),
+                    library);
+  }
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,12 +22,44 @@
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 namespace fs = std::filesystem;
+
+namespace photos_detail {
+
+// What the rows of one asset are made of.
+struct AssetValues {
+  std::string uuid;
+  std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
+  std::optional<Date> captureDate;
+  std::optional<int> captureOffset;
+  std::string masterPath, masterDestinationPath, originalFileName;
+  std::optional<std::string> colorSpaceName;
+  double duration = 0;
+  bool isVideo = false, isRawImage = false;
+  /// The version carries an edit Photos holds.
+  bool edited = false;
+  std::optional<Date> modificationDate;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  std::int64_t orientation = 1;
+  std::optional<std::string> importUuid;
+  std::optional<std::vector<CatalogKeyword>> keywords;
+  std::optional<std::string> title, caption, creator, copyright, usageTerms;
+  bool favorite = false;
+  std::shared_ptr<MetaContainer> metaContainer;
+  /// A photo's master version counts its master, unless it is the second file of a RAW+JPEG pair.
+  bool countsMaster = false;
+};
+
+}  // namespace photos_detail
+
 namespace {
+
+using photos_detail::AssetValues;
 
 using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
 using core::db::DatabaseValue;
@@ -155,27 +188,6 @@ std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskCo
   return entity.id_local;
 }
 
-struct AssetValues {
-  std::string uuid;
-  std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
-  std::optional<Date> captureDate;
-  std::optional<int> captureOffset;
-  std::string masterPath, masterDestinationPath, originalFileName;
-  std::optional<std::string> colorSpaceName;
-  double duration = 0;
-  bool isVideo = false, isRawImage = false;
-  /// The version carries an edit Photos holds.
-  bool edited = false;
-  std::optional<Date> modificationDate;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments;
-  std::int64_t orientation = 1;
-  std::optional<std::string> importUuid;
-  std::optional<std::vector<CatalogKeyword>> keywords;
-  std::optional<std::string> title, caption, creator, copyright, usageTerms;
-  bool favorite = false;
-  std::shared_ptr<MetaContainer> metaContainer;
-};
-
 // A coordinate as Photos stores it: -180 for none.
 double coordinate(std::optional<double> value) { return value && std::isfinite(*value) ? *value : -180.0; }
 
@@ -300,27 +312,43 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {description.id_local, attributesRow});
   }
 
-  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
-  // without that table keeps them only in the master's own metadata.
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
+  // photo's IPTC place and status too; an older library without that table keeps them only in the
+  // master's own metadata.
   const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
-      store.entities.count("EditedIPTCAttributes")) {
-    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
+      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
+    const auto iptcEntity = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
-    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
-                 Values{{"Z_PK", iptc.id_local},
-                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
-                        {"Z_OPT", 1},
-                        {"ZASSETATTRIBUTES", attributesRow},
-                        {"ZBYLINE", text(v.creator)},
-                        {"ZCREATORCONTACTINFO", text(v.creator)},
-                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
-                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    Values row{{"Z_PK", iptcEntity.id_local},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
+               {"Z_OPT", 1},
+               {"ZASSETATTRIBUTES", attributesRow},
+               {"ZBYLINE", text(v.creator)},
+               {"ZCREATORCONTACTINFO", text(v.creator)},
+               {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+               {"ZUSAGETERMS", text(v.usageTerms)}};
+    for (const auto& [column, value] : place) row.emplace_back(column, text(value));
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
     if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
       db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptc.id_local, attributesRow});
+                 {iptcEntity.id_local, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -330,6 +358,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
+  const bool livePhoto = !v.isVideo && existing(context, v.uuid, "livePhoto").has_value();
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
@@ -362,11 +391,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZHIDDEN", 0},
                       {"ZHIGHFRAMERATESTATE", 0},
                       {"ZKIND", v.isVideo ? 1 : 0},
-                      {"ZKINDSUBTYPE", 0},
+                      // A Live Photo's still: its motion lies beside its file.
+                      {"ZKINDSUBTYPE", livePhoto ? 2 : 0},
                       {"ZORIENTATION", currentOrientation},
                       {"ZPACKEDACCEPTABLECROPRECT", 0},
                       {"ZPACKEDBADGEATTRIBUTES", (hasKeywords ? 1 : 0) + (v.isRawImage ? 6 : 0)},
-                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : 1},
+                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : (livePhoto ? 3 : 1)},
                       {"ZPLAYBACKVARIATION", 0},
                       {"ZSAVEDASSETTYPE", embedMediaInLibrary ? 3 : 10},
                       {"ZTHUMBNAILINDEX", 0},
@@ -435,17 +465,20 @@ std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
          " ";
 }
 
-std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::Database& db,
-                                                                     ConversionCoordinator& coordinator,
-                                                                     NewApplePhotosTaskContext& context,
-                                                                     std::vector<GenericEntity>& newEntities) {
-  AssetValues v;
+namespace {
+
+// The values of the asset of a photo version or a video, everything but its rows; none when it
+// has no master file or no planned destination. Touches no database: it runs on any thread.
+std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
+                                                      NewApplePhotosTaskContext& context,
+                                                      const VersionDefinitionPtr& version_,
+                                                      const VideoMasterDefinitionPtr& video_) {
+  photos_detail::AssetValues v;
   if (version_) {
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
     const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
-    if (!master || !master->masterPath()) return std::make_unique<BasicTaskResult>(false);
-    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath))
-      return std::make_unique<BasicTaskResult>(false);
+    if (!master || !master->masterPath()) return std::nullopt;
+    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath)) return std::nullopt;
     v.uuid = version_->uuid();
     v.masterPath = *master->masterPath();
     v.importUuid = master->importUuid();
@@ -461,7 +494,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
-    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
+    // A virtual copy is a photo of its own, known by its own name.
+    v.originalFileName =
+        photosVersionFileName(*version_, photosOriginalFileName(master->originalFileName(), v.masterPath));
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
@@ -483,14 +518,12 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
         pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
     v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
                         v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
-    const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
-    if (!asset) return std::make_unique<BasicTaskResult>(false);
     // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
-    const bool countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
-    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsMaster ? 1 : 0, 1, 0));
+    v.countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
+    return v;
   }
-  if (!video_ || !video_->masterPath()) return std::make_unique<BasicTaskResult>(false);
-  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::make_unique<BasicTaskResult>(false);
+  if (!video_ || !video_->masterPath()) return std::nullopt;
+  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::nullopt;
   v.uuid = video_->uuid();
   v.masterPath = *video_->masterPath();
   v.importUuid = video_->importUuid();
@@ -505,6 +538,9 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
   v.duration = video_->finiteDuration();
   v.isVideo = true;
+  if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
+    if (const auto list = keywords->keywords(video_.get()))
+      v.keywords = photosKeywordLinks(*list, keywords->keywordManager().get()).keywords;
   // A video's place and camera values reach the asset as a photo's do.
   v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
@@ -520,8 +556,54 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
         !isUntitledVersionName(*name))
       v.title = name;
   }
-  const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
+  return v;
+}
+
+}  // namespace
+
+struct NewApplePhotosAssetPreparationTask::Values {
+  std::optional<photos_detail::AssetValues> values;
+};
+
+NewApplePhotosAssetPreparationTask::NewApplePhotosAssetPreparationTask(VersionDefinitionPtr version,
+                                                                       VideoMasterDefinitionPtr video)
+    : version_(std::move(version)), video_(std::move(video)) {}
+
+NewApplePhotosAssetPreparationTask::~NewApplePhotosAssetPreparationTask() = default;
+
+std::unique_ptr<TaskResult> NewApplePhotosAssetPreparationTask::run(CoordinatorTaskContext& context,
+                                                                    ConversionCoordinator& coordinator) {
+  auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
+  if (!photos) return std::make_unique<BasicTaskResult>(true);
+  // What fails here fails again in the database task, which reports it.
+  auto values = std::make_unique<Values>();
+  values->values = assetValues(coordinator, *photos, version_, video_);
+  std::lock_guard lock(mutex_);
+  values_ = std::move(values);
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+std::unique_ptr<NewApplePhotosAssetPreparationTask::Values> NewApplePhotosAssetPreparationTask::take() {
+  std::lock_guard lock(mutex_);
+  return std::move(values_);
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::Database& db,
+                                                                     ConversionCoordinator& coordinator,
+                                                                     NewApplePhotosTaskContext& context,
+                                                                     std::vector<GenericEntity>& newEntities) {
+  // The values made ahead on a worker, or here when the preparation did not run or failed.
+  std::optional<photos_detail::AssetValues> v;
+  if (auto prepared = preparation_ ? preparation_->take() : nullptr) {
+    v = std::move(prepared->values);
+  } else {
+    v = assetValues(coordinator, context, version_, video_);
+  }
+  if (!v) return std::make_unique<BasicTaskResult>(false);
+  const auto asset = createAsset(db, context, *v, embedMediaInLibrary_, newEntities);
   if (!asset) return std::make_unique<BasicTaskResult>(false);
+  if (version_)
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, v->countsMaster ? 1 : 0, 1, 0));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 1));
 }
 

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "core/db/database.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -55,6 +57,15 @@ std::string photosOriginalFileName(const std::optional<std::string>& originalFil
   if (!originalFileName || originalFileName->empty()) return file.filename().string();
   if (!std::filesystem::path(*originalFileName).extension().empty()) return *originalFileName;
   return *originalFileName + file.extension().string();
+}
+
+std::string photosVersionFileName(const VersionDefinition& version, const std::string& masterFileName) {
+  if (version.isMasterVersion()) return masterFileName;
+  auto name = version.versionName().value_or("");
+  if (name.empty() || isUntitledVersionName(name)) name = "Copy";
+  const std::filesystem::path file(masterFileName);
+  // The version's name is outside input: it only ever joins the file's name as one plain component.
+  return core::sanitizedPathComponent(file.stem().string() + " (" + name + ")" + file.extension().string());
 }
 
 PhotosKeywordLinks photosKeywordLinks(const std::vector<CatalogKeyword>& keywords, const KeywordManager* manager) {

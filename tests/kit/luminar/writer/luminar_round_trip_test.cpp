@@ -40,13 +40,15 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"masters", "resolvedPath", path},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
       {"masters", "name", "Luminar names an image by its file name"},
-      {"masters", "orientation", "Luminar records no orientation in its rows"},
+      {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
+      // Lightroom sizes a master as its catalog turns it, Luminar as the file is turned.
+      {"masters", "width", "Luminar turns a master as its file's orientation says"},
+      {"masters", "height", "Luminar turns a master as its file's orientation says"},
       {"masters", "captureDate", "Luminar keeps whole seconds"},
       {"masters", "importSession", "Luminar numbers its own import sessions"},
       {"masters", "", everyVersion, "", true},
       {"versions", "name", "a Luminar image is named after its file"},
-      {"versions", "orientation", "Luminar records no orientation in its rows"},
-      {"versions", "rotation", "Luminar records no orientation in its rows"},
+      {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
       {"versions", "captureDate", "Luminar keeps whole seconds"},
       {"versions", "favorite", "Luminar's pick flag reads as a favourite"},
       {"versions", "flash", noExif},
@@ -69,6 +71,11 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"volumes", "", "the destination lies on this machine's volume"},
   };
   if (version != LuminarAppVersion::luminarNeo) {
+    // The photos turned by the catalog alone get a state for their turn, which says "As Shot".
+    const char* asShot = "a state's develop layer holds the white balance as shot";
+    for (const char* photo : {"Cafe\xCC\x81.jpg|", "IMG_0003.jpg|"})
+      for (const char* field : {"whiteBalance.enabled", "whiteBalance.setting"})
+        losses.push_back({"versions", field, asShot, photo});
     const char* offset = "Luminar keeps the white balance of a JPEG as an offset from 5000 K: 5600 K is +6";
     losses.push_back({"versions", "whiteBalance.model", offset});
     losses.push_back({"versions", "whiteBalance.temperature", offset});

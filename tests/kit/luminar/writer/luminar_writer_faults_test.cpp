@@ -332,8 +332,21 @@ TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCur
     EXPECT_EQ(row.get<std::string>(3)->size(), 32u);
   }
   EXPECT_EQ(histories["W1"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
-  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Tremoline Import*"}));
-  EXPECT_EQ(histories.count("M2"), 0u);
+  // The copy and the unedited Café are turned by Lightroom's catalog alone (their files are not):
+  // their turn is a geometry edit of Luminar's.
+  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
+  EXPECT_EQ(histories["M2"], (std::vector<std::string>{"Original", "Crop: Apply*"}));
+  // The states turn the files, which hold no orientation, as the catalog turns them.
+  const auto orientation = [&](const char* image) {
+    return db.fetchValue<std::int64_t>(
+        "SELECT s.image_orientation_int_64 FROM image_history_state_proxy p JOIN images i ON i._id_int_64 = "
+        "p._image_id_int_64 JOIN img_history_states s ON s._id_int_64 = p._state_id_int_64 WHERE p.current = 1 AND "
+        "i.guid_wide_ch = ?",
+        {std::string(image)});
+  };
+  EXPECT_EQ(orientation("W1"), 6);
+  EXPECT_EQ(orientation("M2"), 3);
+  EXPECT_EQ(orientation("W3"), 8);
   // Written edits are no loss of their own: no note says they were dropped. The notes there say
   // which settings went into Luminar as recorded, for want of a model.
   const auto& shortfalls = outcome.result->modelShortfalls();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -87,18 +88,38 @@ std::string withoutOffset(const std::string& text) {
   return sign == std::string::npos ? text : text.substr(0, sign);
 }
 
+// "2023-12-02T18:45:31.270" without its fraction of a second.
+std::string withoutFraction(const std::string& text) {
+  const auto t = text.find('T');
+  const auto dot = text.find('.', t == std::string::npos ? 0 : t);
+  if (t == std::string::npos || dot == std::string::npos) return text;
+  auto end = dot + 1;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  return text.substr(0, dot) + text.substr(end);
+}
+
 const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vector<AllowedLoss>& allowedLosses) {
   // A capture time whose wall clock came through and whose offset did not is the loss of the
-  // offset, which the row lists on its own.
-  if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty() &&
-      withoutOffset(difference.expected) == withoutOffset(difference.actual)) {
+  // offset, which the row lists on its own; one whose whole seconds came through and whose
+  // fraction did not, the loss of the fraction ("captureDateFraction").
+  if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty()) {
+    const auto expected = withoutOffset(difference.expected), actual = withoutOffset(difference.actual);
     auto offset = difference;
     offset.field = "captureDateOffset";
-    if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
+    if (expected == actual) {
+      if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
+    } else if (withoutFraction(expected) == actual) {
+      auto fraction = difference;
+      fraction.field = "captureDateFraction";
+      const auto* loss = allowedBy(fraction, allowedLosses);
+      const bool sameOffset = difference.expected.substr(expected.size()) == difference.actual.substr(actual.size());
+      if (loss && (sameOffset || allowedBy(offset, allowedLosses))) return loss;
+    }
   }
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
-           coversRow(loss.row, difference.row) && (!loss.onlyAdded || difference.added);
+           coversRow(loss.row, difference.row) && (!loss.onlyAdded || difference.added) &&
+           (loss.expected.empty() || difference.expected == loss.expected);
   });
   return found == allowedLosses.end() ? nullptr : &*found;
 }

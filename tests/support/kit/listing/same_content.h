@@ -25,6 +25,9 @@ struct AllowedLoss {
   /// Only where the first listing has no such field or row, or no value in the field: something
   /// the destination adds.
   bool onlyAdded = false;
+  /// Only where the first listing's value reads so ("null", "\"\""): a destination that records a
+  /// value where the source has none.
+  std::string expected = {};
 };
 
 struct ContentDifference {
