@@ -473,7 +473,7 @@ class ConversionStatesTest : public QObject {
   void theProgressShowsAndACancelStopsAndCleansUp() {
     TestServices services;
     Program program(services);
-    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1500)));
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 4000)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     const auto out = services.home() / "out";
     startRun(program, services, "folders", out);

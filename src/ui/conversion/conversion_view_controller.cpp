@@ -30,7 +30,6 @@
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
 #include "ui/conversion/alert_sheet.h"
-#include "ui/conversion/conversion_texts.h"
 #include "ui/conversion/destination_tab_bar.h"
 #include "ui/conversion/elided_label.h"
 #include "ui/conversion/preflight_alert.h"
@@ -39,6 +38,7 @@
 #include "ui/kit/animation.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/platform/notification_service.h"
@@ -120,9 +120,8 @@ const CounterRow counterRows[] = {
 
 // The word for what a destination writes: a folder tree or a catalog.
 QString catalogOrFolder(const app::Destination* destination) {
-  return conversionText(destination != nullptr && destination->kind.isFolderTree()
-                            ? "ConversionController.Message.Folder"
-                            : "ConversionController.Message.Catalog");
+  return uiText(destination != nullptr && destination->kind.isFolderTree() ? "ConversionController.Message.Folder"
+                                                                           : "ConversionController.Message.Catalog");
 }
 
 }  // namespace
@@ -186,16 +185,15 @@ void ConversionViewController::buildViews() {
   bar->setObjectName("bottomBar");
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(24, 8, 24, 12);
-  previousStepButton_ = makeButton(bar, "previousStepButton",
-                                   conversionText("ConversionController.Action.BackToSettings"), "action-back");
-  previousStepButton_->setToolTip(conversionText("ConversionController.Tooltip.BackToSettings"));
+  previousStepButton_ =
+      makeButton(bar, "previousStepButton", uiText("ConversionController.Action.BackToSettings"), "action-back");
+  previousStepButton_->setToolTip(uiText("ConversionController.Tooltip.BackToSettings"));
   connect(previousStepButton_, &QPushButton::clicked, this, &ConversionViewController::backToSettings);
   mainProgressLabel_ = new ElidedLabel(bar, Qt::ElideRight);
   mainProgressLabel_->setObjectName("mainProgressLabel");
   mainProgressLabel_->setFont(uiFont(FontRole::regular, 12));
   colourText(mainProgressLabel_, namedColor("TextSecondary"));
-  convertButton_ =
-      makeButton(bar, "convertButton", conversionText("ConversionController.Action.Browse"), "action-convert");
+  convertButton_ = makeButton(bar, "convertButton", uiText("ConversionController.Action.Browse"), "action-convert");
   convertButton_->setMinimumSize(150, 36);
   convertButton_->setColors(namedColor("GenericBlue"), namedColor("GenericBlueShaded"), namedColor("GenericBlue"),
                             namedColor("GenericBlueShaded"), Qt::white, Qt::white);
@@ -220,8 +218,8 @@ QWidget* ConversionViewController::buildTopBar() {
   auto* row = new QHBoxLayout(topBar_);
   row->setContentsMargins(16, 6, 16, 6);
   topBarBackButton_ =
-      makeButton(topBar_, "topBarBackButton", conversionText("ConversionController.Action.Catalogs"), "action-back");
-  topBarBackButton_->setToolTip(conversionText("ConversionController.Tooltip.Catalogs"));
+      makeButton(topBar_, "topBarBackButton", uiText("ConversionController.Action.Catalogs"), "action-back");
+  topBarBackButton_->setToolTip(uiText("ConversionController.Tooltip.Catalogs"));
   connect(topBarBackButton_, &QPushButton::clicked, this, [this] {
     if (goBackState_ && completionHandler) completionHandler();
   });
@@ -254,7 +252,7 @@ QWidget* ConversionViewController::buildSummary() {
   auto* column = new QVBoxLayout(summary_);
   column->setContentsMargins(32, 12, 32, 4);
   column->setSpacing(4);
-  auto* caption = makeLabel(summary_, "whatWefoundTextField", conversionText("ConversionController.Label.WhatWeFound"),
+  auto* caption = makeLabel(summary_, "whatWefoundTextField", uiText("ConversionController.Label.WhatWeFound"),
                             uiFont(FontRole::medium, 11), namedColor("TextSecondary"), Qt::AlignLeft);
   column->addWidget(caption);
   auto* counters = new QHBoxLayout;
@@ -269,7 +267,7 @@ QWidget* ConversionViewController::buildSummary() {
     counter->setKerning(-1, -1);
     counter->setMinimumHeight(48);
     counters_[row.counter] = counter;
-    auto* label = makeLabel(summary_, QString(row.counter).replace("View", "Label"), conversionText(row.caption),
+    auto* label = makeLabel(summary_, QString(row.counter).replace("View", "Label"), uiText(row.caption),
                             uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (QString(row.counter) == "masterCounterView") masterCounterLabel_ = label;
@@ -288,7 +286,7 @@ QWidget* ConversionViewController::buildSummary() {
   const auto dateBox = [&](const QString& prefix, const char* key) {
     auto* box = new QHBoxLayout;
     box->setSpacing(4);
-    box->addWidget(makeLabel(summary_, prefix + "Caption", conversionText(key), uiFont(FontRole::medium, 10),
+    box->addWidget(makeLabel(summary_, prefix + "Caption", uiText(key), uiFont(FontRole::medium, 10),
                              namedColor("TextSecondary")));
     for (const char* part : {"DayField", "MonthField", "YearField"}) {
       auto* field = makeLabel(summary_, prefix + part, "-", uiFont(FontRole::regular, 14));
@@ -303,20 +301,20 @@ QWidget* ConversionViewController::buildSummary() {
                                namedColor("TextSecondary"), Qt::AlignLeft | Qt::AlignVCenter);
   lastOpenedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   details->addWidget(lastOpenedLabel_, 1);
-  auto* estimateCaption = makeLabel(summary_, "estimateCaption", conversionText("ConversionController.Label.Estimate"),
+  auto* estimateCaption = makeLabel(summary_, "estimateCaption", uiText("ConversionController.Label.Estimate"),
                                     uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
   details->addWidget(estimateCaption);
   estimatedSizeView_ = new NumberScrollView(summary_);
   estimatedSizeView_->setObjectName("estimatedSizeView");
   estimatedSizeView_->setFont(uiFont(FontRole::thin, 24), namedColor("GenericBlue"));
-  estimatedSizeView_->setToolTip(conversionText("ConversionController.Tooltip.EstimatedSize"));
+  estimatedSizeView_->setToolTip(uiText("ConversionController.Tooltip.EstimatedSize"));
   estimatedSizeUnitView_ = new NumberScrollView(summary_);
   estimatedSizeUnitView_->setObjectName("estimatedSizeUnitView");
   estimatedSizeUnitView_->setFont(uiFont(FontRole::thin, 16), namedColor("GenericBlue"));
   estimatedTimeView_ = new NumberScrollView(summary_);
   estimatedTimeView_->setObjectName("estimatedTimeView");
   estimatedTimeView_->setFont(uiFont(FontRole::thin, 24), namedColor("GenericBlue"));
-  estimatedTimeView_->setToolTip(conversionText("ConversionController.Tooltip.EstimatedTime"));
+  estimatedTimeView_->setToolTip(uiText("ConversionController.Tooltip.EstimatedTime"));
   details->addWidget(estimatedSizeView_);
   details->addWidget(estimatedSizeUnitView_);
   details->addSpacing(8);
@@ -336,9 +334,8 @@ QWidget* ConversionViewController::buildTabs() {
   auto* column = new QVBoxLayout(converToTabHeader_);
   column->setContentsMargins(32, 2, 32, 0);
   column->setSpacing(2);
-  convertToCaption_ =
-      makeLabel(converToTabHeader_, "convertToCaption", conversionText("ConversionController.Label.ConvertTo"),
-                uiFont(FontRole::medium, 11), namedColor("TextSecondary"), Qt::AlignLeft);
+  convertToCaption_ = makeLabel(converToTabHeader_, "convertToCaption", uiText("ConversionController.Label.ConvertTo"),
+                                uiFont(FontRole::medium, 11), namedColor("TextSecondary"), Qt::AlignLeft);
   column->addWidget(convertToCaption_);
   tabBar_ = new DestinationTabBar(converToTabHeader_);
   tabBar_->setObjectName("convertToTabContainerView");
@@ -346,7 +343,7 @@ QWidget* ConversionViewController::buildTabs() {
     const QString title = kindTitle(destination.kind.name());
     auto* button = tabBar_->addTab(destination.name, title, kindIconNameOrGeneric(destination.kind));
     button->setObjectName(text("destinationTab_" + destination.name));
-    button->setToolTip(conversionText("ConversionController.Tooltip.DestinationTab", {utf8(title)}));
+    button->setToolTip(uiFormat("ConversionController.Tooltip.DestinationTab", {utf8(title)}));
     button->setProperty("destination", text(destination.name));
     connect(button, &QPushButton::clicked, this, [this, name = destination.name] { selectDestinationTab(name); });
   }
@@ -377,18 +374,17 @@ QWidget* ConversionViewController::buildOptionsPage() {
   browsePage_->setObjectName("BrowseViewController");
   auto* browse = new QVBoxLayout(browsePage_);
   browse->setContentsMargins(40, 16, 40, 16);
-  auto* prompt =
-      makeLabel(browsePage_, "destinationPrompt", conversionText("ConversionController.Label.DestinationQuestion"),
-                uiFont(FontRole::bold, 16));
+  auto* prompt = makeLabel(browsePage_, "destinationPrompt", uiText("ConversionController.Label.DestinationQuestion"),
+                           uiFont(FontRole::bold, 16));
   letWrap(prompt);
   browse->addWidget(prompt);
-  auto* hint = makeLabel(browsePage_, "destinationHint", conversionText("ConversionController.Label.DestinationHint"),
+  auto* hint = makeLabel(browsePage_, "destinationHint", uiText("ConversionController.Label.DestinationHint"),
                          uiFont(FontRole::regular, 12), namedColor("TextSecondary"));
   letWrap(hint);
   browse->addWidget(hint);
   auto* browseButton = makeButton(browsePage_, "browseDestinationButton",
-                                  conversionText("ConversionController.Action.ChooseFolder"), "action-browse");
-  browseButton->setToolTip(conversionText("ConversionController.Tooltip.ChooseFolder"));
+                                  uiText("ConversionController.Action.ChooseFolder"), "action-browse");
+  browseButton->setToolTip(uiText("ConversionController.Tooltip.ChooseFolder"));
   browseButton->setMinimumWidth(200);
   connect(browseButton, &QPushButton::clicked, this, &ConversionViewController::browseDestination);
   browse->addWidget(browseButton, 0, Qt::AlignHCenter);
@@ -449,8 +445,8 @@ QWidget* ConversionViewController::buildProgressPage() {
     const auto& [key, caption] = kindNames[i];
     auto* cell = new QVBoxLayout;
     cell->setSpacing(6);
-    auto* title = makeLabel(kinds, QString("%1ProgressCaption").arg(key), conversionText(caption),
-                            uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
+    auto* title = makeLabel(kinds, QString("%1ProgressCaption").arg(key), uiText(caption), uiFont(FontRole::medium, 10),
+                            namedColor("TextSecondary"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cell->addWidget(title);
     auto* line = new QHBoxLayout;
@@ -540,18 +536,18 @@ QWidget* ConversionViewController::buildFinishedPage() {
   resultTable_->viewport()->installEventFilter(this);
   column->addWidget(resultTable_, 1);
   new FadeMask(resultTable_->viewport(), FadeMaskEdges::both, 0.1);
-  noIssuesLabel_ = makeLabel(page, "noIssuesLabel", conversionText("ConversionController.Label.Everything"),
+  noIssuesLabel_ = makeLabel(page, "noIssuesLabel", uiText("ConversionController.Label.Everything"),
                              uiFont(FontRole::regular, 13), namedColor("TextSecondary"));
   noIssuesLabel_->setVisible(false);
   column->addWidget(noIssuesLabel_);
   column->addStretch(0);
   auto* actions = new QHBoxLayout;
   openCatalogButton_ =
-      makeButton(page, "openCatalogButton", conversionText("ConversionController.Action.OpenCatalog"), "action-open");
-  openInFinderButton_ = makeButton(page, "openInFinderButton",
-                                   conversionText("ConversionController.Action.ShowInFileManager"), "action-reveal");
+      makeButton(page, "openCatalogButton", uiText("ConversionController.Action.OpenCatalog"), "action-open");
+  openInFinderButton_ =
+      makeButton(page, "openInFinderButton", uiText("ConversionController.Action.ShowInFileManager"), "action-reveal");
   openBuildLogsButton_ =
-      makeButton(page, "openBuildLogsButton", conversionText("ConversionController.Action.OpenIssueLog"), "action-log");
+      makeButton(page, "openBuildLogsButton", uiText("ConversionController.Action.OpenIssueLog"), "action-log");
   connect(openCatalogButton_, &QPushButton::clicked, this, &ConversionViewController::openConvertedCatalog);
   connect(openInFinderButton_, &QPushButton::clicked, this, [this] {
     if (!openableURL_.isEmpty() && services_.reveal) services_.reveal(openableURL_);
@@ -576,7 +572,7 @@ QWidget* ConversionViewController::buildErrorPage() {
   errorLogo_->setObjectName("errorLogo");
   errorLogo_->setPixmap(iconPixmap("status-warning", 44));
   column->addWidget(errorLogo_, 0, Qt::AlignHCenter);
-  errorMessage_ = makeLabel(page, "errorMessage", conversionText("ConversionController.Error.CannotLoadCatalog"),
+  errorMessage_ = makeLabel(page, "errorMessage", uiText("ConversionController.Error.CannotLoadCatalog"),
                             uiFont(FontRole::bold, 17));
   letWrap(errorMessage_);
   column->addWidget(errorMessage_);
@@ -585,8 +581,7 @@ QWidget* ConversionViewController::buildErrorPage() {
   letWrap(errorDetail_);
   errorDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(errorDetail_);
-  backButtonIfError_ =
-      makeButton(page, "backButtonIfError", conversionText("ConversionController.Action.Back"), "action-back");
+  backButtonIfError_ = makeButton(page, "backButtonIfError", uiText("ConversionController.Action.Back"), "action-back");
   backButtonIfError_->setMinimumWidth(120);
   connect(backButtonIfError_, &QPushButton::clicked, this, [this] {
     if (prepared_) {
@@ -608,12 +603,12 @@ void ConversionViewController::buildOverlays() {
   paintBackground(convertView_, veil);
   auto* veilColumn = new QVBoxLayout(convertView_);
   veilColumn->addStretch(1);
-  auto* caption = makeLabel(convertView_, "analysisOnlyCaption",
-                            conversionText("ConversionController.Message.AnalysisOnly"), uiFont(FontRole::regular, 14));
+  auto* caption = makeLabel(convertView_, "analysisOnlyCaption", uiText("ConversionController.Message.AnalysisOnly"),
+                            uiFont(FontRole::regular, 14));
   letWrap(caption);
   veilColumn->addWidget(caption);
-  convertThisProjectButton_ = makeButton(convertView_, "convertThisProjectButton",
-                                         conversionText("ConversionController.Action.ConvertThisProject"));
+  convertThisProjectButton_ =
+      makeButton(convertView_, "convertThisProjectButton", uiText("ConversionController.Action.ConvertThisProject"));
   convertThisProjectButton_->setFixedSize(250, 30);
   convertThisProjectButton_->setOnAnimationDuration(0);
   convertThisProjectButton_->setColors(namedColor("Transparent"), namedColor("Transparent"), Qt::white,
@@ -638,7 +633,7 @@ void ConversionViewController::buildOverlays() {
   loadingIcon_->setGeometry(45, 45, 110, 110);
   loadingIcon_->setScaledContents(true);
   loadingColumn->addWidget(holder, 0, Qt::AlignHCenter);
-  loadingCaption_ = makeLabel(loadingView_, "loadingCaption", conversionText("ConversionController.Message.PleaseWait"),
+  loadingCaption_ = makeLabel(loadingView_, "loadingCaption", uiText("ConversionController.Message.PleaseWait"),
                               uiFont(FontRole::regular, 18), Qt::white);
   letWrap(loadingCaption_);
   loadingColumn->addWidget(loadingCaption_);
@@ -694,23 +689,23 @@ void ConversionViewController::setIdleState(ConversionState state) {
   idleState_ = state;
   switch (state) {
     case ConversionState::idle:
-      setConvertButton(conversionText("ConversionController.Action.Browse"),
-                       conversionText("ConversionController.Tooltip.Browse"), prepared_);
+      setConvertButton(uiText("ConversionController.Action.Browse"), uiText("ConversionController.Tooltip.Browse"),
+                       prepared_);
       previousStepButton_->setVisible(false);
       break;
     case ConversionState::browse:
-      setConvertButton(conversionText("ConversionController.Action.Convert"),
-                       conversionText("ConversionController.Tooltip.Convert"), !chosenFolder_.isEmpty());
+      setConvertButton(uiText("ConversionController.Action.Convert"), uiText("ConversionController.Tooltip.Convert"),
+                       !chosenFolder_.isEmpty());
       previousStepButton_->setVisible(true);
       break;
     case ConversionState::running:
-      setConvertButton(conversionText("ConversionController.Action.Cancel"),
-                       conversionText("ConversionController.Tooltip.Cancel"), true);
+      setConvertButton(uiText("ConversionController.Action.Cancel"), uiText("ConversionController.Tooltip.Cancel"),
+                       true);
       previousStepButton_->setVisible(false);
       break;
     case ConversionState::finished:
-      setConvertButton(conversionText("ConversionController.Action.Done"),
-                       conversionText("ConversionController.Tooltip.BackForNew"), true);
+      setConvertButton(uiText("ConversionController.Action.Done"), uiText("ConversionController.Tooltip.BackForNew"),
+                       true);
       previousStepButton_->setVisible(false);
       break;
   }
@@ -871,9 +866,9 @@ void ConversionViewController::showCatalogError(const QString& message) {
   timelineView_->setVisible(!compact_);
   topBarCatalogToConvertImage_->setVisible(true);
   displayMode_ = ConversionViewMode::CannotConvert;
-  errorMessage_->setText(conversionText("ConversionController.Error.CannotLoadCatalog"));
-  errorDetail_->setText(message.isEmpty() ? conversionText("No error details were available.") : message);
-  lastOpenedLabel_->setText(conversionText("ConversionController.Label.LastEditError"));
+  errorMessage_->setText(uiText("ConversionController.Error.CannotLoadCatalog"));
+  errorDetail_->setText(message.isEmpty() ? uiText("No error details were available.") : message);
+  lastOpenedLabel_->setText(uiText("ConversionController.Label.LastEditError"));
   applyDisplayMode();
   setBottomView(BottomViewType::BottomViewError);
   Q_EMIT catalogPrepared();
@@ -897,7 +892,7 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   timelineView_->setVisible(!compact_);
 
   const auto panel = app::summaryPanel(analysis.info);
-  masterCounterLabel_->setText(conversionText(panel.pairs ? "MASTERS (in PAIRS)" : "MASTERS"));
+  masterCounterLabel_->setText(uiText(panel.pairs ? "MASTERS (in PAIRS)" : "MASTERS"));
   counters_["masterCounterView"]->setText(text(panel.masterCounter));
   fields_["masterCounterTextField"]->setText(
       panel.pairs ? text(panel.masterCounter.substr(0, panel.masterCounter.find('('))) + " (" + text(*panel.pairs) + ")"
@@ -927,9 +922,9 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   showDate("endDate", panel.endDate);
   lastOpenedLabel_->setText(
       panel.lastEditDate
-          ? conversionText("ConversionController.Label.LastEdit",
-                           {utf8(locale.toString(toDateTime(*panel.lastEditDate).date(), QLocale::ShortFormat))})
-          : conversionText("ConversionController.Label.LastEditUnknown"));
+          ? uiFormat("ConversionController.Label.LastEdit",
+                     {utf8(locale.toString(toDateTime(*panel.lastEditDate).date(), QLocale::ShortFormat))})
+          : uiText("ConversionController.Label.LastEditUnknown"));
   timelineView_->setShowYearLabels(true);
   timelineView_->setDensityFunction(analysis.countOnDates);
   if (services_.cache) {
@@ -1045,9 +1040,9 @@ void ConversionViewController::browseDestination() {
   const QString start = chosenFolder_;
   chosenFolder_.clear();
   const QString title =
-      conversionText("ConversionController.DestinationPrompt",
-                     {destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : std::string()});
-  const QString chosen = chooseFolder(title, conversionText("ConversionController.Action.ChooseDestination"), start);
+      uiFormat("ConversionController.DestinationPrompt",
+               {destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : std::string()});
+  const QString chosen = chooseFolder(title, uiText("ConversionController.Action.ChooseDestination"), start);
   destinationPath_->setVisible(true);
   destinationPath_->setText(QDir::toNativeSeparators(chosen));
   if (chosen.isEmpty()) {
@@ -1071,8 +1066,8 @@ void ConversionViewController::startConversion() {
     folder = core::createUniqueDirectory(utf8(chosenFolder_), app::exportFolderName());
   } catch (const std::exception& e) {
     if (services_.alert) {
-      services_.alert(conversionText("ConversionController.Alert.Title.UnknownError"),
-                      conversionText("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
+      services_.alert(uiText("ConversionController.Alert.Title.UnknownError"),
+                      uiFormat("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
     }
     return;
   }
@@ -1093,7 +1088,7 @@ void ConversionViewController::startConversion() {
 
 void ConversionViewController::runSession(const QString& folder) {
   destinationURL_ = folder;
-  mainProgressLabel_->setFullText(conversionText("ConversionController.Progress.Preparing"));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Preparing"));
   applyLocatedFolders();
   app::SessionRequest request;
   request.sourcePath = utf8(sourcePath_);
@@ -1158,14 +1153,14 @@ void ConversionViewController::showQuestion(const app::SessionQuestion& question
   const auto alert = preflightAlert(question, sourceKind_, located);
   alertSheet_->setProperty("questionId", text(question.id));
   alertSheet_->present(alert.style, alert.title, alert.message, alert.buttons, alert.rows, alert.escape);
-  mainProgressLabel_->setFullText(conversionText("ConversionController.Progress.Question"));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Question"));
   Q_EMIT questionShown(text(question.id));
 }
 
 void ConversionViewController::answerQuestion(std::optional<std::string> answer) {
   question_.reset();
   if (alertSheet_->isVisible()) alertSheet_->dismiss();
-  mainProgressLabel_->setFullText(conversionText("ConversionController.Progress.Preparing"));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Preparing"));
   if (pendingAnswer_) {
     pendingAnswer_->set_value(std::move(answer));
     pendingAnswer_.reset();
@@ -1176,14 +1171,14 @@ void ConversionViewController::locate(std::size_t index) {
   if (!question_ || index >= question_->locatable.size()) return;
   const auto item = question_->locatable[index];
   const bool volume = item.kind == app::LocatableItem::Kind::volume;
-  const QString title = volume ? conversionText("Alert.Conversion.Locate.Volume", {item.name})
-                               : conversionText("Alert.Conversion.Locate.Folder", {item.name});
+  const QString title = volume ? uiFormat("Alert.Conversion.Locate.Volume", {item.name})
+                               : uiFormat("Alert.Conversion.Locate.Folder", {item.name});
   const auto located = services_.located ? services_.located->catalog(utf8(sourcePath_)) : app::LocatedCatalog{};
   QString start;
   if (volume) {
     if (const auto found = located.volumes.find(item.name); found != located.volumes.end()) start = text(found->second);
   }
-  const QString folder = chooseFolder(title, conversionText("Action.Locate").remove(QChar(0x2026)), start);
+  const QString folder = chooseFolder(title, uiText("Action.Locate").remove(QChar(0x2026)), start);
   if (folder.isEmpty()) return;  // the alert stays as it was
   if (!services_.located) return;
   try {
@@ -1194,8 +1189,8 @@ void ConversionViewController::locate(std::size_t index) {
     }
   } catch (const std::invalid_argument& e) {
     if (services_.alert) {
-      services_.alert(conversionText("ConversionController.Alert.Title.UnknownError"),
-                      conversionText("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
+      services_.alert(uiText("ConversionController.Alert.Title.UnknownError"),
+                      uiFormat("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
     }
     return;
   } catch (const std::exception& e) {
@@ -1218,8 +1213,8 @@ void ConversionViewController::showProgress(const app::SessionProgress& progress
   }
   kindBars_.apply(progress);
   showKindBars();
-  QString line = conversionText(progress.phase == "reading" ? "ConversionController.Progress.Reading"
-                                                            : "ConversionController.Progress.Writing");
+  QString line = uiText(progress.phase == "reading" ? "ConversionController.Progress.Reading"
+                                                    : "ConversionController.Progress.Writing");
   if (progress.message) line += "  " + text(*progress.message);
   mainProgressLabel_->setFullText(line);
 }
@@ -1228,8 +1223,8 @@ void ConversionViewController::cancelConversion() {
   if (idleState_ != ConversionState::running || cancelling_) return;
   cancelling_ = true;
   checkAgain_ = false;
-  setConvertButton(conversionText("ConversionController.Action.Cancelling"),
-                   conversionText("ConversionController.Tooltip.Canceling"), false);
+  setConvertButton(uiText("ConversionController.Action.Cancelling"), uiText("ConversionController.Tooltip.Canceling"),
+                   false);
   goBackState_ = true;
   alertSheet_->dismiss();
   question_.reset();
@@ -1260,21 +1255,20 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
     const auto outcome = app::cleanUpCancelledRun(utf8(destinationURL_));
     showCancelledState();
     if (!outcome.cleaned && services_.alert) {
-      services_.alert(conversionText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
-                      conversionText("ConversionController.Alert.Message.DestinatyionNotCleaned") + "\n\n" +
+      services_.alert(uiText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
+                      uiText("ConversionController.Alert.Message.DestinatyionNotCleaned") + "\n\n" +
                           text(outcome.error.value_or("")));
     }
   } else {
     const QString reason = text(app::plainErrorText(report.message));
     if (report.outcome == app::SessionOutcome::refused) {
-      showRunError(conversionText("ConversionController.Alert.Title.Refused"), reason, {});
+      showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
     } else if (report.result || report.writtenPath) {
-      showRunError(conversionText("ConversionController.Alert.Title.PreparingTheReader"),
-                   conversionText("ConversionController.Alert.Message.PreparingTheReader"), reason);
+      showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
+                   uiText("ConversionController.Alert.Message.PreparingTheReader"), reason);
     } else {
-      showRunError(conversionText("ConversionController.Alert.Title.CannotCreateDestinationError"),
-                   conversionText("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}),
-                   {});
+      showRunError(uiText("ConversionController.Alert.Title.CannotCreateDestinationError"),
+                   uiFormat("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}), {});
     }
   }
   cancelling_ = false;
@@ -1297,18 +1291,18 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   const bool nothingWritten = verdict.outcome == app::RunOutcome::nothingWritten;
   const bool incomplete = verdict.outcome != app::RunOutcome::complete && !nothingWritten;
   const std::string suffix = nothingWritten ? ".NothingWritten" : incomplete ? ".Incomplete" : "";
-  staticTextConverted_->setText(conversionText("ConversionController.Label.ConvertedInto" + suffix, {destinationName}));
+  staticTextConverted_->setText(uiFormat("ConversionController.Label.ConvertedInto" + suffix, {destinationName}));
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
   convertedTextBottomLine_->setText(
-      conversionText("ConversionController.Message.Line2" + suffix, {sourceName, destinationName}) + "\n" +
-      conversionText("ConversionController.Message.WrittenTo",
-                     {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}));
+      uiFormat("ConversionController.Message.Line2" + suffix, {sourceName, destinationName}) + "\n" +
+      uiFormat("ConversionController.Message.WrittenTo",
+               {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
     statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(
-        conversionText("ConversionController.Tooltip.Status",
-                       {static_cast<long long>(count.actual), static_cast<long long>(count.expected)}));
+        uiFormat("ConversionController.Tooltip.Status",
+                 {static_cast<long long>(count.actual), static_cast<long long>(count.expected)}));
   };
   if (report.result) {
     status("masterStatusImage", report.result->masterCount());
@@ -1322,7 +1316,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   mainProgressView_->setProgress(1);
   kindBars_.hide();
   showKindBars();
-  mainProgressLabel_->setFullText(conversionText("ConversionController.Progress.ExportComplete" + suffix));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.ExportComplete" + suffix));
   // The command line's own words for the end of the run, for whoever points at the status.
   mainProgressLabel_->setToolTip(text(verdict.heading));
   mainPercentProgressLabel_->setText("100%");
@@ -1334,8 +1328,8 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
     const std::string kind = nothingWritten ? "ExportNothingWritten"
                              : incomplete   ? "ExportIncomplete"
                                             : "ExportComplete";
-    services_.notifications->deliver(conversionText("Tremoline.Notification.Title." + kind, {destinationName}),
-                                     conversionText("Tremoline.Notification.Subtitle." + kind, {catalog}));
+    services_.notifications->deliver(uiFormat("Tremoline.Notification.Title." + kind, {destinationName}),
+                                     uiFormat("Tremoline.Notification.Subtitle." + kind, {catalog}));
   }
 }
 
@@ -1383,9 +1377,9 @@ void ConversionViewController::openConvertedCatalog() {
   // whatever the desktop has for it.
   if (const auto missing = app::applicationMissing(report_->destination->kind, platform::AppLocator::shared())) {
     if (services_.alert) {
-      services_.alert(conversionText("ConversionController.Alert.Title.CannotOpenCatalog"),
-                      conversionText("ConversionController.Alert.Message.CannotOpenCatalog",
-                                     {*missing, utf8(QDir::toNativeSeparators(openableURL_))}));
+      services_.alert(uiText("ConversionController.Alert.Title.CannotOpenCatalog"),
+                      uiFormat("ConversionController.Alert.Message.CannotOpenCatalog",
+                               {*missing, utf8(QDir::toNativeSeparators(openableURL_))}));
     }
     return;
   }
@@ -1400,9 +1394,9 @@ void ConversionViewController::openBuildLogs() {
   if (log.isEmpty()) return;
   if (!QFileInfo(log).isFile()) {
     if (services_.alert) {
-      services_.alert(conversionText("ConversionController.Alert.Title.CannotOpenIssueLog"),
-                      conversionText("ConversionController.Alert.Message.CannotOpenIssueLog",
-                                     {utf8(QDir::toNativeSeparators(log))}));
+      services_.alert(
+          uiText("ConversionController.Alert.Title.CannotOpenIssueLog"),
+          uiFormat("ConversionController.Alert.Message.CannotOpenIssueLog", {utf8(QDir::toNativeSeparators(log))}));
     }
     return;
   }
@@ -1418,12 +1412,12 @@ void ConversionViewController::showCancelledState() {
   kindBars_.hide();
   showKindBars();
   alertSheet_->dismiss();
-  mainProgressLabel_->setFullText(conversionText("ConversionController.Message.Cancelled"));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Message.Cancelled"));
   if (services_.notifications) {
     services_.notifications->deliver(
-        conversionText("Tremoline.Notification.Title.ExportCancelled",
-                       {sourceKind_ ? utf8(kindTitle(sourceKind_->name())) : std::string()}),
-        conversionText("Tremoline.Notification.Subtitle.ExportCancelled", {utf8(catalogDisplayName())}));
+        uiFormat("Tremoline.Notification.Title.ExportCancelled",
+                 {sourceKind_ ? utf8(kindTitle(sourceKind_->name())) : std::string()}),
+        uiFormat("Tremoline.Notification.Subtitle.ExportCancelled", {utf8(catalogDisplayName())}));
   }
   setIdleState(ConversionState::idle);
 }
@@ -1439,7 +1433,7 @@ void ConversionViewController::showRunError(const QString& title, const QString&
   goBackState_ = true;
   if (services_.notifications) {
     const std::string destinationName = destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : "";
-    services_.notifications->deliver(conversionText("Tremoline.Notification.Title.ExportFailed", {destinationName}),
+    services_.notifications->deliver(uiFormat("Tremoline.Notification.Title.ExportFailed", {destinationName}),
                                      detail.isEmpty() ? message : detail);
   }
 }
@@ -1470,8 +1464,8 @@ bool ConversionViewController::mayClose() {
     return true;
   }
   const bool quit =
-      services_.confirm && services_.confirm(conversionText("ConversionController.Alert.Title.QuitWhileConverting"),
-                                             conversionText("ConversionController.Alert.Message.QuitWhileConverting"));
+      services_.confirm && services_.confirm(uiText("ConversionController.Alert.Title.QuitWhileConverting"),
+                                             uiText("ConversionController.Alert.Message.QuitWhileConverting"));
   if (!quit) return false;
   cancelConversion();
   joinWorker();

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "ui/conversion/conversion_texts.h"
+#include "ui/kit/localized.h"
 
 namespace tremoline::ui {
 
@@ -20,7 +20,7 @@ QString buttonTitle(const std::string& choice) {
       {"review-options", "Action.ReviewOptions"}, {"process", "Action.PhotoStreams.Process"},
       {"ignore", "Action.PhotoStreams.Ignore"},   {"ignore-offline-masters", "Action.Button.IgnoreOfflineMasters"}};
   for (const auto& [id, key] : keys) {
-    if (choice == id) return conversionText(key);
+    if (choice == id) return uiText(key);
   }
   return text(choice);
 }
@@ -40,7 +40,7 @@ QString volumeList(const app::SessionQuestion& question) {
 }  // namespace
 
 QString offlineVolumeLine(const app::LocatableItem& volume) {
-  return QString(" \u2022 ") + conversionText("%@ (%d masters)", {volume.name, volume.masters});
+  return QString(" \u2022 ") + uiFormat("%@ (%d masters)", {volume.name, volume.masters});
 }
 
 PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::optional<kit::CatalogType>& source,
@@ -52,46 +52,46 @@ PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::o
   };
   const std::string& id = question.id;
   if (id == "photos-source") {
-    alert = {Style::critical, conversionText("Alert.Conversion.PhotosAppPreFlight.Warning.Title"),
-             conversionText("Alert.Conversion.PhotosAppPreFlight.Warning.Message")};
+    alert = {Style::critical, uiText("Alert.Conversion.PhotosAppPreFlight.Warning.Title"),
+             uiText("Alert.Conversion.PhotosAppPreFlight.Warning.Message")};
   } else if (id == "iview-source") {
-    alert = {Style::critical, conversionText("Alert.Conversion.IVAppPreFlight.Warning.Title"),
-             conversionText("Alert.Conversion.IVAppPreFlight.Warning.Message")};
+    alert = {Style::critical, uiText("Alert.Conversion.IVAppPreFlight.Warning.Title"),
+             uiText("Alert.Conversion.IVAppPreFlight.Warning.Message")};
   } else if (id == "captureone-calibration") {
-    alert = {Style::critical, conversionText("Alert.Conversion.C1AppPreFlight.Error.Title"),
-             conversionText("Alert.Conversion.C1AppPreFlight.Error.Message", {question.detail})};
+    alert = {Style::critical, uiText("Alert.Conversion.C1AppPreFlight.Error.Title"),
+             uiFormat("Alert.Conversion.C1AppPreFlight.Error.Message", {question.detail})};
   } else if (id == "previews-all") {
-    alert = {Style::informational, conversionText("Alert.Conversion.MigrateAllPreviewsInSource.Warning.Title"),
-             conversionText("Alert.Conversion.MigrateAllPreviewsInSource.Warning.Message")};
+    alert = {Style::informational, uiText("Alert.Conversion.MigrateAllPreviewsInSource.Warning.Title"),
+             uiText("Alert.Conversion.MigrateAllPreviewsInSource.Warning.Message")};
   } else if (id == "no-previews") {
-    alert = {Style::warning, conversionText("Alert.Conversion.NoPreviewsInSource.Warning.Title"),
-             conversionText("Alert.Conversion.NoPreviewsInSource.Warning.Message")};
+    alert = {Style::warning, uiText("Alert.Conversion.NoPreviewsInSource.Warning.Title"),
+             uiText("Alert.Conversion.NoPreviewsInSource.Warning.Message")};
   } else if (id == "masters-synced") {
-    alert = {Style::informational, conversionText("Alert.Conversion.RequiresAllMastersSynced.Error.Title"),
-             conversionText("Alert.Conversion.RequiresAllMastersSynced.Error.Message")};
+    alert = {Style::informational, uiText("Alert.Conversion.RequiresAllMastersSynced.Error.Title"),
+             uiText("Alert.Conversion.RequiresAllMastersSynced.Error.Message")};
   } else if (id == "photo-streams") {
-    alert = {Style::informational, conversionText("Alert.Conversion.ShouldHandleICloudAssets.Error.Title"),
-             conversionText("Alert.Conversion.ShouldHandleICloudAssets.Error.Message")};
+    alert = {Style::informational, uiText("Alert.Conversion.ShouldHandleICloudAssets.Error.Title"),
+             uiText("Alert.Conversion.ShouldHandleICloudAssets.Error.Message")};
   } else if (id == "volumes-offline") {
     const std::string list = volumeList(question).toStdString();
     if (has("ignore-offline-masters")) {
-      alert = {Style::critical, conversionText("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"),
-               conversionText("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Message", {list})};
+      alert = {Style::critical, uiText("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"),
+               uiFormat("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Message", {list})};
     } else if (has("ok") && question.choices.size() == 1) {
-      alert = {Style::critical, conversionText("Alert.Conversion.RequiresAllVolumesOnline.Error.Title"),
-               conversionText("Alert.Conversion.RequiresAllVolumesOnline.Error.Message", {list})};
+      alert = {Style::critical, uiText("Alert.Conversion.RequiresAllVolumesOnline.Error.Title"),
+               uiFormat("Alert.Conversion.RequiresAllVolumesOnline.Error.Message", {list})};
     } else if (has("convert-anyway")) {
-      alert = {Style::critical, conversionText("Alert.Conversion.MissingVolumes.Title"),
-               conversionText("Alert.Conversion.MissingVolumes.Error.Message", {list})};
+      alert = {Style::critical, uiText("Alert.Conversion.MissingVolumes.Title"),
+               uiFormat("Alert.Conversion.MissingVolumes.Error.Message", {list})};
     } else {
-      alert = {Style::informational, conversionText("Alert.Conversion.MissingVolumes.Title"),
-               conversionText("Alert.Conversion.MissingVolumes.Info.Message", {list})};
+      alert = {Style::informational, uiText("Alert.Conversion.MissingVolumes.Title"),
+               uiFormat("Alert.Conversion.MissingVolumes.Info.Message", {list})};
     }
   } else if (id == "missing-root-folders") {
     const std::string application = source && source->appName() ? *source->appName() : std::string("??");
-    alert = {Style::warning, conversionText("Alert.Conversion.OfflineMasterRootFolders.Warning.Title"),
-             conversionText("Alert.Conversion.OfflineMasterRootFolders.Warning.Message",
-                            {static_cast<long long>(question.locatable.size()), application})};
+    alert = {Style::warning, uiText("Alert.Conversion.OfflineMasterRootFolders.Warning.Title"),
+             uiFormat("Alert.Conversion.OfflineMasterRootFolders.Warning.Message",
+                      {static_cast<long long>(question.locatable.size()), application})};
   } else {
     // A question this screen has no alert of its own for reads as the session puts it.
     alert = {Style::warning, text(id), text(question.text)};
@@ -103,7 +103,7 @@ PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::o
   for (std::size_t i = 0; i < question.locatable.size(); ++i) {
     const auto& item = question.locatable[i];
     const bool volume = item.kind == app::LocatableItem::Kind::volume;
-    QString line = volume ? conversionText("%@ (%d masters)", {item.name, item.masters}) : text(item.name);
+    QString line = volume ? uiFormat("%@ (%d masters)", {item.name, item.masters}) : text(item.name);
     std::optional<std::string> chosen;
     if (volume) {
       if (const auto found = located.volumes.find(item.name); found != located.volumes.end()) chosen = found->second;
@@ -113,12 +113,12 @@ PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::o
       }
     }
     if (chosen) {
-      line = conversionText("Alert.Conversion.Locate.Located",
-                            {line.toStdString(), QDir::toNativeSeparators(text(*chosen)).toStdString()});
+      line = uiFormat("Alert.Conversion.Locate.Located",
+                      {line.toStdString(), QDir::toNativeSeparators(text(*chosen)).toStdString()});
     }
-    alert.rows.push_back({QString::number(i), line, conversionText("Action.Locate"),
-                          volume ? conversionText("Alert.Conversion.Locate.Volume", {item.name})
-                                 : conversionText("Alert.Conversion.Locate.Folder", {item.name})});
+    alert.rows.push_back({QString::number(i), line, uiText("Action.Locate"),
+                          volume ? uiFormat("Alert.Conversion.Locate.Volume", {item.name})
+                                 : uiFormat("Alert.Conversion.Locate.Folder", {item.name})});
   }
   return alert;
 }

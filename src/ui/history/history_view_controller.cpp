@@ -15,11 +15,11 @@
 #include <algorithm>
 
 #include "kit/model/catalog_volume.h"
-#include "ui/conversion/conversion_texts.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/elided_label.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
@@ -75,14 +75,14 @@ ElidedLabel* makeElided(QWidget* parent, const QString& name, const QString& tex
 }
 
 QString outcomeText(const app::ConversionHistoryEvent& event) {
-  if (event.outcome) return conversionText("ConversionHistory.Outcome." + *event.outcome);
+  if (event.outcome) return uiText("ConversionHistory.Outcome." + *event.outcome);
   switch (event.conversionStatus) {
     case app::ConversionStatus::ok:
-      return conversionText("ConversionHistory.Outcome.ok");
+      return uiText("ConversionHistory.Outcome.ok");
     case app::ConversionStatus::aborted:
-      return conversionText("ConversionHistory.Outcome.aborted");
+      return uiText("ConversionHistory.Outcome.aborted");
     case app::ConversionStatus::failed:
-      return conversionText("ConversionHistory.Outcome.failed");
+      return uiText("ConversionHistory.Outcome.failed");
   }
   return {};
 }
@@ -136,16 +136,16 @@ HistoryViewController::HistoryViewController(DesktopServices services, QWidget* 
   top->setPalette(topPalette);
   auto* topRow = new QHBoxLayout(top);
   topRow->setContentsMargins(16, 8, 16, 8);
-  auto* back = makeButton(top, "historyBackButton", conversionText("ConversionHistory.Action.Back"), "action-back");
+  auto* back = makeButton(top, "historyBackButton", uiText("ConversionHistory.Action.Back"), "action-back");
   back->setFont(uiFont(FontRole::medium, 12));
   back->setMinimumHeight(32);
   connect(back, &QPushButton::clicked, this, &HistoryViewController::backRequested);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* title = makeLabel(top, "historyTitle", conversionText("ConversionHistory.Title"), uiFont(FontRole::bold, 15),
+  auto* title = makeLabel(top, "historyTitle", uiText("ConversionHistory.Title"), uiFont(FontRole::bold, 15),
                           namedColor("TextPrimary"));
-  auto* caption = makeLabel(top, "historyCaption", conversionText("ConversionHistory.Caption"),
-                            uiFont(FontRole::regular, 11), namedColor("TextSecondary"));
+  auto* caption = makeLabel(top, "historyCaption", uiText("ConversionHistory.Caption"), uiFont(FontRole::regular, 11),
+                            namedColor("TextSecondary"));
   wrap(caption);
   titles->addWidget(title);
   titles->addWidget(caption);
@@ -159,7 +159,7 @@ HistoryViewController::HistoryViewController(DesktopServices services, QWidget* 
   problem_->setContentsMargins(24, 8, 24, 0);
   problem_->hide();
   column->addWidget(problem_);
-  empty_ = makeLabel(this, "historyEmpty", conversionText("ConversionHistory.Empty"), uiFont(FontRole::regular, 14),
+  empty_ = makeLabel(this, "historyEmpty", uiText("ConversionHistory.Empty"), uiFont(FontRole::regular, 14),
                      namedColor("TextSecondary"));
   empty_->setAlignment(Qt::AlignCenter);
   wrap(empty_);
@@ -200,8 +200,7 @@ void HistoryViewController::reload() {
   const auto problem = services_.history ? services_.history->loadError() : std::nullopt;
   problem_->setVisible(problem.has_value());
   if (problem) {
-    problem_->setText(conversionText("ConversionHistory.Alert.Title.Unreadable") + ": " +
-                      QString::fromStdString(*problem));
+    problem_->setText(uiText("ConversionHistory.Alert.Title.Unreadable") + ": " + QString::fromStdString(*problem));
   }
   empty_->setVisible(rows_ == 0);
   scroll_->setVisible(rows_ > 0);
@@ -257,7 +256,7 @@ QWidget* HistoryViewController::makeRow(int index, const app::ConversionHistoryE
   const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(event.conversionDate) + 978307200);
   auto* date = makeLabel(
       row, "historyDate",
-      conversionText("ConversionHistory.Label.Date", {QLocale().toString(when, QLocale::ShortFormat).toStdString()}),
+      uiFormat("ConversionHistory.Label.Date", {QLocale().toString(when, QLocale::ShortFormat).toStdString()}),
       uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
   date->setAlignment(Qt::AlignRight);
   outcome->addWidget(date);
@@ -277,28 +276,25 @@ QWidget* HistoryViewController::makeRow(int index, const app::ConversionHistoryE
     kindMark->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 18));
     kindMark->setFixedSize(18, 18);
     auto* where = makeElided(line, "historyDestinationPath",
-                             conversionText("ConversionHistory.Label.Into", {kindTitle(kind.name()).toStdString()}) +
-                                 " · " + QDir::toNativeSeparators(written),
+                             uiFormat("ConversionHistory.Label.Into", {kindTitle(kind.name()).toStdString()}) + " · " +
+                                 QDir::toNativeSeparators(written),
                              uiFont(FontRole::regular, 11), namedColor("TextPrimary"), Qt::ElideMiddle);
     layout->addWidget(kindMark, 0, Qt::AlignVCenter);
     layout->addWidget(where, 1);
-    auto* reveal =
-        makeButton(line, "historyReveal", conversionText("ConversionHistory.Action.Reveal"), "action-reveal");
+    auto* reveal = makeButton(line, "historyReveal", uiText("ConversionHistory.Action.Reveal"), "action-reveal");
     const bool present = !written.isEmpty() && QFileInfo::exists(written);
     reveal->setEnabled(present);
     if (!present && !written.isEmpty()) {
-      reveal->setToolTip(
-          conversionText("ConversionHistory.Missing", {QDir::toNativeSeparators(written).toStdString()}));
+      reveal->setToolTip(uiFormat("ConversionHistory.Missing", {QDir::toNativeSeparators(written).toStdString()}));
     }
     connect(reveal, &QPushButton::clicked, this, [this, written] {
       if (services_.reveal) services_.reveal(written);
     });
     const QString log = issueLogBeside(written);
-    auto* openLog =
-        makeButton(line, "historyOpenLog", conversionText("ConversionHistory.Action.OpenLog"), "action-log");
+    auto* openLog = makeButton(line, "historyOpenLog", uiText("ConversionHistory.Action.OpenLog"), "action-log");
     openLog->setEnabled(!log.isEmpty());
     if (log.isEmpty() && !written.isEmpty()) {
-      openLog->setToolTip(conversionText(
+      openLog->setToolTip(uiFormat(
           "ConversionHistory.Missing",
           {QDir::toNativeSeparators(QFileInfo(written).absoluteDir().filePath("conversion.log.csv")).toStdString()}));
     }
@@ -306,8 +302,8 @@ QWidget* HistoryViewController::makeRow(int index, const app::ConversionHistoryE
       if (!QFileInfo::exists(log)) {
         if (services_.alert) {
           services_.alert(
-              conversionText("ConversionHistory.Alert.Title.Missing"),
-              conversionText("ConversionHistory.Alert.Message.Missing", {QDir::toNativeSeparators(log).toStdString()}));
+              uiText("ConversionHistory.Alert.Title.Missing"),
+              uiFormat("ConversionHistory.Alert.Message.Missing", {QDir::toNativeSeparators(log).toStdString()}));
         }
         return;
       }
@@ -317,13 +313,11 @@ QWidget* HistoryViewController::makeRow(int index, const app::ConversionHistoryE
     layout->addWidget(openLog);
     column->addWidget(line);
   }
-  auto* again =
-      makeButton(row, "historyOpenSource", conversionText("ConversionHistory.Action.OpenSource"), "action-open");
+  auto* again = makeButton(row, "historyOpenSource", uiText("ConversionHistory.Action.OpenSource"), "action-open");
   const bool sourceHere = !sourcePath.isEmpty() && QFileInfo::exists(sourcePath);
   again->setEnabled(sourceHere);
   if (!sourceHere && !sourcePath.isEmpty()) {
-    again->setToolTip(
-        conversionText("ConversionHistory.Missing", {QDir::toNativeSeparators(sourcePath).toStdString()}));
+    again->setToolTip(uiFormat("ConversionHistory.Missing", {QDir::toNativeSeparators(sourcePath).toStdString()}));
   }
   connect(again, &QPushButton::clicked, this, [this, sourcePath] { Q_EMIT openCatalogRequested(sourcePath); });
   auto* foot = new QHBoxLayout;
@@ -348,7 +342,7 @@ HistoryViewController* installHistoryScreen(MainWindow* window, const DesktopSer
     shell->showScreen("conversion");
     screen->openCatalog(path);
   });
-  auto* show = new QAction(conversionText("ConversionHistory.Action.Show"), window);
+  auto* show = new QAction(uiText("ConversionHistory.Action.Show"), window);
   show->setObjectName("historyAction");
   show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   show->setShortcutContext(Qt::ApplicationShortcut);

@@ -3,7 +3,9 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <QDir>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cstdlib>
@@ -115,6 +117,16 @@ void turnWheel(QWidget* widget, int notches) {
   // sendEvent would take that mark away again.
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(window, &wheel);
+}
+
+bool answerToGoOn(QWidget* sheet) {
+  for (auto* button : sheet->findChildren<QPushButton*>()) {
+    const QString name = button->objectName();
+    if (!name.startsWith("alertButton_") || name == "alertButton_cancel" || !button->isVisible()) continue;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tremoline::ui::testing

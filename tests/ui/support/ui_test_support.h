@@ -53,6 +53,8 @@ QPoint centreInWindow(QWidget* widget);
 /// Turns the wheel by `notches` (negative: towards the user) over `widget`'s centre, through its
 /// window as the display server does: the window finds the widget, an ignored turn goes to its parents.
 void turnWheel(QWidget* widget, int notches);
+/// Clicks the first button of a shown alert sheet that is not its "Cancel"; false when it has none.
+bool answerToGoOn(QWidget* sheet);
 
 /// A temporary folder removed at the end.
 class TemporaryFolder {
