@@ -985,17 +985,30 @@ SessionReport ConversionSession::convert() {
   }
   report.writtenPath = written;
   if (destination.mastersPlacement && written) report.mastersPlacement = destination.mastersPlacement(*creator);
+  if (report.mastersPlacement && destination.kind == kit::CatalogType::fileSystem()) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::debug,
+                                   [&] { return "FOLDER ===> " + kit::fileURLString(*report.mastersPlacement, true); });
+  }
   const bool cancelled = cancelRequested();
   report.result = std::move(run.result);
   if (report.result && cancelled) report.result->setIsCancelled(true);
   if (run.error && !(cancelled && report.result)) {
     report.message = describe(run.error, &report.technicalMessage);
+    if (!cancelled) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return "The coordinator failed to export the data because of error: " +
+               (report.technicalMessage.empty() ? report.message : report.technicalMessage);
+      });
+    }
     report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
   } else if (!report.result) {
     report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
     report.message = cancelled ? "cancelled" : "the conversion ended without a result";
   } else {
     report.outcome = report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
+    if (report.outcome == SessionOutcome::completed) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::info, [] { return "The coordinator completed the export"; });
+    }
   }
   collectCreated();
   // A full destination ends the run as a failure naming the cause; what it wrote goes again, so
@@ -1034,10 +1047,17 @@ SessionReport ConversionSession::convert() {
   // The issue log and the result's text beside what was written, each whole or not at all.
   if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
     const auto issues = report.result->issueLogCSV(kit::CatalogCreatorResult::issueLogCategories());
-    try {
-      writeFileAtomically(report.logFiles.issueLog, issues);
-    } catch (const std::exception& e) {
-      report.logErrors.push_back(e.what());
+    if (issues.empty()) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::warning, [] { return "Export did not produce a log file."; });
+    } else {
+      try {
+        writeFileAtomically(report.logFiles.issueLog, issues);
+      } catch (const std::exception& e) {
+        kit::KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
+          return std::string("Unable to write log file because of an unexpected error: ") + e.what();
+        });
+        report.logErrors.push_back(e.what());
+      }
     }
     try {
       writeFileAtomically(report.logFiles.resultText, report.result->description() + "\n");
