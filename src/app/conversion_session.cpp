@@ -847,6 +847,9 @@ SessionReport ConversionSession::convert() {
     if (ec) {
       report.outcome = SessionOutcome::failed;
       report.message = "cannot list the export folder " + output.string() + ": " + ec.message();
+      kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return "Unexpected error when launching a catalog conversion : " + report.message;
+      });
       return endWith(report);
     }
   }
