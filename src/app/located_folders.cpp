@@ -86,8 +86,8 @@ LocatedFolders::LocatedFolders(fs::path file) : path_(std::move(file)) {
     try {
       catalogs_[key] = decode(value);
     } catch (const std::exception& e) {
-      kit::KespCatalogKitModule::log(platform::LogLevel::warning, [&] {
-        return "the located folders of " + key + " in " + path_.string() + " are left out: " + e.what();
+      kit::KespCatalogKitModule::log(platform::LogLevel::warning, [&, catalogKey = key] {
+        return "the located folders of " + catalogKey + " in " + path_.string() + " are left out: " + e.what();
       });
     }
   }
