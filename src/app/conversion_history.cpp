@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::app {
@@ -112,18 +113,22 @@ void ConversionHistory::load() {
     text = buffer.str();
     if (!in && !in.eof()) ec = std::make_error_code(std::errc::io_error);
   }
-  if (ec || size > kMaxFileSize) {
-    loadError_ = "cannot read " + path_.string() + (ec ? ": " + ec.message() : ": larger than 64 MiB");
+  const auto failed = [this](const std::string& reason) {
+    loadError_ = reason;
     keepAside_ = true;
-    log(platform::LogLevel::error, *loadError_);
+    log(platform::LogLevel::debug, "ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> Optional(" +
+                                       kit::fileURLString(path_.string(), false) + ") with error: " + reason);
+    log(platform::LogLevel::error, "The history.json could not be loaded because of an error. Continuing without.");
+    log(platform::LogLevel::error, reason);
+  };
+  if (ec || size > kMaxFileSize) {
+    failed("cannot read " + path_.string() + (ec ? ": " + ec.message() : ": larger than 64 MiB"));
     return;
   }
   const Json document = Json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
-    loadError_ = path_.string() + " is not a history file (no JSON object); it is kept as " +
-                 path_.filename().string() + ".corrupt";
-    keepAside_ = true;
-    log(platform::LogLevel::error, *loadError_);
+    failed(path_.string() + " is not a history file (no JSON object); it is kept as " + path_.filename().string() +
+           ".corrupt");
     return;
   }
   for (const auto& [key, value] : document.items()) {
@@ -198,7 +203,10 @@ void ConversionHistory::save() {
   const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
-  if (ec) throw std::runtime_error("cannot make the folder of " + path_.string() + ": " + ec.message());
+  if (ec) {
+    log(platform::LogLevel::error, "The enclosing directory for the file history.json could not be resolved.");
+    throw std::runtime_error("cannot make the folder of " + path_.string() + ": " + ec.message());
+  }
   FileLock fileLock(path_);
   if (keepAside_ && fs::exists(path_, ec)) {
     fs::rename(path_, path_.string() + ".corrupt", ec);
@@ -226,7 +234,8 @@ void ConversionHistory::save() {
     fs::remove(temporary, ec);
     throw std::runtime_error("cannot replace " + path_.string() + ": " + reason);
   }
-  log(platform::LogLevel::debug, "history " + path_.string() + ": " + std::to_string(text.size()) + " bytes");
+  log(platform::LogLevel::debug,
+      "historyJSON >>>>> " + std::to_string(text.size()) + " bytes (" + path_.string() + ")");
 }
 
 }  // namespace tremoline::app

@@ -20,6 +20,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::app {
 namespace {
@@ -401,7 +402,9 @@ std::optional<std::string> applicationMissing(const kit::CatalogType& kind, cons
   return application->name() + " is not installed on this computer";
 }
 
-std::string exportFolderName() { return "Tremoline Export"; }
+std::string exportFolderName() {
+  return platform::localized("ConversionController.ExportFolderName", "Tremoline Export");
+}
 
 QuitDecision quitDecision(SessionState state) {
   switch (state) {

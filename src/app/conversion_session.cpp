@@ -22,6 +22,8 @@
 #include "app/master_reachability.h"
 #include "app/volume_checks.h"
 #include "core/imaging/ml_support.h"
+#include "kit/captureone/captureone_camera_names.h"
+#include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
@@ -186,9 +188,9 @@ std::string name(ProgressKind kind) {
 }
 
 const std::vector<std::string>& preflightQuestionIds() {
-  static const std::vector<std::string> ids = {"photos-source",   "iview-source",        "previews-all",
-                                               "no-previews",     "masters-synced",      "photo-streams",
-                                               "volumes-offline", "missing-root-folders"};
+  static const std::vector<std::string> ids = {"photos-source", "iview-source",    "captureone-calibration",
+                                               "previews-all",  "no-previews",     "masters-synced",
+                                               "photo-streams", "volumes-offline", "missing-root-folders"};
   return ids;
 }
 
@@ -494,6 +496,9 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       return false;
     }
   } catch (const std::exception& e) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+      return "Unexpected error when checking the catalog " + reader->getCatalogName();
+    });
     report.outcome = SessionOutcome::failed;
     report.technicalMessage = e.what();
     report.message = kit::localizedDescriptionOf(e);
@@ -529,6 +534,24 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
                          "an iView MediaPro catalog keeps no edits; the conversion carries its files and metadata",
                          {"continue", "cancel"},
                          {"cancel"}});
+  }
+  // Capture One's film curves and camera profiles come from its installation. Where none is given
+  // (always so on this system unless a copy of its folder is named) there is nothing to ask about;
+  // an installation whose data cannot be read is told before the run.
+  if (report.destination->kind == kit::CatalogType::captureOne() &&
+      kit::CaptureOneDataHelper::applicationURL().has_value()) {
+    const auto& calibration = kit::CaptureOneDataHelper::shared();
+    if (!calibration.isLoaded() && calibration.loadingError()) {
+      const std::string reason = calibration.loadingError()->localizedDescription();
+      questions.push_back({"captureone-calibration",
+                           "Capture One's calibration data cannot be read: " + reason +
+                               "; the catalog is converted without its film curves and camera profiles",
+                           {"continue", "cancel"},
+                           {"cancel"},
+                           {},
+                           {},
+                           reason});
+    }
   }
   if (options.previewImportType != kit::PreviewImportType::Never) {
     if (kit::capability<kit::HasPreviews>(reader) != nullptr) {
@@ -574,6 +597,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
   std::size_t offlineMasters = 0;
   if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
     std::string lines;
+    std::vector<LocatableItem> offline;
     // Read once a volume looks offline: the masters that no map or other rule finds here.
     std::optional<std::vector<std::string>> unreachable;
     const bool hasMaps =
@@ -591,6 +615,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       }
       if (count <= 0) continue;
       offlineMasters += static_cast<std::size_t>(count);
+      offline.push_back({LocatableItem::Kind::volume, catalogVolume->name(), count});
       lines += (lines.empty() ? "" : "\n") + std::string(" \xE2\x80\xA2 ") + catalogVolume->name() + " (" +
                std::to_string(count) + " masters)";
     }
@@ -606,19 +631,25 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
         questions.push_back({"volumes-offline",
                              "some volumes cannot be accessed:\n" + lines + "\nthe masters on them would be left out",
                              {"ignore-offline-masters", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             offline});
       } else if (options.copyReferencedMasterFiles) {
         questions.push_back({"volumes-offline",
                              "some volumes cannot be accessed:\n" + lines +
                                  "\ntheir masters cannot be copied and stay referenced where they were",
                              {"convert-anyway", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             offline});
       } else {
         questions.push_back(
             {"volumes-offline",
              "some volumes cannot be accessed:\n" + lines + "\nthe converted catalog keeps the links to their masters",
              {"proceed", "cancel"},
-             {"cancel"}});
+             {"cancel"},
+             {},
+             offline});
       }
     }
   }
@@ -655,14 +686,20 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
         kit::KespCatalogKitModule::log(platform::LogLevel::warning,
                                        [&] { return core::ml::prettyLogText("Missing Master Root Folders", missing); });
         std::string list;
-        for (const auto& folder : missing) list += "\n  " + folder;
+        std::vector<LocatableItem> roots;
+        for (const auto& folder : missing) {
+          list += "\n  " + folder;
+          roots.push_back({LocatableItem::Kind::folder, folder, 0});
+        }
         report.findings.push_back("master root folders not found:" + list);
         questions.push_back({"missing-root-folders",
                              "Master root folders missing: " + std::to_string(missing.size()) +
                                  " of the master root folders of the " + sourceKind.appName().value_or("??") +
                                  " catalog cannot be found:" + list + "\nthe masters in them cannot be copied",
                              {"continue", "cancel"},
-                             {"cancel"}});
+                             {"cancel"},
+                             {},
+                             roots});
       }
     }
   }
@@ -810,6 +847,9 @@ SessionReport ConversionSession::convert() {
     if (ec) {
       report.outcome = SessionOutcome::failed;
       report.message = "cannot list the export folder " + output.string() + ": " + ec.message();
+      kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return "Unexpected error when launching a catalog conversion : " + report.message;
+      });
       return endWith(report);
     }
   }
@@ -948,17 +988,30 @@ SessionReport ConversionSession::convert() {
   }
   report.writtenPath = written;
   if (destination.mastersPlacement && written) report.mastersPlacement = destination.mastersPlacement(*creator);
+  if (report.mastersPlacement && destination.kind == kit::CatalogType::fileSystem()) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::debug,
+                                   [&] { return "FOLDER ===> " + kit::fileURLString(*report.mastersPlacement, true); });
+  }
   const bool cancelled = cancelRequested();
   report.result = std::move(run.result);
   if (report.result && cancelled) report.result->setIsCancelled(true);
   if (run.error && !(cancelled && report.result)) {
     report.message = describe(run.error, &report.technicalMessage);
+    if (!cancelled) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+        return "The coordinator failed to export the data because of error: " +
+               (report.technicalMessage.empty() ? report.message : report.technicalMessage);
+      });
+    }
     report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
   } else if (!report.result) {
     report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
     report.message = cancelled ? "cancelled" : "the conversion ended without a result";
   } else {
     report.outcome = report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
+    if (report.outcome == SessionOutcome::completed) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::info, [] { return "The coordinator completed the export"; });
+    }
   }
   collectCreated();
   // A full destination ends the run as a failure naming the cause; what it wrote goes again, so
@@ -997,10 +1050,17 @@ SessionReport ConversionSession::convert() {
   // The issue log and the result's text beside what was written, each whole or not at all.
   if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
     const auto issues = report.result->issueLogCSV(kit::CatalogCreatorResult::issueLogCategories());
-    try {
-      writeFileAtomically(report.logFiles.issueLog, issues);
-    } catch (const std::exception& e) {
-      report.logErrors.push_back(e.what());
+    if (issues.empty()) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::warning, [] { return "Export did not produce a log file."; });
+    } else {
+      try {
+        writeFileAtomically(report.logFiles.issueLog, issues);
+      } catch (const std::exception& e) {
+        kit::KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
+          return std::string("Unable to write log file because of an unexpected error: ") + e.what();
+        });
+        report.logErrors.push_back(e.what());
+      }
     }
     try {
       writeFileAtomically(report.logFiles.resultText, report.result->description() + "\n");

@@ -29,6 +29,18 @@ std::string name(SessionState state);
 /// The ids of every pre-flight question a session may ask.
 const std::vector<std::string>& preflightQuestionIds();
 
+/// What a question is about that the user may find elsewhere: an offline volume or a missing root
+/// folder of the masters (the desktop program's "Locate…", the command line's maps).
+struct LocatableItem {
+  enum class Kind { volume, folder };
+  Kind kind = Kind::volume;
+  /// The volume's name or the root folder, as the catalog records it.
+  std::string name;
+  /// The masters on it; 0 when the question does not count them.
+  std::int64_t masters = 0;
+  bool operator==(const LocatableItem&) const = default;
+};
+
 /// A pre-flight question: the run goes on only with an answer that proceeds.
 struct SessionQuestion {
   /// "volumes-offline", "missing-root-folders" ...
@@ -40,6 +52,10 @@ struct SessionQuestion {
   std::vector<std::string> stopping;
   /// What an answer that goes on changes before the run (the reader's configuration).
   std::function<void(const std::string&)> onAnswer = {};
+  /// The volumes or folders it is about, in the order the question lists them.
+  std::vector<LocatableItem> locatable = {};
+  /// The system's own words a question passes on (why Capture One's data cannot be read).
+  std::string detail = {};
   bool proceeds(const std::string& choice) const;
 };
 

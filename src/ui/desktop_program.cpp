@@ -9,6 +9,7 @@
 #include "app/usage_analytics.h"
 #include "platform/settings/settings.h"
 #include "ui/conversion/conversion_view_controller.h"
+#include "ui/history/history_view_controller.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/main_window.h"
@@ -35,6 +36,7 @@ MainWindow* buildMainWindow(DesktopServices services) {
     screen->openCatalog(path);
   };
   installShell(window, services, conversion);
+  installHistoryScreen(window, services, conversion);
   return window;
 }
 

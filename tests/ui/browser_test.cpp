@@ -467,11 +467,8 @@ class BrowserTest : public QObject {
     QSignalSpy finished(program.screen, &Screen::conversionEnded);
     named<QPushButton>(program.screen, "convertButton")->click();
     while (!(finished.count() > 0 || finished.wait(200))) {
-      if (shown(program.screen, "preflightQuestionPanel")) {
-        auto buttons = named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>();
-        QVERIFY(!buttons.isEmpty());
-        buttons.first()->click();
-      }
+      auto* sheet = program.screen->findChild<QWidget*>("alertSheet");
+      if (sheet && sheet->isVisible()) QVERIFY(answerToGoOn(sheet));
     }
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto& report = program.screen->lastReport();

@@ -27,6 +27,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
+#include "ui/conversion/result_cell.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/desktop_program.h"
 #include "ui/kit/palette.h"
@@ -60,6 +61,14 @@ struct Program {
 
 QPushButton* button(QObject* root, const QString& name) { return named<QPushButton>(root, name); }
 
+// The default button of the alert shown: the one that goes on.
+QPushButton* defaultAlertButton(QObject* root) {
+  for (auto* candidate : named<QWidget>(root, "alertSheet")->findChildren<QPushButton*>()) {
+    if (candidate->isDefault()) return candidate;
+  }
+  return nullptr;
+}
+
 // A folder tree of two dated photos: a source every destination can take.
 fs::path photoFolder(const fs::path& root) {
   const auto folder = root / "Holiday";
@@ -70,10 +79,6 @@ fs::path photoFolder(const fs::path& root) {
     out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   }
   return folder;
-}
-
-app::SessionQuestion question(const std::string& id) {
-  return {id, "Before the conversion: " + id + ". Go on with what can be read?", {"proceed", "cancel"}, {"cancel"}};
 }
 
 }  // namespace
@@ -355,25 +360,6 @@ class ConversionScreenTest : public QObject {
     QVERIFY(model->item(layout->findData("year-month-day"))->isEnabled());
   }
 
-  void eachPreflightQuestionIsAskedOnTheProgressPage() {
-    TestServices services;
-    Program program(services);
-    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
-    for (const auto& id : app::preflightQuestionIds()) {
-      std::optional<std::string> answer;
-      program.screen->showQuestion(question(id), [&](std::optional<std::string> a) { answer = a; });
-      QVERIFY(shown(program.screen, "preflightQuestionPanel"));
-      QCOMPARE(named<QWidget>(program.screen, "preflightQuestionPanel")->property("questionId").toString(),
-               QString::fromStdString(id));
-      QVERIFY(button(program.screen, "preflightChoice_proceed"));
-      TREMOLINE_CHECK_SCREEN(program.window, QString::fromStdString("conversion_question_" + id));
-      button(program.screen, "preflightChoice_cancel")->click();
-      QCOMPARE(answer, std::optional<std::string>("cancel"));
-      QVERIFY(!shown(program.screen, "preflightQuestionPanel"));
-    }
-    program.screen->backToSettings();
-  }
-
   void aRealQuestionWaitsAndACancelStopsTheRunAndCleansUp() {
     TestServices services;
     Program program(services);
@@ -412,8 +398,8 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(named<LinearProgressIndicator>(program.screen, "videoProgressView")->value(), 0.6);
     QVERIFY(shown(program.screen, "facesProgressView"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_progress");
-    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
-    QCOMPARE(named<QWidget>(program.screen, "preflightQuestionPanel")->property("questionId").toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "alertSheet"), 20000);
+    QCOMPARE(named<QWidget>(program.screen, "alertSheet")->property("questionId").toString(),
              QString("volumes-offline"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_question_live_volumes-offline");
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
@@ -421,7 +407,8 @@ class ConversionScreenTest : public QObject {
     QVERIFY(ended.wait(20000) || ended.count() > 0);
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
-    QVERIFY(named<QLabel>(program.screen, "mainProgressLabel")->text().contains("cancelled"));
+    QCOMPARE(named<QLabel>(program.screen, "mainProgressLabel")->text(),
+             QString("The conversion was cancelled; what it wrote was removed."));
     QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));
     QCOMPARE(button(program.screen, "convertButton")->text(), QString("Browse"));
     for (const auto& kind : kinds) {
@@ -446,13 +433,13 @@ class ConversionScreenTest : public QObject {
     button(program.screen, "browseDestinationButton")->click();
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     button(program.screen, "convertButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "alertSheet"), 20000);
     // Every question is answered with its first choice, which goes on.
     while (!(ended.count() > 0 || ended.wait(200))) {
-      if (!shown(program.screen, "preflightQuestionPanel")) continue;
-      const auto choices = named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>();
-      QVERIFY(!choices.isEmpty());
-      choices.first()->click();
+      if (!shown(program.screen, "alertSheet")) continue;
+      auto* first = defaultAlertButton(program.screen);
+      QVERIFY(first);
+      first->click();
     }
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto& report = program.screen->lastReport();
@@ -468,8 +455,17 @@ class ConversionScreenTest : public QObject {
     const auto events = services.history->events();
     QCOMPARE(events.size(), std::size_t(1));
     QCOMPARE(events[0].conversionStatus, app::ConversionStatus::failed);
-    // No row starts highlighted: the first (the errors) looks as the others until it is asked for.
-    QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+    // No row starts lit: the first (the errors) looks as the others until it is asked for.
+    const auto cellOf = [table](int row) {
+      return qobject_cast<CatalogCreatorResultCellView*>(table->cellWidget(row, 0));
+    };
+    const auto litRow = [&] {
+      for (int r = 0; r < table->rowCount(); ++r) {
+        if (cellOf(r) && cellOf(r)->isHighlighted()) return r;
+      }
+      return -1;
+    };
+    QCOMPARE(litRow(), -1);
     auto* mask = table->viewport()->findChild<FadeMask*>("fadeMask");
     QVERIFY(mask);
     QVERIFY(mask->fadedEdges() != FadeMaskEdges::upper && mask->fadedEdges() != FadeMaskEdges::both);
@@ -481,17 +477,22 @@ class ConversionScreenTest : public QObject {
       const int at = int(std::find(order.begin(), order.end(), category) - order.begin());
       QVERIFY(at > last);
       last = at;
-      QCOMPARE(table->item(r, 1)->text(), QString::number(rows[r].count));
+      QVERIFY(cellOf(r));
+      QCOMPARE(cellOf(r)->objectName(), QString("IssueCategoryDescriptionID"));
+      QCOMPARE(named<QLabel>(cellOf(r), "issueCountPerCategory")->text(), QString::number(rows[r].count));
+      QCOMPARE(named<QLabel>(cellOf(r), "issueCategoryName")->text(), QString::fromStdString(rows[r].name));
     }
     QVERIFY(!named<QPushButton>(program.screen, "openCatalogButton")->isVisible());
     // The status of the masters leads to the content row; a category without a row changes nothing.
-    button(program.screen, "masterStatusImage")->click();
-    const int selected = table->currentRow();
+    QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "masterStatusImage")));
+    const int selected = litRow();
     QVERIFY(selected >= 0);
-    QCOMPARE(kit::CatalogCreatorIssueCategory(table->item(selected, 0)->data(Qt::UserRole).toInt()),
-             kit::CatalogCreatorIssueCategory::catalogContent);
-    program.screen->showIssues(kit::CatalogCreatorIssueCategory::catalogEdits);
-    QCOMPARE(table->currentRow(), selected);
+    QCOMPARE(cellOf(selected)->category(), kit::CatalogCreatorIssueCategory::catalogContent);
+    // The same status again flashes the row and leaves it lit.
+    QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      centreInWindow(button(program.screen, "versionStatusImage")));
+    QCOMPARE(litRow(), selected);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished");
     // The issue log button opens the run's own log.
     QTest::mouseClick(program.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -513,8 +514,8 @@ class ConversionScreenTest : public QObject {
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     button(program.screen, "convertButton")->click();
     while (!(ended.count() > 0 || ended.wait(200))) {
-      if (!shown(program.screen, "preflightQuestionPanel")) continue;
-      named<QWidget>(program.screen, "preflightQuestionPanel")->findChildren<QPushButton*>().first()->click();
+      if (!shown(program.screen, "alertSheet")) continue;
+      defaultAlertButton(program.screen)->click();
     }
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto& report = program.screen->lastReport();
@@ -573,7 +574,7 @@ class ConversionScreenTest : public QObject {
     button(program->screen, "convertButton")->click();
     button(program->screen, "browseDestinationButton")->click();
     button(program->screen, "convertButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shown(program->screen, "preflightQuestionPanel"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program->screen, "alertSheet"), 20000);
     QElapsedTimer timer;
     timer.start();
     program.reset();
@@ -593,7 +594,7 @@ class ConversionScreenTest : public QObject {
     button(program.screen, "convertButton")->click();
     button(program.screen, "browseDestinationButton")->click();
     button(program.screen, "convertButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "preflightQuestionPanel"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "alertSheet"), 20000);
     services.confirmAnswer = false;
     program.window->requestQuit();
     QCOMPARE(services.confirmations, 1);

@@ -65,12 +65,11 @@ class EndToEndTest : public QObject {
     named<QPushButton>(screen, "convertButton")->click();
     // Any pre-flight question is answered with its first, proceeding choice.
     while (!(ended.count() > 0 || ended.wait(200))) {
-      if (shown(screen, "preflightQuestionPanel")) {
-        const auto id = named<QWidget>(screen, "preflightQuestionPanel")->property("questionId").toString();
+      auto* sheet = screen->findChild<QWidget*>("alertSheet");
+      if (sheet && sheet->isVisible()) {
+        const auto id = sheet->property("questionId").toString();
         QVERIFY2(id == "volumes-offline" || id == "no-previews" || id == "previews-all", qPrintable(id));
-        auto buttons = named<QWidget>(screen, "preflightQuestionPanel")->findChildren<QPushButton*>();
-        QVERIFY(!buttons.isEmpty());
-        buttons.first()->click();
+        QVERIFY(answerToGoOn(sheet));
       }
     }
     QCOMPARE(screen->idleState(), Screen::ConversionState::finished);

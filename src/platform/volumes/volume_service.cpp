@@ -357,6 +357,16 @@ bool VolumeService::addPathMapping(const std::string& fromPrefix, const std::str
   return true;
 }
 
+bool VolumeService::setPathMap(const std::vector<std::pair<std::string, std::string>>& pathMap) {
+  {
+    std::lock_guard lock(mutex_);
+    pathMap_.clear();
+  }
+  bool all = true;
+  for (const auto& [from, to] : pathMap) all = addPathMapping(from, to) && all;
+  return all;
+}
+
 std::map<std::string, std::string> VolumeService::volumeMap() const {
   std::lock_guard lock(mutex_);
   return volumeMap_;

@@ -116,6 +116,9 @@ class VolumeService {
   void addVolumeMapping(const std::string& volumeName, const std::string& localPath);
   /// False when `fromPrefix` is not an absolute recorded path (POSIX, drive or UNC) or `toPrefix` is empty.
   bool addPathMapping(const std::string& fromPrefix, const std::string& toPrefix);
+  /// Replaces the path map by `pathMap`, each entry as `addPathMapping` takes it; false when one was
+  /// refused (the others are kept).
+  bool setPathMap(const std::vector<std::pair<std::string, std::string>>& pathMap);
   /// Parses "NAME=PATH" (volume map) or "FROM=TO" (path map); false for a text without "=" or a
   /// FROM that is no absolute path.
   bool addVolumeMappingText(std::string_view text);

@@ -25,10 +25,16 @@
 #include "app/error_text.h"
 #include "app/run_verdict.h"
 #include "core/util/file_system_helpers.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
 #include "ui/conversion/conversion_resize_views.h"
+#include "ui/conversion/alert_sheet.h"
+#include "ui/conversion/destination_tab_bar.h"
+#include "ui/conversion/elided_label.h"
+#include "ui/conversion/preflight_alert.h"
+#include "ui/conversion/result_cell.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/fonts.h"
@@ -40,7 +46,12 @@
 
 namespace tremoline::ui {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// Below this height the summary gives up its chart and its counters shrink.
+constexpr int kCompactHeight = 560;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
                   const QColor& color = namedColor("TextPrimary"), Qt::Alignment alignment = Qt::AlignCenter) {
@@ -66,10 +77,17 @@ FlatButton* makeButton(QWidget* parent, const QString& name, const QString& text
 }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+std::string utf8(const QString& s) { return s.toStdString(); }
 
 QDateTime toDateTime(const kit::CatalogInfo::Date& date) {
   using namespace std::chrono;
   return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(date.time_since_epoch()).count());
+}
+
+void colourText(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
 }
 
 void paintBackground(QWidget* widget, const QColor& color) {
@@ -79,7 +97,14 @@ void paintBackground(QWidget* widget, const QColor& color) {
   widget->setPalette(palette);
 }
 
-// The counters of the summary: (object name of the counter, its caption, the name of its field).
+// A label whose text may be longer than its place: it wraps instead of widening the window.
+void letWrap(QLabel* label) {
+  label->setWordWrap(true);
+  label->setMinimumWidth(1);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+// The counters of the summary: (object name of the counter, the key of its caption, its field).
 struct CounterRow {
   const char* counter;
   const char* caption;
@@ -87,12 +112,18 @@ struct CounterRow {
 };
 const CounterRow counterRows[] = {
     {"masterCounterView", "MASTERS", "masterCounterTextField"},
-    {"versionCounterView", "VERSIONS", "versionCounterTextField"},
-    {"videoCounterView", "VIDEOS", "videoCounterTextField"},
-    {"albumCounterView", "ALBUMS", "albumCounterTextField"},
-    {"faceCounterView", "FACES", "faceCounterTextField"},
-    {"cloudMasterCounterView", "IN THE CLOUD", "cloudMasterCounterTextField"},
+    {"versionCounterView", "ConversionController.Label.Versions", "versionCounterTextField"},
+    {"videoCounterView", "ConversionController.Label.Videos", "videoCounterTextField"},
+    {"albumCounterView", "ConversionController.Label.Albums", "albumCounterTextField"},
+    {"faceCounterView", "ConversionController.Label.Faces", "faceCounterTextField"},
+    {"cloudMasterCounterView", "ConversionController.Label.Cloud", "cloudMasterCounterTextField"},
 };
+
+// The word for what a destination writes: a folder tree or a catalog.
+QString catalogOrFolder(const app::Destination* destination) {
+  return uiText(destination != nullptr && destination->kind.isFolderTree() ? "ConversionController.Message.Folder"
+                                                                           : "ConversionController.Message.Catalog");
+}
 
 }  // namespace
 
@@ -128,6 +159,12 @@ void ConversionViewController::joinWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
+QString ConversionViewController::chooseFolder(const QString& title, const QString& confirm,
+                                               const QString& start) const {
+  if (services_.chooseFolder) return services_.chooseFolder(title, confirm, start);
+  return services_.chooseDestinationFolder ? services_.chooseDestinationFolder(start) : QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Views
 
@@ -145,47 +182,65 @@ void ConversionViewController::buildViews() {
   bottomTabView_->addWidget(buildProgressPage());
   bottomTabView_->addWidget(buildFinishedPage());
   bottomTabView_->addWidget(buildErrorPage());
+  // Each page is as tall as the room left; a page never widens or lengthens the window.
+  bottomTabView_->setMinimumSize(0, 0);
+  bottomTabView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   column->addWidget(bottomTabView_, 1);
 
   auto* bar = new QWidget(this);
   bar->setObjectName("bottomBar");
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(24, 10, 24, 16);
-  previousStepButton_ = makeButton(bar, "previousStepButton", "Back to the settings", "action-back");
+  row->setContentsMargins(24, 8, 24, 12);
+  previousStepButton_ =
+      makeButton(bar, "previousStepButton", uiText("ConversionController.Action.BackToSettings"), "action-back");
+  previousStepButton_->setToolTip(uiText("ConversionController.Tooltip.BackToSettings"));
   connect(previousStepButton_, &QPushButton::clicked, this, &ConversionViewController::backToSettings);
-  mainProgressLabel_ = makeLabel(bar, "mainProgressLabel", {}, uiFont(FontRole::regular, 12),
-                                 namedColor("TextSecondary"), Qt::AlignLeft | Qt::AlignVCenter);
-  convertButton_ = makeButton(bar, "convertButton", "Browse", "action-convert");
-  convertButton_->setMinimumSize(180, 36);
+  mainProgressLabel_ = new ElidedLabel(bar, Qt::ElideRight);
+  mainProgressLabel_->setObjectName("mainProgressLabel");
+  mainProgressLabel_->setFont(uiFont(FontRole::regular, 12));
+  colourText(mainProgressLabel_, namedColor("TextSecondary"));
+  convertButton_ = makeButton(bar, "convertButton", uiText("ConversionController.Action.Browse"), "action-convert");
+  convertButton_->setMinimumSize(150, 36);
   convertButton_->setColors(namedColor("GenericBlue"), namedColor("GenericBlueShaded"), namedColor("GenericBlue"),
                             namedColor("GenericBlueShaded"), Qt::white, Qt::white);
   connect(convertButton_, &QPushButton::clicked, this, &ConversionViewController::convertCatalog);
   row->addWidget(previousStepButton_);
-  row->addSpacing(16);
+  row->addSpacing(12);
   row->addWidget(mainProgressLabel_, 1);
   row->addWidget(convertButton_);
   column->addWidget(bar);
   buildOverlays();
+  alertSheet_ = new AlertSheet(this);
+  connect(alertSheet_, &AlertSheet::answered, this, [this](const QString& id) { answerQuestion(utf8(id)); });
+  connect(alertSheet_, &AlertSheet::rowActivated, this,
+          [this](const QString& id) { locate(static_cast<std::size_t>(id.toULongLong())); });
 }
 
 QWidget* ConversionViewController::buildTopBar() {
-  auto* bar = new QWidget(this);
-  bar->setObjectName("topBar");
-  paintBackground(bar, namedColor("PanelBackground"));
-  bar->setFixedHeight(60);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 8, 16, 8);
-  topBarBackButton_ = makeButton(bar, "topBarBackButton", "Catalogs", "action-back");
+  topBar_ = new QWidget(this);
+  topBar_->setObjectName("topBar");
+  paintBackground(topBar_, namedColor("PanelBackground"));
+  topBar_->setFixedHeight(60);
+  auto* row = new QHBoxLayout(topBar_);
+  row->setContentsMargins(16, 6, 16, 6);
+  topBarBackButton_ =
+      makeButton(topBar_, "topBarBackButton", uiText("ConversionController.Action.Catalogs"), "action-back");
+  topBarBackButton_->setToolTip(uiText("ConversionController.Tooltip.Catalogs"));
   connect(topBarBackButton_, &QPushButton::clicked, this, [this] {
     if (goBackState_ && completionHandler) completionHandler();
   });
-  topBarCatalogToConvertImage_ = new QLabel(bar);
+  topBarCatalogToConvertImage_ = new QLabel(topBar_);
   topBarCatalogToConvertImage_->setObjectName("topBarCatalogToConvertImage");
   topBarCatalogToConvertImage_->setFixedSize(40, 40);
-  catalogName_ = makeLabel(bar, "catalogName", {}, uiFont(FontRole::bold, 15), namedColor("TextPrimary"),
-                           Qt::AlignLeft | Qt::AlignVCenter);
-  topBarVolumeName_ = makeLabel(bar, "topBarVolumeName", {}, uiFont(FontRole::regular, 11), namedColor("TextSecondary"),
-                                Qt::AlignLeft | Qt::AlignVCenter);
+  topBarCatalogToConvertImage_->setScaledContents(true);
+  catalogName_ = new ElidedLabel(topBar_, Qt::ElideRight);
+  catalogName_->setObjectName("catalogName");
+  catalogName_->setFont(uiFont(FontRole::bold, 15));
+  colourText(catalogName_, namedColor("TextPrimary"));
+  topBarVolumeName_ = new ElidedLabel(topBar_);
+  topBarVolumeName_->setObjectName("topBarVolumeName");
+  topBarVolumeName_->setFont(uiFont(FontRole::regular, 11));
+  colourText(topBarVolumeName_, namedColor("TextSecondary"));
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
   names->addWidget(catalogName_);
@@ -194,17 +249,17 @@ QWidget* ConversionViewController::buildTopBar() {
   row->addSpacing(12);
   row->addWidget(topBarCatalogToConvertImage_);
   row->addLayout(names, 1);
-  return bar;
+  return topBar_;
 }
 
 QWidget* ConversionViewController::buildSummary() {
-  auto* panel = new QWidget(this);
-  panel->setObjectName("backgroundView");
-  auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(32, 14, 32, 6);
-  column->setSpacing(6);
-  auto* caption = makeLabel(panel, "whatWefoundTextField", "WHAT WE FOUND", uiFont(FontRole::medium, 11),
-                            namedColor("TextSecondary"), Qt::AlignLeft);
+  summary_ = new QWidget(this);
+  summary_->setObjectName("backgroundView");
+  auto* column = new QVBoxLayout(summary_);
+  column->setContentsMargins(32, 12, 32, 4);
+  column->setSpacing(4);
+  auto* caption = makeLabel(summary_, "whatWefoundTextField", uiText("ConversionController.Label.WhatWeFound"),
+                            uiFont(FontRole::medium, 11), namedColor("TextSecondary"), Qt::AlignLeft);
   column->addWidget(caption);
   auto* counters = new QHBoxLayout;
   counters->setObjectName("countersHorizontalStackView");
@@ -212,16 +267,17 @@ QWidget* ConversionViewController::buildSummary() {
   for (const auto& row : counterRows) {
     auto* cell = new QVBoxLayout;
     cell->setSpacing(0);
-    auto* counter = new NumberScrollView(panel);
+    auto* counter = new NumberScrollView(summary_);
     counter->setObjectName(row.counter);
     counter->setFont(uiFont(FontRole::thin, 34), namedColor("GenericBlue"));
     counter->setKerning(-1, -1);
     counter->setMinimumHeight(48);
     counters_[row.counter] = counter;
-    auto* label = makeLabel(panel, QString(row.counter).replace("View", "Label"), row.caption,
+    auto* label = makeLabel(summary_, QString(row.counter).replace("View", "Label"), uiText(row.caption),
                             uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (QString(row.counter) == "masterCounterView") masterCounterLabel_ = label;
-    auto* field = makeLabel(panel, row.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
+    auto* field = makeLabel(summary_, row.field, {}, uiFont(FontRole::regular, 10), namedColor("TextSecondary"));
     field->setVisible(false);
     fields_[row.field] = field;
     cell->addWidget(counter);
@@ -232,85 +288,72 @@ QWidget* ConversionViewController::buildSummary() {
   column->addLayout(counters);
 
   auto* details = new QHBoxLayout;
-  details->setSpacing(18);
-  const auto dateBox = [&](const QString& prefix, const QString& title) {
+  details->setSpacing(14);
+  const auto dateBox = [&](const QString& prefix, const char* key) {
     auto* box = new QHBoxLayout;
     box->setSpacing(4);
-    box->addWidget(
-        makeLabel(panel, prefix + "Caption", title, uiFont(FontRole::medium, 10), namedColor("TextSecondary")));
+    box->addWidget(makeLabel(summary_, prefix + "Caption", uiText(key), uiFont(FontRole::medium, 10),
+                             namedColor("TextSecondary")));
     for (const char* part : {"DayField", "MonthField", "YearField"}) {
-      auto* field = makeLabel(panel, prefix + part, "-", uiFont(FontRole::regular, 14));
+      auto* field = makeLabel(summary_, prefix + part, "-", uiFont(FontRole::regular, 14));
       fields_[prefix + part] = field;
       box->addWidget(field);
     }
     return box;
   };
-  details->addLayout(dateBox("startDate", "FROM"));
-  details->addLayout(dateBox("endDate", "TO"));
-  lastOpenedLabel_ =
-      makeLabel(panel, "lastOpenedLabel", {}, uiFont(FontRole::regular, 11), namedColor("TextSecondary"));
-  details->addWidget(lastOpenedLabel_);
-  details->addStretch(1);
-  auto* estimateCaption =
-      makeLabel(panel, "estimateCaption", "ESTIMATE", uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
+  details->addLayout(dateBox("startDate", "ConversionController.Label.From"));
+  details->addLayout(dateBox("endDate", "ConversionController.Label.To"));
+  lastOpenedLabel_ = makeLabel(summary_, "lastOpenedLabel", {}, uiFont(FontRole::regular, 11),
+                               namedColor("TextSecondary"), Qt::AlignLeft | Qt::AlignVCenter);
+  lastOpenedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  details->addWidget(lastOpenedLabel_, 1);
+  auto* estimateCaption = makeLabel(summary_, "estimateCaption", uiText("ConversionController.Label.Estimate"),
+                                    uiFont(FontRole::medium, 10), namedColor("TextSecondary"));
   details->addWidget(estimateCaption);
-  estimatedSizeView_ = new NumberScrollView(panel);
+  estimatedSizeView_ = new NumberScrollView(summary_);
   estimatedSizeView_->setObjectName("estimatedSizeView");
   estimatedSizeView_->setFont(uiFont(FontRole::thin, 24), namedColor("GenericBlue"));
-  estimatedSizeUnitView_ = new NumberScrollView(panel);
+  estimatedSizeView_->setToolTip(uiText("ConversionController.Tooltip.EstimatedSize"));
+  estimatedSizeUnitView_ = new NumberScrollView(summary_);
   estimatedSizeUnitView_->setObjectName("estimatedSizeUnitView");
   estimatedSizeUnitView_->setFont(uiFont(FontRole::thin, 16), namedColor("GenericBlue"));
-  estimatedTimeView_ = new NumberScrollView(panel);
+  estimatedTimeView_ = new NumberScrollView(summary_);
   estimatedTimeView_->setObjectName("estimatedTimeView");
   estimatedTimeView_->setFont(uiFont(FontRole::thin, 24), namedColor("GenericBlue"));
+  estimatedTimeView_->setToolTip(uiText("ConversionController.Tooltip.EstimatedTime"));
   details->addWidget(estimatedSizeView_);
   details->addWidget(estimatedSizeUnitView_);
-  details->addSpacing(10);
+  details->addSpacing(8);
   details->addWidget(estimatedTimeView_);
   column->addLayout(details);
 
-  timelineView_ = new TimelineDensityView(panel);
+  timelineView_ = new TimelineDensityView(summary_);
   timelineView_->setObjectName("timelineView");
-  timelineView_->setFixedHeight(70);
+  timelineView_->setFixedHeight(64);
   column->addWidget(timelineView_);
-  return panel;
+  return summary_;
 }
 
 QWidget* ConversionViewController::buildTabs() {
   converToTabHeader_ = new ConversionTabView(this);
   converToTabHeader_->setObjectName("converToTabHeader");
   auto* column = new QVBoxLayout(converToTabHeader_);
-  column->setContentsMargins(32, 4, 32, 0);
-  column->setSpacing(4);
-  convertToCaption_ = makeLabel(converToTabHeader_, "convertToCaption", "CONVERT TO", uiFont(FontRole::medium, 11),
-                                namedColor("TextSecondary"), Qt::AlignLeft);
+  column->setContentsMargins(32, 2, 32, 0);
+  column->setSpacing(2);
+  convertToCaption_ = makeLabel(converToTabHeader_, "convertToCaption", uiText("ConversionController.Label.ConvertTo"),
+                                uiFont(FontRole::medium, 11), namedColor("TextSecondary"), Qt::AlignLeft);
   column->addWidget(convertToCaption_);
-  auto* holder = new QWidget(converToTabHeader_);
-  holder->setObjectName("convertToTabContainerView");
-  convertToHorizontalStackView_ = new QHBoxLayout(holder);
-  convertToHorizontalStackView_->setContentsMargins(0, 0, 0, 0);
-  convertToHorizontalStackView_->setSpacing(25);
+  tabBar_ = new DestinationTabBar(converToTabHeader_);
+  tabBar_->setObjectName("convertToTabContainerView");
   for (const auto& destination : services_.table->destinations()) {
-    auto* button = makeButton(holder, text("destinationTab_" + destination.name), kindTitle(destination.kind.name()),
-                              kindIconNameOrGeneric(destination.kind));
-    button->setCheckable(true);
-    button->setFixedSize(190, 39);
-    button->setIconSize(QSize(22, 22));
-    button->setBorderWidth(0);
-    // The chosen tab is lifted, not filled, so that the destination's mark stays visible on it.
-    button->setColors(namedColor("Transparent"), namedColor("PanelBackground").lighter(160), namedColor("Transparent"),
-                      namedColor("LineColor"), namedColor("TextSecondary"), Qt::white);
+    const QString title = kindTitle(destination.kind.name());
+    auto* button = tabBar_->addTab(destination.name, title, kindIconNameOrGeneric(destination.kind));
+    button->setObjectName(text("destinationTab_" + destination.name));
+    button->setToolTip(uiFormat("ConversionController.Tooltip.DestinationTab", {utf8(title)}));
     button->setProperty("destination", text(destination.name));
     connect(button, &QPushButton::clicked, this, [this, name = destination.name] { selectDestinationTab(name); });
-    tabButtons_[destination.name] = button;
-    convertToHorizontalStackView_->addWidget(button);
   }
-  convertToHorizontalStackView_->addStretch(1);
-  column->addWidget(holder);
-  lineTabCursor_ = new QFrame(converToTabHeader_);
-  lineTabCursor_->setObjectName("lineTabCursor");
-  lineTabCursor_->setFixedHeight(3);
-  paintBackground(lineTabCursor_, namedColor("GenericBlue"));
+  column->addWidget(tabBar_);
   auto* line = new QFrame(converToTabHeader_);
   line->setObjectName("horizontalLine1");
   line->setFixedHeight(1);
@@ -336,18 +379,23 @@ QWidget* ConversionViewController::buildOptionsPage() {
   browsePage_ = new QWidget(paneStack_);
   browsePage_->setObjectName("BrowseViewController");
   auto* browse = new QVBoxLayout(browsePage_);
-  browse->setContentsMargins(40, 24, 40, 24);
-  browse->addWidget(makeLabel(browsePage_, "destinationPrompt", "Where should the converted catalog go?",
-                              uiFont(FontRole::bold, 16)));
-  browse->addWidget(makeLabel(browsePage_, "destinationHint",
-                              "Each conversion gets a new folder of its own inside the folder you choose.",
-                              uiFont(FontRole::regular, 12), namedColor("TextSecondary")));
-  auto* browseButton = makeButton(browsePage_, "browseDestinationButton", "Choose a folder…", "action-browse");
-  browseButton->setFixedWidth(220);
+  browse->setContentsMargins(40, 16, 40, 16);
+  auto* prompt = makeLabel(browsePage_, "destinationPrompt", uiText("ConversionController.Label.DestinationQuestion"),
+                           uiFont(FontRole::bold, 16));
+  letWrap(prompt);
+  browse->addWidget(prompt);
+  auto* hint = makeLabel(browsePage_, "destinationHint", uiText("ConversionController.Label.DestinationHint"),
+                         uiFont(FontRole::regular, 12), namedColor("TextSecondary"));
+  letWrap(hint);
+  browse->addWidget(hint);
+  auto* browseButton = makeButton(browsePage_, "browseDestinationButton",
+                                  uiText("ConversionController.Action.ChooseFolder"), "action-browse");
+  browseButton->setToolTip(uiText("ConversionController.Tooltip.ChooseFolder"));
+  browseButton->setMinimumWidth(200);
   connect(browseButton, &QPushButton::clicked, this, &ConversionViewController::browseDestination);
   browse->addWidget(browseButton, 0, Qt::AlignHCenter);
   destinationPath_ = makeLabel(browsePage_, "destinationPath", {}, uiFont(FontRole::regular, 13));
-  destinationPath_->setWordWrap(true);
+  letWrap(destinationPath_);
   destinationPath_->setVisible(false);
   browse->addWidget(destinationPath_);
   browse->addStretch(1);
@@ -372,29 +420,41 @@ QWidget* ConversionViewController::buildOptionsPage() {
 QWidget* ConversionViewController::buildProgressPage() {
   auto* page = new QWidget(this);
   page->setObjectName("progressPage");
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(40, 16, 40, 16);
+  progressColumn_ = new QVBoxLayout(page);
+  progressColumn_->setContentsMargins(40, 12, 40, 8);
+  progressColumn_->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->addStretch(1);
   mainProgressView_ = new ImageMorphingView(page);
   mainProgressView_->setObjectName("mainProgressView");
-  mainProgressView_->setFixedSize(150, 150);
-  column->addWidget(mainProgressView_, 0, Qt::AlignHCenter);
+  mainProgressView_->setFixedSize(130, 130);
+  head->addWidget(mainProgressView_);
   mainPercentProgressLabel_ =
       makeLabel(page, "mainPercentProgressLabel", "0%", uiFont(FontRole::thin, 28), namedColor("GenericBlue"));
-  column->addWidget(mainPercentProgressLabel_);
+  mainPercentProgressLabel_->setMinimumWidth(110);
+  head->addWidget(mainPercentProgressLabel_);
+  head->addStretch(1);
+  progressColumn_->addLayout(head);
   // One bar per kind; a finished kind shows its check mark in the bar's place.
   auto* kinds = new QWidget(page);
   kinds->setObjectName("kindProgressViews");
   auto* kindRow = new QHBoxLayout(kinds);
-  kindRow->setContentsMargins(60, 8, 60, 8);
-  kindRow->setSpacing(28);
+  kindRow->setContentsMargins(20, 4, 20, 4);
+  kindRow->setSpacing(20);
   const std::array<std::pair<const char*, const char*>, app::progressKindCount> kindNames = {
-      {{"master", "MASTERS"}, {"version", "VERSIONS"}, {"video", "VIDEOS"}, {"faces", "FACES"}, {"album", "ALBUMS"}}};
+      {{"master", "MASTERS"},
+       {"version", "ConversionController.Label.Versions"},
+       {"video", "ConversionController.Label.Videos"},
+       {"faces", "ConversionController.Label.Faces"},
+       {"album", "ConversionController.Label.Albums"}}};
   for (std::size_t i = 0; i < kindNames.size(); ++i) {
     const auto& [key, caption] = kindNames[i];
     auto* cell = new QVBoxLayout;
     cell->setSpacing(6);
-    cell->addWidget(makeLabel(kinds, QString("%1ProgressCaption").arg(key), caption, uiFont(FontRole::medium, 10),
-                              namedColor("TextSecondary")));
+    auto* title = makeLabel(kinds, QString("%1ProgressCaption").arg(key), uiText(caption), uiFont(FontRole::medium, 10),
+                            namedColor("TextSecondary"));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cell->addWidget(title);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     auto* bar = new LinearProgressIndicator(kinds);
@@ -416,27 +476,9 @@ QWidget* ConversionViewController::buildProgressPage() {
     kindProgressViews_[i] = bar;
     kindCheckmarks_[i] = check;
   }
-  column->addWidget(kinds);
+  progressColumn_->addWidget(kinds);
+  progressColumn_->addStretch(1);
   showKindBars();
-  questionPanel_ = new QFrame(page);
-  questionPanel_->setObjectName("preflightQuestionPanel");
-  questionPanel_->setFrameShape(QFrame::StyledPanel);
-  paintBackground(questionPanel_, namedColor("PanelBackground"));
-  auto* question = new QVBoxLayout(questionPanel_);
-  question->setContentsMargins(20, 14, 20, 14);
-  auto* questionLogo = new QLabel(questionPanel_);
-  questionLogo->setObjectName("preflightQuestionLogo");
-  questionLogo->setPixmap(iconPixmap("status-warning", 36));
-  question->addWidget(questionLogo, 0, Qt::AlignHCenter);
-  questionText_ = makeLabel(questionPanel_, "preflightQuestionText", {}, uiFont(FontRole::regular, 13));
-  questionText_->setWordWrap(true);
-  question->addWidget(questionText_);
-  questionChoices_ = new QHBoxLayout;
-  questionChoices_->addStretch(1);
-  question->addLayout(questionChoices_);
-  questionPanel_->setVisible(false);
-  column->addWidget(questionPanel_);
-  column->addStretch(1);
   return page;
 }
 
@@ -444,18 +486,21 @@ QWidget* ConversionViewController::buildFinishedPage() {
   auto* page = new QWidget(this);
   page->setObjectName("finishedPage");
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(32, 12, 32, 8);
+  column->setContentsMargins(32, 10, 32, 6);
+  column->setSpacing(6);
   auto* head = new QHBoxLayout;
   convertedIconProduct_ = new QLabel(page);
   convertedIconProduct_->setObjectName("convertedIconProduct");
-  convertedIconProduct_->setFixedSize(64, 64);
-  head->addWidget(convertedIconProduct_);
+  convertedIconProduct_->setFixedSize(56, 56);
+  convertedIconProduct_->setScaledContents(true);
+  head->addWidget(convertedIconProduct_, 0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   staticTextConverted_ = makeLabel(page, "staticTextConvertedStepSuccessfullyConvertedInto", {},
                                    uiFont(FontRole::bold, 17), namedColor("TextPrimary"), Qt::AlignLeft);
+  letWrap(staticTextConverted_);
   convertedTextBottomLine_ = makeLabel(page, "convertedTextBottomLine", {}, uiFont(FontRole::regular, 12),
                                        namedColor("TextSecondary"), Qt::AlignLeft);
-  convertedTextBottomLine_->setWordWrap(true);
+  letWrap(convertedTextBottomLine_);
   lines->addWidget(staticTextConverted_);
   lines->addWidget(convertedTextBottomLine_);
   head->addLayout(lines, 1);
@@ -476,63 +521,44 @@ QWidget* ConversionViewController::buildFinishedPage() {
     image->setCursor(Qt::PointingHandCursor);
     connect(image, &QPushButton::clicked, this, [this, category = category] { showIssues(category); });
     statusImages_[name] = image;
-    head->addWidget(image);
+    head->addWidget(image, 0, Qt::AlignTop);
   }
   column->addLayout(head);
-  resultTable_ = new ConversionResultScrollView(0, 3, page);
+  resultTable_ = new ConversionResultScrollView(0, 1, page);
   resultTable_->setObjectName("catalogCreatorResultTableView");
-  resultTable_->setHorizontalHeaderLabels({"Category", "Items", "What happened"});
-  resultTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  resultTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  resultTable_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  resultTable_->horizontalHeader()->setVisible(false);
+  resultTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   resultTable_->verticalHeader()->setVisible(false);
   resultTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  resultTable_->setWordWrap(true);
-  resultTable_->setIconSize(QSize(20, 20));
-  connect(resultTable_->horizontalHeader(), &QHeaderView::sectionResized, resultTable_,
-          [this] { resultTable_->resizeRowsToContents(); });
+  resultTable_->setSelectionMode(QAbstractItemView::NoSelection);
+  resultTable_->setFocusPolicy(Qt::NoFocus);
+  resultTable_->setShowGrid(false);
+  resultTable_->setFrameShape(QFrame::NoFrame);
+  resultTable_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  resultTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  resultTable_->setMinimumHeight(0);
+  resultTable_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  // Row heights follow the width the descriptions wrap in.
+  resultTable_->viewport()->installEventFilter(this);
   column->addWidget(resultTable_, 1);
   new FadeMask(resultTable_->viewport(), FadeMaskEdges::both, 0.1);
-  auto* noIssues = makeLabel(page, "noIssuesLabel", "Everything was converted.", uiFont(FontRole::regular, 13),
-                             namedColor("TextSecondary"));
-  noIssues->setVisible(false);
-  column->addWidget(noIssues);
+  noIssuesLabel_ = makeLabel(page, "noIssuesLabel", uiText("ConversionController.Label.Everything"),
+                             uiFont(FontRole::regular, 13), namedColor("TextSecondary"));
+  noIssuesLabel_->setVisible(false);
+  column->addWidget(noIssuesLabel_);
+  column->addStretch(0);
   auto* actions = new QHBoxLayout;
-  openCatalogButton_ = makeButton(page, "openCatalogButton", "Open the catalog", "action-open");
-  openInFinderButton_ = makeButton(page, "openInFinderButton", "Show in the file manager", "action-reveal");
-  openBuildLogsButton_ = makeButton(page, "openBuildLogsButton", "Open the issue log", "action-log");
-  connect(openCatalogButton_, &QPushButton::clicked, this, [this] {
-    if (openableURL_.isEmpty() || !report_ || report_->destination == nullptr) return;
-    // The photo applications are not on this system: say so instead of opening the file with
-    // whatever the desktop has for it.
-    if (const auto missing = app::applicationMissing(report_->destination->kind, platform::AppLocator::shared())) {
-      if (services_.alert) {
-        services_.alert("The catalog cannot be opened here", text(*missing) + ". The converted catalog is in " +
-                                                                 QDir::toNativeSeparators(openableURL_) + ".");
-      }
-      return;
-    }
-    if (services_.open) services_.open(openableURL_);
-  });
+  openCatalogButton_ =
+      makeButton(page, "openCatalogButton", uiText("ConversionController.Action.OpenCatalog"), "action-open");
+  openInFinderButton_ =
+      makeButton(page, "openInFinderButton", uiText("ConversionController.Action.ShowInFileManager"), "action-reveal");
+  openBuildLogsButton_ =
+      makeButton(page, "openBuildLogsButton", uiText("ConversionController.Action.OpenIssueLog"), "action-log");
+  connect(openCatalogButton_, &QPushButton::clicked, this, &ConversionViewController::openConvertedCatalog);
   connect(openInFinderButton_, &QPushButton::clicked, this, [this] {
     if (!openableURL_.isEmpty() && services_.reveal) services_.reveal(openableURL_);
   });
-  connect(openBuildLogsButton_, &QPushButton::clicked, this, [this] {
-    // The run's own log: a run merged into a folder of an earlier one writes "conversion-1.log.csv".
-    const QString log = report_ && !report_->logFiles.issueLog.empty() ? text(report_->logFiles.issueLog)
-                        : destinationURL_.isEmpty()                    ? QString()
-                                                                       : destinationURL_ + "/conversion.log.csv";
-    if (log.isEmpty()) return;
-    if (!QFileInfo(log).isFile()) {
-      if (services_.alert) {
-        services_.alert("The issue log cannot be opened",
-                        QDir::toNativeSeparators(log) + " was not written: the run logged no issue there.");
-      }
-      return;
-    }
-    if (services_.open) services_.open(log);
-  });
+  connect(openBuildLogsButton_, &QPushButton::clicked, this, &ConversionViewController::openBuildLogs);
   actions->addStretch(1);
   actions->addWidget(openCatalogButton_);
   actions->addWidget(openInFinderButton_);
@@ -545,20 +571,24 @@ QWidget* ConversionViewController::buildErrorPage() {
   auto* page = new QWidget(this);
   page->setObjectName("errorPage");
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(40, 24, 40, 24);
+  column->setContentsMargins(40, 8, 40, 8);
+  column->setSpacing(6);
   column->addStretch(1);
   errorLogo_ = new QLabel(page);
   errorLogo_->setObjectName("errorLogo");
-  errorLogo_->setPixmap(iconPixmap("status-warning", 50));
+  errorLogo_->setPixmap(iconPixmap("status-warning", 44));
   column->addWidget(errorLogo_, 0, Qt::AlignHCenter);
-  errorMessage_ = makeLabel(page, "errorMessage", "This catalog cannot be opened", uiFont(FontRole::bold, 17));
+  errorMessage_ = makeLabel(page, "errorMessage", uiText("ConversionController.Error.CannotLoadCatalog"),
+                            uiFont(FontRole::bold, 17));
+  letWrap(errorMessage_);
   column->addWidget(errorMessage_);
-  errorDetail_ = makeLabel(page, "errorDetail", {}, uiFont(FontRole::regular, 13), namedColor("TextSecondary"));
-  errorDetail_->setWordWrap(true);
-  errorDetail_->setMinimumHeight(40);
+  errorDetail_ =
+      makeLabel(page, "errorDetail", "Detail of the error", uiFont(FontRole::regular, 13), namedColor("TextSecondary"));
+  letWrap(errorDetail_);
+  errorDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(errorDetail_);
-  backButtonIfError_ = makeButton(page, "backButtonIfError", "Back", "action-back");
-  backButtonIfError_->setFixedWidth(140);
+  backButtonIfError_ = makeButton(page, "backButtonIfError", uiText("ConversionController.Action.Back"), "action-back");
+  backButtonIfError_->setMinimumWidth(120);
   connect(backButtonIfError_, &QPushButton::clicked, this, [this] {
     if (prepared_) {
       backToSettings();
@@ -579,9 +609,12 @@ void ConversionViewController::buildOverlays() {
   paintBackground(convertView_, veil);
   auto* veilColumn = new QVBoxLayout(convertView_);
   veilColumn->addStretch(1);
-  veilColumn->addWidget(makeLabel(convertView_, "analysisOnlyCaption", "This catalog is shown for analysis only.",
-                                  uiFont(FontRole::regular, 14)));
-  convertThisProjectButton_ = makeButton(convertView_, "convertThisProjectButton", "CONVERT THIS CATALOG");
+  auto* caption = makeLabel(convertView_, "analysisOnlyCaption", uiText("ConversionController.Message.AnalysisOnly"),
+                            uiFont(FontRole::regular, 14));
+  letWrap(caption);
+  veilColumn->addWidget(caption);
+  convertThisProjectButton_ =
+      makeButton(convertView_, "convertThisProjectButton", uiText("ConversionController.Action.ConvertThisProject"));
   convertThisProjectButton_->setFixedSize(250, 30);
   convertThisProjectButton_->setOnAnimationDuration(0);
   convertThisProjectButton_->setColors(namedColor("Transparent"), namedColor("Transparent"), Qt::white,
@@ -597,16 +630,18 @@ void ConversionViewController::buildOverlays() {
   loadingColumn->addStretch(1);
   auto* holder = new QWidget(loadingView_);
   holder->setObjectName("catalogIconPlaceHolderForLoadingView");
-  holder->setFixedSize(250, 250);
+  holder->setFixedSize(200, 200);
   spinnerView_ = new TeardownSpinnerView(holder);
   spinnerView_->setObjectName("spinnerView");
-  spinnerView_->setGeometry(0, 0, 250, 250);
+  spinnerView_->setGeometry(0, 0, 200, 200);
   loadingIcon_ = new QLabel(holder);
   loadingIcon_->setObjectName("loadingCatalogIcon");
-  loadingIcon_->setGeometry(60, 60, 130, 130);
+  loadingIcon_->setGeometry(45, 45, 110, 110);
+  loadingIcon_->setScaledContents(true);
   loadingColumn->addWidget(holder, 0, Qt::AlignHCenter);
-  loadingCaption_ = makeLabel(loadingView_, "loadingCaption", "Please wait while we are looking into your catalog…",
+  loadingCaption_ = makeLabel(loadingView_, "loadingCaption", uiText("ConversionController.Message.PleaseWait"),
                               uiFont(FontRole::regular, 18), Qt::white);
+  letWrap(loadingCaption_);
   loadingColumn->addWidget(loadingCaption_);
   loadingColumn->addStretch(1);
   loadingView_->setVisible(false);
@@ -614,12 +649,12 @@ void ConversionViewController::buildOverlays() {
 
 void ConversionViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  applyCompactLayout();
   layoutOverlays();
 }
 
 void ConversionViewController::refreshHorizontal() {
-  // The tabs spread over the new width and the cursor follows the chosen one; the fade masks
-  // follow their areas.
+  // The overlays and the fade masks follow the tab area's new width.
   layoutOverlays();
   for (auto* mask : findChildren<FadeMask*>()) mask->update();
 }
@@ -628,22 +663,39 @@ void ConversionViewController::refreshVertical() {
   for (auto* mask : findChildren<FadeMask*>()) mask->update();
 }
 
-void ConversionViewController::layoutOverlays() {
-  const int top = 60;
-  loadingView_->setGeometry(0, top, width(), height() - top);
-  const int tabsTop = converToTabHeader_->geometry().top();
-  convertView_->setGeometry(0, tabsTop > top ? tabsTop : top, width(), height() - (tabsTop > top ? tabsTop : top));
-  loadingView_->raise();
-  const double spacing = app::destinationTabSpacing(int(tabButtons_.size()), 190, width());
-  convertToHorizontalStackView_->setSpacing(int(spacing));
-  if (destination_ != nullptr) {
-    if (auto* button = tabButtons_[destination_->name]) {
-      const QPoint at = button->mapTo(converToTabHeader_, QPoint(0, button->height()));
-      lineTabCursor_->setGeometry(at.x(), at.y() + 1, button->width(), 3);
-      lineTabCursor_->setVisible(button->isVisible());
-      lineTabCursor_->raise();
-    }
+bool ConversionViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == resultTable_->viewport() && event->type() == QEvent::Resize) {
+    QTimer::singleShot(0, this, &ConversionViewController::resizeResultRows);
   }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConversionViewController::applyCompactLayout() {
+  const bool compact = height() > 0 && height() < kCompactHeight;
+  if (compact == compact_ && topBar_->height() > 0) return;
+  compact_ = compact;
+  // A short window keeps every control: the chart goes, the counters and the progress mark shrink.
+  topBar_->setFixedHeight(compact ? 46 : 60);
+  topBarCatalogToConvertImage_->setFixedSize(compact ? QSize(32, 32) : QSize(40, 40));
+  summary_->layout()->setContentsMargins(compact ? QMargins(24, 4, 24, 2) : QMargins(32, 12, 32, 4));
+  for (const auto& [name, counter] : counters_) {
+    counter->setFont(uiFont(FontRole::thin, compact ? 24 : 34), namedColor("GenericBlue"));
+    counter->setMinimumHeight(compact ? 32 : 48);
+  }
+  timelineView_->setVisible(!compact && loading_.timelineVisible());
+  mainProgressView_->setFixedSize(compact ? QSize(64, 64) : QSize(130, 130));
+  progressColumn_->setContentsMargins(compact ? QMargins(24, 4, 24, 4) : QMargins(40, 12, 40, 8));
+  convertedIconProduct_->setFixedSize(compact ? QSize(36, 36) : QSize(56, 56));
+}
+
+void ConversionViewController::layoutOverlays() {
+  const int top = topBar_->height();
+  loadingView_->setGeometry(0, top, width(), height() - top);
+  const int tabsTop = converToTabHeader_->isVisible() ? converToTabHeader_->geometry().top() : top;
+  const int veilTop = tabsTop > top ? tabsTop : top;
+  convertView_->setGeometry(0, veilTop, width(), height() - veilTop);
+  loadingView_->raise();
+  if (alertSheet_ != nullptr && alertSheet_->isVisible()) alertSheet_->raise();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,19 +705,23 @@ void ConversionViewController::setIdleState(ConversionState state) {
   idleState_ = state;
   switch (state) {
     case ConversionState::idle:
-      setConvertButton("Browse", "Choose where the converted catalog goes", prepared_);
+      setConvertButton(uiText("ConversionController.Action.Browse"), uiText("ConversionController.Tooltip.Browse"),
+                       prepared_);
       previousStepButton_->setVisible(false);
       break;
     case ConversionState::browse:
-      setConvertButton("Convert", "Convert the catalog into the chosen folder", !chosenFolder_.isEmpty());
+      setConvertButton(uiText("ConversionController.Action.Convert"), uiText("ConversionController.Tooltip.Convert"),
+                       !chosenFolder_.isEmpty());
       previousStepButton_->setVisible(true);
       break;
     case ConversionState::running:
-      setConvertButton("Cancel", "Stop the conversion and remove what it wrote", true);
+      setConvertButton(uiText("ConversionController.Action.Cancel"), uiText("ConversionController.Tooltip.Cancel"),
+                       true);
       previousStepButton_->setVisible(false);
       break;
     case ConversionState::finished:
-      setConvertButton("Done", "Back to the catalogs", true);
+      setConvertButton(uiText("ConversionController.Action.Done"), uiText("ConversionController.Tooltip.BackForNew"),
+                       true);
       previousStepButton_->setVisible(false);
       break;
   }
@@ -686,9 +742,7 @@ void ConversionViewController::applyDisplayMode() {
   convertButton_->setVisible(conversion);
   converToTabHeader_->setVisible(!cannot && bottomViewType_ == BottomViewType::BottomViewOptions);
   convertView_->setVisible(displayMode_ == ConversionViewMode::AnalysisOnly && prepared_);
-  if (cannot) {
-    setBottomView(BottomViewType::BottomViewError);
-  }
+  if (cannot) setBottomView(BottomViewType::BottomViewError);
   layoutOverlays();
 }
 
@@ -756,6 +810,12 @@ QString ConversionViewController::catalogDisplayName() const {
   return QFileInfo(sourcePath_).completeBaseName();
 }
 
+void ConversionViewController::applyLocatedFolders() {
+  // The folders located for this catalog, and only those: another catalog's moved disk is not this one's.
+  if (services_.located && !sourcePath_.isEmpty())
+    services_.located->applyTo(utf8(sourcePath_), kit::catalogVolumeService());
+}
+
 void ConversionViewController::openCatalog(const QString& path, ConversionViewMode mode, std::int64_t estimatedSize,
                                            bool dropped, const std::string& destination) {
   if (idleState_ == ConversionState::running) return;
@@ -768,14 +828,15 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   report_.reset();
   destinationURL_.clear();
   displayMode_ = mode;
+  alertSheet_->dismiss();
   const auto generation = ++loadGeneration_;
-  catalogName_->setText(QFileInfo(sourcePath_).completeBaseName());
-  topBarVolumeName_->setText(QFileInfo(sourcePath_).absolutePath());
+  catalogName_->setFullText(QFileInfo(sourcePath_).completeBaseName());
+  topBarVolumeName_->setFullText(QDir::toNativeSeparators(QFileInfo(sourcePath_).absolutePath()));
   topBarCatalogToConvertImage_->setPixmap(iconPixmap("kind-catalog", 40));
   resetCounters();
   setBottomView(BottomViewType::BottomViewOptions);
   setIdleState(ConversionState::idle);
-  mainProgressLabel_->clear();
+  mainProgressLabel_->setFullText({});
   kindBars_.hide();
   showKindBars();
   // The loading view shows unless the selection is small.
@@ -786,11 +847,12 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   loadingView_->setVisible(loading_.visible());
   loadingIcon_->clear();
   loadingCaption_->setVisible(true);
-  timelineView_->setVisible(loading_.timelineVisible());
+  timelineView_->setVisible(loading_.timelineVisible() && !compact_);
   topBarCatalogToConvertImage_->setVisible(loading_.topBarIconVisible());
   applyDisplayMode();
+  applyLocatedFolders();
   QPointer<ConversionViewController> self(this);
-  const std::string source = sourcePath_.toStdString();
+  const std::string source = utf8(sourcePath_);
   loader_ = std::thread([self, source, generation] {
     std::optional<app::CatalogAnalysis> analysis;
     QString error;
@@ -817,11 +879,12 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
 void ConversionViewController::showCatalogError(const QString& message) {
   loading_.hide();
   loadingView_->setVisible(false);
-  timelineView_->setVisible(true);
+  timelineView_->setVisible(!compact_);
   topBarCatalogToConvertImage_->setVisible(true);
   displayMode_ = ConversionViewMode::CannotConvert;
-  errorMessage_->setText("This catalog cannot be opened");
-  errorDetail_->setText(message);
+  errorMessage_->setText(uiText("ConversionController.Error.CannotLoadCatalog"));
+  errorDetail_->setText(message.isEmpty() ? uiText("No error details were available.") : message);
+  lastOpenedLabel_->setText(uiText("ConversionController.Label.LastEditError"));
   applyDisplayMode();
   setBottomView(BottomViewType::BottomViewError);
   Q_EMIT catalogPrepared();
@@ -838,13 +901,14 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
     if (mark) loadingIcon_->setPixmap(iconPixmap(*mark, 130));
   }
   topBarCatalogToConvertImage_->setPixmap(iconPixmap(kindIconNameOrGeneric(*sourceKind_), 40));
-  catalogName_->setText(catalogDisplayName());
-  topBarVolumeName_->setText(kindTitle(sourceKind_->name()) + " · " + QFileInfo(sourcePath_).absolutePath());
+  catalogName_->setFullText(catalogDisplayName());
+  topBarVolumeName_->setFullText(kindTitle(sourceKind_->name()) + " · " +
+                                 QDir::toNativeSeparators(QFileInfo(sourcePath_).absolutePath()));
   hideLoadingView();
-  timelineView_->setVisible(true);
+  timelineView_->setVisible(!compact_);
 
   const auto panel = app::summaryPanel(analysis.info);
-  masterCounterLabel_->setText(text(panel.masterLabel));
+  masterCounterLabel_->setText(uiText(panel.pairs ? "MASTERS (in PAIRS)" : "MASTERS"));
   counters_["masterCounterView"]->setText(text(panel.masterCounter));
   fields_["masterCounterTextField"]->setText(
       panel.pairs ? text(panel.masterCounter.substr(0, panel.masterCounter.find('('))) + " (" + text(*panel.pairs) + ")"
@@ -873,13 +937,15 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
   showDate("startDate", panel.startDate);
   showDate("endDate", panel.endDate);
   lastOpenedLabel_->setText(
-      panel.lastEditDate ? "Last edit: " + locale.toString(toDateTime(*panel.lastEditDate).date(), QLocale::ShortFormat)
-                         : "Last edit unknown");
+      panel.lastEditDate
+          ? uiFormat("ConversionController.Label.LastEdit",
+                     {utf8(locale.toString(toDateTime(*panel.lastEditDate).date(), QLocale::ShortFormat))})
+          : uiText("ConversionController.Label.LastEditUnknown"));
   timelineView_->setShowYearLabels(true);
   timelineView_->setDensityFunction(analysis.countOnDates);
   if (services_.cache) {
-    if (const auto problem = app::cacheSummary(sourcePath_.toStdString(), analysis, *services_.cache)) {
-      mainProgressLabel_->setText(text(*problem));
+    if (const auto problem = app::cacheSummary(utf8(sourcePath_), analysis, *services_.cache)) {
+      mainProgressLabel_->setFullText(text(*problem));
     }
   }
 
@@ -899,12 +965,9 @@ void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& an
 
 void ConversionViewController::updateTabs() {
   const auto tabs = app::destinationTabs(*services_.table, sourceKind_, destination_);
-  for (const auto& tab : tabs.tabs) {
-    auto* button = tabButtons_[tab.destination->name];
-    button->setVisible(tab.visible);
-    button->setChecked(tabs.selected != nullptr && tab.destination->name == tabs.selected->name);
-  }
+  for (const auto& tab : tabs.tabs) tabBar_->setTabVisible(tab.destination->name, tab.visible);
   destination_ = tabs.selected;
+  tabBar_->select(destination_ != nullptr ? destination_->name : std::string());
   if (destination_ != nullptr && idleState_ != ConversionState::browse) {
     paneStack_->setCurrentWidget(panes_[destination_->name]);
   }
@@ -982,7 +1045,7 @@ void ConversionViewController::goToDestinationStep() {
   if (chosenFolder_.isEmpty() && services_.settings != nullptr) {
     if (const auto last = app::AppSettings(*services_.settings).lastOutputFolder()) chosenFolder_ = text(*last);
   }
-  destinationPath_->setText(chosenFolder_);
+  destinationPath_->setText(QDir::toNativeSeparators(chosenFolder_));
   destinationPath_->setVisible(!chosenFolder_.isEmpty());
   paneStack_->setCurrentWidget(browsePage_);
   setBottomView(BottomViewType::BottomViewOptions);
@@ -990,19 +1053,21 @@ void ConversionViewController::goToDestinationStep() {
 }
 
 void ConversionViewController::browseDestination() {
+  const QString start = chosenFolder_;
   chosenFolder_.clear();
-  const QString start = destinationPath_->text();
-  const QString chosen = services_.chooseDestinationFolder ? services_.chooseDestinationFolder(start) : QString();
+  const QString title =
+      uiFormat("ConversionController.DestinationPrompt",
+               {destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : std::string()});
+  const QString chosen = chooseFolder(title, uiText("ConversionController.Action.ChooseDestination"), start);
   destinationPath_->setVisible(true);
-  destinationPath_->setText(chosen);
+  destinationPath_->setText(QDir::toNativeSeparators(chosen));
   if (chosen.isEmpty()) {
     setIdleState(ConversionState::browse);
     goBackState_ = true;
     return;
   }
   chosenFolder_ = QFileInfo(chosen).absoluteFilePath();
-  if (services_.settings != nullptr)
-    app::AppSettings(*services_.settings).setLastOutputFolder(chosenFolder_.toStdString());
+  if (services_.settings != nullptr) app::AppSettings(*services_.settings).setLastOutputFolder(utf8(chosenFolder_));
   setIdleState(ConversionState::browse);
 }
 
@@ -1012,15 +1077,16 @@ void ConversionViewController::startConversion() {
     if (chosenFolder_.isEmpty()) return;
   }
   if (destination_ == nullptr || worker_.joinable()) return;
-  namespace fs = std::filesystem;
   fs::path folder;
   try {
-    folder = core::createUniqueDirectory(chosenFolder_.toStdString(), app::exportFolderName());
+    folder = core::createUniqueDirectory(utf8(chosenFolder_), app::exportFolderName());
   } catch (const std::exception& e) {
-    if (services_.alert) services_.alert("The conversion cannot start", QString::fromStdString(e.what()));
+    if (services_.alert) {
+      services_.alert(uiText("ConversionController.Alert.Title.UnknownError"),
+                      uiFormat("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
+    }
     return;
   }
-  destinationURL_ = QString::fromStdString(folder.string());
   report_.reset();
   cancelling_ = false;
   goBackState_ = false;
@@ -1031,16 +1097,20 @@ void ConversionViewController::startConversion() {
   mainProgressView_->setProgress(0);
   kindBars_.start();
   showKindBars();
-  mainProgressLabel_->setText("Preparing the conversion…");
-  questionPanel_->setVisible(false);
   setBottomView(BottomViewType::BottomViewProgress);
   setIdleState(ConversionState::running);
+  runSession(QString::fromStdString(folder.string()));
+}
 
+void ConversionViewController::runSession(const QString& folder) {
+  destinationURL_ = folder;
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Preparing"));
+  applyLocatedFolders();
   app::SessionRequest request;
-  request.sourcePath = sourcePath_.toStdString();
+  request.sourcePath = utf8(sourcePath_);
   request.destination = destination_->name;
   request.settings = app::settingsFor(*destination_, panes_[destination_->name]->conversionOptions(), sourceKind_);
-  request.outputFolder = folder.string();
+  request.outputFolder = utf8(folder);
   request.table = services_.table;
   cancelFlag_ = std::make_shared<std::atomic<bool>>(false);
   request.cancelRequested = [flag = cancelFlag_] { return flag->load(); };
@@ -1058,7 +1128,7 @@ void ConversionViewController::startConversion() {
         },
         Qt::QueuedConnection);
   };
-  // A question waits on the conversion's thread until the user answers on the screen.
+  // A question waits on the conversion's thread until the user answers its alert.
   observer.answer = [self, flag](const app::SessionQuestion& question) -> std::optional<std::string> {
     if (!self || flag->load()) return std::nullopt;
     auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
@@ -1068,7 +1138,7 @@ void ConversionViewController::startConversion() {
         [self, promise, question] {
           if (!self) return promise->set_value(std::nullopt);
           self->pendingAnswer_ = promise;
-          self->showQuestion(question, {});
+          self->showQuestion(question);
         },
         Qt::QueuedConnection);
     while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
@@ -1092,36 +1162,61 @@ void ConversionViewController::startConversion() {
   });
 }
 
-void ConversionViewController::showQuestion(const app::SessionQuestion& question,
-                                            std::function<void(std::optional<std::string>)> answered) {
-  questionAnswered_ = std::move(answered);
+void ConversionViewController::showQuestion(const app::SessionQuestion& question) {
+  question_ = question;
   setBottomView(BottomViewType::BottomViewProgress);
-  questionPanel_->setProperty("questionId", text(question.id));
-  questionText_->setText(text(question.text));
-  while (questionChoices_->count() > 1) {
-    auto* item = questionChoices_->takeAt(1);
-    delete item->widget();
-    delete item;
+  const auto located = services_.located ? services_.located->catalog(utf8(sourcePath_)) : app::LocatedCatalog{};
+  const auto alert = preflightAlert(question, sourceKind_, located);
+  alertSheet_->setProperty("questionId", text(question.id));
+  alertSheet_->present(alert.style, alert.title, alert.message, alert.buttons, alert.rows, alert.escape);
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Question"));
+  Q_EMIT questionShown(text(question.id));
+}
+
+void ConversionViewController::answerQuestion(std::optional<std::string> answer) {
+  question_.reset();
+  if (alertSheet_->isVisible()) alertSheet_->dismiss();
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.Preparing"));
+  if (pendingAnswer_) {
+    pendingAnswer_->set_value(std::move(answer));
+    pendingAnswer_.reset();
   }
-  for (const auto& choice : question.choices) {
-    auto* button = makeButton(questionPanel_, text("preflightChoice_" + choice), valueTitle(choice));
-    if (choice == question.choices.front()) {
-      button->setColors(namedColor("GenericBlue"), namedColor("GenericBlueShaded"), namedColor("GenericBlue"),
-                        namedColor("GenericBlueShaded"), Qt::white, Qt::white);
+}
+
+void ConversionViewController::locate(std::size_t index) {
+  if (!question_ || index >= question_->locatable.size()) return;
+  const auto item = question_->locatable[index];
+  const bool volume = item.kind == app::LocatableItem::Kind::volume;
+  const QString title = volume ? uiFormat("Alert.Conversion.Locate.Volume", {item.name})
+                               : uiFormat("Alert.Conversion.Locate.Folder", {item.name});
+  const auto located = services_.located ? services_.located->catalog(utf8(sourcePath_)) : app::LocatedCatalog{};
+  QString start;
+  if (volume) {
+    if (const auto found = located.volumes.find(item.name); found != located.volumes.end()) start = text(found->second);
+  }
+  const QString folder = chooseFolder(title, uiText("Action.Locate").remove(QChar(0x2026)), start);
+  if (folder.isEmpty()) return;  // the alert stays as it was
+  if (!services_.located) return;
+  try {
+    if (volume) {
+      services_.located->locateVolume(utf8(sourcePath_), item.name, utf8(folder));
+    } else {
+      services_.located->locateFolder(utf8(sourcePath_), item.name, utf8(folder));
     }
-    connect(button, &QPushButton::clicked, this, [this, choice] {
-      questionPanel_->setVisible(false);
-      mainProgressLabel_->setText("Converting…");
-      if (pendingAnswer_) {
-        pendingAnswer_->set_value(choice);
-        pendingAnswer_.reset();
-      }
-      if (questionAnswered_) std::exchange(questionAnswered_, {})(choice);
-    });
-    questionChoices_->addWidget(button);
+  } catch (const std::invalid_argument& e) {
+    if (services_.alert) {
+      services_.alert(uiText("ConversionController.Alert.Title.UnknownError"),
+                      uiFormat("ConversionController.Alert.Message.UnknownError", {std::string(e.what())}));
+    }
+    return;
+  } catch (const std::exception& e) {
+    // Not kept for the next run, but it holds for this one.
+    mainProgressLabel_->setFullText(text(e.what()));
   }
-  mainProgressLabel_->setText("A question before the conversion goes on");
-  questionPanel_->setVisible(true);
+  applyLocatedFolders();
+  // The checks run again with the folder found: the session stops at this question and starts over.
+  checkAgain_ = true;
+  answerQuestion(std::nullopt);
 }
 
 void ConversionViewController::showProgress(const app::SessionProgress& progress) {
@@ -1134,17 +1229,21 @@ void ConversionViewController::showProgress(const app::SessionProgress& progress
   }
   kindBars_.apply(progress);
   showKindBars();
-  QString line = progress.phase == "reading" ? "Reading the catalog…" : "Writing the new catalog…";
+  QString line = uiText(progress.phase == "reading" ? "ConversionController.Progress.Reading"
+                                                    : "ConversionController.Progress.Writing");
   if (progress.message) line += "  " + text(*progress.message);
-  mainProgressLabel_->setText(line);
+  mainProgressLabel_->setFullText(line);
 }
 
 void ConversionViewController::cancelConversion() {
   if (idleState_ != ConversionState::running || cancelling_) return;
   cancelling_ = true;
-  setConvertButton("Cancelling…", "The conversion stops and removes what it wrote", false);
+  checkAgain_ = false;
+  setConvertButton(uiText("ConversionController.Action.Cancelling"), uiText("ConversionController.Tooltip.Canceling"),
+                   false);
   goBackState_ = true;
-  questionPanel_->setVisible(false);
+  alertSheet_->dismiss();
+  question_.reset();
   if (cancelFlag_) *cancelFlag_ = true;
   if (pendingAnswer_) {
     pendingAnswer_->set_value(std::nullopt);
@@ -1156,19 +1255,37 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
   if (worker_.joinable()) worker_.join();
   if (closing_) return;
   report_ = report;
-  const bool stoppedByUser = cancelling_ && (report.outcome == app::SessionOutcome::cancelled ||
-                                             report.outcome == app::SessionOutcome::unanswered ||
-                                             report.outcome == app::SessionOutcome::refused);
+  if (std::exchange(checkAgain_, false) && !cancelling_ && report.outcome == app::SessionOutcome::unanswered) {
+    // Into the same, still empty, export folder.
+    runSession(destinationURL_);
+    return;
+  }
+  // A question answered with a stop, or left by a cancel, ends as a cancel does.
+  const bool stopped = report.outcome == app::SessionOutcome::cancelled ||
+                       (report.outcome == app::SessionOutcome::refused && report.stoppedAt) ||
+                       report.outcome == app::SessionOutcome::unanswered ||
+                       (cancelling_ && report.outcome == app::SessionOutcome::refused);
   if (report.outcome == app::SessionOutcome::completed) {
     showFinished(report);
-  } else if (stoppedByUser || report.outcome == app::SessionOutcome::cancelled) {
-    const auto outcome = app::cleanUpCancelledRun(destinationURL_.toStdString());
+  } else if (stopped) {
+    const auto outcome = app::cleanUpCancelledRun(utf8(destinationURL_));
     showCancelledState();
     if (!outcome.cleaned && services_.alert) {
-      services_.alert("The destination could not be cleaned", QString::fromStdString(*outcome.error));
+      services_.alert(uiText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
+                      uiText("ConversionController.Alert.Message.DestinatyionNotCleaned") + "\n\n" +
+                          text(outcome.error.value_or("")));
     }
   } else {
-    showRunError(report);
+    const QString reason = text(app::plainErrorText(report.message));
+    if (report.outcome == app::SessionOutcome::refused) {
+      showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
+    } else if (report.result || report.writtenPath) {
+      showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
+                   uiText("ConversionController.Alert.Message.PreparingTheReader"), reason);
+    } else {
+      showRunError(uiText("ConversionController.Alert.Title.CannotCreateDestinationError"),
+                   uiFormat("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}), {});
+    }
   }
   cancelling_ = false;
   Q_EMIT conversionEnded();
@@ -1178,30 +1295,30 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   openableURL_ = report.writtenPath ? text(*report.writtenPath) : destinationURL_;
   if (services_.history) {
     if (const auto problem = app::recordConversion(report, *services_.history)) {
-      mainProgressLabel_->setText(text(*problem));
+      mainProgressLabel_->setFullText(text(*problem));
     }
   }
-  const QString destinationName = kindTitle(report.destination != nullptr ? report.destination->kind.name() : "");
+  const std::string destinationName =
+      utf8(kindTitle(report.destination != nullptr ? report.destination->kind.name() : ""));
+  const std::string sourceName = sourceKind_ ? utf8(kindTitle(sourceKind_->name())) : std::string();
   // The heading, the notification and the history read the run's one verdict, the one the command
   // line prints: a run that carried nothing, or not everything, is never announced as a success.
   const auto verdict = app::runVerdict(report);
   const bool nothingWritten = verdict.outcome == app::RunOutcome::nothingWritten;
   const bool incomplete = verdict.outcome != app::RunOutcome::complete && !nothingWritten;
-  const QString heading = nothingWritten ? "Nothing was converted into "
-                          : incomplete   ? "Partly converted into "
-                                         : "Successfully converted into ";
-  staticTextConverted_->setText(heading + destinationName);
+  const std::string suffix = nothingWritten ? ".NothingWritten" : incomplete ? ".Incomplete" : "";
+  staticTextConverted_->setText(uiFormat("ConversionController.Label.ConvertedInto" + suffix, {destinationName}));
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
-  const QString bottomLine = nothingWritten ? "Nothing of the %1 catalog “%2” could be converted into %3 in %4."
-                             : incomplete   ? "The %1 catalog “%2” was partly converted into %3 in %4."
-                                            : "The %1 catalog “%2” was converted into %3 in %4.";
-  convertedTextBottomLine_->setText(bottomLine.arg(kindTitle(sourceKind_->name()), catalogDisplayName(),
-                                                   text(report.destination ? report.destination->description : ""),
-                                                   QDir::toNativeSeparators(openableURL_)));
+  convertedTextBottomLine_->setText(
+      uiFormat("ConversionController.Message.Line2" + suffix, {sourceName, destinationName}) + "\n" +
+      uiFormat("ConversionController.Message.WrittenTo",
+               {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}));
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
     statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
-    statusImages_[name]->setToolTip(QString("%1 of %2").arg(count.actual).arg(count.expected));
+    statusImages_[name]->setToolTip(
+        uiFormat("ConversionController.Tooltip.Status",
+                 {static_cast<long long>(count.actual), static_cast<long long>(count.expected)}));
   };
   if (report.result) {
     status("masterStatusImage", report.result->masterCount());
@@ -1215,23 +1332,20 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   mainProgressView_->setProgress(1);
   kindBars_.hide();
   showKindBars();
-  mainProgressLabel_->setText(verdict.outcome == app::RunOutcome::complete ? "Conversion finished"
-                                                                           : text(verdict.heading));
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.ExportComplete" + suffix));
+  // The command line's own words for the end of the run, for whoever points at the status.
+  mainProgressLabel_->setToolTip(text(verdict.heading));
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
   setIdleState(ConversionState::finished);
   goBackState_ = true;
   if (services_.notifications) {
-    if (nothingWritten) {
-      services_.notifications->deliver("Conversion failed",
-                                       "Nothing of " + catalogDisplayName() + " was converted into " + destinationName);
-    } else if (incomplete) {
-      services_.notifications->deliver("Conversion incomplete",
-                                       catalogDisplayName() + " was partly converted into " + destinationName);
-    } else {
-      services_.notifications->deliver("Conversion finished",
-                                       catalogDisplayName() + " was converted into " + destinationName);
-    }
+    const std::string catalog = utf8(catalogDisplayName());
+    const std::string kind = nothingWritten ? "ExportNothingWritten"
+                             : incomplete   ? "ExportIncomplete"
+                                            : "ExportComplete";
+    services_.notifications->deliver(uiFormat("Tremoline.Notification.Title." + kind, {destinationName}),
+                                     uiFormat("Tremoline.Notification.Subtitle." + kind, {catalog}));
   }
 }
 
@@ -1248,26 +1362,61 @@ void ConversionViewController::fillResultTable(const kit::CatalogCreatorResult* 
   const auto rows = app::resultRows(result);
   resultTable_->setRowCount(0);
   resultTable_->setRowCount(int(rows.size()));
+  formerSelectedRowId_ = -1;
   for (int r = 0; r < int(rows.size()); ++r) {
-    const auto& row = rows[r];
-    auto* name = new QTableWidgetItem(icon(issueIconName(row.category)), text(row.name));
-    name->setData(Qt::UserRole, int(row.category));
-    resultTable_->setItem(r, 0, name);
-    auto* count = new QTableWidgetItem(QString::number(row.count));
-    count->setTextAlignment(Qt::AlignCenter);
-    resultTable_->setItem(r, 1, count);
-    QStringList lines;
-    for (const auto& line : row.descriptions) lines << text(line).remove('\r').trimmed();
-    auto* description = new QTableWidgetItem(lines.join('\n'));
-    description->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-    resultTable_->setItem(r, 2, description);
-    name->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-    count->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::UserRole, int(rows[r].category));
+    resultTable_->setItem(r, 0, item);
+    auto* cell = new CatalogCreatorResultCellView;
+    cell->setRow(rows[r]);
+    resultTable_->setCellWidget(r, 0, cell);
   }
   resultTable_->setVisible(!rows.empty());
-  // Row heights follow the description column's width, known once the page is laid out.
-  QTimer::singleShot(0, resultTable_, &QTableWidget::resizeRowsToContents);
-  if (auto* none = findChild<QLabel*>("noIssuesLabel")) none->setVisible(rows.empty());
+  noIssuesLabel_->setVisible(rows.empty());
+  // Row heights follow the table's width, known once the page is laid out.
+  QTimer::singleShot(0, this, &ConversionViewController::resizeResultRows);
+}
+
+void ConversionViewController::resizeResultRows() {
+  const int width = resultTable_->viewport()->width();
+  if (width <= 0) return;
+  for (int r = 0; r < resultTable_->rowCount(); ++r) {
+    if (auto* cell = resultTable_->cellWidget(r, 0)) {
+      resultTable_->setRowHeight(r, std::max(cell->heightForWidth(width), cell->minimumSizeHint().height()));
+    }
+  }
+}
+
+void ConversionViewController::openConvertedCatalog() {
+  if (openableURL_.isEmpty() || !report_ || report_->destination == nullptr) return;
+  // The photo applications are not on this system: say so instead of opening the file with
+  // whatever the desktop has for it.
+  if (const auto missing = app::applicationMissing(report_->destination->kind, platform::AppLocator::shared())) {
+    if (services_.alert) {
+      services_.alert(uiText("ConversionController.Alert.Title.CannotOpenCatalog"),
+                      uiFormat("ConversionController.Alert.Message.CannotOpenCatalog",
+                               {*missing, utf8(QDir::toNativeSeparators(openableURL_))}));
+    }
+    return;
+  }
+  if (services_.open) services_.open(openableURL_);
+}
+
+void ConversionViewController::openBuildLogs() {
+  // The run's own log: a run merged into a folder of an earlier one writes "conversion-1.log.csv".
+  const QString log = report_ && !report_->logFiles.issueLog.empty() ? text(report_->logFiles.issueLog)
+                      : destinationURL_.isEmpty()                    ? QString()
+                                                                     : destinationURL_ + "/conversion.log.csv";
+  if (log.isEmpty()) return;
+  if (!QFileInfo(log).isFile()) {
+    if (services_.alert) {
+      services_.alert(
+          uiText("ConversionController.Alert.Title.CannotOpenIssueLog"),
+          uiFormat("ConversionController.Alert.Message.CannotOpenIssueLog", {utf8(QDir::toNativeSeparators(log))}));
+    }
+    return;
+  }
+  if (services_.open) services_.open(log);
 }
 
 void ConversionViewController::showCancelledState() {
@@ -1278,30 +1427,31 @@ void ConversionViewController::showCancelledState() {
   mainPercentProgressLabel_->setText("0%");
   kindBars_.hide();
   showKindBars();
-  questionPanel_->setVisible(false);
-  mainProgressLabel_->setText("The conversion was cancelled; what it wrote was removed.");
+  alertSheet_->dismiss();
+  mainProgressLabel_->setFullText(uiText("ConversionController.Message.Cancelled"));
   if (services_.notifications) {
     services_.notifications->deliver(
-        "Conversion cancelled",
-        catalogDisplayName() + (sourceKind_ ? " (" + kindTitle(sourceKind_->name()) + ")" : ""));
+        uiFormat("Tremoline.Notification.Title.ExportCancelled",
+                 {sourceKind_ ? utf8(kindTitle(sourceKind_->name())) : std::string()}),
+        uiFormat("Tremoline.Notification.Subtitle.ExportCancelled", {utf8(catalogDisplayName())}));
   }
   setIdleState(ConversionState::idle);
 }
 
-void ConversionViewController::showRunError(const app::SessionReport& report) {
-  errorMessage_->setText(report.outcome == app::SessionOutcome::refused ||
-                                 report.outcome == app::SessionOutcome::unanswered
-                             ? "The conversion did not start"
-                             : "The conversion failed");
-  const QString message = text(app::plainErrorText(report.message));
-  errorDetail_->setText(message);
-  mainProgressLabel_->setText(message);
+void ConversionViewController::showRunError(const QString& title, const QString& message, const QString& detail) {
+  errorMessage_->setText(title);
+  errorDetail_->setText(detail.isEmpty() ? message : message + "\n\n" + detail);
+  mainProgressLabel_->setFullText(title);
   kindBars_.hide();
   showKindBars();
   setBottomView(BottomViewType::BottomViewError);
   setIdleState(ConversionState::idle);
   goBackState_ = true;
-  if (services_.notifications) services_.notifications->deliver("Conversion failed", text(report.message));
+  if (services_.notifications) {
+    const std::string destinationName = destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : "";
+    services_.notifications->deliver(uiFormat("Tremoline.Notification.Title.ExportFailed", {destinationName}),
+                                     detail.isEmpty() ? message : detail);
+  }
 }
 
 void ConversionViewController::showIssues(kit::CatalogCreatorIssueCategory category) {
@@ -1309,9 +1459,17 @@ void ConversionViewController::showIssues(kit::CatalogCreatorIssueCategory categ
     const auto* item = resultTable_->item(row, 0);
     if (item == nullptr || item->data(Qt::UserRole).toInt() != int(category)) continue;
     resultTable_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-    // The same row again flashes: the selection goes and comes back.
-    if (resultTable_->currentRow() == row) resultTable_->clearSelection();
-    resultTable_->selectRow(row);
+    auto* cell = qobject_cast<CatalogCreatorResultCellView*>(resultTable_->cellWidget(row, 0));
+    if (cell == nullptr) return;
+    // The same row again flashes; another one takes the light from the row lit before.
+    if (row == formerSelectedRowId_) {
+      cell->flash();
+      return;
+    }
+    if (auto* former = qobject_cast<CatalogCreatorResultCellView*>(resultTable_->cellWidget(formerSelectedRowId_, 0)))
+      former->removeHighlight(1.0);
+    cell->highlight(1.0);
+    formerSelectedRowId_ = row;
     return;
   }
 }
@@ -1321,13 +1479,14 @@ bool ConversionViewController::mayClose() {
                                                                : app::SessionState::idle) == app::QuitDecision::close) {
     return true;
   }
-  const bool quit = services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
-                                                           uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
+  const bool quit =
+      services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
+                                             uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
   if (!quit) return false;
   cancelConversion();
   joinWorker();
   closing_ = true;
-  app::cleanUpCancelledRun(destinationURL_.toStdString());
+  app::cleanUpCancelledRun(utf8(destinationURL_));
   setIdleState(ConversionState::idle);
   return true;
 }

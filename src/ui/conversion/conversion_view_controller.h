@@ -22,10 +22,15 @@ class QStackedWidget;
 class QScrollArea;
 class QTableWidget;
 class QHBoxLayout;
+class QVBoxLayout;
 class QFrame;
 
 namespace tremoline::ui {
 
+class AlertSheet;
+class CatalogCreatorResultCellView;
+class DestinationTabBar;
+class ElidedLabel;
 class FlatButton;
 class LinearProgressIndicator;
 class NumberScrollView;
@@ -35,7 +40,7 @@ class TimelineDensityView;
 class SettingsViewController;
 
 /// The conversion screen: the summary of the chosen catalog, the destination tabs and their panes,
-/// the destination folder, the pre-flight questions, the progress, and the end of the run (finished
+/// the destination folder, the pre-flight alerts, the progress, and the end of the run (finished
 /// with its result table, cancelled, or failed). The session of src/app takes every decision.
 class ConversionViewController : public QWidget {
   Q_OBJECT
@@ -77,6 +82,8 @@ class ConversionViewController : public QWidget {
   const app::LoadingViewState& loadingState() const { return loading_; }
   /// Whether a catalog was read and its summary shown.
   bool isPrepared() const { return prepared_; }
+  /// Whether the window is short enough for the summary to give up its chart and large counters.
+  bool isCompact() const { return compact_; }
 
   /// The main button.
   void convertCatalog();
@@ -86,9 +93,7 @@ class ConversionViewController : public QWidget {
   void browseDestination();
   void backToSettings();
   void enableConversionAction();
-  /// Shows a pre-flight question in the progress page until one of its choices is clicked.
-  void showQuestion(const app::SessionQuestion& question, std::function<void(std::optional<std::string>)> answered);
-  /// Scrolls the result table to the row of `category` and selects it; nothing without such a row.
+  /// Scrolls the result table to the row of `category` and lights it up; nothing without such a row.
   void showIssues(kit::CatalogCreatorIssueCategory category);
   /// Shows a progress event of the run.
   void showProgress(const app::SessionProgress& progress);
@@ -99,6 +104,8 @@ class ConversionViewController : public QWidget {
   void catalogPrepared();
   void conversionEnded();
   void stateChanged();
+  /// A pre-flight alert is shown and waits for its answer.
+  void questionShown(const QString& id);
 
  private:
   void buildViews();
@@ -111,10 +118,12 @@ class ConversionViewController : public QWidget {
   QWidget* buildErrorPage();
   void buildOverlays();
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void layoutOverlays();
   /// The answers to the relayout notifications of the tab area and the result table.
   void refreshHorizontal();
   void refreshVertical();
+  void applyCompactLayout();
 
   void setIdleState(ConversionState state);
   void setBottomView(BottomViewType type);
@@ -129,15 +138,27 @@ class ConversionViewController : public QWidget {
   void updateTabs();
   void goToDestinationStep();
   void startConversion();
+  /// Runs the session into the export folder `folder`.
+  void runSession(const QString& folder);
+  void showQuestion(const app::SessionQuestion& question);
+  void answerQuestion(std::optional<std::string> answer);
+  /// The "Locate…" of the row `index` of the question shown: asks for the folder, keeps it for the
+  /// catalog and checks again.
+  void locate(std::size_t index);
+  void applyLocatedFolders();
   void onSessionEnded(const app::SessionReport& report);
   void showFinished(const app::SessionReport& report);
   void showCancelledState();
-  void showRunError(const app::SessionReport& report);
+  void showRunError(const QString& title, const QString& message, const QString& detail);
   void fillResultTable(const kit::CatalogCreatorResult* result);
+  void resizeResultRows();
+  void openConvertedCatalog();
+  void openBuildLogs();
   /// Draws `kindBars_` into the bars and check marks of the progress page.
   void showKindBars();
   void joinWorker();
   QString catalogDisplayName() const;
+  QString chooseFolder(const QString& title, const QString& confirm, const QString& start) const;
 
   DesktopServices services_;
   QString sourcePath_;
@@ -150,6 +171,9 @@ class ConversionViewController : public QWidget {
   bool goBackState_ = true;
   bool prepared_ = false;
   bool cancelling_ = false;
+  bool compact_ = false;
+  /// The run stops at its question to check again with a folder just located.
+  bool checkAgain_ = false;
   app::LoadingViewState loading_;
   app::PercentProgress percent_;
   app::KindProgressBars kindBars_;
@@ -157,21 +181,24 @@ class ConversionViewController : public QWidget {
   QString chosenFolder_;
   QString openableURL_;
   std::optional<app::SessionReport> report_;
+  std::optional<app::SessionQuestion> question_;
   std::int64_t loadGeneration_ = 0;
   std::string requestedDestination_;
+  int formerSelectedRowId_ = -1;
 
   std::thread worker_;
   std::thread loader_;
   bool closing_ = false;
   std::shared_ptr<std::atomic<bool>> cancelFlag_;
   std::shared_ptr<std::promise<std::optional<std::string>>> pendingAnswer_;
-  std::function<void(std::optional<std::string>)> questionAnswered_;
 
   // Views, named as the tests find them.
+  QWidget* topBar_ = nullptr;
   QPushButton* topBarBackButton_ = nullptr;
   QLabel* topBarCatalogToConvertImage_ = nullptr;
-  QLabel* catalogName_ = nullptr;
-  QLabel* topBarVolumeName_ = nullptr;
+  ElidedLabel* catalogName_ = nullptr;
+  ElidedLabel* topBarVolumeName_ = nullptr;
+  QWidget* summary_ = nullptr;
   QLabel* masterCounterLabel_ = nullptr;
   std::map<QString, NumberScrollView*> counters_;
   std::map<QString, QLabel*> fields_;
@@ -182,29 +209,27 @@ class ConversionViewController : public QWidget {
   TimelineDensityView* timelineView_ = nullptr;
   QWidget* converToTabHeader_ = nullptr;
   QLabel* convertToCaption_ = nullptr;
-  QHBoxLayout* convertToHorizontalStackView_ = nullptr;
-  std::map<std::string, QPushButton*> tabButtons_;
-  QFrame* lineTabCursor_ = nullptr;
+  DestinationTabBar* tabBar_ = nullptr;
   QStackedWidget* bottomTabView_ = nullptr;
   QStackedWidget* paneStack_ = nullptr;
   QScrollArea* paneScroll_ = nullptr;
   std::map<std::string, SettingsViewController*> panes_;
   QWidget* browsePage_ = nullptr;
   QLabel* destinationPath_ = nullptr;
-  QLabel* mainProgressLabel_ = nullptr;
+  ElidedLabel* mainProgressLabel_ = nullptr;
   QLabel* mainPercentProgressLabel_ = nullptr;
   ImageMorphingView* mainProgressView_ = nullptr;
+  QVBoxLayout* progressColumn_ = nullptr;
   /// One bar and one check mark per kind, in the order of app::ProgressKind.
   std::array<LinearProgressIndicator*, app::progressKindCount> kindProgressViews_{};
   std::array<QLabel*, app::progressKindCount> kindCheckmarks_{};
-  QFrame* questionPanel_ = nullptr;
-  QLabel* questionText_ = nullptr;
-  QHBoxLayout* questionChoices_ = nullptr;
+  AlertSheet* alertSheet_ = nullptr;
   QLabel* staticTextConverted_ = nullptr;
   QLabel* convertedIconProduct_ = nullptr;
   QLabel* convertedTextBottomLine_ = nullptr;
   std::map<QString, QPushButton*> statusImages_;
   QTableWidget* resultTable_ = nullptr;
+  QLabel* noIssuesLabel_ = nullptr;
   FlatButton* openCatalogButton_ = nullptr;
   FlatButton* openInFinderButton_ = nullptr;
   FlatButton* openBuildLogsButton_ = nullptr;

@@ -137,6 +137,16 @@ DesktopServices defaultDesktopServices() {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), "Choose where to put the converted catalog",
                                              start.isEmpty() ? pictures : start);
   };
+  services.chooseFolder = [](const QString& title, const QString& confirm, const QString& start) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QFileDialog dialog(QApplication::activeWindow(), title, start.isEmpty() ? pictures : start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!confirm.isEmpty()) dialog.setLabelText(QFileDialog::Accept, confirm);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+  };
+  services.located = std::make_shared<app::LocatedFolders>(app::LocatedFolders::defaultPath());
   services.chooseCatalog = [](const QString& start) {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     CatalogChooserDialog dialog(QApplication::activeWindow(), start.isEmpty() ? pictures : start);

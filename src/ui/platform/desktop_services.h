@@ -8,6 +8,7 @@
 #include "app/catalog_cache.h"
 #include "app/conversion_history.h"
 #include "app/destination_table.h"
+#include "app/located_folders.h"
 
 namespace tremoline::platform {
 class Settings;
@@ -28,6 +29,12 @@ struct DesktopServices {
   platform::Settings* settings = nullptr;
   /// The chosen folder, or empty when the user cancels; starts in `start`.
   std::function<QString(const QString& start)> chooseDestinationFolder;
+  /// A folder chooser with its own title and confirm button; empty when the user cancels. Where it is
+  /// set, the screens ask through it rather than through `chooseDestinationFolder`.
+  std::function<QString(const QString& title, const QString& confirm, const QString& start)> chooseFolder;
+  /// Where the user found the masters of a catalog on a moved disk, kept for the next run; none to
+  /// keep them for this launch only.
+  std::shared_ptr<app::LocatedFolders> located;
   /// A catalog file or folder, or empty; starts in `start` (the Pictures folder when empty).
   std::function<QString(const QString& start)> chooseCatalog;
   /// A yes/no question; true for yes.

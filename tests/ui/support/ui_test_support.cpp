@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cstdlib>
@@ -211,6 +213,7 @@ TemporaryFolder::~TemporaryFolder() {
 TestServices::TestServices()
     : history(std::make_shared<app::ConversionHistory>(home_.path() / "history.json")),
       cache(std::make_shared<app::CatalogCache>(home_.path() / "catalogCache.sqlite")),
+      located(std::make_shared<app::LocatedFolders>(home_.path() / "located-folders.json")),
       settings_(std::make_unique<platform::Settings>(home_.path() / "settings.json")) {}
 
 DesktopServices TestServices::services() {
@@ -219,6 +222,11 @@ DesktopServices TestServices::services() {
   s.cache = cache;
   s.settings = settings_.get();
   s.chooseDestinationFolder = [this](const QString&) { return chosenFolder; };
+  s.chooseFolder = [this](const QString& title, const QString&, const QString&) {
+    folderTitles << title;
+    return folderAnswers.isEmpty() ? chosenFolder : folderAnswers.takeFirst();
+  };
+  s.located = located;
   s.chooseCatalog = [this](const QString& start) {
     catalogChooserStarts << start;
     return chosenCatalog;
@@ -248,6 +256,16 @@ void turnWheel(QWidget* widget, int notches) {
   // sendEvent would take that mark away again.
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(window, &wheel);
+}
+
+bool answerToGoOn(QWidget* sheet) {
+  for (auto* button : sheet->findChildren<QPushButton*>()) {
+    const QString name = button->objectName();
+    if (!name.startsWith("alertButton_") || name == "alertButton_cancel" || !button->isVisible()) continue;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tremoline::ui::testing

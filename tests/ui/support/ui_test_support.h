@@ -65,6 +65,8 @@ QPoint centreInWindow(QWidget* widget);
 /// Turns the wheel by `notches` (negative: towards the user) over `widget`'s centre, through its
 /// window as the display server does: the window finds the widget, an ignored turn goes to its parents.
 void turnWheel(QWidget* widget, int notches);
+/// Clicks the first button of a shown alert sheet that is not its "Cancel"; false when it has none.
+bool answerToGoOn(QWidget* sheet);
 
 /// A temporary folder removed at the end.
 class TemporaryFolder {
@@ -88,6 +90,10 @@ class TestServices {
   DesktopServices services();
   std::filesystem::path home() const { return home_.path(); }
   QString chosenFolder;
+  /// What the titled folder chooser answers, first to last (then `chosenFolder`), and the titles it
+  /// was opened with.
+  QStringList folderAnswers;
+  QStringList folderTitles;
   /// What the catalog chooser answers, and the folders it was started in.
   QString chosenCatalog;
   QStringList catalogChooserStarts;
@@ -101,6 +107,7 @@ class TestServices {
   QStringList alerts;
   std::shared_ptr<app::ConversionHistory> history;
   std::shared_ptr<app::CatalogCache> cache;
+  std::shared_ptr<app::LocatedFolders> located;
 
  private:
   std::unique_ptr<platform::Settings> settings_;

@@ -1,0 +1,634 @@
+// Every state of the conversion screen, reached as a photographer reaches it (clicks, keys, the
+// wheel), in the window at its smallest size: each pre-flight alert with its "Locate…", the progress,
+// a cancel, the result of a complete, a partial and a failed run, and the history. Each state is
+// photographed and its layout checked: nothing cut, nothing off the screen, the focus in view. ctest
+// runs the class at the scale of 1 and of 2.
+
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/located_folders.h"
+#include "app/run_verdict.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/layout_checks.h"
+#include "support/ui_test_support.h"
+#include "ui/conversion/alert_sheet.h"
+#include "ui/conversion/conversion_view_controller.h"
+#include "ui/conversion/destination_tab_bar.h"
+#include "ui/conversion/elided_label.h"
+#include "ui/conversion/result_cell.h"
+#include "ui/conversion/settings_pane.h"
+#include "ui/desktop_program.h"
+#include "ui/history/history_view_controller.h"
+#include "ui/kit/widgets.h"
+#include "ui/main_window.h"
+
+using namespace tremoline;
+using namespace tremoline::ui;
+using namespace tremoline::ui::testing;
+namespace fs = std::filesystem;
+using Screen = ConversionViewController;
+
+namespace {
+
+QString scaleSuffix(QWidget* window) { return QString("_%1x").arg(window->devicePixelRatio()); }
+
+// The program's window at its smallest size, as the test's services build it.
+struct Program {
+  explicit Program(TestServices& services) : window(buildMainWindow(services.services())) {
+    window->resize(window->minimumSize());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    screen = window->findChild<Screen*>("conversionScreen");
+    window->showScreen("conversion");
+  }
+  ~Program() { delete window; }
+  QWindow* handle() const { return window->windowHandle(); }
+  void click(QWidget* widget) const {
+    QVERIFY2(widget != nullptr, "no such control");
+    QVERIFY2(widget->isVisible(), qPrintable(widget->objectName() + " is not shown"));
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, centreInWindow(widget));
+  }
+  void click(const QString& name) const { click(screen->window()->findChild<QWidget*>(name)); }
+  bool open(const fs::path& catalog) const {
+    QSignalSpy prepared(screen, &Screen::catalogPrepared);
+    screen->openCatalog(QString::fromStdString(catalog.string()));
+    return prepared.wait(20000) || prepared.count() > 0;
+  }
+  QString shot(const QString& name) const { return name + scaleSuffix(window); }
+  MainWindow* window;
+  Screen* screen = nullptr;
+};
+
+AlertSheet* sheet(const Program& program) { return program.window->findChild<AlertSheet*>("alertSheet"); }
+
+// Chooses the destination's tab, goes to the destination page, chooses `out` and converts.
+void startRun(const Program& program, TestServices& services, const std::string& destination, const fs::path& out) {
+  fs::create_directories(out);
+  services.chosenFolder = QString::fromStdString(out.string());
+  auto* tab = program.window->findChild<QWidget*>(QString::fromStdString("destinationTab_" + destination));
+  QVERIFY(tab);
+  program.click(tab);
+  QCOMPARE(program.screen->catalogTypeDestination()->name, destination);
+  program.click("convertButton");
+  QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
+  program.click("browseDestinationButton");
+  program.click("convertButton");
+  QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+}
+
+// Waits until the run shows the alert of `id` or ends; true for the alert.
+bool waitForAlert(const Program& program, const QString& id, QSignalSpy& ended) {
+  for (int i = 0; i < 400; ++i) {
+    if (sheet(program)->isVisible() && sheet(program)->property("questionId").toString() == id) return true;
+    if (ended.count() > 0) return false;
+    QTest::qWait(50);
+  }
+  return false;
+}
+
+bool waitForEnd(QSignalSpy& ended) { return ended.count() > 0 || ended.wait(30000) || ended.count() > 0; }
+
+// The photos `count` JPEGs of smallLightroomCatalog would have, below `folder`/Photos/2019: where a
+// moved disk's files are now.
+fs::path movedPhotos(const fs::path& folder, int count) {
+  tests::smallLightroomCatalog(folder, count);
+  fs::remove_all(folder / "Catalog");
+  return folder;
+}
+
+void setAutoSync(const fs::path& catalog) {
+  sqlite3* db = nullptr;
+  QCOMPARE(sqlite3_open(catalog.c_str(), &db), SQLITE_OK);
+  QCOMPARE(sqlite3_exec(db,
+                        "INSERT INTO Adobe_variablesTable (id_global, name, type, value) "
+                        "VALUES ('AUTO-SYNC', 'ozAutoSyncEnabled', '', 1)",
+                        nullptr, nullptr, nullptr),
+           SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// Picks the value `data` of a pop-up by the keyboard, as a user does once it is open.
+void pickInPopUp(const Program& program, QComboBox* popUp, const QString& data) {
+  QVERIFY(popUp);
+  program.click(popUp);
+  QTRY_VERIFY(popUp->view()->isVisible());
+  const int index = popUp->findData(data);
+  QVERIFY(index >= 0);
+  while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
+  while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
+  QTest::keyClick(popUp->view(), Qt::Key_Return);
+  QTRY_VERIFY(!popUp->view()->isVisible());
+  QCOMPARE(popUp->currentData().toString(), data);
+}
+
+QStringList buttonTitles(AlertSheet* alert) {
+  QStringList titles;
+  for (auto* button : alert->findChildren<QPushButton*>()) {
+    if (button->objectName().startsWith("alertButton_")) titles << button->text();
+  }
+  titles.sort();
+  return titles;
+}
+
+}  // namespace
+
+class ConversionStatesTest : public QObject {
+  Q_OBJECT
+  // A copy of Capture One's folder without its data: the installation whose alert is asked about.
+  QTemporaryDir captureOne_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(captureOne_.isValid());
+    // Read once per process, on first use: before any window is made.
+    setenv("TREMOLINE_CAPTUREONE_APP", captureOne_.path().toUtf8().constData(), 1);
+  }
+
+  void theOptionsAndEveryTabFitTheSmallestWindow() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2)));
+    auto* bar = program.window->findChild<DestinationTabBar*>("convertToTabContainerView");
+    QVERIFY(bar);
+    int shownTabs = 0;
+    for (const auto& destination : app::DestinationTable::shared().destinations()) {
+      auto* tab = bar->tab(destination.name);
+      QVERIFY(tab);
+      if (!tab->isVisible()) continue;
+      ++shownTabs;
+      // Every tab lies whole inside the window, the last one too.
+      const QRect at(tab->mapTo(program.window, QPoint(0, 0)), tab->size());
+      QVERIFY2(program.window->rect().contains(at), destination.name.c_str());
+      program.click(tab);
+      QVERIFY(tab->isChecked());
+      const auto* cursor = bar->findChild<QWidget*>("lineTabCursor");
+      QVERIFY(cursor->isVisible());
+      QCOMPARE(cursor->geometry().left(), tab->geometry().left());
+      QCOMPARE(cursor->width(), tab->width());
+    }
+    QCOMPARE(shownTabs, int(app::DestinationTable::shared().destinations().size()) - 1);
+    QVERIFY2(bar->look() != DestinationTabBar::Look::wide, "the smallest window has no room for wide tabs");
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_options"));
+    // A wide window gives the tabs their full width, spaced as the window allows.
+    program.window->resize(1900, 900);
+    QTest::qWait(50);
+    if (program.window->width() >= 1500) QCOMPARE(bar->look(), DestinationTabBar::Look::wide);
+    // The keyboard reaches the tabs, and the focused one is in view.
+    program.window->resize(program.window->minimumSize());
+    QTest::qWait(50);
+    bar->tab("folders")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(program.window, Qt::Key_Tab);
+    TREMOLINE_CHECK_LAYOUT(program.window);
+  }
+
+  void aCaptureOneInstallationThatCannotBeReadIsAskedAbout() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "captureone", services.home() / "out");
+    QVERIFY(waitForAlert(program, "captureone-calibration", ended));
+    QCOMPARE(sheet(program)->title(), QString("Capture One's calibration data cannot be read"));
+    QVERIFY2(sheet(program)->message().endsWith(
+                 "The catalog can be converted, but without Capture One's own film curves and camera profiles."),
+             qPrintable(sheet(program)->message()));
+    QCOMPARE(sheet(program)->style(), AlertSheet::Style::critical);
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Continue"}));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_captureone-calibration"));
+    // Escape is the Cancel of the alert: the run stops, nothing is left.
+    QTest::keyClick(program.window->focusWidget(), Qt::Key_Escape);
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+  }
+
+  // The offline volume of a copying run: the alert lists it with its masters, "Locate…" takes the
+  // folder that holds them now, and the run checks again, finds them and converts everything. The
+  // next run of the catalog finds them without asking.
+  void anOfflineVolumeIsLocatedAndKeptForTheNextRun() {
+    TestServices services;
+    Program program(services);
+    const auto catalog = tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/");
+    QVERIFY(program.open(catalog));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "volumes-offline", ended));
+    auto* alert = sheet(program);
+    QCOMPARE(alert->title(), QString("Missing Volumes"));
+    QCOMPARE(alert->message(),
+             QString("Some volumes cannot be accessed:\n \u2022 Travel Disk (2 masters)\n\nTremoline won't be able to "
+                     "copy the master files from those volumes and will treat them as referenced files by maintaining "
+                     "the link to their current (offline) location. All other masters that are on online volumes "
+                     "will be copied properly.\nIf you wish to ensure that those masters get copied as well, please "
+                     "Cancel the current conversion and mount those volumes before retrying."));
+    QCOMPARE(buttonTitles(alert), (QStringList{"Cancel", "Convert Anyway"}));
+    auto* locate = alert->findChild<QPushButton*>("alertRowAction_0");
+    QVERIFY(locate);
+    QCOMPARE(locate->text(), QString("Locate…"));
+    QCOMPARE(alert->findChild<QLabel*>("alertRowText_0")->text(), QString("Travel Disk (2 masters)"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-offline"));
+    // The chooser is cancelled first: the alert stays as it was.
+    services.folderAnswers = {QString()};
+    program.click(locate);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(services.folderTitles.last(), QString("Where are the masters of the volume Travel Disk now?"));
+    const auto moved = movedPhotos(services.home() / "Travel Disk copy", 2);
+    services.folderAnswers = {QString::fromStdString(moved.string())};
+    program.click(locate);
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = program.screen->lastReport();
+    QVERIFY(report && report->result);
+    QCOMPARE(report->result->masterCount().actual, std::int64_t(2));
+    QCOMPARE(services.located->catalog(catalog.string()).volumes.at("Travel Disk"),
+             kit::standardizedPath(moved.string()));
+    // One export folder: the run checked again in the folder it had made.
+    int exports = 0;
+    for (const auto& entry : fs::directory_iterator(services.home() / "out")) exports += entry.is_directory();
+    QCOMPARE(exports, 1);
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_finished_after_locate"));
+
+    // The next launch, the same catalog: no alert, the masters are found where they were located.
+    TestServices again;
+    again.located = std::make_shared<app::LocatedFolders>(services.located->path());
+    Program second(again);
+    QVERIFY(second.open(catalog));
+    QSignalSpy secondEnded(second.screen, &Screen::conversionEnded);
+    startRun(second, again, "folders", again.home() / "out");
+    QVERIFY(!waitForAlert(second, "volumes-offline", secondEnded));
+    QVERIFY(waitForEnd(secondEnded));
+    QCOMPARE(second.screen->lastReport()->result->masterCount().actual, std::int64_t(2));
+  }
+
+  void aMissingMasterFolderIsLocated() {
+    TestServices services;
+    Program program(services);
+    const auto catalog = tests::smallLightroomCatalog(services.home(), 2, "/Users/anna/Pictures/");
+    QVERIFY(program.open(catalog));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "missing-root-folders", ended));
+    auto* alert = sheet(program);
+    QCOMPARE(alert->title(), QString("Master folders not found"));
+    QCOMPARE(alert->message(),
+             QString("1 master folders of the Adobe Lightroom Classic catalog cannot be found. The masters in "
+                     "them cannot be copied and stay referenced where they were."));
+    QCOMPARE(alert->style(), AlertSheet::Style::warning);
+    QCOMPARE(buttonTitles(alert), (QStringList{"Cancel", "Continue"}));
+    QCOMPARE(alert->findChild<QLabel*>("alertRowText_0")->text(), QString("/Users/anna/Pictures"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_missing-root-folders"));
+    const auto moved = movedPhotos(services.home() / "Pictures copy", 2) / "Photos";
+    services.folderAnswers = {QString::fromStdString(moved.string())};
+    // The keyboard reaches the row's button: Tab goes round the alert's own controls only.
+    auto* locate = alert->findChild<QPushButton*>("alertRowAction_0");
+    for (int i = 0; i < 4 && !locate->hasFocus(); ++i) QTest::keyClick(program.window->focusWidget(), Qt::Key_Tab);
+    QVERIFY(locate->hasFocus());
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    QTest::keyClick(locate, Qt::Key_Space);
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    QCOMPARE(program.screen->lastReport()->result->masterCount().actual, std::int64_t(2));
+    QCOMPARE(services.located->catalog(catalog.string()).folders.size(), std::size_t(1));
+  }
+
+  // Into a destination that can do without the offline masters, and into one that keeps them linked.
+  void theOtherVolumeAlertsSayWhatBecomesOfTheOfflineMasters() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2, "/Volumes/Travel Disk/Photos/")));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "luminar4", services.home() / "out");
+    QVERIFY(waitForAlert(program, "volumes-offline", ended));
+    QCOMPARE(sheet(program)->title(), QString("Some volumes are offline"));
+    QVERIFY(sheet(program)->message().endsWith("next to each offline volume name."));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed and Ignore Offline Masters"}));
+    QVERIFY(sheet(program)->findChild<QPushButton*>("alertRowAction_0"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-required"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+
+    // Into Apple Photos without copying: the links stay, the run may proceed safely.
+    ended.clear();
+    auto* tab = program.window->findChild<QWidget*>("destinationTab_photos");
+    program.click(tab);
+    auto* copy = qobject_cast<QCheckBox*>(program.screen->settingsPane("photos")->control("copy"));
+    QVERIFY(copy);
+    if (copy->isChecked()) {
+      auto* scroll = program.window->findChild<QScrollArea*>("catalogSettingsScrollView");
+      scroll->ensureWidgetVisible(copy);
+      // On its box: the rest of the row is no part of the check box.
+      QTest::mouseClick(program.handle(), Qt::LeftButton, Qt::NoModifier,
+                        copy->mapTo(program.window, QPoint(8, copy->height() / 2)));
+    }
+    QVERIFY(!copy->isChecked());
+    startRun(program, services, "photos", services.home() / "out-photos");
+    QVERIFY(waitForAlert(program, "volumes-offline", ended));
+    QCOMPARE(sheet(program)->title(), QString("Missing Volumes"));
+    QVERIFY(sheet(program)->message().endsWith("Tremoline will maintain the link to those referenced files."));
+    QCOMPARE(sheet(program)->style(), AlertSheet::Style::informational);
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed"}));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-linked"));
+    QTest::keyClick(program.window->focusWidget(), Qt::Key_Escape);
+    QVERIFY(waitForEnd(ended));
+  }
+
+  void anApplePhotosSourceIsAskedAboutFirst() {
+    TestServices services;
+    Program program(services);
+    const auto library = tremoline::testing::buildPhotosSampleLibrary(
+        services.home(), tremoline::testing::currentPhotosGenerations().back());
+    QVERIFY(program.open(library.package));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "photos-source", ended));
+    QCOMPARE(sheet(program)->title(), QString("Converting an Apple Photos library"));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Continue"}));
+    QCOMPARE(sheet(program)->style(), AlertSheet::Style::critical);
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_photos-source"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+    QCOMPARE(named<ElidedLabel>(program.screen, "mainProgressLabel")->fullText(),
+             QString("The conversion was cancelled; what it wrote was removed."));
+  }
+
+  void anIViewCatalogIsAskedAbout() {
+    TestServices services;
+    Program program(services);
+    const auto catalog = services.home() / "catalogs" / "Shoot.ivc";
+    fs::create_directories(catalog.parent_path());
+    tremoline::testing::iview::write(
+        catalog, tremoline::testing::iview::build(
+                     tremoline::testing::iview::standardCatalog(true, tremoline::testing::iview::fakeJpeg())));
+    QVERIFY(program.open(catalog));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "iview-source", ended));
+    QCOMPARE(sheet(program)->title(), QString("Converting an iView MediaPro catalog"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_iview-source"));
+    // Return presses the default button, Continue.
+    QTest::keyClick(program.window->focusWidget(), Qt::Key_Return);
+    // The run goes on to its end.
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+  }
+
+  void thePreviewAlertsFollowTheSourceAndTheRule() {
+    TestServices services;
+    Program program(services);
+    // A Lightroom catalog keeps previews: importing every one of them is asked about.
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+    program.click(program.window->findChild<QWidget*>("destinationTab_folders"));
+    auto* previews = qobject_cast<QComboBox*>(program.screen->settingsPane("folders")->control("previews"));
+    program.window->findChild<QScrollArea*>("catalogSettingsScrollView")->ensureWidgetVisible(previews);
+    pickInPopUp(program, previews, "always");
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "previews-all", ended));
+    QCOMPARE(sheet(program)->title(), QString("Every preview will be imported"));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Continue", "Review Options"}));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_previews-all"));
+    // Reviewing the options stops the run and brings the settings back.
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_review-options"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->currentSettingsViewController(), program.screen->settingsPane("folders"));
+
+    // A takeout keeps none.
+    QVERIFY(program.open(tremoline::testing::writeTakeoutExport(services.home() / "Takeout")));
+    program.click(program.window->findChild<QWidget*>("destinationTab_folders"));
+    ended.clear();
+    if (previews->currentData().toString() != "always") pickInPopUp(program, previews, "always");
+    startRun(program, services, "folders", services.home() / "out-takeout");
+    QVERIFY(waitForAlert(program, "no-previews", ended));
+    QCOMPARE(sheet(program)->title(), QString("The catalog has no previews"));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Continue"}));
+    QCOMPARE(sheet(program)->style(), AlertSheet::Style::warning);
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_no-previews"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_abort"));
+    QVERIFY(waitForEnd(ended));
+  }
+
+  void aSynchronisedCatalogIsAskedAboutItsCloudMastersAndStreams() {
+    TestServices services;
+    Program program(services);
+    const auto catalog = tests::smallLightroomCatalog(services.home(), 1);
+    setAutoSync(catalog);
+    QVERIFY(program.open(catalog));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "luminar4", services.home() / "out");
+    QVERIFY(waitForAlert(program, "masters-synced", ended));
+    QCOMPARE(sheet(program)->title(), QString("Some masters are still in the cloud"));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Continue"}));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_masters-synced"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_continue"));
+    QVERIFY(waitForAlert(program, "photo-streams", ended));
+    QCOMPARE(sheet(program)->title(), QString("Photos of shared photo streams"));
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Ignore Photo Streams", "Process Photo Streams"}));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_photo-streams"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_abort"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+  }
+
+  // A run long enough to be seen: its progress page, then a cancel that empties its folder.
+  void theProgressShowsAndACancelStopsAndCleansUp() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 4000)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    const auto out = services.home() / "out";
+    startRun(program, services, "folders", out);
+    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+    // Caught while it writes: past the reading fifth.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
+    QVERIFY2(ended.count() == 0, "the run ended before its progress could be seen");
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewProgress);
+    QVERIFY(shown(program.screen, "mainProgressView"));
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancel"));
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
+             QString("Cancel the conversion of the selected library"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_progress"));
+    program.click("convertButton");
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Browse"));
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
+    QVERIFY(services.history->events().empty());
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled"));
+  }
+
+  // The three endings: everything converted, some of it, and a run that fails.
+  void theResultOfACompleteAPartialAndAFailedRun() {
+    TestServices services;
+    Program program(services);
+    const auto complete = tests::smallLightroomCatalog(services.home() / "complete", 2);
+    QVERIFY(program.open(complete));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto verdict = app::runVerdict(*program.screen->lastReport());
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             verdict.outcome == app::RunOutcome::complete ? QString("Successfully converted into File System")
+                                                          : QString("Partly converted into File System"));
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Done"));
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
+             QString("Want to convert another library? It's this way."));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_complete"));
+    // The result's rows are reached with the wheel.
+    auto* table = named<QTableWidget>(program.screen, "catalogCreatorResultTableView");
+    if (table->isVisible() && table->verticalScrollBar()->maximum() > 0) {
+      turnWheel(table->viewport(), -2);
+      QVERIFY(table->verticalScrollBar()->value() > 0);
+    }
+
+    // One of the photos has gone: the run completes with it listed as not converted.
+    const auto partial = tests::smallLightroomCatalog(services.home() / "partial", 3);
+    fs::remove(services.home() / "partial" / "Photos" / "2019" / "IMG_1001.jpg");
+    QVERIFY(program.open(partial));
+    ended.clear();
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    QCOMPARE(app::runVerdict(*program.screen->lastReport()).outcome, app::RunOutcome::incomplete);
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             QString("Partly converted into File System"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_partial"));
+
+    // Nothing reachable: converted anyway, nothing arrives, and the screen says so.
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "offline", 2, "/Volumes/Gone/Photos/")));
+    ended.clear();
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForAlert(program, "volumes-offline", ended));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_convert-anyway"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             QString("Nothing was converted into File System"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_nothing"));
+
+    // The catalog goes between its summary and its run: the run fails, and says why.
+    const auto vanishing = tests::smallLightroomCatalog(services.home() / "vanishing", 1);
+    QVERIFY(program.open(vanishing));
+    fs::remove_all(vanishing.parent_path());
+    ended.clear();
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
+    QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), QString("The conversion cannot start"));
+    QVERIFY(named<QLabel>(program.screen, "errorDetail")->text().contains("Catalog.lrcat"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_failed"));
+    program.click("backButtonIfError");
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+  }
+
+  // The history lists the runs, newest first, with their outcome; its buttons open a run's
+  // destination and its issue log, and bring its catalog back.
+  void theHistoryShowsTheRunsAndOpensTheirDestinationAndLog() {
+    TestServices services;
+    Program program(services);
+    auto* history = program.window->findChild<HistoryViewController*>("historyScreen");
+    QVERIFY(history);
+    // Reached from the menu's shortcut.
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("history"));
+    QVERIFY(shown(history, "historyEmpty"));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history_empty"));
+    program.click(history->findChild<QWidget*>("historyBackButton"));
+    QVERIFY(program.window->currentScreenName() != "history");
+
+    const auto first = tests::smallLightroomCatalog(services.home() / "Wedding", 2);
+    program.window->showScreen("conversion");
+    QVERIFY(program.open(first));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+    const auto written = QString::fromStdString(*program.screen->lastReport()->writtenPath);
+    const auto second = tests::smallLightroomCatalog(services.home() / "Holiday", 3);
+    fs::remove(services.home() / "Holiday" / "Photos" / "2019" / "IMG_1002.jpg");
+    QVERIFY(program.open(second));
+    ended.clear();
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+
+    auto* action = program.window->findChild<QAction*>("historyAction");
+    QVERIFY(action);
+    QCOMPARE(action->text(), QString("Conversion History"));
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("history"));
+    QCOMPARE(history->rowCount(), 2);
+    auto* newest = history->findChild<QWidget*>("historyRow_0");
+    QVERIFY(newest);
+    QCOMPARE(newest->findChild<QLabel*>("historyOutcome")->text(), QString("Converted with items left out"));
+    auto* older = history->findChild<QWidget*>("historyRow_1");
+    QVERIFY(older->findChild<ElidedLabel*>("historyDestinationPath")
+                ->fullText()
+                .contains(QDir::toNativeSeparators(written)));
+    TREMOLINE_CHECK_LAYOUT(program.window);
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history"));
+    auto* list = history->findChild<QScrollArea*>("historyList");
+    list->ensureWidgetVisible(older->findChild<QPushButton*>("historyOpenLog"));
+    program.click(older->findChild<QPushButton*>("historyOpenLog"));
+    QCOMPARE(services.opened.value(0), issueLogBeside(written));
+    QVERIFY(QFileInfo(services.opened.value(0)).isFile());
+    program.click(older->findChild<QPushButton*>("historyReveal"));
+    QCOMPARE(services.opened.value(1), "reveal " + written);
+    list->ensureWidgetVisible(older->findChild<QPushButton*>("historyOpenSource"));
+    QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+    program.click(older->findChild<QPushButton*>("historyOpenSource"));
+    QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+    QVERIFY(prepared.wait(20000) || prepared.count() > 0);
+    QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("2"));
+  }
+};
+
+TREMOLINE_UI_SUITE(ConversionStatesTest);
+#include "conversion_states_test.moc"
