@@ -35,6 +35,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_recognition.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"

@@ -22,6 +22,8 @@ struct PaneRow {
 
 /// The pane of `destination` for the options and the source kind (none before a catalog is chosen:
 /// then no layout can be chosen at all), one row per option that reaches its writer, in pane order.
+/// An option the source leaves without effect (previews of a Luminar source into Luminar) has
+/// nothing to choose; the apply-to-version-name box hides while there is no suffix.
 std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOptions& options,
                               const std::optional<kit::CatalogType>& source);
 
@@ -58,9 +60,16 @@ std::string photosLibraryVersionForTag(std::optional<int> tag);
 /// turns embedding off, a Big Sur library turns embedding on (and so copying off).
 void applyPhotosPaneChange(ConversionOptions& options, PhotosPaneChange change);
 
-/// The example under the preview-suffix field: "Filename will be the same as master (with .jpg
-/// extension)" for an empty suffix, else "e.g. DSC00123.jpg ⟶ DSC00123<suffix>.jpg" with the suffix's
-/// trailing white space left out.
+/// Sets one option of `destination`'s pane as the user did (false when the value is not one it
+/// takes) and carries the change through the rules between its options (Apple Photos: embedding,
+/// copying and the library's generation; Luminar: a change of the copy choice clears the referenced
+/// folders).
+bool changePaneValue(const Destination& destination, ConversionOptions& options, const std::string& optionId,
+                     const std::string& value);
+
+/// The example under the preview-suffix field: the text of the key "Filename will be the same as
+/// master (with .jpg extension)" for an empty suffix, else "<e.g.> DSC00123.jpg ⟶ DSC00123<suffix>.jpg"
+/// (the key "e.g.") with the suffix's trailing white space left out.
 std::string previewNamingExample(const std::string& suffix);
 
 }  // namespace tremoline::app

@@ -17,6 +17,8 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {

@@ -8,9 +8,9 @@
 
 #include "kit/adjustments/captureone_image_adjustment_stack.h"
 #include "kit/adjustments/color_mix.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_constants.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit::captureone_detail {

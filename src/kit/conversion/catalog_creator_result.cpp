@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "kit/conversion/coordinator_task.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 
@@ -339,16 +339,20 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
                                     const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object) {
   auto cat = std::find_if(store_.begin(), store_.end(), [&](const Category& c) { return c.category == category; });
   if (cat == store_.end()) {
-    store_.push_back(Category{category, {}});
+    store_.push_back(Category{category, {}, {}});
     cat = store_.end() - 1;
   }
-  auto entry = std::find_if(cat->entries.begin(), cat->entries.end(),
-                            [&](const Entry& e) { return e.subCategory == subCategory; });
-  if (entry == cat->entries.end()) {
-    cat->entries.push_back(Entry{subCategory, {}});
-    entry = cat->entries.end() - 1;
+  // Equal kinds give equal keys: the case with its text, or a count mismatch's numbers.
+  std::string key(1, static_cast<char>(subCategory.which));
+  if (subCategory.which == CatalogCreatorIssueSubCategory::Case::mismatchCount) {
+    key += std::to_string(static_cast<int>(subCategory.type)) + ":" + std::to_string(subCategory.expected) + ":" +
+           std::to_string(subCategory.actual);
+  } else {
+    key += subCategory.text;
   }
-  entry->objects.push_back(std::move(object));
+  const auto [at, fresh] = cat->entryIndex.try_emplace(std::move(key), cat->entries.size());
+  if (fresh) cat->entries.push_back(Entry{subCategory, {}});
+  cat->entries[at->second].objects.push_back(std::move(object));
 }
 
 void CatalogCreatorResult::addTaskResult(const TaskResult& result) {

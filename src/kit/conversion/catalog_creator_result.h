@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,9 @@ class CatalogCreatorResult {
   struct Category {
     CatalogCreatorIssueCategory category;
     std::vector<Entry> entries;
+    // Where each kind of issue is in `entries`: a large run adds an issue of its own text for
+    // many items, and looking along the list for each made the run quadratic.
+    std::unordered_map<std::string, std::size_t> entryIndex;
   };
   const Category* find(CatalogCreatorIssueCategory category) const;
   CatalogCreatorCount* countFor(CatalogObjectType type);

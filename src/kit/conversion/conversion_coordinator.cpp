@@ -1,10 +1,14 @@
 #include "kit/conversion/conversion_coordinator.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::kit {
@@ -193,18 +197,92 @@ std::optional<std::string> ConversionCoordinator::destinationRoot() const {
   return destinationRoots_.front();
 }
 
+namespace {
+
+// A name that adds one folder level: not empty, not "." or "..".
+bool isPlainPart(const std::filesystem::path& part) {
+  const auto& text = part.native();
+  return !text.empty() && text != "." && text != ".." && text != "/";
+}
+
+bool liesInside(const std::filesystem::path& resolved, const std::string& resolvedRoot) {
+  const auto relative = resolved.lexically_relative(std::filesystem::path(resolvedRoot));
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ConversionCoordinator::resolvedFolder(const std::filesystem::path& folder) const {
+  namespace fs = std::filesystem;
+  {
+    std::lock_guard lock(resolvedRootsMutex_);
+    if (const auto known = resolvedFolders_.find(folder.native()); known != resolvedFolders_.end())
+      return fs::path(known->second);
+  }
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0) {
+    if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) return std::nullopt;
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string resolved(real);
+    std::free(real);
+    std::lock_guard lock(resolvedRootsMutex_);
+    // The destination's folders are the run's own: a folder is resolved once for all its files.
+    if (resolvedFolders_.size() > 65536) resolvedFolders_.clear();
+    resolvedFolders_.emplace(folder.native(), resolved);
+    return fs::path(resolved);
+  }
+  // A folder still to be made lies where its existing parent resolves.
+  if (errno != ENOENT || !folder.has_parent_path() || folder.parent_path() == folder || !isPlainPart(folder.filename()))
+    return std::nullopt;
+  const auto parent = resolvedFolder(folder.parent_path());
+  if (!parent) return std::nullopt;
+  return *parent / folder.filename();
+}
+
 bool ConversionCoordinator::isInsideDestination(const std::string& path) const {
+  namespace fs = std::filesystem;
   if (destinationRoots_.empty()) return true;
-  // Every written file is checked: a root is resolved once, when it is there, not per file.
-  std::unique_lock lock(resolvedRootsMutex_);
-  resolvedRoots_.resize(destinationRoots_.size());
-  for (std::size_t i = 0; i < destinationRoots_.size(); ++i) {
-    if (!resolvedRoots_[i]) resolvedRoots_[i] = core::resolvedExistingDestination(destinationRoots_[i]);
-    const std::optional<std::string> resolved = resolvedRoots_[i];
-    const std::string root = destinationRoots_[i];
-    lock.unlock();
-    if (resolved ? core::pathStaysInsideResolved(path, *resolved) : core::pathStaysInside(path, root)) return true;
-    lock.lock();
+  std::vector<std::optional<std::string>> resolvedRoots;
+  std::vector<std::string> roots;
+  {
+    // Every written file is checked: a root is resolved once, when it is there, not per file.
+    std::lock_guard lock(resolvedRootsMutex_);
+    resolvedRoots_.resize(destinationRoots_.size());
+    for (std::size_t i = 0; i < destinationRoots_.size(); ++i) {
+      if (!resolvedRoots_[i]) resolvedRoots_[i] = core::resolvedExistingDestination(destinationRoots_[i]);
+    }
+    resolvedRoots = resolvedRoots_;
+    roots = destinationRoots_;
+  }
+  // A path of plain parts whose last part is no link resolves as its folder does, and the folder is
+  // resolved once (following its links) rather than once per file in it.
+  std::error_code error;
+  const fs::path candidate = fs::absolute(fs::path(path), error);
+  if (!error && !path.empty() && candidate.has_parent_path()) {
+    bool plain = isPlainPart(candidate.filename());
+    for (auto part = std::next(candidate.begin()); plain && part != candidate.end(); ++part) plain = isPlainPart(*part);
+    struct stat status {};
+    const bool linked = ::lstat(candidate.c_str(), &status) == 0 ? S_ISLNK(status.st_mode) : errno != ENOENT;
+    if (plain && !linked) {
+      if (const auto folder = resolvedFolder(candidate.parent_path())) {
+        const fs::path resolved = *folder / candidate.filename();
+        bool unresolvedRoot = false;
+        for (const auto& root : resolvedRoots) {
+          if (!root) {
+            unresolvedRoot = true;
+            continue;
+          }
+          if (liesInside(resolved, *root)) return true;
+        }
+        if (!unresolvedRoot) return false;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    if (resolvedRoots[i] ? core::pathStaysInsideResolved(path, *resolvedRoots[i])
+                         : core::pathStaysInside(path, roots[i]))
+      return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -248,9 +249,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
   std::map<std::string, std::string> collisions_;
   std::vector<std::string> destinationRoots_;
-  // The roots' resolved forms, filled in as they come to exist.
+  // The roots' resolved forms, filled in as they come to exist, and the folders of written files.
   mutable std::vector<std::optional<std::string>> resolvedRoots_;
+  mutable std::unordered_map<std::string, std::string> resolvedFolders_;
   mutable std::mutex resolvedRootsMutex_;
+  std::optional<std::filesystem::path> resolvedFolder(const std::filesystem::path& folder) const;
   std::set<std::string> writtenFiles_;
   std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;

@@ -3,9 +3,10 @@
 #include <exception>
 
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/engine_support.h"
+#include "kit/reader/preview_capabilities.h"
 
 namespace tremoline::kit {
 

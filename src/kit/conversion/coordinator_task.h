@@ -171,6 +171,12 @@ class ConcurrentCoordinatorTask : public RunnableCoordinatorTask {
 };
 
 /// A runnable task that works on files (the file phase).
-class FileBasedCoordinatorTask : public RunnableCoordinatorTask {};
+class FileBasedCoordinatorTask : public RunnableCoordinatorTask {
+ public:
+  /// True for a task that reads and writes files of its own only (a thumbnail, a property list of
+  /// one version): the file phase runs such tasks beside each other, and every other task alone,
+  /// after those before it and before those after it.
+  virtual bool runsBesideOthers() const { return false; }
+};
 
 }  // namespace tremoline::kit

@@ -15,11 +15,12 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
-#include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/sidecars/finder_file_metadata.h"
 
 namespace tremoline::kit {
 

@@ -16,8 +16,8 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
@@ -142,6 +142,33 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
 }
 
 void requireRegularFile(const std::string& from);
+
+}  // namespace
+
+void writeSmallFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int error = fd < 0 ? errno : 0;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return;
+  if (fd >= 0) ::unlink(path.c_str());
+  if (isNoSpaceError(error)) {
+    throw FilePathError(
+        FilePathError::Case::noSpace,
+        noSpaceMessage(fs::path(path).parent_path().string(), bytes.size()) + ": " + path + " was not written");
+  }
+  throw FilePathError(FilePathError::Case::copyFailed, "Cannot write " + path + ": " + core::systemErrorText(error));
+}
+
+namespace {
 
 void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mode = std::nullopt) {
   // Opening the source tells whether it can be read; only its kind is looked at first.
@@ -286,7 +313,8 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
 bool haveSameBytes(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   // A file of the kernel's own shows 0 bytes: it never stands for a copy made before.
-  if (masterFileRefusal(a.string()) || !fs::is_regular_file(a, ec) || !fs::is_regular_file(fs::symlink_status(b, ec))) return false;
+  if (masterFileRefusal(a.string()) || !fs::is_regular_file(a, ec) || !fs::is_regular_file(fs::symlink_status(b, ec)))
+    return false;
   const auto size = fs::file_size(a, ec);
   if (ec || fs::file_size(b, ec) != size || ec) return false;
   std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_labels.h"
@@ -36,6 +37,12 @@ std::string standardizedFilePath(const std::string& path);
 /// component, made safe as one path component. Whatever is written beside the copy (its sidecar)
 /// takes its base name from this, so the two never part.
 std::string plannedCopyName(const std::string& fromPath, const std::optional<std::string>& newName);
+
+/// Writes `bytes` as the file at `path` with one open, one write and one close, replacing what was
+/// there: a run writes tens of thousands of small files, where a temporary name and a rename cost
+/// more than the bytes. A file that is not written whole is removed. Throws FilePathError
+/// (`noSpace` when the device is full, else `copyFailed`) naming the path.
+void writeSmallFile(const std::string& path, std::string_view bytes);
 
 /// A destination folder opened once and found inside the destination: files made through it under
 /// one plain name (no "/", never "." or "..") land in that very folder, whatever is renamed or

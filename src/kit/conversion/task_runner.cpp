@@ -17,8 +17,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
 
@@ -79,6 +79,12 @@ class Recorder {
   void addResult(const TaskResult& r) {
     std::lock_guard lock(mutex_);
     result_.addTaskResult(r);
+  }
+  // Runs `change` on the result under the lock every other report takes.
+  template <class Change>
+  void change(Change&& change) {
+    std::lock_guard lock(mutex_);
+    change(result_);
   }
   void addIssue(const std::string& name, const std::string& description) {
     std::lock_guard lock(mutex_);
@@ -575,21 +581,53 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     return;
   }
 
-  // File tasks, one at a time outside any transaction.
+  // File tasks outside any transaction, in order; those that touch files of their own only run
+  // beside each other on a few workers (thumbnails and property lists are decoded and written in
+  // parallel), every other one alone.
   const auto fileList = fileTasks_;
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
-  for (size_t i = 0; i < fileList.size(); ++i) {
-    if (isCancelled()) break;
-    const auto& task = fileList[i];
-    publish(
-        fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
-        fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
-    try {
-      if (auto r = task->run(context, *this)) countResult(creatorResult, *r, task.get());
-    } catch (...) {
-      recorder.failure(kFileTexts, *task, std::current_exception(), __LINE__);
+  {
+    constexpr int kFileWorkers = MAXIMUM_CONCURRENT_TASKS;
+    std::optional<platform::ThreadPool> filePool;
+    platform::TaskGroup fileGroup;
+    std::counting_semaphore<kFileWorkers> freeWorkers(kFileWorkers);
+    const auto runFileTask = [&](FileBasedCoordinatorTask& task) {
+      try {
+        if (auto r = task.run(context, *this)) {
+          recorder.change([&](CatalogCreatorResult& result) { countResult(result, *r, &task); });
+        }
+      } catch (...) {
+        recorder.failure(kFileTexts, task, std::current_exception(), __LINE__);
+      }
+    };
+    for (size_t i = 0; i < fileList.size(); ++i) {
+      if (isCancelled()) break;
+      const auto& task = fileList[i];
+      publish(
+          fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
+          fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
+      if (!task->runsBesideOthers()) {
+        fileGroup.wait();
+        runFileTask(*task);
+        stopIfFull();
+        continue;
+      }
+      if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
+      freeWorkers.acquire();
+      try {
+        filePool->async(fileGroup, [&, task] {
+          runFileTask(*task);
+          freeWorkers.release();
+        });
+      } catch (...) {
+        // No worker could be had: the task runs here.
+        runFileTask(*task);
+        freeWorkers.release();
+      }
+      stopIfFull();
     }
+    fileGroup.wait();
     stopIfFull();
   }
   if (isCancelled()) {

@@ -7,6 +7,7 @@
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_sky_layers.h"
@@ -527,7 +528,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
                                                                              std::optional<core::CGSize> fileSize) {
   std::vector<Luminar4WritableState> states;
   const auto summary = adjustmentSummary(version, fileRotation);
-  const auto stack = version.adjustments() ? version.adjustments() : version.geometryAdjustmentStack();
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original,
@@ -541,9 +542,9 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
     written._stateName = name;
     states.push_back(std::move(written));
   };
-  if (const auto unedited = version.emptyAdjustmentStack()) add(*unedited, "Original", true);
+  if (const auto unedited = emptyAdjustmentStack(version)) add(*unedited, "Original", true);
   if (summary.hasGeometryEdit) {
-    if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", false);
+    if (const auto geometry = geometryAdjustmentStack(version)) add(*geometry, "Crop: Apply", false);
   }
   // The skies of a Luminar source travel in the state that holds the whole stack.
   const bool skies = resources && hasWritableLuminarSky(*stack, *resources);

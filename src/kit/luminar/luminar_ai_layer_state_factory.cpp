@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_native_adjustments.h"
@@ -409,7 +410,7 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize) {
   std::vector<LuminarAIWritableState> states;
   const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version, fileRotation);
-  const auto stack = version.adjustments() ? version.adjustments() : version.geometryAdjustmentStack();
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const std::string& name,
@@ -424,9 +425,9 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     states.push_back(std::move(written));
     return states.back();
   };
-  if (const auto unedited = version.emptyAdjustmentStack()) add(*unedited, "Original", std::nullopt)._isOriginal = true;
+  if (const auto unedited = emptyAdjustmentStack(version)) add(*unedited, "Original", std::nullopt)._isOriginal = true;
   if (summary.hasGeometryEdit) {
-    if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", std::nullopt);
+    if (const auto geometry = geometryAdjustmentStack(version)) add(*geometry, "Crop: Apply", std::nullopt);
   }
   if (summary.hasDevelopEdit || summary.hasNativeEdit) {
     const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());

@@ -5,7 +5,7 @@
 
 #include "kit/model/catalog_errors.h"
 #include "kit/model/model_log.h"
-#include "kit/support/parse_version.h"
+#include "kit/model/parse_version.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/imaging/image_utilities.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
 #include "kit/photos/photos_adjustment_data.h"
 #include "kit/photos/photos_definitions.h"

@@ -15,7 +15,6 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
-#include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -23,6 +22,9 @@
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {

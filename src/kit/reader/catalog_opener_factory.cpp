@@ -6,11 +6,11 @@
 #include <map>
 #include <mutex>
 
-#include "kit/conversion/engine_support.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_probe.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

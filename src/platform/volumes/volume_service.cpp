@@ -251,6 +251,8 @@ std::shared_ptr<const std::vector<MountedVolume>> VolumeService::currentVolumes(
   if (sources_.tableReuse.count() > 0) {
     std::lock_guard lock(mutex_);
     if (identifiedTable_ && now - tableReadAt_ < sources_.tableReuse) return identifiedTable_->second;
+    // Links may have changed since: folders are resolved afresh with the table.
+    resolvedFolders_.clear();
   }
   std::ifstream in(sources_.mountInfoPath);
   if (!in) return std::make_shared<const std::vector<MountedVolume>>();
@@ -281,11 +283,38 @@ std::shared_ptr<const std::vector<MountedVolume>> VolumeService::currentVolumes(
   return shared;
 }
 
+std::string VolumeService::resolvedForLookup(const std::string& path) const {
+  std::error_code ec;
+  const fs::path file(path);
+  // A file that is no link, in a folder already resolved within the table's reuse: the folder's
+  // resolution and the name.
+  struct stat status {};
+  const bool plainName = file.is_absolute() && file.has_parent_path() && file.filename() != "." &&
+                         file.filename() != ".." && !file.filename().empty();
+  if (plainName && sources_.tableReuse.count() > 0 && ::lstat(file.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
+    const std::string folder = file.parent_path().string();
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto known = resolvedFolders_.find(folder); known != resolvedFolders_.end())
+        return (fs::path(known->second) / file.filename()).string();
+    }
+    const auto resolvedFolder = fs::weakly_canonical(folder, ec);
+    if (!ec) {
+      std::lock_guard lock(mutex_);
+      if (resolvedFolders_.size() > 4096) resolvedFolders_.clear();
+      resolvedFolders_.emplace(folder, resolvedFolder.string());
+      return (resolvedFolder / file.filename()).string();
+    }
+  }
+  std::string resolved = fs::weakly_canonical(path, ec).string();
+  if (ec) resolved = path;
+  return resolved;
+}
+
 std::optional<MountedVolume> VolumeService::volumeContaining(const std::string& path) const {
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return std::nullopt;
-  std::string resolved = fs::weakly_canonical(path, ec).string();
-  if (ec) resolved = path;
+  const std::string resolved = resolvedForLookup(path);
   std::optional<MountedVolume> best;
   // Later mounts hide earlier ones on the same point, so the last longest match wins.
   const auto volumes = currentVolumes();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,10 @@ class VolumeService {
   // Shared, so that a lookup per photo reads it without copying every mount.
   mutable std::optional<std::pair<std::string, std::shared_ptr<const std::vector<MountedVolume>>>> identifiedTable_;
   mutable std::chrono::steady_clock::time_point tableReadAt_;
+  // Folders resolved (their links followed) while the table is reused: a writer asks for the volume
+  // of every file it writes, most of them in a few folders.
+  mutable std::unordered_map<std::string, std::string> resolvedFolders_;
+  std::string resolvedForLookup(const std::string& path) const;
 };
 
 }  // namespace tremoline::platform

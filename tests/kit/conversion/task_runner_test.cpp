@@ -193,6 +193,64 @@ TEST(TaskRunner, RunsTheFivePhasesInOrder) {
   EXPECT_EQ(h.creator->closeCount(), 1);
 }
 
+// A file task that works on its own file only: it waits until `peers` such tasks run at once
+// (or a moment passes), so the test sees whether the runner lets them run side by side.
+class BesideTask : public FileBasedCoordinatorTask {
+ public:
+  BesideTask(RunLog& log, std::string name, std::atomic<int>& running, std::atomic<int>& most, int peers)
+      : log_(log), name_(std::move(name)), running_(running), most_(most), peers_(peers) {}
+  std::string description() const override { return "BesideTask " + name_; }
+  bool runsBesideOthers() const override { return true; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext&, ConversionCoordinator&) override {
+    const int now = ++running_;
+    for (int seen = most_.load(); now > seen && !most_.compare_exchange_weak(seen, now);) {
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (most_.load() < peers_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    log_.add(name_);
+    --running_;
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+
+ private:
+  RunLog& log_;
+  std::string name_;
+  std::atomic<int>& running_;
+  std::atomic<int>& most_;
+  int peers_;
+};
+
+// Tasks on files of their own run side by side; any other file task runs alone, after the ones
+// before it and before the ones after it, and every result is counted.
+TEST(TaskRunner, FileTasksOfTheirOwnFilesRunBesideEachOtherBetweenTheOthers) {
+  Harness h;
+  std::atomic<int> running{0}, most{0};
+  std::atomic<int> runningAtBarrier{-1};
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 0; i < 4; ++i)
+      c.addTask(std::make_shared<BesideTask>(h.log, "a" + std::to_string(i), running, most, 3),
+                CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<FileTask>(h.log, "barrier",
+                                         [&](ConversionCoordinator&) { runningAtBarrier = running.load(); }),
+              CoordinatorTaskType::coreTask);
+    for (int i = 0; i < 3; ++i)
+      c.addTask(std::make_shared<BesideTask>(h.log, "b" + std::to_string(i), running, most, 3),
+                CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  EXPECT_GE(most.load(), 3);
+  EXPECT_EQ(runningAtBarrier.load(), 0);
+  ASSERT_EQ(h.log.names.size(), 8u);
+  const auto at = [&](const std::string& name) {
+    return std::find(h.log.names.begin(), h.log.names.end(), name) - h.log.names.begin();
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_LT(at("a" + std::to_string(i)), at("barrier"));
+  for (int i = 0; i < 3; ++i) EXPECT_GT(at("b" + std::to_string(i)), at("barrier"));
+  EXPECT_EQ(record.result->masterCount().actual, 7);
+}
+
 TEST(TaskRunner, FailingCoreTaskIsRolledBackAloneAndBecomesAnIssue) {
   Harness h;
   h.tasks([&](ConversionCoordinator& c) {

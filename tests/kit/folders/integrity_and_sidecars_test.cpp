@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"

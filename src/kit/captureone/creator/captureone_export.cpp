@@ -34,6 +34,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"

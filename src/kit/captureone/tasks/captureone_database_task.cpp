@@ -27,6 +27,7 @@
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"

@@ -8,10 +8,10 @@
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/number_text.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/db/bulk_journal.h"
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -55,31 +56,6 @@ core::db::Configuration exportConfiguration() {
     db.execute("PRAGMA wal_autocheckpoint = 16384");
   });
   return configuration;
-}
-
-// A new catalog no one else has open is written without the write-ahead log: each page goes to
-// the file once instead of to the log and again at every checkpoint, and nothing is synced until
-// the end. Its rollback journal stays in memory, so savepoints still undo a failed task. A catalog
-// cut short this way is incomplete anyway. True when the journal was switched.
-bool enterBulkJournal(core::db::Database& db) {
-  const auto mode = db.fetchValue<std::string>("PRAGMA journal_mode = MEMORY");
-  if (mode != "memory") return false;
-  db.execute("PRAGMA synchronous = OFF");
-  return true;
-}
-
-// Back to the write-ahead log Lightroom keeps its catalogs in, with everything on disk: every
-// page was handed to the system at its commit, so one sync of the file covers them all.
-void leaveBulkJournal(core::db::Database& db) {
-  db.execute("PRAGMA synchronous = NORMAL");
-  db.enableWriteAheadLog();
-  const int fd = ::open(db.path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int code = errno;
-    if (fd >= 0) ::close(fd);
-    throw std::system_error(code, std::generic_category(), "Cannot write the catalog " + db.path() + " to disk");
-  }
-  ::close(fd);
 }
 
 // The tables that take rows for every version. Their ordinary indexes serve Lightroom's own
@@ -192,7 +168,7 @@ void LightroomCatalogCreator::close() {
   if (_bulkJournal) {
     _bulkJournal = false;
     try {
-      queue->writeWithoutTransaction([](core::db::Database& db) { leaveBulkJournal(db); });
+      queue->writeWithoutTransaction([](core::db::Database& db) { core::db::leaveBulkJournal(db); });
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
@@ -426,7 +402,7 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
   if (!_databaseQueueWrite) {
     try {
       auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
-      queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = enterBulkJournal(db); });
+      queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
       queue->write([&](core::db::Database& db) {
         _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables, kLiveIndexes);
       });

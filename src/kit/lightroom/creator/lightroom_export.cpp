@@ -44,6 +44,7 @@
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
 

@@ -14,6 +14,7 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {

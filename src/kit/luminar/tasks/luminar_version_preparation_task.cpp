@@ -8,6 +8,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit {
 namespace {

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "core/db/bulk_journal.h"
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
@@ -58,8 +60,29 @@ core::db::Configuration writeConfiguration() {
     registerCoreDataTriggerFunctions(db);
     db.execute("PRAGMA synchronous = NORMAL");
     db.execute("PRAGMA temp_store = MEMORY");
+    db.execute("PRAGMA cache_size = -16384");
   });
   return configuration;
+}
+
+// The tables that take rows for every asset. Their ordinary indexes (ZASSET has eighty) serve
+// Photos' own queries: they are built once at the end instead of row by row. The export writes
+// these tables by key only.
+std::vector<std::string> bulkTables(core::db::Database& db) {
+  std::vector<std::string> tables{"ZASSET",
+                                  "ZADDITIONALASSETATTRIBUTES",
+                                  "ZCOMPUTEDASSETATTRIBUTES",
+                                  "ZEDITEDIPTCATTRIBUTES",
+                                  "ZEXTENDEDATTRIBUTES",
+                                  "ZFILESYSTEMBOOKMARK",
+                                  "ZINTERNALRESOURCE",
+                                  "ZUNMANAGEDADJUSTMENT"};
+  // The numbered join tables of assets with keywords and albums.
+  db.forEachRow(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND (name GLOB 'Z_[0-9]*KEYWORDS' OR name GLOB "
+      "'Z_[0-9]*ASSETS')",
+      {}, [&](const core::db::Row& row) { tables.push_back(row.require<std::string>(0)); });
+  return tables;
 }
 
 }  // namespace
@@ -252,7 +275,11 @@ CreatorDatabases NewApplePhotosCatalogCreator::openDatabases() {
   if (!_databaseURL) return databases;
   if (!_databaseQueueWrite) {
     try {
-      _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, writeConfiguration());
+      auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, writeConfiguration());
+      queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
+      queue->write(
+          [&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, bulkTables(db)); });
+      _databaseQueueWrite = std::move(queue);
       _libraryFinished = false;
     } catch (const std::exception& e) {
       KespCatalogKitModule::log(platform::LogLevel::error, [&] {
@@ -281,6 +308,12 @@ std::string NewApplePhotosCatalogCreator::mastersPlacement() const {
 void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;
+  // The counts below read the assets by import session: the indexes come back first.
+  if (!_deferredIndexes.empty()) {
+    db.execute("PRAGMA threads = 4");
+    _deferredIndexes.restore(db);
+    db.execute("PRAGMA threads = 0");
+  }
   // An import session is written before its assets; one that got none (its masters all failed or
   // were left out) is no import, and other readers refuse an empty one. The others count and span
   // the assets they got.
@@ -308,8 +341,23 @@ void NewApplePhotosCatalogCreator::close() {
   const auto queue = std::move(_databaseQueueWrite);
   _databaseQueueWrite.reset();
   // Whatever ended the run (a failed task, a cancel), the library keeps its triggers and keys.
-  queue->write([&](core::db::Database& db) { finishLibrary(db); });
+  std::exception_ptr failure;
+  try {
+    queue->write([&](core::db::Database& db) { finishLibrary(db); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The library keeps Photos' own journal, and is on disk, whatever the export left behind.
+  if (_bulkJournal) {
+    _bulkJournal = false;
+    try {
+      queue->writeWithoutTransaction([](core::db::Database& db) { core::db::leaveBulkJournal(db); });
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   queue->close();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tremoline::kit

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "core/db/deferred_indexes.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/generic_entity.h"
@@ -105,6 +106,8 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> _databaseURL;
   bool _isPrepared = false;
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
+  core::db::DeferredIndexes _deferredIndexes;
+  bool _bulkJournal = false;
   std::shared_ptr<GenericEntityGenerator> _entityGenerator;
   std::shared_ptr<const PhotosOutputStore> _store;
   std::int64_t _albumsRootID = 0;

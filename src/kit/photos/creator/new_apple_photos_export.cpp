@@ -27,6 +27,7 @@
 #include "kit/photos/creator/photos_ml_models.h"
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 
@@ -460,10 +461,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
           }
-          auto assetRows = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
+          auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
+          add(preparation, CoordinatorTaskType::preTask);
+          auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
+          assetTask->setPreparation(std::move(preparation));
           // A copied master counts once its copy is there.
-          if (destination != *path) assetRows->setCountedCopy(destination);
-          add(std::move(assetRows), CoordinatorTaskType::coreTask);
+          if (destination != *path) assetTask->setCountedCopy(destination);
+          add(std::move(assetTask), CoordinatorTaskType::coreTask);
           add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
               CoordinatorTaskType::postFileTask);
         }
@@ -559,9 +563,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));
-            auto assetRows = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
-            if (target != *path) assetRows->setCountedCopy(target);
-            add(std::move(assetRows), CoordinatorTaskType::coreTask);
+            auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
+            add(preparation, CoordinatorTaskType::preTask);
+            auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
+            assetTask->setPreparation(std::move(preparation));
+            if (target != *path) assetTask->setCountedCopy(target);
+            add(std::move(assetTask), CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
                 CoordinatorTaskType::postFileTask);
           }

@@ -9,7 +9,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
-#include "kit/aperture/dg_control_point.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 
 namespace tremoline::kit {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -123,6 +125,26 @@ class NewApplePhotosVolumeTask final : public NewApplePhotosDatabaseTaskBase {
   CatalogVolume volume_;
 };
 
+/// The values of one asset (its metadata container parsed, its keywords found), made on a worker
+/// ahead of the database task that writes them.
+class NewApplePhotosAssetPreparationTask final : public ConcurrentCoordinatorTask {
+ public:
+  NewApplePhotosAssetPreparationTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video);
+  ~NewApplePhotosAssetPreparationTask() override;
+  std::string description() const override { return "NewApplePhotosAssetPreparationTask"; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+  struct Values;
+  /// What the run made, once; null when it has not run.
+  std::unique_ptr<Values> take();
+
+ private:
+  VersionDefinitionPtr version_;
+  VideoMasterDefinitionPtr video_;
+  std::mutex mutex_;
+  std::unique_ptr<Values> values_;
+};
+
 /// The asset of one photo version or one video, with its attributes, adjustment record and keywords.
 class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTaskBase {
  public:
@@ -131,6 +153,11 @@ class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTa
       : version_(std::move(version)), video_(std::move(video)), embedMediaInLibrary_(embedMediaInLibrary) {}
   std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
   std::string debugDescription() const override;
+  /// The task that makes this one's values ahead; it runs before this one.
+  void setPreparation(std::shared_ptr<NewApplePhotosAssetPreparationTask> preparation) {
+    preparation_ = std::move(preparation);
+  }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
   std::string failureName() const override { return "NewApplePhotosMasterCreationTask"; }
@@ -142,6 +169,7 @@ class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTa
   VersionDefinitionPtr version_;
   VideoMasterDefinitionPtr video_;
   bool embedMediaInLibrary_;
+  std::shared_ptr<NewApplePhotosAssetPreparationTask> preparation_;
 };
 
 /// The resource rows of an asset's files and, for a file left outside the library, its bookmark.
@@ -191,6 +219,7 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
   std::string debugDescription() const override {
     return "New Apple photo Plist creation for " + version_->description() + " at " + plistPath_;
   }
+  bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
@@ -207,6 +236,7 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
       : version_(std::move(version)), destinationPath_(std::move(destinationPath)) {}
   std::string description() const override { return "New Apple photo Preview creation"; }
   std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
+  bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:

@@ -22,12 +22,44 @@
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 namespace fs = std::filesystem;
+
+namespace photos_detail {
+
+// What the rows of one asset are made of.
+struct AssetValues {
+  std::string uuid;
+  std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
+  std::optional<Date> captureDate;
+  std::optional<int> captureOffset;
+  std::string masterPath, masterDestinationPath, originalFileName;
+  std::optional<std::string> colorSpaceName;
+  double duration = 0;
+  bool isVideo = false, isRawImage = false;
+  /// The version carries an edit Photos holds.
+  bool edited = false;
+  std::optional<Date> modificationDate;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  std::int64_t orientation = 1;
+  std::optional<std::string> importUuid;
+  std::optional<std::vector<CatalogKeyword>> keywords;
+  std::optional<std::string> title, caption, creator, copyright, usageTerms;
+  bool favorite = false;
+  std::shared_ptr<MetaContainer> metaContainer;
+  /// A photo's master version counts its master, unless it is the second file of a RAW+JPEG pair.
+  bool countsMaster = false;
+};
+
+}  // namespace photos_detail
+
 namespace {
+
+using photos_detail::AssetValues;
 
 using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
 using core::db::DatabaseValue;
@@ -155,27 +187,6 @@ std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskCo
                                {"ZIDENTIFIER", identifier}});
   return entity.id_local;
 }
-
-struct AssetValues {
-  std::string uuid;
-  std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
-  std::optional<Date> captureDate;
-  std::optional<int> captureOffset;
-  std::string masterPath, masterDestinationPath, originalFileName;
-  std::optional<std::string> colorSpaceName;
-  double duration = 0;
-  bool isVideo = false, isRawImage = false;
-  /// The version carries an edit Photos holds.
-  bool edited = false;
-  std::optional<Date> modificationDate;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments;
-  std::int64_t orientation = 1;
-  std::optional<std::string> importUuid;
-  std::optional<std::vector<CatalogKeyword>> keywords;
-  std::optional<std::string> title, caption, creator, copyright, usageTerms;
-  bool favorite = false;
-  std::shared_ptr<MetaContainer> metaContainer;
-};
 
 // A coordinate as Photos stores it: -180 for none.
 double coordinate(std::optional<double> value) { return value && std::isfinite(*value) ? *value : -180.0; }
@@ -454,17 +465,20 @@ std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
          " ";
 }
 
-std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::Database& db,
-                                                                     ConversionCoordinator& coordinator,
-                                                                     NewApplePhotosTaskContext& context,
-                                                                     std::vector<GenericEntity>& newEntities) {
-  AssetValues v;
+namespace {
+
+// The values of the asset of a photo version or a video, everything but its rows; none when it
+// has no master file or no planned destination. Touches no database: it runs on any thread.
+std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
+                                                      NewApplePhotosTaskContext& context,
+                                                      const VersionDefinitionPtr& version_,
+                                                      const VideoMasterDefinitionPtr& video_) {
+  photos_detail::AssetValues v;
   if (version_) {
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
     const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
-    if (!master || !master->masterPath()) return std::make_unique<BasicTaskResult>(false);
-    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath))
-      return std::make_unique<BasicTaskResult>(false);
+    if (!master || !master->masterPath()) return std::nullopt;
+    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath)) return std::nullopt;
     v.uuid = version_->uuid();
     v.masterPath = *master->masterPath();
     v.importUuid = master->importUuid();
@@ -504,14 +518,12 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
         pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
     v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
                         v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
-    const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
-    if (!asset) return std::make_unique<BasicTaskResult>(false);
     // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
-    const bool countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
-    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsMaster ? 1 : 0, 1, 0));
+    v.countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
+    return v;
   }
-  if (!video_ || !video_->masterPath()) return std::make_unique<BasicTaskResult>(false);
-  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::make_unique<BasicTaskResult>(false);
+  if (!video_ || !video_->masterPath()) return std::nullopt;
+  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::nullopt;
   v.uuid = video_->uuid();
   v.masterPath = *video_->masterPath();
   v.importUuid = video_->importUuid();
@@ -544,8 +556,54 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
         !isUntitledVersionName(*name))
       v.title = name;
   }
-  const auto asset = createAsset(db, context, v, embedMediaInLibrary_, newEntities);
+  return v;
+}
+
+}  // namespace
+
+struct NewApplePhotosAssetPreparationTask::Values {
+  std::optional<photos_detail::AssetValues> values;
+};
+
+NewApplePhotosAssetPreparationTask::NewApplePhotosAssetPreparationTask(VersionDefinitionPtr version,
+                                                                       VideoMasterDefinitionPtr video)
+    : version_(std::move(version)), video_(std::move(video)) {}
+
+NewApplePhotosAssetPreparationTask::~NewApplePhotosAssetPreparationTask() = default;
+
+std::unique_ptr<TaskResult> NewApplePhotosAssetPreparationTask::run(CoordinatorTaskContext& context,
+                                                                    ConversionCoordinator& coordinator) {
+  auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
+  if (!photos) return std::make_unique<BasicTaskResult>(true);
+  // What fails here fails again in the database task, which reports it.
+  auto values = std::make_unique<Values>();
+  values->values = assetValues(coordinator, *photos, version_, video_);
+  std::lock_guard lock(mutex_);
+  values_ = std::move(values);
+  return std::make_unique<BasicTaskResult>(true);
+}
+
+std::unique_ptr<NewApplePhotosAssetPreparationTask::Values> NewApplePhotosAssetPreparationTask::take() {
+  std::lock_guard lock(mutex_);
+  return std::move(values_);
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::Database& db,
+                                                                     ConversionCoordinator& coordinator,
+                                                                     NewApplePhotosTaskContext& context,
+                                                                     std::vector<GenericEntity>& newEntities) {
+  // The values made ahead on a worker, or here when the preparation did not run or failed.
+  std::optional<photos_detail::AssetValues> v;
+  if (auto prepared = preparation_ ? preparation_->take() : nullptr) {
+    v = std::move(prepared->values);
+  } else {
+    v = assetValues(coordinator, context, version_, video_);
+  }
+  if (!v) return std::make_unique<BasicTaskResult>(false);
+  const auto asset = createAsset(db, context, *v, embedMediaInLibrary_, newEntities);
   if (!asset) return std::make_unique<BasicTaskResult>(false);
+  if (version_)
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, v->countsMaster ? 1 : 0, 1, 0));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, 1, 1));
 }
 

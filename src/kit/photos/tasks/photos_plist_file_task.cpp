@@ -6,11 +6,13 @@
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 
@@ -41,15 +43,10 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure("Plist creation task", "Impossible to compress json", std::nullopt));
   }
-  // Written beside its name first, so the plist is whole or absent.
-  const fs::path target(plistPath_);
-  const fs::path working = target.parent_path() / ("." + target.filename().string() + ".partial");
+  // One write of the whole text: a plist that is not written whole is removed.
   try {
-    platform::Plist::write(plist, working, platform::PlistFormat::xml);
-    fs::rename(working, target);
+    writeSmallFile(plistPath_, platform::Plist::toXml(plist));
   } catch (const std::exception&) {
-    std::error_code ignored;
-    fs::remove(working, ignored);
     KespCatalogKitModule::log(platform::LogLevel::error, [&] { return "can't create plist " + plistPath_; });
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         "NewApplePhotosPlistFileTask", "Impossible to create adjustment plist", version_->debugDescription()));

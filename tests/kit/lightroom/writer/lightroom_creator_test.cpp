@@ -10,10 +10,10 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/model/dg_control_point.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/lightroom_ml_models.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "support/kit/lightroom/lightroom_version_fixtures.h"

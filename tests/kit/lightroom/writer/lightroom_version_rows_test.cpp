@@ -10,11 +10,11 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
-#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/lightroom_records.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"

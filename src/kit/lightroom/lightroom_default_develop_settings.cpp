@@ -1,4 +1,4 @@
-#include "kit/adjustments/lightroom_default_develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 
 #include "kit/support/kesp_catalog_kit_module.h"
 

@@ -1,4 +1,4 @@
-#include "kit/aperture/dg_control_point.h"
+#include "kit/model/dg_control_point.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "kit/support/parse_version.h"
+#include "kit/model/parse_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/support/file_kinds.h"
+#include "kit/metadata/file_kinds.h"
 
 #include "kit/metadata/file_types.h"
 
