@@ -454,23 +454,36 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
         });
       }
     });
-    if (usesiCloud_) {
-      info.cloudUsage = CatalogCloudUsage{true, 0, 0, 0};
+    info.albumCount = static_cast<std::int64_t>(albums().size());
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the Info for the Aperture catalog '" + catalogFileName() +
+                                            "' : " + localizedDescriptionOf(error));
+  }
+  if (usesiCloud_) {
+    info.cloudUsage = CatalogCloudUsage{true, 0, 0, 0};
+    try {
       read([&](Database& db) {
         if (const auto count = fetchInt(db, kInCloudOnlyCountQuery)) info.cloudUsage->mastersToDownload = *count;
       });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the Cloud Usage for Aperture Library '" +
+                                              catalogFileName() + "' : " + localizedDescriptionOf(error));
     }
-    info.albumCount = static_cast<std::int64_t>(albums().size());
-    if (faces_) {
-      info.faceCount = fetchInt(*faces_, "SELECT count(*)\nFROM RKFaceName").value_or(0);
-      info.faceDetectionCount =
-          fetchInt(*faces_,
-                   "SELECT count(*)\nFROM RKDetectedFace df, RKFaceName fn\nWHERE df.ignore=0 AND df.rejected=0 AND "
-                   "fn.faceKey = df.faceKey")
-              .value_or(0);
-    }
+  }
+  if (!faces_) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Failed to open the Faces.apdb database. Returning an empty list of faces.");
+    return info_;
+  }
+  try {
+    info.faceCount = fetchInt(*faces_, "SELECT count(*)\nFROM RKFaceName").value_or(0);
+    info.faceDetectionCount =
+        fetchInt(*faces_,
+                 "SELECT count(*)\nFROM RKDetectedFace df, RKFaceName fn\nWHERE df.ignore=0 AND df.rejected=0 AND "
+                 "fn.faceKey = df.faceKey")
+            .value_or(0);
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot count the library: " + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Failed to count the number of faces because of an error: " + localizedDescriptionOf(error));
   }
   return info_;
 }
@@ -485,27 +498,32 @@ std::shared_ptr<CatalogSignature> ApertureCatalogHelper::signature() {
       false, "Aperture", info->databaseVersion, photos.masterCount(), photos.versionCount, videos.masterVideoCount(),
       videos.versionCount, info->albumCount, info->lastImportDate, info->startDate, info->endDate);
   // A hash that cannot be read falls back to the digest of the summary field it stands for.
-  const auto hash = [&](std::string (*compute)(Database&), const char* what, const std::string& fallback) {
+  const auto hash = [&](std::string (*compute)(Database&), const char* failure, const std::string& fallback) {
     std::optional<std::string> value;
     try {
       read([&](Database& db) { value = compute(db); });
     } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Unable to compute the ") + what + " of the Aperture catalog '" +
-                                              catalogFileName() + "' : " + localizedDescriptionOf(error));
+      TREMOLINE_KIT_LOG(LogLevel::severe, failure + catalogFileName() + "' : " + localizedDescriptionOf(error));
       value.reset();
     }
     return value ? *value : CatalogSignature::digest(fallback);
   };
-  signature_->setImportHash(hash(aperture_hashes::importHash, "import-hash", signature_->lastImportDateAsIso8601()));
-  signature_->setAlbumMetaHash(
-      hash(aperture_hashes::albumMetaHash, "album-meta-hash", std::to_string(signature_->albumCount())));
+  signature_->setImportHash(hash(aperture_hashes::importHash,
+                                 "Unable to compute the import-hash of the Aperture catalog '",
+                                 signature_->lastImportDateAsIso8601()));
+  signature_->setAlbumMetaHash(hash(aperture_hashes::albumMetaHash,
+                                    "Unable to compute the album-meta-hash of the Aperture catalog '",
+                                    std::to_string(signature_->albumCount())));
   signature_->setAlbumContentHash(std::string());
-  signature_->setAdjustmentHash(
-      hash(aperture_hashes::adjustmentHash, "adjustment-hash", std::to_string(signature_->masterCount())));
-  signature_->setMasterHash(
-      hash(aperture_hashes::masterHash, "master-hash", std::to_string(signature_->masterCount())));
-  signature_->setVersionHash(
-      hash(aperture_hashes::versionHash, "version-hash", std::to_string(signature_->versionCount())));
+  signature_->setAdjustmentHash(hash(aperture_hashes::adjustmentHash,
+                                     "Unable to compute the adjustment-hash of the Aperture catalog '",
+                                     std::to_string(signature_->masterCount())));
+  signature_->setMasterHash(hash(aperture_hashes::masterHash,
+                                 "Unable to compute the master-hash of the Aperture catalog '",
+                                 std::to_string(signature_->masterCount())));
+  signature_->setVersionHash(hash(aperture_hashes::versionHash,
+                                  "Unable to compute the version-hash of the Aperture catalog '",
+                                  std::to_string(signature_->versionCount())));
   return signature_;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/util/imaging_format.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
@@ -74,7 +75,8 @@ constexpr const char* kMastersOfVersionIds = "    select distinct masterUuid fro
 
 StatementArguments dates(CatalogHelperChangeComparable::Date since, int count) {
   const double seconds = CatalogSignature::referenceSeconds(since);
-  return StatementArguments(std::vector<DatabaseValue>(static_cast<std::size_t>(std::max(count, 0)), DatabaseValue(seconds)));
+  return StatementArguments(
+      std::vector<DatabaseValue>(static_cast<std::size_t>(std::max(count, 0)), DatabaseValue(seconds)));
 }
 
 std::string placeholders(std::size_t count) {
@@ -98,7 +100,10 @@ std::unique_ptr<Database> ApertureCatalogHelper::openChangeDatabase(const std::s
   } catch (const std::exception&) {
   }
   if (!db) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, "Failed to open the " + fileName + " database.");
+    // Only the two journals are opened here.
+    TREMOLINE_KIT_LOG(LogLevel::severe, fileName == "History.apdb"
+                                            ? std::string("Failed to open the History.apdb database.")
+                                            : "Failed to open the Properties.apdb database.");
     historyFailure();
   }
   return db;
@@ -212,19 +217,38 @@ NeedSyncResult ApertureCatalogHelper::needsSync(Date since, const FingerprintPtr
                                             catalogFileName() + "': " + error.what());
     historyFailure();
   };
+  const std::string seconds = core::formatShortest(CatalogSignature::referenceSeconds(since));
+  // A count above zero answers; each count read is logged with what it counts.
+  const auto logged = [](const char* what, std::int64_t count) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, std::string(what) + std::to_string(count));
+    return count > 0;
+  };
   bool changed = false;
   {
     auto history = openChangeDatabase("History.apdb");
+    TREMOLINE_KIT_LOG(LogLevel::debug, "Checking the history database for date " + seconds + "...");
     try {
-      for (const char* sql : {kMasterChangeCount, kVersionChangeCount, kAdjustmentChangeCount}) {
-        if (history->fetchValue<std::int64_t>(sql, dates(since, 1)).value_or(0) > 0) return NeedSyncResult::required();
+      const std::pair<const char*, const char*> counts[] = {
+          {kMasterChangeCount, " > Events on masters: "},
+          {kVersionChangeCount, " > Events on versions: "},
+          {kAdjustmentChangeCount, " > Events on image adjustments: "}};
+      for (const auto& [sql, what] : counts) {
+        const auto count = history->fetchValue<std::int64_t>(sql, dates(since, 1));
+        if (count && logged(what, *count)) return NeedSyncResult::required();
       }
       if (const auto row = history->fetchOne(kAlbumChangeCounts, dates(since, 2))) {
-        if (countOf(*row, "aCount") > 0 || countOf(*row, "avCount") > 0) return NeedSyncResult::required();
+        const bool albums = logged(" > Events on albums: ", countOf(*row, "aCount"));
+        if (logged(" > Events on albums content: ", countOf(*row, "avCount")) || albums)
+          return NeedSyncResult::required();
       }
       if (const auto row = history->fetchOne(kStructureChangeCounts, dates(since, 6))) {
-        for (const char* column : {"kCount", "kvCount", "pCount", "fCount", "faCount", "dfaCount"})
-          changed = changed || countOf(*row, column) > 0;
+        const std::pair<const char*, const char*> columns[] = {{"kCount", " > Events on keywords: "},
+                                                               {"kvCount", " > Events on keywords associations: "},
+                                                               {"pCount", " > Events on places for versions: "},
+                                                               {"fCount", " > Events on folders: "},
+                                                               {"faCount", " > Events on faces: "},
+                                                               {"dfaCount", " > Events on face detections: "}};
+        for (const auto& [column, what] : columns) changed = logged(what, countOf(*row, column)) || changed;
       }
     } catch (const std::exception& error) {
       failed(error);
@@ -232,15 +256,21 @@ NeedSyncResult ApertureCatalogHelper::needsSync(Date since, const FingerprintPtr
   }
   if (changed) return NeedSyncResult::required();
   auto properties = openChangeDatabase("Properties.apdb");
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Checking the property database for date " + seconds + "...");
   try {
     const auto row = properties->fetchOne(kPropertyChangeCounts, dates(since, 4));
     if (!row) {
-      TREMOLINE_KIT_LOG(LogLevel::severe, "Cannot compute the changes in properties for the Aperture catalog '" +
+      TREMOLINE_KIT_LOG(LogLevel::severe, "Cannot compute thange changes in properties for the Aperture catalog '" +
                                               catalogFileName() + "'");
       historyFailure();
     }
-    for (const char* column : {"iptcCount", "exif1Count", "exif2Count", "otherCount"})
-      if (countOf(*row, column) > 0) return NeedSyncResult::required();
+    const std::pair<const char*, const char*> columns[] = {{"iptcCount", " > Events on IPTC: "},
+                                                           {"exif1Count", " > Events on EXIF Strings: "},
+                                                           {"exif2Count", " > Events on EXIF numbers: "},
+                                                           {"otherCount", " > Events on other metadata: "}};
+    bool modified = false;
+    for (const auto& [column, what] : columns) modified = logged(what, countOf(*row, column)) || modified;
+    if (modified) return NeedSyncResult::required();
   } catch (const CatalogHelperChangeError&) {
     throw;
   } catch (const std::exception& error) {

@@ -67,6 +67,12 @@ CatalogError facesError(CatalogError::Case errorCase, const std::string& message
   return CatalogError(errorCase, message);
 }
 
+// Without the faces database the error says only that; the log line says which database it was.
+CatalogError noFacesDatabase(CatalogError::Case errorCase, const char* line) {
+  TREMOLINE_KIT_LOG(LogLevel::severe, line);
+  return CatalogError(errorCase, "Database could not be opened.");
+}
+
 }  // namespace
 
 std::string ApertureFaceDefinition::description() const {
@@ -103,7 +109,8 @@ void ApertureCatalogHelper::buildFaces() {
   if (photoFaces_) return;
   if (!faces_) {
     // Not kept: every request reports the missing database.
-    throw facesError(CatalogError::Case::cannotAccessFaces, "Database could not be opened.");
+    throw noFacesDatabase(CatalogError::Case::cannotAccessFaces,
+                          "Failed to open the Faces.apdb database. Returning an empty list of faces.");
   }
   std::map<std::string, std::shared_ptr<ApertureFaceDefinition>> people;
   std::map<std::int64_t, std::string> byKey;
@@ -149,7 +156,8 @@ std::vector<FaceDefinitionPtr> ApertureCatalogHelper::people() {
 
 std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces() {
   buildMasters();
-  if (!faces_) throw facesError(CatalogError::Case::cannotAccessDetectedFaces, "Database could not be opened.");
+  if (!faces_)
+    throw noFacesDatabase(CatalogError::Case::cannotAccessDetectedFaces, "Failed to open the Faces.apdb database.");
   std::vector<DetectedFacePtr> out;
   try {
     faces_->forEachRow(kAllFacesQuery, {}, [&](const Row& row) {
@@ -209,7 +217,8 @@ std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces(const std::str
 }
 
 std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces(const MasterDefinition& inMaster) {
-  if (!faces_) throw facesError(CatalogError::Case::cannotAccessDetectedFaces, "Database could not be opened.");
+  if (!faces_)
+    throw noFacesDatabase(CatalogError::Case::cannotAccessDetectedFaces, "Failed to open the Faces.apdb database.");
   const auto* aperture = dynamic_cast<const ApertureMasterDefinition*>(&inMaster);
   const int rotation = rotationDegrees(aperture ? aperture->rotation : std::nullopt);
   std::vector<DetectedFacePtr> out;

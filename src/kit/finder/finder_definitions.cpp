@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/util/imaging_format.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -307,6 +309,20 @@ void FinderVersionDefinition::assignPreviews(const std::vector<VersionPreview>& 
     sized = true;
   }
   if (!fullSizePreviewPath_ && !previewPath_ && !adjustments_) fullSizePreviewPath_ = path_;
+  TREMOLINE_KIT_LOG(platform::LogLevel::debug, [&] {
+    // A number always with its fraction: 4000 reads 4000.0.
+    const auto decimal = [](double value) {
+      std::string text = core::formatShortest(value);
+      if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+      return text;
+    };
+    const auto height = pixelHeight();
+    return "[VersionPreview] Create version with previews - FullSize=" +
+           fullSizePreviewPath_.value_or(">>No fullsize path!<<") +
+           " & StandardSize=" + previewPath_.value_or(">>No preview path!<<") +
+           " pixelWidth:" + decimal(pixelWidth().value_or(0)) +
+           " pixelHeight:" + (height ? "Optional(" + decimal(*height) + ")" : std::string("nil"));
+  }());
 }
 
 std::string FinderVersionDefinition::digest() const { return md5("FSVersionDigest", uuid_); }

@@ -245,7 +245,14 @@ std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string
   const FinderFile* parent = integrity_.folderAtPath(parentPath);
   auto record =
       FinderFile::fromFileSystem(path, type, parent ? std::optional<std::string>(parent->nodeUuid) : std::nullopt);
-  if (!record) return std::nullopt;
+  if (!record) {
+    // A file that is there but whose dates cannot be read gets no identifier; one that is gone is
+    // only skipped by the caller.
+    std::error_code error;
+    if (fs::symlink_status(path, error).type() != fs::file_type::not_found && !error)
+      TREMOLINE_KIT_LOG(platform::LogLevel::severe, "Could not compute a file identifier for file at " + path);
+    return std::nullopt;
+  }
   if (integritySnapshot_) {
     // A folder keeps its identity when renamed or moved (same node); a file when it is the same
     // file, or lies where the snapshot's file lay.
@@ -261,7 +268,10 @@ std::optional<FinderFile> FinderCatalogHelper::integrityRecord(const std::string
 
 void FinderCatalogHelper::processFolder(const std::string& path) {
   auto record = integrityRecord(path, FinderFile::FileType::folder);
-  if (!record) return;
+  if (!record) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::severe, "Could not compute folder at " + path);
+    return;
+  }
   integrity_.addFolder(*record);
   foldersUrls_.insert(path);
   const FinderFile* parent = integrity_.folderAtPath(parentFolderOf(path));
@@ -274,7 +284,10 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
 void FinderCatalogHelper::processMediaFile(const std::string& path, const std::vector<std::string>& sidecars) {
   const MediaKind kind = mediaKind(path);
   auto record = integrityRecord(path, FinderFile::FileType::file);
-  if (!record) return;
+  if (!record) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::severe, "Could not compute file at " + path);
+    return;
+  }
   integrity_.addFile(*record);
   filesUrls_.insert(path);
   std::optional<FinderFile::Date> newestSidecar;
@@ -321,15 +334,22 @@ void FinderCatalogHelper::scan() {
   std::map<std::string, std::vector<std::string>> filesByFolder;
   std::vector<std::string> folderOrder{rootPath_};
   RecursiveFoldersScanner scanner(rootPath_);
+  std::size_t fileCount = 0;
+  std::size_t folderCount = 0;
   scanner.scan(
       [&](const std::string& path, const FolderEntryValues& values) {
+        ++fileCount;
         if (values.isPackage) return;
         filesByFolder[parentFolderOf(path)].push_back(path);
       },
       [&](const std::string& path, const FolderEntryValues&) {
+        ++folderCount;
         processFolder(path);
         folderOrder.push_back(path);
       });
+  TREMOLINE_KIT_LOG(platform::LogLevel::info, "Finished scanning the folder " + rootPath_ +
+                                                  "\n   - files: " + std::to_string(fileCount) +
+                                                  "\n   - folders: " + std::to_string(folderCount) + "\n");
   prefetchRecords(filesByFolder);
   for (const auto& folder : folderOrder) {
     auto found = filesByFolder.find(folder);

@@ -14,6 +14,7 @@
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_type.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 
 extern char** environ;
@@ -56,15 +57,20 @@ std::optional<int> spawnAndWait(const std::vector<std::string>& arguments) {
 }
 
 std::optional<std::vector<std::string>> preferredCatalogPaths(const std::string& bundleIdentifier) {
+  const bool ai = bundleIdentifier == kAIBundleIdentifier;
   try {
     const auto preferences = platform::AppLocator::shared().readPreferences(bundleIdentifier);
-    if (!preferences) return std::nullopt;
+    if (!preferences)
+      throw CatalogError::cannotResolvePath(ai ? "The LuminarAI preferences object could not be accessed."
+                                               : "The LuminarNeo preferences object could not be accessed.");
     const auto* value = preferences->find(kCurrentCatalogKey);
     if (!value || !value->string()) return std::nullopt;
     return std::vector<std::string>{*value->string()};
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(platform::LogLevel::debug,
-                      std::string("Cannot determine the current Luminar library because of an error: ") + error.what());
+                      (ai ? std::string("Cannot determine the current LuminarAI library because of an error: ")
+                          : std::string("Cannot determine the current LuminarNeo library because of an error: ")) +
+                          localizedDescriptionOf(error));
     return std::nullopt;
   }
 }

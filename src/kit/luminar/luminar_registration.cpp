@@ -43,7 +43,7 @@ void registerCatalogKind_luminar(CatalogKindRegistry& registry) {
                                   luminar4MinimumVersion(), luminar4MinimumVersion(), luminar4ReferenceVersion(),
                                   "MPDAMCurrentCatalogContentsFilePathKey"));
   registry.registerApp(CatalogTypeID::LuminarAI,
-                       luminarApp("Luminar AI", "Skylum Luminar AI", "com.skylum.luminarAI", luminarAIMinimumVersion(),
+                       luminarApp("Luminar AI", "Skylum LuminarAI", "com.skylum.luminarAI", luminarAIMinimumVersion(),
                                   luminarAISupportThreshold(), luminarAIReferenceVersion(), ""));
   registry.registerApp(
       CatalogTypeID::LuminarNeo,

@@ -36,11 +36,10 @@ bool hasNoArea(double width, double height) {
   return !(std::fmin(width, height) > 0) || !std::isfinite(width) || !std::isfinite(height);
 }
 
-std::optional<LuminarStateCropInfo> refused(const char* what, const std::string& description) {
-  KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
-    return std::string("Came accross a minDimension=0.0 for ") + what + " in cropInfo " + description +
-           ". Ignoring crop.";
-  });
+// `line` names the size that has no area.
+std::optional<LuminarStateCropInfo> refused(const char* line, const std::string& description) {
+  KespCatalogKitModule::log(platform::LogLevel::severe,
+                            [&] { return std::string(line) + description + ". Ignoring crop."; });
   return std::nullopt;
 }
 
@@ -132,8 +131,11 @@ std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& 
       const core::CGPoint back = rotated(-theta, {p.x - c.x, p.y - c.y});
       p = {c.x + back.x, c.y + back.y};
       const auto r = quarterTurned({p.x, p.y, w, h}, q, W, H);
-      if (hasNoArea(fileW, fileH)) return refused("originalSizeWithRotation", crop->description());
-      if (hasNoArea(r.size.width, r.size.height)) return refused("rotatedNewRect", crop->description());
+      if (hasNoArea(fileW, fileH))
+        return refused("Came accross a minDimension=0.0 for originalSizeWithRotation in cropInfo ",
+                       crop->description());
+      if (hasNoArea(r.size.width, r.size.height))
+        return refused("Came accross a minDimension=0.0 for rotatedNewRect in cropInfo ", crop->description());
       info.cropRectX = rounded(r.origin.x);
       info.cropRectY = rounded(r.origin.y);
       info.cropRectWidht = rounded(r.size.width);
@@ -148,7 +150,8 @@ std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& 
     if (cropped) return std::nullopt;
     // The automatic crop of the turned image, centred in Luminar's frame: how a reader tells it from
     // a crop of the user's.
-    if (hasNoArea(fileW, fileH)) return refused("originalSizeWithRotation", "(none)");
+    if (hasNoArea(fileW, fileH))
+      return refused("Came accross a minDimension=0.0 for originalSizeWithRotation in cropInfo ", "(none)");
     const double angle = std::remainder(theta, 2 * std::numbers::pi) * 180 / std::numbers::pi;
     const auto size = largestRotatedCropSize(angle, {fileW, fileH});
     info.cropRectWidht = std::floor(size.width);
@@ -165,8 +168,10 @@ std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& 
   const double w = crop->newSize.width, h = crop->newSize.height;
   const double cropW = quarter ? h : w, cropH = quarter ? w : h;
   const auto origin = quarterTurned({crop->origin.x, crop->origin.y, w, h}, q, W, H).origin;
-  if (hasNoArea(fileW, fileH)) return refused("rotatedImageSize", crop->description());
-  if (hasNoArea(cropW, cropH)) return refused("rotatedSize", crop->description());
+  if (hasNoArea(fileW, fileH))
+    return refused("Came accross a minDimension=0.0 for rotatedImageSize in cropInfo ", crop->description());
+  if (hasNoArea(cropW, cropH))
+    return refused("Came accross a minDimension=0.0 for rotatedSize in cropInfo ", crop->description());
   info.cropRectX = rounded(origin.x);
   info.cropRectY = rounded(origin.y);
   info.cropRectWidht = rounded(cropW);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -8,6 +10,8 @@
 #include "core/db/database.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/logger.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -168,6 +172,85 @@ TEST_F(ApertureChanges, ManyVersionUuidsGiveTheSameMastersAndAMissingJournalIsAn
   EXPECT_TRUE(failsToReadTheHistory([&] { r->addedMasters(at(1500), nullptr); }));
   EXPECT_TRUE(failsToReadTheHistory([&] { r->hasModifiedStructure(at(1500), nullptr); }));
   EXPECT_FALSE(fs::exists(fs::path(library) / "Database/apdb/History.apdb")) << "nothing is made in the library";
+}
+
+// The severe lines written on the kit's logger while it lives.
+struct SevereLines {
+  SevereLines() : logger(KespCatalogKitModule::logger()) {
+    logger->addCallbackDestination(platform::LogLevel::verbose,
+                                   [this](platform::LogLevel level, const std::string& line) {
+                                     if (level == platform::LogLevel::severe) lines.push_back(line);
+                                   });
+  }
+  ~SevereLines() { logger->removeAllDestinations(); }
+  std::shared_ptr<platform::Logger> logger;
+  std::vector<std::string> lines;
+};
+
+// A library that lacks a database or a table: the question asked of it logs what failed, in the
+// reader's own words.
+TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
+  const auto at = [](double seconds) { return CatalogSignature::fromReferenceSeconds(seconds); };
+  std::string library;
+  const auto apdb = [&](const char* name) { return fs::path(library) / "Database/apdb" / name; };
+  const auto drop = [&](const char* database, const char* table) {
+    core::db::Configuration configuration;
+    configuration.openMode = core::db::OpenMode::readWrite;
+    core::db::Database(apdb(database).string(), configuration).execute(std::string("DROP TABLE ") + table);
+  };
+  struct Case {
+    const char* name;
+    bool afterLoading;
+    std::function<void()> damage;
+    std::function<void(ApertureCatalogHelper&)> ask;
+    const char* line;
+  };
+  const auto quietly = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const std::exception&) {
+    }
+  };
+  const Case cases[] = {
+      {"no journal", true, [&] { fs::remove(apdb("History.apdb")); },
+       [&](ApertureCatalogHelper& r) { quietly([&] { r.needsSync(at(1500), nullptr); }); },
+       "Failed to open the History.apdb database."},
+      {"no properties", true, [&] { fs::remove(apdb("Properties.apdb")); },
+       [&](ApertureCatalogHelper& r) { quietly([&] { r.needsSync(at(1500), nullptr); }); },
+       "Failed to open the Properties.apdb database."},
+      {"no faces for the summary", false, [&] { fs::remove(apdb("Faces.db")); },
+       [](ApertureCatalogHelper& r) { r.getInfo(); },
+       "Failed to open the Faces.apdb database. Returning an empty list of faces."},
+      {"no faces for the detected faces", false, [&] { fs::remove(apdb("Faces.db")); },
+       [&](ApertureCatalogHelper& r) { quietly([&] { r.detectedFaces(); }); },
+       "Failed to open the Faces.apdb database."},
+      {"faces uncounted", false, [&] { drop("Faces.db", "RKFaceName"); }, [](ApertureCatalogHelper& r) { r.getInfo(); },
+       "Failed to count the number of faces because of an error: "},
+      {"imports unhashed", false, [&] { drop("Library.apdb", "RKImportGroup"); },
+       [](ApertureCatalogHelper& r) { r.signature(); }, "Unable to compute the import-hash of the Aperture catalog '"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    {
+      ApertureFixture f(folder.path().string(), "Failures");
+      library = f.libraryPath();
+      f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
+      core::db::Configuration configuration;
+      configuration.openMode = core::db::OpenMode::readWriteCreate;
+      core::db::Database(apdb("History.apdb").string(), configuration).execute(kHistorySchema);
+    }
+    // The reader reads its own copy of the main databases: those are damaged before it loads.
+    if (!c.afterLoading) c.damage();
+    auto r = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(r->load(CatalogLoadingHint::standard));
+    if (c.afterLoading) c.damage();
+    SevereLines log;
+    c.ask(*r);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+      return line.find(c.line) != std::string::npos;
+    })) << ::testing::PrintToString(log.lines);
+  }
 }
 
 }  // namespace

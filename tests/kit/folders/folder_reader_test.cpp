@@ -7,6 +7,8 @@
 
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/logger.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -276,6 +278,27 @@ TEST(FolderReader, ReportsEachMasterToTheAttachedReceiver) {
   reader->masters(nullptr);
   EXPECT_EQ(trigger->names.size(), 6u);
   reader->unLoad();
+}
+
+// The line the scan ends with: the folder and how many files and folders it met.
+TEST(FolderReader, TheScanLogsWhatItFound) {
+  SampleTree tree;
+  std::vector<std::pair<platform::LogLevel, std::string>> lines;
+  auto logger = KespCatalogKitModule::logger();
+  logger->addCallbackDestination(platform::LogLevel::verbose, [&](platform::LogLevel level, const std::string& line) {
+    lines.emplace_back(level, line);
+  });
+  tree.reader();
+  logger->removeAllDestinations();
+  const std::pair<platform::LogLevel, std::string> expected[] = {
+      {platform::LogLevel::info, "Finished scanning the folder " + tree.root.string() + "\n   - files: "},
+      {platform::LogLevel::info, "\n   - folders: "},
+  };
+  for (const auto& [level, text] : expected) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.first == level && line.second.find(text) != std::string::npos;
+    })) << text;
+  }
 }
 
 }  // namespace

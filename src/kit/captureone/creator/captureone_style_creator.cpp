@@ -209,9 +209,8 @@ std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskCont
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   } catch (const std::exception& e) {
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
-        description(),
-        std::string("The style of ") + preset_.description() + " was not written: " + localizedDescriptionOf(e),
-        preset_.name));
+        description(), std::string("Failed to create a C1 Style because of error ") + localizedDescriptionOf(e),
+        preset_.url ? fs::path(*preset_.url).filename().string() : std::string("-")));
   }
 }
 

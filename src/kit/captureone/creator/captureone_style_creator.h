@@ -81,7 +81,9 @@ class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
   CaptureOneStyleCreationTask(PresetDefinition preset, std::string uuid, std::string stylesFolder)
       : preset_(std::move(preset)), uuid_(std::move(uuid)), stylesFolder_(std::move(stylesFolder)) {}
   std::string description() const override { return "CaptureOneStyleCreationTask"; }
-  std::string debugDescription() const override { return "CaptureOneStyleCreationTask for " + preset_.description(); }
+  std::string debugDescription() const override {
+    return "CaptureOneStyleCreationTask for preset " + preset_.description() + " ";
+  }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:

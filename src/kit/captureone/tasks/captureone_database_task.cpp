@@ -113,10 +113,11 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
                                                         ConversionCoordinator& coordinator) {
   auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
   if (!coContext || !coContext->entityGenerator) {
+    if (logsWrongContext()) logError("Failed to write master because there is no CaptureOneTaskContext.");
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kWrongContext, std::nullopt));
   }
-  const std::string name = savepointName();
-  db.execute("SAVEPOINT " + name);
+  const Savepoint statements = savepoint();
+  db.execute(statements.open);
   CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
   bool succeeded = false;
   try {
@@ -127,7 +128,12 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     succeeded = false;
   }
   if (succeeded) {
-    db.execute("RELEASE SAVEPOINT " + name);
+    try {
+      db.execute(statements.release);
+    } catch (const std::exception&) {
+      if (!toleratesFailedRelease()) throw;
+      logError("Failed to release save point");
+    }
     finished(coordinator, true);
     return std::make_unique<BasicTaskResult>(successResult());
   }
@@ -135,8 +141,8 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     if (!run.generator.remove(entity))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
-  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + name);
-  db.execute("RELEASE SAVEPOINT " + name);
+  db.execute(statements.rollback);
+  db.execute(statements.release);
   finished(coordinator, false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
 }
@@ -331,7 +337,14 @@ bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObject
   stack.ZOUTLINE = "Expanded";
   stack.ZCOLLECTION = collection.id_local;
   stack.ZPICKEDIMAGE = master->id_local;
-  stack.insert(run.db);
+  try {
+    stack.insert(run.db);
+  } catch (const std::exception& error) {
+    logError("Failed to link master " + masterUUID +
+             " to the collection (ZSTACK) info in CaptureOne->doExport->getAndInsertCollection because of error " +
+             error.what());
+    return false;
+  }
 
   ZSTACKIMAGELINK link;
   link.Z_ENT = entity::stackImageLink;
@@ -339,7 +352,15 @@ bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObject
   link.ZINDEX = 127;
   link.ZIMAGE = master->id_local;
   link.ZSTACK = stackEntity->id_local;
-  link.insert(run.db);
+  try {
+    link.insert(run.db);
+  } catch (const std::exception& error) {
+    logError("Failed to link master " + masterUUID +
+             " to the collection (ZSTACKIMAGELINK) info in CaptureOne->doExport->getAndInsertCollection because of "
+             "error " +
+             error.what());
+    return false;
+  }
   return true;
 }
 
@@ -347,25 +368,35 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
                          const std::optional<GenericEntity>& master, const std::string& masterUUID,
                          const GenericEntity& collection) {
   if (!master) {
-    logError("Failed to link the master (nil) " + masterUUID + " to the catalog object " + catalogObjectUUID);
+    logError("Cannot append a nil master identified " + masterUUID + " to collection identified by " +
+             catalogObjectUUID);
     return false;
   }
   const std::string reference = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID).entityKey();
   if (run.existing(reference, "ZIMAGEINCOLLECTION")) return true;
   const auto memberEntity = run.make(reference, "ZIMAGEINCOLLECTION");
-  if (!memberEntity) return false;
+  if (!memberEntity) {
+    logError("Failed to create a valid entity of type ZIMAGEINCOLLECTION");
+    return false;
+  }
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
   member.Z_PK = memberEntity->id_local;
   member.ZCOLLECTION = collection.id_local;
   member.ZIMAGE = master->id_local;
-  member.insert(run.db);
   ZIMAGEINCOLLECTIONPROPERTIES properties;
   properties.Z_ENT = entity::imageInCollectionProperties;
-  properties.Z_PK = run.generator.nextKey("ZIMAGEINCOLLECTIONPROPERTIES");
   properties.ZCOLLECTION = collection.id_local;
   properties.ZIMAGE = master->id_local;
-  properties.insert(run.db);
+  try {
+    member.insert(run.db);
+    properties.Z_PK = run.generator.nextKey("ZIMAGEINCOLLECTIONPROPERTIES");
+    properties.insert(run.db);
+  } catch (const std::exception& error) {
+    logError("Failed to link master " + masterUUID + " to the collection " + catalogObjectUUID +
+             " info in CaptureOne->doExport->getAndInsertCollection because of error " + error.what());
+    return false;
+  }
   return true;
 }
 
@@ -383,7 +414,11 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
                                   const std::string& variantUUID, const std::optional<GenericEntity>& variant,
                                   const GenericEntity& collectionEntity) {
   if (run.context.targetLibraryVersion != CaptureOneLibraryVersion::v23) return true;
-  if (!variant) return false;
+  if (!variant) {
+    logError("Cannot append a nil variant identified " + variantUUID + " to collection identified by " +
+             catalogObjectUUID);
+    return false;
+  }
   const std::string reference = CaptureOneEntityKey::variantInCollection(catalogObjectUUID, variantUUID).entityKey();
   if (run.existing(reference, "ZVARIANTINCOLLECTION")) return true;
   const auto memberEntity = run.make(reference, "ZVARIANTINCOLLECTION");
@@ -393,7 +428,13 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
   member.Z_PK = memberEntity->id_local;
   member.ZCOLLECTION = collectionEntity.id_local;
   member.ZVARIANT = variant->id_local;
-  member.insert(run.db);
+  try {
+    member.insert(run.db);
+  } catch (const std::exception& error) {
+    logError("Failed to link variant " + variantUUID + " to the collection " + catalogObjectUUID +
+             " info in CaptureOne->doExport->getAndInsertCollection because of error " + error.what());
+    return false;
+  }
   return true;
 }
 
@@ -407,7 +448,11 @@ std::string sessionReference(const ImportDefinition& session) {
 bool appendVariantToSession(CaptureOneTaskRun& run, const ImportDefinition& session, const std::string& variantUUID,
                             const GenericEntity& variant) {
   const auto collection = run.existing(sessionReference(session), "ZCOLLECTION");
-  if (!collection) return false;
+  if (!collection) {
+    logError("Cannot append a variant " + variantUUID + " to a nil collection identified by " +
+             sessionReference(session));
+    return false;
+  }
   return appendVariantToCatalogObject(run, sessionReference(session), variantUUID, variant, *collection);
 }
 
@@ -415,9 +460,14 @@ std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const
                                                    const GenericEntity& masterEntity) {
   auto& context = run.context;
   if (context.nextIndexOfImportSession == 0) {
-    const auto row =
-        run.db.fetchOne("SELECT ZCOLLECTIONINDEX, Z_PK FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX",
-                        {entity::virtualFolderCollection});
+    std::optional<core::db::Row> row;
+    try {
+      row = run.db.fetchOne("SELECT ZCOLLECTIONINDEX, Z_PK FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX",
+                            {entity::virtualFolderCollection});
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to get `Recent Imports` collection index because because of error ") + error.what());
+      return std::nullopt;
+    }
     const auto index = row ? row->get<std::int64_t>("ZCOLLECTIONINDEX") : std::nullopt;
     const auto pk = row ? row->get<std::int64_t>("Z_PK") : std::nullopt;
     if (!index || !pk) {
@@ -449,7 +499,14 @@ std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const
     row.ZPROJECT = 1;
     // A session collection whose row is not written is not returned: its masters would be linked
     // to a collection that does not exist.
-    row.insert(run.db);
+    try {
+      row.insert(run.db);
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to write collection info in CaptureOne->doExport->CaptureOneCollectionCreationTask "
+                           "because of error ") +
+               error.what());
+      return std::nullopt;
+    }
     context.nextIndexOfImportSession += 1;
   }
   if (!masterEntity.data) return collection;
@@ -602,7 +659,13 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   row.ZIMPORTDATE = secondsOf(importDate);
   row.ZSIDECARPATH = run.context.sidecarDay(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
   row.ZIMAGELOCATION = pathLocation.id_local;
-  row.insert(run.db);
+  try {
+    row.insert(run.db);
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to write Image info in CaptureOne->doExport->getAndInsertImage because of error ") +
+             error.what());
+    return std::nullopt;
+  }
 
   if (session && !appendMasterToSession(run, *session, *imageEntity)) {
     // A master whose session cannot hold it fails with it: the session is part of what it carries.
@@ -662,8 +725,14 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
       }
     }
   }
+  TREMOLINE_KIT_LOG(LogLevel::debug, [&] {
+    std::string list;
+    for (const auto& path : paths) list += (list.empty() ? "\"" : ", \"") + path + "\"";
+    return " Writing Keywords in C1 => [" + list + "]";
+  }());
   std::string text;
   for (const auto& path : paths) text += (text.empty() ? "" : ",") + path;
+  TREMOLINE_KIT_LOG(LogLevel::debug, " Computed Keywords String in C1 => " + text);
   return text;
 }
 
@@ -1196,8 +1265,24 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     // Layers and their metadata rows are found through their variant: their keys are only counted.
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    inserts.insertMetadata(metadataPK, layerPK);
-    inserts.insertLayer(rows.layers[i], layerPK, metadataPK, variantEntity->id_local);
+    // A layer whose metadata row is missing would show an image without its metadata: the variant
+    // fails with it.
+    try {
+      inserts.insertMetadata(metadataPK, layerPK);
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of "
+                           "error ") +
+               error.what());
+      return std::nullopt;
+    }
+    try {
+      inserts.insertLayer(rows.layers[i], layerPK, metadataPK, variantEntity->id_local);
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of "
+                           "error ") +
+               error.what());
+      return std::nullopt;
+    }
     layers[kinds[i]] = layerPK;
   }
 
@@ -1247,19 +1332,33 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
   row.ZPROCESSINGENGINE = 1300;
   row.ZPRODUCTID = rows.productID;
-  row.insert(run.db);
+  try {
+    row.insert(run.db);
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ") +
+             error.what());
+    return std::nullopt;
+  }
   return variantEntity;
 }
 
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video) {
   const auto image = run.existing(video.uuid(), "ZIMAGE");
-  if (!image) return std::nullopt;
+  if (!image) {
+    logError(
+        "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because the masterEntity doesn't "
+        "exist for this variant");
+    return std::nullopt;
+  }
   // Readers keep a video's keywords with its master or with its version: the variant takes both.
   const std::string keywordsText = buildKeywordString(run, version, AdjustmentConversionQuality::exact, false, &video);
   if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
   const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
-  if (!variantEntity) return std::nullopt;
+  if (!variantEntity) {
+    logError("Failed to generate a new entity of type 'Variant'");
+    return std::nullopt;
+  }
   std::map<std::int64_t, std::int64_t> layers;
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
@@ -1267,7 +1366,14 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     auto metadata = metadataRowAhead(version, run.metaContainer(video), version.versionName(),
                                      ownVersionName(version.versionName(), video, video.originalFileName()),
                                      version.colorTag(), false);
-    insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
+    try {
+      insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of "
+                           "error ") +
+               error.what());
+      return std::nullopt;
+    }
     ZVARIANTLAYER layer;
     layer.Z_ENT = kind;
     layer.Z_PK = layerPK;
@@ -1275,7 +1381,14 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     layer.ZVARIANT = variantEntity->id_local;
     layer.ZCOLORCORRECTIONS = std::string();
     layer.ZROTATION = static_cast<double>(version.rotation().value_or(0));
-    layer.insert(run.db);
+    try {
+      layer.insert(run.db);
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of "
+                           "error ") +
+               error.what());
+      return std::nullopt;
+    }
     layers[kind] = layerPK;
   }
   const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
@@ -1292,7 +1405,13 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   const auto height = video.fileHeight();
   row.ZCANVASSIZE = width && height ? shortestDecimal(*width) + ";" + shortestDecimal(*height) : "800.0;600.0";
   row.ZPROCESSINGENGINE = 1300;
-  row.insert(run.db);
+  try {
+    row.insert(run.db);
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ") +
+             error.what());
+    return std::nullopt;
+  }
   return variantEntity;
 }
 

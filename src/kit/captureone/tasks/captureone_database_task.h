@@ -95,7 +95,18 @@ class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
                                   ConversionCoordinator& coordinator) final;
 
  protected:
-  virtual const char* savepointName() const = 0;
+  /// The statements that open, release and roll back the task's own savepoint.
+  struct Savepoint {
+    const char* open;
+    const char* release;
+    const char* rollback;
+  };
+  virtual Savepoint savepoint() const = 0;
+  /// A context of another kind is logged as the master task logs it; the version and collection
+  /// tasks fail without a line.
+  virtual bool logsWrongContext() const { return true; }
+  /// The document task goes on when its savepoint cannot be released: its rows are the template's.
+  virtual bool toleratesFailedRelease() const { return false; }
   /// The task's inserts; false fails the run, which then leaves no row and no entity behind.
   virtual bool insertSteps(CaptureOneTaskRun& run) = 0;
   virtual BasicTaskResult successResult() const = 0;

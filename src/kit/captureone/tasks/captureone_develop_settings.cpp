@@ -14,6 +14,7 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
 namespace {
@@ -155,7 +156,7 @@ std::string captureOneVignettingString(double amount) {
   // Capture One keeps the amount in stops, four either way for the whole neutral range; the reader
   // takes a stop as 25 %. Capture One has no midpoint: the amount is kept as it is.
   const float v = static_cast<float>(std::clamp(amount / 25, -4.0, 4.0));
-  return sixDecimals(v) + "|1|1|0";
+  return platform::formatText("%.6f|%d|%d|%d", {static_cast<double>(v), 1, 1, 0});
 }
 
 std::string captureOneWhiteBalanceString(double first, double second, double third) {

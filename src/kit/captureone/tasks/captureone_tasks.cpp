@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -134,12 +135,23 @@ CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(VideoMasterDefinitionPt
       fullFolderPath_(std::move(fullFolderPath)),
       fileName_(std::move(fileName)) {}
 
+std::string CaptureOneVideoCreationTask::debugDescription() const {
+  const auto path = video_->videoPath();
+  return "CaptureOneVideoCreationTask for entity " + video_->uuid() + ", " +
+         optionalText(path ? std::optional<std::string>(std::filesystem::path(*path).filename().string())
+                           : std::nullopt);
+}
+
 bool CaptureOneVideoCreationTask::insertSteps(CaptureOneTaskRun& run) {
   const auto location = getAndInsertPathLocation(run, fullFolderPath_);
   if (!location) return false;
   const auto image = getAndInsertImage(run, *video_, location->first, fileName_, importSession_.get());
   if (!image) return false;
-  if (!placeInFolder(run, *location, *image, video_->uuid())) return false;
+  if (!placeInFolder(run, *location, *image, video_->uuid())) {
+    logError("Failed to add the master " + optionalText(video_->videoPath()) + " to the folder collection " +
+             optionalText(location->second.data));
+    return false;
+  }
   for (const auto& version : versions_) {
     if (!version) continue;
     const auto variant = getAndInsertVideoVariant(run, *version, *video_);
@@ -176,8 +188,9 @@ BasicTaskResult CaptureOneCollectionCreationTask::successResult() const {
 
 namespace {
 
-// The members of a collection: each version's variant (v23) and its master's image.
-void populateCollection(CaptureOneTaskRun& run, const std::string& collectionUuid,
+// The members of a collection: each version's variant (v23) and its master's image. False when a
+// member's rows were not written (the membership insert says why).
+bool populateCollection(CaptureOneTaskRun& run, const std::string& collectionUuid,
                         const std::vector<std::string>& versionUuids, const GenericEntity& collection) {
   auto* versions = capability<HasVersions>(run.coordinator.readerPointer());
   auto* videoVersions = capability<HasVideoVersions>(run.coordinator.readerPointer());
@@ -198,8 +211,20 @@ void populateCollection(CaptureOneTaskRun& run, const std::string& collectionUui
     }
     if (const auto variant = run.existing(uuid, "ZVARIANT"))
       appendVariantToCatalogObject(run, collectionUuid, uuid, variant, collection);
-    if (!appendMasterToCatalogObject(run, collectionUuid, master, *masterUuid, collection))
-      throw std::runtime_error("The member " + uuid + " of the collection " + collectionUuid + " was not written");
+    if (!appendMasterToCatalogObject(run, collectionUuid, master, *masterUuid, collection)) return false;
+  }
+  return true;
+}
+
+bool insertCollectionRow(CaptureOneTaskRun& run, const ZCOLLECTION& row) {
+  try {
+    row.insert(run.db);
+    return true;
+  } catch (const std::exception& error) {
+    logError(std::string("Failed to write collection info in CaptureOne->doExport->CaptureOneCollectionCreationTask "
+                         "because of error ") +
+             error.what());
+    return false;
   }
 }
 
@@ -239,9 +264,14 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   if (!project) {
     if (const auto* resolver = run.coordinator.organizablePathResolver()) {
       if (const auto path = catalogObject_->pathComponents(resolver, false)) {
+        TREMOLINE_KIT_LOG(LogLevel::debug, "detecting the Project parent for " + catalogObject_->description());
         for (const auto& item : *path) {
           if (!dynamic_cast<const ProjectDefinition*>(item.get())) continue;
           if (const auto known = run.existing(item->uuid(), "ZCOLLECTION")) projectPK = known->id_local;
+          TREMOLINE_KIT_LOG(LogLevel::debug,
+                            "found ID " +
+                                (projectPK ? "Optional(" + std::to_string(*projectPK) + ")" : std::string("nil")) +
+                                " and project " + item->name());
           break;
         }
       }
@@ -252,12 +282,25 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
     if (context.nextIndexOfImportSession != 0) {
       // The system collections go behind the import sessions.
       const std::int64_t n = context.nextIndexOfImportSession;
-      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_PK = ?", {n, std::int64_t{4}});
-      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 1, std::int64_t{11}});
-      run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 2, std::int64_t{39}});
+      try {
+        run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_PK = ?", {n, std::int64_t{4}});
+        run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 1, std::int64_t{11}});
+        run.db.execute("UPDATE ZCOLLECTION SET ZCOLLECTIONINDEX = ? WHERE Z_ENT = ?", {n + 2, std::int64_t{39}});
+      } catch (const std::exception& error) {
+        logError(std::string("Failed to reorder the collection index in CaptureOne->doExport->getAndInsertCollection "
+                             "because of an error: ") +
+                 error.what());
+        return false;
+      }
     }
-    const auto first = run.db.fetchValue<std::int64_t>(
-        "SELECT ZCOLLECTIONINDEX FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX", {std::int64_t{39}});
+    std::optional<std::int64_t> first;
+    try {
+      first = run.db.fetchValue<std::int64_t>(
+          "SELECT ZCOLLECTIONINDEX FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY ZCOLLECTIONINDEX", {std::int64_t{39}});
+    } catch (const std::exception& error) {
+      logError(std::string("Failed to get `Recent Imports` collection index because because of error ") + error.what());
+      return false;
+    }
     if (!first) {
       logError("Failed to get `Recent Imports` collection index because collectionRow is null");
       return false;
@@ -292,7 +335,10 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   row.ZPARENT = parent ? parent->id_local : 1;
   row.ZPROJECT = projectPK.value_or(1);
   if (smart) row.ZSMARTCRITERIA = smart->queryString();
-  row.insert(run.db);
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Inserting collection #1 named " + catalogObject_->name() +
+                                         " with ZINDEX: " + std::to_string(context.nextIndexOfUserCollection));
+  // A collection whose row is not written fails its task: a run that said it was written would lose it.
+  if (!insertCollectionRow(run, row)) return false;
   context.nextIndexOfUserCollection += 1;
 
   if (project) {
@@ -312,12 +358,18 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
         contentRow.ZSORTORDER = "filename";
         contentRow.ZPARENT = collection->id_local;
         contentRow.ZPROJECT = collection->id_local;
-        contentRow.insert(run.db);
-        populateCollection(run, content->uuid(), content->orderedVersionsUuids(), *contentEntity);
+        TREMOLINE_KIT_LOG(LogLevel::debug, "Inserting collection #2 named " + contentRow.ZNAME.value_or("") +
+                                               " with ZINDEX: " + std::to_string(context.nextIndexOfUserCollection));
+        if (!insertCollectionRow(run, contentRow)) return false;
+        if (!populateCollection(run, content->uuid(), content->orderedVersionsUuids(), *contentEntity)) return false;
       }
     }
   }
-  if (album) populateCollection(run, reference, album->orderedVersionsUuids(), *collection);
+  if (album && !populateCollection(run, reference, album->orderedVersionsUuids(), *collection)) {
+    logError("Failed to populate the collection '" + catalogObject_->name() +
+             "' in CaptureOne->doExport->CaptureOneCollectionCreationTask because of an error");
+    return false;
+  }
   return true;
 }
 

@@ -40,7 +40,10 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
-  const char* savepointName() const override { return "imageVersion"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT imageVersion", "RELEASE SAVEPOINT imageVersion",
+            "ROLLBACK TRANSACTION TO SAVEPOINT imageVersion"};
+  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override;
   void finished(ConversionCoordinator& coordinator, bool succeeded) override;
@@ -72,7 +75,10 @@ class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
-  const char* savepointName() const override { return "version"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT version", "RELEASE SAVEPOINT version", "ROLLBACK TRANSACTION TO SAVEPOINT version"};
+  }
+  bool logsWrongContext() const override { return false; }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::withCounts(true, 0, 1, 0); }
 
@@ -91,11 +97,15 @@ class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
   CaptureOneVideoCreationTask(VideoMasterDefinitionPtr video, std::vector<VideoVersionDefinitionPtr> versions,
                               ImportDefinitionPtr importSession, std::string fullFolderPath, std::string fileName);
   std::string description() const override { return "CaptureOneVideoCreationTask"; }
+  std::string debugDescription() const override;
   /// A Live Photo's motion: written beside its still, counted with it as one photo.
   void setMotionOfStill() { countsAsVideo_ = false; }
 
  protected:
-  const char* savepointName() const override { return "videoVersion"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT videoVersion", "RELEASE SAVEPOINT videoVersion",
+            "ROLLBACK TRANSACTION TO SAVEPOINT videoVersion"};
+  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override;
 
@@ -129,7 +139,10 @@ class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
   }
 
  protected:
-  const char* savepointName() const override { return "collection"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT collection", "RELEASE SAVEPOINT collection", "ROLLBACK TRANSACTION TO SAVEPOINT collection"};
+  }
+  bool logsWrongContext() const override { return false; }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override;
 
@@ -151,7 +164,9 @@ class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
   std::string description() const override { return "CaptureOneStackCreationTask"; }
 
  protected:
-  const char* savepointName() const override { return "stack"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT stack", "RELEASE SAVEPOINT stack", "ROLLBACK TRANSACTION TO SAVEPOINT stack"};
+  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::successResult(); }
 
@@ -225,7 +240,10 @@ class CaptureOneDocumentTask final : public CaptureOneDatabaseTask {
   std::string description() const override { return "CaptureOneDocumentTask"; }
 
  protected:
-  const char* savepointName() const override { return "document"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT document", "RELEASE SAVEPOINT document", "ROLLBACK TRANSACTION TO SAVEPOINT document"};
+  }
+  bool toleratesFailedRelease() const override { return true; }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::withVideoCounts(true, 0, 0); }
 
@@ -239,7 +257,9 @@ class CaptureOneEntityMaximaTask final : public CaptureOneDatabaseTask {
   std::string description() const override { return "CaptureOneEntityMaximaTask"; }
 
  protected:
-  const char* savepointName() const override { return "entities"; }
+  Savepoint savepoint() const override {
+    return {"SAVEPOINT entities", "RELEASE SAVEPOINT entities", "ROLLBACK TRANSACTION TO SAVEPOINT entities"};
+  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::successResult(); }
 };

@@ -101,6 +101,10 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
   for (const auto& given : {o.databaseTemplateUrl, o.migrationDatabaseTemplateUrl, o.cacheDatabaseTemplateUrl}) {
     if (given && !pathExists(*given)) throw notFound(*given);
   }
+  if (o.appVersion == LuminarAppVersion::luminarAI && !o.cacheDatabaseTemplateUrl && !folder) {
+    logLine(platform::LogLevel::severe, "Missing the template catalog file 'cache_db' for Skylum Luminar", kOperation);
+    throw missing(CACHE_DB_NAME);
+  }
   if (!o.migrationDatabaseTemplateUrl && !folder) {
     logLine(platform::LogLevel::severe, "Missing the template catalog file 'migration_db' for Skylum Luminar",
             kOperation);
@@ -110,6 +114,7 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
   // 5: the catalog folder, named after the catalog as one path component whatever its name holds.
   const std::string outputName = core::sanitizedPathComponent(o._outputName);
   const fs::path pathURL = (fs::path(o._outputFolderPath) / outputName).lexically_normal();
+  logLine(platform::LogLevel::debug, "pathURL -> " + pathURL.string(), kOperation);
   if (!fs::is_directory(pathURL)) {
     try {
       if (pathExists(pathURL))
@@ -130,6 +135,8 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
   const fs::path databaseURL = partialCatalogPath(finalDatabaseURL.string());
   const fs::path migrationURL = pathURL / (std::string(MIGRATION_DB_NAME) + "." + DB_FILE_EXTENSION);
   const fs::path cacheURL = pathURL / (std::string(CACHE_DB_NAME) + "." + DB_FILE_EXTENSION);
+  logLine(platform::LogLevel::debug, "databaseURL -> " + finalDatabaseURL.string(), kOperation);
+  logLine(platform::LogLevel::debug, "migrationDatabaseURL -> " + migrationURL.string(), kOperation);
   try {
     const auto one = [&](const std::optional<std::string>& given, const fs::path& to,
                          const std::function<void()>& build) {
@@ -155,6 +162,9 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
   }
   // 9: History and its resources folder.
   const fs::path history = pathURL / HISTORY_FOLDER_NAME;
+  logLine(platform::LogLevel::debug, "historyFolderPath -> " + history.string(), kOperation);
+  logLine(platform::LogLevel::debug, "resourcesFolderPath -> " + (history / RESOURCES_FOLDER_NAME).string(),
+          kOperation);
   try {
     const auto top = topmostMissing(history / RESOURCES_FOLDER_NAME);
     fs::create_directories(history / RESOURCES_FOLDER_NAME);

@@ -588,6 +588,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         CoordinatorTaskType::coreTask);
   }
   for (const auto& [id, collection] : _specialCollections) {
+    KespCatalogKitModule::log(platform::LogLevel::info,
+                              [&] { return "Processing special collection :(" + collection->name() + ")"; });
     if (coordinator.isCancelled()) return cancelNow(false);
     albumProgress();
     coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection),

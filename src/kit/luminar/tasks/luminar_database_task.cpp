@@ -386,6 +386,8 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
 
   std::optional<GenericEntity> userAttributes;
   std::optional<GenericEntity> exifAttributes;
+  // Each row has its own failure text; the texts are fixed, the images row's "paths" included.
+  const char* failure = "Failed to write paths info in LuminarMasterCreationTask because of error ";
   try {
     LuminarImages row;
     row._id_int_64 = image->id_local;
@@ -400,10 +402,13 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     if (captureDate) row.creation_date_int_64 = captureTime;
     insertLuminarRecord(db, row);
 
+    failure = "Failed to write images info in LuminarMasterCreationTask because of error ";
     LuminarPathsImages link;
     link._key_id_int_64 = path.id_local;
     link._val_id_int_64 = image->id_local;
     insertLuminarRecord(db, link);
+
+    failure = "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ";
 
     if (!generator.existingEntity(key, std::string("image_user_attributes"))) {
       userAttributes = make(generator, key, "image_user_attributes");
@@ -437,7 +442,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     generator.remove(*image);
     if (userAttributes) generator.remove(*userAttributes);
     if (exifAttributes) generator.remove(*exifAttributes);
-    logError(std::string("Failed to write images info in LuminarMasterCreationTask because of error ") + error.what());
+    logError(failure + std::string(error.what()));
     return std::nullopt;
   }
   return image;

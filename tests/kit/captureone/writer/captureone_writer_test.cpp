@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "kit/adjustments/captured_log.h"
 #include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
@@ -363,6 +365,50 @@ TEST(CaptureOneMasterTask, AMasterOnADiskThatIsNotHereKeepsItsRecordedRoot) {
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE Z_ENT = 36"), 3);
   });
   EXPECT_EQ(h.finishedViolations(), "");
+}
+
+// Each insert the master task makes, refused by the database: the task fails, and its error line
+// names the row it could not write and the database's reason.
+TEST(CaptureOneMasterTask, ARefusedInsertIsLoggedWithTheRowItWasFor) {
+  struct Case {
+    CaptureOneLibraryVersion version;
+    const char* table;
+    const char* line;
+  };
+  const Case cases[] = {
+      {CaptureOneLibraryVersion::v23, "ZIMAGE",
+       "Failed to write Image info in CaptureOne->doExport->getAndInsertImage because of error "},
+      {CaptureOneLibraryVersion::v23, "ZIMAGEINCOLLECTION", " info in CaptureOne->doExport->getAndInsertCollection"},
+      {CaptureOneLibraryVersion::v23, "ZVARIANTMETADATA",
+       "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error "},
+      {CaptureOneLibraryVersion::v23, "ZVARIANTLAYER",
+       "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error "},
+      {CaptureOneLibraryVersion::v21, "ZVARIANT",
+       "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error "},
+      {CaptureOneLibraryVersion::v20, "ZSTACK",
+       " to the collection (ZSTACK) info in CaptureOne->doExport->getAndInsertCollection because of error "},
+      {CaptureOneLibraryVersion::v20, "ZSTACKIMAGELINK",
+       " to the collection (ZSTACKIMAGELINK) info in CaptureOne->doExport->getAndInsertCollection because of "
+       "error "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    TaskHarness h(c.version);
+    h.execute(std::string("CREATE TRIGGER refused BEFORE INSERT ON ") + c.table +
+              " BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    const auto master = h.master();
+    CaptureOneMasterCreationTask task(master, h.versionOf(*master), AdjustmentConversionQuality::exact, nullptr,
+                                      fs::path(*master->masterPath()).parent_path().string(), "a.jpg", false, false);
+    CapturedLog log;
+    const auto result = h.run(task);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success());
+    const bool logged = std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+      return line.find(c.line) != std::string::npos && line.find("refused here") != std::string::npos;
+    });
+    EXPECT_TRUE(logged) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(h.count("ZIMAGE"), 0);
+  }
 }
 
 class DatedSession final : public ImportDefinition {

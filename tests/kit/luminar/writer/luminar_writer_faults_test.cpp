@@ -25,6 +25,8 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/logging/logger.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
@@ -294,6 +296,39 @@ TEST(LuminarConversion, ACatalogWithoutTheAlbumTriggerStillTakesItsAlbumsAndGets
           .fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE name = 'filter_image_insert_trigger'"),
       1);
   EXPECT_EQ(conversion.outcome.result->albumsCount().actual, 2);
+}
+
+// A catalog that refuses one kind of row: the run's log names the row, with the database's reason.
+TEST(LuminarConversion, EachRefusedRowIsLoggedWithItsOwnText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"volumes", "Failed to write volumes info in LuminarRefFolderCreationTask because of error "},
+      {"paths", "Failed to write paths info in LuminarRefFolderCreationTask because of error "},
+      {"images", "Failed to write paths info in LuminarMasterCreationTask because of error "},
+      {"paths_images", "Failed to write images info in LuminarMasterCreationTask because of error "},
+      {"image_user_attributes",
+       "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error "},
+      {"image_exiv_attributes",
+       "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error "},
+  };
+  for (const auto& [table, text] : cases) {
+    SCOPED_TRACE(table);
+    tests::TemporaryFolder templates;
+    const auto base = templates.path() / "Refusing.luminar";
+    LuminarCatalogTemplate::buildCatalog(LuminarAppVersion::luminar4, base);
+    openCatalog(base).execute(std::string("CREATE TRIGGER refused BEFORE INSERT ON ") + table +
+                              " BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    std::vector<std::string> errors;
+    auto logger = KespCatalogKitModule::logger();
+    logger->addCallbackDestination(platform::LogLevel::verbose, [&](platform::LogLevel level, const std::string& line) {
+      if (level == platform::LogLevel::error) errors.push_back(line);
+    });
+    Conversion conversion(LuminarAppVersion::luminar4,
+                          [&](LuminarCatalogCreatorOptions& options) { options.databaseTemplateUrl = base.string(); });
+    logger->removeAllDestinations();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos && line.find("refused here") != std::string::npos;
+    })) << ::testing::PrintToString(errors);
+  }
 }
 
 TEST(LuminarConversion, NeoGetsRowsWithoutStatesAndOneNote) {
