@@ -20,7 +20,7 @@ QStringList layoutProblems(QWidget* window);
 
 /// Fails the test with every layout problem of the window, once the events queued by what the
 /// test did (a page shown, rows sized) have run.
-#define TREMOLINE_CHECK_LAYOUT(window)                                             \
+#define TREMOLINE_CHECK_SCREEN_LAYOUT(window)                                      \
   do {                                                                             \
     QTest::qWait(20);                                                              \
     const QStringList problems = ::tremoline::ui::testing::layoutProblems(window); \
