@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/imaging/image_source.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/adjustments/camera_white_balance.h"
+#include "kit/aperture/dg_control_point.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/image_property_keys.h"
@@ -81,7 +81,6 @@ class ContentWords {
     number(static_cast<std::uint64_t>(value.saturation));
     number(static_cast<std::uint64_t>(value.luminance));
   }
-
 
  private:
   std::vector<std::uint64_t>& words_;
@@ -204,6 +203,9 @@ std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const
     if (found == wanted) return it->second;
   }
   std::shared_ptr<const Group> made = make();
+  // A catalog read a part at a time meets ever new groups: a full shard starts again, and the
+  // groups already handed out stay with the versions that hold them.
+  if (shard.groups.size() >= kMaxSharedPerShard) shard.groups.clear();
   shard.groups.emplace(hash, made);
   return made;
 }
@@ -219,6 +221,7 @@ std::shared_ptr<DGControlPoint> LightroomDevelopInterner::point(const std::share
                      point->editable() ? 1u : 0u};
   PointShard& shard = points_[PointKeyHash{}(key) % points_.size()];
   std::lock_guard lock(shard.mutex);
+  if (shard.points.size() >= kMaxSharedPerShard && !shard.points.count(key)) shard.points.clear();
   auto& shared = shard.points[key];
   if (!shared) shared = std::make_shared<DGControlPoint>(*point);
   return shared;
