@@ -11,7 +11,9 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "kit/conversion/conversion_destinations.h"
+#include "kit/metadata/file_types.h"
 #include "kit/model/catalog_app.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::app {
 
@@ -37,13 +39,16 @@ std::string countText(std::int64_t count, std::string_view singular, std::string
 
 std::string catalogsFoundText(std::size_t count) {
   if (count == 0) return {};
-  return countText(std::int64_t(count), "catalog found", "catalogs found");
+  return platform::localizedPlural("%d catalogs found", std::int64_t(count));
 }
 
 std::string mediaSummaryText(const kit::CatalogInfo& info) {
   const std::int64_t photos = info.photoCount ? info.photoCount->masterCount() : 0;
   const std::int64_t videos = info.videoCount ? info.videoCount->versionCount : 0;
-  return countText(photos, "photo", "photos") + ", " + countText(videos, "video", "videos");
+  // The two parts are keys of their own, each in the form its count asks for.
+  const auto& table = platform::StringTable::shared();
+  return std::to_string(photos) + table.lookupPlural(" photos, ", photos) + std::to_string(videos) +
+         table.lookupPlural(" videos", videos);
 }
 
 std::string catalogRowTitle(const kit::CatalogInfo& info) {
@@ -71,7 +76,7 @@ std::string volumeKey(const platform::MountedVolume& volume) {
 
 std::string volumeDisplayName(const platform::MountedVolume& volume) {
   if (volume.label && !volume.label->empty()) return *volume.label;
-  if (volume.isRootFileSystem()) return "Computer";
+  if (volume.isRootFileSystem()) return platform::localized("VolumeBrowser.Volume.Computer");
   const auto name = fs::path(volume.mountPoint).filename().string();
   return name.empty() ? volume.mountPoint : name;
 }
@@ -88,13 +93,14 @@ CatalogRowState catalogRowState(const kit::CatalogLocation& location, const Cata
     // The read failed: say why; neither converting nor updating it would help.
     row.title = withoutExtension(location.name());
     row.warning = true;
-    row.warningText = answer->error.value_or("This catalog cannot be read");
+    row.warningText = answer->error.value_or(platform::localized("VolumeBrowser.Message.CatalogCannotBeRead"));
     row.canConvert = false;
     return row;
   }
   const auto& info = *answer->info;
   row.title = catalogRowTitle(info);
   row.detail = mediaSummaryText(info);
+  row.cloudSynchronized = info.hasActiveCloudSynchronization;
   // Only the kinds whose applications update their catalogs have versions to check.
   using K = kit::CatalogType;
   const std::pair<const K*, const K*> checked[] = {{&K::aperture(), &K::aperture()},
@@ -113,8 +119,9 @@ CatalogRowState catalogRowState(const kit::CatalogLocation& location, const Cata
   // A version the reader could not tell is no reason to send the catalog back to its application.
   if (app && info.appVersion && !app->isSupportedVersion(info.appVersion)) {
     row.warning = true;
-    row.warningText = "This catalog needs updating: " + named->name() + " reads catalogs from version " +
-                      app->minimumSupportedVersion().text() + " on";
+    row.warningText = platform::localizedFormat("Alert.CatalogError.CatalogNeedsUpdating.Message", {},
+                                                {app->minimumSupportedVersion().text(), named->name()});
+    row.upgradeText = platform::localized("Alert.CatalogError.CatalogNeedsUpdating.ShortMessage");
     row.canConvert = false;
     row.offersUpgrade = true;
   }
@@ -232,11 +239,85 @@ std::optional<DropOffer> dropOffer(const std::vector<std::string>& paths,
       if (auto kind = kindForExtension(kinds, extension.substr(1))) return DropOffer{trimmed, *kind};
     }
     std::error_code error;
-    if (fs::is_directory(trimmed, error) && isTakeout && isTakeout(trimmed)) {
-      return DropOffer{trimmed, kit::CatalogType::googlePhotos()};
+    if (!fs::is_directory(trimmed, error)) continue;
+    if (isTakeout && isTakeout(trimmed)) return DropOffer{trimmed, kit::CatalogType::googlePhotos()};
+    if (kit::CatalogType::isCaptureOneSessionFolder(trimmed + "/")) {
+      return DropOffer{trimmed, kit::CatalogType::captureOneSession()};
     }
+    return DropOffer{trimmed, kit::CatalogType::fileSystem()};
   }
   return std::nullopt;
+}
+
+std::optional<kit::CatalogType> inferCatalogType(const std::string& path) {
+  auto trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string extension = fs::path(trimmed).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  // The readable kinds; a plain folder (no extension) matches the folder-tree kinds, whose
+  // searchable extension is empty, the last of them winning as it does among the others.
+  auto kinds = discoverableKinds();
+  kinds.push_back(kit::CatalogType::googlePhotos());
+  kinds.push_back(kit::CatalogType::fileSystem());
+  std::optional<kit::CatalogType> found;
+  for (const auto& kind : kinds) {
+    const bool folderKind = kind.isFolderTree();
+    if (folderKind ? extension.empty() : kind.matches(extension)) found = kind;
+  }
+  std::error_code error;
+  if (found && found->isFolderTree() && !fs::is_directory(trimmed, error)) return std::nullopt;
+  return found;
+}
+
+bool folderHoldsMedia(const std::string& folder, std::size_t maxEntries) {
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+  for (std::size_t seen = 0; !error && it != end && seen < maxEntries; it.increment(error), ++seen) {
+    const auto name = it->path().filename().string();
+    if (!name.empty() && name.front() == '.') {
+      if (it->is_directory(error)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(error) && (kit::isImagePath(it->path().string()) || kit::isVideoPath(it->path().string())))
+      return true;
+  }
+  return false;
+}
+
+CatalogToOpen catalogToOpen(const std::string& path,
+                            const std::function<std::optional<std::string>(const std::string&)>& takeoutRoot) {
+  CatalogToOpen open;
+  auto trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto inferred = inferCatalogType(trimmed);
+  if (!inferred) {
+    open.refusal = OpenRefusal::notASupportedCatalog;
+    return open;
+  }
+  auto volume = kit::CatalogVolume::fromURL(trimmed, true);
+  std::error_code error;
+  const bool folder = fs::is_directory(trimmed, error);
+  const auto kitKind = kit::CatalogType::fromURL(folder ? trimmed + "/" : trimmed);
+  if (!volume || !kitKind) {
+    open.refusal = OpenRefusal::cannotDetermineCatalogType;
+    return open;
+  }
+  auto kind = *kitKind;
+  std::string url = trimmed;
+  if (kind == kit::CatalogType::fileSystem()) {
+    if (auto root = takeoutRoot ? takeoutRoot(trimmed) : std::nullopt) {
+      kind = kit::CatalogType::googlePhotos();
+      if (!root->empty()) url = *root;
+    } else if (!folderHoldsMedia(trimmed)) {
+      // This build reads folder trees too; a folder without photos is none.
+      open.refusal = OpenRefusal::unsupportedFolder;
+      return open;
+    }
+  }
+  open.location =
+      kit::CatalogLocation(std::move(*volume), kind, withoutExtension(fs::path(trimmed).filename().string()), url);
+  if (*inferred == kit::CatalogType::newApplePhotos()) open.proposedDestination = kit::CatalogType::fileSystem();
+  return open;
 }
 
 std::vector<std::optional<DensityPeak>> densityPeaks(const std::vector<std::int64_t>& bins, std::int64_t maxCount,

@@ -22,7 +22,8 @@ struct ConversionHistoryEvent;
 
 /// "1 photo", "2 photos", "0 photos": the count and the form that goes with it.
 std::string countText(std::int64_t count, std::string_view singular, std::string_view plural);
-/// The line under a volume: "1 catalog found", "3 catalogs found"; nothing for none.
+/// The line under a volume: "1 catalog found", "3 catalogs found" (the key "%d catalogs found");
+/// nothing for none.
 std::string catalogsFoundText(std::size_t count);
 /// The summary line of a catalog row: "6 photos, 1 video" (masters without dual formats counted twice).
 std::string mediaSummaryText(const kit::CatalogInfo& info);
@@ -62,6 +63,10 @@ struct CatalogRowState {
   /// Convert, or (only for a version its application must first update) upgrade; never both.
   bool canConvert = true;
   bool offersUpgrade = false;
+  /// What the upgrade offers, in a few words.
+  std::string upgradeText;
+  /// The catalog is synchronised with a cloud service (its cloud mark shows).
+  bool cloudSynchronized = false;
 };
 /// The row of a catalog from what is known: nothing yet (its name only), its summary, or the error
 /// that reading it gave. An unreadable catalog shows the error and offers neither action; the
@@ -119,13 +124,35 @@ class VolumeBrowserModel {
 bool isConverted(const ConversionHistory& history, const kit::CatalogLocation& location);
 
 /// What a drop offers: the first dragged path that is a catalog of a readable kind (by extension)
-/// or a takeout folder. The icon and the drop use the same path; the takeout test runs once a path.
+/// or a folder (a takeout, a Capture One session, else a folder tree: opening it decides). The icon
+/// and the drop use the same path; the takeout test runs once a path.
 struct DropOffer {
   std::string path;
   kit::CatalogType kind = kit::CatalogType::unknown();
 };
 std::optional<DropOffer> dropOffer(const std::vector<std::string>& paths,
                                    const std::function<bool(const std::string&)>& isTakeout);
+
+/// The readable kind a path is by its extension (the last of the readable kinds that matches, a
+/// plain folder the folder-tree kinds); none for anything else.
+std::optional<kit::CatalogType> inferCatalogType(const std::string& path);
+
+/// Why a catalog chosen or dropped by hand is refused, each with its alert.
+enum class OpenRefusal { notASupportedCatalog, cannotDetermineCatalogType, unsupportedFolder };
+/// What opening a path by hand gives: the catalog's location, or why it is refused, and the
+/// destination proposed for it (a folder tree for an Apple Photos library, Apple Photos otherwise).
+struct CatalogToOpen {
+  std::optional<kit::CatalogLocation> location;
+  std::optional<OpenRefusal> refusal;
+  kit::CatalogType proposedDestination = kit::CatalogType::newApplePhotos();
+};
+/// Recognises the path's kind, its volume and what the catalog kit makes of it: a Capture One
+/// session folder is one, a plain folder is a Google Photos takeout (its root) or, holding photos, a
+/// folder tree; `isTakeout` answers the takeout test with the takeout's root (none when it is none).
+CatalogToOpen catalogToOpen(const std::string& path,
+                            const std::function<std::optional<std::string>(const std::string&)>& takeoutRoot);
+/// Whether a folder holds a photo or a video within its first `maxEntries` entries (hidden ones left out).
+bool folderHoldsMedia(const std::string& folder, std::size_t maxEntries = 20000);
 
 /// One peak of the timeline chart, in the chart's own coordinates (y up from the axis).
 struct DensityPeak {

@@ -90,7 +90,8 @@ DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volum
     if (ec) {
       result.errors.push_back(folder.path.string() + ": " + ec.message());
       kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] {
-        return "deep scan: cannot read " + folder.path.string() + ": " + ec.message();
+        return ">>>> Error While Trying to DeepScan Volume \n - url: " + folder.path.string() +
+               "\n - error: " + ec.message();
       });
     }
     std::sort(entries.begin(), entries.end(),
@@ -104,6 +105,7 @@ DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volum
       const bool isFolder = !isLink && entry.is_directory(statusError);
       const auto extension = entry.path().has_extension() ? entry.path().extension().string().substr(1) : "";
       if (const auto kind = kindForExtension(options.kinds, extension)) {
+        kit::KespCatalogKitModule::log(platform::LogLevel::debug, [&] { return "Found Catalog with name : " + name; });
         result.found.emplace_back(volume, *kind, name, entry.path().string());
         // A catalog that is a folder is a package: what is inside belongs to it.
         if (isFolder) continue;

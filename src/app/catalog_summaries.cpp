@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/error_text.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
@@ -10,6 +11,25 @@
 namespace tremoline::app {
 
 namespace fs = std::filesystem;
+
+std::string summaryFailureText(const std::string& path, const std::exception& error) {
+  // The kit's own cases say what went wrong; anything else is told as it is.
+  if (const auto* catalog = dynamic_cast<const kit::CatalogError*>(&error)) {
+    using C = kit::CatalogError::Case;
+    switch (catalog->errorCase()) {
+      case C::notImplemented:
+        return "No helper is implemented for the content at path " + path;
+      case C::insufficientFilePrivileges:
+        return "Not enough privileges to access the content at path " + path;
+      case C::cannotLoad:
+        return "Cannot create the helper for the content at path " + path + " for the reason: " + catalog->payload();
+      default:
+        break;
+    }
+  }
+  return "Unable to create the helper because of an unknown error for the content at path " + path + ": " +
+         kit::localizedDescriptionOf(error);
+}
 
 CatalogSummaries::~CatalogSummaries() {
   std::vector<std::thread> workers;
@@ -54,8 +74,7 @@ CatalogSummaryAnswer CatalogSummaries::getCatalogInfo(const std::string& path) {
   } catch (const std::exception& e) {
     answer.status = AsyncCatalogAnalyserStatus::error;
     answer.error = plainErrorText(kit::localizedDescriptionOf(e));
-    const std::string text = "Cannot read the summary of " + path + ": " + e.what();
-    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] { return text; });
+    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] { return summaryFailureText(path, e); });
   }
   std::lock_guard lock(mutex_);
   inProgress_.erase(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,6 +23,9 @@ struct CatalogSummaryAnswer {
   AsyncCatalogAnalyserStatus status = AsyncCatalogAnalyserStatus::done;
   std::optional<std::string> error;
 };
+
+/// The log line of a failed analysis of the catalog at `path`: what the kit's error says went wrong.
+std::string summaryFailureText(const std::string& path, const std::exception& error);
 
 /// The summaries of the catalogs a browser lists: each read once per version of the file (its path
 /// and modification time), a catalog found unreadable not opened again until it changes, and the

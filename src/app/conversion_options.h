@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kit/conversion/catalog_creator.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/model/catalog_type.h"
 
 namespace tremoline::app {

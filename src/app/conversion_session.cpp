@@ -25,6 +25,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -34,6 +35,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_recognition.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
@@ -257,6 +259,7 @@ void ConversionSession::setState(SessionState state) {
 
 void ConversionSession::emit(SessionProgress progress) {
   std::lock_guard lock(emitMutex_);
+  if (progress.totals.empty()) progress.totals = totals_;
   if (observer_.progress) observer_.progress(progress);
 }
 
@@ -717,6 +720,32 @@ SessionReport ConversionSession::check() {
     report.outcome = SessionOutcome::cancelled;
     return finish(std::move(report), SessionState::cancelled);
   }
+  // What the destination cannot hold, from the table the run's report takes its losses from.
+  if (report.unansweredQuestions.empty()) {
+    try {
+      const auto creatorOptions = report.destination->creatorOptions(*report.options);
+      const auto* row = creatorOptions ? kit::DestinationCapabilities::of(*creatorOptions)
+                                       : kit::DestinationCapabilities::of(report.destination->kind);
+      if (row != nullptr) {
+        for (const auto& entry : kit::foreseeDestinationLosses(reader, *row)) {
+          if (entry.loss == nullptr) continue;
+          ForeseenLoss loss{
+              kit::displayName(entry.loss->feature), entry.loss->what, entry.loss->reason, entry.items.size(), {}};
+          for (const auto& item : entry.items) {
+            if (loss.first.size() >= 3) break;
+            loss.first.push_back(item.displayName());
+          }
+          report.foreseenLosses.push_back(std::move(loss));
+        }
+      }
+    } catch (const std::exception& e) {
+      report.lossesUnforeseen = kit::localizedDescriptionOf(e);
+    }
+  }
+  if (cancelRequested()) {
+    report.outcome = SessionOutcome::cancelled;
+    return finish(std::move(report), SessionState::cancelled);
+  }
   // Every question met is listed; the check stops like a conversion would at the first one.
   if (!report.unansweredQuestions.empty()) {
     report.outcome = SessionOutcome::unanswered;
@@ -749,6 +778,16 @@ SessionReport ConversionSession::convert() {
     return endWith(report);
   }
   if (!preflight(report, reader)) return endWith(report);
+  if (report.sourceInfo) {
+    const auto& info = *report.sourceInfo;
+    std::lock_guard lock(emitMutex_);
+    if (info.photoCount) {
+      totals_.emplace_back(ProgressKind::masters, info.expectedMasterCount(reader->configuration()));
+      totals_.emplace_back(ProgressKind::versions, info.expectedVersionCount(reader->configuration()));
+    }
+    if (info.videoCount) totals_.emplace_back(ProgressKind::videos, info.videoCount->masterVideoCount());
+    totals_.emplace_back(ProgressKind::albums, info.albumCount);
+  }
   const auto& destination = *report.destination;
   // The writer gets a copy: nothing the caller changes later reaches the run.
   const ConversionOptions options = *report.options;
@@ -931,6 +970,15 @@ SessionReport ConversionSession::convert() {
     report.created.clear();
     report.writtenPath.reset();
     return endWith(report);
+  }
+  // A failed run leaves what it wrote; its unfinished catalog keeps its working name and is named, so
+  // that nobody takes it for a whole one.
+  if (report.outcome == SessionOutcome::failed) {
+    for (const auto& partial : kit::partialCatalogsIn(output.string(), 3)) {
+      const auto relative = fs::path(partial).lexically_relative(output);
+      if (relative.empty() || before.count(relative.begin()->string())) continue;
+      report.message += "; the unfinished catalog " + partial + " was left under its working name";
+    }
   }
   // A cancel before anything was converted leaves the folder as it was: only this run's entries go.
   // So does one whose writer took its unfinished catalog away again: what is left is its log alone.

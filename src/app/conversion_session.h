@@ -12,9 +12,9 @@
 
 #include "app/conversion_options.h"
 #include "app/destination_table.h"
+#include "app/export_folder_lock.h"
 #include "app/master_reachability.h"
 #include "app/organisation_counts.h"
-#include "app/export_folder_lock.h"
 #include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
@@ -59,6 +59,9 @@ struct SessionProgress {
   std::optional<std::string> message;
   std::vector<std::pair<ProgressKind, double>> kinds = {};
   std::vector<ProgressKind> finished = {};
+  /// How many of each kind the source holds, where known: a front end shows counts ("masters
+  /// 56,120/100,000") beside the fractions.
+  std::vector<std::pair<ProgressKind, std::int64_t>> totals = {};
 };
 
 /// How a session ended.
@@ -101,6 +104,18 @@ struct RunLogFiles {
   std::string resultText;
 };
 
+/// A loss the destination's capability table foresees for a check, with the items it concerns.
+struct ForeseenLoss {
+  /// The feature as the README's table names it ("Smart albums").
+  std::string feature;
+  /// What is not kept and why, as the run's report says it.
+  std::string what;
+  std::string reason;
+  std::size_t count = 0;
+  /// The first items concerned, by their names.
+  std::vector<std::string> first;
+};
+
 /// The end of a session.
 struct SessionReport {
   SessionOutcome outcome = SessionOutcome::failed;
@@ -132,6 +147,10 @@ struct SessionReport {
   std::optional<std::size_t> totalMasters;
   /// The same, with the offline root folders a map would find (a check only).
   std::optional<Reachability> masterReachability;
+  /// A check: what a conversion would lose by the destination's capability table, for the items of
+  /// this source; `lossesUnforeseen` says why they could not be looked for.
+  std::vector<ForeseenLoss> foreseenLosses;
+  std::optional<std::string> lossesUnforeseen;
   /// Entries this run made in the export folder (the folder itself first when it made it).
   std::vector<std::string> created;
   /// The source's summary and photo counts per day, as read for the run (for the cache and history).
@@ -190,6 +209,8 @@ class ConversionSession {
   // A check goes through every question instead of stopping at the first one left unanswered.
   bool checking_ = false;
   std::atomic<SessionState> state_{SessionState::idle};
+  // The source's numbers of each kind, handed with every progress event once known.
+  std::vector<std::pair<ProgressKind, std::int64_t>> totals_;
   // A reader may report its kinds from several threads; the observer sees one event at a time.
   std::mutex emitMutex_;
 };

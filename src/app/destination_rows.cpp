@@ -1,7 +1,10 @@
 // The rows of the destination table: one per writer of this build. A new writer adds its row here
 // (its options, defaults and mapping onto its writer's options); nothing else changes.
 
+#include <stdexcept>
+
 #include "app/destination_table.h"
+#include "app/settings_pane_model.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -233,7 +236,7 @@ Destination photosRow() {
   row.kind = kit::CatalogType::newApplePhotos();
   row.optionsClass = "NewApplePhotosConversionOptions";
   row.description = "an Apple Photos library";
-  row.optionIds = {"name", "ignore-videos", "copy", "layout", "develop"};
+  row.optionIds = {"name", "photos-version", "ignore-videos", "copy", "embed", "layout", "develop"};
   row.refusalReasons = {
       {"xmp", "an Apple Photos library keeps its metadata in its database, not in sidecars"},
       {"library-structure", "an Apple Photos library keeps the source's albums and folders as they are"},
@@ -246,13 +249,44 @@ Destination photosRow() {
     options.ignoreVideos = false;
     // The writer's own default: copied masters side by side unless a layout is asked for.
     options.targetFolderStructure = kit::FolderLayoutType::Flat;
+    // A library for macOS Monterey and later unless the older one is asked for.
+    options.targetLibraryVersion = "v6";
     return options;
+  };
+  // Copying beside the library and keeping the photos in it exclude each other, and a Big Sur
+  // library always holds its photos: what the pane does when a box is ticked, asked for at once.
+  row.settle = [](ConversionOptions& o, const std::vector<OptionSetting>& settings) {
+    const auto given = [&settings](const char* id) -> const OptionSetting* {
+      for (const auto& setting : settings) {
+        if (setting.option && setting.option->id == id) return &setting;
+      }
+      return nullptr;
+    };
+    const auto* copy = given("copy");
+    const bool copyAsked = copy && copy->value == "yes";
+    if (o.targetLibraryVersion == kPhotosBigSurLibrary) {
+      if (copyAsked) {
+        throw std::invalid_argument(
+            "--copy has no effect with --photos-version v5: a library for macOS Big Sur "
+            "always holds its photos");
+      }
+      o.embedMediaInLibrary = true;
+    }
+    if (!o.embedMediaInLibrary) return;
+    if (copyAsked) {
+      throw std::invalid_argument(
+          "--embed and --copy exclude each other: the photos go into the library, or are "
+          "copied beside it");
+    }
+    o.copyReferencedMasterFiles = false;
   };
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
     auto options = std::make_unique<kit::NewApplePhotosCatalogCreatorOptions>(
         o.fileConvertedName, o.catalogFolderPath, std::nullopt,
         o.mastersFolderPath.empty() ? std::nullopt : std::optional<std::string>(o.mastersFolderPath));
     options->_copyReferencedMasterFiles = o.copyReferencedMasterFiles;
+    // Copying beside the library and keeping the photos in it exclude each other; copying wins.
+    options->_embedMediaInLibrary = !o.copyReferencedMasterFiles && o.embedMediaInLibrary;
     options->_folderLayout = o.targetFolderStructure;
     options->_ignoreVideos = o.ignoreVideos;
     options->_shouldTransferDevelopSettings = o.shouldTransferDevelopSettings;

@@ -146,6 +146,16 @@ std::vector<DestinationOption> makeOptions() {
                         "do not read the metadata of the master files themselves (quicker; the catalog's own "
                         "metadata is kept)",
                         &ConversionOptions::skipFileMetadata));
+  list.push_back(toggle("embed", "--embed", "",
+                        "keep the photos inside the library rather than beside it or where they are",
+                        &ConversionOptions::embedMediaInLibrary));
+  auto photosVersion = text("photos-version", "--photos-version",
+                            "Apple Photos library to write: v6 opens in macOS Monterey and later, v5 in macOS Big "
+                            "Sur and always holds its photos",
+                            &ConversionOptions::targetLibraryVersion);
+  photosVersion.kind = OptionKind::choice;
+  photosVersion.values = {"v6", "v5"};
+  list.push_back(photosVersion);
   auto captureOneVersion = text("captureone-version", "--captureone-version", "Capture One catalog generation to write",
                                 &ConversionOptions::targetLibraryVersion);
   captureOneVersion.kind = OptionKind::choice;
@@ -290,6 +300,7 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
     }
     setting.option->write(options, setting.option->canonical(setting.value));
   }
+  if (destination.settle) destination.settle(options, settings);
   // A dependent option the user set while what it depends on leaves it without effect.
   for (const auto& setting : settings) {
     const auto& option = *setting.option;

@@ -75,6 +75,9 @@ struct Destination {
   /// Why an option has no effect for a source of this kind; none when it has one (may be empty).
   std::function<std::optional<std::string>(std::string_view optionId, const std::optional<kit::CatalogType>& source)>
       sourceRefusal;
+  /// The rules between its options once all are set (the settings given, to tell an option the
+  /// user chose from a default): settles them, or throws std::invalid_argument with the reason.
+  std::function<void(ConversionOptions&, const std::vector<struct OptionSetting>&)> settle;
   /// Where the writer put the masters, for the run's summary; none where it says nothing.
   std::function<std::optional<std::string>(const kit::CatalogCreator&)> mastersPlacement;
   /// A short text for help and error messages ("a folder tree").

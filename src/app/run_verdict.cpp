@@ -1,6 +1,7 @@
 #include "app/run_verdict.h"
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
 
 namespace tremoline::app {
@@ -54,6 +55,14 @@ std::vector<KindCount> countsOf(const SessionReport& report, const kit::CatalogC
 }
 
 bool shortOf(const kit::CatalogCreatorCount& count) { return arrivedOf(count) < count.expected; }
+
+// "Smart albums" as it reads inside a line, "GPS positions" as it is.
+std::string sentenceCase(std::string text) {
+  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::islower(static_cast<unsigned char>(text[1])))
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 }  // namespace
 
@@ -204,27 +213,15 @@ RunVerdict checkVerdict(const SessionReport& report) {
         report.outcome == SessionOutcome::unanswered ? "A conversion would stop at a question" : stopped.heading;
     return verdict;
   }
-  // What a folder tree cannot hold is known before writing; the other destinations tell their
-  // losses once they write.
-  const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
-  if (intoFolders && report.sourceInfo && report.sourceInfo->photoCount) {
-    const auto& photos = *report.sourceInfo->photoCount;
-    const std::int64_t copies = photos.versionCount - photos.masterCount();
-    if (copies > 0) {
-      verdict.predictedLosses.push_back("virtual copies: " + std::to_string(copies) +
-                                        ", not carried: a folder tree keeps the master version only");
-    }
+  // The destination's capability table, which the run's report takes its losses from, for the items
+  // of this source.
+  for (const auto& loss : report.foreseenLosses) {
+    verdict.predictedLosses.push_back(sentenceCase(loss.feature) + ": " + std::to_string(loss.count) +
+                                      ", not carried: " + loss.reason);
   }
-  if (intoFolders && report.sourceOrganisation) {
-    const auto& source = *report.sourceOrganisation;
-    const std::pair<const char*, std::int64_t> kinds[] = {
-        {"albums", source.albums}, {"smart albums", source.smartAlbums}, {"projects", source.projects}};
-    for (const auto& [kind, count] : kinds) {
-      if (count > 0) {
-        verdict.predictedLosses.push_back(std::string(kind) + ": " + std::to_string(count) +
-                                          ", not carried: a folder tree has no albums");
-      }
-    }
+  if (report.lossesUnforeseen) {
+    verdict.predictedLosses.push_back("what the destination cannot hold could not be listed: " +
+                                      *report.lossesUnforeseen);
   }
   const bool unreachable =
       report.reachableMasters && report.totalMasters && *report.reachableMasters < *report.totalMasters;

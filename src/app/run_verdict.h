@@ -79,7 +79,8 @@ struct RunVerdict {
   std::size_t notConvertedCount = 0;
   /// What the history records of the run; none for a run the history does not keep.
   std::optional<ConversionStatus> historyStatus;
-  /// A check: the losses it foresees ("albums: 2, not carried: a folder tree has no albums"), and the
+  /// A check: the losses the destination's capability table foresees for the source ("smart albums: 6,
+  /// not carried: their rules are not Capture One's"), and the
   /// reachable masters with the maps that would find the others, as `info` prints them.
   std::vector<std::string> predictedLosses;
   std::vector<std::string> reachability;

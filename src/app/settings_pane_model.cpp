@@ -1,6 +1,10 @@
 #include "app/settings_pane_model.h"
 
+#include <cctype>
+
+#include "app/conversion_screen_model.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::app {
 
@@ -15,7 +19,11 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
       const auto* master = DestinationTable::option(option->dependsOn);
       row.visible = !(master && destination.offers(master->id) && master->read(options) == option->inactiveWhen);
     }
-    if (option->kind == OptionKind::toggle) {
+    // The apply-to-version-name box says nothing while there is no suffix to apply.
+    if (option->id == "preview-suffix-in-version-name" && options.previewFileNameSuffix.empty()) row.visible = false;
+    if (destination.sourceRefusal && destination.sourceRefusal(option->id, source)) {
+      // Shown, but nothing to choose: the source's own edits come as they are (Luminar into Luminar).
+    } else if (option->kind == OptionKind::toggle) {
       row.enabledValues = {"yes", "no"};
     } else if (option->id == "layout") {
       for (const auto& value : option->values) {
@@ -32,13 +40,61 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
   return rows;
 }
 
+PhotosLibraryPane photosLibraryPane(const ConversionOptions& options) {
+  PhotosLibraryPane pane;
+  pane.embedMedia = options.embedMediaInLibrary;
+  pane.copyReferencedMasters = options.copyReferencedMasterFiles;
+  pane.layoutEnabled = !options.embedMediaInLibrary;
+  pane.bigSurWarning = platform::localized("ApplePhotos.LibraryDestination.BigSurWarning");
+  if (options.targetLibraryVersion == kPhotosBigSurLibrary) {
+    pane.embedMediaEnabled = false;
+    pane.copyReferencedMastersEnabled = false;
+    pane.showsBigSurWarning = true;
+    pane.explanation = platform::localized("ApplePhotos.LibraryDestination.BigSur");
+  } else {
+    pane.explanation = platform::localized("ApplePhotos.LibraryDestination.Monterey");
+  }
+  return pane;
+}
+
+std::string photosLibraryVersionForTag(std::optional<int> tag) {
+  return !tag || *tag == 0 ? kPhotosBigSurLibrary : kPhotosMontereyLibrary;
+}
+
+void applyPhotosPaneChange(ConversionOptions& options, PhotosPaneChange change) {
+  switch (change) {
+    case PhotosPaneChange::libraryVersion:
+      if (options.targetLibraryVersion != kPhotosBigSurLibrary) return;
+      options.embedMediaInLibrary = true;
+      options.copyReferencedMasterFiles = false;
+      return;
+    case PhotosPaneChange::embedMedia:
+      if (options.embedMediaInLibrary) options.copyReferencedMasterFiles = false;
+      return;
+    case PhotosPaneChange::copyReferencedMasters:
+      if (options.copyReferencedMasterFiles) options.embedMediaInLibrary = false;
+      return;
+  }
+}
+
+bool changePaneValue(const Destination& destination, ConversionOptions& options, const std::string& optionId,
+                     const std::string& value) {
+  if (!destination.offers(optionId) || !setPaneValue(options, optionId, value)) return false;
+  if (destination.kind == kit::CatalogType::newApplePhotos()) {
+    if (optionId == "embed") applyPhotosPaneChange(options, PhotosPaneChange::embedMedia);
+    if (optionId == "copy") applyPhotosPaneChange(options, PhotosPaneChange::copyReferencedMasters);
+    if (optionId == "photos-version") applyPhotosPaneChange(options, PhotosPaneChange::libraryVersion);
+  }
+  // The referenced folders are offered afresh whenever the copy choice changes.
+  if (optionId == "copy" && destination.offers("reference-folders")) options.createReferencedFolders = false;
+  return true;
+}
+
 std::string previewNamingExample(const std::string& suffix) {
   std::string trimmed = suffix;
-  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\n')) {
-    trimmed.pop_back();
-  }
-  if (suffix.empty()) return "Filename will be the same as master (with .jpg extension)";
-  return "e.g. DSC00123.jpg \xE2\x9F\xB6 DSC00123" + trimmed + ".jpg";
+  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+  if (suffix.empty()) return platform::localized("Filename will be the same as master (with .jpg extension)");
+  return platform::formatText("%@ DSC00123.jpg \xE2\x9F\xB6 DSC00123%@.jpg", {platform::localized("e.g."), trimmed});
 }
 
 }  // namespace tremoline::app

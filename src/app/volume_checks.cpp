@@ -81,9 +81,14 @@ std::vector<std::string> mapWarnings(kit::CatalogHelper& reader, const platform:
   const auto volumeMap = volumes.volumeMap();
   const auto pathMap = volumes.pathMap();
   if (volumeMap.empty() && pathMap.empty()) return warnings;
-  // The Mac volumes the catalog names: the component after "/Volumes/" of its volumes and root folders.
+  // The Mac volumes the catalog names: the component after "/Volumes/" of its volumes and root
+  // folders; and the drive letters of its Windows paths, as it writes them.
   std::vector<std::string> volumeNames;
+  std::string driveLetters;
   const auto addVolumeOf = [&](const std::string& path) {
+    if (isDriveLetterPath(path) && (path.size() == 2 || path[2] == '/' || path[2] == '\\') &&
+        driveLetters.find(path[0]) == std::string::npos)
+      driveLetters += path[0];
     if (path.rfind("/Volumes/", 0) != 0) return;
     const auto end = path.find('/', 9);
     const std::string name = path.substr(9, end == std::string::npos ? std::string::npos : end - 9);
@@ -109,9 +114,22 @@ std::vector<std::string> mapWarnings(kit::CatalogHelper& reader, const platform:
       warnings.push_back("--volume-map " + name + "=" + target + ": " + target + " is not a folder here");
     }
   }
-  for (const auto& [from, to] : pathMap) {
+  const auto sources = volumes.pathMapSources();
+  for (std::size_t i = 0; i < pathMap.size(); ++i) {
+    const auto& [from, to] = pathMap[i];
+    const std::string given = i < sources.size() ? sources[i] : from;
     if (!fs::is_directory(to, ec)) {
-      warnings.push_back("--path-map " + from + "=" + to + ": " + to + " is not a folder here");
+      warnings.push_back("--path-map " + given + "=" + to + ": " + to + " is not a folder here");
+    }
+    // A drive letter matches in either case; the user is told when the catalog writes it otherwise.
+    if (isDriveLetterPath(given) && driveLetters.find(given[0]) == std::string::npos) {
+      const char other = std::isupper(static_cast<unsigned char>(given[0]))
+                             ? static_cast<char>(std::tolower(static_cast<unsigned char>(given[0])))
+                             : static_cast<char>(std::toupper(static_cast<unsigned char>(given[0])));
+      if (driveLetters.find(other) != std::string::npos) {
+        warnings.push_back("--path-map " + given + "=" + to + ": the catalog writes the drive " + given.substr(0, 2) +
+                           " as \"" + std::string(1, other) + ":\"; the map applies to it all the same");
+      }
     }
   }
   return warnings;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,6 @@ namespace fs = std::filesystem;
 bool quietRun = false;
 
 nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
-  // In the order the document has always had them.
   return {{"actual", count.actual}, {"expected", count.expected}};
 }
 
@@ -66,7 +66,7 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"details", row.details},
                       {"name", row.name},
                       {"path", row.path},
-                      {"notConverted", !app::isInformational(row.category, row.subCategory)}});
+                      {"informational", app::isInformational(row.category, row.subCategory)}});
   }
   nlohmann::ordered_json groups = nlohmann::ordered_json::array();
   for (const auto& group : verdict.notConverted) {
@@ -76,14 +76,22 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"count", group.count},
                       {"first", group.first}});
   }
+  // The writer's own figures, beside the counts the summary gives.
+  nlohmann::ordered_json written = nlohmann::ordered_json::array();
+  const std::pair<const char*, kit::CatalogCreatorCount> figures[] = {
+      {"masters", result.masterCount()}, {"versions", result.versionCount()},
+      {"videos", result.videoCount()},   {"video versions", result.videoVersionCount()},
+      {"albums", result.albumsCount()},  {"faces", result.facesCount()}};
+  for (const auto& [what, count] : figures) {
+    auto figure = countJSON(count);
+    figure["what"] = what;
+    written.push_back(std::move(figure));
+  }
+  written.push_back({{"actual", result.previewsCount()}, {"expected", nullptr}, {"what", "previews"}});
   return {{"cancelled", result.isCancelled()},
           {"heading", verdict.heading},
           {"exitStatus", verdict.exitStatus},
-          {"masters", countJSON(result.masterCount())},
-          {"versions", countJSON(result.versionCount())},
-          {"videos", countJSON(result.videoCount())},
-          {"albums", countJSON(result.albumsCount())},
-          {"previews", result.previewsCount()},
+          {"writerCounts", written},
           {"counts", counts},
           {"notConvertedCount", verdict.notConvertedCount},
           {"notConverted", groups},
@@ -180,6 +188,14 @@ nlohmann::ordered_json questionJSON(const app::SessionQuestion& question) {
   return {{"id", question.id}, {"text", question.text}, {"choices", question.choices}};
 }
 
+// {"name", "kind", "path"}: the destination as every command's document gives it.
+nlohmann::ordered_json destinationJSON(const std::string& name, const app::Destination* destination,
+                                       const std::optional<std::string>& path) {
+  return {{"name", destination != nullptr ? destination->name : name},
+          {"kind", destination != nullptr ? kindJSON(destination->kind) : nlohmann::ordered_json(nullptr)},
+          {"path", cli::textOrNull(path)}};
+}
+
 // The one object --json gives for a run that stopped before the writer's end: stdout is never empty.
 nlohmann::ordered_json stopJSON(const char* command, const cli::ConversionArguments& arguments,
                                 const app::SessionReport& report, const app::RunVerdict& verdict) {
@@ -269,12 +285,23 @@ int runConvert(cli::CommandContext& context) {
 
   cli::ProgressLine line(stderr, ::isatty(STDERR_FILENO) != 0 && !quietRun);
   app::ConversionSession::Observer observer;
+  // The kind that moved last, counted: "masters 56,120/100,000".
+  std::optional<cli::ProgressLine::Count> counted;
+  std::string countedPhase;
   observer.progress = [&](const app::SessionProgress& progress) {
     if (cli::interruptRequested()) {
       line.cancelling();
       return;
     }
-    line.update(progress.phase, progress.fraction);
+    if (progress.phase != countedPhase) counted.reset();
+    countedPhase = progress.phase;
+    for (const auto& [kind, fraction] : progress.kinds) {
+      for (const auto& [totalKind, total] : progress.totals) {
+        if (totalKind != kind || total <= 0) continue;
+        counted = cli::ProgressLine::Count{app::name(kind), std::llround(fraction * static_cast<double>(total)), total};
+      }
+    }
+    line.update(progress.phase, progress.fraction, counted);
   };
   observer.answer = answerer(arguments, context.err);
   app::ConversionSession session(request, observer);
@@ -288,15 +315,12 @@ int runConvert(cli::CommandContext& context) {
       context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
     if (json) {
-      nlohmann::ordered_json head = {{"schemaVersion", 1},
-                                     {"command", "convert"},
-                                     {"outcome", app::name(verdict.outcome)},
-                                     {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
-                                     {"destination",
-                                      {{"name", report.destination->name},
-                                       {"kind", kindJSON(report.destination->kind)},
-                                       {"path", report.writtenPath ? nlohmann::ordered_json(*report.writtenPath)
-                                                                   : nlohmann::ordered_json(nullptr)}}}};
+      nlohmann::ordered_json head = {
+          {"schemaVersion", 1},
+          {"command", "convert"},
+          {"outcome", app::name(verdict.outcome)},
+          {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
+          {"destination", destinationJSON(arguments.destination, report.destination, report.writtenPath)}};
       const auto result = resultJSON(*report.result, verdict);
       for (const auto& [key, value] : result.items()) head[key] = value;
       cli::writeJSON(context.out, head);
@@ -340,7 +364,9 @@ int runCheck(cli::CommandContext& context) {
     document["exitStatus"] = verdict.exitStatus;
     document["path"] = arguments.source;
     document["kind"] = kindJSON(report.sourceKind);
-    document["destination"] = arguments.destination;
+    document["destination"] = destinationJSON(
+        arguments.destination, report.destination,
+        arguments.outputFolder.empty() ? std::nullopt : std::optional<std::string>(request.outputFolder));
     document["message"] =
         report.message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.message);
     document["question"] = report.unanswered ? questionJSON(*report.unanswered) : nlohmann::ordered_json(nullptr);
@@ -350,19 +376,18 @@ int runCheck(cli::CommandContext& context) {
     document["findings"] = report.findings;
     document["warnings"] = report.warnings;
     document["predictedLosses"] = verdict.predictedLosses;
-    document["reachableMasters"] =
-        report.reachableMasters ? nlohmann::ordered_json(*report.reachableMasters) : nlohmann::ordered_json(nullptr);
-    document["totalMasters"] =
-        report.totalMasters ? nlohmann::ordered_json(*report.totalMasters) : nlohmann::ordered_json(nullptr);
-    auto roots = nlohmann::ordered_json::array();
-    if (report.masterReachability) {
-      for (const auto& [root, count] : app::offlineRoots(*report.masterReachability)) {
-        const auto map = app::suggestedMap(root);
-        roots.push_back(
-            {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
-      }
+    auto losses = nlohmann::ordered_json::array();
+    for (const auto& loss : report.foreseenLosses) {
+      losses.push_back({{"feature", loss.feature},
+                        {"what", loss.what},
+                        {"reason", loss.reason},
+                        {"count", loss.count},
+                        {"first", loss.first}});
     }
-    document["offlineRoots"] = roots;
+    document["losses"] = losses;
+    // As `info` gives them.
+    document["reachableMasters"] =
+        report.masterReachability ? cli::reachabilityJSON(*report.masterReachability) : nlohmann::ordered_json(nullptr);
     cli::writeJSON(context.out, document);
   }
   if (report.outcome != app::SessionOutcome::completed) {

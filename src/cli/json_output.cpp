@@ -18,6 +18,17 @@ nlohmann::ordered_json textOrNull(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
+nlohmann::ordered_json reachabilityJSON(const app::Reachability& reach) {
+  nlohmann::ordered_json object{{"total", reach.total}, {"reachable", reach.reachable}};
+  object["offlineRoots"] = nlohmann::ordered_json::array();
+  for (const auto& [root, count] : app::offlineRoots(reach)) {
+    const auto map = app::suggestedMap(root);
+    object["offlineRoots"].push_back(
+        {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
+  }
+  return object;
+}
+
 void writeJSON(std::ostream& out, const nlohmann::ordered_json& document) {
   out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/master_reachability.h"
 #include "kit/model/catalog_type.h"
 
 namespace tremoline::cli {
@@ -18,6 +19,10 @@ nlohmann::ordered_json jsonDocument(const std::string& command);
 nlohmann::ordered_json kindJSON(const std::optional<kit::CatalogType>& kind);
 /// The text, or null.
 nlohmann::ordered_json textOrNull(const std::optional<std::string>& text);
+/// {"total", "reachable", "offlineRoots": [{"folder", "offline", "option", "value", "flag"}]}: the masters
+/// (or videos) found here and the map that would find each offline root folder, as `info` and
+/// `check` give them.
+nlohmann::ordered_json reachabilityJSON(const app::Reachability& reach);
 /// Writes the document as valid UTF-8 (invalid bytes replaced), indented, with a line feed.
 void writeJSON(std::ostream& out, const nlohmann::ordered_json& document);
 

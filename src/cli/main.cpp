@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
   try {
     arguments = tremoline::cli::checkedArguments(*command, std::move(arguments));
   } catch (const tremoline::cli::UsageError& e) {
-    const std::string text = prefix + e.message + '\n' + "Usage: tremoline " + command->name + ' ' + command->usage + '\n';
+    const std::string text =
+        prefix + e.message + '\n' + "Usage: tremoline " + command->name + ' ' + command->usage + '\n';
     std::cerr << text;
     if (jsonAsked) {
       writeErrorJSON(std::cout, command->name, tremoline::cli::kExitUsage, text);

@@ -47,18 +47,6 @@ void printReachability(std::ostream& out, const std::string& label, const std::s
   for (const auto& line : app::reachabilityLines(label, kind, reach)) out << line << '\n';
 }
 
-// The same as JSON: every offline root folder, with the flag that would map it.
-nlohmann::json reachabilityJSON(const Reachability& reach) {
-  nlohmann::json object{{"total", reach.total}, {"reachable", reach.reachable}};
-  object["offlineRoots"] = nlohmann::json::array();
-  for (const auto& [root, count] : offlineRoots(reach)) {
-    const auto map = suggestedMap(root);
-    object["offlineRoots"].push_back(
-        {{"folder", root}, {"offline", count}, {"option", map.option}, {"value", map.value}, {"flag", map.flag()}});
-  }
-  return object;
-}
-
 int runInfo(cli::CommandContext& context) {
   if (context.arguments.size() != 1) throw cli::UsageError{"expects one catalog path"};
   // Which files are here needs the masters' paths only, never their contents.
@@ -101,8 +89,8 @@ int runInfo(cli::CommandContext& context) {
     object["schemaVersion"] = cli::kSchemaVersion;
     object["command"] = "info";
     object["kind"] = cli::kindJSON(info->type);
-    if (photos) object["reachableMasters"] = reachabilityJSON(*photos);
-    if (videos && videos->total > 0) object["reachableVideos"] = reachabilityJSON(*videos);
+    if (photos) object["reachableMasters"] = cli::reachabilityJSON(*photos);
+    if (videos && videos->total > 0) object["reachableVideos"] = cli::reachabilityJSON(*videos);
     context.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return cli::kExitSuccess;
   }

@@ -10,6 +10,8 @@ namespace tremoline::cli {
 RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path, const std::string& appName)
     : path_(path ? *path : app::LaunchLog::open(appName)), logger_(std::make_shared<platform::Logger>("tremoline")) {
   logger_->addFileDestination(path_, platform::LogLevel::debug);
+  // A run over many photos logs each kind of trouble a few times, then how many more there were.
+  logger_->foldRepeats(kRepeatsKept);
   // Library and kit messages reach the terminal only when asked for; the command prints its own errors.
   if (verbosity == Verbosity::verbose) logger_->addConsoleDestination(platform::LogLevel::debug);
   kit::KespCatalogKitModule::setup(platform::LogLevel::debug, logger_);

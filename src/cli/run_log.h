@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace tremoline::cli {
 /// for) that the kit, the foundation library and the platform layers all write to, and stderr at -v.
 class RunLog {
  public:
+  /// Lines alike beyond these are folded into one "… and N more like it".
+  static constexpr std::size_t kRepeatsKept = 10;
+
   /// Opens the file (`path`, else a new launch log named after `appName`, whose newest 20 are kept);
   /// throws std::runtime_error naming it when it cannot be opened.
   RunLog(Verbosity verbosity, const std::optional<std::string>& path, const std::string& appName = "tremoline");

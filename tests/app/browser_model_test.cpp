@@ -157,6 +157,24 @@ TEST(BrowserModel, RowStates) {
   EXPECT_FALSE(row.canConvert);
   EXPECT_NE(row.warningText.find("5.0.6"), std::string::npos) << row.warningText;
 
+  // An Aperture library must be of 3.6 or later; the warning quotes the oldest known version.
+  const auto library = catalogAt("/media/x/Aperture Library.aplibrary");
+  for (const auto& [version, updating] :
+       {std::pair{kit::SemanticVersion(3, 5, 1), true}, std::pair{kit::SemanticVersion(3, 6), false}}) {
+    kit::CatalogInfo aperture(kit::CatalogType::aperture(), library.url());
+    aperture.appVersion = version;
+    CatalogSummaryAnswer answer{aperture, AsyncCatalogAnalyserStatus::done, std::nullopt};
+    const auto apertureRow = catalogRowState(library, &answer);
+    EXPECT_EQ(apertureRow.offersUpgrade, updating) << version.text();
+    EXPECT_EQ(apertureRow.canConvert, !updating) << version.text();
+    if (updating) {
+      // The text of "Alert.CatalogError.CatalogNeedsUpdating.Message", with the version and the kind.
+      EXPECT_NE(apertureRow.warningText.find("updated in Apple Aperture 3.4.2 or later"), std::string::npos)
+          << apertureRow.warningText;
+      EXPECT_FALSE(apertureRow.upgradeText.empty());
+    }
+  }
+
   // Without a version, or for a kind whose versions are not checked, nothing to update.
   info.appVersion.reset();
   CatalogSummaryAnswer unknown{info, AsyncCatalogAnalyserStatus::done, std::nullopt};
@@ -183,18 +201,81 @@ TEST(BrowserModel, DropOfferTakesTheFirstAcceptedPath) {
   auto offer = dropOffer(
       {(folder.path() / "notes.txt").string(), plain.string(), takeout.string(), "/Volumes/Disk/Family.lrcat"},
       isTakeout);
+  // A plain folder is offered as a folder tree (opening it decides whether it holds photos).
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->path, plain.string());
+  EXPECT_EQ(offer->kind, kit::CatalogType::fileSystem());
+  EXPECT_EQ(asked[plain.string()], 1);
+  EXPECT_EQ(asked.size(), 1u);
+  offer = dropOffer({(folder.path() / "notes.txt").string(), takeout.string(), plain.string()}, isTakeout);
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->path, takeout.string());
   EXPECT_EQ(offer->kind, kit::CatalogType::googlePhotos());
-  EXPECT_EQ(asked[plain.string()], 1);
   EXPECT_EQ(asked[takeout.string()], 1);
-  EXPECT_EQ(asked.size(), 2u);
 
   offer = dropOffer({"/Volumes/Disk/Family.LRCAT", takeout.string()}, isTakeout);
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->kind, kit::CatalogType::lightroom());
   EXPECT_FALSE(dropOffer({(folder.path() / "notes.txt").string()}, isTakeout));
   EXPECT_FALSE(dropOffer({}, isTakeout));
+}
+
+// Opened by hand: what each path is, the alert it gets when it is none, and the destination proposed.
+TEST(BrowserModel, OpeningByHandTellsEachKindAndWhyOneIsRefused) {
+  tests::TemporaryFolder folder;
+  const auto root = folder.path();
+  tremoline::testing::writeText(root / "Family.2019.lrcat", "x");
+  tremoline::testing::writeText(root / "notes.txt", "notes");
+  fs::create_directories(root / "Trip.photoslibrary" / "database");
+  fs::create_directories(root / "Empty");
+  tremoline::testing::writeText(root / "Holiday" / "2019" / "IMG_0001.JPG", "jpeg");
+  tremoline::testing::writeText(root / "Holiday" / ".hidden" / "skip.jpg", "jpeg");
+  tremoline::testing::writeText(root / "Hidden only" / ".cache" / "IMG_0002.jpg", "jpeg");
+  tremoline::testing::writeText(root / "Shoot" / "Shoot.cosessiondb", "x");
+  fs::create_directories(root / "Takeout" / "Google Photos");
+  const auto takeoutRoot = [&](const std::string& path) -> std::optional<std::string> {
+    if (fs::path(path).filename() != "Takeout") return std::nullopt;
+    return (fs::path(path) / "Google Photos").string();
+  };
+  struct Case {
+    fs::path path;
+    std::optional<OpenRefusal> refusal;
+    kit::CatalogType kind;
+    std::string name;
+    fs::path url;
+    kit::CatalogType proposed;
+  };
+  using K = kit::CatalogType;
+  const Case cases[] = {
+      {root / "Family.2019.lrcat", std::nullopt, K::lightroom(), "Family.2019", root / "Family.2019.lrcat",
+       K::newApplePhotos()},
+      {root / "Trip.photoslibrary", std::nullopt, K::newApplePhotos(), "Trip", root / "Trip.photoslibrary",
+       K::fileSystem()},
+      {root / "Holiday", std::nullopt, K::fileSystem(), "Holiday", root / "Holiday", K::newApplePhotos()},
+      {root / "Shoot", std::nullopt, K::captureOneSession(), "Shoot", root / "Shoot", K::newApplePhotos()},
+      {root / "Takeout", std::nullopt, K::googlePhotos(), "Takeout", root / "Takeout" / "Google Photos",
+       K::newApplePhotos()},
+      {root / "notes.txt", OpenRefusal::notASupportedCatalog, K::unknown(), "", {}, K::newApplePhotos()},
+      {root / "Empty", OpenRefusal::unsupportedFolder, K::unknown(), "", {}, K::newApplePhotos()},
+      {root / "Hidden only", OpenRefusal::unsupportedFolder, K::unknown(), "", {}, K::newApplePhotos()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto open = catalogToOpen(c.path.string() + (c.kind.isFolderTree() ? "/" : ""), takeoutRoot);
+    EXPECT_EQ(open.refusal, c.refusal);
+    EXPECT_EQ(open.proposedDestination, c.proposed);
+    if (c.refusal) {
+      EXPECT_FALSE(open.location);
+      continue;
+    }
+    ASSERT_TRUE(open.location);
+    EXPECT_EQ(open.location->type(), c.kind);
+    EXPECT_EQ(open.location->name(), c.name);
+    EXPECT_EQ(open.location->url(), c.url.string());
+  }
+  EXPECT_EQ(inferCatalogType((root / "Family.2019.LRCAT").string()), K::lightroom());
+  EXPECT_EQ(inferCatalogType((root / "Empty").string()), K::fileSystem());
+  EXPECT_FALSE(inferCatalogType((root / "no such folder").string()));
 }
 
 TEST(BrowserModel, DensityPeaks) {

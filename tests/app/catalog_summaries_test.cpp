@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/model/catalog_errors.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -61,6 +62,33 @@ TEST(CatalogSummaries, AFailureIsAnsweredOnceAndClearsTheInProgressMark) {
   EXPECT_EQ(answers, 6);
   EXPECT_EQ(brokenDone, 0);
   EXPECT_EQ(goodErrors, 0);
+}
+
+// The log line of a failed analysis says what the kit's error was.
+TEST(CatalogSummaries, TheFailureLineNamesWhatWentWrong) {
+  const std::string path = "/media/Disk/Family.lrcat";
+  struct Case {
+    std::exception_ptr error;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(kit::CatalogError::notImplemented("writing")),
+       "No helper is implemented for the content at path /media/Disk/Family.lrcat"},
+      {std::make_exception_ptr(kit::CatalogError(kit::CatalogError::Case::insufficientFilePrivileges)),
+       "Not enough privileges to access the content at path /media/Disk/Family.lrcat"},
+      {std::make_exception_ptr(kit::CatalogError::cannotLoad("no such file")),
+       "Cannot create the helper for the content at path /media/Disk/Family.lrcat for the reason: no such file"},
+      {std::make_exception_ptr(std::runtime_error("disk I/O error")),
+       "Unable to create the helper because of an unknown error for the content at path /media/Disk/Family.lrcat: "
+       "disk I/O error"},
+  };
+  for (const auto& c : cases) {
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(summaryFailureText(path, e), c.expected);
+    }
+  }
 }
 
 }  // namespace

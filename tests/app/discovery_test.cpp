@@ -204,7 +204,11 @@ TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
       seen.push_back(now.size());
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    testing::writeText(table, root + "40 22 8:17 / /media/card rw,nosuid - vfat /dev/sdb1 rw\n");
+    // Replaced whole, as the kernel's table changes: a watch that read a half-written file would
+    // see a change that never was.
+    testing::writeText(folder.path() / "mountinfo.new",
+                       root + "40 22 8:17 / /media/card rw,nosuid - vfat /dev/sdb1 rw\n");
+    std::filesystem::rename(folder.path() / "mountinfo.new", table);
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::lock_guard lock(mutex);

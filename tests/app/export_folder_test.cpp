@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversion_session.h"
 #include "app/export_folder_lock.h"
+#include "app/run_verdict.h"
+#include "core/db/database.h"
 #include "kit/conversion/destination_space.h"
+#include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -198,13 +204,118 @@ TEST(ExportFolder, ACancelLeavesNoExportFolderHoldingOnlyItsLog) {
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
   const auto used = folder.path() / "used";
   testing::writeText(used / "keep.txt", "mine");
-  // Cancelled once the writer has begun: a Luminar writer takes its catalog away again.
+  // Cancelled once the writer has begun, before anything arrived: what the run made goes again.
   const auto report =
       convert(request(catalog, "luminar4", used, {"--force"}), [](ConversionSession& s, SessionState state) {
         if (state == SessionState::running) s.cancel();
       });
   EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
   EXPECT_EQ(everythingBelow(used), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+TEST(ExportFolder, AFailedRunNamesTheUnfinishedCatalogItLeaves) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto tree = photoTree(folder.path(), 3);
+  const struct {
+    const char* to;
+    const char* finalName;
+  } cases[] = {{"lightroom", "Trip/Trip.lrcat"},
+               {"captureone", "Catalog/Catalog.cocatalog"},
+               {"luminar4", "Catalog/Catalog.luminar"},
+               {"luminarneo", "Catalog/Catalog.luminarneo"},
+               {"photos", "Catalog/Catalog.photoslibrary"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const auto out = folder.path() / (std::string("out-") + c.to);
+    const auto taken = out / c.finalName;
+    // Something takes the catalog's own name while the run writes: the catalog cannot be given it.
+    ConversionSession::Observer observer;
+    observer.answer = [](const SessionQuestion& q) -> std::optional<std::string> { return q.choices.front(); };
+    observer.progress = [&](const SessionProgress& progress) {
+      if (progress.phase == "writing" && !fs::exists(taken)) testing::writeText(taken, "not ours");
+    };
+    ConversionSession session(request(std::string(c.to) == "lightroom" ? tree : catalog, c.to, out, {"--copy"}),
+                              observer);
+    const auto report = session.convert();
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    const std::string partial = taken.string() + ".partial";
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_NE(report.message.find("the unfinished catalog " + partial), std::string::npos) << report.message;
+    EXPECT_EQ(tests::readText(taken), "not ours");
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+// The fill stays only as long as the test that sets it.
+struct DatabaseFill {
+  explicit DatabaseFill(std::function<bool(const std::string&, std::string_view)> fill) {
+    core::db::setFillForTesting(std::move(fill));
+  }
+  ~DatabaseFill() { core::db::setFillForTesting({}); }
+};
+
+TEST(ExportFolder, ADestinationDatabaseThatFillsUpStopsTheRunNamesTheCauseAndLeavesNothing) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  // Enough photos that every catalog needs pages beyond its template's.
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 200);
+  const auto tree = photoTree(folder.path(), 200);
+  const struct {
+    const char* name;
+    const char* to;
+    // Of the catalog's database: the first statement that finds the disk full once the run writes.
+    const char* database;
+    const char* statement;
+  } cases[] = {
+      {"lightroom, while its tasks write", "lightroom", ".lrcat.partial", "INSERT"},
+      // The indexes go back once the tasks are done, outside any task.
+      {"lightroom, when it restores its indexes", "lightroom", ".lrcat.partial", "CREATE INDEX"},
+      {"captureone", "captureone", ".cocatalogdb", "INSERT"},
+      {"luminar4", "luminar4", ".luminar.partial", "INSERT"},
+      {"photos", "photos", "Photos.sqlite", "INSERT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = folder.path() / (std::string("out-") + c.name);
+    std::atomic<bool> writing{false};
+    std::atomic<bool> filled{false};
+    DatabaseFill fill([&](const std::string& path, std::string_view sql) {
+      const auto at = path.rfind(c.database);
+      if (!writing || at == std::string::npos || at + std::strlen(c.database) != path.size() ||
+          sql.substr(0, std::strlen(c.statement)) != c.statement)
+        return false;
+      filled = true;
+      return true;
+    });
+    ConversionSession::Observer observer;
+    observer.answer = [](const SessionQuestion& q) -> std::optional<std::string> { return q.choices.front(); };
+    observer.progress = [&](const SessionProgress& progress) {
+      if (progress.phase == "writing") writing = true;
+    };
+    ConversionSession session(request(std::string(c.to) == "lightroom" ? tree : catalog, c.to, out, {"--copy"}),
+                              observer);
+    const auto report = session.convert();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("cannot grow"), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("was removed"), std::string::npos) << report.message;
+    EXPECT_EQ(runVerdict(report).exitStatus, exit_status::failure);
+    EXPECT_FALSE(fs::exists(out)) << testing::treeListing(out).size();
+  }
 }
 
 }  // namespace

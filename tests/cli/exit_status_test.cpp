@@ -1,7 +1,6 @@
 // The built `tremoline` run as a user runs it: exit status, signals, what reaches stdout and stderr,
 // the refusals of --out and the run's log.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,11 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
@@ -101,26 +100,11 @@ bool holdsAfter(const fs::path& path, std::uintmax_t from, const std::string& te
 Run runTremoline(const fs::path& folder, const std::vector<std::string>& arguments,
                  const std::vector<Signal>& signals = {}, const std::optional<fs::path>& stdoutPath = {},
                  const std::optional<fs::path>& workingFolder = {}) {
-  const auto outPath = stdoutPath.value_or(folder / "stdout.txt");
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
-    if (::chdir(workingFolder.value_or(folder).c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    std::string binary = TREMOLINE_CLI_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
+  tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder), {}, workingFolder, stdoutPath};
+  setup.environment.emplace_back("TZ", "UTC");
+  const auto outPath = setup.outPath();
+  const auto errPath = setup.errPath();
+  const pid_t pid = tremoline::tests::startCli(setup, arguments);
   Run run;
   const auto start = Clock::now();
   Clock::time_point lastSignal = start;
@@ -376,16 +360,25 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"cannot be converted into 'lightroom'", "it can go to: folders"}},
-        // Every photo arrives, but the Photos writer lists what a directly written library cannot take.
+        // Every photo arrives and Photos holds all the catalog has.
         ExitCase{"lightroom_into_photos",
                  [](const fs::path& f) {
                    return std::vector<std::string>{
                        "convert", path(lightroomCatalog(f, 3)), "--to", "photos", "--out", path(f / "out")};
                  },
-                 3,
+                 0,
                  // The copied masters lie beside the library, and the summary says so.
-                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library",
-                  "smart albums are not in the new library"}},
+                 {"photos: 3 of 3 converted", "masters: copied into ", "Masters beside the library"}},
+        // A virtual copy becomes a photo of its own in Photos: a loss the run reports.
+        ExitCase{"lightroom_with_a_virtual_copy_into_photos",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 3, {}, true, true)),
+                                                   "--to",    "photos",
+                                                   "--out",   path(f / "out")};
+                 },
+                 3,
+                 {"photos: 3 of 3 converted", "virtual copies: 1 of 1 converted",
+                  "a virtual copy becomes a photo of its own"}},
         ExitCase{"folder_tree_into_photos_refused",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(corruptRawTree(f)), "--to", "photos",

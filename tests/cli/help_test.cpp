@@ -2,10 +2,7 @@
 // the program takes is named in each, so none of them drifts from what the parser accepts. Also the
 // parser's conventions: --opt=value, --, global options after the command, "did you mean".
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +15,8 @@
 #include <vector>
 
 #include "app/destination_table.h"
+#include "support/cli_run.h"
+#include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -26,43 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readAll(const fs::path& path) { return tremoline::tests::readText(path); }
 
+// The binary run in `folder`, its logs there too, stdin empty.
 Run tremoline(const std::vector<std::string>& arguments, const fs::path& folder) {
-  const auto outPath = folder / "stdout.txt";
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(in, STDIN_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copies = arguments;
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+  return tremoline::tests::runCli({folder, tremoline::tests::stateBelow(folder)}, arguments);
 }
 
 std::string roff(const std::string& text) {

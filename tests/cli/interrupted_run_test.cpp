@@ -1,7 +1,6 @@
 // Runs of the built `tremoline` that end badly: killed at several moments of a conversion into each
 // catalog destination, and two runs into one export folder at once.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,10 +19,10 @@
 
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_recognition.h"
+#include "support/cli_run.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
@@ -44,12 +43,9 @@ struct Process {
 
   // The exit status, or 128 + the signal that ended it.
   int wait() {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = tremoline::tests::waitForCli(pid);
     pid = -1;
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return status;
   }
   // Whether it ended by itself; its status then in `status`.
   bool ended(int& status) {
@@ -69,26 +65,12 @@ struct Process {
 };
 
 Process start(const fs::path& folder, const std::string& tag, const std::vector<std::string>& arguments) {
+  tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder), tag};
+  setup.environment.emplace_back("XDG_DATA_HOME", (folder / "data").string());
+  setup.environment.emplace_back("TZ", "UTC");
   Process process;
-  process.errPath = folder / ("stderr-" + tag + ".txt");
-  const auto outPath = folder / ("stdout-" + tag + ".txt");
-  process.pid = ::fork();
-  if (process.pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(process.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
+  process.errPath = setup.errPath();
+  process.pid = tremoline::tests::startCli(setup, arguments);
   return process;
 }
 
@@ -129,6 +111,18 @@ std::vector<fs::path> catalogsOfKind(const fs::path& root, const tremoline::kit:
     }
   }
   return found;
+}
+
+// The copies of the source's masters below `root`, packages included.
+std::size_t masterCopiesBelow(const fs::path& root) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    const auto name = it->path().filename().string();
+    if (it->is_regular_file(kind) && name.rfind("IMG_", 0) == 0 && it->path().extension() == ".jpg") ++count;
+  }
+  return count;
 }
 
 std::vector<fs::path> partialsBelow(const fs::path& root) {
@@ -218,8 +212,8 @@ const std::vector<Moment>& moments() {
 
 TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks) {
   for (const auto& destination : catalogDestinations()) {
-    // The Photos writer lists what direct writing cannot take into every library (exit 3).
-    const int completed = destination.name == "photos" ? 3 : 0;
+    // Every destination holds all the small catalog has: a completed run exits 0.
+    const int completed = 0;
     int killed = 0;
     for (const auto& moment : moments()) {
       SCOPED_TRACE(destination.name + " killed " + moment.name);
@@ -276,6 +270,42 @@ TEST_F(InterruptedRuns, AKilledRunLeavesNoCatalogThatLooksCompleteAndARerunWorks
     // The run is long enough that at least its start is caught.
     EXPECT_GE(killed, 1) << destination.name;
   }
+}
+
+TEST_F(InterruptedRuns, AnInterruptedRunKeepsItsCatalogUnderTheWorkingNameAndNamesIt) {
+  int stopped = 0;
+  for (const auto& destination : catalogDestinations()) {
+    SCOPED_TRACE(destination.name);
+    tremoline::tests::TemporaryFolder folder;
+    const auto out = folder.path() / "out";
+    auto run =
+        start(folder.path(), "stopped",
+              {"convert", sourceFor(destination).string(), "--to", destination.name, "--out", out.string(), "--copy"});
+    // Stopped once its catalog is being written and a few masters are copied.
+    int status = -1;
+    bool endedByItself = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline && !(endedByItself = run.ended(status))) {
+      if (!partialsBelow(out).empty() && filesBelow(out) > 20) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (endedByItself) continue;
+    ++stopped;
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 128 + SIGTERM);
+    const auto err = run.err();
+    // Nothing under a catalog's own name, and the unfinished catalog is named by the summary.
+    EXPECT_TRUE(catalogsOfKind(out, destination.kind).empty()) << err;
+    const auto partials = partialsBelow(out);
+    EXPECT_FALSE(partials.empty()) << err;
+    for (const auto& partial : partials) EXPECT_NE(err.find(partial.string()), std::string::npos) << partial << err;
+    // The photos it counts are the copies that arrived before the stop.
+    EXPECT_NE(err.find("  photos: " + std::to_string(masterCopiesBelow(out)) + " of " + std::to_string(kPhotos) +
+                       " converted"),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_GE(stopped, 1);
 }
 
 TEST_F(InterruptedRuns, ASecondRunIntoAFolderInUseStopsAndNamesTheHolder) {

@@ -1,39 +1,22 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/util/text_encoding.h"
+#include "support/cli_run.h"
 #include "support/image_fixtures.h"
-#include "tremoline_test_paths.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-};
+using CommandRun = tremoline::tests::CliRun;
 
-// Runs the command line with the arguments (each quoted for the shell) and keeps its standard output.
+// Runs the command line with the arguments and keeps its standard output (stderr is dropped).
 CommandRun runTremoline(const std::vector<std::string>& arguments) {
-  std::string command = "'" TREMOLINE_CLI_BINARY "'";
-  for (const auto& argument : arguments) {
-    std::string quoted;
-    for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += " '" + quoted + "'";
-  }
-  command += " 2>/dev/null";
-  CommandRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  tremoline::tests::TemporaryFolder folder;
+  return tremoline::tests::runCli({folder.path(), tremoline::tests::stateBelow(folder.path())}, arguments);
 }
 
 // A folder tree holding the Latin-1 IPTC JPEG twice: under a UTF-8 name and under a Latin-1 one

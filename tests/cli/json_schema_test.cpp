@@ -1,7 +1,6 @@
 // Every command's --json follows one schema, and the progress line appears only on a terminal,
 // throttled.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -17,63 +17,28 @@
 #include <vector>
 
 #include "core/util/text_encoding.h"
+#include "support/cli_run.h"
+#include "support/image_fixtures.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void environment(const fs::path& folder) {
-  ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-  ::setenv("TZ", "UTC", 1);
-}
-
-void exec(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::string binary = TREMOLINE_CLI_BINARY;
-  std::vector<char*> argv{binary.data()};
-  for (auto& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  ::execv(binary.c_str(), argv.data());
-  ::_exit(127);
+// State, data and cache below `folder`, times in UTC.
+tremoline::tests::CliSetup setupIn(const fs::path& folder) {
+  auto environment = tremoline::tests::homeBelow(folder);
+  environment.emplace_back("TZ", "UTC");
+  return {folder, environment};
 }
 
 Run tremoline(const std::vector<std::string>& arguments, const fs::path& folder) {
-  const auto outPath = folder / "stdout.txt";
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(in, STDIN_FILENO);
-    environment(folder);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    exec(arguments);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
+  return tremoline::tests::runCli(setupIn(folder), arguments);
 }
 
 // camelCase member names, kinds as {id, name}, no NaN: the schema's rules, checked everywhere.
@@ -160,6 +125,107 @@ TEST(CliJSON, EveryCommandWritesOneSchema) {
   EXPECT_EQ(clear["removed"], 1);
 }
 
+// A Lightroom catalog of two photos on their disk, with an album in a collection set, a smart album
+// and a keyword.
+fs::path organisedCatalog(const fs::path& folder) {
+  const auto catalog = folder / "Organised" / "Organised.lrcat";
+  fs::create_directories(catalog.parent_path());
+  tremoline::tests::LightroomFixture fixture(catalog.string());
+  const auto root = fixture.addRootFolder((folder / "Organised Photos").string() + "/", "Organised Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  std::vector<std::int64_t> images;
+  for (const char* name : {"IMG_1", "IMG_2"}) {
+    images.push_back(fixture.addMaster(std::string("M-") + name, year, name));
+    tremoline::testing::writeBytes(folder / "Organised Photos" / "2019" / (std::string(name) + ".jpg"), jpeg);
+  }
+  const auto set = fixture.addCollection("Trips", "com.adobe.ag.library.group");
+  fixture.addCollectionImage(fixture.addCollection("Portugal", "com.adobe.ag.library.collection", set), images[0]);
+  fixture.addCollection("Five stars", "com.adobe.ag.library.smart_collection");
+  fixture.tagImage(images[1], fixture.addKeyword("K-1", std::string("Beach"), std::nullopt));
+  fixture.close();
+  return catalog;
+}
+
+// The JSON types a member name takes across documents: null goes with any, integers with numbers.
+struct Shapes {
+  std::map<std::string, std::map<std::string, std::string>> seen;  // name -> type -> first place
+
+  static std::string typeOf(const nlohmann::json& value) {
+    if (value.is_object()) return "object";
+    if (value.is_array()) return "array";
+    if (value.is_string()) return "string";
+    if (value.is_boolean()) return "boolean";
+    return "number";
+  }
+  // `records`: inside the catalog's own listing (dump's sections), whose fields are named as the
+  // catalog names them; a kind and a path keep their shapes there too.
+  void add(const nlohmann::json& value, const std::string& where, bool records = false) {
+    if (value.is_array()) {
+      for (const auto& item : value) add(item, where + "[]", records);
+      return;
+    }
+    if (!value.is_object()) return;
+    for (const auto& [key, member] : value.items()) {
+      if (where == "probe" && key == "properties") continue;
+      const bool shared = !records || key == "kind" || key == "path";
+      // An identifier is its object's: a kind's number, a question's name.
+      if (shared && key != "id" && !member.is_null()) seen[key].emplace(typeOf(member), where + "." + key);
+      add(member, where + "." + key, records || (where == "dump" && member.is_array()));
+    }
+  }
+};
+
+TEST(CliJSON, SharedFieldsHaveOneShapeInEveryCommand) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = organisedCatalog(folder.path());
+  const auto offline =
+      tremoline::tests::smallLightroomCatalog(folder.path() / "offline", 2, "/Volumes/Travel Disk/Photos/");
+  const auto jpeg = folder.path() / "Organised Photos" / "2019" / "IMG_1.jpg";
+  const std::vector<std::vector<std::string>> runs = {
+      {"convert", catalog.string(), "--to", "folders", "--out", "out"},
+      {"convert", catalog.string(), "--to", "captureone", "--out", "c1"},
+      {"convert", catalog.string(), "--to", "nowhere", "--out", "none"},
+      {"convert", offline.string(), "--to", "folders", "--out", "asked"},
+      {"convert", (folder.path() / "missing.lrcat").string(), "--to", "folders", "--out", "missing"},
+      {"check", catalog.string(), "--to", "captureone"},
+      {"check", catalog.string(), "--to", "folders", "--out", "checked"},
+      {"check", offline.string(), "--to", "folders"},
+      {"info", catalog.string()},
+      {"info", offline.string()},
+      {"dump", catalog.string()},
+      {"identify", catalog.string(), offline.string()},
+      {"scan", folder.path().string()},
+      {"timeline", catalog.string()},
+      {"volumes"},
+      {"probe", jpeg.string()},
+      {"history"},
+      {"cache", "list"},
+      {"cache", "show", catalog.string()},
+      {"cache", "clear"},
+  };
+  Shapes shapes;
+  for (auto arguments : runs) {
+    arguments.push_back("--json");
+    const auto run = tremoline(arguments, folder.path());
+    const auto document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << arguments[0] << " " << arguments[1] << ": " << run.out << run.err;
+    const std::string command = document.value("command", std::string("?"));
+    checkValue(document, command);
+    shapes.add(document, command);
+  }
+  for (const auto& [name, types] : shapes.seen) {
+    std::string places;
+    for (const auto& [type, where] : types) places += " " + type + " at " + where;
+    EXPECT_EQ(types.size(), 1u) << "\"" << name << "\" has more than one shape:" << places;
+  }
+  // The ones every reader of the documents relies on.
+  EXPECT_EQ(shapes.seen["path"].count("string"), 1u);
+  EXPECT_EQ(shapes.seen["kind"].count("object"), 1u);
+  EXPECT_EQ(shapes.seen["destination"].count("object"), 1u);
+  EXPECT_EQ(shapes.seen["reachableMasters"].count("object"), 1u);
+}
+
 TEST(CliProgress, OneThrottledLineOnATerminalOnly) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path() / "src", 1500);
@@ -167,11 +233,8 @@ TEST(CliProgress, OneThrottledLineOnATerminalOnly) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    environment(folder.path());
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
-    exec({"convert", catalog.string(), "--to", "folders", "--out", "out"});
-  }
+  if (pid == 0)
+    tremoline::tests::execCli(setupIn(folder.path()), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
   std::string output;
   char buffer[4096];
   for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
@@ -187,7 +250,11 @@ TEST(CliProgress, OneThrottledLineOnATerminalOnly) {
   EXPECT_GT(redraws, 0u) << output;
   // At most ten a second, a phase change aside, and the final clearing.
   EXPECT_LE(static_cast<double>(redraws), seconds * 10 + 4) << redraws << " redraws in " << seconds << " s";
-  EXPECT_TRUE(std::regex_search(output, std::regex("writing \xC2\xB7 [0-9]+% \xC2\xB7 [0-9]+:[0-9]{2}"))) << output;
+  EXPECT_TRUE(std::regex_search(
+      output, std::regex("writing \xC2\xB7 ([a-z]+ [0-9,]+/[0-9,]+ \xC2\xB7 )?[0-9]+% \xC2\xB7 [0-9]+:[0-9]{2}")))
+      << output;
+  // The kind that moves is counted beside the percentage.
+  EXPECT_TRUE(std::regex_search(output, std::regex("(masters|versions) [0-9,]+/1,500 \xC2\xB7 [0-9]+%"))) << output;
   EXPECT_NE(output.find("photos: 1500 of 1500 converted"), std::string::npos);
   // Not a terminal: no progress at all.
   const auto plain = tremoline({"convert", catalog.string(), "--to", "folders", "--out", "out2"}, folder.path());

@@ -1,10 +1,7 @@
 // `convert --to luminar4|luminarai|luminarneo` from the command line: the catalog folder it leaves,
 // its summary, and the options that are usage errors there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,46 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
+// The binary run in `folder`, its logs there too.
 Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments) {
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open((folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Run run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.err = text.str();
-  return run;
+  return tremoline::tests::runCli({folder, tremoline::tests::stateBelow(folder)}, arguments);
 }
 
 void writeJpeg(const fs::path& path, const char* date) {
@@ -85,6 +55,26 @@ TEST(CliLuminar, EachGenerationIsWrittenFromAFolderTree) {
     const auto dump = tremoline(folder.path(), {"dump", (out / "Trip" / (std::string("Trip") + g.extension)).string()});
     EXPECT_EQ(dump.status, 0) << dump.err;
   }
+}
+
+// Luminar Neo gets no edit history: a run with edited photos says how many arrive unedited, and
+// ends incomplete; Luminar AI carries the same edit.
+TEST(CliLuminar, NeoSaysWhichEditsItDoesNotCarry) {
+  tremoline::tests::TemporaryFolder folder;
+  writeJpeg(folder.path() / "Trip" / "a.jpg", "2021:03:07 10:00:00");
+  writeJpeg(folder.path() / "Trip" / "b.jpg", "2021:04:01 09:30:00");
+  std::ofstream(folder.path() / "Trip" / "a.xmp")
+      << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+         "crs:Version=\"16.0\" crs:ProcessVersion=\"11.0\" crs:Exposure2012=\"+0.50\" crs:HasSettings=\"True\"/>"
+         "</rdf:RDF></x:xmpmeta>";
+  const auto neo = tremoline(folder.path(), {"convert", "Trip", "--to", "luminarneo", "--out", "neo"});
+  EXPECT_EQ(neo.status, 3) << neo.err;
+  EXPECT_NE(neo.err.find("edits not carried: 1 version"), std::string::npos) << neo.err;
+  EXPECT_NE(neo.err.find("Converted with items left out"), std::string::npos) << neo.err;
+  const auto ai = tremoline(folder.path(), {"convert", "Trip", "--to", "luminarai", "--out", "ai"});
+  EXPECT_EQ(ai.status, 0) << ai.err;
+  EXPECT_EQ(ai.err.find("edits not carried"), std::string::npos) << ai.err;
 }
 
 TEST(CliLuminar, OptionsWithoutEffectAreUsageErrors) {

@@ -3,11 +3,11 @@
 // --path-map when the catalog travelled alone.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,11 +19,11 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
+#include "support/cli_run.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace tremoline {
 namespace {
@@ -35,25 +35,12 @@ struct Run {
   std::string output;
 };
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The program's stdout and its exit status (stderr goes to the test's log).
+// The program's stdout and its exit status; its stderr goes to the test's log.
 Run tremoline(const std::vector<std::string>& arguments) {
-  std::string command = quoted(TREMOLINE_CLI_BINARY);
-  for (const auto& argument : arguments) command += " " + quoted(argument);
-  Run run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, read);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  tests::TemporaryFolder folder;
+  const auto run = tests::runCli({folder.path(), tests::stateBelow(folder.path())}, arguments);
+  std::cerr << run.err;
+  return {run.status, run.out};
 }
 
 std::vector<fs::path> filesUnder(const fs::path& root, const std::string& extension) {
@@ -162,8 +149,10 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
       ASSERT_EQ(run.status, 0) << run.output;
       const auto result = nlohmann::json::parse(run.output, nullptr, false);
       ASSERT_FALSE(result.is_discarded()) << run.output;
-      EXPECT_EQ(result["masters"]["actual"], 3) << run.output;
-      EXPECT_EQ(result["videos"]["actual"], 1) << run.output;
+      EXPECT_EQ(result["writerCounts"][0]["what"], "masters") << run.output;
+      EXPECT_EQ(result["writerCounts"][0]["actual"], 3) << run.output;
+      EXPECT_EQ(result["writerCounts"][2]["what"], "videos") << run.output;
+      EXPECT_EQ(result["writerCounts"][2]["actual"], 1) << run.output;
       EXPECT_EQ(filesUnder(out, ".jpg").size(), 3u);
       continue;
     }
@@ -203,6 +192,27 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
 INSTANTIATE_TEST_SUITE_P(Rules, OtherMachineCatalogTest,
                          ::testing::Values(Case{"beside", false, "catalog-relative"}, Case{"mapped", true, "path-map"}),
                          [](const auto& info) { return info.param.name; });
+
+// A map whose drive letter the catalog writes in the other case still applies, and the user is told.
+TEST(OtherMachineCatalog, ADriveLetterInTheOtherCaseIsNamedAndStillMapped) {
+  OtherMachineCatalog source;
+  const auto checked = [&](const std::vector<std::string>& maps) {
+    std::vector<std::string> arguments{"check", source.alone.string(), "--to", "folders"};
+    arguments.insert(arguments.end(), maps.begin(), maps.end());
+    return tests::runCli({source.base, tests::stateBelow(source.base)}, arguments);
+  };
+  auto maps = source.maps();
+  const auto lower = checked(maps);
+  EXPECT_NE(lower.out.find("reachable masters: 3 of 3\n"), std::string::npos) << lower.out << lower.err;
+  EXPECT_NE(lower.err.find("warning: --path-map c:/Users/anna/Pictures=" + (source.base / "Pictures").string() +
+                           ": the catalog writes the drive c: as \"C:\""),
+            std::string::npos)
+      << lower.err;
+  maps[1] = "C:/Users/anna/Pictures=" + (source.base / "Pictures").string();
+  const auto upper = checked(maps);
+  EXPECT_NE(upper.out.find("reachable masters: 3 of 3\n"), std::string::npos) << upper.out << upper.err;
+  EXPECT_EQ(upper.err.find("the catalog writes the drive"), std::string::npos) << upper.err;
+}
 
 // A catalog that travelled alone: info says which roots are offline and the map that would find them.
 TEST(OtherMachineCatalog, InfoNamesTheOfflineRootsAndTheMapForEach) {

@@ -1,10 +1,7 @@
 // The end of a run as the user reads it: the heading, the counts, the issue report and the exit
 // status tell one story on every outcome, in the summary, in --json, in the history and in `check`.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,51 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
+#include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
-#include "support/file_text.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Run = tremoline::tests::CliRun;
 
-// The binary run in `folder`, its state, data and cache there too, stdin empty.
+// The binary run in `folder`, its state, data, cache and configuration there too, stdin empty.
 Run tremoline(const fs::path& folder, const std::vector<std::string>& arguments) {
-  const auto outPath = folder / "stdout.txt";
-  const auto errPath = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(in, STDIN_FILENO);
-    for (const char* name : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-      ::setenv(name, (folder / "home" / name).c_str(), 1);
-    }
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copies = arguments;
-    std::string binary = TREMOLINE_CLI_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, tremoline::tests::readText(outPath), tremoline::tests::readText(errPath)};
+  std::vector<std::pair<std::string, std::string>> environment;
+  for (const char* name : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    environment.emplace_back(name, (folder / "home" / name).string());
+  return tremoline::tests::runCli({folder, environment}, arguments);
 }
 
 void writeJpeg(const fs::path& file) {
@@ -205,9 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"failed",
                                   [](const fs::path& f) {
                                     return std::vector<std::string>{
-                                        "convert", path(catalogOf(f, names(3), [](int) { return false; })),
-                                        "--to",    "folders",
-                                        "--out",   path(f / "out"),
+                                        "convert", path(catalogOf(f, names(3), [](int) { return false; })), "--to",
+                                        "folders", "--out", path(f / "out"),
                                         // Its folder is gone too: asked about, and gone on with.
                                         "--answer", "missing-root-folders=continue"};
                                   },
@@ -317,6 +288,23 @@ TEST(RunSummary, RepeatedIssuesAreOneLineWithTheirCountAndTheFirstFiles) {
   EXPECT_EQ(run.err.find("IMG_1039.jpg"), std::string::npos) << run.err;
 }
 
+TEST(RunLog, RepeatedLinesAreFoldedWithTheirNumber) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(60), [](int i) { return i % 2 == 0; });
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const auto at = run.err.rfind("Log: ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const auto log = tremoline::tests::readText(run.err.substr(at + 5, run.err.find('\n', at) - at - 5));
+  // Thirty masters missing: ten of their lines, then one that says how many more there were.
+  std::size_t missing = 0;
+  for (auto line = log.find("No item to copy at "); line != std::string::npos;
+       line = log.find("No item to copy at ", line + 1))
+    ++missing;
+  EXPECT_EQ(missing, 11u) << log;
+  EXPECT_NE(log.find("\u2026 and 20 more like it; the last: No item to copy at "), std::string::npos) << log;
+}
+
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = catalogOf(folder.path(), names(2), {}, true);
@@ -376,6 +364,28 @@ TEST(Check, IsTheDryRunOfAConversion) {
   EXPECT_EQ(document["outcome"], "incomplete");
   EXPECT_NE(document["predictedLosses"].dump().find("smart albums: 2"), std::string::npos) << losses.out;
   EXPECT_NE(document["predictedLosses"].dump().find("virtual copies: 1"), std::string::npos) << losses.out;
+  // Every destination's losses come from its capability table, with the number of items concerned.
+  const auto intoCaptureOne = tremoline(folder.path(), {"check", organised.string(), "--to", "captureone"});
+  EXPECT_EQ(intoCaptureOne.status, 3) << intoCaptureOne.err;
+  EXPECT_NE(intoCaptureOne.out.find("loss: smart albums: 2, not carried: their rules are not Capture One's\n"),
+            std::string::npos)
+      << intoCaptureOne.out;
+  const auto json =
+      Json::parse(tremoline(folder.path(), {"check", organised.string(), "--to", "luminar4", "--json"}).out);
+  EXPECT_EQ(json["exitStatus"], 3);
+  bool stacks = false, smart = false;
+  for (const auto& loss : json["losses"]) {
+    if (loss["feature"] == "Smart albums") smart = loss["count"] == 2 && loss["first"].size() == 2u;
+    if (loss["feature"] == "Stacks") stacks = true;
+  }
+  EXPECT_TRUE(smart) << json.dump();
+  // The catalog has no stacks: no loss of them is foreseen.
+  EXPECT_FALSE(stacks) << json.dump();
+  // A pair the table foresees nothing for is ready.
+  const auto tree = folder.path() / "ready" / "Photos";
+  const auto intoLightroom = tremoline(folder.path(), {"check", tree.string(), "--to", "lightroom"});
+  EXPECT_EQ(intoLightroom.status, 0) << intoLightroom.out << intoLightroom.err;
+  EXPECT_EQ(intoLightroom.out.find("loss: "), std::string::npos) << intoLightroom.out;
   // Masters on a Mac volume that is not here: the question and the map `info` gives, in one go.
   const auto offline =
       tremoline::tests::smallLightroomCatalog(folder.path() / "offline", 2, "/Volumes/Travel Disk/Photos/");

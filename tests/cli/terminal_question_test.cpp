@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/temporary_folder.h"
-#include "tremoline_test_paths.h"
 
 namespace {
 
@@ -27,25 +27,9 @@ class TerminalRun {
   TerminalRun(const fs::path& folder, const std::vector<std::string>& arguments) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    const std::string slave = ::ptsname(master_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      const int terminal = ::open(slave.c_str(), O_RDWR);
-      const int out = ::open((folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(terminal, STDIN_FILENO);
-      ::dup2(terminal, STDERR_FILENO);
-      ::dup2(out, STDOUT_FILENO);
-      ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      std::vector<std::string> copies = arguments;
-      std::string binary = TREMOLINE_CLI_BINARY;
-      std::vector<char*> argv{binary.data()};
-      for (auto& argument : copies) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(binary.c_str(), argv.data());
-      ::_exit(127);
-    }
+    tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder)};
+    setup.terminal = ::ptsname(master_);
+    pid_ = tremoline::tests::startCli(setup, arguments);
   }
   ~TerminalRun() {
     if (pid_ > 0) {
@@ -82,11 +66,10 @@ class TerminalRun {
   }
 
   int wait() {
-    int status = 0;
     readUntil("\x01never");  // drains the terminal until the program closes it
-    ::waitpid(pid_, &status, 0);
+    const int status = tremoline::tests::waitForCli(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
   const std::string& shown() const { return shown_; }

@@ -43,7 +43,9 @@ TEST(CapabilitiesTable, EveryDestinationARunOffersHasARow) {
       EXPECT_NE(DestinationCapabilities::of(destination), nullptr) << source.name() << " into " << destination.name();
   // Capture One's generations differ, and an unknown generation takes the newest.
   EXPECT_FALSE(DestinationCapabilities::of(CatalogType::captureOne(), "v20")->keeps(DestinationFeature::stacks));
-  EXPECT_TRUE(DestinationCapabilities::of(CatalogType::captureOne(), "v23")->keeps(DestinationFeature::stacks));
+  // Capture One 23 keeps stacks, only not those across folders.
+  ASSERT_TRUE(DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::stacks));
+  EXPECT_TRUE(DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::stacks)->partly);
   EXPECT_EQ(DestinationCapabilities::of(CatalogType::captureOne(), "v99")->generation, "v23");
   EXPECT_EQ(DestinationCapabilities::of(CatalogType::aperture()), nullptr);
 }

@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
-
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -22,8 +24,8 @@
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/iview/iview_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -39,9 +41,9 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -113,6 +115,36 @@ std::string writtenLuminarCatalog(const fs::path& folder, LuminarAppVersion vers
   return *outcome.catalogPath;
 }
 
+// The full Lightroom catalog written into Capture One (its files referenced where they are): the way
+// into Capture One and back out.
+std::string writtenCaptureOneCatalog(const fs::path& folder) {
+  const auto lightroom = testing::buildFullLightroomCatalog(folder / "lightroom");
+  CaptureOneCatalogCreatorOptions options("Written", CaptureOneLibraryVersion::v23, (folder / "captureone").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(lightroom, skipFileMetadata()), options);
+  if (outcome.error || !outcome.catalogPath) throw std::runtime_error("the Capture One source could not be written");
+  return fs::path(*outcome.catalogPath).parent_path().string();
+}
+
+// The full Lightroom catalog written into a new Photos library, its masters copied beside it.
+std::string writtenPhotosLibrary(const fs::path& folder) {
+  const auto lightroom = testing::buildFullLightroomCatalog(folder / "lightroom");
+  NewApplePhotosCatalogCreatorOptions options("Photos", (folder / "photos").string());
+  options._ignoreVideos = false;
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(lightroom, skipFileMetadata()), creator);
+  if (outcome.error || !creator->bundleURL()) throw std::runtime_error("the Photos source could not be written");
+  return *creator->bundleURL();
+}
+
+// A Luminar image is turned by its file's orientation and its edit; a catalog that turns its masters
+// holds the same turn as its master's orientation.
+std::vector<AllowedLoss> luminarTurns() {
+  const char* reason = "a Luminar image is turned by its edit, this destination turns its master";
+  return {{"masters", "orientation", reason}, {"versions", "orientation", reason}};
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
@@ -136,10 +168,32 @@ const std::vector<Source>& sources() {
       {"CaptureOneSession", CatalogType::captureOneSession(),
        [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneSession(folder).string(); }},
       // A Luminar catalog with its files is one our writer made: the way into Luminar and back out.
-      {"LuminarAI", CatalogType::luminarAI(),
-       [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); }},
-      {"LuminarNeo", CatalogType::luminarNeo(),
-       [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); }},
+      {"LuminarAI",
+       CatalogType::luminarAI(),
+       [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); },
+       {},
+       byFileNames(),
+       luminarTurns()},
+      {"LuminarNeo",
+       CatalogType::luminarNeo(),
+       [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); },
+       {},
+       byFileNames(),
+       luminarTurns()},
+      {"CaptureOneWritten",
+       CatalogType::captureOne(),
+       writtenCaptureOneCatalog,
+       skipFileMetadata(),
+       byFileNames(),
+       {{"versions", "whiteBalance.enabled",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.model",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.setting",
+         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
+      // A library our writer made: the way into Photos and back out.
+      {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
       {"FolderTree", CatalogType::fileSystem(),
        [](const fs::path& folder) {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
@@ -304,46 +358,61 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, testing::newLightroomCatalogAdditions());
     own = testing::joined(
-        own, {
-                 {"albums", "", "the writer files its results into collections of its own", "", true},
-                 {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-                 {"keywords", "", "the writer's keywords of the preview collections", "", true},
-                 {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
-                 {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
-                 {"masters", "name", "Lightroom names a master by its file's base name"},
-                 {"versions", "name", "a catalog's master version has no name of its own"},
-                 {"versions", "rating", "Lightroom writes an absent rating as 0"},
-                 {"videos", "rating", "Lightroom writes an absent rating as 0"},
-                 {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
-                 {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
-                 {"people", "", "Lightroom keeps people as person keywords"},
-             });
+        own,
+        {
+            {"albums", "", "the writer files its results into collections of its own", "", true},
+            {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+            {"keywords", "", "the writer's keywords of the preview collections", "", true},
+            {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
+            {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
+            {"masters", "name", "Lightroom names a master by its file's base name"},
+            {"versions", "name", "a catalog's master version has no name of its own"},
+            {"versions", "rating", "Lightroom writes an absent rating as 0"},
+            {"videos", "rating", "Lightroom writes an absent rating as 0"},
+            {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
+            {"faces", "", "Lightroom keeps a face on each image it was found on, its rectangle in single precision"},
+            {"people", "", "Lightroom keeps people as person keywords"},
+        });
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
                  {"masters", "name", "Capture One names a master by its file"},
-                 {"versions", "name", "Capture One names a variant by its title"},
+                 {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-                 {"albums", "", "top-level albums and projects go into the writer's folders", "album:All ", true},
-                 {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
+                 {"folders", "", "the writer's folders for the source's own top-level trees", "(not listed)", true},
+                 {"albums", "", "a project's own photos are an album in it", "content:", true},
+                 {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
+                 {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
                  {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Conversion from", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Picked (in", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Rejected (in", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Faces (from", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "With a preset (in", true},
+                 {"folders", "",
+                  "a container that is an album and a folder at once, with nothing below it, is one "
+                  "Capture One album",
+                  "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
                  {"keywords", "synonyms", "the writer writes no synonyms"},
                  {"keywords", "includeOnExport", "Capture One exports every keyword"},
-                 {"versions", "keywords", "the writer's flag, quality and people keywords"},
                  {"versions", "title", "Capture One names a variant by its title"},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
-                 {"versions", "whiteBalance.*",
-                  "Capture One keeps a white balance as multipliers, which need the camera's calibration"},
+                 {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
+                 {"versions", "details.noiseReduction",
+                  "Capture One's luminance noise reduction reads back as the neutral radius"},
+                 {"versions", "details.noiseReductionRadius",
+                  "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
                  {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
                  {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
+                 {"versions", "flash", "a variant shows its image's camera data"},
              });
+    // A variant shows its image's camera data and place: a copy the source left without them gains
+    // its master's.
+    for (const char* field :
+         {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "latitude", "longitude", "altitude"})
+      own.push_back({"versions", field, "a variant shows its image's camera data and place", "", true});
   } else if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(own, {
                                    {"masters", "name", "a tree names a master by its file"},
@@ -361,6 +430,26 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
             {"versions", "name", "the edited title becomes the asset's own title"},
             {"versions", "captureDateOffset",
              "Photos records an offset for every date: the machine's where the source has none"},
+            {"videos", "captureDateOffset",
+             "Photos records an offset for every date: the machine's where the source has none"},
+            {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
+            {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
+            {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
+            {"videos", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
+            {"videos", "name", "Photos names a video by its title"},
+            {"albums", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
+             "\"(not listed)\""},
+            {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
+             "\"(not listed)\""},
+            {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
+             "null"},
+            // Reported by the run for each undated photo and video.
+            {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
+            {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
+            {"videos", "captureDate", "an undated video takes its file's date, as Photos dates it on an import", "",
+             false, "null"},
             {"albums", "", "the writer's albums of the conversion's quality", "album:Tremoline Import/", true},
             {"folders", "", "the writer's folder of the conversion's albums", "Tremoline Import", true},
             {"albums", "", "the writer files projects under its own \"All Projects\" folder", "album:All Projects/",
@@ -369,27 +458,592 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         });
   } else {
     const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
-    own = testing::joined(own, {
-                                   {"masters", "name", "Luminar names an image by its file name"},
-                                   {"masters", "", everyVersion, "", true},
-                                   {"versions", "name", "a Luminar image is named after its file"},
-                                   {"versions", "isMaster", everyVersion},
-                                   {"versions", "stateId", "every written state gets a fresh identifier"},
-                                   {"albums", "members", everyVersion},
-                                   {"albums", "", "the writer's own collections", "album:", true},
-                                   {"imports", "masters", everyVersion},
-                                   {"masters", "orientation", "Luminar records no orientation in its rows"},
-                                   {"versions", "orientation", "Luminar records no orientation in its rows"},
-                                   {"versions", "rotation", "Luminar records no orientation in its rows"},
-                                   {"masters", "captureDate", "Luminar keeps whole seconds"},
-                                   {"versions", "captureDate", "Luminar keeps whole seconds"},
-                                   {"versions", "favorite", "Luminar's pick flag reads as a favourite"},
-                               });
+    own =
+        testing::joined(own, {
+                                 {"masters", "name", "Luminar names an image by its file name"},
+                                 {"masters", "", everyVersion, "", true},
+                                 {"versions", "name", "a Luminar image is named after its file"},
+                                 {"versions", "isMaster", everyVersion},
+                                 {"versions", "stateId", "every written state gets a fresh identifier"},
+                                 {"albums", "", "the writer's own collections", "album:Versions", true},
+                                 {"albums", "", "the writer's own collections", "album:Approximate Conversion", true},
+                                 {"albums", "", "the writer's own collections", "album:Conversion With Losses", true},
+                                 {"imports", "masters", everyVersion},
+                                 // The catalog's turn of a file becomes the version's rotation.
+                                 {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
+                                 {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
+                                 {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
+                             });
     // The fixtures' files hold no camera values, and Luminar reads them from the file.
     for (const char* field : {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "flash"})
       own.push_back({"versions", field, "Luminar reads camera values from the master file; the fixtures' hold none"});
   }
   return own;
+}
+
+// ---- how a Capture One catalog pairs with its source ---------------------------------------------
+
+bool isPathKey(const std::string& part) {
+  return !part.empty() && (part[0] == '/' || (part.size() > 2 && part[1] == ':' && part[2] == '/'));
+}
+
+std::vector<std::string> keyParts(const std::string& key) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    auto end = key.find(',', start);
+    if (end == std::string::npos) end = key.size();
+    parts.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+const char* const kAllAlbums = "All Albums";
+const char* const kAllProjects = "All Projects";
+const char* const kContentSuffix = " (Content)";
+
+// A Capture One catalog refers to its files where they are, so two files of one name pair by their
+// folders too; the writer's "All Albums" and "All Projects" folders stand for the source's own
+// top-level trees (which its listing does not hold), a project's own photos are an album in it,
+// and Capture One names a variant by its title, so a copy pairs by its title.
+testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written) {
+  std::map<std::string, std::set<std::string>> pathsOfName;
+  for (const auto& [section, keys] : listing.matchKeys)
+    for (const auto& [identifier, key] : keys)
+      for (const auto& part : keyParts(key)) {
+        const auto path = part.substr(0, part.find('|'));
+        if (isPathKey(path)) pathsOfName[base(section, path)].insert(path);
+      }
+  std::map<std::string, std::string> titledCopies;
+  if (const auto* versions = listing.section("versions"))
+    for (const auto& row : versions->rows) {
+      const auto* title = row.field("title");
+      const auto bar = row.matchKey.find("|copy:");
+      if (!title || bar == std::string::npos || !std::holds_alternative<std::string>(title->value)) continue;
+      titledCopies[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+    }
+  return [=](const std::string& section, const std::string& key) {
+    std::string out;
+    const auto parts = keyParts(key);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::string part = parts[i];
+      if (const auto copy = titledCopies.find(part); copy != titledCopies.end()) part = copy->second;
+      const auto path = part.substr(0, part.find('|'));
+      auto rewritten = base(section, part);
+      if (isPathKey(path)) {
+        const auto found = pathsOfName.find(base(section, path));
+        if (found != pathsOfName.end() && found->second.size() > 1)
+          rewritten = fs::path(path).parent_path().filename().string() + "/" + rewritten;
+      }
+      if (written) {
+        const bool album = rewritten.rfind("album:", 0) == 0;
+        std::string path = album ? rewritten.substr(6) : rewritten;
+        for (const std::string root : {kAllAlbums, kAllProjects}) {
+          if (path == root && !album && section == "folders") path = "(not listed)";
+          if (path.rfind(root + "/", 0) == 0) path = path.substr(root.size() + 1);
+        }
+        // "Trips/Ísland 2013/Ísland 2013 (Content)" is the project's own album.
+        const auto slash = path.rfind('/');
+        if (album && slash != std::string::npos && path.size() > std::string(kContentSuffix).size() &&
+            path.compare(path.size() - std::string(kContentSuffix).size(), std::string::npos, kContentSuffix) == 0 &&
+            path.substr(slash + 1, path.size() - slash - 1 - std::string(kContentSuffix).size()) ==
+                fs::path(path.substr(0, slash)).filename().string()) {
+          rewritten = "content:" + path.substr(0, slash);
+        } else {
+          rewritten = album ? "album:" + path : path;
+        }
+      }
+      out += (i == 0 ? "" : ",") + rewritten;
+    }
+    return out;
+  };
+}
+
+// The keywords the Capture One writer adds of its own (flags, the conversion's quality, people, presets
+// and previews), which the capability table and the writer's own rows account for: out of the photos'
+// keyword lists, so that a keyword of the source that does not arrive shows.
+const std::vector<std::string>& captureOneWriterKeywords() {
+  static const std::vector<std::string> prefixes{"Picked (in ",  "Rejected (in ",      "Conversion from ",
+                                                 "Faces (from ", "With a preset (in ", "Migrated Preview",
+                                                 "Has Preview",  "Missing Preview"};
+  return prefixes;
+}
+
+void removeCaptureOneWriterKeywords(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions" && section.name != "videos") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* list = field.name == "keywords" ? std::get_if<std::vector<std::string>>(&field.value) : nullptr;
+        if (!list) continue;
+        std::erase_if(*list, [](const std::string& keyword) {
+          const auto& prefixes = captureOneWriterKeywords();
+          return std::any_of(prefixes.begin(), prefixes.end(),
+                             [&](const std::string& prefix) { return keyword.rfind(prefix, 0) == 0; });
+        });
+      }
+  }
+}
+
+// A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
+// a takeout's album, an iView set) gets one Capture One album of it where no folder or album lies
+// below it: its folder face pairs as "dual:".
+void markDualContainers(CatalogListing& listing) {
+  std::set<std::string> albums, parents;
+  if (const auto* section = listing.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.key);
+  for (const auto& section : listing.sections)
+    if (section.name == "albums" || section.name == "folders")
+      for (const auto& row : section.rows)
+        if (const auto* parent = row.field("parent"))
+          if (const auto* text = std::get_if<std::string>(&parent->value)) parents.insert(*text);
+  for (auto& section : listing.sections) {
+    if (section.name != "folders") continue;
+    for (auto& row : section.rows)
+      if (albums.count(row.key) && !parents.count(row.key)) row.matchKey = "dual:" + row.matchKey;
+  }
+}
+
+// The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
+// of its own in Capture One, showing the photo's version, stacked with its raw file.
+std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* sourceMasters = expected.section("masters");
+  const auto* writtenMasters = actual.section("masters");
+  if (!sourceMasters || !writtenMasters) return own;
+  std::map<std::string, std::string> rawByStem;
+  std::set<std::string> known;
+  for (const auto& row : sourceMasters->rows) {
+    known.insert(row.matchKey);
+    const auto* raw = row.field("raw");
+    if (raw && std::holds_alternative<bool>(raw->value) && std::get<bool>(raw->value))
+      rawByStem[fs::path(row.matchKey).replace_extension().string()] = row.matchKey;
+  }
+  const char* reason = "the second file of a RAW+JPEG pair is an image of its own, stacked with its raw file";
+  for (const auto& row : writtenMasters->rows) {
+    if (known.count(row.matchKey)) continue;
+    const auto raw = rawByStem.find(fs::path(row.matchKey).replace_extension().string());
+    if (raw == rawByStem.end()) continue;
+    own.push_back({"masters", "", reason, row.matchKey, true});
+    own.push_back({"versions", "", reason, row.matchKey + "|", true});
+    own.push_back({"stacks", "", reason, raw->second + "|master," + row.matchKey + "|", true});
+    own.push_back({"imports", "masters", reason});
+  }
+  return own;
+}
+
+// The keys the destination gives the source's rows where it makes them its own: in Photos a virtual
+// copy is a photo of its own, its file named after the copy ("IMG_1 (Black and white).jpg").
+testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue())
+    return [](const std::string&, const std::string& key) { return key; };
+  return [](const std::string&, const std::string& key) {
+    const auto copy = key.find("|copy:");
+    if (copy == std::string::npos) return key;
+    const fs::path file(key.substr(0, copy));
+    return file.stem().string() + " (" + key.substr(copy + 6) + ")" + file.extension().string() + "|master";
+  };
+}
+
+// What a listing of the source says the way Photos holds it: a file already developed (a JPEG) has
+// no temperature of its own, so Photos keeps its white balance as a shift, which reads back as the
+// offset of the same kelvin ((kelvin - 5000) / 100).
+CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing listing) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return listing;
+  std::set<std::string> rawMasters;
+  for (const auto& section : listing.sections)
+    if (section.name == "masters")
+      for (const auto& row : section.rows)
+        if (const auto* raw = row.field("raw"); raw && raw->value == ListingValue(true)) rawMasters.insert(row.key);
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const auto* master = row.field("master");
+      const auto* key = master ? std::get_if<std::string>(&master->value) : nullptr;
+      if (!key || rawMasters.count(*key)) continue;
+      ListingField* model = nullptr;
+      ListingField* temperature = nullptr;
+      for (auto& field : row.fields) {
+        if (field.name == "whiteBalance.model") model = &field;
+        if (field.name == "whiteBalance.temperature") temperature = &field;
+      }
+      const auto* kelvin = temperature ? std::get_if<double>(&temperature->value) : nullptr;
+      if (!model || model->value != ListingValue(std::int64_t{0}) || !kelvin) continue;
+      model->value = std::int64_t{3};
+      temperature->value = (*kelvin - 5000) / 100;
+    }
+  }
+  return listing;
+}
+
+// A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
+// files it can read: the master, its versions and their places in albums and stacks are missing,
+// and the run reports each as a missing file.
+std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, const CatalogListing& expected,
+                                               const std::string& log) {
+  std::vector<AllowedLoss> out;
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return out;
+  const char* reason = "the master's file is offline: the Photos writer takes only files it can read";
+  const auto* masters = expected.section("masters");
+  if (!masters) return out;
+  std::set<std::string> versionKeys;
+  for (const auto& row : masters->rows) {
+    const auto* resolved = row.field("resolvedPath");
+    if (!resolved || !std::holds_alternative<std::monostate>(resolved->value)) continue;
+    const auto* name = row.field("name");
+    const auto* text = name ? std::get_if<std::string>(&name->value) : nullptr;
+    EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
+    if (text) {
+      EXPECT_NE(log.find(*text), std::string::npos) << row.matchKey << " is left out unreported";
+    }
+    out.push_back({"masters", "", reason, row.matchKey});
+    out.push_back({"versions", "", reason, row.matchKey + "|"});
+    out.push_back({"stacks", "", reason, row.matchKey + "|"});
+    if (const auto* versions = expected.section("versions"))
+      for (const auto& version : versions->rows)
+        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) versionKeys.insert(version.key);
+  }
+  if (const auto* albums = expected.section("albums"))
+    for (const auto& album : albums->rows)
+      if (const auto* members = album.field("members"))
+        if (const auto* list = std::get_if<std::vector<std::string>>(&members->value))
+          for (const auto& member : *list)
+            if (versionKeys.count(member)) {
+              out.push_back({"albums", "members", reason, album.matchKey});
+              break;
+            }
+  return out;
+}
+
+// ---- how a Luminar catalog holds what it was given -----------------------------------------------
+
+bool isLuminar(const CatalogType& kind) {
+  const auto raw = kind.rawValue();
+  return raw == CatalogType::luminar4().rawValue() || raw == CatalogType::luminarAI().rawValue() ||
+         raw == CatalogType::luminarNeo().rawValue();
+}
+
+std::optional<std::string> textOf(const ListingRow& row, const char* name) {
+  const auto* field = row.field(name);
+  if (!field) return std::nullopt;
+  if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
+  return std::nullopt;
+}
+
+// A further version written into Luminar is an image of its own, with its own copy of the master
+// file, in the writer's album "Versions": it is paired with the source's version by its file and
+// its name (a nameless one is named after its file), and its file's copy is not a master of its own.
+CatalogListing withLuminarCopiesPaired(CatalogListing written, const CatalogListing& source) {
+  std::set<std::string> copies;
+  if (const auto* albums = written.section("albums"))
+    for (const auto& row : albums->rows)
+      if (row.matchKey == "album:Versions")
+        if (const auto* members = row.field("members"))
+          if (const auto* list = std::get_if<std::vector<std::string>>(&members->value))
+            copies.insert(list->begin(), list->end());
+  std::set<std::string> sourceKeys;
+  if (const auto* versions = source.section("versions"))
+    for (const auto& row : versions->rows) sourceKeys.insert(row.matchKey);
+  std::set<std::string> copiedMasters;
+  for (auto& section : written.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      if (!copies.count(row.key)) continue;
+      const auto master = textOf(row, "master");
+      if (!master) continue;
+      const auto file = written.matchKey("masters", *master);
+      std::string key = file + "|copy:" + textOf(row, "name").value_or("");
+      if (!sourceKeys.count(key) && sourceKeys.count(file + "|copy:")) key = file + "|copy:";
+      row.matchKey = key;
+      written.matchKeys["versions"][row.key] = key;
+      copiedMasters.insert(*master);
+    }
+  }
+  for (auto& section : written.sections)
+    if (section.name == "masters")
+      std::erase_if(section.rows, [&](const ListingRow& row) { return copiedMasters.count(row.key) > 0; });
+  return written;
+}
+
+ListingField* mutableField(ListingRow& row, std::string_view name) {
+  for (auto& field : row.fields)
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
+// What a Luminar catalog records its own way and means the same: a master's size as stored, an absent rating is 0
+// stars, an empty caption none, an "As Shot" white balance without values no white balance edit, a mix the same
+// whatever application's model it names, and one mark stands for the favourite and the pick.
+void normalizeForLuminar(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "masters") continue;
+    // A master's size as its file is stored: Luminar turns a file by the file's own orientation, the
+    // source perhaps by its catalog's.
+    for (auto& row : section.rows) {
+      const auto* orientation = row.field("orientation");
+      const auto* code = orientation ? std::get_if<std::int64_t>(&orientation->value) : nullptr;
+      auto* width = mutableField(row, "width");
+      auto* height = mutableField(row, "height");
+      if (code && *code >= 5 && *code <= 8 && width && height) std::swap(width->value, height->value);
+    }
+  }
+  std::map<std::string, std::pair<double, double>> stored;
+  if (const auto* masters = listing.section("masters"))
+    for (const auto& row : masters->rows) {
+      const auto* width = row.field("width");
+      const auto* height = row.field("height");
+      const auto number = [](const ListingField* field) -> double {
+        if (!field) return 0;
+        if (const auto* i = std::get_if<std::int64_t>(&field->value)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(&field->value)) return *d;
+        return 0;
+      };
+      stored[row.key] = {number(width), number(height)};
+    }
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      // Luminar keeps a crop in whole pixels of the file: a crop kept in fractions of the image (a
+      // sidecar's) is placed as a catalog places the same edges, and any crop lands on whole pixels.
+      auto* x = mutableField(row, "crop.x");
+      auto* y = mutableField(row, "crop.y");
+      auto* w = mutableField(row, "crop.width");
+      auto* h = mutableField(row, "crop.height");
+      const auto real = [](const ListingField* field) {
+        if (const auto* d = std::get_if<double>(&field->value)) return *d;
+        if (const auto* i = std::get_if<std::int64_t>(&field->value)) return static_cast<double>(*i);
+        return 0.0;
+      };
+      if (x && y && w && h) {
+        const auto master = textOf(row, "master");
+        const auto size = master && stored.count(*master) ? stored[*master] : std::pair<double, double>{0, 0};
+        if (real(w) <= 1 && real(h) <= 1 && size.first > 0 && size.second > 0) {
+          const double left = real(x), right = real(x) + real(w), bottom = 1 - real(y), top = bottom - real(h);
+          std::optional<double> angle;
+          if (const auto* straighten = row.field("straighten.angle"))
+            if (const auto* degrees = std::get_if<double>(&straighten->value); degrees && *degrees != 0)
+              angle = *degrees * std::numbers::pi / 180;
+          CropAdjustment crop;
+          crop.applyCropEdges(angle, false, true, true, {size.first, size.second},
+                              {std::round((right - left) * size.first), std::round((bottom - top) * size.second)}, left,
+                              top, right, bottom);
+          x->value = crop.origin.x;
+          y->value = crop.origin.y;
+          w->value = crop.newSize.width;
+          h->value = crop.newSize.height;
+        }
+        for (auto* field : {x, y, w, h}) field->value = std::round(real(field));
+      }
+      // No rotation is none: the file is shown as stored.
+      if (auto* rotation = mutableField(row, "rotation");
+          rotation && std::holds_alternative<std::monostate>(rotation->value))
+        rotation->value = std::int64_t{0};
+      if (auto* rating = mutableField(row, "rating"); rating && std::holds_alternative<std::monostate>(rating->value))
+        rating->value = std::int64_t{0};
+      if (auto* caption = mutableField(row, "caption"))
+        if (const auto* text = std::get_if<std::string>(&caption->value); text && text->empty())
+          caption->value = std::monostate{};
+      if (auto* mix = mutableField(row, "blackAndWhite.mix"))
+        if (const auto* text = std::get_if<std::string>(&mix->value); text && text->rfind("Source:", 0) == 0)
+          mix->value = text->substr(std::min(text->size(), text->find(' ') + 1));
+      // A curve that ends before white runs on flat to it, as Luminar writes it.
+      for (auto& field : row.fields) {
+        if (field.name.rfind("curves.", 0) != 0) continue;
+        if (auto* text = std::get_if<std::string>(&field.value); text && !text->empty()) {
+          const auto last = text->rfind(' ') == std::string::npos ? 0 : text->rfind(' ') + 1;
+          const auto comma = text->find(',', last);
+          if (comma != std::string::npos && text->substr(last, comma - last) != "1")
+            *text += " 1," + text->substr(comma + 1);
+        }
+      }
+      const auto setting = textOf(row, "whiteBalance.setting");
+      const auto neutral = [&](const char* name) {
+        const auto* field = row.field(name);
+        if (!field) return true;
+        if (const auto* i = std::get_if<std::int64_t>(&field->value)) return *i == 0;
+        if (const auto* d = std::get_if<double>(&field->value)) return *d == 0;
+        return std::holds_alternative<std::monostate>(field->value);
+      };
+      if (setting == "As Shot" && neutral("whiteBalance.temperature") && neutral("whiteBalance.tint"))
+        std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("whiteBalance.", 0) == 0; });
+      auto* favorite = mutableField(row, "favorite");
+      auto* flag = mutableField(row, "flag");
+      if (favorite && flag) {
+        const auto* isFavorite = std::get_if<bool>(&favorite->value);
+        const auto flagged = textOf(row, "flag").value_or("none");
+        const bool marked = (isFavorite && *isFavorite && flagged != "reject") || flagged == "pick";
+        favorite->value = marked || (isFavorite && *isFavorite);
+        if (marked) flag->value = std::string("pick");
+      }
+    }
+  }
+}
+
+// The files the run reports missing in the source have no copy to hold: their rows are left out of
+// the source's listing, and out of its albums.
+void withoutReportedMissingFiles(CatalogListing& listing, const CatalogCreatorResult& result) {
+  std::set<std::string> files;
+  for (const auto& row : result.issueRows())
+    if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::missingFile ||
+        (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::missingDataInDestination &&
+         row.objectType == "File on disk"))
+      files.insert(row.catalogObject);
+  if (files.empty()) return;
+  const auto missing = [&](const std::string& key) { return files.count(key.substr(0, key.find('|'))) > 0; };
+  std::set<std::string> gone;
+  for (auto& section : listing.sections) {
+    if (section.name != "masters" && section.name != "versions") continue;
+    for (const auto& row : section.rows)
+      if (missing(row.matchKey)) gone.insert(row.key);
+    std::erase_if(section.rows, [&](const ListingRow& row) { return missing(row.matchKey); });
+  }
+  for (auto& section : listing.sections) {
+    if (section.name != "albums") continue;
+    for (auto& row : section.rows)
+      if (auto* members = mutableField(row, "members"))
+        if (auto* list = std::get_if<std::vector<std::string>>(&members->value))
+          std::erase_if(*list, [&](const std::string& id) { return gone.count(id) > 0; });
+  }
+}
+
+// The videos of an album have no place in Luminar (the videos' loss says so): the album is
+// compared by its photos.
+void withoutVideoMembers(CatalogListing& listing) {
+  std::set<std::string> versions;
+  if (const auto* section = listing.section("versions"))
+    for (const auto& row : section->rows) versions.insert(row.key);
+  for (auto& section : listing.sections) {
+    if (section.name != "albums") continue;
+    for (auto& row : section.rows)
+      if (auto* members = mutableField(row, "members"))
+        if (auto* list = std::get_if<std::vector<std::string>>(&members->value))
+          std::erase_if(*list, [&](const std::string& id) { return !versions.count(id); });
+  }
+}
+
+// Rows of one match key in either listing (two files of one name in two folders; a copy Luminar
+// holds as a second image of its file) are paired by their content: versions first, each with the
+// row of the other listing it differs least from, then their masters as their versions are.
+void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
+  // A writer that puts the second file of a name into the same folder numbers it ("IMG1.jpg",
+  // "IMG-1.jpg"): such a row is a candidate for the name it was made from.
+  const auto unnumbered = [](const std::string& key) {
+    const auto bar = key.find('|');
+    std::string file = key.substr(0, bar);
+    const auto dot = file.rfind('.');
+    std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : file.substr(dot);
+    std::size_t end = stem.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(stem[end - 1]))) --end;
+    if (end == stem.size() || end == 0) return key;
+    if (stem[end - 1] == '-') --end;
+    return stem.substr(0, end) + extension + (bar == std::string::npos ? "" : key.substr(bar));
+  };
+  const auto section = [](CatalogListing& listing, const char* name) -> ListingSection* {
+    for (auto& candidate : listing.sections)
+      if (candidate.name == name) return &candidate;
+    return nullptr;
+  };
+  // Expected master identifier -> the actual master its versions were paired with.
+  std::map<std::string, std::string> masterOf;
+  for (const char* name : {"versions", "masters"}) {
+    auto* ours = section(expected, name);
+    auto* theirs = section(actual, name);
+    if (!ours || !theirs) continue;
+    std::map<std::string, std::vector<ListingRow*>> mine, other;
+    for (auto& row : ours->rows) mine[row.matchKey].push_back(&row);
+    for (auto& row : theirs->rows) other[row.matchKey].push_back(&row);
+    for (auto& row : theirs->rows) {
+      if (mine.count(row.matchKey)) continue;
+      const auto original = unnumbered(row.matchKey);
+      if (original != row.matchKey && mine.count(original) && mine[original].size() > 1)
+        other[original].push_back(&row);
+    }
+    const auto distance = [&](const ListingRow& a, const ListingRow& b) {
+      if (std::string(name) == "masters") {
+        const auto found = masterOf.find(a.key);
+        if (found != masterOf.end()) return found->second == b.key ? std::size_t{0} : std::size_t{1000};
+      }
+      CatalogListing one, two;
+      one.sections = {ListingSection{name, {a}}};
+      two.sections = {ListingSection{name, {b}}};
+      one.sections[0].rows[0].matchKey = two.sections[0].rows[0].matchKey = "x";
+      std::erase_if(one.sections[0].rows[0].fields, [](const ListingField& f) { return f.name == "master"; });
+      std::erase_if(two.sections[0].rows[0].fields, [](const ListingField& f) { return f.name == "master"; });
+      return testing::listingDifferences(one, two).size();
+    };
+    for (auto& [key, rows] : mine) {
+      auto& candidates = other[key];
+      if (rows.size() < 2 && candidates.size() < 2) continue;
+      std::vector<bool> taken(candidates.size(), false);
+      int next = 1;
+      const auto rename = [&](CatalogListing& listing, ListingRow& row, int n) {
+        row.matchKey = key + (n == 1 ? "" : " #" + std::to_string(n));
+        listing.matchKeys[name][row.key] = row.matchKey;
+      };
+      for (auto* row : rows) {
+        std::size_t best = candidates.size(), bestDistance = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+          if (taken[i]) continue;
+          const auto d = distance(*row, *candidates[i]);
+          if (best == candidates.size() || d < bestDistance) best = i, bestDistance = d;
+        }
+        const int n = next++;
+        rename(expected, *row, n);
+        if (best < candidates.size()) {
+          taken[best] = true;
+          rename(actual, *candidates[best], n);
+          if (std::string(name) == "versions") {
+            const auto ourMaster = textOf(*row, "master");
+            const auto theirMaster = textOf(*candidates[best], "master");
+            if (ourMaster && theirMaster) masterOf[*ourMaster] = *theirMaster;
+          }
+        }
+      }
+      for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (!taken[i]) rename(actual, *candidates[i], next++);
+    }
+  }
+}
+
+// Luminar's albums stand at the top: an album is paired by its own name, without its folders, and
+// albums of one name by their members.
+void withAlbumsAtTheTop(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "albums") continue;
+    const auto base = [](const ListingRow& row) {
+      return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");
+    };
+    std::map<std::string, int> count;
+    for (const auto& row : section.rows) ++count[base(row)];
+    for (auto& row : section.rows) {
+      std::string key = base(row);
+      if (count[key] > 1) {
+        std::vector<std::string> members;
+        if (const auto* field = row.field("members"))
+          if (const auto* list = std::get_if<std::vector<std::string>>(&field->value))
+            for (const auto& id : *list) members.push_back(listing.matchKey("versions", id));
+        std::sort(members.begin(), members.end());
+        key += " [";
+        for (const auto& member : members) key += member + ";";
+        key += "]";
+      }
+      row.matchKey = key;
+      listing.matchKeys["albums"][row.key] = key;
+    }
+  }
+}
+
+// A project written into Luminar is an album of its own, which the run reports.
+std::vector<AllowedLoss> projectsAsAlbums(const CatalogListing& source) {
+  std::vector<AllowedLoss> albums;
+  if (const auto* folders = source.section("folders"))
+    for (const auto& row : folders->rows)
+      if (textOf(row, "kind") == "project")
+        albums.push_back(
+            {"albums", "", "a project becomes an album of its own", "album:" + textOf(row, "name").value_or(""), true});
+  return albums;
 }
 
 // ---- known faults -------------------------------------------------------------------------------
@@ -406,423 +1060,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      {"Aperture",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Beste Bilder members: [Café_0002.CR2|master,IMG_0001.JPG|master] -> [IMG_0001.JPG#2|master]"}},
-      {"Aperture", "ApplePhotos", {"albums", "parent", "album:Beste Bilder parent: \"(not listed)\" -> null"}},
-      {"Aperture", "ApplePhotos", {"folders", "", "Reisen: missing in the written catalog", "Reisen"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"folders", "", "Reisen/Ísland 2013: missing in the written catalog", "Reisen/Ísland 2013"}},
-      {"Aperture", "ApplePhotos", {"folders", "", "東京: missing in the written catalog", "東京"}},
-      {"Aperture", "ApplePhotos", {"imports", "masters", "2013-05-11T21:20:00Z masters: 1 -> 2"}},
-      {"Aperture", "ApplePhotos", {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
-      {"Aperture", "ApplePhotos", {"masters", "", "Café_0002.JPG: missing in the written catalog", "Café_0002.JPG"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"stacks", "", "Café_0002.CR2|master,Café_0002.JPG|master: missing in the written catalog",
-        "Café_0002.CR2|master,Café_0002.JPG|master"}},
-      {"Aperture", "ApplePhotos", {"versions", "aperture", "IMG_0001.JPG|master aperture: 8 -> null"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"versions", "camera", "IMG_0001.JPG|master camera: \"Canon EOS 5D Mark III\" -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "caption", "IMG_0001.JPG|master caption: \"Eis am Strand\" -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: Höfn -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: Iceland -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "favorite", "IMG_0001.JPG|master favorite: null -> false"}},
-      {"Aperture", "ApplePhotos", {"versions", "flash", "IMG_0001.JPG|master flash: 16 -> 0"}},
-      {"Aperture", "ApplePhotos", {"versions", "focalLength", "IMG_0001.JPG|master focalLength: 47 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "iso", "IMG_0001.JPG|master iso: 200 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "latitude", "IMG_0001.JPG|master latitude: 64.0484 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "lens", "IMG_0001.JPG|master lens: \"EF24-105mm f/4L IS USM\" -> null"}},
-      {"Aperture",
-       "ApplePhotos",
-       {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"Aperture", "ApplePhotos", {"versions", "longitude", "IMG_0001.JPG|master longitude: -16.1794 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "make", "IMG_0001.JPG|master make: Canon -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "shutter", "IMG_0001.JPG|master shutter: 0.008 -> null"}},
-      {"Aperture", "ApplePhotos", {"versions", "title", "IMG_0001.JPG|master title: Jökulsárlón -> Schwarzweiß"}},
-      {"Aperture", "ApplePhotos", {"videos", "captureDateOffset", "MVI_0003.MOV captureDateOffset: null -> +00:00"}},
-      {"Aperture", "ApplePhotos", {"videos", "favorite", "MVI_0003.MOV favorite: null -> false"}},
-      {"Aperture", "ApplePhotos", {"videos", "title", "MVI_0003.MOV title: null -> Bahnhof"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"albums", "", "album:Portfolio/Portfolio Content: added in the written catalog",
-        "album:Portfolio/Portfolio Content", true}},
-      {"CaptureOne", "ApplePhotos", {"albums", "members", "album:Portfolio/Best members: [IMG_0002.CR3|master] -> []"}},
-      {"CaptureOne", "ApplePhotos", {"folders", "kind", "Portfolio kind: project -> folder"}},
-      {"CaptureOne", "ApplePhotos", {"keywords", "referenced", "Animals referenced: true -> false"}},
-      {"CaptureOne", "ApplePhotos", {"masters", "", "Amélie.jpg: missing in the written catalog", "Amélie.jpg"}},
-      {"CaptureOne", "ApplePhotos", {"masters", "", "IMG_0002.CR3: missing in the written catalog", "IMG_0002.CR3"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "altitude", "IMG_0001.JPG|master altitude: 35 -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "caption", "IMG_0001.JPG|master caption: \"Café au lait\" -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: Paris -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: France -> null"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "crop.enabled", "IMG_0001.JPG|master crop.enabled: (no field) -> true"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.height", "IMG_0001.JPG|master crop.height: (no field) -> 12"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.width", "IMG_0001.JPG|master crop.width: (no field) -> 8"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "crop.x", "IMG_0001.JPG|master crop.x: (no field) -> 4"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "curves.red", "IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> (no field)"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "favorite", "IMG_0001.JPG|master favorite: null -> false"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "flip.enabled", "IMG_0001.JPG|master flip.enabled: (no field) -> true"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "flip.type", "IMG_0001.JPG|master flip.type: (no field) -> horizontal"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "headline", "IMG_0001.JPG|master headline: Paris -> null"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "height", "IMG_0001.JPG|master height: 12 -> 8"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "light.contrast", "IMG_0001.JPG|master light.contrast: 20 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "title", "IMG_0001.JPG|master title: \"Tour Eiffel\" -> \"Tour Eiffel (crop)\""}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "usageTerms", "IMG_0001.JPG|master usageTerms: \"All rights reserved\" -> null"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "IMG_0001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.model", "IMG_0001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOne",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "IMG_0001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"CaptureOne", "ApplePhotos", {"versions", "width", "IMG_0001.JPG|master width: 16 -> 12"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "captureDateOffset", "CLIP_0001.MOV captureDateOffset: null -> +00:00"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "duration", "CLIP_0001.MOV duration: null -> 0"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "favorite", "CLIP_0001.MOV favorite: null -> false"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "rating", "CLIP_0001.MOV rating: 3 -> null"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "title", "CLIP_0001.MOV title: Seine -> CLIP_0001"}},
-      {"CaptureOneSession", "ApplePhotos", {"versions", "favorite", "SHOOT_001.JPG|master favorite: null -> false"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.model", "SHOOT_001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOneSession",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "SHOOT_001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"IView", "ApplePhotos", {"keywords", "referenced", "Events referenced: true -> false"}},
-      {"IView", "ApplePhotos", {"masters", "captureDate", "写真.tif captureDate: null -> 2026-12-18T08:36:58.453Z"}},
-      {"IView", "ApplePhotos", {"versions", "altitude", "IMG_0001.JPG|master altitude: 11 -> null"}},
-      {"IView", "ApplePhotos", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView",
-       "ApplePhotos",
-       {"versions", "captureDate", "写真.tif|master captureDate: null -> 2026-12-18T08:36:58.453Z"}},
-      {"IView", "ApplePhotos", {"versions", "city", "IMG_0001.JPG|master city: London -> null"}},
-      {"IView", "ApplePhotos", {"versions", "country", "IMG_0001.JPG|master country: \"United Kingdom\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "countryCode", "IMG_0001.JPG|master countryCode: GBR -> null"}},
-      {"IView", "ApplePhotos", {"versions", "favorite", "写真.tif|master favorite: null -> false"}},
-      {"IView", "ApplePhotos", {"versions", "flash", "IMG_0001.JPG|master flash: 7 -> 1"}},
-      {"IView", "ApplePhotos", {"versions", "headline", "IMG_0001.JPG|master headline: \"Bridge at dusk\" -> null"}},
-      {"IView",
-       "ApplePhotos",
-       {"versions", "instructions", "IMG_0001.JPG|master instructions: \"No cropping\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "location", "IMG_0001.JPG|master location: \"Tower Hill\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "source", "IMG_0001.JPG|master source: \"Own work\" -> null"}},
-      {"IView", "ApplePhotos", {"versions", "state", "IMG_0001.JPG|master state: England -> null"}},
-      {"IView", "ApplePhotos", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "ApplePhotos", {"videos", "captureDate", "clip.MOV captureDate: null -> 2026-12-18T08:36:58.480Z"}},
-      {"IView", "ApplePhotos", {"videos", "favorite", "clip.MOV favorite: null -> false"}},
-      {"IView", "ApplePhotos", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"IView", "ApplePhotos", {"videos", "title", "clip.MOV title: Waves -> clip.MOV"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"albums", "", "smart:Journeys/Picked: missing in the written catalog", "smart:Journeys/Picked"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Journeys/Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|copy:Black and white\",\"東京 "
-        "夜.jpg|master\"] -> [I..."}},
-      {"Lightroom", "ApplePhotos", {"imports", "masters", "2023-12-05T10:00:00Z masters: 3 -> 4"}},
-      {"Lightroom", "ApplePhotos", {"keywords", "includeOnExport", "Secret includeOnExport: false -> true"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270Z -> 2023-12-02T18:45:31Z"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"stacks", "", "Café.jpg|master,IMG_0003.jpg|master: missing in the written catalog",
-        "Café.jpg|master,IMG_0003.jpg|master"}},
-      {"Lightroom", "ApplePhotos", {"versions", "aperture", "東京 夜.jpg|master aperture: 5.6 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "camera", "東京 夜.jpg|master camera: X-T5 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "city", "東京 夜.jpg|master city: Tokyo -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "country", "東京 夜.jpg|master country: Japan -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "countryCode", "東京 夜.jpg|master countryCode: JPN -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "curves.rgb",
-        "東京 夜.jpg|master curves.rgb: \"0,0 0.25098039215686274,0.2196078431372549 "
-        "0.7529411764705882,0.78431372549019..."}},
-      {"Lightroom", "ApplePhotos", {"versions", "favorite", "Café.jpg|master favorite: null -> false"}},
-      {"Lightroom", "ApplePhotos", {"versions", "flash", "東京 夜.jpg|master flash: 1 -> 0"}},
-      {"Lightroom", "ApplePhotos", {"versions", "focalLength", "東京 夜.jpg|master focalLength: 35 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "iso", "東京 夜.jpg|master iso: 400 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "latitude", "東京 夜.jpg|master latitude: 35.6595 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "lens", "東京 夜.jpg|master lens: \"XF35mmF1.4 R\" -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: 12 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: 0.5 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: -20 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: 15 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"versions", "location", "東京 夜.jpg|master location: Shibuya -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "longitude", "東京 夜.jpg|master longitude: 139.7005 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "rotation", "東京 夜.jpg|master rotation: 90 -> 0"}},
-      {"Lightroom", "ApplePhotos", {"versions", "shutter", "東京 夜.jpg|master shutter: 0.004 -> null"}},
-      {"Lightroom", "ApplePhotos", {"versions", "state", "東京 夜.jpg|master state: Tokyo-to -> null"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: 3.5 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: true -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "title", "東京 夜.jpg|master title: \"Neon rain\" -> \"Black and white\""}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "東京 夜.jpg|master whiteBalance.enabled: true -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "東京 夜.jpg|master whiteBalance.setting: Custom -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.temperature", "東京 夜.jpg|master whiteBalance.temperature: 5600 -> (no field)"}},
-      {"Lightroom",
-       "ApplePhotos",
-       {"versions", "whiteBalance.tint", "東京 夜.jpg|master whiteBalance.tint: 6.666666666666667 -> (no field)"}},
-      {"Lightroom", "ApplePhotos", {"videos", "captureDateOffset", "clip.mov captureDateOffset: null -> +00:00"}},
-      {"Lightroom", "ApplePhotos", {"videos", "favorite", "clip.mov favorite: null -> false"}},
-      {"Lightroom", "ApplePhotos", {"videos", "rating", "clip.mov rating: 0 -> null"}},
-      {"Lightroom", "ApplePhotos", {"videos", "title", "clip.mov title: null -> clip"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Conversion With Losses members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]"}},
-      {"LuminarAI", "ApplePhotos", {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "blackAndWhite.mix",
-        "東京 夜.jpg|master blackAndWhite.mix: \"Source:Luminar4 Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 "
-        "P=0.0..."}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "curves.rgb",
-        "東京 夜.jpg|master curves.rgb: (no field) -> \"0,0 0.25098039215686274,0.2196078431372549 "
-        "0.7529411764705882,0...."}},
-      {"LuminarAI", "ApplePhotos", {"versions", "favorite", "Café.jpg|master favorite: null -> false"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: (no field) -> 12"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: (no field) -> 0.5"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: (no field) -> -20"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: (no field) -> 15"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: (no field) -> 3.5"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: (no field) -> true"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "title", "Café.jpg|master title: null -> Café"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "whiteBalance.model", "東京 夜.jpg|master whiteBalance.model: 3 -> 0"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "東京 夜.jpg|master whiteBalance.setting: \"As Shot\" -> Custom"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.temperature", "東京 夜.jpg|master whiteBalance.temperature: 0 -> 5006"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.tint", "東京 夜.jpg|master whiteBalance.tint: 0 -> 6.666666666666667"}},
-      {"Aperture",
-       "CaptureOne",
-       {"albums", "", "album:Beste Bilder: missing in the written catalog", "album:Beste Bilder"}},
-      {"Aperture", "CaptureOne", {"folders", "", "Reisen: missing in the written catalog", "Reisen"}},
-      {"Aperture",
-       "CaptureOne",
-       {"folders", "", "Reisen/Ísland 2013: missing in the written catalog", "Reisen/Ísland 2013"}},
-      {"Aperture", "CaptureOne", {"folders", "", "東京: missing in the written catalog", "東京"}},
-      {"Aperture",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.JPG|copy:Schwarzweiß: missing in the written catalog",
-        "IMG_0001.JPG|copy:Schwarzweiß"}},
-      {"Aperture",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.JPG|copy:Jökulsárlón: added in the written catalog", "IMG_0001.JPG|copy:Jökulsárlón",
-        true}},
-      {"FolderTree", "CaptureOne", {"albums", "parent", "album:dxo parent: \"(not listed)\" -> null"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "dxo: missing in the written catalog", "dxo"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "exiftool: missing in the written catalog", "exiftool"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "lightroom: missing in the written catalog", "lightroom"}},
-      {"FolderTree", "CaptureOne", {"folders", "", "on1: missing in the written catalog", "on1"}},
-      {"FolderTree",
-       "CaptureOne",
-       {"masters", "captureDate", "Kyōto.jpg captureDate: 2023-12-02T18:45:31Z -> 2023-12-02T18:45:31.270Z"}},
-      {"FolderTree", "CaptureOne", {"versions", "color.vibrance", "IMG_2.jpg|master color.vibrance: 20 -> 0"}},
-      {"FolderTree", "CaptureOne", {"versions", "crop.x", "IMG_2.jpg|master crop.x: 0.2 -> 0"}},
-      {"FolderTree", "CaptureOne", {"versions", "crop.y", "IMG_2.jpg|master crop.y: 0.09999999999999998 -> 1"}},
-      {"FolderTree", "CaptureOne", {"versions", "effects.texture", "IMG_2.jpg|master effects.texture: 10 -> null"}},
-      {"FolderTree", "CaptureOne", {"versions", "favorite", "IMG_3.jpg|master favorite: false -> null"}},
-      {"FolderTree",
-       "CaptureOne",
-       {"versions", "unsupportedAdjustments", "IMG_4.jpg|master unsupportedAdjustments: true -> (no field)"}},
-      {"IView", "CaptureOne", {"albums", "", "album:Empty/Sub: missing in the written catalog", "album:Empty/Sub"}},
-      {"IView", "CaptureOne", {"albums", "", "album:Trips/2004: missing in the written catalog", "album:Trips/2004"}},
-      {"IView", "CaptureOne", {"albums", "", "album:2004: added in the written catalog", "album:2004", true}},
-      {"IView", "CaptureOne", {"albums", "", "album:Sub: added in the written catalog", "album:Sub", true}},
-      {"IView", "CaptureOne", {"folders", "", "Empty: missing in the written catalog", "Empty"}},
-      {"IView", "CaptureOne", {"folders", "", "Empty/Sub: missing in the written catalog", "Empty/Sub"}},
-      {"IView", "CaptureOne", {"folders", "", "Favourites: missing in the written catalog", "Favourites"}},
-      {"IView", "CaptureOne", {"folders", "", "Trips: missing in the written catalog", "Trips"}},
-      {"IView", "CaptureOne", {"folders", "", "Trips/2004: missing in the written catalog", "Trips/2004"}},
-      {"IView", "CaptureOne", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView", "CaptureOne", {"versions", "label", "IMG_0006.jpg|master label: cyan -> clear"}},
-      {"IView", "CaptureOne", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
-      {"IView", "CaptureOne", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"stacks", "", "Café.jpg|master,IMG_0003.jpg|master: missing in the written catalog",
-        "Café.jpg|master,IMG_0003.jpg|master"}},
-      {"Lightroom", "CaptureOne", {"versions", "aperture", "東京 夜.jpg|copy:Black and white aperture: null -> 5.6"}},
-      {"Lightroom", "CaptureOne", {"versions", "camera", "東京 夜.jpg|copy:Black and white camera: null -> X-T5"}},
-      {"Lightroom", "CaptureOne", {"versions", "flash", "東京 夜.jpg|copy:Black and white flash: 0 -> 1"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "focalLength", "東京 夜.jpg|copy:Black and white focalLength: null -> 35"}},
-      {"Lightroom", "CaptureOne", {"versions", "iso", "東京 夜.jpg|copy:Black and white iso: null -> 400"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "latitude", "東京 夜.jpg|copy:Black and white latitude: null -> 35.6595"}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "lens", "東京 夜.jpg|copy:Black and white lens: null -> \"XF35mmF1.4 R\""}},
-      {"Lightroom",
-       "CaptureOne",
-       {"versions", "longitude", "東京 夜.jpg|copy:Black and white longitude: null -> 139.7005"}},
-      {"Lightroom", "CaptureOne", {"versions", "shutter", "東京 夜.jpg|copy:Black and white shutter: null -> 0.004"}},
-      {"LuminarAI", "CaptureOne", {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "", "東京 夜.jpg|master: missing in the written catalog", "東京 夜.jpg|master"}},
-      {"LuminarAI", "CaptureOne", {"versions", "city", "東京 夜.jpg|master city: null -> Tokyo"}},
-      {"LuminarAI", "CaptureOne", {"versions", "country", "東京 夜.jpg|master country: null -> Japan"}},
-      {"LuminarAI", "CaptureOne", {"versions", "countryCode", "東京 夜.jpg|master countryCode: null -> JPN"}},
-      {"LuminarAI", "CaptureOne", {"versions", "creator", "東京 夜.jpg|master creator: null -> \"Anna Sato\""}},
-      {"LuminarAI", "CaptureOne", {"versions", "label", "東京 夜.jpg|master label: yellow -> red"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: (no field) -> 12"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: (no field) -> 0.5"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: (no field) -> -20"}},
-      {"LuminarAI", "CaptureOne", {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: (no field) -> 15"}},
-      {"LuminarAI", "CaptureOne", {"versions", "location", "東京 夜.jpg|master location: null -> Shibuya"}},
-      {"LuminarAI", "CaptureOne", {"versions", "rating", "東京 夜.jpg|master rating: 3 -> 5"}},
-      {"LuminarAI", "CaptureOne", {"versions", "state", "東京 夜.jpg|master state: null -> Tokyo-to"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: (no field) -> 3.5"}},
-      {"LuminarAI",
-       "CaptureOne",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: (no field) -> true"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"albums", "members",
-        "album:Best of members: [IMG_0001.JPG|master] -> [IMG_0001.JPG|copy:,IMG_0001.JPG|master]"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "height", "IMG_0001.CR2 height: 6000 -> 4000"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "orientation", "IMG_0001.CR2 orientation: 6 -> 1"}},
-      {"OlderPhotos", "CaptureOne", {"masters", "width", "IMG_0001.CR2 width: 4000 -> 6000"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "captureDate", "IMG_0042.jpg|master captureDate: null -> 2019-07-05T06:13:20Z"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "favorite", "IMG_0042.jpg|master favorite: false -> null"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "height", "IMG_0001.CR2|master height: 3024 -> 4000"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "orientation", "IMG_0001.JPG|copy: orientation: 6 -> 1"}},
-      {"OlderPhotos", "CaptureOne", {"versions", "width", "IMG_0001.CR2|master width: 4032 -> 6000"}},
-      {"OlderPhotos", "CaptureOne", {"videos", "favorite", "boat.mp4 favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"masters", "", "IMG_1003.jpeg: added in the written catalog", "IMG_1003.jpeg", true}},
-      {"Photos",
-       "CaptureOne",
-       {"masters", "captureDate", "IMG_1002.heic captureDate: 2020-01-01T10:00:00Z -> 2021-06-01T12:00:00Z"}},
-      {"Photos", "CaptureOne", {"versions", "color.vibrance", "IMG_1005.jpeg|master color.vibrance: 10 -> 0"}},
-      {"Photos",
-       "CaptureOne",
-       {"versions", "details.noiseReductionDetail", "IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null"}},
-      {"Photos",
-       "CaptureOne",
-       {"versions", "details.noiseReductionRadius", "IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null"}},
-      {"Photos", "CaptureOne", {"versions", "favorite", "DSC_1000.NEF|master favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"versions", "height", "IMG_1005.jpeg|master height: 12 -> 9"}},
-      {"Photos", "CaptureOne", {"versions", "width", "IMG_1005.jpeg|master width: 16 -> 12"}},
-      {"Photos", "CaptureOne", {"videos", "captureDateOffset", "IMG_1007.mov captureDateOffset: +02:00 -> null"}},
-      {"Photos", "CaptureOne", {"videos", "favorite", "IMG_1007.mov favorite: false -> null"}},
-      {"Photos", "CaptureOne", {"videos", "keywords", "IMG_1007.mov keywords: [\"Val d'Isère\"] -> []"}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2020: added in the written catalog", "album:Photos from 2020", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2020 (Content): added in the written catalog",
-        "album:Photos from 2020 (Content)", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2021: added in the written catalog", "album:Photos from 2021", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"albums", "", "album:Photos from 2021 (Content): added in the written catalog",
-        "album:Photos from 2021 (Content)", true}},
-      {"Takeout",
-       "CaptureOne",
-       {"folders", "", "Photos from 2020: missing in the written catalog", "Photos from 2020"}},
-      {"Takeout",
-       "CaptureOne",
-       {"folders", "", "Photos from 2021: missing in the written catalog", "Photos from 2021"}},
-      {"Takeout", "CaptureOne", {"folders", "", "Trip: missing in the written catalog", "Trip"}},
-      {"Takeout", "CaptureOne", {"masters", "", "IMG_0001.jpg: missing in the written catalog", "IMG_0001.jpg"}},
-      {"Takeout", "CaptureOne", {"masters", "width", "IMG_0001.jpg width: 17 -> 25"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0002.jpg|copy:IMG_0002-edited.jpg: missing in the written catalog",
-        "IMG_0002.jpg|copy:IMG_0002-edited.jpg"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0001.jpg|master: missing in the written catalog", "IMG_0001.jpg|master"}},
-      {"Takeout",
-       "CaptureOne",
-       {"versions", "", "IMG_0002.jpg|copy:IMG_0002.jpg: added in the written catalog",
-        "IMG_0002.jpg|copy:IMG_0002.jpg", true}},
-      {"Takeout", "CaptureOne", {"versions", "caption", "IMG_0001.jpg|master caption: \"At the lake\" -> null"}},
-      {"Takeout", "CaptureOne", {"versions", "favorite", "IMG_0001(1).jpg|master favorite: false -> null"}},
-      {"Takeout", "CaptureOne", {"versions", "width", "IMG_0001.jpg|master width: 17 -> 25"}},
-      {"Takeout", "CaptureOne", {"videos", "captureDateOffset", "clip.mp4 captureDateOffset: +00:00 -> null"}},
-      {"Takeout", "CaptureOne", {"videos", "favorite", "clip.mp4 favorite: false -> null"}},
       {"Aperture",
        "FoldertreeXMPsidecars",
        {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
@@ -863,54 +1100,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"Lightroom", "FoldertreeXMPsidecars", {"masters", "orientation", "Café.jpg orientation: 3 -> 1"}},
       {"Lightroom", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
       {"Lightroom", "FoldertreeXMPsidecars", {"videos", "duration", "clip.mov duration: 4.5 -> null"}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "東京 夜1.jpg: added in the written catalog", "東京 夜1.jpg", true}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "city", "東京 夜.jpg|master city: null -> Tokyo"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "country", "東京 夜.jpg|master country: null -> Japan"}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "countryCode", "東京 夜.jpg|master countryCode: null -> JPN"}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "creator", "東京 夜.jpg|master creator: null -> \"Anna Sato\""}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "flag", "東京 夜.jpg|master flag: none -> pick"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0003.jpg|master height: 16 -> 24"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "label", "東京 夜.jpg|master label: yellow -> red"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "location", "東京 夜.jpg|master location: null -> Shibuya"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "rating", "東京 夜.jpg|master rating: 3 -> 5"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "state", "東京 夜.jpg|master state: null -> Tokyo-to"}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "title", "東京 夜.jpg|master title: null -> \"Neon rain\""}},
-      {"LuminarAI", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0003.jpg|master width: 24 -> 16"}},
-      {"LuminarNeo",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarNeo",
-       "FoldertreeXMPsidecars",
-       {"masters", "", "東京 夜1.jpg: added in the written catalog", "東京 夜1.jpg", true}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "city", "東京 夜.jpg|master city: null -> Tokyo"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "country", "東京 夜.jpg|master country: null -> Japan"}},
-      {"LuminarNeo",
-       "FoldertreeXMPsidecars",
-       {"versions", "countryCode", "東京 夜.jpg|master countryCode: null -> JPN"}},
-      {"LuminarNeo",
-       "FoldertreeXMPsidecars",
-       {"versions", "creator", "東京 夜.jpg|master creator: null -> \"Anna Sato\""}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "flag", "東京 夜.jpg|master flag: none -> pick"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0003.jpg|master height: 16 -> 24"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "label", "東京 夜.jpg|master label: yellow -> red"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "location", "東京 夜.jpg|master location: null -> Shibuya"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "rating", "東京 夜.jpg|master rating: 3 -> 5"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "state", "東京 夜.jpg|master state: null -> Tokyo-to"}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "title", "東京 夜.jpg|master title: null -> \"Neon rain\""}},
-      {"LuminarNeo", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0003.jpg|master width: 24 -> 16"}},
       {"OlderPhotos",
        "FoldertreeXMPsidecars",
        {"masters", "", "IMG_0042.jpg: missing in the written catalog", "IMG_0042.jpg"}},
@@ -1076,45 +1265,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"IView", "LightroomClassic", {"versions", "label", "IMG_0006.jpg|master label: cyan -> clear"}},
       {"IView", "LightroomClassic", {"videos", "caption", "clip.MOV caption: \"\" -> null"}},
       {"IView", "LightroomClassic", {"videos", "keywords", "clip.MOV keywords: [\"Events|Summer trip\"] -> []"}},
-      {"LuminarAI", "LightroomClassic", {"masters", "", "東京 夜.jpg: missing in the written catalog", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "", "東京 夜.jpg|master: missing in the written catalog", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "blackAndWhite.mix",
-        "東京 夜.jpg|master blackAndWhite.mix: \"Source:Luminar4 Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 "
-        "P=0.0..."}},
-      {"LuminarAI", "LightroomClassic", {"versions", "city", "東京 夜.jpg|master city: null -> Tokyo"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "country", "東京 夜.jpg|master country: null -> Japan"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "countryCode", "東京 夜.jpg|master countryCode: null -> JPN"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "creator", "東京 夜.jpg|master creator: null -> \"Anna Sato\""}},
-      {"LuminarAI", "LightroomClassic", {"versions", "flag", "東京 夜.jpg|master flag: none -> pick"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "label", "東京 夜.jpg|master label: yellow -> red"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: (no field) -> 12"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: (no field) -> 0.5"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: (no field) -> -20"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: (no field) -> 15"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "location", "東京 夜.jpg|master location: null -> Shibuya"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "state", "東京 夜.jpg|master state: null -> Tokyo-to"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: (no field) -> 3.5"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: (no field) -> true"}},
-      {"LuminarAI", "LightroomClassic", {"versions", "title", "東京 夜.jpg|master title: null -> \"Neon rain\""}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "whiteBalance.setting", "東京 夜.jpg|master whiteBalance.setting: \"As Shot\" -> Custom"}},
       {"OlderPhotos", "LightroomClassic", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
       {"OlderPhotos", "LightroomClassic", {"masters", "height", "IMG_0001.CR2 height: 6000 -> 4000"}},
       {"OlderPhotos", "LightroomClassic", {"masters", "orientation", "IMG_0001.CR2 orientation: 6 -> 1"}},
@@ -1181,276 +1331,739 @@ const std::vector<KnownFault>& knownFaults() {
       {"Takeout", "LightroomClassic", {"versions", "keywords", "IMG_0001.jpg|master keywords: [Anna,Ben] -> [Anna]"}},
       {"Takeout", "LightroomClassic", {"versions", "people", "IMG_0001.jpg|master people: [Anna,Ben] -> [Anna]"}},
       {"Takeout", "LightroomClassic", {"versions", "width", "IMG_0001.jpg|master width: 17 -> 25"}},
-      {"Aperture", "Luminar", {"masters", "", "Café_0002.CR2: missing in the written catalog", "Café_0002.CR2"}},
-      {"Aperture", "Luminar", {"masters", "", "Café_0002.JPG: missing in the written catalog", "Café_0002.JPG"}},
-      {"Aperture",
-       "Luminar",
-       {"versions", "", "Café_0002.CR2|master: missing in the written catalog", "Café_0002.CR2|master"}},
-      {"Aperture",
-       "Luminar",
-       {"versions", "", "Café_0002.JPG|master: missing in the written catalog", "Café_0002.JPG|master"}},
-      {"Aperture",
-       "Luminar",
-       {"versions", "", "IMG_0001.JPG|copy:Schwarzweiß: missing in the written catalog",
-        "IMG_0001.JPG|copy:Schwarzweiß"}},
-      {"Aperture", "Luminar", {"versions", "caption", "IMG_0001.JPG|master caption: \"Eis am Strand\" -> null"}},
-      {"Aperture", "Luminar", {"versions", "city", "IMG_0001.JPG|master city: Höfn -> null"}},
-      {"Aperture",
-       "Luminar",
-       {"versions", "copyright", "IMG_0001.JPG|master copyright: \"© 2013 Anna Müller\" -> null"}},
-      {"Aperture", "Luminar", {"versions", "country", "IMG_0001.JPG|master country: Iceland -> null"}},
-      {"Aperture", "Luminar", {"versions", "creator", "IMG_0001.JPG|master creator: \"Anna Müller\" -> null"}},
-      {"Aperture", "Luminar", {"versions", "label", "IMG_0001.JPG|master label: red -> clear"}},
-      {"Aperture", "Luminar", {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"Aperture", "Luminar", {"versions", "rating", "IMG_0001.JPG|master rating: 4 -> 0"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "captureDate",
+        "versions IMG_0001.JPG|master captureDate: 2019-07-05T02:13:20-04:00 -> 2019-07-05T06:13:20",
+        "IMG_0001.JPG|master"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "captureDateOffset", "versions IMG_0001.JPG|master captureDateOffset: -04:00 -> null",
+        "IMG_0001.JPG|master"}},
+      {"OlderPhotos",
+       "FoldertreeXMPsidecars",
+       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
+      {"OlderPhotos",
+       "LightroomClassic",
+       {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
       {"CaptureOne",
-       "Luminar",
-       {"albums", "", "album:Portfolio/Best: missing in the written catalog", "album:Portfolio/Best"}},
+       "LightroomClassic",
+       {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true",
+        "IMG_0002.CR3|master"}},
       {"CaptureOne",
-       "Luminar",
-       {"albums", "", "album:Trips/France: missing in the written catalog", "album:Trips/France"}},
-      {"CaptureOne", "Luminar", {"masters", "", "Amélie.jpg: missing in the written catalog", "Amélie.jpg"}},
-      {"CaptureOne", "Luminar", {"masters", "", "IMG_0002.CR3: missing in the written catalog", "IMG_0002.CR3"}},
+       "LightroomClassic",
+       {"versions", "crop.height", "versions IMG_0002.CR3|master crop.height: (no field) -> 5837",
+        "IMG_0002.CR3|master"}},
       {"CaptureOne",
-       "Luminar",
-       {"versions", "", "Amélie.jpg|master: missing in the written catalog", "Amélie.jpg|master"}},
+       "LightroomClassic",
+       {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891",
+        "IMG_0002.CR3|master"}},
       {"CaptureOne",
-       "Luminar",
-       {"versions", "", "IMG_0002.CR3|master: missing in the written catalog", "IMG_0002.CR3|master"}},
+       "LightroomClassic",
+       {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
       {"CaptureOne",
-       "Luminar",
-       {"versions", "", "IMG_0001.JPG|copy:Tour Eiffel (crop): missing in the written catalog",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
-      {"CaptureOne", "Luminar", {"versions", "caption", "IMG_0001.JPG|master caption: \"Café au lait\" -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "city", "IMG_0001.JPG|master city: Paris -> null"}},
+       "LightroomClassic",
+       {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
+      // A Capture One video's keywords (its first variant's, which the reader now hands on) do not
+      // reach these destinations, as older Photos' video keywords do not.
       {"CaptureOne",
-       "Luminar",
-       {"versions", "copyright", "IMG_0001.JPG|master copyright: \"© 2021 Anna Berg\" -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "country", "IMG_0001.JPG|master country: France -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "creator", "IMG_0001.JPG|master creator: \"Anna Berg\" -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "crop.enabled", "IMG_0001.JPG|master crop.enabled: (no field) -> true"}},
-      {"CaptureOne", "Luminar", {"versions", "crop.height", "IMG_0001.JPG|master crop.height: (no field) -> 12"}},
-      {"CaptureOne", "Luminar", {"versions", "crop.width", "IMG_0001.JPG|master crop.width: (no field) -> 8"}},
-      {"CaptureOne", "Luminar", {"versions", "crop.x", "IMG_0001.JPG|master crop.x: (no field) -> 4"}},
+       "FoldertreeXMPsidecars",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
       {"CaptureOne",
-       "Luminar",
-       {"versions", "curves.red", "IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> (no field)"}},
-      {"CaptureOne", "Luminar", {"versions", "headline", "IMG_0001.JPG|master headline: Paris -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "label", "IMG_0001.JPG|master label: red -> blue"}},
-      {"CaptureOne", "Luminar", {"versions", "light.contrast", "IMG_0001.JPG|master light.contrast: 20 -> (no field)"}},
+       "LightroomClassic",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
       {"CaptureOne",
-       "Luminar",
-       {"versions", "light.exposure", "IMG_0001.JPG|master light.exposure: 0.5 -> (no field)"}},
-      {"CaptureOne", "Luminar", {"versions", "rating", "IMG_0001.JPG|master rating: 4 -> 2"}},
-      {"CaptureOne",
-       "Luminar",
-       {"versions", "title", "IMG_0001.JPG|master title: \"Tour Eiffel\" -> \"Tour Eiffel (crop)\""}},
-      {"CaptureOne",
-       "Luminar",
-       {"versions", "usageTerms", "IMG_0001.JPG|master usageTerms: \"All rights reserved\" -> null"}},
-      {"CaptureOne", "Luminar", {"versions", "width", "IMG_0001.JPG|master width: 16 -> 8"}},
-      {"CaptureOneSession", "Luminar", {"versions", "rating", "SHOOT_002.JPG|master rating: null -> 0"}},
-      {"CaptureOneSession",
-       "Luminar",
-       {"versions", "whiteBalance.enabled", "SHOOT_001.JPG|master whiteBalance.enabled: true -> (no field)"}},
-      {"CaptureOneSession",
-       "Luminar",
-       {"versions", "whiteBalance.model", "SHOOT_001.JPG|master whiteBalance.model: 3 -> (no field)"}},
-      {"CaptureOneSession",
-       "Luminar",
-       {"versions", "whiteBalance.setting", "SHOOT_001.JPG|master whiteBalance.setting: \"As Shot\" -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "crop.enabled", "IMG_2.jpg|master crop.enabled: true -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "crop.height", "IMG_2.jpg|master crop.height: 0.8 -> (no field)"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "crop.width", "IMG_2.jpg|master crop.width: 0.49999999999999994 -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "crop.x", "IMG_2.jpg|master crop.x: 0.2 -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "crop.y", "IMG_2.jpg|master crop.y: 0.09999999999999998 -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "effects.texture", "IMG_2.jpg|master effects.texture: 10 -> 0"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "unsupportedAdjustments", "IMG_4.jpg|master unsupportedAdjustments: true -> (no field)"}},
-      {"FolderTree", "Luminar", {"versions", "whiteBalance.model", "IMG_2.jpg|master whiteBalance.model: 0 -> 3"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "whiteBalance.temperature", "IMG_2.jpg|master whiteBalance.temperature: 5600 -> 6"}},
-      {"IView", "Luminar", {"albums", "", "album:Empty/Sub: missing in the written catalog", "album:Empty/Sub"}},
-      {"IView", "Luminar", {"albums", "", "album:Trips/2004: missing in the written catalog", "album:Trips/2004"}},
-      {"IView", "Luminar", {"versions", "caption", "写真.tif|master caption: \"\" -> null"}},
-      {"IView", "Luminar", {"versions", "label", "IMG_0006.jpg|master label: cyan -> clear"}},
-      {"IView", "Luminar", {"versions", "rating", "写真.tif|master rating: null -> 0"}},
-      {"IView", "Luminar", {"versions", "title", "写真.tif|master title: 東京タワー -> null"}},
-      {"Lightroom",
-       "Luminar",
-       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
-      {"Lightroom",
-       "Luminar",
+       "ApplePhotos",
+       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
+      // The way back out of a catalog our Capture One writer made: what the other writers do not keep
+      // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
+      {"CaptureOneWritten",
+       "LuminarAI",
        {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
         "東京 夜.jpg|copy:Black and white"}},
-      {"Lightroom", "Luminar", {"versions", "whiteBalance.model", "東京 夜.jpg|master whiteBalance.model: 0 -> 3"}},
-      {"Lightroom",
-       "Luminar",
-       {"versions", "whiteBalance.temperature", "東京 夜.jpg|master whiteBalance.temperature: 5600 -> 6"}},
-      {"OlderPhotos", "Luminar", {"masters", "", "IMG_0042.jpg: missing in the written catalog", "IMG_0042.jpg"}},
-      {"OlderPhotos", "Luminar", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten",
+       "LuminarNeo",
+       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "LuminarNeo",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0003.jpg orientation: 8 -> 1"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "height", "IMG_0003.jpg|master height: 16 -> 24"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "IMG_0003.jpg|master orientation: 8 -> 1"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "IMG_0003.jpg|master rotation: 270 -> 0"}},
+      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"versions", "width", "IMG_0003.jpg|master width: 24 -> 16"}},
+      {"CaptureOneWritten",
+       "FoldertreeXMPsidecars",
+       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> null"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"versions", "", "東京 夜.jpg|copy:Black and white: missing in the written catalog",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"albums", "", "album:Journeys/Japan: missing in the written catalog", "album:Journeys/Japan"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "vignette.midpoint", "IMG_0003.jpg|master vignette.midpoint: (no field) -> 50"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "blackAndWhite.mix",
+        "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
+        "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"versions", "curves.rgb",
+        "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> \"0,0 "
+        "0.25098039215686274,0.2196078431372549 0.7529411764705882,0.7803921568627451 1,1\""}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
+        "smart:Tremoline/Approximate Conversion"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
+        "smart:Tremoline/Conversion With Losses"}},
+      {"CaptureOneWritten",
+       "LightroomClassic",
+       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270 -> 2023-12-02T18:45:31"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "favorite", "IMG_0003.jpg|master favorite: null -> false"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "city", "東京 夜.jpg|master city: Tokyo -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "country", "東京 夜.jpg|master country: Japan -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "countryCode", "東京 夜.jpg|master countryCode: JPN -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "curves.rgb", "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: 12 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: 0.5 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: -20 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: 15 -> (no field)"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "location", "東京 夜.jpg|master location: Shibuya -> null"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "rotation", "東京 夜.jpg|master rotation: 90 -> 0"}},
+      {"CaptureOneWritten", "ApplePhotos", {"versions", "state", "東京 夜.jpg|master state: Tokyo-to -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: 3.5 -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: true -> (no field)"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"versions", "title", "東京 夜.jpg|master title: \"Neon rain\" -> \"Black and white\""}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> 2019-06-22T15:00:00+00:00"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"videos", "captureDateOffset", "clip.mov captureDateOffset: null -> +00:00"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "duration", "clip.mov duration: null -> 0"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "favorite", "clip.mov favorite: null -> false"}},
+      {"CaptureOneWritten", "ApplePhotos", {"videos", "rating", "clip.mov rating: 0 -> null"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "members",
+        "album:Journeys/Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|copy:Black and white\",\"東京 "
+        "夜.jpg|master\"] -> [IMG_0003.jpg|master,\"東京 夜.jpg#2|master\",\"東京 夜.jpg|master\"]"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
+        "smart:Tremoline/Approximate Conversion"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
+        "smart:Tremoline/Conversion With Losses"}},
+      {"CaptureOneWritten",
+       "ApplePhotos",
+       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
+      {"CaptureOneWritten", "ApplePhotos", {"imports", "masters", "2023-12-05T10:00:00Z masters: 3 -> 4"}},
+      // The fixture writes no file for the photo it adds last (late.jpg): the run reports it and
+      // leaves it out, as every destination does; the entry belongs with the source's fixture.
+      {"OlderPhotos", "CaptureOne", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
       {"OlderPhotos",
-       "Luminar",
-       {"versions", "", "IMG_0042.jpg|master: missing in the written catalog", "IMG_0042.jpg|master"}},
-      {"OlderPhotos",
-       "Luminar",
-       {"versions", "", "IMG_0001.JPG|copy:: missing in the written catalog", "IMG_0001.JPG|copy:"}},
-      {"OlderPhotos",
-       "Luminar",
+       "CaptureOne",
        {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
+      // The older Photos reader gives the raw master the orientation 6 and its version the orientation
+      // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
       {"OlderPhotos",
-       "Luminar",
-       {"versions", "caption", "IMG_0001.JPG|master caption: \"Evening at the lake\" -> null"}},
-      {"OlderPhotos", "Luminar", {"versions", "copyright", "IMG_0001.JPG|master copyright: \"Anna 2019\" -> null"}},
-      {"OlderPhotos", "Luminar", {"versions", "creator", "IMG_0001.JPG|master creator: Anna -> null"}},
-      {"OlderPhotos", "Luminar", {"versions", "flag", "IMG_0001.JPG|master flag: pick -> none"}},
-      {"OlderPhotos", "Luminar", {"versions", "height", "IMG_0001.CR2|master height: 3024 -> 6000"}},
-      {"OlderPhotos", "Luminar", {"versions", "rating", "IMG_0001.CR2|master rating: null -> 0"}},
-      {"OlderPhotos", "Luminar", {"versions", "title", "IMG_0001.JPG|master title: \"Lake at dusk\" -> null"}},
-      {"OlderPhotos", "Luminar", {"versions", "width", "IMG_0001.CR2|master width: 4032 -> 4000"}},
-      {"Photos", "Luminar", {"albums", "", "album:Travel/Trip: missing in the written catalog", "album:Travel/Trip"}},
-      {"Photos", "Luminar", {"masters", "", "IMG_1001.jpeg: missing in the written catalog", "IMG_1001.jpeg"}},
-      {"Photos", "Luminar", {"masters", "", "IMG_1002.heic: missing in the written catalog", "IMG_1002.heic"}},
-      {"Photos", "Luminar", {"masters", "", "IMG_1003.cr2: missing in the written catalog", "IMG_1003.cr2"}},
-      {"Photos", "Luminar", {"masters", "", "IMG_1005.jpeg: missing in the written catalog", "IMG_1005.jpeg"}},
-      {"Photos", "Luminar", {"masters", "", "IMG_1006.jpeg: missing in the written catalog", "IMG_1006.jpeg"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "IMG_1001.jpeg|master: missing in the written catalog", "IMG_1001.jpeg|master"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "IMG_1002.heic|master: missing in the written catalog", "IMG_1002.heic|master"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "IMG_1003.cr2|master: missing in the written catalog", "IMG_1003.cr2|master"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "IMG_1005.jpeg|master: missing in the written catalog", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "IMG_1006.jpeg|master: missing in the written catalog", "IMG_1006.jpeg|master"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "5A0C1D2E-0001-4000-8000-000000000001.jpeg|master: added in the written catalog",
-        "5A0C1D2E-0001-4000-8000-000000000001.jpeg|master", true}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "8B1D2E3F-0002-4000-8000-000000000002.heic|master: added in the written catalog",
-        "8B1D2E3F-0002-4000-8000-000000000002.heic|master", true}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "C2E3F4A5-0003-4000-8000-000000000003_4.cr2|master: added in the written catalog",
-        "C2E3F4A5-0003-4000-8000-000000000003_4.cr2|master", true}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "E4A5B6C7-0005-4000-8000-000000000005.jpeg|master: added in the written catalog",
-        "E4A5B6C7-0005-4000-8000-000000000005.jpeg|master", true}},
-      {"Photos",
-       "Luminar",
-       {"versions", "", "F5B6C7D8-0006-4000-8000-000000000006.jpeg|master: added in the written catalog",
-        "F5B6C7D8-0006-4000-8000-000000000006.jpeg|master", true}},
-      {"Takeout", "Luminar", {"masters", "", "IMG_0001.jpg: missing in the written catalog", "IMG_0001.jpg"}},
-      {"Takeout", "Luminar", {"masters", "width", "IMG_0001.jpg width: 17 -> 25"}},
-      {"Takeout",
-       "Luminar",
-       {"versions", "", "IMG_0002.jpg|copy:IMG_0002-edited.jpg: missing in the written catalog",
-        "IMG_0002.jpg|copy:IMG_0002-edited.jpg"}},
-      {"Takeout",
-       "Luminar",
-       {"versions", "", "IMG_0001.jpg|master: missing in the written catalog", "IMG_0001.jpg|master"}},
-      {"Takeout", "Luminar", {"versions", "caption", "IMG_0001.jpg|master caption: \"At the lake\" -> null"}},
-      {"Takeout", "Luminar", {"versions", "rating", "IMG_0001(1).jpg|master rating: null -> 0"}},
-      {"Takeout", "Luminar", {"versions", "title", "IMG_0001(1).jpg|master title: IMG_0001.jpg -> null"}},
-      {"Takeout", "Luminar", {"versions", "width", "IMG_0001.jpg|master width: 17 -> 25"}},
-      {"LuminarAI",
-       "FoldertreeXMPsidecars",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      {"LuminarNeo",
-       "FoldertreeXMPsidecars",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      {"LuminarNeo",
-       "ApplePhotos",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      // Shown since the readers hand on video keywords, version time zones and more of Photos'
-      // edits, and Lightroom keeps faces: each is still to be judged a writer's fault or a loss.
-      {"Aperture", "ApplePhotos", {"albums", "", "albums album:Reisen/Ísland 2013: added", "album:Reisen/Ísland 2013"}},
-      {"Aperture", "ApplePhotos", {"albums", "", "albums album:東京: added", "album:東京"}},
-      {"Aperture", "ApplePhotos", {"folders", "parent", "folders Reisen parent: \"(not listed)\" -> null", "Reisen"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "LuminarAI", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.noiseReductionDetail", "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.noiseReductionRadius", "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarAI", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "LuminarNeo", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "LuminarNeo", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1001.jpeg|master rating: null -> 0", "IMG_1001.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1002.heic|master rating: null -> 0", "IMG_1002.heic|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1003.cr2|master rating: null -> 0", "IMG_1003.cr2|master"}},
-      {"Photos", "Luminar4", {"versions", "creator", "versions IMG_1005.jpeg|master creator: Anna -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.25,0.2 1,0.2\"", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.noiseReductionDetail", "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.noiseReductionRadius", "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> (no field)", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "whiteBalance.model", "versions IMG_1005.jpeg|master whiteBalance.model: 0 -> 3", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "whiteBalance.temperature", "versions IMG_1005.jpeg|master whiteBalance.temperature: 5600 -> 6", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
-      {"Photos", "Luminar4", {"versions", "rating", "versions IMG_1006.jpeg|master rating: null -> 0", "IMG_1006.jpeg|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "captureDate", "versions IMG_0001.JPG|master captureDate: 2019-07-05T02:13:20-04:00 -> 2019-07-05T06:13:20", "IMG_0001.JPG|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"versions", "captureDateOffset", "versions IMG_0001.JPG|master captureDateOffset: -04:00 -> null", "IMG_0001.JPG|master"}},
-      {"OlderPhotos", "FoldertreeXMPsidecars", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne20", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne20", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne21", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne21", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "CaptureOne23", {"masters", "captureDate", "masters IMG_0001.JPG captureDate: 2019-07-05T06:13:20 -> 2019-07-05T02:13:20", "IMG_0001.JPG"}},
-      {"OlderPhotos", "CaptureOne23", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"OlderPhotos", "LightroomClassic", {"videos", "keywords", "videos clip.mov keywords: [ferry] -> []", "clip.mov"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.height", "versions IMG_0002.CR3|master crop.height: (no field) -> 5837", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "LightroomClassic", {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
-      {"CaptureOne", "ApplePhotos", {"videos", "name", "videos CLIP_0001.MOV name: CLIP_0001 -> Seine", "CLIP_0001.MOV"}},
-      {"IView", "ApplePhotos", {"videos", "name", "videos clip.MOV name: clip.MOV -> Waves", "clip.MOV"}},
-      // A single-point curve is stored as the identity curve in Capture One.
-      {"Photos", "CaptureOne20", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "CaptureOne21", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
-      {"Photos", "CaptureOne23", {"versions", "curves.blue", "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> null", "IMG_1005.jpeg|master"}},
+       "CaptureOne",
+       {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
       // The takeout holds two photos named IMG_0001.jpg; the written tree's are paired with them by
       // file name in no fixed order, so some runs compare the wrong two.
-      {"Takeout", "FoldertreeXMPsidecars", {"masters", "width", "masters IMG_0001.jpg width: 17 -> 25", "IMG_0001.jpg"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
-      {"Takeout", "FoldertreeXMPsidecars", {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"masters", "width", "masters IMG_0001.jpg width: 17 -> 25", "IMG_0001.jpg"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "caption", "versions IMG_0001.jpg|master caption: \"At the lake\" -> null", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "keywords", "versions IMG_0001.jpg|master keywords: [Anna,Ben] -> [anna]", "IMG_0001.jpg|master"}},
+      {"Takeout",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "versions IMG_0001.jpg|master width: 17 -> 25", "IMG_0001.jpg|master"}},
+      // The Luminar source holds two files named 東京 夜.jpg (its copy of the virtual copy in a folder
+      // of its own); in the flat folder beside the Photos library the second is 東京 夜-1.jpg, so the
+      // rows of the two pair crosswise until the Luminar writer keeps a virtual copy as one.
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI", "ApplePhotos", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "city", "versions 東京 夜.jpg|master city: null -> Tokyo", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "country", "versions 東京 夜.jpg|master country: null -> Japan", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "countryCode", "versions 東京 夜.jpg|master countryCode: null -> JPN", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: null -> \"Anna Sato\"", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "curves.rgb",
+        "versions 東京 夜.jpg|master curves.rgb: (no field) -> \"0,0 0.25098039215686274,0.2196078431372549 "
+        "0.7529411764705882,0.7843137254901961 1,1\"",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.contrast", "versions 東京 夜.jpg|master light.contrast: (no field) -> 12",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.exposure", "versions 東京 夜.jpg|master light.exposure: (no field) -> 0.5",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.highlights", "versions 東京 夜.jpg|master light.highlights: (no field) -> -20",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "light.shadows", "versions 東京 夜.jpg|master light.shadows: (no field) -> 15",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "location", "versions 東京 夜.jpg|master location: null -> Shibuya", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "state", "versions 東京 夜.jpg|master state: null -> Tokyo-to", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "straighten.angle", "versions 東京 夜.jpg|master straighten.angle: (no field) -> 3.5",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "straighten.enabled", "versions 東京 夜.jpg|master straighten.enabled: (no field) -> true",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "title", "versions 東京 夜.jpg|master title: null -> \"Neon rain\"", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.model", "versions 東京 夜.jpg|master whiteBalance.model: (no field) -> 3",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.enabled", "versions 東京 夜.jpg|master whiteBalance.enabled: (no field) -> true",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.setting", "versions 東京 夜.jpg|master whiteBalance.setting: (no field) -> Custom",
+        "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.temperature",
+        "versions 東京 夜.jpg|master whiteBalance.temperature: (no field) -> 5006", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.tint",
+        "versions 東京 夜.jpg|master whiteBalance.tint: (no field) -> 6.666666666666667", "東京 夜.jpg|master"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members",
+        "albums album:Conversion With Losses members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
+        "album:Conversion With Losses"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members",
+        "albums album:Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|master\",\"東京 夜.jpg|master\"] -> "
+        "[IMG_0003.jpg|master,\"東京 夜-1.jpg|master\",\"東京 夜.jpg|master\"]",
+        "album:Japan"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"albums", "members", "albums album:Versions members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
+        "album:Versions"}},
+      // A library our writer made, converted on: the destinations' own faults (most are shown by the
+      // sample library too): Luminar's ratings, crop sizes, black and white and album folders,
+      // Lightroom's crop of a straightened photo, whole tints and album sets, Capture One's
+      // favourites and video offsets, the folder tree's catalog-only turns and video durations.
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "blackAndWhite.mix",
+        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
+        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarAI", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
+        "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
+        "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
+        "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "LuminarNeo", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
+        "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
+        "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
+        "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "orientation", "masters Café.jpg orientation: 3 -> 1", "Café.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "height", "masters IMG_0003.jpg height: 16 -> 24", "IMG_0003.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "orientation", "masters IMG_0003.jpg orientation: 8 -> 1", "IMG_0003.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "width", "masters IMG_0003.jpg width: 24 -> 16", "IMG_0003.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "height", "masters 東京 夜 (Black and white).jpg height: 24 -> 16",
+        "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "orientation", "masters 東京 夜 (Black and white).jpg orientation: 6 -> 1",
+        "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "width", "masters 東京 夜 (Black and white).jpg width: 16 -> 24", "東京 夜 (Black and white).jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "height", "masters 東京 夜.jpg height: 24 -> 16", "東京 夜.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "orientation", "masters 東京 夜.jpg orientation: 6 -> 1", "東京 夜.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"masters", "width", "masters 東京 夜.jpg width: 16 -> 24", "東京 夜.jpg"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "versions Café.jpg|master orientation: 3 -> 1", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "versions Café.jpg|master rotation: 180 -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "height", "versions IMG_0003.jpg|master height: 16 -> 24", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "versions IMG_0003.jpg|master orientation: 8 -> 1", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "versions IMG_0003.jpg|master rotation: 270 -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "versions IMG_0003.jpg|master width: 24 -> 16", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "height", "versions 東京 夜 (Black and white).jpg|master height: 24 -> 16",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "versions 東京 夜 (Black and white).jpg|master orientation: 6 -> 1",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "versions 東京 夜 (Black and white).jpg|master rotation: 90 -> 0",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "versions 東京 夜 (Black and white).jpg|master width: 16 -> 24",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "orientation", "versions 東京 夜.jpg|master orientation: 6 -> 1", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "versions 東京 夜.jpg|master rotation: 90 -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
+        "clip.mov"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos",
+       "FoldertreeXMPsidecars",
+       {"videos", "duration", "videos clip.mov duration: 4.5 -> null", "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
+        "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne20",
+       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne20", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
+        "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne21",
+       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne21", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
+        "clip.mov"}},
+      {"WrittenPhotos",
+       "CaptureOne23",
+       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
+      {"WrittenPhotos", "CaptureOne23", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "rating", "versions Café.jpg|master rating: null -> 0", "Café.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "rating", "versions IMG_0003.jpg|master rating: null -> 0", "IMG_0003.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "blackAndWhite.mix",
+        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
+        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "rating", "versions 東京 夜 (Black and white).jpg|master rating: null -> 0",
+        "東京 夜 (Black and white).jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "rating", "versions 東京 夜.jpg|master rating: null -> 0", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
+      {"WrittenPhotos", "Luminar4", {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
+        "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
+        "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
+        "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "creator", "versions 東京 夜.jpg|master creator: \"Anna Sato\" -> null", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "crop.enabled", "versions 東京 夜.jpg|master crop.enabled: (no field) -> true",
+        "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "crop.height", "versions 東京 夜.jpg|master crop.height: (no field) -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "crop.width", "versions 東京 夜.jpg|master crop.width: (no field) -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "crop.y", "versions 東京 夜.jpg|master crop.y: (no field) -> -7", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "whiteBalance.tint", "versions 東京 夜.jpg|master whiteBalance.tint: 6.666666666666667 -> 6",
+        "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"albums", "", "albums album:Journeys/Japan: missing", "album:Journeys/Japan"}},
+      {"WrittenPhotos", "LightroomClassic", {"albums", "", "albums album:Lisbon: missing", "album:Lisbon"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"albums", "", "albums album:Tremoline Import/Approximate Conversion: missing",
+        "album:Tremoline Import/Approximate Conversion"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"albums", "", "albums album:Tremoline Import/Conversion With Losses: missing",
+        "album:Tremoline Import/Conversion With Losses"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"albums", "", "albums album:Tremoline Import/Exact Conversion: missing",
+        "album:Tremoline Import/Exact Conversion"}},
+      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Journeys: missing", "Journeys"}},
+      {"WrittenPhotos", "LightroomClassic", {"folders", "", "folders Tremoline Import: missing", "Tremoline Import"}},
+      // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
+      // (Photos, folder trees), where Luminar's image has the crop's size.
+      {"Photos",
+       "Luminar",
+       {"versions", "width", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
+      {"Photos",
+       "Luminar",
+       {"versions", "height", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
+      {"FolderTree",
+       "Luminar",
+       {"versions", "width", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
+      {"FolderTree",
+       "Luminar",
+       {"versions", "height", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
+      // The fixtures' files that are no images: Luminar (our reader) knows a file's orientation and
+      // size from the file, so a catalog's turn of them cannot be shown. The legacy library also
+      // gives its versions a size (4032 x 3024) that its 6000 x 4000 masters do not have.
+      {"OlderPhotos",
+       "Luminar",
+       {"masters", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
+      {"OlderPhotos",
+       "Luminar",
+       {"masters", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
+      {"OlderPhotos",
+       "Luminar",
+       {"versions", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
+      {"OlderPhotos",
+       "Luminar",
+       {"versions", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
+      {"IView",
+       "Luminar",
+       {"masters", "width", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
+      {"IView",
+       "Luminar",
+       {"masters", "height", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
+      {"IView",
+       "Luminar",
+       {"versions", "rotation", "the fixture's raw file is no image: its turn is the catalog's alone",
+        "IMG_0002.CR2|"}},
+      // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
+      {"LuminarAI",
+       "FoldertreeXMPsidecars",
+       {"versions", "rotation", "the folder writer writes no turn the file does not have", ""}},
+      {"LuminarAI",
+       "FoldertreeXMPsidecars",
+       {"versions", "width", "the folder writer writes no turn the file does not have", ""}},
+      {"LuminarAI",
+       "FoldertreeXMPsidecars",
+       {"versions", "height", "the folder writer writes no turn the file does not have", ""}},
+      {"LuminarAI",
+       "CaptureOne",
+       {"versions", "favorite", "Capture One has no favourite and its row names no such loss", "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "LightroomClassic",
+       {"versions", "whiteBalance.temperature", "the Lightroom writer drops a relative white balance of a JPEG",
+        "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "LightroomClassic",
+       {"versions", "whiteBalance.tint", "the Lightroom writer drops a relative white balance of a JPEG",
+        "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "rotation", "the Photos writer writes no turn of an edit", "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "blackAndWhite.mix", "the Photos writer drops a black-and-white mix of zeros", "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "whiteBalance.*", "the Photos writer takes a relative white balance for kelvin", "東京 夜.jpg|"}},
+      {"LuminarAI", "ApplePhotos", {"versions", "city", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
+      {"LuminarAI", "ApplePhotos", {"versions", "state", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
+      {"LuminarAI", "ApplePhotos", {"versions", "country", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
+      {"LuminarAI",
+       "ApplePhotos",
+       {"versions", "countryCode", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
+      {"LuminarAI", "ApplePhotos", {"versions", "location", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
+      // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
+      // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
+      // Photos library's quality albums in Luminar.
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"versions", "blackAndWhite.mix",
+        "versions 東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 "
+        "Y=0.0\" -> \"Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"CaptureOneWritten",
+       "Luminar4",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"versions", "blackAndWhite.mix",
+        "versions 東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 "
+        "Y=0.0\" -> \"Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
+        "東京 夜.jpg|copy:Black and white"}},
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
+      {"CaptureOneWritten",
+       "LuminarAI",
+       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      {"FolderTree",
+       "Luminar4",
+       {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "Luminar4",
+       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "LuminarAI",
+       {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
+      {"FolderTree",
+       "LuminarAI",
+       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
+      {"WrittenPhotos",
+       "Luminar4",
+       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
+      {"WrittenPhotos",
+       "LuminarAI",
+       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
+      {"WrittenPhotos",
+       "LuminarNeo",
+       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
   };
   return faults;
 }
@@ -1503,13 +2116,46 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   ASSERT_TRUE(written.reader);
 
   const auto expectedReader = open();
-  const auto expected = testing::rewrittenMatchKeys(catalogListing(expectedReader), pair.source->rewrite(open()));
-  const auto actual = testing::rewrittenMatchKeys(catalogListing(written.reader), testing::fileNameMatchKey);
+  auto expectedListing = catalogListing(expectedReader);
+  auto actualListing = catalogListing(written.reader);
+  testing::MatchKeyRewrite expectedKeys = pair.source->rewrite(open());
+  testing::MatchKeyRewrite actualKeys = testing::fileNameMatchKey;
+  const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
+  if (intoCaptureOne) {
+    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false);
+    actualKeys = captureOnePairing(actualListing, actualKeys, true);
+    removeCaptureOneWriterKeywords(actualListing);
+  }
+  auto expected =
+      asPhotosHoldsIt(pair.destination,
+                      testing::rewrittenMatchKeys(testing::rewrittenMatchKeys(std::move(expectedListing), expectedKeys),
+                                                  writtenKeys(pair.destination)));
+  auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
+  if (intoCaptureOne) markDualContainers(expected);
+  if (isLuminar(pair.destination.kind)) {
+    withoutReportedMissingFiles(expected, *written.result);
+    withoutVideoMembers(expected);
+    actual = withLuminarCopiesPaired(std::move(actual), expected);
+    for (auto* listing : {&expected, &actual}) {
+      normalizeForLuminar(*listing);
+      withAlbumsAtTheTop(*listing);
+    }
+  }
+  // A Luminar catalog, written or read, holds a further version as a second image of its file.
+  if (isLuminar(pair.destination.kind) || isLuminar(pair.source->kind)) {
+    if (!isLuminar(pair.destination.kind))
+      for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
+    withNamesakesPaired(expected, actual);
+  }
   const auto differences = testing::listingDifferences(expected, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
-  const auto own = testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture);
+  const std::string log = written.result->csvData().value_or("");
+  auto own = testing::joined(testing::joined(recordedByTheDestination(pair.destination), pair.source->fixture),
+                             offlineMastersLeftOut(pair.destination, expected, log));
+  if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
+  if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.
@@ -1522,7 +2168,6 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
   // A loss of the table that shows in the written catalog is reported by the run.
-  const std::string log = written.result->csvData().value_or("");
   std::set<std::string> checked;
   for (const auto& difference : differences) {
     // Only a value the source holds can be lost; a field the destination adds or fills is none.

@@ -13,7 +13,11 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "platform/volumes/volume_service.h"
+#include "support/kit/iview/iview_fixture.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -96,9 +100,47 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
   EXPECT_NE(std::find(offsets.begin(), offsets.end(), kTokyo), offsets.end()) << ::testing::PrintToString(offsets);
   EXPECT_EQ(reported(result, c1, Feature::smartAlbums, "v20"), std::vector<std::string>{"Picked"});
   EXPECT_EQ(reported(result, c1, Feature::stacks, "v20").size(), 1u);
-  // Develop settings are Capture One's own: no loss.
+  // Of the develop settings only what Capture One has no setting for is lost, said per version: the
+  // JPEG's white balance needs the trained models. The black-and-white copy loses nothing.
   EXPECT_EQ(reported(result, c1, Feature::developSettings, "v20"),
-            std::vector<std::string>{"(the destination keeps it)"});
+            std::vector<std::string>{kTokyo + ": white balance 5600/6.67"});
+  EXPECT_TRUE(reported(result, c1, Feature::favourites, "v20").empty()) << "Lightroom has no favourites to lose";
+}
+
+// Marks Capture One has no place for are reported per item: favourites (of photos and videos), a
+// master's own capture time where its image shows its version's, the cyan label of a photo and the
+// brown one of a video.
+TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
+  const auto c1 = CatalogType::captureOne();
+  {
+    const auto library = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
+    CaptureOneCatalogCreatorOptions options("Older", CaptureOneLibraryVersion::v23, (folder.path() / "c1a").string());
+    const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto favourites = reported(*outcome.result, c1, Feature::favourites, "v23");
+    EXPECT_NE(std::find(favourites.begin(), favourites.end(), "IMG_0001.JPG"), favourites.end())
+        << ::testing::PrintToString(favourites);
+    EXPECT_EQ(favourites.size(), 2u) << "the photo and the clip: " << ::testing::PrintToString(favourites);
+    // The image shows its version's time, in the version's zone: the master's own is not kept.
+    EXPECT_EQ(reported(*outcome.result, c1, Feature::captureTimes, "v23"),
+              std::vector<std::string>{"IMG_0001.JPG: its version's time"});
+  }
+  {
+    namespace fx = tremoline::testing::iview;
+    const auto catalog = folder.path() / "iview/Photos.ivc";
+    fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+    fx::writeMediaFiles(folder.path() / "media");
+    catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+    catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+    CaptureOneCatalogCreatorOptions options("IView", CaptureOneLibraryVersion::v23, (folder.path() / "c1b").string());
+    const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), options);
+    catalogVolumeService().setVolumeMap({});
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
+              (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown"}));
+  }
 }
 
 TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
@@ -112,10 +154,14 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
     ASSERT_TRUE(outcome.result);
     const auto& kind = catalogType(version);
     const auto edits = reported(*outcome.result, kind, Feature::developSettings);
-    if (version == LuminarAppVersion::luminarNeo)
-      EXPECT_NE(std::find(edits.begin(), edits.end(), kTokyo), edits.end()) << ::testing::PrintToString(edits);
-    else
-      EXPECT_EQ(edits, std::vector<std::string>{"(the destination keeps it)"});
+    if (version == LuminarAppVersion::luminarNeo) {
+      // Neo holds no edits: the edited photo and the two turned by Lightroom's catalog alone.
+      for (const auto& name : {kTokyo, std::string("Cafe\xCC\x81.jpg"), std::string("IMG_0003.jpg")})
+        EXPECT_NE(std::find(edits.begin(), edits.end(), name), edits.end()) << name << ::testing::PrintToString(edits);
+    } else {
+      // Luminar AI keeps the edits and the turns, but not the kelvin white balance of a JPEG.
+      EXPECT_EQ(edits, std::vector<std::string>{kTokyo});
+    }
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::keywords).empty());
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::positions).empty());
     EXPECT_EQ(reported(*outcome.result, kind, Feature::videos), std::vector<std::string>{"clip.mov"});

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "fuzz_support.h"
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tremoline::kit;

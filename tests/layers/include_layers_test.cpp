@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+
 #include "tremoline_test_paths.h"
 
 namespace {
@@ -36,35 +37,12 @@ const std::vector<std::vector<std::string>> kFloors = {
     {"cli", "ui"},
 };
 
-// Includes that still run up, each to be moved to the floor that needs it; a new one is a failure,
-// and one that is gone must leave this list too.
-const std::set<std::pair<std::string, std::string>> kStillUp = {
-    {"kit/adjustments/lightroom_default_develop_settings.h", "kit/lightroom/lr_library_version.h"},
-    {"kit/adjustments/photo_development_adjustment.h", "kit/aperture/dg_control_point.h"},
-    {"kit/conversion/catalog_creator_template.h", "kit/folders/folder_layout_type.h"},
-    {"kit/conversion/destination_capabilities.cpp", "kit/finder/finder_definitions.h"},
-    {"kit/metadata/meta_container.h", "kit/model/catalog_labels.h"},
-    {"kit/metadata/meta_utilities.h", "kit/adjustments/geometry_adjustments.h"},
-    {"kit/metadata/metadata_sources.h", "kit/model/catalog_definitions.h"},
-    {"kit/metadata/metadata_sources.h", "kit/model/keywords.h"},
-    {"kit/model/catalog_definitions.cpp", "kit/adjustments/image_adjustment_stack.h"},
-    {"kit/model/catalog_type.cpp", "kit/reader/catalog_kind_registry.h"},
-    {"kit/model/catalog_type.cpp", "kit/reader/catalog_probe.h"},
-    {"kit/model/catalog_type.cpp", "kit/reader/catalog_recognition.h"},
-    {"kit/model/keywords.h", "kit/reader/catalog_helper.h"},
-    {"kit/model/version_preview.h", "kit/reader/catalog_helper.h"},
-    {"kit/reader/catalog_listing.cpp", "kit/finder/finder_definitions.h"},
-    {"kit/reader/catalog_opener_factory.cpp", "kit/conversion/engine_support.h"},
-    {"kit/reader/catalog_snapshot.cpp", "kit/conversion/engine_support.h"},
-    {"kit/reader/legacy_sqlite_catalog_helper.cpp", "kit/conversion/engine_support.h"},
-    {"kit/reader/sqlite_catalog_repairer.cpp", "kit/conversion/engine_support.h"},
-    {"kit/reader/sqlite_database_catalog_helper.cpp", "kit/conversion/engine_support.h"},
-    {"kit/support/file_kinds.cpp", "kit/metadata/file_types.h"},
-    {"kit/support/parse_version.h", "kit/model/semantic_version.h"},
-};
+// Includes allowed to run up for a while, each to be moved to the floor that needs it; a new one is
+// a failure, and one that is gone must leave this list too. None is left: keep it so.
+const std::set<std::pair<std::string, std::string>> kStillUp = {};
 
-// Kinds that still include each other (the finder definitions and the folder tree's integrity file).
-const std::set<std::pair<std::string, std::string>> kBothWays = {{"kit/finder", "kit/folders"}};
+// Kinds allowed to include each other for a while. None is left: keep it so.
+const std::set<std::pair<std::string, std::string>> kBothWays = {};
 
 struct Place {
   std::size_t floor;

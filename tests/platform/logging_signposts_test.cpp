@@ -143,6 +143,43 @@ TEST(Logger, ConcurrentWritersLoseNoLines) {
   EXPECT_EQ(count.load(), 2000);
 }
 
+TEST(Logger, FoldsLinesAlikeIntoOneLineWithTheirNumberAndTheLast) {
+  Logger logger("test");
+  Captured captured;
+  logger.addCallbackDestination(LogLevel::verbose, captured.sink());
+  logger.foldRepeats(3);
+  const LogSite error{"copy", "file_tasks.cpp", 40};
+  const LogSite reason{"copy", "file_tasks.cpp", 41};
+  for (int i = 0; i < 1200; ++i) {
+    // Two kinds from two places, one after the other, each naming its own file.
+    logger.log(LogLevel::error, "Error in run for file task PathCopyItemTask", error);
+    logger.log(LogLevel::error, "No item to copy at /Photos/2019/IMG_" + std::to_string(1000 + i) + ".jpg", reason);
+    // Other words from the same place are another kind, kept whole.
+    if (i == 500) logger.log(LogLevel::error, "The folder 'Trip' could not be made", reason);
+  }
+  logger.log(LogLevel::info, "Done", {});
+  logger.flush();
+  ASSERT_EQ(captured.lines.size(), 3u + 3u + 1u + 1u + 2u);
+  std::size_t folded = 0;
+  for (const auto& [level, line] : captured.lines) {
+    if (line.find("more like it") == std::string::npos) continue;
+    ++folded;
+    EXPECT_EQ(level, LogLevel::error);
+    EXPECT_NE(line.find("\xE2\x80\xA6 and 1,197 more like it"), std::string::npos) << line;
+  }
+  EXPECT_EQ(folded, 2u);
+  EXPECT_NE(captured.lines.back().second.find("file_tasks.cpp:41"), std::string::npos);
+  EXPECT_NE(captured.lines.back().second.find("the last: No item to copy at /Photos/2019/IMG_2199.jpg"),
+            std::string::npos)
+      << captured.lines.back().second;
+  bool other = false;
+  for (const auto& [level, line] : captured.lines) other = other || line.find("'Trip' could not") != std::string::npos;
+  EXPECT_TRUE(other);
+  // Once told, the count starts again.
+  logger.flush();
+  EXPECT_EQ(captured.lines.size(), 10u);
+}
+
 TEST(LaunchLogFilePath, LivesUnderXdgStateHomeWithOneNamePerLaunch) {
   TempDir dir;
   {

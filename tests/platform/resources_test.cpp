@@ -83,11 +83,47 @@ TEST(StringTable, MergesAreaFilesAndFallsBackToTheGivenTextOrTheKey) {
   EXPECT_EQ(table.size(), 3u);
 }
 
+TEST(StringTable, TranslatorsCommentsStayApartFromTheTexts) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"Export.Starting": "Starting", "@Export.Starting": "Progress message when the export starts.",
+                "@": "a lone at sign is a key like any other"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.lookup("Export.Starting"), "Starting");
+  EXPECT_EQ(table.comment("Export.Starting"), "Progress message when the export starts.");
+  EXPECT_FALSE(table.contains("@Export.Starting"));
+  EXPECT_EQ(table.comment("Absent.Key"), "");
+  EXPECT_EQ(table.lookup("@"), "a lone at sign is a key like any other");
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.commentCount(), 1u);
+}
+
+TEST(StringTable, TranslatorsCommentsStayBesideTheirKeysAndNeverReachTheUser) {
+  TempDir dir;
+  writeFile(dir / "en/core.json",
+            R"({"lr.folder": "Tremoline", "@lr.folder": ["The enclosing folder", "The import collection"],
+      "lr.start": "Starting", "@lr.start": "Progress message when the export starts."})");
+  writeFile(dir / "en/other.json",
+            R"({"@shared": "Comment in another file", "shared": "text", "@fallback.only": "English is the caller's"})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.commentCount(), 4u);
+  EXPECT_EQ(table.comments("fallback.only"), std::vector<std::string>{"English is the caller's"});
+  EXPECT_EQ(table.lookup("fallback.only", "Shown"), "Shown");
+  EXPECT_EQ(table.comments("lr.folder"), (std::vector<std::string>{"The enclosing folder", "The import collection"}));
+  EXPECT_EQ(table.comments("lr.start"), std::vector<std::string>{"Progress message when the export starts."});
+  EXPECT_EQ(table.comments("shared"), std::vector<std::string>{"Comment in another file"});
+  EXPECT_TRUE(table.comments("absent").empty());
+  EXPECT_EQ(table.lookup("@lr.start"), "@lr.start");  // a comment is no text
+  EXPECT_FALSE(table.contains("@lr.start"));
+}
+
 TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   struct Case {
     const char* text;
   };
-  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}}) {
+  for (auto c : {Case{"{not json"}, Case{"[1, 2]"}, Case{R"({"key": 3})"}, Case{R"({"key": "k", "@key": 3})"},
+                 Case{R"({"key": "k", "@key": ["a", 1]})"}}) {
     TempDir dir;
     writeFile(dir / "en/broken.json", c.text);
     try {
@@ -99,6 +135,55 @@ TEST(StringTable, BadFilesAreErrorsNamingTheFile) {
   }
   TempDir dir;
   EXPECT_THROW(StringTable::load(dir / "absent"), ResourceError);
+}
+
+// The translators' comment stays with its key, and a text that varies with a count has its forms.
+TEST(StringTable, EntriesKeepTheirCommentAndTheirCountedForms) {
+  TempDir dir;
+  writeFile(dir / "en/browser.json", R"({
+    "Plain": "Plain text",
+    "Commented": {"text": "Converted", "comment": "Filter on Status Popup, Converted"},
+    "%d catalogs found": {"one": "%d catalog found", "other": "%d catalogs found", "comment": "Plurals"},
+    "Only other": {"other": "%d photos"}
+  })");
+  writeFile(dir / "en/later.json", R"({"Plain": {"text": "Replaced", "comment": "now with a comment"}})");
+  StringTable table = StringTable::load(dir / "en");
+  EXPECT_EQ(table.lookup("Commented"), "Converted");
+  EXPECT_EQ(table.comment("Commented"), "Filter on Status Popup, Converted");
+  EXPECT_EQ(table.comment("%d catalogs found"), "Plurals");
+  EXPECT_EQ(table.lookup("Plain"), "Replaced");
+  EXPECT_EQ(table.comment("Plain"), "now with a comment");
+  EXPECT_EQ(table.comment("missing"), "");
+  struct Case {
+    const char* key;
+    std::int64_t count;
+    const char* expected;
+  };
+  for (auto c : {Case{"%d catalogs found", 1, "%d catalog found"}, Case{"%d catalogs found", 0, "%d catalogs found"},
+                 Case{"%d catalogs found", 2, "%d catalogs found"}, Case{"Only other", 1, "%d photos"},
+                 Case{"Commented", 1, "Converted"}, Case{"missing %d", 1, "missing %d"}}) {
+    EXPECT_EQ(table.lookupPlural(c.key, c.count), c.expected) << c.key << " " << c.count;
+  }
+  for (const char* bad : {R"({"k": {"comment": "no text"}})", R"({"k": {"text": "a", "other": "b"}})",
+                          R"({"k": {"one": "a"}})", R"({"k": {"text": 3}})", R"({"k": {"text": "a", "note": "b"}})"}) {
+    TempDir broken;
+    writeFile(broken / "en/broken.json", bad);
+    try {
+      StringTable::load(broken / "en");
+      FAIL() << "expected ResourceError for " << bad;
+    } catch (const ResourceError& e) {
+      EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the key k"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(StringTable, TheShippedTablesLoadWithEveryCommentBesideItsKey) {
+  const auto folder = Resources::shared().folder("strings/en");
+  ASSERT_TRUE(folder.has_value());
+  StringTable table = StringTable::load(*folder);
+  EXPECT_GT(table.size(), 100u);
+  EXPECT_GT(table.commentCount(), 0u);
 }
 
 TEST(StringTable, SharedTableAnswersWithFallbacks) {

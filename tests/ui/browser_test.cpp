@@ -30,7 +30,7 @@
 #include "platform/settings/settings.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/ui_test_support.h"
 #include "ui/browser/volume_browser_view_controller.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -203,6 +203,8 @@ class BrowserTest : public QObject {
     QCOMPARE(named<QLineEdit>(program.browser, "searchField")->text(), QString("ful"));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
     named<QLineEdit>(program.browser, "searchField")->clear();
+    // The name applies a second after the last key.
+    QTRY_VERIFY(program.browser->model().nameFilter.empty());
 
     // A volume mounted meanwhile takes its place in the order; the choice and the counts stay.
     const auto mounted = services.home() / "mnt" / "Camera";
@@ -290,7 +292,8 @@ class BrowserTest : public QObject {
 
     // Opened by hand: what is no catalog is refused with an alert that says what it is.
     QVERIFY(!program.browser->openCatalogFrom(str(disk / "notes.txt"), false));
-    QVERIFY(!program.browser->openCatalogFrom(str(disk), false));
+    fs::create_directories(disk / "Nothing here");
+    QVERIFY(!program.browser->openCatalogFrom(str(disk / "Nothing here"), false));
     QCOMPARE(services.alerts.size(), 2);
     QVERIFY(services.alerts[0].startsWith("Not a supported catalog"));
     QVERIFY(services.alerts[1].startsWith("Not a supported folder"));
@@ -304,7 +307,7 @@ class BrowserTest : public QObject {
     tremoline::testing::writeText(other / "readme.txt", "not a catalog");
     services.chosenCatalog = str(other / "readme.txt");
     open->click();
-    QCOMPARE(services.catalogChooserStarts.value(0), str(disk.parent_path()));
+    QCOMPARE(services.catalogChooserStarts.value(0), str(disk));
     open->click();
     QCOMPARE(services.catalogChooserStarts.value(1), str(other));
     QCOMPARE(app::AppSettings(*services.services().settings).lastOpenedCatalogDirectory(), other.string());

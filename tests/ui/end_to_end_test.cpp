@@ -13,7 +13,7 @@
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/desktop_program.h"

@@ -1,6 +1,8 @@
 #include "core/db/database.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "core/db/detail/connection.h"
@@ -100,6 +102,28 @@ int traceCallback(unsigned type, void* context, void* statementPointer, void* te
   return 0;
 }
 
+std::mutex fillMutex;
+std::function<bool(const std::string&, std::string_view)> fillHook;
+std::atomic<bool> fillHookSet{false};
+
+// The test's fill: the database keeps the pages it has and gets no more.
+void fillIfAsked(detail::Connection& c, std::string_view sql) {
+  if (!fillHookSet.load(std::memory_order_relaxed) || !c.handle || c.configuration.readOnly()) return;
+  std::function<bool(const std::string&, std::string_view)> hook;
+  {
+    std::lock_guard lock(fillMutex);
+    hook = fillHook;
+  }
+  if (!hook || !hook(c.path, sql)) return;
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_prepare_v2(c.handle, "PRAGMA page_count", -1, &count, nullptr) != SQLITE_OK) return;
+  const auto pages = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+  sqlite3_finalize(count);
+  if (pages <= 0) return;
+  const std::string limit = "PRAGMA max_page_count = " + std::to_string(pages);
+  sqlite3_exec(c.handle, limit.c_str(), nullptr, nullptr, nullptr);
+}
+
 const char* beginSql(TransactionKind kind) {
   switch (kind) {
     case TransactionKind::immediate:
@@ -113,6 +137,12 @@ const char* beginSql(TransactionKind kind) {
 }
 
 }  // namespace
+
+void setFillForTesting(std::function<bool(const std::string& path, std::string_view sql)> fill) {
+  std::lock_guard lock(fillMutex);
+  fillHookSet = static_cast<bool>(fill);
+  fillHook = std::move(fill);
+}
 
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
@@ -238,6 +268,7 @@ Statement Database::prepare(std::string_view sql) {
   detail::Connection& c = connection();
   const std::string text(sql);
   c.requireOpen(text);
+  fillIfAsked(c, sql);
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
   const int code = sqlite3_prepare_v2(c.handle, text.c_str(), static_cast<int>(text.size() + 1), &statement, &tail);
@@ -259,6 +290,7 @@ Statement Database::prepare(std::string_view sql) {
 Statement Database::cachedStatement(std::string_view sql) {
   detail::Connection& c = connection();
   if (!c.isOpen()) c.requireOpen(std::string(sql));
+  fillIfAsked(c, sql);
   {
     std::lock_guard lock(c.cacheMutex);
     auto found = c.idleStatements.find(sql);
@@ -290,6 +322,7 @@ void Database::execute(std::string_view sql) {
   detail::Connection& c = connection();
   const std::string text(sql);
   c.requireOpen(text);
+  fillIfAsked(c, sql);
   const char* cursor = text.c_str();
   while (cursor && *cursor) {
     sqlite3_stmt* statement = nullptr;

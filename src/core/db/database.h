@@ -159,6 +159,11 @@ class Database {
   std::shared_ptr<detail::Connection> connection_;
 };
 
+/// For tests: asked before each statement is prepared on a database open for writing; once it answers
+/// true for a database, that database cannot grow any more (its page limit becomes its size), as
+/// when the disk holding it is full, and SQLite itself fails what needs room. Empty to stop.
+void setFillForTesting(std::function<bool(const std::string& path, std::string_view sql)> fill);
+
 /// Guard of a transaction: rolls back on destruction unless committed.
 class Transaction {
  public:

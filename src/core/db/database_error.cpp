@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <utility>
+
 namespace tremoline::core::db {
 
 namespace {
@@ -19,7 +25,39 @@ std::string describe(int code, const std::string& message, const std::string& sq
   return text;
 }
 
+struct FullDatabases {
+  std::mutex mutex;
+  // Read without the lock: a writer asks after every task whether anything filled up.
+  std::atomic<std::uint64_t> count{0};
+  // (the number of the event, the file); a run asks only about its own few.
+  std::deque<std::pair<std::uint64_t, std::string>> recent;
+};
+
+FullDatabases& fullDatabases() {
+  static FullDatabases full;
+  return full;
+}
+
+void noteFull(const std::string& fileName) {
+  auto& full = fullDatabases();
+  std::lock_guard lock(full.mutex);
+  full.recent.emplace_back(++full.count, fileName);
+  while (full.recent.size() > 32) full.recent.pop_front();
+}
+
 }  // namespace
+
+std::uint64_t fullDatabaseMark() { return fullDatabases().count.load(); }
+
+std::vector<std::string> databasesFullSince(std::uint64_t mark) {
+  auto& full = fullDatabases();
+  std::lock_guard lock(full.mutex);
+  std::vector<std::string> files;
+  for (const auto& [number, file] : full.recent) {
+    if (number > mark && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
+}
 
 DatabaseError::DatabaseError(int resultCode, std::string message, std::string sql, std::string fileName,
                              int extendedResultCode)
@@ -28,7 +66,9 @@ DatabaseError::DatabaseError(int resultCode, std::string message, std::string sq
       extendedResultCode_(extendedResultCode < 0 ? resultCode : extendedResultCode),
       message_(std::move(message)),
       sql_(std::move(sql)),
-      fileName_(std::move(fileName)) {}
+      fileName_(std::move(fileName)) {
+  if (resultCode_ == SQLITE_FULL) noteFull(fileName_);
+}
 
 DatabaseError::DatabaseError(ResultCode resultCode, std::string message, std::string sql, std::string fileName)
     : DatabaseError(static_cast<int>(resultCode), std::move(message), std::move(sql), std::move(fileName)) {}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tremoline::core::db {
 
@@ -64,5 +66,11 @@ class DatabaseError : public std::runtime_error {
   std::string sql_;
   std::string fileName_;
 };
+
+/// Every SQLITE_FULL error notes its database file, so that a caller whose own errors wrap the
+/// database's still learns that a disk filled up: a mark taken before the work, then the files that
+/// ran out of room since that mark (the newest few are kept).
+std::uint64_t fullDatabaseMark();
+std::vector<std::string> databasesFullSince(std::uint64_t mark);
 
 }  // namespace tremoline::core::db

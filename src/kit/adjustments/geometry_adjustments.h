@@ -7,6 +7,7 @@
 
 #include "core/util/geometry_helpers.h"
 #include "kit/adjustments/adjustment_protocols.h"
+#include "kit/metadata/exif.h"
 
 namespace tremoline::kit {
 
@@ -82,6 +83,8 @@ std::int64_t rawValue(FlipType type);
 std::optional<FlipType> flipTypeFromRawValue(std::int64_t raw);
 /// "None", "Horizontal", "Vertical", "Both".
 std::string_view description(FlipType type);
+/// The orientation after a flip.
+EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip);
 
 struct FlipAdjustment final : ConvertibleAdjustment, AdjustmentGroup {
   CatalogType model;

@@ -12,8 +12,8 @@
 #include "kit/adjustments/adjustment_protocols.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/secondary_adjustments.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/metadata/exif.h"
+#include "kit/model/dg_control_point.h"
 
 namespace tremoline::kit {
 

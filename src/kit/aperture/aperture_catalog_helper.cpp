@@ -10,12 +10,14 @@
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
 #include "core/util/text_encoding.h"
+#include "kit/aperture/aperture_app.h"
 #include "kit/aperture/aperture_hashes.h"
+#include "kit/model/parse_version.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
-#include "kit/support/parse_version.h"
+#include "platform/apps/app_locator.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
 #include "platform/resources/string_table.h"
@@ -184,8 +186,25 @@ std::optional<std::string> ApertureCatalogHelper::mainDatabaseUrl() const {
 std::optional<std::string> ApertureCatalogHelper::walDatabaseUrl() const { return *mainDatabaseUrl() + "-wal"; }
 std::string ApertureCatalogHelper::catalogFileName() const { return fs::path(getCatalogURL()).stem().string(); }
 
+// Whether the library is Aperture's current one: the first path its preferences name, compared
+// as exact text; nothing when Aperture does not run.
+std::optional<bool> ApertureCatalogHelper::isApertureCurrentLibrary() const {
+  if (!platform::AppLocator::shared().isRunning(ApertureApp::kBundleIdentifier)) return std::nullopt;
+  const auto paths = ApertureApp::shared()->currentCatalogPaths();
+  if (!paths || paths->empty()) return std::nullopt;
+  return *paths->begin() == getCatalogURL();
+}
+
+bool ApertureCatalogHelper::isCurrentlyOpenInApp() const { return isApertureCurrentLibrary().value_or(false); }
+
 bool ApertureCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
   if (hint == CatalogLoadingHint::forceCopy) return true;
+  // A running Aperture whose current library is unknown may be writing this one: read a copy.
+  if (hint != CatalogLoadingHint::failable &&
+      platform::AppLocator::shared().isRunning(ApertureApp::kBundleIdentifier)) {
+    if (isApertureCurrentLibrary().value_or(true)) return true;
+  }
+  // Committed pages still in the log are invisible to an immutable reading of the main file.
   std::error_code error;
   const auto wal = *walDatabaseUrl();
   return fs::exists(wal, error) && fs::file_size(wal, error) > 0;

@@ -17,6 +17,8 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -78,7 +80,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::string> mainDatabaseUrl() const override;
   std::optional<std::string> walDatabaseUrl() const override;
   bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
-  bool isCurrentlyOpenInApp() const override { return false; }
+  /// True while a running Aperture names this library as its current one.
+  bool isCurrentlyOpenInApp() const override;
   bool catalogIsAPackage() const override { return true; }
 
   /// The library's "databaseUuid"; without one, an identifier derived from the library's first
@@ -212,6 +215,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool hasModifiedStructure(Date since, const FingerprintPtr& with) override;
 
  private:
+  std::optional<bool> isApertureCurrentLibrary() const;
   /// Runs `body` in one read access of the library database; false when it is not open.
   bool read(const std::function<void(core::db::Database&)>& body);
   /// A database of "Database/apdb": in place when it has no log, else from a private copy; null

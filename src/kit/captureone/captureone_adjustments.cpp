@@ -8,9 +8,9 @@
 
 #include "kit/adjustments/captureone_image_adjustment_stack.h"
 #include "kit/adjustments/color_mix.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_constants.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit::captureone_detail {
@@ -367,6 +367,9 @@ void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAY
   if (layer.ZCLARITY) develop.effects.clarity = *layer.ZCLARITY;
   develop.structure.isEnabled = true;
   if (layer.ZCLARITYSTRUCTURE) develop.structure.definition = *layer.ZCLARITYSTRUCTURE;
+  // Dehaze is a setting of its own: a layer that holds another amount than its default has it.
+  if (differs(layer.ZDEHAZEAMOUNT, defaultLayer.ZDEHAZEAMOUNT.value_or(0.0)) && *layer.ZDEHAZEAMOUNT != 0)
+    develop.effects.dehaze = *layer.ZDEHAZEAMOUNT;
 
   if (layer.ZBWENABLED) {
     develop.bwChannelMixer.isEnabled = *layer.ZBWENABLED;

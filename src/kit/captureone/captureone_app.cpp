@@ -1,6 +1,7 @@
 #include "kit/captureone/captureone_app.h"
 
 #include "platform/apps/app_locator.h"
+#include "platform/plist/plist.h"
 
 namespace tremoline::kit {
 
@@ -14,21 +15,49 @@ CaptureOneCatalogApp::CaptureOneCatalogApp(int generation, std::string bundleIde
       preferencesIdentifier_(std::move(preferencesIdentifier)),
       description_(std::move(description)) {}
 
+CaptureOnePreferencesPList CaptureOnePreferencesPList::decode(const platform::PlistValue& value) {
+  if (!value.isDict()) throw platform::PlistError("The Capture One preferences are not a dictionary");
+  CaptureOnePreferencesPList preferences;
+  if (const auto* sessions = value.find("openedSessionURLs")) {
+    if (!sessions->array()) throw platform::PlistError("The Capture One preference \"openedSessionURLs\" is no list");
+    std::vector<std::string> urls;
+    for (const auto& item : *sessions->array()) {
+      if (!item.isString())
+        throw platform::PlistError("The Capture One preference \"openedSessionURLs\" holds other than texts");
+      urls.push_back(*item.string());
+    }
+    preferences.openedSessionURLs = std::move(urls);
+  }
+  return preferences;
+}
+
+platform::PlistValue CaptureOnePreferencesPList::encode() const {
+  platform::PlistDict dict;
+  if (openedSessionURLs) {
+    platform::PlistArray urls;
+    for (const auto& url : *openedSessionURLs) urls.emplace_back(url);
+    dict["openedSessionURLs"] = platform::PlistValue(std::move(urls));
+  }
+  return platform::PlistValue(std::move(dict));
+}
+
 std::optional<std::set<std::string>> CaptureOneCatalogApp::currentCatalogPaths() const {
-  std::optional<platform::PlistValue> preferences;
+  const auto contents =
+      applicationPreferencesContents(platform::AppLocator::shared(), preferencesIdentifier_, "CaptureOne");
+  if (!contents) return std::nullopt;
   try {
-    preferences = platform::AppLocator::shared().readPreferences(preferencesIdentifier_);
-  } catch (const std::exception&) {
+    const auto preferences = CaptureOnePreferencesPList::decode(platform::Plist::parse(*contents));
+    if (!preferences.openedSessionURLs) return std::nullopt;
+    return std::set<std::string>(preferences.openedSessionURLs->begin(), preferences.openedSessionURLs->end());
+  } catch (const platform::PlistError&) {
+    // Not the shape Capture One writes: nothing known, nothing said.
     return std::nullopt;
   }
-  if (!preferences) return std::nullopt;
-  const auto* sessions = preferences->find("openedSessionURLs");
-  if (!sessions || !sessions->array()) return std::nullopt;
-  std::set<std::string> paths;
-  for (const auto& item : *sessions->array()) {
-    if (const auto* text = item.string()) paths.insert(*text);
-  }
-  return paths;
+}
+
+std::string CaptureOneApp::description() const {
+  const auto version = installedVersion();
+  return "CaptureOne " + (version ? version->text() : std::string("-"));
 }
 
 const std::vector<std::shared_ptr<const CaptureOneCatalogApp>>& captureOneGenerations() {
@@ -46,13 +75,14 @@ const std::vector<std::shared_ptr<const CaptureOneCatalogApp>>& captureOneGenera
   return generations;
 }
 
-std::shared_ptr<const CaptureOneCatalogApp> installedCaptureOneApp() {
+std::shared_ptr<const CaptureOneApp> installedCaptureOneApp() {
+  // Chosen once for the life of the process.
   static const auto chosen = [] {
     const auto& generations = captureOneGenerations();
     for (auto it = generations.rbegin(); it != generations.rend(); ++it) {
-      if ((*it)->isInstalled()) return *it;
+      if ((*it)->isInstalled()) return std::make_shared<const CaptureOneApp>(**it);
     }
-    return generations.back();
+    return std::make_shared<const CaptureOneApp>(*generations.back());
   }();
   return chosen;
 }

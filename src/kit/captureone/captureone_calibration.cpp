@@ -10,8 +10,8 @@
 #include "core/imaging/ml_support.h"
 #include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/model/parse_version.h"
 #include "kit/support/kesp_catalog_kit_module.h"
-#include "kit/support/parse_version.h"
 #include "platform/plist/plist.h"
 #include "platform/resources/string_table.h"
 

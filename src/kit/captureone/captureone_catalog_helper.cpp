@@ -483,6 +483,8 @@ std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETA
 std::optional<std::vector<CatalogKeyword>> CaptureOneCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
   std::lock_guard lock(mutex_);
+  // A video's keywords are its variants': read with them.
+  if (!videoVersionMap_ && dynamic_cast<const VideoMasterDefinition*>(forPhoto)) readVideoVersions(nullptr);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
   std::vector<CatalogKeyword> result;

@@ -19,6 +19,8 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"

@@ -12,6 +12,7 @@
 
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
 
 namespace tremoline::core::db {
 class Row;

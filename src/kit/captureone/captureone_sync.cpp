@@ -7,7 +7,9 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/imaging/cg_image.h"
 #include "core/imaging/image_source.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_record_decoding.h"
@@ -46,25 +48,53 @@ bool CaptureOneCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
   return fs::is_regular_file(thumbnailPath(*version), error);
 }
 
-std::optional<std::vector<VersionPreview>> CaptureOneCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
-  const auto* version = dynamic_cast<const CaptureOneVersionDefinition*>(&forVersion);
-  if (!version || !hasPreview(forVersion)) return std::nullopt;
-  const auto path = thumbnailPath(*version);
-  // The layout of a ".cot" file is Capture One's own; one that holds an image the imaging layer
-  // reads gives previews, any other gives none.
-  const auto source = core::ImageSource::fromURL(path);
-  const auto properties = source ? source->properties(0) : std::nullopt;
-  if (!properties || !properties->pixelWidth() || !properties->pixelHeight()) {
-    TREMOLINE_KIT_LOG(platform::LogLevel::info, "The cached thumbnail " + path + " cannot be decoded");
-    return std::nullopt;
-  }
-  const std::optional<CGSize> size = CGSize{*properties->pixelWidth(), *properties->pixelHeight()};
+namespace {
+
+// What lies outside a variant's crop on its cached thumbnail: black at 90 %.
+const core::CGColor& cropMaskColor() {
+  static const auto color = core::CGColor::gray(0, 0.9);
+  return color;
+}
+
+// The uncropped thumbnail, by its path; the file is not opened and may be missing or in a form
+// the imaging layer does not read, which leaves the reader of the preview to fall back.
+std::vector<VersionPreview> pathPreviews(const std::string& uuid, const std::string& path) {
   std::vector<VersionPreview> previews;
   for (const auto quality : {PreviewQuality::miniSize, PreviewQuality::smallSize}) {
-    previews.push_back(VersionPreview::withDegrees(version->uuid(), quality, ImageType::JPG, size, path, std::nullopt,
-                                                   std::nullopt, version->rotation(), std::nullopt));
+    previews.emplace_back(uuid, quality, ImageType::JPG, std::nullopt, std::nullopt, path, std::nullopt, std::nullopt,
+                          std::nullopt, std::nullopt);
   }
   return previews;
+}
+
+}  // namespace
+
+std::optional<std::vector<VersionPreview>> CaptureOneCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
+  const auto* version = dynamic_cast<const CaptureOneVersionDefinition*>(&forVersion);
+  if (!version) return std::nullopt;
+  const auto path = thumbnailPath(*version);
+  // A cropped variant's thumbnail shows the whole image: darken what the crop leaves out.
+  const auto stack = version->adjustments();
+  const auto crop = stack && stack->cropAdjustment() ? stack->normalizedCropRect() : std::nullopt;
+  if (crop) {
+    std::optional<core::CGImage> masked;
+    if (const auto source = core::ImageSource::fromURL(path)) {
+      if (const auto image = source->cgImage(0)) masked = image->masking(*crop, cropMaskColor());
+    }
+    if (masked) {
+      auto jpeg = masked->jpegData(0.9);
+      if (!jpeg) TREMOLINE_KIT_LOG(platform::LogLevel::error, "The masked thumbnail " + path + " cannot be encoded");
+      std::vector<VersionPreview> previews;
+      for (const auto quality : {PreviewQuality::miniSize, PreviewQuality::smallSize}) {
+        previews.emplace_back(version->uuid(), quality, ImageType::JPG, std::nullopt, std::nullopt, std::nullopt, jpeg,
+                              PreviewDataType::jpegData, std::nullopt, std::nullopt);
+      }
+      return previews;
+    }
+    TREMOLINE_KIT_LOG(platform::LogLevel::info,
+                      "The cached thumbnail " + path + " cannot be masked to its crop; it is given uncropped");
+  }
+  return pathPreviews(version->uuid(), path);
 }
 
 using captureone_detail::field;

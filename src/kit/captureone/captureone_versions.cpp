@@ -305,6 +305,8 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
           for (const auto id : ids) sum += id;
           version->_changeTag = 17 + 31 * sum;
           keywordsByVersion[version->_uuid] = ids;
+          // A video's own keywords are its first variant's.
+          if (version->_isMasterVersion || !keywordsByVersion.count(masterKey)) keywordsByVersion[masterKey] = ids;
           break;
         }
         byId[version->_uuid] = version;

@@ -5,7 +5,7 @@
 
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

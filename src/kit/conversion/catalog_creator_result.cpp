@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "kit/conversion/coordinator_task.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 
@@ -314,6 +314,26 @@ CatalogCreatorResult::CatalogCreatorResult(int64_t masterCount, int64_t versionC
       albumsCount_{albumsCount, 0},
       creationDate_(Clock::now()),
       stateOfML_(stateOfML) {}
+
+std::optional<std::string> modelFamilyCode(const CatalogType& source) {
+  const auto raw = source.rawValue();
+  if (raw == CatalogType::aperture().rawValue() || raw == CatalogType::migratedAperture().rawValue()) return "AA";
+  if (raw == CatalogType::lightroom().rawValue()) return "LR";
+  if (raw == CatalogType::luminar4().rawValue() || raw == CatalogType::luminarAI().rawValue() ||
+      raw == CatalogType::luminarNeo().rawValue()) {
+    return "LU";
+  }
+  return std::nullopt;
+}
+
+void CatalogCreatorResult::addModelShortfalls(const std::vector<std::string>& lines, const std::string& libraryName) {
+  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, libraryName);
+  for (const auto& line : lines) {
+    if (std::find(modelShortfalls_.begin(), modelShortfalls_.end(), line) != modelShortfalls_.end()) continue;
+    modelShortfalls_.push_back(line);
+    addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), library);
+  }
+}
 
 void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
                                     const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object) {

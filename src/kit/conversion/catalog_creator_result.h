@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/model/catalog_labels.h"
+#include "kit/model/catalog_type.h"
 
 namespace tremoline::kit {
 
@@ -20,6 +21,10 @@ class TaskResult;
 /// Whether the conversion of adjustments uses the machine-learning models.
 enum class CatalogCreatorMLUsageState : uint8_t { On, Off, disabledByCreator };
 inline bool isOn(CatalogCreatorMLUsageState state) { return state == CatalogCreatorMLUsageState::On; }
+
+/// The two-letter code of a source's family of conversion models ("AA", "LR", "LU"); none for the
+/// kinds no trained family starts from.
+std::optional<std::string> modelFamilyCode(const CatalogType& source);
 
 /// The families of issues of a conversion.
 enum class CatalogCreatorIssueCategory : uint8_t {
@@ -139,6 +144,11 @@ class CatalogCreatorResult {
   bool isCancelled() const { return isCancelled_; }
   void setIsCancelled(bool cancelled) { isCancelled_ = cancelled; }
   CatalogCreatorMLUsageState stateOfML() const { return stateOfML_; }
+  /// Beside the state: the settings that went without their conversion model in this run, one line
+  /// each ("white balance: carried as recorded, no model for Aperture → Lightroom Classic"); each is
+  /// also an informational issue of the edits, named after the library.
+  const std::vector<std::string>& modelShortfalls() const { return modelShortfalls_; }
+  void addModelShortfalls(const std::vector<std::string>& lines, const std::string& libraryName);
   Clock::time_point creationDate() const { return creationDate_; }
 
   CatalogCreatorCount masterCount() const { return masterCount_; }
@@ -213,6 +223,7 @@ class CatalogCreatorResult {
   Clock::time_point creationDate_;
   int64_t previewsCount_ = 0;
   CatalogCreatorMLUsageState stateOfML_;
+  std::vector<std::string> modelShortfalls_;
   bool isCancelled_ = false;
   // Insertion order throughout, so the texts and the issue log are deterministic.
   std::vector<Category> store_;

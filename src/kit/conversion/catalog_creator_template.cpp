@@ -8,8 +8,10 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/engine_support.h"
+#include "kit/reader/preview_capabilities.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/resources.h"
 
 namespace tremoline::kit {
@@ -347,6 +349,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
     complete(result);
     return;
   }
+  KespCatalogKitModule::signpostEvent("Running <<<Replace>>> Export");
 
   send(message("<<<Replace>>>.PreparingMastersAndVersions"));
   if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) versions->versions(nullptr);

@@ -13,7 +13,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/coordinator_task.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::core::db {

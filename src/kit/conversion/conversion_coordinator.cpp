@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "core/util/path_string_helpers.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::kit {
@@ -294,7 +295,9 @@ void ConversionCoordinator::requireInsideDestination(const std::string& path) co
 
 void ConversionCoordinator::noteWrittenFile(const std::string& path) {
   std::lock_guard lock(writtenFilesMutex_);
-  writtenFiles_.insert(std::filesystem::path(path).lexically_normal().string());
+  auto normal = std::filesystem::path(path).lexically_normal().string();
+  countsAwaitingCopies_.erase(normal);
+  writtenFiles_.insert(std::move(normal));
 }
 
 void ConversionCoordinator::noteOutOfSpace(const std::string& message) {
@@ -320,7 +323,51 @@ bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
 
 void ConversionCoordinator::noteReusedFile(const std::string& path) {
   std::lock_guard lock(writtenFilesMutex_);
-  reusedFiles_.insert(std::filesystem::path(path).lexically_normal().string());
+  auto normal = std::filesystem::path(path).lexically_normal().string();
+  countsAwaitingCopies_.erase(normal);
+  reusedFiles_.insert(std::move(normal));
+}
+
+void ConversionCoordinator::countResult(CatalogCreatorResult& result, const TaskResult& taskResult,
+                                        const CoordinatorTask* task) {
+  result.addTaskResult(taskResult);
+  if (task == nullptr || !task->countedCopy() || !taskResult.success()) return;
+  auto normal = std::filesystem::path(*task->countedCopy()).lexically_normal().string();
+  std::lock_guard lock(writtenFilesMutex_);
+  if (writtenFiles_.count(normal) || reusedFiles_.count(normal)) return;
+  auto& waiting = countsAwaitingCopies_[std::move(normal)];
+  waiting.masters += taskResult.masterIncrement().value_or(0);
+  waiting.versions += taskResult.versionIncrement().value_or(0);
+  waiting.previews += taskResult.previewIncrement().value_or(0);
+  waiting.videoMasters += taskResult.videoMasterIncrement().value_or(0);
+  waiting.videoVersions += taskResult.videoVersionIncrement().value_or(0);
+}
+
+void ConversionCoordinator::forgetCountsAwaiting(const std::string& copyPath) {
+  std::lock_guard lock(writtenFilesMutex_);
+  countsAwaitingCopies_.erase(std::filesystem::path(copyPath).lexically_normal().string());
+}
+
+void ConversionCoordinator::takeBackUnarrivedCounts(CatalogCreatorResult& result) {
+  std::unordered_map<std::string, WaitingCounts> unarrived;
+  {
+    std::lock_guard lock(writtenFilesMutex_);
+    unarrived.swap(countsAwaitingCopies_);
+  }
+  WaitingCounts total;
+  for (const auto& [path, counts] : unarrived) {
+    total.masters += counts.masters;
+    total.versions += counts.versions;
+    total.previews += counts.previews;
+    total.videoMasters += counts.videoMasters;
+    total.videoVersions += counts.videoVersions;
+  }
+  if (unarrived.empty()) return;
+  logger().log(platform::LogLevel::info,
+               std::to_string(unarrived.size()) + " copies did not arrive: their photos are not counted",
+               TREMOLINE_LOG_SITE);
+  result.addTaskResult(BasicTaskResult::withCounts(true, -total.masters, -total.versions, -total.previews));
+  result.addTaskResult(BasicTaskResult::withVideoCounts(true, -total.videoMasters, -total.videoVersions));
 }
 
 bool ConversionCoordinator::wasReused(const std::string& path) const {

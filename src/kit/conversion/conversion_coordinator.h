@@ -156,6 +156,13 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// it as the copy): a sidecar may be added beside it, but it is never replaced or removed.
   void noteReusedFile(const std::string& path);
   bool wasReused(const std::string& path) const;
+  /// Adds the result of `task` to the run's counts; counts standing on a copy that has not arrived yet
+  /// (CoordinatorTask::countedCopy) wait for it.
+  void countResult(CatalogCreatorResult& result, const TaskResult& taskResult, const CoordinatorTask* task);
+  /// A writer that takes back the counts of a missing copy itself (its rows go too) leaves none waiting.
+  void forgetCountsAwaiting(const std::string& copyPath);
+  /// Takes back the counts whose copies never arrived: a photo is counted only once its file is there.
+  void takeBackUnarrivedCounts(CatalogCreatorResult& result);
 
   void addVersionWithMissingPreview(const std::string& versionUuid);
   void addVersionWithMigratedPreview(const std::string& versionUuid);
@@ -251,6 +258,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::set<std::string> reusedFiles_;
   mutable std::mutex writtenFilesMutex_;
   std::optional<std::string> outOfSpace_;
+  // The counts waiting for their copies, by the copy's path; gone once it arrives.
+  struct WaitingCounts {
+    int64_t masters = 0, versions = 0, previews = 0, videoMasters = 0, videoVersions = 0;
+  };
+  std::unordered_map<std::string, WaitingCounts> countsAwaitingCopies_;
   std::map<std::string, MasterDefinitionPtr> corruptedMasterUuids_;
 
   // Guards the free data and the two preview sets, which tasks touch from several threads.

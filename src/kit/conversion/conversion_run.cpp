@@ -5,8 +5,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core/db/database_error.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/conversion/destination_space.h"
 #include "kit/reader/reading_losses.h"
 
 namespace tremoline::kit {
@@ -16,6 +19,8 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                    const std::function<void(const CatalogCreationState&)>& onState,
                                    const std::function<bool()>& cancel, const std::function<void()>& onPrepared) {
   ConversionRunOutcome outcome;
+  // A database of the destination that runs out of room is noticed however its writer reports it.
+  const auto fullMark = core::db::fullDatabaseMark();
   ConversionCoordinator coordinator(reader, creator);
   {
     // Reading a large catalog emits no state for seconds; the reader polls the coordinator between
@@ -89,11 +94,32 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                CatalogObjectProxy::named(CatalogObjectProxy::Case::library, reader->getCatalogName()));
   }
   outcome.outOfSpace = coordinator.outOfSpace();
+  if (!outcome.outOfSpace) {
+    // A writer's own commit outside a task (its indexes at the end, its journal) fills a disk as well.
+    const auto options = creator->options();
+    const std::string destination = options ? options->outputFolderPath() : std::string();
+    for (const auto& file : core::db::databasesFullSince(fullMark)) {
+      if (!destination.empty() && core::pathStaysInside(file, destination)) {
+        outcome.outOfSpace = databaseFullMessage(file);
+        break;
+      }
+    }
+  }
   // What the reader left out (hidden photos, rows it could not read) is a loss of this run too.
   if (const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get()); losses && outcome.result) {
     addReadingLosses(*outcome.result, losses->readingLosses());
   }
   return outcome;
+}
+
+std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
+                                                           const DestinationCapabilities& capabilities) {
+  ConversionCoordinator coordinator(reader, nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  if (error) std::rethrow_exception(error);
+  return destinationLossItems(coordinator, capabilities);
 }
 
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {

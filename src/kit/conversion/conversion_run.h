@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/conversion/catalog_creator_result.h"
 
@@ -13,6 +14,8 @@ namespace tremoline::kit {
 class CatalogHelper;
 class CatalogCreator;
 struct CatalogCreationState;
+struct DestinationCapabilities;
+struct DestinationLossItems;
 
 /// What one whole conversion run ends with.
 struct ConversionRunOutcome {
@@ -33,5 +36,11 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                    const std::function<void(const CatalogCreationState&)>& onState = {},
                                    const std::function<bool()>& cancel = {},
                                    const std::function<void()>& onPrepared = {});
+
+/// What a conversion of `reader` into the destination of `capabilities` would lose, found as the run
+/// finds it (the source read as a conversion reads it) but with no writer: nothing is written.
+/// Throws the error of reading the source.
+std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
+                                                           const DestinationCapabilities& capabilities);
 
 }  // namespace tremoline::kit

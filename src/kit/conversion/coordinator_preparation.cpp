@@ -3,9 +3,10 @@
 #include <exception>
 
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/engine_support.h"
+#include "kit/reader/preview_capabilities.h"
 
 namespace tremoline::kit {
 
@@ -97,7 +98,8 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
     try {
       // A source that cannot be loaded leaves no destination behind.
       self->reader_->load(CatalogLoadingHint::migration);
-      self->creator_->prepare();
+      // Without a writer the source is only read (a check foreseeing what a run would lose).
+      if (self->creator_) self->creator_->prepare();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
       });

@@ -125,6 +125,13 @@ class CoordinatorTask {
   virtual ConcurrentCoordinatorTask* awaitedPreTask() const { return nullptr; }
   /// A failure result whose failed task name is this task's description.
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
+  /// The copy in the destination that this task's counts stand on (the file of the photo whose rows it
+  /// writes): they hold once that copy has arrived, and are taken back at the end of the run otherwise.
+  void setCountedCopy(std::string path) { countedCopy_ = std::move(path); }
+  const std::optional<std::string>& countedCopy() const { return countedCopy_; }
+
+ private:
+  std::optional<std::string> countedCopy_;
 };
 
 /// A task that runs on its own, outside the runner's database write.

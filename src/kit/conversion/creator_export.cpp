@@ -4,7 +4,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

@@ -1,22 +1,32 @@
 #include "kit/conversion/destination_capabilities.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/secondary_adjustments.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/finder/finder_definitions.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/sidecars/finder_file_metadata.h"
 
 namespace tremoline::kit {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Feature = DestinationFeature;
 
@@ -32,6 +42,9 @@ std::vector<LossField> developFields() {
   fields.push_back({"versions", "unsupportedAdjustments"});
   return fields;
 }
+
+bool isEdited(const VersionDefinition& version);
+bool hasTimeZone(const VersionDefinition& version);
 
 DestinationLoss facesLoss(std::string reason) {
   return {Feature::faces,
@@ -88,65 +101,264 @@ DestinationCapabilities lightroom() {
           }};
 }
 
-DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks) {
+// What of the run Capture One cannot hold, item by item (defined with the items of a run below).
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
+
+DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
+                                   bool keepsVariantsInAlbums) {
+  std::vector<LossField> develop;
+  for (const char* field : {"color.vibrance",
+                            "effects.texture",
+                            "whiteBalance.enabled",
+                            "whiteBalance.temperature",
+                            "whiteBalance.tint",
+                            "whiteBalance.setting",
+                            "whiteBalance.model",
+                            "curves.red",
+                            "curves.green",
+                            "curves.blue",
+                            "curves.luma",
+                            "details.noiseReductionContrast",
+                            "details.colorNoiseReduction*",
+                            "devignette.*",
+                            "local.*",
+                            "redEye.*",
+                            "gradients.*",
+                            "radialGradients.*",
+                            "brushes.*",
+                            "unsupportedAdjustments"})
+    develop.push_back({"versions", field});
   DestinationCapabilities row{
       CatalogType::captureOne(),
       generation,
       name,
       {
+          {Feature::developSettings,
+           "Develop values Capture One has no setting for",
+           "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point and no "
+           "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
+           "models that do not ship: the rest of each edit comes across",
+           develop,
+           {},
+           true,
+           captureOneDevelopItems},
+          {Feature::extraVersions,
+           "Names of virtual copies that have a title",
+           "Capture One names a variant by its title",
+           {{"versions", "name"}},
+           {},
+           true,
+           captureOneCopyNameItems},
           {Feature::pickFlags,
            "Pick and reject flags",
            "Capture One has no pick flag: the flags become keywords",
            {{"versions", "flag"}}},
           facesLoss("Capture One keeps no face regions: the people become keywords"),
+          favouritesLoss("Capture One has no favourite mark"),
+          {Feature::colorLabels,
+           "Grey, cyan and brown colour labels",
+           "Capture One's labels are red, orange, yellow, green, blue, pink and purple",
+           {{"versions", "label"}, {"videos", "label"}},
+           {},
+           true,
+           captureOneLabelItems},
           {Feature::timeOffsets,
            "Time-zone offsets of capture times",
            "Capture One keeps the wall-clock time without its offset",
-           {{"versions", "captureDateOffset"}, {"versions", "timeZone"}}},
+           {{"versions", "captureDateOffset"}, {"versions", "timeZone"}, {"videos", "captureDateOffset"}},
+           {},
+           false,
+           captureOneOffsetItems},
+          {Feature::captureTimes,
+           "Capture times of single versions, and unknown ones",
+           "Capture One keeps one capture time per image, the latest of its versions': a version without one "
+           "shows its image's",
+           {{"masters", "captureDate"}, {"versions", "captureDate", "", true}},
+           {},
+           true,
+           captureOneTimeItems},
           {Feature::videoDurations,
            "Video durations",
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's"),
       }};
-  if (!keepsStacks) row.losses.push_back(stacksLoss("Capture One 20 keeps no stacks"));
+  if (keepsStacks) {
+    row.losses.push_back({Feature::stacks,
+                          "Stacks of photos in different folders",
+                          "a Capture One stack lies in one folder: the photos of other folders stay out of it",
+                          {{"stacks", ""}},
+                          {},
+                          true,
+                          captureOneStackItems});
+  } else {
+    row.losses.push_back(stacksLoss("Capture One 20 keeps no stacks"));
+  }
+  if (!keepsVariantsInAlbums) {
+    row.losses.push_back({Feature::albums,
+                          "Albums holding some versions of a photo but not others",
+                          "this generation keeps an album's photos by image: every variant of a member's image "
+                          "is in it",
+                          {{"albums", "members"}},
+                          {},
+                          true,
+                          captureOneAlbumItems});
+  }
   return row;
 }
 
+// ---- what a Luminar catalog holds ----
+
+bool isSetValue(const std::optional<double>& value) { return value && *value != 0; }
+
+// Luminar's five colour labels.
+bool hasLabelLuminarLacks(const VersionDefinition& version) {
+  switch (version.colorTag()) {
+    case PhotoColorTag::clear:
+    case PhotoColorTag::red:
+    case PhotoColorTag::yellow:
+    case PhotoColorTag::green:
+    case PhotoColorTag::blue:
+    case PhotoColorTag::purple:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isRejectedFavourite(const VersionDefinition& version) {
+  const auto metadata = version.metadata();
+  return metadata && metadata->favorite().value_or(false) && version.flagStatus() == PhotoStatusFlag::rejected;
+}
+
+bool hasSecondFractions(const VersionDefinition& version) {
+  const auto date = version.captureDate();
+  if (!date) return false;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count() % 1000 != 0;
+}
+
+// The develop values Luminar 4 and AI write no layer for, and a white balance in kelvin of a photo
+// that is not raw, whose Luminar slider is relative to the shot.
+bool hasDevelopLuminarLacks(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonSupportedAdjustments()) return true;
+  const auto has = [](const auto& group) { return group && group->hasValues(); };
+  if (has(stack->redEyeAdjustment()) || has(stack->localAdjustment()) || has(stack->gradientBasedCorrections()) ||
+      has(stack->circularGradientBasedCorrections()) || has(stack->paintBasedCorrections()))
+    return true;
+  const auto develop = stack->developAdjustment();
+  if (!develop) return false;
+  const auto& d = *develop;
+  const auto& t = d.details;
+  const bool sharpened = !t.isDefaultSharpeningForApp &&
+                         (isSetValue(t.sharpening) || isSetValue(t.sharpeningRadius) || isSetValue(t.sharpeningDetail));
+  const bool denoised = isSetValue(t.noiseReductionAmount) || isSetValue(t.noiseReductionRadius) ||
+                        isSetValue(t.noiseReductionDetail) || isSetValue(t.noiseReductionContrast) ||
+                        isSetValue(t.colorNoiseReduction) || isSetValue(t.colorNoiseReductionDetail) ||
+                        isSetValue(t.colorNoiseReductionSmoothness);
+  const bool luma = d.curves.lumaCurve && !d.curves.lumaCurve->empty();
+  const bool vignette = d.vignetting && (isSetValue(d.vignetting->amount) || isSetValue(d.vignetting->midpoint) ||
+                                         isSetValue(d.vignetting->feather) || isSetValue(d.vignetting->roundness) ||
+                                         isSetValue(d.vignetting->highlights));
+  const bool devignette =
+      d.devignetting && (isSetValue(d.devignetting->amount) || isSetValue(d.devignetting->midpoint));
+  const auto& wb = d.color.wb;
+  const bool kelvin = !stack->originalImageIsRaw() && wb.isEnabled && wb.wbModel() == WBModel::TemperatureAndTint &&
+                      wb.temperature().has_value();
+  return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised ||
+         d.structure.hasValues() || isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() ||
+         has(d.colorGrading) || has(d.levels) || vignette || devignette || kelvin;
+}
+
+std::vector<LossField> versionFields(std::initializer_list<const char*> names) {
+  std::vector<LossField> fields;
+  for (const char* name : names) fields.push_back({"versions", name});
+  return fields;
+}
+
 DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool keepsEdits) {
-  DestinationCapabilities row{kind,
-                              "",
-                              name,
-                              {
-                                  {Feature::keywords,
-                                   "Keywords",
-                                   "Luminar has no keywords: they are kept in the migration database",
-                                   {{"versions", "keywords"}, {"keywords", ""}}},
-                                  facesLoss("Luminar has no faces"),
-                                  {Feature::positions,
-                                   "GPS positions",
-                                   "Luminar keeps no position",
-                                   {{"versions", "latitude"}, {"versions", "longitude"}, {"versions", "altitude"}}},
-                                  {Feature::timeOffsets,
-                                   "Time-zone offsets of capture times",
-                                   "Luminar keeps no offset",
-                                   {{"versions", "captureDateOffset"}, {"versions", "timeZone"}}},
-                                  {Feature::albumSets,
-                                   "Album sets (folders of albums)",
-                                   "Luminar albums have no sets: the albums are written at the top",
-                                   {{"folders", ""}, {"albums", "parent"}}},
-                                  smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
-                                  stacksLoss("Luminar has no stacks"),
-                                  {Feature::videos,
-                                   "Videos",
-                                   "videos are copied beside the catalog: Luminar does not catalog them",
-                                   {{"videos", ""}}},
-                              }};
-  if (!keepsEdits) {
+  DestinationCapabilities row{
+      kind,
+      "",
+      name,
+      {
+          {Feature::keywords,
+           "Keywords",
+           "Luminar has no keywords: they are kept in the migration database",
+           {{"versions", "keywords"}, {"keywords", ""}}},
+          facesLoss("Luminar has no faces"),
+          {Feature::positions,
+           "GPS positions",
+           "Luminar keeps no position",
+           {{"versions", "latitude"}, {"versions", "longitude"}, {"versions", "altitude"}}},
+          {Feature::timeOffsets,
+           "Time-zone offsets and fractions of a second of capture times",
+           "Luminar keeps the wall-clock time in whole seconds, without its offset",
+           {{"versions", "captureDateOffset"},
+            {"versions", "timeZone"},
+            {"versions", "captureDateFraction"},
+            {"masters", "captureDateFraction"}},
+           [](const VersionDefinition& v) { return hasTimeZone(v) || hasSecondFractions(v); }},
+          {Feature::albumSets,
+           "Album folders, and projects as such",
+           "Luminar's albums stand at the top: an album keeps its name, not its folders, and a project becomes an "
+           "album",
+           {{"folders", ""}, {"albums", "parent"}}},
+          smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
+          stacksLoss("Luminar has no stacks"),
+          {Feature::favourites,
+           "Favourite marks of rejected photos",
+           "Luminar's one mark is the favourite, the pick and the reject: a rejected photo stays rejected",
+           {{"versions", "favorite"}},
+           isRejectedFavourite,
+           true},
+          {Feature::colorLabels,
+           "Colour labels other than red, yellow, green, blue and purple",
+           "Luminar has these five colour labels",
+           {{"versions", "label"}},
+           hasLabelLuminarLacks,
+           true},
+          {Feature::videos,
+           "Videos",
+           "videos are copied beside the catalog: Luminar does not catalog them",
+           {{"videos", ""}}},
+      }};
+  if (keepsEdits) {
     row.losses.insert(
         row.losses.begin(),
-        DestinationLoss{Feature::developSettings, "Develop settings of edited versions",
-                        "Luminar Neo gets no edit history: each image arrives unedited", developFields()});
+        DestinationLoss{
+            Feature::developSettings,
+            "Develop values Luminar has no tool for, and white balances in kelvin of photos that are not raw",
+            "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
+            "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor "
+            "another application's own tools; a photo that is not raw has a white balance relative to the "
+            "shot, so a temperature in kelvin is carried as its distance from 5000 K",
+            versionFields({"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture",
+                           "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "vignette.*", "devignette.*",
+                           "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
+                           "unsupportedAdjustments", "whiteBalance.model", "whiteBalance.temperature"}),
+            hasDevelopLuminarLacks, true});
+  } else {
+    auto fields = developFields();
+    for (const char* field : {"rotation", "width", "height"}) fields.push_back({"versions", field});
+    row.losses.insert(
+        row.losses.begin(),
+        DestinationLoss{Feature::developSettings, "Develop settings and rotations of edited versions",
+                        "Luminar Neo gets no edit history: each image arrives unedited, turned as its file is",
+                        std::move(fields), [](const VersionDefinition& v) {
+                          if (isEdited(v)) return true;
+                          const auto fileRotation = fileRotationToTurn(v);
+                          const auto stack = v.adjustments();
+                          const std::int64_t rotation = stack ? stack->combinedRotation() : v.rotation().value_or(0);
+                          return fileRotation && ((rotation - *fileRotation) % 360 + 360) % 360 != 0;
+                        }});
   }
   return row;
 }
@@ -158,23 +370,70 @@ DestinationCapabilities applePhotos() {
           {
               {Feature::extraVersions,
                "Versions beyond a master's own (virtual copies)",
-               "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own",
-               {{"versions", ""}, {"masters", "", "", true}}},
+               "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own, with its own "
+               "copy of the file named after the copy",
+               {{"versions", ""},
+                {"versions", "isMaster"},
+                {"versions", "master"},
+                {"masters", "", "", true},
+                {"imports", "masters"}}},
+              {Feature::projects,
+               "Projects",
+               "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "
+               "\"<name> Content\" of them when it holds albums of its own",
+               {{"folders", ""}, {"folders", "kind"}, {"albums", "", "", true}}},
+              smartAlbumsLoss("Smart albums", "their rules are another application's: the Photos writer writes none"),
+              stacksLoss("Apple Photos has no stacks"),
               {Feature::keywordHierarchy,
                "Keyword hierarchies",
                "Apple Photos keywords are flat: each keeps its own name",
-               {{"versions", "keywords"}, {"keywords", ""}}},
+               {{"versions", "keywords"}, {"videos", "keywords"}, {"keywords", ""}, {"keywords", "referenced"}}},
               {Feature::pickFlags,
                "Pick and reject flags",
                "Apple Photos has no pick or reject flag",
                {{"versions", "flag"}}},
               {Feature::colorLabels, "Colour labels", "Apple Photos has no colour labels", {{"versions", "label"}}},
-              {Feature::starRatings, "Star ratings", "Apple Photos has no star ratings", {{"versions", "rating"}}},
-              {Feature::creatorAndCopyright,
-               "IPTC creator and copyright",
-               "the Photos writer keeps no IPTC creator or copyright",
-               {{"versions", "creator"}, {"versions", "copyright"}}},
+              {Feature::starRatings,
+               "Star ratings",
+               "Apple Photos has no star ratings",
+               {{"versions", "rating"}, {"videos", "rating"}}},
               facesLoss("the Photos writer writes no faces"),
+              {Feature::developTools,
+               "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
+               "vignettes, luma curves, colour noise reduction, local corrections, black-and-white channel mixes)",
+               "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
+               "\"Approximate Conversion\" or \"Conversion With Losses\" album",
+               {{"versions", "effects.*"},
+                {"versions", "structure.*"},
+                {"versions", "hsl.*"},
+                {"versions", "colorGrading.*"},
+                {"versions", "levels.*"},
+                {"versions", "vignette.*"},
+                {"versions", "devignette.*"},
+                {"versions", "curves.luma"},
+                {"versions", "light.midcontrast"},
+                {"versions", "blackAndWhite.mix"},
+                {"versions", "details.noiseReduction"},
+                {"versions", "details.noiseReductionContrast"},
+                {"versions", "details.colorNoiseReduction*"},
+                {"versions", "redEye.*"},
+                {"versions", "local.*"},
+                {"versions", "gradients.*"},
+                {"versions", "radialGradients.*"},
+                {"versions", "brushes.*"},
+                {"versions", "unsupportedAdjustments"}}},
+              {Feature::altitudes,
+               "GPS altitudes",
+               "Apple Photos keeps a position's latitude and longitude only",
+               {{"versions", "altitude"}}},
+              {Feature::flashModes,
+               "Flash modes",
+               "Apple Photos keeps only whether the flash fired",
+               {{"versions", "flash"}}},
+              {Feature::keywordExportFlags,
+               "Keywords kept out of exports",
+               "Apple Photos exports every keyword",
+               {{"keywords", "includeOnExport"}}},
           }};
 }
 
@@ -218,6 +477,18 @@ std::string displayName(DestinationFeature feature) {
       return "Videos";
     case Feature::videoDurations:
       return "Video durations";
+    case Feature::captureTimes:
+      return "Capture times";
+    case Feature::altitudes:
+      return "GPS altitudes";
+    case Feature::flashModes:
+      return "Flash modes";
+    case Feature::keywordExportFlags:
+      return "Keywords kept out of exports";
+    case Feature::developTools:
+      return "Clarity, HSL, grading and other tools";
+    case Feature::projects:
+      return "Projects";
   }
   return {};
 }
@@ -239,14 +510,23 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::creatorAndCopyright,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
+                                                        Feature::captureTimes,
                                                         Feature::videos,
-                                                        Feature::videoDurations};
+                                                        Feature::videoDurations,
+                                                        Feature::altitudes,
+                                                        Feature::flashModes,
+                                                        Feature::keywordExportFlags,
+                                                        Feature::developTools,
+                                                        Feature::projects};
   return features;
 }
 
 std::string DestinationLoss::text() const { return what + " \xE2\x80\x94 " + reason; }
 
-bool DestinationCapabilities::keeps(DestinationFeature feature) const { return loss(feature) == nullptr; }
+bool DestinationCapabilities::keeps(DestinationFeature feature) const {
+  const auto* found = loss(feature);
+  return found == nullptr || found->partly;
+}
 
 const DestinationLoss* DestinationCapabilities::loss(DestinationFeature feature) const {
   for (const auto& entry : losses)
@@ -258,9 +538,9 @@ const std::vector<DestinationCapabilities>& DestinationCapabilities::all() {
   static const std::vector<DestinationCapabilities> rows{
       folderTree(),
       lightroom(),
-      captureOne("v20", "Capture One 20", false),
-      captureOne("v21", "Capture One 21", true),
-      captureOne("v23", "Capture One 23", true),
+      captureOne("v20", "Capture One 20", false, false),
+      captureOne("v21", "Capture One 21", true, false),
+      captureOne("v23", "Capture One 23", true, true),
       luminar(CatalogType::luminar4(), "Luminar 4", true),
       luminar(CatalogType::luminarAI(), "Luminar AI", true),
       luminar(CatalogType::luminarNeo(), "Luminar Neo", false),
@@ -322,6 +602,38 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   return container->exif;
 }
 
+// An edit of the version that has no Photos operation: every tool beyond the geometry, the white
+// balance, light, colour, the RGB curves, black and white, sharpening and noise reduction.
+bool usesToolsPhotosLacks(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonSupportedAdjustments()) return true;
+  if (const auto r = stack->redEyeAdjustment(); r && r->hasValues()) return true;
+  if (const auto l = stack->localAdjustment(); l && l->hasValues()) return true;
+  if (const auto g = stack->gradientBasedCorrections(); g && g->hasValues()) return true;
+  if (const auto c = stack->circularGradientBasedCorrections(); c && c->hasValues()) return true;
+  if (const auto p = stack->paintBasedCorrections(); p && p->hasValues()) return true;
+  const auto develop = stack->developAdjustment();
+  if (!develop) return false;
+  const auto& d = *develop;
+  const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
+  if (d.effects.hasValues() || d.structure.hasValues() || d.hslChannelMixer.hasValues()) return true;
+  if (d.colorGrading && d.colorGrading->hasValues()) return true;
+  if (d.levels && d.levels->hasValues()) return true;
+  if ((d.vignetting && d.vignetting->hasValues()) || (d.devignetting && d.devignetting->hasValues())) return true;
+  if (d.curves.lumaCurve && d.curves.hasCustomCurves()) {
+    const auto& curve = *d.curves.lumaCurve;
+    const bool straight = curve.size() == 2 && curve[0] && curve[1] && curve[0]->x() == 0 && curve[0]->y() == 0 &&
+                          curve[1]->x() == 1 && curve[1]->y() == 1;
+    if (!curve.empty() && !straight) return true;
+  }
+  if (given(d.light.midcontrast)) return true;
+  if (d.bwChannelMixer.bwColorMix) return true;
+  const auto& t = d.details;
+  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) || given(t.colorNoiseReduction) ||
+         given(t.colorNoiseReductionDetail) || given(t.colorNoiseReductionSmoothness);
+}
+
 bool hasPosition(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   return exif && exif->gps.signedLatitude().has_value();
@@ -363,6 +675,21 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
       return hasTimeZone;
     case Feature::positions:
       return hasPosition;
+    case Feature::developTools:
+      return usesToolsPhotosLacks;
+    case Feature::altitudes:
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        return exif && exif->gps.altitude.has_value();
+      };
+    case Feature::flashModes:
+      // Whether it fired is kept; anything the code says beyond that is not.
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        if (!exif) return false;
+        const auto code = exif->flash.flashCode();
+        return code != (exif->flash.exifFired ? 1 : 0);
+      };
     case Feature::keywords: {
       auto* keywords = capability<HasKeywords>(&reader);
       if (!keywords) return {};
@@ -414,6 +741,11 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
         for (const auto& project : projects->projects())
           if (project) add(Case::project, project->name());
       break;
+    case Feature::projects:
+      if (auto* projects = capability<HasProjects>(&reader))
+        for (const auto& project : projects->projects())
+          if (project) add(Case::project, project->name());
+      break;
     case Feature::smartAlbums:
       if (auto* smart = capability<HasSmartAlbums>(&reader))
         for (const auto& album : smart->smartAlbums())
@@ -423,6 +755,15 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
       if (auto* stacks = capability<HasStacks>(&reader))
         for (const auto& stack : stacks->stacks())
           if (stack) add(Case::stack, stack->uuid());
+      break;
+    case Feature::keywordExportFlags:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager()) {
+          std::set<std::string> paths;
+          for (const auto& keyword : manager->allKeywords())
+            if (!keyword.includeOnExport) paths.insert(manager->path(keyword));
+          for (const auto& path : paths) add(Case::keyword, path);
+        }
       break;
     case Feature::faces:
       if (auto* people = capability<HasPeople>(&reader))
@@ -465,6 +806,152 @@ std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator&
   return items;
 }
 
+// ---- Capture One ----
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                               const std::string& what = {}) {
+  const auto name = versionName(version, coordinator);
+  return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
+}
+
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    const auto stack = version ? version->adjustments() : nullptr;
+    if (!stack) continue;
+    const auto master = coordinator.master(version->masterUuid());
+    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+    if (!lost.empty()) items.push_back(versionItem(*version, coordinator, joinedWords(lost)));
+  }
+  return items;
+}
+
+std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::grey:
+      return "grey";
+    case PhotoColorTag::cyan:
+      return "cyan";
+    case PhotoColorTag::brown:
+      return "brown";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version)
+      if (const auto label = labelWithoutPlace(version->colorTag()))
+        items.push_back(versionItem(*version, coordinator, *label));
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+    if (video)
+      if (const auto label = labelWithoutPlace(video->colorTag()))
+        items.push_back(CatalogObjectProxy::named(
+            CatalogObjectProxy::Case::videoVersion,
+            (video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid) + ": " + *label));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version && hasTimeZone(*version)) items.push_back(versionItem(*version, coordinator));
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video && video->captureDateOffset())
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(uuid)));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  std::map<std::string, std::vector<const VersionDefinition*>> byMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) byMaster[version->masterUuid()].push_back(version.get());
+  for (const auto& [masterUuid, versions] : byMaster) {
+    // The image's time, as the writer gives it: the latest of its versions', else the master's own.
+    std::optional<Date> image;
+    for (const auto* version : versions)
+      if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
+    const auto master = coordinator.master(masterUuid);
+    if (!image && master) image = master->captureDate();
+    if (!image) continue;
+    for (const auto* version : versions) {
+      const auto date = version->captureDate();
+      if (date == image) continue;
+      items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
+    }
+    // A master whose own time is not its version's (a date set by hand, another zone, a finer
+    // clock) shows the version's.
+    const auto own = master ? master->captureDate() : std::nullopt;
+    if (own && *own != *image)
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, master->masterFileName().value_or(masterUuid) + ": its version's time"));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    if (!version || version->isMasterVersion()) continue;
+    const auto name = version->versionName();
+    const auto metadata = version->metadata();
+    const auto title = metadata ? metadata->title() : std::nullopt;
+    if (name && !name->empty() && title && !title->empty() && *title != *name)
+      items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  const auto ids = coordinator.albumIds();
+  if (!ids) return items;
+  std::map<std::string, std::vector<std::string>> versionsOfMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) versionsOfMaster[version->masterUuid()].push_back(uuid);
+  for (const auto& id : *ids) {
+    const auto album = coordinator.readerAlbum(id);
+    if (!album) continue;
+    const auto members = album->versionsUuids();
+    const auto partial = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) return false;
+      const auto& siblings = versionsOfMaster[found->second->masterUuid()];
+      return std::any_of(siblings.begin(), siblings.end(),
+                         [&](const std::string& sibling) { return !members.count(sibling); });
+    });
+    if (partial) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* stacks = capability<HasStacks>(&coordinator.reader());
+  if (!stacks) return items;
+  for (const auto& stack : stacks->stacks()) {
+    if (!stack) continue;
+    std::set<std::string> folders;
+    for (const auto& uuid : stack->versionUuids()) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
+      if (const auto path = found->second->masterPath()) folders.insert(path->substr(0, path->find_last_of('/') + 1));
+    }
+    if (folders.size() > 1) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, stack->uuid()));
+  }
+  return items;
+}
+
 }  // namespace
 
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
@@ -474,16 +961,18 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
   auto& reader = coordinator.reader();
   for (const auto& loss : capabilities.losses) {
     DestinationLossItems entry{&loss, {}};
-    if (loss.feature == Feature::videos || loss.feature == Feature::videoDurations) {
+    if (loss.itemsOf) {
+      entry.items = loss.itemsOf(coordinator);
+    } else if (loss.feature == Feature::videos || loss.feature == Feature::videoDurations) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
         if (video)
           entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
-    } else if (const auto test = versionTest(loss.feature, reader)) {
+    } else if (const auto test = loss.concerns ? loss.concerns : versionTest(loss.feature, reader)) {
       for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
         if (version && test(*version))
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
       // Favourites and flags of videos are lost the same way.
-      if (loss.feature == Feature::favourites || loss.feature == Feature::starRatings) {
+      if (!loss.concerns && (loss.feature == Feature::favourites || loss.feature == Feature::starRatings)) {
         for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
           if (!video) continue;
           const auto metadata = video->metadata();
@@ -525,7 +1014,10 @@ std::string destinationCapabilitiesMarkdown() {
   out += "\n" + rule + "\n";
   for (const auto feature : allDestinationFeatures()) {
     out += "| " + displayName(feature) + " |";
-    for (const auto& row : rows) out += row.keeps(feature) ? " kept |" : " **lost** |";
+    for (const auto& row : rows) {
+      const auto* loss = row.loss(feature);
+      out += !loss ? " kept |" : loss->partly ? " partly |" : " **lost** |";
+    }
     out += "\n";
   }
   out +=

@@ -4,6 +4,7 @@
 // table and the fidelity tests their allowed differences, so neither can drift from what the
 // writers do.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace tremoline::kit {
 class CatalogCreatorOptions;
 class CatalogCreatorResult;
 class ConversionCoordinator;
+class VersionDefinition;
 
 /// The parts of a conversion a destination may be unable to hold.
 enum class DestinationFeature {
@@ -37,6 +39,12 @@ enum class DestinationFeature {
   timeOffsets,
   videos,
   videoDurations,
+  captureTimes,
+  altitudes,
+  flashModes,
+  keywordExportFlags,
+  developTools,
+  projects,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);
@@ -62,6 +70,14 @@ struct DestinationLoss {
   std::string reason;
   /// Where the loss shows when the written catalog is read back.
   std::vector<LossField> fields;
+  /// The versions it concerns where the destination keeps the feature but for some values (five
+  /// of the colour labels, most develop settings); none: every version the feature's test finds.
+  std::function<bool(const VersionDefinition&)> concerns = {};
+  /// The destination keeps the feature, only not all of it: the README says "partly".
+  bool partly = false;
+  /// The items of a run the loss concerns, where the feature's own test is not this destination's;
+  /// an item's name may say what of it is lost.
+  std::function<std::vector<CatalogObjectProxy>(const ConversionCoordinator&)> itemsOf = {};
 
   /// "<what> — <reason>": the report's loss line.
   std::string text() const;
@@ -76,7 +92,7 @@ struct DestinationCapabilities {
   std::string name;
   std::vector<DestinationLoss> losses;
 
-  /// Whether every loss of the feature is absent from the row.
+  /// Whether the row loses none of the feature, or only some of its values (`partly`).
   bool keeps(DestinationFeature feature) const;
   /// The loss of the feature, if the destination does not keep it.
   const DestinationLoss* loss(DestinationFeature feature) const;

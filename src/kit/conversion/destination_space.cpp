@@ -59,6 +59,10 @@ std::string noSpaceMessage(const std::string& path, std::optional<std::uint64_t>
   return message;
 }
 
+std::string databaseFullMessage(const std::string& databasePath) {
+  return noSpaceMessage(databasePath, std::nullopt) + ": the database " + databasePath + " cannot grow";
+}
+
 bool isNoSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
 
 void setCopyFaultForTesting(std::function<int(const std::string& target)> value) {

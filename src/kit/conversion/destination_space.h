@@ -21,6 +21,10 @@ std::string deviceHolding(const std::string& path);
 /// "no space left on DEVICE, N MB needed" (N rounded up); without a figure "no space left on DEVICE".
 std::string noSpaceMessage(const std::string& path, std::optional<std::uint64_t> neededBytes);
 
+/// "no space left on DEVICE: the database FILE cannot grow": what a database the disk has no room
+/// for needs is not known beforehand.
+std::string databaseFullMessage(const std::string& databasePath);
+
 /// Whether an error number says the destination is full (ENOSPC, EDQUOT).
 bool isNoSpaceError(int error);
 

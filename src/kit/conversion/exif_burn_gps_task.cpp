@@ -3,9 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kit/conversion/engine_support.h"
 #include "kit/metadata/exiftool/exiftool_lib.h"
 #include "kit/metadata/iptc.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "core/util/path_string_helpers.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

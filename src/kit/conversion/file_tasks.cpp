@@ -16,8 +16,8 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/export_location.h"
+#include "kit/reader/engine_support.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {

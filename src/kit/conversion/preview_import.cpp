@@ -7,6 +7,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/preview_capabilities.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {

@@ -17,8 +17,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
 
@@ -80,6 +80,12 @@ class Recorder {
     std::lock_guard lock(mutex_);
     result_.addTaskResult(r);
   }
+  // Runs `change` on the result under the lock every other report takes.
+  template <class Change>
+  void change(Change&& change) {
+    std::lock_guard lock(mutex_);
+    change(result_);
+  }
   void addIssue(const std::string& name, const std::string& description) {
     std::lock_guard lock(mutex_);
     result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
@@ -108,8 +114,7 @@ class Recorder {
       if (e.which() == FilePathError::Case::noSpace) coordinator_.noteOutOfSpace(e.what());
       other(texts, task, e, line);
     } catch (const core::db::DatabaseError& e) {
-      if (e.code() == core::db::ResultCode::full)
-        coordinator_.noteOutOfSpace(noSpaceMessage(e.fileName(), std::nullopt));
+      if (e.code() == core::db::ResultCode::full) coordinator_.noteOutOfSpace(databaseFullMessage(e.fileName()));
       other(texts, task, e, line);
     } catch (const CatalogCreatorError& e) {
       if (e.which() == CatalogCreatorError::Case::failedToRunTask) {
@@ -325,6 +330,30 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
   auto& main = *databases.main;
   Recorder recorder(creatorResult, *this);
+  // Writers report a failed write in their own words: a database of the destination that ran out
+  // of room stops the run at once all the same, naming the cause.
+  const auto fullMark = core::db::fullDatabaseMark();
+  const auto stopIfFull = [&] {
+    if (core::db::fullDatabaseMark() == fullMark) return;
+    for (const auto& file : core::db::databasesFullSince(fullMark)) {
+      if (isInsideDestination(file)) {
+        noteOutOfSpace(databaseFullMessage(file));
+        return;
+      }
+    }
+  };
+  // However the run ends, a photo whose copy never arrived is not counted.
+  struct TakeBack {
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    ~TakeBack() {
+      try {
+        coordinator.takeBackUnarrivedCounts(result);
+      } catch (...) {
+        logError("Failed to take back the counts of copies that did not arrive", __LINE__);
+      }
+    }
+  } takeBack{*this, creatorResult};
 
   const int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
@@ -385,11 +414,12 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // Runs the database tasks from list[next] up to the next runnable task or list[end].
   const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next,
                                     size_t end) {
-    std::vector<std::unique_ptr<TaskResult>> committed;
+    std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
     std::vector<CoordinatorTask*> written;
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
                           std::optional<core::db::Transaction>& secondaryWrite) {
       for (; next < end; ++next) {
+        stopIfFull();
         if (isCancelled()) break;
         auto* task = list[next].get();
         if (dynamic_cast<RunnableCoordinatorTask*>(task)) break;
@@ -420,7 +450,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             }
             results.insert(results.begin(), std::move(r));
           });
-          for (auto& r : results) committed.push_back(std::move(r));
+          for (auto& r : results) committed.emplace_back(task, std::move(r));
           written.push_back(task);
         } catch (...) {
           recorder.failure(kCoreTexts, *task, std::current_exception(), __LINE__);
@@ -455,7 +485,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       }
       return;
     }
-    for (const auto& r : committed) creatorResult.addTaskResult(*r);
+    for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
+    stopIfFull();
   };
   size_t next = 0;
   while (next < coreList.size() && !isCancelled()) {
@@ -467,10 +498,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     awaitPreTask(*runnable);
     publishCore();
     try {
-      if (auto r = runnable->run(context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runnable->run(context, *this)) countResult(creatorResult, *r, runnable);
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
+    stopIfFull();
     counter.fetch_add(1);
     ++next;
   }
@@ -490,7 +522,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       size_t next = 0;
       while (next < chunk.size()) {
         if (isCancelled()) return;
-        std::vector<std::unique_ptr<TaskResult>> committed;
+        std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
         std::vector<CoordinatorTask*> written;
         bool transactionLost = false;
         try {
@@ -499,9 +531,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
               if (isCancelled()) break;
               const auto& task = chunk[next];
               publishNext();
+              stopIfFull();
+              if (isCancelled()) break;
               try {
                 auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
-                if (r) committed.push_back(std::move(r));
+                if (r) committed.emplace_back(task.get(), std::move(r));
                 written.push_back(task.get());
               } catch (...) {
                 recorder.failure(texts, *task, std::current_exception(), __LINE__);
@@ -521,11 +555,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
             continue;
           }
+          // The chunk's commit found the disk full: every later write would fail alike.
+          if (const auto* db = dynamic_cast<const core::db::DatabaseError*>(&e);
+              db && db->code() == core::db::ResultCode::full)
+            noteOutOfSpace(databaseFullMessage(db->fileName()));
           logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
           return;
         }
-        for (const auto& r : committed) creatorResult.addTaskResult(*r);
+        for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
       }
     }
   };
@@ -554,12 +592,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     std::optional<platform::ThreadPool> filePool;
     platform::TaskGroup fileGroup;
     std::counting_semaphore<kFileWorkers> freeWorkers(kFileWorkers);
-    std::mutex resultMutex;
     const auto runFileTask = [&](FileBasedCoordinatorTask& task) {
       try {
         if (auto r = task.run(context, *this)) {
-          std::lock_guard lock(resultMutex);
-          creatorResult.addTaskResult(*r);
+          recorder.change([&](CatalogCreatorResult& result) { countResult(result, *r, &task); });
         }
       } catch (...) {
         recorder.failure(kFileTexts, task, std::current_exception(), __LINE__);
@@ -574,6 +610,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       if (!task->runsBesideOthers()) {
         fileGroup.wait();
         runFileTask(*task);
+        stopIfFull();
         continue;
       }
       if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
@@ -588,8 +625,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         runFileTask(*task);
         freeWorkers.release();
       }
+      stopIfFull();
     }
     fileGroup.wait();
+    stopIfFull();
   }
   if (isCancelled()) {
     finishCancelled();
@@ -630,7 +669,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   };
   const auto runLogged = [&](CoordinatorTask& task, const char* label) {
     try {
-      if (auto r = runOne(task, nullptr, context, *this)) creatorResult.addTaskResult(*r);
+      if (auto r = runOne(task, nullptr, context, *this)) countResult(creatorResult, *r, &task);
     } catch (const std::exception& e) {
       logError(std::string(label) + task.description(), __LINE__);
       logError(descriptionOf(e), __LINE__);

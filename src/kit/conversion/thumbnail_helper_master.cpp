@@ -6,11 +6,12 @@
 #include "core/imaging/image_source.h"
 #include "core/imaging/image_utilities.h"
 #include "kit/adjustments/image_adjustment_stack.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/raw/libraw_helper.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/engine_support.h"
+#include "kit/reader/preview_capabilities.h"
 
 namespace tremoline::kit {
 

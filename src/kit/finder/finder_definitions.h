@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_sources.h"
@@ -17,62 +17,10 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/sidecars/sidecar_definitions.h"
 
 namespace tremoline::kit {
-
-class MetaContainer;
-
-/// What is read from an image or video file and its sidecars.
-class FinderFileMetadata final : public FinderPhotoMetadata {
- public:
-  FinderFileMetadata() = default;
-  /// Takes the values of a loaded container.
-  explicit FinderFileMetadata(const MetaContainer& container);
-
-  /// What one sidecar version says: its IPTC record and the texts taken from it, rating, colour
-  /// label (clear when it names none), capture date, position, orientation and keywords.
-  explicit FinderFileMetadata(const SideCarVersion& version);
-
-  /// Lays a sidecar's values over the file's: only values the sidecar gives replace the file's, and an
-  /// empty text never wipes one (sidecars rarely carry orientation or dates).
-  void apply(const SideCarValues& sidecar);
-  /// Puts a sidecar version's record over this one, the file's: its IPTC record whole, the texts,
-  /// rating and label it gives, its date as the original date, its orientation, a whole position and
-  /// its keywords, even none.
-  void merge(const FinderFileMetadata& sideCarMetadata);
-
-  std::optional<std::string> title() const override { return title_; }
-  std::optional<std::string> caption() const override { return caption_; }
-  std::optional<std::string> copyright() const override { return rights_; }
-  std::optional<std::string> creator() const override { return creator_; }
-  std::optional<std::string> usageTerms() const override { return usageTerms_; }
-  std::optional<int> starRating() const override { return rating_; }
-  std::optional<bool> favorite() const override { return favorite_; }
-
-  std::optional<std::string> title_;
-  std::optional<std::string> caption_;
-  std::optional<std::string> rights_;
-  std::optional<std::string> creator_;
-  std::optional<std::string> usageTerms_;
-  std::optional<int> rating_;
-  bool favorite_ = false;
-  std::optional<EXIF::EXIFOrientation> orientation;
-  std::optional<std::vector<std::string>> keywords;
-  std::optional<PhotoColorTag> colorTag;
-  std::optional<EXIF> exif;
-  std::optional<IPTC> iptc;
-  /// The named faces of the file's or its XMP sidecar's regions (the sidecar's, when it has any).
-  std::vector<XMPFaceRegion> faceRegions;
-  /// The camera and exposure values an XMP sidecar records, for what the file itself lacks.
-  std::optional<EXIF> sideCarExif;
-  /// The loaded container of the file, kept so writers need not read the file again.
-  std::shared_ptr<const MetaContainer> fileContainer;
-
-  /// Lays these values over a container read from the file itself, so that what the sidecars add
-  /// reaches the writers that build their records from a container.
-  void layOver(MetaContainer& container) const override;
-};
 
 /// One image file.
 class FinderMasterDefinition final : public HasMasterFileProperties, public Editable {

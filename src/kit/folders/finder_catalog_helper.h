@@ -14,14 +14,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/finder/finder_definitions.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/fs_catalog_helper.h"
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 

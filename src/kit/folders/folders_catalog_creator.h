@@ -16,7 +16,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/file_tasks.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/model/catalog_definitions.h"
 
 namespace tremoline::kit {

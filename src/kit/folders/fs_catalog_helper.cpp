@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_info.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 
 namespace tremoline::kit {
 

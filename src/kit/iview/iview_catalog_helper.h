@@ -19,6 +19,8 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 
 namespace tremoline::kit {
 

@@ -13,6 +13,7 @@
 
 #include "kit/iview/iview_entities.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
 
 namespace tremoline::kit {

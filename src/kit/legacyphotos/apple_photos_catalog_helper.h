@@ -14,6 +14,7 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {

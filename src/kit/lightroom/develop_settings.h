@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kit/adjustments/photo_development_adjustment.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kit_error.h"
 
 namespace tremoline::kit {

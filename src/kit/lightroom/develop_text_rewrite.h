@@ -5,11 +5,19 @@
 // pattern for texts of plain ASCII, which gives the same text many times faster. A catalog of
 // 100,000 photos runs them 100,000 times.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tremoline::kit::lightroom_detail {
+
+/// Texts larger than this are not develop settings (a real one holds a few kilobytes); refusing them
+/// keeps the rewrites and the decoders bounded.
+inline constexpr std::size_t kMaximumTextSize = 16 * 1024 * 1024;
+/// The deepest nesting of a develop text's JSON form that is read; deeper ones are refused before
+/// they can exhaust the stack.
+inline constexpr int kMaximumJsonDepth = 64;
 
 /// The rewrites by the ICU patterns; throws LightroomError (malformedAdjustmentsInDB) when the
 /// regular-expression engine fails.

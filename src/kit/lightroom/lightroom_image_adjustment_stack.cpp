@@ -9,10 +9,10 @@
 
 #include "core/imaging/image_source.h"
 #include "kit/adjustments/camera_white_balance.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {

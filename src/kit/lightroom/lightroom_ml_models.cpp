@@ -26,7 +26,10 @@ LightroomModelSlot::LightroomModelSlot(std::shared_ptr<const ModelLibrary> libra
 
 std::optional<double> LightroomModelSlot::predict(const std::map<std::string, double>& settings) const {
   const auto* loaded = holder_.model();
-  if (!loaded) return std::nullopt;
+  if (!loaded) {
+    holder_.noteMissing();
+    return std::nullopt;
+  }
   // Each value goes to the feature of its name; the member's own list says which it takes.
   std::map<std::string, double> features;
   for (const auto& feature : loaded->member().inputs) {

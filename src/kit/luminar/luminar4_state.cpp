@@ -10,9 +10,9 @@
 #include <numbers>
 
 #include "kit/adjustments/color_mix.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_tools.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 

@@ -7,6 +7,7 @@
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_sky_layers.h"
@@ -401,10 +402,12 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
 
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
 
-std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack) {
+std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack, std::optional<std::int64_t> fileRotation) {
   int index = 0;
-  if (stack.isRotated()) {
-    switch (stack.additionalRotation()) {
+  const std::int64_t base = fileRotation ? *fileRotation : stack.originalImageRotation();
+  const std::int64_t turn = ((stack.combinedRotation() - base) % 360 + 360) % 360;
+  if (turn != 0) {
+    switch (turn) {
       case 90:
         index = 5;
         break;
@@ -431,11 +434,17 @@ std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack) {
 }
 
 Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustmentSummary(
-    const VersionDefinition& version) {
+    const VersionDefinition& version, std::optional<std::int64_t> fileRotation) {
   AdjustmentSummary summary;
   const auto stack = version.adjustments();
-  if (!stack) return summary;
-  summary.hasGeometryEdit = stack->hasNonDefaultGeometry();
+  // A turn Luminar's file does not make is a geometry edit, with adjustments or without.
+  const std::int64_t rotation = stack ? stack->combinedRotation() : version.rotation().value_or(0);
+  const bool turned = fileRotation && ((rotation - *fileRotation) % 360 + 360) % 360 != 0;
+  if (!stack) {
+    summary.hasGeometryEdit = summary.hasAnyEdit = turned;
+    return summary;
+  }
+  summary.hasGeometryEdit = stack->hasNonDefaultGeometry() || turned;
   if (const auto develop = stack->developAdjustment()) {
     bool enabled = false, values = false;
     for (const auto& group : develop->adjustmentGroups()) {
@@ -490,14 +499,16 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
 
 Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, const ImageAdjustmentStack& stack,
                                                const LuminarResourcePlacement* resources,
-                                               std::vector<LuminarResourceToCopy>* files) {
+                                               std::vector<LuminarResourceToCopy>* files,
+                                               std::optional<std::int64_t> fileRotation,
+                                               std::optional<core::CGSize> fileSize) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
   state.activeLayerIndex = 0;
   // No Luminar is installed here to name its build.
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "4.3.3"};
-  state.cropDescription = luminarCropInfo(stack);
-  state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
+  state.cropDescription = luminarCropInfo(stack, fileSize);
+  state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
   state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack)};
   if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack); luminar && resources) {
     std::vector<LuminarResourceToCopy> named;
@@ -510,27 +521,30 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   return state;
 }
 
-std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
-    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources) {
+std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
+                                                                             const VersionDefinition& version,
+                                                                             const LuminarResourcePlacement* resources,
+                                                                             std::optional<std::int64_t> fileRotation,
+                                                                             std::optional<core::CGSize> fileSize) {
   std::vector<Luminar4WritableState> states;
-  const auto stack = version.adjustments();
+  const auto summary = adjustmentSummary(version, fileRotation);
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
-  const auto summary = adjustmentSummary(version);
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const char* name, bool original,
                        const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(imagePath, from, placement, &files);
+    written.state = state(imagePath, from, placement, &files, fileRotation, fileSize);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;
     written._stateName = name;
     states.push_back(std::move(written));
   };
-  if (const auto unedited = version.emptyAdjustmentStack()) add(*unedited, "Original", true);
+  if (const auto unedited = emptyAdjustmentStack(version)) add(*unedited, "Original", true);
   if (summary.hasGeometryEdit) {
-    if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", false);
+    if (const auto geometry = geometryAdjustmentStack(version)) add(*geometry, "Crop: Apply", false);
   }
   // The skies of a Luminar source travel in the state that holds the whole stack.
   const bool skies = resources && hasWritableLuminarSky(*stack, *resources);

@@ -86,9 +86,16 @@ std::string luminarCropText(const LuminarStateCropInfo& crop);
 /// The crop description of a stack's crop and straighten, in Luminar's pixel frame (the file's own,
 /// whole pixels): the user's crop, or the automatic crop of a straightened image; none without
 /// either, or for a crop with no area (logged).
-std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack);
-/// The EXIF orientation a state records for a stack's extra rotation and flip.
-std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack);
+/// A crop kept as fractions of the image (a sidecar's) is placed on the pixels of `fileSize`, the
+/// file's stored size, as a catalog places the same edges.
+std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack,
+                                                    std::optional<core::CGSize> fileSize = std::nullopt);
+/// The EXIF orientation a state records for a stack's extra rotation and flip. With the rotation of
+/// the file Luminar reads (`fileRotation`), the state turns the file to the version's own rotation,
+/// so a rotation kept only in the source's catalog is kept too; without it, the stack's rotation
+/// beyond its master's.
+std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack,
+                                     std::optional<std::int64_t> fileRotation = std::nullopt);
 
 /// Turns the neutral adjustments of a version into its Luminar 4 history.
 class Luminar4LayerStateFactory {
@@ -99,17 +106,25 @@ class Luminar4LayerStateFactory {
     bool hasDevelopEdit = false;
     bool hasNativeEdit = false;
   };
-  static AdjustmentSummary adjustmentSummary(const VersionDefinition& version);
+  /// With `fileRotation`, a version turned otherwise than its file (by its catalog alone) has a
+  /// geometry edit.
+  static AdjustmentSummary adjustmentSummary(const VersionDefinition& version,
+                                             std::optional<std::int64_t> fileRotation = std::nullopt);
   /// The states in history order, the last one current; empty for a version without edits.
   /// With `resources`, a Luminar source's skies are written too, and their textures listed.
   /// (Luminar AI histories come from LuminarAILayerStateFactory.)
+  /// `fileRotation` as for `luminarStateOrientation`.
   static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
                                                            const VersionDefinition& version,
-                                                           const LuminarResourcePlacement* resources = nullptr);
+                                                           const LuminarResourcePlacement* resources = nullptr,
+                                                           std::optional<std::int64_t> fileRotation = std::nullopt,
+                                                           std::optional<core::CGSize> fileSize = std::nullopt);
   /// A whole state document for one stack; with `resources`, its skies and their files in `files`.
   static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
                              const LuminarResourcePlacement* resources = nullptr,
-                             std::vector<LuminarResourceToCopy>* files = nullptr);
+                             std::vector<LuminarResourceToCopy>* files = nullptr,
+                             std::optional<std::int64_t> fileRotation = std::nullopt,
+                             std::optional<core::CGSize> fileSize = std::nullopt);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
   static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack);
 };

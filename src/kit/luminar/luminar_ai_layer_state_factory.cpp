@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_native_adjustments.h"
@@ -373,14 +374,16 @@ Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, cons
                                                 const ImageAdjustmentStack& stack,
                                                 const std::optional<std::vector<L>>& restrictToNativeLayers,
                                                 const LuminarResourcePlacement* resources,
-                                                std::vector<LuminarResourceToCopy>* files) {
+                                                std::vector<LuminarResourceToCopy>* files,
+                                                std::optional<std::int64_t> fileRotation,
+                                                std::optional<core::CGSize> fileSize) {
   Luminar4State state;
   state.stateId = stateId;
   state.activeLayerIndex = 0;
   // No Luminar AI is installed here to name its build.
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "1.5.2"};
-  state.cropDescription = luminarCropInfo(stack);
-  state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack);
+  state.cropDescription = luminarCropInfo(stack, fileSize);
+  state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
   state.layers = std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers, resources, files)};
   return state;
 }
@@ -403,26 +406,28 @@ std::optional<std::vector<std::vector<LayerStateIdentifier>>> LuminarAILayerStat
 }
 
 std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
-    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources) {
+    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources,
+    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize) {
   std::vector<LuminarAIWritableState> states;
-  const auto stack = version.adjustments();
+  const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version, fileRotation);
+  const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
   if (!stack) return states;
-  const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version);
   if (!summary.hasAnyEdit) return states;
   const auto add = [&](const ImageAdjustmentStack& from, const std::string& name,
                        const std::optional<std::vector<L>>& restriction) -> LuminarAIWritableState& {
     LuminarAIWritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files);
+    written.state =
+        state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files, fileRotation, fileSize);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._stateName = name;
     states.push_back(std::move(written));
     return states.back();
   };
-  if (const auto unedited = version.emptyAdjustmentStack()) add(*unedited, "Original", std::nullopt)._isOriginal = true;
+  if (const auto unedited = emptyAdjustmentStack(version)) add(*unedited, "Original", std::nullopt)._isOriginal = true;
   if (summary.hasGeometryEdit) {
-    if (const auto geometry = version.geometryAdjustmentStack()) add(*geometry, "Crop: Apply", std::nullopt);
+    if (const auto geometry = geometryAdjustmentStack(version)) add(*geometry, "Crop: Apply", std::nullopt);
   }
   if (summary.hasDevelopEdit || summary.hasNativeEdit) {
     const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());

@@ -38,16 +38,21 @@ class LuminarAILayerStateFactory {
   /// The history of a version in order, exactly the last state current; empty for a version
   /// without edits. A sky is written only where `resources` can take its texture: the state names
   /// the copy there and lists the file.
+  /// `fileRotation` as for `luminarStateOrientation`.
   static std::vector<LuminarAIWritableState> writableStates(const std::string& imagePath,
                                                             const VersionDefinition& version,
-                                                            const LuminarResourcePlacement* resources = nullptr);
+                                                            const LuminarResourcePlacement* resources = nullptr,
+                                                            std::optional<std::int64_t> fileRotation = std::nullopt,
+                                                            std::optional<core::CGSize> fileSize = std::nullopt);
   /// A whole state for one stack; `restrictToNativeLayers` limits the Luminar-only tools written
   /// (none: all of them); the textures of its skies go into `files`.
   static Luminar4State state(const std::string& stateId, const std::string& imagePath,
                              const ImageAdjustmentStack& stack,
                              const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
                              const LuminarResourcePlacement* resources = nullptr,
-                             std::vector<LuminarResourceToCopy>* files = nullptr);
+                             std::vector<LuminarResourceToCopy>* files = nullptr,
+                             std::optional<std::int64_t> fileRotation = std::nullopt,
+                             std::optional<core::CGSize> fileSize = std::nullopt);
   /// The image layer and its sub-layers: develop, colour, landscape, black and white, the tools.
   static LuminarLayerState mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
                                      const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,

@@ -19,6 +19,7 @@
 #include "kit/luminar/luminar_records.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 

@@ -77,6 +77,8 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   std::int64_t combinedRotation_ = 0;
   std::optional<CropAdjustment> cropAdjustment_;
   std::optional<StraightenAdjustment> straightenAdjustment_;
+  /// A state whose orientation mirrors the image: the flip that, with the rotation, makes it.
+  std::optional<FlipAdjustment> flipAdjustment_;
   // On the heap: most versions of a catalog have no edits, and the settings are large.
   std::unique_ptr<PhotoDevelopmentAdjustment> developAdjustment_;
   /// The Luminar-only tools of the state (their layer identifiers), carried beside the neutral
@@ -104,7 +106,7 @@ class LuminarImageAdjustmentStack final : public ImageAdjustmentStack {
   std::int64_t combinedRotation() const override { return combinedRotation_; }
   std::optional<CropAdjustment> cropAdjustment() const override { return cropAdjustment_; }
   std::optional<StraightenAdjustment> straightenAdjustment() const override { return straightenAdjustment_; }
-  std::optional<FlipAdjustment> flipAdjustment() const override { return std::nullopt; }
+  std::optional<FlipAdjustment> flipAdjustment() const override { return flipAdjustment_; }
   std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override {
     if (!developAdjustment_) return std::nullopt;
     return *developAdjustment_;

@@ -84,12 +84,31 @@ std::string LuminarStateCropInfo::description() const {
          "]  Rotation:" + sixDecimals(rotation) + "  Synthetic:" + (isSynthetic() ? "yes" : "no");
 }
 
-std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack) {
-  const auto crop = stack.cropAdjustment();
+std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& stack,
+                                                    std::optional<core::CGSize> fileSize) {
+  auto crop = stack.cropAdjustment();
   const auto straighten = stack.straightenAdjustment();
-  const std::int64_t rotation = stack.originalImageRotation();
+  // A crop lies in the image turned by its master's rotation, but Lightroom's (and a sidecar's,
+  // in Lightroom's terms) in the file's own frame, its size the file's.
+  const std::int64_t rotation = crop && crop->model == CatalogType::lightroom() ? 0 : stack.originalImageRotation();
   const int q = rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
   const bool quarter = q == 1 || q == 3;
+  // Fractions of the image (a sidecar's crop edges) become the pixels a catalog would keep for the
+  // same edges: the kept size in pixels, the corner turned into the straightened frame.
+  if (crop && crop->isEnabled && !crop->isSyntheticFromRotation && crop->originalSize.width == 1 &&
+      crop->originalSize.height == 1 && fileSize && fileSize->width > 0 && fileSize->height > 0) {
+    const double W = quarter ? fileSize->height : fileSize->width;
+    const double H = quarter ? fileSize->width : fileSize->height;
+    const double left = crop->origin.x, right = crop->origin.x + crop->newSize.width;
+    const double bottom = 1 - crop->origin.y, top = bottom - crop->newSize.height;
+    std::optional<double> angle;
+    if (straighten && straighten->isEnabled && std::isfinite(straighten->rotation) && straighten->rotation != 0)
+      angle = straighten->rotation * std::numbers::pi / 180;
+    CropAdjustment pixels = *crop;
+    pixels.applyCropEdges(angle, false, true, true, {W, H},
+                          {std::round((right - left) * W), std::round((bottom - top) * H)}, left, top, right, bottom);
+    crop = pixels;
+  }
   // A crop the rotation implies is not the user's: the straighten's automatic crop stands for it.
   const bool cropped = crop && crop->isEnabled && !crop->isSyntheticFromRotation;
   // The neutral crop is in the displayed frame, Luminar's rectangle in the file's own.
@@ -108,7 +127,7 @@ std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& 
       const double w = crop->newSize.width, h = crop->newSize.height;
       const core::CGPoint t =
           theta < 0 ? core::CGPoint{std::sin(theta) * H, 0} : core::CGPoint{0, -W * std::sin(theta)};
-      core::CGPoint p = rotated(theta, {rounded(crop->origin.x + t.x), rounded(crop->origin.y + t.y)});
+      core::CGPoint p = rotated(theta, {crop->origin.x + t.x, crop->origin.y + t.y});
       const core::CGPoint c = rotated(theta, {crop->origin.x + w / 2 + t.x, crop->origin.y + h / 2 + t.y});
       const core::CGPoint back = rotated(-theta, {p.x - c.x, p.y - c.y});
       p = {c.x + back.x, c.y + back.y};

@@ -209,6 +209,23 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
   version->_pixelHeight = version->_masterPixelHeight;
   if (proxy) {
     version->_orientation = composedOrientation(master._orientation, proxy->orientation());
+    // A mirroring orientation is a flip of the edit, turned as its rotation says (a flip upside
+    // down is one across and half a turn).
+    switch (proxy->orientation()) {
+      case EXIF::EXIFOrientation::TopRight:
+      case EXIF::EXIFOrientation::BottomLeft:
+      case EXIF::EXIFOrientation::LeftTop:
+      case EXIF::EXIFOrientation::RightBottom: {
+        FlipAdjustment flip;
+        flip.model = CatalogType::luminar4();
+        flip.isEnabled = true;
+        flip.type = FlipType::FlipHorizontal;
+        stack->flipAdjustment_ = flip;
+        break;
+      }
+      default:
+        break;
+    }
     const auto described = proxy->cropDescription();
     if (described && !isWholeCrop(*described))
       TREMOLINE_KIT_LOG(LogLevel::warning,
@@ -216,8 +233,10 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
                             " holds a value that is no number and is left out: " + described->description());
     // A crop with no area (Luminar leaves such states behind) says nothing of the edited size.
     if (described && isWholeCrop(*described) && described->cropRectWidht > 0 && described->cropRectHeight > 0) {
-      version->_pixelWidth = described->cropRectWidht;
-      version->_pixelHeight = described->cropRectHeight;
+      // The crop lies in the file's frame; the image is shown turned by its orientation.
+      const bool swap = isRotated(version->_orientation);
+      version->_pixelWidth = swap ? described->cropRectHeight : described->cropRectWidht;
+      version->_pixelHeight = swap ? described->cropRectWidht : described->cropRectHeight;
     } else if (version->_masterFileWidth && version->_masterFileHeight) {
       const bool swap = isRotated(version->_orientation);
       version->_pixelWidth = swap ? version->_masterFileHeight : version->_masterFileWidth;

@@ -294,9 +294,10 @@ void MetaContainer::_loadNewApplePhotos() {
   source = MetaContainerSource::ApplePhotosNew;
   title = data.title() ? data.title() : data.editedIPTCObjectName();
   description = data.caption() ? data.caption() : data.editedIPTCCaption();
-  rights.reset();
-  creator.reset();
-  usageTerms.reset();
+  // Creator, copyright and terms are the library's edited IPTC values, where it has them.
+  rights = data.copyright();
+  creator = data.creator();
+  usageTerms = data.usageTerms();
   rating.reset();
   favorite = data.favorite();
   iptc = data.iptc(keywords_, faces_);

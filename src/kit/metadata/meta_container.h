@@ -10,8 +10,8 @@
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/photo_color_tag.h"
 #include "kit/metadata/xmp_file.h"
-#include "kit/model/catalog_labels.h"
 
 namespace tremoline::kit {
 

@@ -228,37 +228,6 @@ void writeGPS(const EXIF::ExifGPS& gps, const std::string& path) {
   }
 }
 
-EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip) {
-  using O = EXIF::EXIFOrientation;
-  auto swap = [&](std::initializer_list<std::pair<O, O>> pairs) {
-    for (auto [a, b] : pairs) {
-      if (orientation == a) return b;
-      if (orientation == b) return a;
-    }
-    return orientation;
-  };
-  switch (flip) {
-    case FlipType::noFlip:
-      return orientation;
-    case FlipType::FlipHorizontal:
-      return swap({{O::TopLeft, O::TopRight},
-                   {O::BottomRight, O::BottomLeft},
-                   {O::LeftTop, O::RightTop},
-                   {O::RightBottom, O::LeftBottom}});
-    case FlipType::FlipVertical:
-      return swap({{O::TopLeft, O::BottomLeft},
-                   {O::TopRight, O::BottomRight},
-                   {O::LeftTop, O::LeftBottom},
-                   {O::RightTop, O::RightBottom}});
-    case FlipType::FlipBoth:
-      return swap({{O::TopLeft, O::BottomRight},
-                   {O::TopRight, O::BottomLeft},
-                   {O::LeftTop, O::RightBottom},
-                   {O::RightTop, O::LeftBottom}});
-  }
-  return orientation;
-}
-
 std::optional<std::string> creatorText(const IPTC::Contact& contact) {
   if (!contact.creator) return std::nullopt;
   std::string text;

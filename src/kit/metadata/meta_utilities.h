@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/imaging/property_value.h"
-#include "kit/adjustments/geometry_adjustments.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/iptc.h"
@@ -82,8 +81,6 @@ struct MetaUtilities {
 /// (noSuchFileError, failedToWriteGPSData); without latitude or longitude nothing is written.
 void writeGPS(const EXIF::ExifGPS& gps, const std::string& path);
 
-/// The orientation after a flip.
-EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip);
 /// The creators joined with ", ".
 std::optional<std::string> creatorText(const IPTC::Contact& contact);
 

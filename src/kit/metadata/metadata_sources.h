@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/imaging/image_properties.h"
+#include "kit/metadata/catalog_keyword.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/iptc.h"
-#include "kit/model/catalog_definitions.h"
-#include "kit/model/keywords.h"
+#include "kit/metadata/photo_definition.h"
 
 namespace tremoline::kit {
 

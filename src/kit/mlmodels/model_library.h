@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/mlmodels/conversion_model.h"
 
@@ -18,13 +19,27 @@ namespace tremoline::kit {
 class ModelUsage {
  public:
   void recordPrediction(std::string_view member);
+  /// A value was asked of a member that has no model: the caller keeps its own fallback.
+  void recordMissing(std::string_view member);
   bool anyModelUsed() const;
   std::set<std::string> usedMembers() const;
+  std::set<std::string> missingMembers() const;
 
  private:
   mutable std::mutex mutex_;
   std::set<std::string> used_;
+  std::set<std::string> missing_;
 };
+
+/// What a conversion said of the settings that went without their model, one line per setting and
+/// pair of applications, in a fixed order: "white balance: carried as recorded, no model for
+/// Aperture → Lightroom Classic". Members of the white-balance offset ("nRGB") leave the white
+/// balance as shot, which the line says. Members outside the trained families are left out.
+std::vector<std::string> modelShortfallTexts(const std::set<std::string>& missingMembers);
+/// The lines for every setting group of a pair whose writer converts no setting through a model.
+/// `source` and `destination` are the families' two-letter codes ("LR", "CO"); none for a pair the
+/// trained families do not cover.
+std::vector<std::string> modelShortfallTexts(std::string_view source, std::string_view destination);
 
 /// A folder of model files "<member>.json".
 class ModelLibrary {
@@ -74,6 +89,8 @@ class ModelHolder {
   std::optional<double> predict(std::initializer_list<double> values) const {
     return predict(std::span<const double>(values.begin(), values.size()));
   }
+  /// Records in the library's usage that a value was asked of this member without a model.
+  void noteMissing() const;
 
  private:
   std::shared_ptr<const ModelLibrary> library_;

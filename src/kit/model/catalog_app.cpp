@@ -1,13 +1,17 @@
 #include "kit/model/catalog_app.h"
 
 #include <filesystem>
+#include <fstream>
 
+#include "kit/model/catalog_errors.h"
 #include "kit/model/model_log.h"
-#include "kit/support/parse_version.h"
+#include "kit/model/parse_version.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
 
 namespace tremoline::kit {
+
+namespace fs = std::filesystem;
 
 std::string VersionKeyInPList::plistKey() const {
   switch (kind) {
@@ -66,6 +70,36 @@ std::optional<platform::PlistValue> CatalogApp::readAppPreferences(const std::st
   }
   if (const auto* value = preferences->find(key)) return *value;
   return std::nullopt;
+}
+
+std::optional<std::string> applicationPreferencesContents(const platform::AppLocator& locator,
+                                                          std::string_view preferencesIdentifier,
+                                                          std::string_view label) {
+  const auto undetermined = [&](const std::string& error) {
+    TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "Cannot determine the current " + std::string(label) +
+                                                       " library because of an error: " + error);
+    return std::nullopt;
+  };
+  const auto folder = locator.preferencesFolder();
+  if (!folder) return undetermined("no folder of macOS preferences is set (TREMOLINE_MAC_PREFERENCES)");
+  const auto file = *folder / (std::string(preferencesIdentifier) + ".plist");
+  // A preferences file is small; a huge one is not the application's.
+  constexpr std::uintmax_t kMaximumSize = 16u * 1024u * 1024u;
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec)) {
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size <= kMaximumSize) {
+      std::ifstream in(file, std::ios::binary);
+      std::string bytes(static_cast<std::size_t>(size), '\0');
+      if (in && in.read(bytes.data(), static_cast<std::streamsize>(size)) &&
+          in.gcount() == static_cast<std::streamsize>(size)) {
+        return bytes;
+      }
+    }
+  }
+  return undetermined(
+      CatalogError::cannotResolvePath("The " + std::string(label) + " preferences object could not be accessed.")
+          .localizedDescription());
 }
 
 std::string StandardCatalogApp::description() const {

@@ -4,10 +4,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "kit/model/semantic_version.h"
 #include "kit/support/kit_error.h"
 #include "platform/plist/plist_value.h"
+
+namespace tremoline::platform {
+class AppLocator;
+}
 
 namespace tremoline::kit {
 
@@ -77,6 +82,14 @@ class CatalogApp {
   /// CatalogAppError when the preferences cannot be read.
   std::optional<platform::PlistValue> readAppPreferences(const std::string& key) const;
 };
+
+/// The bytes of an application's preferences file, "<preferencesIdentifier>.plist" in the locator's
+/// folder of macOS preferences (the user's Library/Preferences). None when no such folder is set, or
+/// the file is missing, unreadable or implausibly large; each of these is said at the debug level
+/// only, as "Cannot determine the current <label> library because of an error: " and the error.
+std::optional<std::string> applicationPreferencesContents(const platform::AppLocator& locator,
+                                                          std::string_view preferencesIdentifier,
+                                                          std::string_view label);
 
 /// A record whose answers are fixed values: the common shape of every application record.
 class StandardCatalogApp : public CatalogApp {

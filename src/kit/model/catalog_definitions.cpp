@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "core/imaging/image_source.h"
-#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/model_log.h"
 #include "platform/resources/string_table.h"
@@ -20,16 +19,6 @@ namespace {
 std::string lastPathComponent(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
-
-std::string PhotoMetadata::description() const { return title().value_or(""); }
-
-std::string PhotoMetadata::starRatingText() const {
-  auto rating = starRating();
-  if (!rating) return platform::localized("Unrated", "Unrated status for the starRating property");
-  std::string text;
-  for (int i = 0; i < *rating; ++i) text += "\u272A";
-  return text;
-}
 
 int rotationDegrees(std::optional<EXIF::EXIFOrientation> orientation) {
   return orientation ? rotationDegrees(*orientation) : 0;
@@ -186,43 +175,6 @@ std::optional<MasterDefinition::Thumbnail> MasterDefinition::bestThumbnail(int m
     }
   }
   return std::nullopt;
-}
-
-namespace {
-
-std::optional<CGSize> straightened(std::optional<CGSize> size,
-                                   const std::shared_ptr<const ImageAdjustmentStack>& stack) {
-  if (!size) return std::nullopt;
-  if (!stack) return size;
-  auto straighten = stack->straightenAdjustment();
-  if (!straighten || !straighten->isEnabled) return size;
-  auto rect = core::GeometryUtilities::rotatedRect(false, straighten->rotation * M_PI / 180.0,
-                                                   core::CGRect(0, 0, size->width, size->height));
-  return rect.size;
-}
-
-}  // namespace
-
-std::optional<CGSize> VersionDefinition::straightenedMasterFileSize() const {
-  return straightened(masterFileSize(), adjustments());
-}
-
-std::optional<CGSize> VersionDefinition::straightenedMasterPixelSize() const {
-  return straightened(masterPixelSize(), adjustments());
-}
-
-std::shared_ptr<const ImageAdjustmentStack> VersionDefinition::emptyAdjustmentStack() const {
-  return std::make_shared<const EmptyImageAdjustmentStack>(
-      CGSize{masterFileWidth().value_or(0), masterFileHeight().value_or(0)}, hasRawMaster(), false, false,
-      masterRotationDegrees().value_or(0), rotation().value_or(0), std::nullopt, std::nullopt, std::nullopt);
-}
-
-std::shared_ptr<const ImageAdjustmentStack> VersionDefinition::geometryAdjustmentStack() const {
-  auto stack = adjustments();
-  return std::make_shared<const EmptyImageAdjustmentStack>(
-      CGSize{masterFileWidth().value_or(0), masterFileHeight().value_or(0)}, hasRawMaster(), false, false,
-      masterRotationDegrees().value_or(0), rotation().value_or(0), stack ? stack->cropAdjustment() : std::nullopt,
-      stack ? stack->straightenAdjustment() : std::nullopt, stack ? stack->flipAdjustment() : std::nullopt);
 }
 
 core::Rotation90 VersionDefinition::rotationQuarterTurns() const { return quarterTurnsFromDegrees(rotation()); }

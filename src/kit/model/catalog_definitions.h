@@ -19,6 +19,7 @@
 #include "core/util/geometry_helpers.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/photo_definition.h"
 #include "kit/model/catalog_labels.h"
 
 namespace tremoline::core {
@@ -35,45 +36,6 @@ class ImageAdjustmentStack;
 using Date = std::chrono::system_clock::time_point;
 using CGFloat = core::CGFloat;
 using CGSize = core::CGSize;
-
-/// Anything with an identity in a catalog.
-class CatalogObject {
- public:
-  virtual ~CatalogObject() = default;
-  /// The object's identifier in its catalog, unique within its kind.
-  virtual std::string uuid() const = 0;
-  /// Free text for logs.
-  virtual std::string description() const { return uuid(); }
-  virtual std::string debugDescription() const { return description(); }
-};
-
-/// The descriptive metadata of a photo, as a reader presents it.
-class PhotoMetadata {
- public:
-  virtual ~PhotoMetadata() = default;
-  virtual std::optional<std::string> title() const = 0;
-  virtual std::optional<std::string> caption() const = 0;
-  virtual std::optional<std::string> copyright() const = 0;
-  virtual std::optional<std::string> creator() const = 0;
-  virtual std::optional<std::string> usageTerms() const = 0;
-  /// 0 to 5 in practice; absent when unrated.
-  virtual std::optional<int> starRating() const = 0;
-  virtual std::optional<bool> favorite() const = 0;
-  virtual std::string description() const;
-
-  /// The localised "Unrated" when unrated, empty for 0 or less, else one U+272A per star.
-  std::string starRatingText() const;
-};
-
-/// A master, a version, a video or a video version.
-class PhotoDefinition : public virtual CatalogObject {
- public:
-  virtual std::shared_ptr<const PhotoMetadata> metadata() const = 0;
-  /// 32 lower-case hex digits: MD5 of a reader-chosen prefix followed by the identifying text.
-  virtual std::string digest() const = 0;
-  /// Full path of the file that holds the image (a version's master file; a video's file).
-  virtual std::optional<std::string> masterPath() const = 0;
-};
 
 /// What a master file and a video master share.
 class MasterCatalogObject {
@@ -214,13 +176,6 @@ class VersionDefinition : public virtual HasFlags, public virtual PhotoDefinitio
   std::optional<CGFloat> maxPixelDimension() const;
   std::optional<CGSize> masterFileSize() const;
   std::optional<CGSize> masterPixelSize() const;
-  /// The size of the master rectangle turned by an enabled straighten adjustment.
-  std::optional<CGSize> straightenedMasterFileSize() const;
-  std::optional<CGSize> straightenedMasterPixelSize() const;
-  /// A stack carrying only the version's geometry frame (no crop, straighten or flip).
-  std::shared_ptr<const ImageAdjustmentStack> emptyAdjustmentStack() const;
-  /// The same with the crop, straighten and flip of `adjustments` copied.
-  std::shared_ptr<const ImageAdjustmentStack> geometryAdjustmentStack() const;
 };
 
 /// One import session.

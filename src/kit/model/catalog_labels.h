@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/metadata/photo_color_tag.h"
+
 namespace tremoline::kit {
 
 /// Progress of reading a catalog.
@@ -54,30 +56,6 @@ struct CatalogVideoCount {
   std::map<std::string, std::int64_t> dictionary() const;
   bool operator==(const CatalogVideoCount&) const = default;
 };
-
-/// Colour label of a version.
-enum class PhotoColorTag : int {
-  clear = 0,
-  red = 1,
-  orange = 2,
-  yellow = 3,
-  green = 4,
-  blue = 5,
-  purple = 6,
-  grey = 7,
-  pink = 8,
-  cyan = 9,
-  brown = 10,
-};
-const std::vector<PhotoColorTag>& allPhotoColorTags();
-int rawValue(PhotoColorTag tag);
-std::optional<PhotoColorTag> photoColorTagFromRawValue(int raw);
-/// "Clear", "Red" ... "Brown".
-std::string name(PhotoColorTag tag);
-/// Name of the resource colour ("KespRed"); absent for clear.
-std::optional<std::string> colorName(PhotoColorTag tag);
-/// The lower-cased name compared with "clear", "red" ... "brown"; anything else (or absent) is clear.
-PhotoColorTag photoColorTagFromColorName(const std::optional<std::string>& colorName);
 
 /// Pick flag of a version.
 enum class PhotoStatusFlag : int { rejected = -1, none = 0, picked = 1 };

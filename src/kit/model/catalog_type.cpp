@@ -8,9 +8,6 @@
 
 #include "kit/model/catalog_app.h"
 #include "kit/model/coding_error.h"
-#include "kit/reader/catalog_kind_registry.h"
-#include "kit/reader/catalog_probe.h"
-#include "kit/reader/catalog_recognition.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -96,7 +93,7 @@ struct CatalogTypeConstants {
     return value;
   }
   static std::string captureOneAppName() {
-    if (auto app = CatalogKindRegistry::shared().currentCaptureOneApp()) return app->name();
+    if (auto app = currentCaptureOneApp()) return app->name();
     return "Capture One";
   }
 };
@@ -327,7 +324,7 @@ std::string extensionOf(std::string_view path) {
 
 std::optional<CatalogType> CatalogType::fromURL(std::string_view path) {
   if (!path.empty() && path.back() == '/') {
-    if (!CatalogProbe::isPackageExtension(lower(extensionOf(path)))) {
+    if (!isPackageExtension(lower(extensionOf(path)))) {
       return isCaptureOneSessionFolder(path) ? captureOneSession() : fileSystem();
     }
   }
@@ -342,14 +339,13 @@ bool CatalogType::isCaptureOneSessionFolder(std::string_view path) {
   return std::filesystem::exists(std::filesystem::path(folder) / (name + ".cosessiondb"), ec);
 }
 
-std::pair<std::optional<bool>, std::optional<std::string>> CatalogType::googlePhotosTakeout(std::string_view path) {
-  auto kind = fromURL(path);
-  if (!kind || *kind != fileSystem()) return {std::nullopt, std::nullopt};
-  std::string folder(path);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  auto detection = detectGooglePhotosTakeout(folder);
-  if (!detection.isTakeout) return {false, std::nullopt};
-  return {true, detection.rootPath};
+bool CatalogType::isPackageExtension(std::string_view lowerExtension) {
+  static const char* packages[] = {
+      "aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotolibrary", "migratedphotoslibrary", "cocatalog"};
+  for (const char* package : packages) {
+    if (lowerExtension == package) return true;
+  }
+  return false;
 }
 
 const CatalogApp* CatalogType::appType() const {
@@ -359,11 +355,10 @@ const CatalogApp* CatalogType::appType() const {
   if (!kindId) return nullptr;
   // Both Aperture kinds share the Aperture record.
   if (*kindId == CatalogTypeID::MigratedAperture) kindId = CatalogTypeID::Aperture;
-  auto& registry = CatalogKindRegistry::shared();
   if (*kindId == CatalogTypeID::CaptureOne || *kindId == CatalogTypeID::CaptureOneSession) {
-    if (auto current = registry.currentCaptureOneApp()) return current.get();
+    if (auto current = currentCaptureOneApp()) return current.get();
   }
-  return registry.app(*kindId);
+  return registeredCatalogApp(*kindId);
 }
 
 bool CatalogType::matches(std::string_view fileExtension) const {

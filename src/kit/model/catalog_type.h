@@ -120,9 +120,9 @@ class CatalogType {
 
   /// A folder path (ending in "/") named N that holds a file N.cosessiondb.
   static bool isCaptureOneSessionFolder(std::string_view path);
-  /// For a folder-tree path: (is a Google Photos takeout, root of the takeout when the detector
-  /// names one); (absent, absent) for any other kind.
-  static std::pair<std::optional<bool>, std::optional<std::string>> googlePhotosTakeout(std::string_view path);
+  /// The package extensions: "aplibrary", "migratedaplibrary", "photoslibrary",
+  /// "migratedphotolibrary", "migratedphotoslibrary", "cocatalog".
+  static bool isPackageExtension(std::string_view lowerExtension);
 
   /// {"rawValue":N}.
   std::string encodeJSON() const;
@@ -215,6 +215,14 @@ std::string encodeJSON(DesktopCatalogType type);
 /// Throws DecodingError: "Invalid number of keys found, expected one." when the object has no or
 /// several case-name keys, or the JSON reader's own error when a value is not an object.
 DesktopCatalogType decodeDesktopCatalogType(std::string_view json);
+
+/// The application record the kind folders registered for a kind (null when none), and the record
+/// of the newest installed Capture One generation (null when none is installed): what `appType()`
+/// and the Capture One kinds' application name read. The kind registry defines them
+/// (kit/reader/catalog_kind_registry.cpp): the kind folders fill it on first use, and the model
+/// names neither them nor the registry.
+const CatalogApp* registeredCatalogApp(CatalogTypeID kind);
+std::shared_ptr<const CatalogApp> currentCaptureOneApp();
 
 }  // namespace tremoline::kit
 

@@ -10,7 +10,6 @@
 #include "core/imaging/color_profile.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_definitions.h"
-#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -78,19 +77,6 @@ class VersionPreview {
   std::optional<double> height_;
 };
 
-/// Readers that keep rendered previews of their versions.
-class HasPreviews : public virtual HasVersions {
- public:
-  virtual std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) = 0;
-  virtual std::optional<VersionPreview> fullSizePreview(const VersionDefinition& forVersion) = 0;
-  virtual bool hasPreview(const VersionDefinition& forVersion) = 0;
-
-  /// The highest-quality preview when it reaches the minimum; for fullSize the full-size preview.
-  std::optional<VersionPreview> bestPreview(const VersionDefinition& forVersion, PreviewQuality minimumQuality);
-  /// The smallest preview that reaches the minimum; for fullSize the full-size preview.
-  std::optional<VersionPreview> smallestPreview(const VersionDefinition& forVersion, PreviewQuality minimumQuality);
-};
-
 /// A master that can stand a version's preview in for its missing file.
 class CanSynthesizeMasterForVersionPreview : public virtual MasterDefinition {
  public:
@@ -102,12 +88,5 @@ class CanSynthesizeMasterForVersionPreview : public virtual MasterDefinition {
 /// The lowest acceptable preview quality of a creator's preview setting (0 FullSizeOnly,
 /// 1 LargeSize, 2 AnySize).
 PreviewQuality lowestAcceptablePreviewQuality(int previewImportQuality);
-
-/// A master made from the version's best acceptable preview, with its version and text; three
-/// absent values when the master cannot synthesize or no preview qualifies. The synthesis' own
-/// failure propagates.
-std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> synthesizeMasterFromPreview(
-    HasPreviews& reader, const VersionDefinition& forVersion, const MasterDefinition& master, int previewImportQuality,
-    const std::string& namingSuffix, bool applySuffixToVersionName);
 
 }  // namespace tremoline::kit

@@ -22,6 +22,8 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
@@ -264,8 +266,10 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void addIssue(PhotosReadingIssue issue);
   /// The texts of one column of a history query; none when the history cannot be read.
   std::optional<std::set<std::string>> collectUUIDs(const std::string& column, const std::string& query, Date since);
-  std::string entity(std::string_view name) const { return std::to_string(entityNumber(pk_, name)); }
+  std::string entity(NewApplePhotosEntity kind) const { return std::to_string(entityNumber(pk_, kind)); }
   std::int64_t cloudMasterCount();
+  std::vector<ImportDefinitionPtr> readImportSessions();
+  void ensureImportSessions();
   /// The summary read now; throws CatalogError cannotLoad when the store fails.
   std::optional<CatalogInfo> computeInfo();
 
@@ -279,6 +283,10 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Per asset Z_PK: the raw companion's extension and file name.
   std::map<std::int64_t, std::pair<std::string, std::optional<std::string>>> rawAndJpgResources_;
   std::map<std::int64_t, std::string> sessionPKToUUID_;
+  // The import sessions, read on first use and again by each importSessions(); by date (none
+  // until read) and by uuid.
+  mutable std::mutex sessionsMutex_;
+  std::optional<std::map<Date, std::shared_ptr<NewApplePhotosImportDefinition>>> importDateMap_;
   std::map<std::string, std::shared_ptr<NewApplePhotosImportDefinition>> importMap_;
   std::map<std::string, std::shared_ptr<NewApplePhotosFileVolume>> fileVolumes_;
   std::map<std::string, std::vector<std::shared_ptr<NewApplePhotosDetectedFace>>> detectedFaces_;

@@ -44,7 +44,7 @@ std::shared_ptr<CatalogQuickFingerprint> NewApplePhotosCatalogHelper::fingerPrin
     const auto folders = dbQueue()->read([&](Database& db) {
       std::set<std::string> uuids;
       db.forEachRow("select ZUUID as uuid from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 4000 AND ZTRASHEDSTATE = 0",
-                    {entityNumber(pk_, "Folder")}, [&](const Row& row) {
+                    {entityNumber(pk_, NewApplePhotosEntity::Folder)}, [&](const Row& row) {
                       if (const auto* uuid = row.value("uuid").text()) uuids.insert(*uuid);
                     });
       return static_cast<std::int64_t>(uuids.size());
@@ -74,32 +74,33 @@ NeedSyncResult NewApplePhotosCatalogHelper::needsSync(Date since, const Fingerpr
   }
   const double date = referenceSeconds(since);
   const std::vector<std::pair<std::string, bool>> queries{
-      {"    SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
-           "    WHERE ac.ZENTITY = " + entity("Asset") + "\n    AND at.ZTIMESTAMP > ? AND ac.ZCOLUMNS IS NULL",
+      {"    SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) + "    WHERE ac.ZENTITY = " +
+           entity(NewApplePhotosEntity::Asset) + "\n    AND at.ZTIMESTAMP > ? AND ac.ZCOLUMNS IS NULL",
        true},
       {"     SELECT COUNT(DISTINCT ac.Z_PK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON at.Z_PK "
        "= "
        "ac.ZTRANSACTIONID\n     WHERE ac.ZENTITY = " +
-           entity("UnmanagedAdjustment") + "\n     AND at.ZTIMESTAMP > ?",
+           entity(NewApplePhotosEntity::UnmanagedAdjustment) + "\n     AND at.ZTIMESTAMP > ?",
        true},
       {"    SELECT count(*) as count" + std::string(kAlbumChanges) +
-           "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity("Album") + "," + entity("AlbumList") + "," +
-           entity("Folder") + ")",
+           "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity(NewApplePhotosEntity::Album) + "," +
+           entity(NewApplePhotosEntity::AlbumList) + "," + entity(NewApplePhotosEntity::Folder) + ")",
        true},
       {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
-           "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " + entity("AssetDescription"),
+           "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " + entity(NewApplePhotosEntity::AssetDescription),
        true},
       {"     SELECT COUNT(DISTINCT ac.ZENTITYPK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON "
        "at.Z_PK = ac.ZTRANSACTIONID\n     WHERE ac.ZENTITY = " +
-           entity("Keyword") + "\n     AND at.ZTIMESTAMP > ?",
+           entity(NewApplePhotosEntity::Keyword) + "\n     AND at.ZTIMESTAMP > ?",
        true},
       // Attribute rows and faces change as Photos analyses the library: they are no reason to sync.
       {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
-           "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " + entity("AdditionalAssetAttributes"),
+           "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " +
+           entity(NewApplePhotosEntity::AdditionalAssetAttributes),
        false},
       {"     SELECT COUNT(DISTINCT ac.ZENTITYPK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON "
        "at.Z_PK = ac.ZTRANSACTIONID\n     WHERE (ac.ZENTITY = " +
-           entity("Person") + " OR ac.ZENTITY = " + entity("DetectedFace") +
+           entity(NewApplePhotosEntity::Person) + " OR ac.ZENTITY = " + entity(NewApplePhotosEntity::DetectedFace) +
            ")\n     AND at.ZTIMESTAMP > ?\n     AND at.ZAUTHORTS != 6",
        false},
   };
@@ -153,7 +154,7 @@ std::optional<ChangedEntities> exactly(const std::optional<std::set<std::string>
 std::optional<std::set<std::string>> NewApplePhotosCatalogHelper::addedMasters(Date since, const FingerprintPtr&) {
   return collectUUIDs("uuid",
                       "    SELECT DISTINCT za.ZUUID as uuid\n" + std::string(kAssetChanges) +
-                          "    WHERE (ac.ZCHANGETYPE = 0 AND ac.ZENTITY = " + entity("Asset") +
+                          "    WHERE (ac.ZCHANGETYPE = 0 AND ac.ZENTITY = " + entity(NewApplePhotosEntity::Asset) +
                           ")\n    AND at.ZTIMESTAMP > ?",
                       since);
 }
@@ -161,8 +162,8 @@ std::optional<std::set<std::string>> NewApplePhotosCatalogHelper::addedMasters(D
 std::optional<ChangedEntities> NewApplePhotosCatalogHelper::deletedMasters(Date since, const FingerprintPtr&) {
   return exactly(collectUUIDs("uuid",
                               "    SELECT DISTINCT ac.ZTOMBSTONE2 as uuid\n" + std::string(kAssetChanges) +
-                                  "    WHERE (ac.ZCHANGETYPE = 2 AND ac.ZENTITY = " + entity("Asset") +
-                                  ")\n    AND at.ZTIMESTAMP > ?",
+                                  "    WHERE (ac.ZCHANGETYPE = 2 AND ac.ZENTITY = " +
+                                  entity(NewApplePhotosEntity::Asset) + ")\n    AND at.ZTIMESTAMP > ?",
                               since));
 }
 
@@ -177,37 +178,37 @@ std::optional<ChangedEntities> NewApplePhotosCatalogHelper::addedAlbums(Date sin
                               "    SELECT DISTINCT za.ZUUID as uuid, at.ZTIMESTAMP\n    FROM ACHANGE ac\n    LEFT JOIN "
                               "ZGENERICALBUM za ON za.Z_PK = ac.ZENTITYPK\n    LEFT JOIN ATRANSACTION at ON at.Z_PK = "
                               "ac.ZTRANSACTIONID\n    WHERE (ac.ZCHANGETYPE = 0 AND ac.ZENTITY = " +
-                                  entity("Album") + ")\n    AND at.ZTIMESTAMP > ?;",
+                                  entity(NewApplePhotosEntity::Album) + ")\n    AND at.ZTIMESTAMP > ?;",
                               since));
 }
 
 std::optional<ChangedEntities> NewApplePhotosCatalogHelper::modifiedAlbums(Date since, const FingerprintPtr&) {
-  const auto transactions = [&](std::string_view name) {
+  const auto transactions = [&](NewApplePhotosEntity name) {
     return collectUUIDs("tid",
                         "    SELECT DISTINCT cast(ac.ZTRANSACTIONID as text) as tid" + std::string(kAlbumChanges) +
                             "    WHERE (ac.ZCHANGETYPE = 1 AND ac.ZENTITY = " + entity(name) +
                             ")\n    AND at.ZTIMESTAMP > ?",
                         since);
   };
-  const auto albums = transactions("Album");
+  const auto albums = transactions(NewApplePhotosEntity::Album);
   if (!albums) return std::nullopt;
-  const auto assets = transactions("Asset");
+  const auto assets = transactions(NewApplePhotosEntity::Asset);
   if (!assets) return std::nullopt;
   const bool shared =
       std::any_of(albums->begin(), albums->end(), [&](const auto& id) { return assets->count(id) > 0; });
   if (!shared) return std::nullopt;
   return exactly(collectUUIDs("uuid",
                               "    SELECT DISTINCT za.ZUUID as uuid" + std::string(kAlbumChanges) +
-                                  "    WHERE (ac.ZCHANGETYPE = 1 AND ac.ZENTITY = " + entity("Album") +
-                                  ")\n    AND at.ZTIMESTAMP > ?",
+                                  "    WHERE (ac.ZCHANGETYPE = 1 AND ac.ZENTITY = " +
+                                  entity(NewApplePhotosEntity::Album) + ")\n    AND at.ZTIMESTAMP > ?",
                               since));
 }
 
 std::optional<ChangedEntities> NewApplePhotosCatalogHelper::deletedAlbums(Date since, const FingerprintPtr&) {
   return exactly(collectUUIDs("uuid",
                               "    SELECT DISTINCT ac.ZTOMBSTONE2 as uuid" + std::string(kAlbumChanges) +
-                                  "    WHERE (ac.ZCHANGETYPE = 2 AND ac.ZENTITY = " + entity("Album") +
-                                  ")\n    AND at.ZTIMESTAMP > ?",
+                                  "    WHERE (ac.ZCHANGETYPE = 2 AND ac.ZENTITY = " +
+                                  entity(NewApplePhotosEntity::Album) + ")\n    AND at.ZTIMESTAMP > ?",
                               since));
 }
 
@@ -218,10 +219,11 @@ bool NewApplePhotosCatalogHelper::hasModifiedStructure(Date since, const Fingerp
   }
   try {
     return dbQueue()->read([&](Database& db) {
-      return db.fetchValue<std::int64_t>("    SELECT count(*) as count" + std::string(kAlbumChanges) +
-                                             "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity("Album") +
-                                             "," + entity("AlbumList") + "," + entity("Folder") + ")",
-                                         {referenceSeconds(since)})
+      return db.fetchValue<std::int64_t>(
+                   "    SELECT count(*) as count" + std::string(kAlbumChanges) +
+                       "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity(NewApplePhotosEntity::Album) +
+                       "," + entity(NewApplePhotosEntity::AlbumList) + "," + entity(NewApplePhotosEntity::Folder) + ")",
+                   {referenceSeconds(since)})
                  .value_or(0) > 0;
     });
   } catch (const std::exception& error) {

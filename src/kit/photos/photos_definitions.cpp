@@ -7,6 +7,7 @@
 
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
@@ -63,10 +64,12 @@ int photosRotation(std::optional<std::int64_t> exifOrientation) {
     case 3:
     case 4:
       return 180;
-    case 5:
+    // A mirrored code is the mirror followed by its turn, as EXIF names them: 5 mirrors and turns
+    // 270 degrees, 7 mirrors and turns 90 degrees (the writer's codes, and Lightroom's).
     case 6:
-      return 90;
     case 7:
+      return 90;
+    case 5:
     case 8:
       return 270;
     default:
@@ -111,6 +114,15 @@ PhotosEditedIPTCAttributes PhotosEditedIPTCAttributes::fromRow(const Row& row) {
   a.usageTerms = column<std::string>(row, "ZUSAGETERMS");
   a.starRating = column<std::string>(row, "ZSTARRATING");
   a.contentLocationName = column<std::string>(row, "ZCONTENTLOCATIONNAME");
+  a.headline = column<std::string>(row, "ZHEADLINE");
+  a.sublocation = column<std::string>(row, "ZSUBLOCATION");
+  a.city = column<std::string>(row, "ZCITY");
+  a.provinceState = column<std::string>(row, "ZPROVINCESTATE");
+  a.countryName = column<std::string>(row, "ZCOUNTRYPRIMARYLOCATIONNAME");
+  a.countryCode = column<std::string>(row, "ZCOUNTRYPRIMARYLOCATIONCODE");
+  a.originalTransmissionReference = column<std::string>(row, "ZORIGINALTRANSMISSIONREFERENCE");
+  a.specialInstructions = column<std::string>(row, "ZSPECIALINSTRUCTIONS");
+  a.source = column<std::string>(row, "ZSOURCE");
   return a;
 }
 
@@ -161,7 +173,15 @@ IPTC NewApplePhotosAssetMetadata::iptc(const KeywordList& keywords, const FaceLi
   record.content.description = caption();
   record.status.title = title();
   if (const auto& edited = values_.editedIPTCAttributes) {
-    record.image.location = edited->contentLocationName;
+    record.image.location = edited->sublocation ? edited->sublocation : edited->contentLocationName;
+    record.image.city = edited->city;
+    record.image.stateProvince = edited->provinceState;
+    record.image.country = edited->countryName;
+    record.image.countryIsoCode = edited->countryCode;
+    record.content.headline = edited->headline;
+    record.status.jobIdentifier = edited->originalTransmissionReference;
+    record.status.instructions = edited->specialInstructions;
+    record.status.source = edited->source;
     record.copyright.copyright = edited->copyrightNotice;
     record.copyright.usageTerms = edited->usageTerms;
   }
@@ -396,6 +416,8 @@ std::optional<CGFloat> NewApplePhotosVersionDefinition::masterAspectRatio() cons
 }
 std::optional<CGFloat> NewApplePhotosVersionDefinition::aspectRatio() const { return ratio(pixelWidth_, pixelHeight_); }
 std::optional<int> NewApplePhotosVersionDefinition::rotation() const {
+  // An edited asset is upright in its row; the turn it was edited at is its adjustment data's.
+  if (rotationFromAdjustment_) return rotationFromAdjustment_;
   if (!orientation_) return std::nullopt;
   return photosRotation(static_cast<std::int64_t>(*orientation_));
 }
@@ -492,5 +514,24 @@ NewApplePhotosFileVolume::NewApplePhotosFileVolume(std::int64_t modelId, std::st
 
 std::string NewApplePhotosFileVolume::description() const { return "New Apple Photos File Volume '" + name_ + "'"; }
 std::string NewApplePhotosFileVolume::debugDescription() const { return description() + " with url:" + url_; }
+
+namespace {
+std::string importDateText(Date date) {
+  return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(date) + "Z";
+}
+}  // namespace
+
+NewApplePhotosImportDefinition::NewApplePhotosImportDefinition(std::int64_t modelId, std::string uuid,
+                                                               std::optional<Date> date)
+    : modelId_(modelId),
+      uuid_(std::move(uuid)),
+      date_(date),
+      name_("ImportSession " + (date ? importDateText(*date) : std::string("??"))) {}
+
+std::string NewApplePhotosImportDefinition::description() const {
+  const std::string date = date_ ? "Optional(\"" + importDateText(*date_) + "\")" : std::string("nil");
+  return "Apple Photos Import Session " + std::to_string(modelId_) + ": uuid=" + uuid_ + " date=" + date +
+         " name=" + name_;
+}
 
 }  // namespace tremoline::kit

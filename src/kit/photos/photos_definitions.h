@@ -39,6 +39,9 @@ struct PhotosExtendedAttributes {
 struct PhotosEditedIPTCAttributes {
   std::optional<std::string> objectName, caption, copyrightNotice, creatorContactInfo, usageTerms, starRating,
       contentLocationName;
+  // The place and the status of the photo, as IPTC names them.
+  std::optional<std::string> headline, sublocation, city, provinceState, countryName, countryCode,
+      originalTransmissionReference, specialInstructions, source;
   static PhotosEditedIPTCAttributes fromRow(const core::db::Row& row);
 };
 
@@ -414,19 +417,24 @@ class NewApplePhotosFolderDefinition final : public OrganizationFolder {
   std::optional<std::string> parentUuid_;
 };
 
-/// One import session.
+/// One import session: a row of the "ImportSession" entity in ZGENERICALBUM.
 class NewApplePhotosImportDefinition final : public ImportDefinition {
  public:
-  NewApplePhotosImportDefinition(std::int64_t modelId, std::string uuid, std::optional<Date> date)
-      : modelId_(modelId), uuid_(std::move(uuid)), date_(date) {}
+  NewApplePhotosImportDefinition(std::int64_t modelId, std::string uuid, std::optional<Date> date);
   std::string uuid() const override { return uuid_; }
   std::optional<Date> importDate() const override { return date_; }
   std::int64_t modelId() const { return modelId_; }
+  /// "ImportSession " and the date in UTC ("2021-03-04T05:06:07.890Z"), or "ImportSession ??".
+  const std::string& name() const { return name_; }
+  /// "Apple Photos Import Session <modelId>: uuid=<uuid> date=Optional("<date>") name=<name>", or
+  /// date=nil.
+  std::string description() const override;
 
  private:
   std::int64_t modelId_;
   std::string uuid_;
   std::optional<Date> date_;
+  std::string name_;
 };
 
 /// A confirmed person with faces.

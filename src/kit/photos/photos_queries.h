@@ -1,60 +1,45 @@
 #pragma once
 
-// The SQL texts of the Photos library reader. Texts that depend on the library's numbered join
-// tables are built from the names PhotosSchema found.
+// The SQL texts of the Photos library reader: the fixed catalogue under the reader's own names, the
+// texts it reads differently, and the texts built from the join tables PhotosSchema found.
 
 #include <string>
 #include <string_view>
 
+#include "kit/photos/photos_sql_queries.h"
+
 namespace tremoline::kit::photos_detail {
 
-inline constexpr std::string_view kAllPKs = "SELECT Z_ENT as entity, Z_NAME as name from Z_PRIMARYKEY";
-inline constexpr std::string_view kRootStructureNodeQuery = "SELECT Z_PK from ZGENERICALBUM WHERE ZKIND = 3999";
-inline constexpr std::string_view kCountOfMastersInCloud = "SELECT count(Z_PK) as numMasters from ZCLOUDMASTER";
-inline constexpr std::string_view kCountOfMasters =
-    "SELECT ZKIND as type, ZKINDSUBTYPE as subtype, count(*) as numrows\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
-    "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0\nGROUP by ZKIND, ZKINDSUBTYPE";
-inline constexpr std::string_view kCountOfPhotoMasters =
-    "SELECT count(*) from ZASSET\nWHERE ZKIND = 0\nAND ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";
-inline constexpr std::string_view kTimelineQuery =
-    "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
-    "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";
+using Q = NewApplePhotosSQLQueries;
+
+// The session identifiers alone.
+inline constexpr std::string_view kImportSessionsIds = rawValue(Q::importSessionsIds);
+
+inline constexpr std::string_view kAllPKs = rawValue(Q::allPKs);
+inline constexpr std::string_view kRootStructureNodeQuery = rawValue(Q::rootStructureNodeQuery);
+inline constexpr std::string_view kCountOfMastersInCloud = rawValue(Q::CountOfMastersInCloud);
+inline constexpr std::string_view kCountOfMasters = rawValue(Q::CountOfMasters);
+inline constexpr std::string_view kCountOfPhotoMasters = rawValue(Q::mastersCountQuery);
+inline constexpr std::string_view kTimelineQuery = rawValue(Q::TimelineQuery);
 // The same within the years a date holds (about 1715 to 2254), for libraries with stray values.
 inline constexpr std::string_view kBoundedTimelineQuery =
     "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\nFROM ZASSET\nWHERE ZTRASHEDSTATE == 0 AND "
     "ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0\nAND ZDATECREATED BETWEEN -9.0e9 AND 8.0e9";
-inline constexpr std::string_view kLastImportDateQuery =
-    "SELECT max(ZCREATIONDATE) from ZGENERICALBUM\nWHERE Z_ENT = ?";
-inline constexpr std::string_view kLastEditQuery =
-    "SELECT max(ZMODIFICATIONDATE) from ZASSET\nWHERE ZTRASHEDSTATE == 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = 0";
-inline constexpr std::string_view kCatalogUUIDQuery =
-    "SELECT Z_UUID as uuid, Z_PLIST as plist\nFROM Z_METADATA\nLIMIT 1";
-inline constexpr std::string_view kImportSessions =
-    "select Z_PK as modelId,Z_ENT,ZIMPORTSESSIONID as sessionId, ZCREATIONDATE as importDate, ZUUID as uuid from "
-    "ZGENERICALBUM\nWHERE Z_ENT = ?";
-inline constexpr std::string_view kAllAlbumCount =
-    "select count(*) from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 2 AND ZTRASHEDSTATE = 0";
-inline constexpr std::string_view kAllAlbums =
-    "select Z_PK as modelId, ZUUID as uuid, ZTITLE as name, ZPARENTFOLDER as parent, Z_FOK_PARENTFOLDER as "
-    "orderNumber from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 2 AND ZTRASHEDSTATE = 0";
+inline constexpr std::string_view kLastImportDateQuery = rawValue(Q::lastImportDateQuery);
+inline constexpr std::string_view kLastEditQuery = rawValue(Q::lastEditQuery);
+inline constexpr std::string_view kCatalogUUIDQuery = rawValue(Q::catalogUUIDQuery);
+inline constexpr std::string_view kImportSessions = rawValue(Q::importSessions);
+inline constexpr std::string_view kAllAlbumCount = rawValue(Q::allAlbumCount);
+inline constexpr std::string_view kAllAlbums = rawValue(Q::allAlbums);
 inline constexpr std::string_view kAllFolders =
     "select Z_PK as modelId, ZUUID as uuid, ZTITLE as name, ZPARENTFOLDER as parent, Z_FOK_PARENTFOLDER as "
     "orderNumber from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 4000 AND ZTRASHEDSTATE = 0";
-inline constexpr std::string_view kReferencedVolumes = "SELECT * from ZFILESYSTEMVOLUME";
-inline constexpr std::string_view kCountOfMastersOnVolume =
-    "SELECT count(distinct ZASSET) from ZINTERNALRESOURCE zir\nLEFT JOIN ZFILESYSTEMVOLUME zfv ON zfv.Z_PK = "
-    "zir.ZFILESYSTEMVOLUME\nWHERE ZFILESYSTEMVOLUME = ?";
-inline constexpr std::string_view kMasterFileSizeManaged =
-    "select SUM(zaa.ZORIGINALFILESIZE) from ZASSET za\nLEFT JOIN ZADDITIONALASSETATTRIBUTES zaa\non zaa.ZASSET = "
-    "za.Z_PK\nWHERE length(za.ZDIRECTORY) < 2";
-inline constexpr std::string_view kMasterFileSizeReferenced =
-    "select SUM(zaa.ZORIGINALFILESIZE) from ZASSET za\nLEFT JOIN ZADDITIONALASSETATTRIBUTES zaa\non zaa.ZASSET = "
-    "za.Z_PK\nWHERE length(za.ZDIRECTORY) >= 2";
-inline constexpr std::string_view kAllReferencedAssetsIds =
-    "select ZASSET as assetId from ZINTERNALRESOURCE WHERE ZFILESYSTEMBOOKMARK IS NOT NULL";
-inline constexpr std::string_view kAllRawAndJpgRessources =
-    "select res.ZASSET,res.ZCOMPACTUTI, file.ZPATHRELATIVETOVOLUME\nfrom ZINTERNALRESOURCE res left join "
-    "ZFILESYSTEMBOOKMARK file on file.Z_PK = res.ZFILESYSTEMBOOKMARK\nwhere ZRESOURCETYPE = 4 AND ZRECIPEID = 0;";
+inline constexpr std::string_view kReferencedVolumes = rawValue(Q::referencedVolumes);
+inline constexpr std::string_view kCountOfMastersOnVolume = rawValue(Q::countOfMastersOnVolume);
+inline constexpr std::string_view kMasterFileSizeManaged = rawValue(Q::MasterFileSizeManaged);
+inline constexpr std::string_view kMasterFileSizeReferenced = rawValue(Q::MasterFileSizeReferenced);
+inline constexpr std::string_view kAllReferencedAssetsIds = rawValue(Q::allReferencedAssetsIds);
+inline constexpr std::string_view kAllRawAndJpgRessources = rawValue(Q::allRawAndJpgRessources);
 // macOS 11 libraries name the type through a row of ZUNIFORMTYPEIDENTIFIER instead of a compact code.
 inline constexpr std::string_view kAllRawAndJpgRessourcesByUTI =
     "select res.ZASSET, uti.ZIDENTIFIER as identifier, file.ZPATHRELATIVETOVOLUME\nfrom ZINTERNALRESOURCE res left "
@@ -66,13 +51,10 @@ inline constexpr std::string_view kTimeline =
     "count\n    FROM ZASSET za\n    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0 AND za.ZHIDDEN = 0\n    "
     "GROUP BY "
     "julian";
-inline constexpr std::string_view kAllPersonsCountQuery =
-    "select count(*) from ZPERSON\n        WHERE Z_ENT = ? and ZVERIFIEDTYPE == 1 and ZFACECOUNT > 0;";
-inline constexpr std::string_view kAllDetectedFacesCountQuery = "select count(*) from ZDETECTEDFACE";
-inline constexpr std::string_view kAllPersonsQuery =
-    "select Z_PK as modelId, ZPERSONUUID as uuid, ZDISPLAYNAME as displayName, ZFULLNAME as fullName from ZPERSON\n "
-    "       WHERE Z_ENT = ? and ZVERIFIEDTYPE == 1 AND ZFACECOUNT > 0;";
-inline constexpr std::string_view kAlbumParent = "SELECT ZUUID as uuid from ZGENERICALBUM\nWHERE Z_PK = ?";
+inline constexpr std::string_view kAllPersonsCountQuery = rawValue(Q::allPersonsCountQuery);
+inline constexpr std::string_view kAllDetectedFacesCountQuery = rawValue(Q::allDetectedFacesCountQuery);
+inline constexpr std::string_view kAllPersonsQuery = rawValue(Q::allPersonsQuery);
+inline constexpr std::string_view kAlbumParent = rawValue(Q::albumParent);
 inline constexpr std::string_view kAllVisibleAssetsIds =
     "SELECT Z_PK as modelId, ZUUID as uuid from ZASSET\nWHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = "
     "0\nAND ZKIND IN (0, 1)";

@@ -7,6 +7,7 @@
 #include "core/db/database_value.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/photos_queries.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 
@@ -57,38 +58,108 @@ PhotosGeneration photosGeneration(std::optional<double> modelVersion) {
   }
 }
 
-std::int64_t entityNumber(const PhotosEntityNumbers& entities, std::string_view name) {
-  const auto found = entities.find(std::string(name));
+std::int64_t entityNumber(const PhotosEntityNumbers& entities, NewApplePhotosEntity entity) {
+  const auto found = entities.find(std::string(entityName(entity)));
   return found == entities.end() ? -1 : found->second;
 }
 
-PhotosSchema PhotosSchema::resolve(Database& db, const PhotosEntityNumbers& entities) {
+std::optional<PhotosGenerationNames> photosGenerationNames(OSVersionForPhotos os) {
+  // Core Data numbers the join tables and columns after the entities' positions in the model, which
+  // moved as entities were added.
+  switch (os) {
+    case OSVersionForPhotos::BigSur:
+      return PhotosGenerationNames{"Z_1KEYWORDS", "Z_1ASSETATTRIBUTES", "Z_36KEYWORDS", "Z_26ASSETS",
+                                   "Z_26ALBUMS",  "Z_3ASSETS",          "ZASSET",       "ZPERSON"};
+    case OSVersionForPhotos::Monterrey:
+      return PhotosGenerationNames{"Z_1KEYWORDS", "Z_1ASSETATTRIBUTES", "Z_38KEYWORDS", "Z_27ASSETS",
+                                   "Z_27ALBUMS",  "Z_3ASSETS",          "ZASSET",       "ZPERSON"};
+    case OSVersionForPhotos::Ventura:
+      return PhotosGenerationNames{"Z_1KEYWORDS", "Z_1ASSETATTRIBUTES", "Z_40KEYWORDS", "Z_28ASSETS",
+                                   "Z_28ALBUMS",  "Z_3ASSETS",          "ZASSET",       "ZPERSON"};
+    case OSVersionForPhotos::Sonoma:
+      return PhotosGenerationNames{"Z_1KEYWORDS", "Z_1ASSETATTRIBUTES", "Z_40KEYWORDS",  "Z_28ASSETS",
+                                   "Z_28ALBUMS",  "Z_3ASSETS",          "ZASSETFORFACE", "ZPERSONFORFACE"};
+    default:
+      return std::nullopt;
+  }
+}
+
+PhotosSchema PhotosSchema::resolve(Database& db, const PhotosEntityNumbers& entities, PhotosGeneration generation) {
+  using E = NewApplePhotosEntity;
   PhotosSchema schema;
   const auto column = [&](const std::string& table, const std::string& name) -> std::optional<std::string> {
     if (db.hasColumn(table, name)) return name;
     return std::nullopt;
   };
-  const auto number = [&](std::string_view name) { return std::to_string(entityNumber(entities, name)); };
+  const auto number = [&](E entity) { return std::to_string(entityNumber(entities, entity)); };
+  // A join table with both its columns, when the library has them.
+  struct Join {
+    std::string table, first, second;
+    bool present(Database& store) const {
+      return store.hasTable(table) && store.hasColumn(table, first) && store.hasColumn(table, second);
+    }
+    bool operator==(const Join&) const = default;
+  };
+  // The generation's names come first; the names the library's own entity numbers give check them,
+  // and stand in where the generation's are missing (a library of a generation not listed, or one
+  // whose model numbered its entities otherwise).
+  const auto choose = [&](const std::optional<Join>& listed, const Join& derived,
+                          std::string_view what) -> std::optional<Join> {
+    if (listed && listed->present(db)) {
+      if (!(*listed == derived)) {
+        TREMOLINE_KIT_LOG(platform::LogLevel::info, "The " + std::string(what) + " join table " + listed->table +
+                                                        " of the generation " + generation.description() +
+                                                        " differs from " + derived.table +
+                                                        " as the library's entity numbers name it");
+      }
+      return listed;
+    }
+    if (derived.present(db)) {
+      if (listed) {
+        TREMOLINE_KIT_LOG(platform::LogLevel::info, "The " + std::string(what) + " join table " + listed->table +
+                                                        " of the generation " + generation.description() +
+                                                        " is missing; reading " + derived.table +
+                                                        " as the library's entity numbers name it");
+      }
+      return derived;
+    }
+    return std::nullopt;
+  };
 
-  const std::string keywords = "Z_" + number("AdditionalAssetAttributes") + "KEYWORDS";
-  if (db.hasTable(keywords)) {
-    schema.keywordAttributesColumn = column(keywords, "Z_" + number("AdditionalAssetAttributes") + "ASSETATTRIBUTES");
-    schema.keywordColumn = column(keywords, "Z_" + number("Keyword") + "KEYWORDS");
-    if (schema.keywordAttributesColumn && schema.keywordColumn) schema.keywordTable = keywords;
+  const auto names = photosGenerationNames(generation.os);
+  const Join derivedKeywords{"Z_" + number(E::AdditionalAssetAttributes) + "KEYWORDS",
+                             "Z_" + number(E::AdditionalAssetAttributes) + "ASSETATTRIBUTES",
+                             "Z_" + number(E::Keyword) + "KEYWORDS"};
+  std::optional<Join> listedKeywords;
+  if (names) listedKeywords = Join{names->keywordTable, names->keywordAttributesColumn, names->keywordColumn};
+  if (const auto keywords = choose(listedKeywords, derivedKeywords, "keyword")) {
+    schema.keywordTable = keywords->table;
+    schema.keywordAttributesColumn = keywords->first;
+    schema.keywordColumn = keywords->second;
   }
-  const std::string albums = "Z_" + number("Album") + "ASSETS";
-  if (db.hasTable(albums)) {
-    schema.albumColumn = column(albums, "Z_" + number("Album") + "ALBUMS");
-    schema.albumAssetColumn = column(albums, "Z_" + number("Asset") + "ASSETS");
-    if (schema.albumColumn && schema.albumAssetColumn) schema.albumTable = albums;
+  const Join derivedAlbums{"Z_" + number(E::Album) + "ASSETS", "Z_" + number(E::Album) + "ALBUMS",
+                           "Z_" + number(E::Asset) + "ASSETS"};
+  std::optional<Join> listedAlbums;
+  if (names) listedAlbums = Join{names->albumTable, names->albumColumn, names->albumAssetColumn};
+  if (const auto albums = choose(listedAlbums, derivedAlbums, "album")) {
+    schema.albumTable = albums->table;
+    schema.albumColumn = albums->first;
+    schema.albumAssetColumn = albums->second;
   }
+
   if (db.hasTable("ZDETECTEDFACE")) {
-    if (db.hasColumn("ZDETECTEDFACE", "ZASSETFORFACE") && db.hasColumn("ZDETECTEDFACE", "ZPERSONFORFACE")) {
-      schema.faceAssetColumn = "ZASSETFORFACE";
-      schema.facePersonColumn = "ZPERSONFORFACE";
-    } else if (db.hasColumn("ZDETECTEDFACE", "ZASSET") && db.hasColumn("ZDETECTEDFACE", "ZPERSON")) {
-      schema.faceAssetColumn = "ZASSET";
-      schema.facePersonColumn = "ZPERSON";
+    const auto hasPair = [&](const std::string& asset, const std::string& person) {
+      return db.hasColumn("ZDETECTEDFACE", asset) && db.hasColumn("ZDETECTEDFACE", person);
+    };
+    std::pair<std::string, std::string> pairs[] = {{"ZASSETFORFACE", "ZPERSONFORFACE"}, {"ZASSET", "ZPERSON"}};
+    // The generation's pair first, then the other one.
+    if (names && names->faceAssetColumn == "ZASSET") std::swap(pairs[0], pairs[1]);
+    for (const auto& [asset, person] : pairs) {
+      if (hasPair(asset, person)) {
+        schema.faceAssetColumn = asset;
+        schema.facePersonColumn = person;
+        break;
+      }
     }
   }
   schema.hasAssetTable = db.hasTable("ZASSET");

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kit/model/catalog_definitions.h"
+#include "kit/photos/photos_entities.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -35,6 +36,17 @@ struct PhotosGeneration {
 /// out-of-range value is unsupported with version -1.
 PhotosGeneration photosGeneration(std::optional<double> modelVersion);
 
+/// The join tables and columns a schema generation has.
+struct PhotosGenerationNames {
+  std::string keywordTable, keywordAttributesColumn, keywordColumn;
+  std::string albumTable, albumColumn, albumAssetColumn;
+  std::string faceAssetColumn, facePersonColumn;
+  bool operator==(const PhotosGenerationNames&) const = default;
+};
+/// The names of Big Sur to Sonoma; none for the generations after, whose names come from the
+/// library's own entity numbers.
+std::optional<PhotosGenerationNames> photosGenerationNames(OSVersionForPhotos os);
+
 /// Entity names of Z_PRIMARYKEY to their numbers.
 using PhotosEntityNumbers = std::map<std::string, std::int64_t>;
 
@@ -55,11 +67,12 @@ struct PhotosSchema {
   /// ZASSET exists (libraries of macOS 10.15 keep their assets in ZGENERICASSET).
   bool hasAssetTable = false;
 
-  static PhotosSchema resolve(core::db::Database& db, const PhotosEntityNumbers& entities);
+  /// The generation's names where the library has them, else the names its entity numbers give.
+  static PhotosSchema resolve(core::db::Database& db, const PhotosEntityNumbers& entities, PhotosGeneration generation);
 };
 
-/// The entity number of a name, -1 when the library has no such entity.
-std::int64_t entityNumber(const PhotosEntityNumbers& entities, std::string_view name);
+/// The entity number of an entity, -1 when the library has no such entity.
+std::int64_t entityNumber(const PhotosEntityNumbers& entities, NewApplePhotosEntity entity);
 
 /// A stored Core Data date (seconds since 2001-01-01 UTC, integer or real); none for any other
 /// storage class and for moments a date cannot hold.

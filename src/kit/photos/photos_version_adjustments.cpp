@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/imaging/image_utilities.h"
-#include "kit/aperture/dg_control_point.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/photos/new_apple_photos_image_adjustment_stack.h"
 #include "kit/photos/photos_adjustment_data.h"
 #include "kit/photos/photos_definitions.h"
@@ -98,7 +98,7 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
       crop->masterWidth = truncatedSide(masterFileWidth_);
     }
 
-    // A mirrored orientation keeps its flip, combined with the rotation of its pair.
+    // A mirrored orientation keeps its flip, combined with its turn.
     if (container->metadata && container->metadata->orientation) {
       const auto code = *container->metadata->orientation;
       std::optional<FlipType> flip;
@@ -159,9 +159,17 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
         group.whiteBalance = WhiteBalance::autoBalance;
       } else {
         group.whiteBalance = WhiteBalance::custom;
-        group.setWBModel(WBModel::TemperatureAndTint);
-        group.setTemperature(wb->temperature);
-        group.setTint(wb->tint ? *wb->tint * C::WhiteBalance::scaleFactor : 0.0);
+        const double tint = wb->tint ? *wb->tint * C::WhiteBalance::scaleFactor : 0.0;
+        if (hasRawMaster_ || !wb->temperature) {
+          group.setWBModel(WBModel::TemperatureAndTint);
+          group.setTemperature(wb->temperature);
+          group.setTint(tint);
+        } else {
+          // A file already developed (a JPEG) has no temperature of its own: Photos' kelvin is a
+          // shift from its neutral 5000, which is an offset on the scale (kelvin - 5000) / 100.
+          group.setTemperatureOffset((*wb->temperature - 5000) / 100);
+          group.setTintOffset(tint);
+        }
       }
       group.isEnabled = container->isEnabled(Type::whiteBalance);
     }

@@ -101,4 +101,10 @@ std::vector<ReaderKind> CatalogKindRegistry::registeredReaders() const {
   return kinds;
 }
 
+const CatalogApp* registeredCatalogApp(CatalogTypeID kind) { return CatalogKindRegistry::shared().app(kind); }
+
+std::shared_ptr<const CatalogApp> currentCaptureOneApp() {
+  return CatalogKindRegistry::shared().currentCaptureOneApp();
+}
+
 }  // namespace tremoline::kit

@@ -20,7 +20,6 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
-#include "kit/finder/finder_definitions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -28,7 +27,10 @@
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/master_chunks.h"
+#include "kit/reader/preview_capabilities.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
@@ -180,14 +182,23 @@ void addGroup(Fields& fields, const std::string& prefix, Fields group) {
   for (auto& field : group) fields.push_back({prefix + "." + field.name, std::move(field.value), {}});
 }
 
-void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
+// A crop in whole pixels of the master's file: readers keep it in pixels or in fractions of the
+// image, and a writer places it on whole pixels.
+void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::optional<CGFloat> masterWidth,
+                    std::optional<CGFloat> masterHeight) {
   if (const auto crop = stack.cropAdjustment(); crop && crop->hasValues()) {
+    const auto scale = [](std::optional<CGFloat> master, double original) {
+      return master && *master > 0 && original > 0 ? *master / original : 1.0;
+    };
+    const double sx = scale(masterWidth, crop->originalSize.width);
+    const double sy = scale(masterHeight, crop->originalSize.height);
+    const auto pixels = [](double value) { return std::isfinite(value) ? std::round(value) : value; };
     addGroup(fields, "crop",
              {{"enabled", crop->isEnabled, {}},
-              {"x", crop->origin.x, {}},
-              {"y", crop->origin.y, {}},
-              {"width", crop->newSize.width, {}},
-              {"height", crop->newSize.height, {}},
+              {"x", pixels(crop->origin.x * sx), {}},
+              {"y", pixels(crop->origin.y * sy), {}},
+              {"width", pixels(crop->newSize.width * sx), {}},
+              {"height", pixels(crop->newSize.height * sy), {}},
               {"fromRotation", crop->isSyntheticFromRotation, {}}});
   }
   if (const auto straighten = stack.straightenAdjustment(); straighten && straighten->hasValues()) {
@@ -213,7 +224,10 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack) {
     addGroup(fields, "color",
              {{"saturation", value(d.color.saturation), {}}, {"vibrance", value(d.color.vibrance), {}}});
     const auto& wb = d.color.wb;
-    if (wb.temperature() || wb.tint() || wb.grayWarmth() || wb.skinWarmth() || wb.xyzRAW() || !wb.isAsShot()) {
+    // "As shot" with offsets of 0 changes nothing: listed as no white balance.
+    const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
+    if (given(wb.temperature()) || given(wb.tint()) || given(wb.grayWarmth()) || given(wb.skinWarmth()) ||
+        wb.xyzRAW() || !wb.isAsShot()) {
       std::optional<std::string> xyz;
       if (const auto& v = wb.xyzRAW())
         xyz = numberText((*v)[0]) + "," + numberText((*v)[1]) + "," + numberText((*v)[2]);
@@ -765,7 +779,8 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"width", value(version->pixelWidth()), {}},
       {"height", value(version->pixelHeight()), {}},
   };
-  if (const auto stack = version->adjustments()) addAdjustments(row.fields, *stack);
+  if (const auto stack = version->adjustments())
+    addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;
 }
 
@@ -1162,6 +1177,10 @@ std::string quoted(const std::string& text) {
 
 std::string textForm(const std::string& text) { return needsQuotes(text) ? quoted(text) : text; }
 
+// In every command's JSON a "kind" is a catalog kind ({id, name}): what sort of album or folder a row
+// is ("smart", "project") is its "itemType" there.
+std::string jsonName(const std::string& name) { return name == "kind" ? "itemType" : name; }
+
 nlohmann::ordered_json jsonValue(const ListingValue& value) {
   return std::visit(
       [](const auto& v) -> nlohmann::ordered_json {
@@ -1485,7 +1504,7 @@ class JSONSink final : public ListingSink {
     if (row.fields.empty() || repeatsAName(row)) {
       // An object keeps the first place of a repeated name and its last value.
       nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      for (const auto& field : row.fields) object[jsonName(field.name)] = jsonValue(field.value);
       return "    " + nestedJSON(object, 2);
     }
     // Member by member, as the object would print, without building it.
@@ -1493,7 +1512,7 @@ class JSONSink final : public ListingSink {
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
       const auto& field = row.fields[i];
       text += "      ";
-      appendKey(text, field.name);
+      appendKey(text, jsonName(field.name));
       text += ": ";
       appendValue(text, field.value);
       text += i + 1 < row.fields.size() ? ",\n" : "\n";
@@ -1634,7 +1653,7 @@ std::string listingJSON(const CatalogListing& listing) {
     auto rows = nlohmann::ordered_json::array();
     for (const auto& row : section.rows) {
       nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      for (const auto& field : row.fields) object[field.name] = jsonValue(field.value);
+      for (const auto& field : row.fields) object[jsonName(field.name)] = jsonValue(field.value);
       rows.push_back(std::move(object));
     }
     sections[section.name] = std::move(rows);

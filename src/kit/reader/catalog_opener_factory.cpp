@@ -6,10 +6,11 @@
 #include <map>
 #include <mutex>
 
-#include "kit/conversion/engine_support.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_probe.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 
@@ -122,6 +123,8 @@ std::unique_ptr<CatalogOpener> CatalogOpenerFactory::getCatalogOpener(const std:
   std::string openerPath;
   const auto kind = openerKind(path, &openerPath);
   if (!kind) return nullptr;
+  // The kinds register their openers with the registry's first use.
+  CatalogKindRegistry::shared();
   Maker maker;
   {
     std::lock_guard lock(registry().mutex);

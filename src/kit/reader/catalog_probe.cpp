@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/model/catalog_type.h"
+
 namespace tremoline::kit {
 
 namespace {
@@ -48,12 +50,7 @@ std::vector<std::string> listNames(const std::string& folder) {
 std::string lowerPathExtension(std::string_view path) { return lowered(extensionOf(path)); }
 
 bool CatalogProbe::isPackageExtension(std::string_view lowerExtension) {
-  static const char* packages[] = {
-      "aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotolibrary", "migratedphotoslibrary", "cocatalog"};
-  for (const char* package : packages) {
-    if (lowerExtension == package) return true;
-  }
-  return false;
+  return CatalogType::isPackageExtension(lowerExtension);
 }
 
 CatalogProbe::CatalogProbe(std::string path) : path_(std::move(path)) {

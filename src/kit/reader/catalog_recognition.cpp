@@ -214,4 +214,14 @@ ReaderChoice recognizeReader(const CatalogProbe& probe) {
   throw CatalogError(CatalogError::Case::unsupportedCatalogType);
 }
 
+std::pair<std::optional<bool>, std::optional<std::string>> googlePhotosTakeout(std::string_view path) {
+  auto kind = CatalogType::fromURL(path);
+  if (!kind || *kind != CatalogType::fileSystem()) return {std::nullopt, std::nullopt};
+  std::string folder(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  auto detection = detectGooglePhotosTakeout(folder);
+  if (!detection.isTakeout) return {false, std::nullopt};
+  return {true, detection.rootPath};
+}
+
 }  // namespace tremoline::kit

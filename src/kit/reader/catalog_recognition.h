@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -41,6 +43,9 @@ struct TakeoutDetection {
 /// (root: that subfolder); a non-empty folder named "Google Photos" (no root). Never fails.
 TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath);
 TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe);
+/// For a folder-tree path: (is a Google Photos takeout, root of the takeout when the detector
+/// names one); (absent, absent) for any other kind.
+std::pair<std::optional<bool>, std::optional<std::string>> googlePhotosTakeout(std::string_view path);
 
 /// The integer "LibrarySchemaVersion" of <library>/database/DataModelVersion.plist; absent when
 /// the file is missing, unreadable, not a dictionary, lacks the key or holds another type.

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/util/file_system_helpers.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "core/db/database.h"
-#include "kit/conversion/engine_support.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

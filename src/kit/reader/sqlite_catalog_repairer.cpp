@@ -5,8 +5,8 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
-#include "kit/conversion/engine_support.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
 

@@ -443,10 +443,19 @@ std::optional<std::string> DOPValue::stringValue() const {
 
 namespace {
 
+// A syntax error with the offset it was found at, so that of two readings the one that went further
+// can be told.
+struct DOPSyntaxError : DOPParseError {
+  DOPSyntaxError(const DOPParseError& error, std::size_t at) : DOPParseError(error), offset(at) {}
+  std::size_t offset;
+};
+
 class DOPReader {
  public:
   explicit DOPReader(const std::string& text) : text_(text) {}
 
+  // The whole file: a string, number, boolean, table or assignment, alone. A table or assignment
+  // that holds nothing (an empty table) gives no value at all.
   std::shared_ptr<DOPValue> file() {
     skipSpace();
     if (position_ >= text_.size()) fail("a value");
@@ -458,21 +467,23 @@ class DOPReader {
     } else if (startsWith("true") || startsWith("false")) {
       value = booleanValue();
     } else if (peek() == '{') {
-      value = table(0);
-    } else {
-      auto [key, assigned] = assignment(0);
+      value = object(0);
+    } else if (auto pair = assignment(0)) {
       value = std::make_shared<DOPValue>();
       value->kind = DOPValue::Kind::dictionary;
-      value->entries.emplace_back(key, assigned);
+      value->entries.push_back(std::move(*pair));
     }
     skipSpace();
     if (position_ != text_.size()) fail("the end of the file");
+    // A value the grammar allows but that converts to nothing fails the file once it is read whole.
+    if (!pendingErrors_.empty()) throw pendingErrors_.front();
     return value;
   }
 
  private:
   [[noreturn]] void fail(const std::string& expected) const {
-    throw DOPParseError("DxO settings: expected " + expected + " at offset " + std::to_string(position_));
+    throw DOPSyntaxError(
+        DOPParseError("DxO settings: expected " + expected + " at offset " + std::to_string(position_)), position_);
   }
   char peek() const { return position_ < text_.size() ? text_[position_] : '\0'; }
   bool startsWith(const char* word) const { return text_.compare(position_, std::strlen(word), word) == 0; }
@@ -504,6 +515,11 @@ class DOPReader {
     return code >= 0 && (u_isalpha(code) || u_isdigit(code) || (U_GET_GC_MASK(code) & U_GC_M_MASK) != 0);
   }
   bool startsName() const { return isNameLetter(codePointAt(position_).first); }
+  bool startsNameAfterSpace() const {
+    std::size_t at = position_;
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) ++at;
+    return isNameLetter(codePointAt(at).first);
+  }
 
   std::string name() {
     if (!startsName()) fail("a name");
@@ -516,20 +532,19 @@ class DOPReader {
     return text_.substr(start, position_ - start);
   }
 
-  std::pair<std::string, std::shared_ptr<DOPValue>> assignment(int depth) {
+  using Pair = std::pair<std::string, std::shared_ptr<DOPValue>>;
+
+  // "name = value"; none when the value is a table that holds nothing.
+  std::optional<Pair> assignment(int depth) {
     skipSpace();
     std::string key = name();
     skipSpace();
     expect('=');
     skipSpace();
-    std::shared_ptr<DOPValue> value;
-    if (peek() == '{') {
-      value = table(depth + 1);
-    } else {
-      value = scalar();
-    }
+    std::shared_ptr<DOPValue> value = peek() == '{' ? braces(depth + 1) : scalar();
     skipSpace();
-    return {key, value};
+    if (!value) return std::nullopt;
+    return Pair{std::move(key), std::move(value)};
   }
 
   std::shared_ptr<DOPValue> scalar() {
@@ -539,48 +554,115 @@ class DOPReader {
     fail("a value");
   }
 
-  // A brace block is a table of assignments when its first item is a name followed by "=", else a list.
-  std::shared_ptr<DOPValue> table(int depth) {
+  // Braces after "=" or in a list: a table of assignments when they read as one, else a list. An
+  // empty pair of braces is an empty table.
+  std::shared_ptr<DOPValue> braces(int depth) {
+    if (depth > DOPParser::maximumDepth) fail("less deeply nested tables");
+    const std::size_t start = position_;
+    const std::size_t errors = pendingErrors_.size();
+    std::optional<DOPParseError> objectError;
+    std::size_t objectReach = start;
+    try {
+      return object(depth);
+    } catch (const DOPSyntaxError& error) {
+      objectError = error;
+      objectReach = error.offset;
+    }
+    position_ = start;
+    pendingErrors_.erase(pendingErrors_.begin() + static_cast<std::ptrdiff_t>(errors), pendingErrors_.end());
+    try {
+      return array(depth);
+    } catch (const DOPSyntaxError& error) {
+      // The reading that went further says best what is wrong.
+      if (objectReach > error.offset) throw DOPSyntaxError(*objectError, objectReach);
+      throw;
+    }
+  }
+
+  // "{" assignments separated by single commas, any commas written together before "}".
+  std::shared_ptr<DOPValue> object(int depth) {
+    if (depth > DOPParser::maximumDepth) fail("less deeply nested tables");
+    expect('{');
+    skipSpace();
+    std::vector<std::optional<Pair>> items;
+    const auto item = [&]() -> bool {
+      const std::size_t start = position_;
+      const std::size_t errors = pendingErrors_.size();
+      try {
+        skipSpace();
+        items.push_back(assignment(depth));
+        skipSpace();
+        return true;
+      } catch (const DOPSyntaxError&) {
+        position_ = start;
+        pendingErrors_.erase(pendingErrors_.begin() + static_cast<std::ptrdiff_t>(errors), pendingErrors_.end());
+        return false;
+      }
+    };
+    if (startsName() && item()) {
+      while (peek() == ',') {
+        const std::size_t comma = position_++;
+        if (!startsNameAfterSpace() || !item()) {
+          position_ = comma;
+          break;
+        }
+      }
+    }
+    skipSpace();
+    while (peek() == ',') ++position_;
+    skipSpace();
+    expect('}');
+    // An assignment of nothing is left out; a table of nothing is nothing, and so is its assignment.
+    auto value = std::make_shared<DOPValue>();
+    value->kind = DOPValue::Kind::dictionary;
+    for (auto& pair : items) {
+      if (!pair) continue;
+      // A later pair replaces an earlier one of the same key: the key is there once.
+      const auto known = std::find_if(value->entries.begin(), value->entries.end(),
+                                      [&pair](const auto& entry) { return entry.first == pair->first; });
+      if (known != value->entries.end()) {
+        known->second = std::move(pair->second);
+      } else {
+        value->entries.push_back(std::move(*pair));
+      }
+    }
+    if (value->entries.empty()) return nullptr;
+    return value;
+  }
+
+  // "{" values separated by single commas, any commas written together before "}".
+  std::shared_ptr<DOPValue> array(int depth) {
     if (depth > DOPParser::maximumDepth) fail("less deeply nested tables");
     expect('{');
     skipSpace();
     auto value = std::make_shared<DOPValue>();
-    value->kind = DOPValue::Kind::dictionary;
-    const bool isDictionary = startsName() && !startsWith("true") && !startsWith("false");
-    if (!isDictionary && peek() != '}') value->kind = DOPValue::Kind::list;
-    bool first = true;
-    while (true) {
+    value->kind = DOPValue::Kind::list;
+    const auto startsValue = [&] {
+      const char c = peek();
+      return c == '{' || c == '"' || c == '-' || std::isdigit(static_cast<unsigned char>(c)) || startsWith("true") ||
+             startsWith("false");
+    };
+    const auto item = [&] {
       skipSpace();
-      if (peek() == '}') break;
-      if (!first) {
-        expect(',');
+      // Values that give nothing (empty tables) are left out.
+      if (auto element = peek() == '{' ? braces(depth + 1) : scalar()) value->items.push_back(std::move(element));
+      skipSpace();
+    };
+    if (startsValue()) {
+      item();
+      while (peek() == ',') {
+        const std::size_t comma = position_++;
         skipSpace();
-        if (peek() == ',') {
-          // Several commas are allowed only before the closing brace.
-          while (peek() == ',') ++position_;
-          skipSpace();
-          if (peek() != '}') fail("'}'");
+        if (!startsValue()) {
+          position_ = comma;
           break;
         }
-        if (peek() == '}') break;
-      }
-      first = false;
-      if (value->kind == DOPValue::Kind::dictionary) {
-        auto [key, item] = assignment(depth);
-        // A later pair replaces an earlier one of the same key: the key is there once.
-        const auto known = std::find_if(value->entries.begin(), value->entries.end(),
-                                        [&key](const auto& entry) { return entry.first == key; });
-        if (known != value->entries.end()) {
-          known->second = std::move(item);
-        } else {
-          value->entries.emplace_back(std::move(key), std::move(item));
-        }
-      } else if (peek() == '{') {
-        value->items.push_back(table(depth + 1));
-      } else {
-        value->items.push_back(scalar());
+        item();
       }
     }
+    skipSpace();
+    while (peek() == ',') ++position_;
+    skipSpace();
     expect('}');
     return value;
   }
@@ -622,7 +704,7 @@ class DOPReader {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
     value->number = cLocale ? ::strtod_l(number.c_str(), &end, cLocale) : std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size()) throw DOPError(DOPError::Case::invalidNumber, number);
+    if (end != number.c_str() + number.size()) pendingErrors_.emplace_back(DOPError::Case::invalidNumber, number);
     return value;
   }
 
@@ -688,9 +770,12 @@ class DOPReader {
           if (!std::all_of(begin, begin + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             fail("four hexadecimal digits");
           std::from_chars(begin, begin + 4, code, 16);
-          if (code >= 0xD800 && code <= 0xDFFF) throw DOPError(DOPError::Case::invalidCodePoint, std::string(begin, 4));
           position_ += 4;
-          appendUTF8(value->text, code);
+          if (code >= 0xD800 && code <= 0xDFFF) {
+            pendingErrors_.emplace_back(DOPError::Case::invalidCodePoint, std::string(begin, 4));
+          } else {
+            appendUTF8(value->text, code);
+          }
           break;
         }
         default:
@@ -703,6 +788,8 @@ class DOPReader {
 
   const std::string& text_;
   std::size_t position_ = 0;
+  // Conversion failures of values read so far, in file order; a reading given up takes its own back.
+  std::vector<DOPError> pendingErrors_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_info.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/takeout/google_photo_definitions.h"
 #include "kit/takeout/takeout_catalog_content.h"

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 namespace tremoline::platform {
 namespace {
@@ -71,7 +72,68 @@ struct Logger::Impl {
   };
   mutable std::mutex mutex;
   std::vector<Destination> destinations;
+
+  // Folding: the lines seen of each kind, and those held back since the last fold line.
+  struct Repeats {
+    LogLevel level = LogLevel::info;
+    std::string head;
+    std::size_t seen = 0;
+    std::size_t held = 0;
+    std::string last;
+  };
+  std::mutex foldMutex;
+  std::size_t kept = 0;
+  std::unordered_map<std::string, Repeats> repeats;
+  // Kinds appear in the order met, so that fold lines come in that order too.
+  std::vector<std::string> order;
 };
+
+namespace {
+
+// The words of a message with what varies from line to line set aside: a token holding a digit or a
+// path separator, and a quoted text, stand for any such.
+std::string shapeOf(std::string_view text) {
+  std::string shape;
+  shape.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      const auto end = text.find(c, i + 1);
+      if (end != std::string_view::npos) {
+        shape += "\x01";
+        i = end + 1;
+        continue;
+      }
+    }
+    if (c == ' ' || c == ':' || c == ',' || c == '(' || c == ')' || c == '[' || c == ']') {
+      shape += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool varies = false;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '(' && text[end] != ')' &&
+           text[end] != '[' && text[end] != ']' &&
+           !(text[end] == ':' && end + 1 < text.size() && text[end + 1] == ' ')) {
+      const char t = text[end];
+      if ((t >= '0' && t <= '9') || t == '/' || t == '\\' || t == '.') varies = true;
+      ++end;
+    }
+    if (varies) {
+      shape += "\x01";
+    } else {
+      shape.append(text.substr(i, end - i));
+    }
+    i = end;
+  }
+  return shape;
+}
+
+// Bounds the kinds folding remembers: past them, new kinds are written as they come.
+constexpr std::size_t kMostKinds = 4096;
+
+}  // namespace
 
 Logger::Logger(std::string identifier) : identifier_(std::move(identifier)), impl_(std::make_unique<Impl>()) {}
 Logger::~Logger() { flush(); }
@@ -145,6 +207,27 @@ void Logger::log(LogLevel level, const std::function<std::string()>& message, co
     line.append(" - ");
   }
   line.append(text);
+  {
+    std::lock_guard lock(impl_->foldMutex);
+    if (impl_->kept > 0) {
+      const std::string head = line.substr(0, line.size() - text.size());
+      std::string key = head + shapeOf(text);
+      auto found = impl_->repeats.find(key);
+      if (found == impl_->repeats.end() && impl_->repeats.size() < kMostKinds) {
+        impl_->order.push_back(key);
+        found = impl_->repeats.emplace(std::move(key), Impl::Repeats{level, head, 0, 0, {}}).first;
+      }
+      if (found != impl_->repeats.end() && ++found->second.seen > impl_->kept) {
+        ++found->second.held;
+        found->second.last = std::move(text);
+        return;
+      }
+    }
+  }
+  write(level, line);
+}
+
+void Logger::write(LogLevel level, const std::string& line) {
   spdlog::details::log_msg msg(spdlog::source_loc{}, identifier_, toSpdlog(level), line);
   // Write outside our lock: a callback destination may itself log (or add destinations) without
   // deadlocking; the spdlog sinks are thread-safe on their own.
@@ -174,7 +257,36 @@ void Logger::log(LogLevel level, std::string_view message, const LogSite& site) 
       level, [message] { return std::string(message); }, site);
 }
 
+void Logger::foldRepeats(std::size_t kept) {
+  std::lock_guard lock(impl_->foldMutex);
+  impl_->kept = kept;
+}
+
+void Logger::writeFolded() {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  {
+    std::lock_guard lock(impl_->foldMutex);
+    for (const auto& key : impl_->order) {
+      auto& repeats = impl_->repeats.at(key);
+      if (repeats.held == 0) continue;
+      const std::string count = std::to_string(repeats.held);
+      // "99,990": thousands grouped as the summary groups them.
+      std::string grouped;
+      for (std::size_t i = 0; i < count.size(); ++i) {
+        if (i > 0 && (count.size() - i) % 3 == 0) grouped += ',';
+        grouped += count[i];
+      }
+      lines.emplace_back(repeats.level,
+                         repeats.head + "\xE2\x80\xA6 and " + grouped + " more like it; the last: " + repeats.last);
+      repeats.held = 0;
+      repeats.last.clear();
+    }
+  }
+  for (const auto& [level, line] : lines) write(level, line);
+}
+
 void Logger::flush() {
+  writeFolded();
   std::lock_guard lock(impl_->mutex);
   for (auto& d : impl_->destinations) {
     if (d.sink) d.sink->flush();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,13 +60,22 @@ class Logger {
   /// True when some destination would write a line at this level.
   bool wouldLog(LogLevel level) const;
 
+  /// Lines alike (one level, one call site, the same words once paths, quoted texts and numbers are
+  /// set aside) are written `kept` times; the rest are counted, and `flush` writes one line for them:
+  /// "… and N more like it", with the last of them. A run over 100,000 photos logs each kind of
+  /// issue a few times, not once per photo.
+  void foldRepeats(std::size_t kept);
+
   /// The message is built only when a destination writes it.
   void log(LogLevel level, const std::function<std::string()>& message, const LogSite& site = {});
   void log(LogLevel level, std::string_view message, const LogSite& site = {});
+  /// Writes the lines of the folded repeats, then what the destinations hold back.
   void flush();
 
  private:
   struct Impl;
+  void write(LogLevel level, const std::string& line);
+  void writeFolded();
   std::string identifier_;
   std::unique_ptr<Impl> impl_;
 };

@@ -35,10 +35,50 @@ StringTable StringTable::load(const std::filesystem::path& folder) {
     }
     if (!json.is_object()) throw ResourceError("The string table " + file.string() + " is not a JSON object");
     for (auto it = json.begin(); it != json.end(); ++it) {
-      if (!it.value().is_string()) {
-        throw ResourceError("The string table " + file.string() + " holds a non-text value for the key " + it.key());
+      const auto bad = [&](const std::string& why) {
+        return ResourceError("The string table " + file.string() + " " + why + " for the key " + it.key());
+      };
+      const auto& value = it.value();
+      if (it.key().size() > 1 && it.key().front() == '@') {
+        // "@Key" is the translators' note on "Key": a text, or one text per place the key is used.
+        std::vector<std::string> notes;
+        if (value.is_string()) {
+          notes.push_back(value.get<std::string>());
+        } else if (value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_string(); })) {
+          for (const auto& note : value) notes.push_back(note.get<std::string>());
+        } else {
+          throw ResourceError("The string table " + file.string() + " holds a comment that is not text for the key " +
+                              it.key().substr(1));
+        }
+        table.comments_.insert_or_assign(it.key().substr(1), std::move(notes));
+        continue;
       }
-      table.texts_.insert_or_assign(it.key(), it.value().get<std::string>());
+      if (value.is_string()) {
+        table.texts_.insert_or_assign(it.key(), value.get<std::string>());
+        table.singulars_.erase(it.key());
+        continue;
+      }
+      if (!value.is_object()) throw bad("holds a non-text value");
+      for (auto member = value.begin(); member != value.end(); ++member) {
+        if (member.key() != "text" && member.key() != "comment" && member.key() != "one" && member.key() != "other") {
+          throw bad("holds an unknown member \"" + member.key() + "\"");
+        }
+        if (!member.value().is_string()) throw bad("holds a non-text \"" + member.key() + "\"");
+      }
+      const bool hasText = value.contains("text");
+      const bool hasForms = value.contains("other");
+      if (hasText == hasForms || (value.contains("one") && !hasForms)) {
+        throw bad("needs either a \"text\" or the forms \"one\" and \"other\"");
+      }
+      table.texts_.insert_or_assign(it.key(), value.at(hasText ? "text" : "other").get<std::string>());
+      if (value.contains("one")) {
+        table.singulars_.insert_or_assign(it.key(), value.at("one").get<std::string>());
+      } else {
+        table.singulars_.erase(it.key());
+      }
+      if (value.contains("comment")) {
+        table.comments_.insert_or_assign(it.key(), std::vector<std::string>{value.at("comment").get<std::string>()});
+      }
     }
   }
   return table;
@@ -65,6 +105,24 @@ const StringTable& StringTable::shared() {
 std::string StringTable::lookup(std::string_view key, std::string_view fallback) const {
   if (auto it = texts_.find(key); it != texts_.end()) return it->second;
   return std::string(fallback.empty() ? key : fallback);
+}
+
+std::string StringTable::lookupPlural(std::string_view key, std::int64_t count, std::string_view fallback) const {
+  if (count == 1) {
+    if (auto it = singulars_.find(key); it != singulars_.end()) return it->second;
+  }
+  return lookup(key, fallback);
+}
+
+std::vector<std::string> StringTable::comments(std::string_view key) const {
+  if (auto it = comments_.find(key); it != comments_.end()) return it->second;
+  return {};
+}
+
+std::string StringTable::comment(std::string_view key) const {
+  std::string joined;
+  for (const auto& note : comments(key)) joined += (joined.empty() ? "" : "\n") + note;
+  return joined;
 }
 
 bool StringTable::contains(std::string_view key) const { return texts_.find(key) != texts_.end(); }
@@ -197,6 +255,12 @@ std::string localized(std::string_view key, std::string_view fallback) {
 std::string localizedFormat(std::string_view key, std::string_view fallback,
                             std::initializer_list<FormatArg> arguments) {
   return formatText(StringTable::shared().lookup(key, fallback), std::vector<FormatArg>(arguments));
+}
+
+std::string localizedPlural(std::string_view key, std::int64_t count, std::initializer_list<FormatArg> more) {
+  std::vector<FormatArg> arguments{FormatArg(static_cast<long long>(count))};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return formatText(StringTable::shared().lookupPlural(key, count), arguments);
 }
 
 }  // namespace tremoline::platform

@@ -353,6 +353,7 @@ bool VolumeService::addPathMapping(const std::string& fromPrefix, const std::str
   if (ec) to = toPrefix;
   std::lock_guard lock(mutex_);
   pathMap_.emplace_back(*from, trimSlashes(to));
+  pathMapSources_.push_back(fromPrefix);
   return true;
 }
 
@@ -364,6 +365,11 @@ std::map<std::string, std::string> VolumeService::volumeMap() const {
 std::vector<std::pair<std::string, std::string>> VolumeService::pathMap() const {
   std::lock_guard lock(mutex_);
   return pathMap_;
+}
+
+std::vector<std::string> VolumeService::pathMapSources() const {
+  std::lock_guard lock(mutex_);
+  return pathMapSources_;
 }
 
 bool VolumeService::addVolumeMappingText(std::string_view text) {

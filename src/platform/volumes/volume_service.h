@@ -123,6 +123,9 @@ class VolumeService {
   /// The maps given, so that a run can tell the user which of them match nothing.
   std::map<std::string, std::string> volumeMap() const;
   std::vector<std::pair<std::string, std::string>> pathMap() const;
+  /// The FROM of each path map as the user wrote it, in the order of `pathMap()` (which keeps it in
+  /// the form prefixes compare in, its drive letter upper-cased).
+  std::vector<std::string> pathMapSources() const;
 
   /// The local folder standing for a Mac volume name: the volume map, then a mounted volume with
   /// that label.
@@ -162,6 +165,7 @@ class VolumeService {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> volumeMap_;
   std::vector<std::pair<std::string, std::string>> pathMap_;
+  std::vector<std::string> pathMapSources_;
   // The last mount table read and its volumes with their devices identified.
   // Shared, so that a lookup per photo reads it without copying every mount.
   mutable std::optional<std::pair<std::string, std::shared_ptr<const std::vector<MountedVolume>>>> identifiedTable_;

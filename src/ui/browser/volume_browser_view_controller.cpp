@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -28,13 +30,16 @@
 #include "app/conversion_history.h"
 #include "app/conversion_screen_model.h"
 #include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_recognition.h"
 #include "platform/apps/app_locator.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
+#include "ui/platform/app_logger.h"
 
 namespace tremoline::ui {
 
@@ -69,7 +74,7 @@ QPushButton* makeSmallButton(const QString& title, const QString& iconName, cons
 }
 
 bool takeoutFolder(const QString& path) {
-  const auto [isTakeout, root] = kit::CatalogType::googlePhotosTakeout(path.toStdString() + "/");
+  const auto [isTakeout, root] = kit::googlePhotosTakeout(path.toStdString() + "/");
   (void)root;
   return isTakeout.value_or(false);
 }
@@ -112,7 +117,7 @@ std::optional<app::DropOffer> DragnDropView::offerFor(const QMimeData* data) con
 
 void DragnDropView::showDropZone(const kit::CatalogType& kind) {
   lit_ = true;
-  caption_->setText("Drop to open this " + kindTitle(kind.name()) + " catalog");
+  caption_->setText(uiText("DragNDrop.Caption.MainTitle"));
   icon_->setPixmap(iconPixmap(kindIconNameOrGeneric(kind), 96));
   caption_->show();
   icon_->show();
@@ -199,12 +204,17 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   auto* nameRow = new QHBoxLayout;
   title_ = makeLabel(text(location.name()), FontRole::regular, 12, "catalogTitleLabel", this);
   reveal_ = makeSmallButton({}, "action-reveal", "openInputFile", this);
-  reveal_->setToolTip("Show in the file manager");
+  reveal_->setToolTip(uiText("VolumeBrowser.BrowserCell.Tooltip.Reveal"));
   reveal_->setVisible(false);
   warning_ = new QLabel(this);
   warning_->setObjectName("warningButton");
   warning_->setPixmap(iconPixmap("status-warning", 16));
   warning_->hide();
+  cloud_ = new QLabel(this);
+  cloud_->setObjectName("cloudSynchroButton");
+  cloud_->setPixmap(iconPixmap("status-cloud", 16));
+  cloud_->setToolTip(uiText("CatalogBrowser.Tooltip.CloudSynchro"));
+  cloud_->hide();
   // Catalogs of one name ("Lightroom Catalog" in each year's folder) are told apart by where they lie.
   const QString folder = QDir::toNativeSeparators(QFileInfo(text(location.url().value_or(""))).absolutePath());
   auto* where = makeLabel({}, FontRole::regular, 10, "catalogPathLabel", this);
@@ -217,6 +227,7 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   nameRow->addSpacing(8);
   nameRow->addWidget(where);
   nameRow->addWidget(warning_);
+  nameRow->addWidget(cloud_);
   nameRow->addWidget(reveal_);
   nameRow->addStretch();
   texts->addLayout(nameRow);
@@ -228,7 +239,7 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   }
   row->addLayout(texts, 1);
   if (converted_) {
-    auto* info = makeSmallButton("GET INFO", "action-open", "getInfo", this);
+    auto* info = makeSmallButton(uiText("VolumeBrowser.BrowserCell.Action.GetInfo"), "action-open", "getInfo", this);
     connect(info, &QPushButton::clicked, this, [this] { Q_EMIT convertRequested(true); });
     row->addWidget(info);
     // The destination actions, Apple Photos first: each destination's group (reveal the result,
@@ -237,48 +248,75 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
     accordion_ = new ButtonBarAccordion(this);
     accordion_->setObjectName("convertedCatalogsAccordion");
     accordion_->dataSource = [] {
+      using K = AccordionItem::Kind;
       const auto content = [](int target, const char* caption, const char* action) {
-        return AccordionItem{{}, {}, caption, AccordionItem::Kind::content, target, QString(action), {}};
+        return AccordionItem{{}, {}, uiText(caption), K::content, target, QString(action), {}};
       };
-      AccordionItem photosConvert{"convert-to-photos",
+      const auto convertTip = [](const kit::CatalogType& kind) {
+        return ToolTipInfo{kindTitle(kind.name()), uiFormat("VolumeBrowser.BrowserCell.Tooltip.ConvertInto",
+                                                            {kindTitle(kind.name()).toStdString()})};
+      };
+      const auto groupTip = [](const kit::CatalogType& kind) {
+        return ToolTipInfo{kindTitle(kind.name()),
+                           uiFormat("VolumeBrowser.BrowserCell.Tooltip.Group", {kindTitle(kind.name()).toStdString()})};
+      };
+      const auto& photos = kit::CatalogType::newApplePhotos();
+      const auto& folders = kit::CatalogType::fileSystem();
+      // The cell's four items, each with its target, action and the destination it concerns.
+      AccordionItem photosConvert{"ConvertToApplePhotos",
                                   {},
-                                  {},
-                                  AccordionItem::Kind::content,
+                                  uiText("VolumeBrowser.BrowserCell.Action.Photos.Convert"),
+                                  K::content,
                                   20,
                                   QString("convert"),
-                                  {"Convert", "Into an Apple Photos library"}};
+                                  convertTip(photos)};
       AccordionItem photosGroup{
-          "kind-photos",
-          {content(300, "REVEAL", "gotoConvertedCatalog"), content(301, "OPEN", "openConvertedCatalog"),
-           content(302, "CONVERT AGAIN", "convert")},
+          "NewApplePhotosIcon",
+          {content(300, "VolumeBrowser.BrowserCell.Action.Photos.RevealInFinder", "gotoConvertedCatalog"),
+           content(301, "VolumeBrowser.BrowserCell.Action.Photos.Open", "openConvertedCatalog"),
+           content(302, "VolumeBrowser.BrowserCell.Action.Photos.Redo", "convert")},
           {},
-          AccordionItem::Kind::main,
+          K::main,
           21,
           QString("none"),
-          {"Apple Photos", "What the last conversion wrote"}};
-      AccordionItem foldersGroup{"kind-folders",
-                                 {content(4, "REVEAL", "gotoConvertedCatalog"), content(6, "CONVERT AGAIN", "convert")},
-                                 {},
-                                 AccordionItem::Kind::main,
-                                 7,
-                                 QString("none"),
-                                 {"Folder tree", "What the last conversion wrote"}};
-      AccordionItem foldersConvert{"convert-to-folders",
+          groupTip(photos)};
+      AccordionItem foldersGroup{
+          "FileSystemIcon",
+          {content(4, "VolumeBrowser.BrowserCell.Action.Folder.RevealInFinder", "gotoConvertedCatalog"),
+           content(6, "VolumeBrowser.BrowserCell.Action.Folder.Redo", "convert")},
+          {},
+          K::main,
+          7,
+          QString("none"),
+          groupTip(folders)};
+      AccordionItem foldersConvert{"ConvertToFileSystem",
                                    {},
-                                   {},
-                                   AccordionItem::Kind::content,
+                                   uiText("VolumeBrowser.BrowserCell.Action.Folder.Convert"),
+                                   K::content,
                                    9,
                                    QString("convert"),
-                                   {"Convert", "Into a folder tree"}};
-      return std::vector<AccordionItem>{photosConvert, photosGroup, foldersGroup, foldersConvert};
+                                   convertTip(folders)};
+      std::vector<AccordionItem> items{photosConvert, photosGroup, foldersGroup, foldersConvert};
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const QVariant subject = qlonglong((i < 2 ? photos : folders).rawValue());
+        items[i].subject = subject;
+        for (auto& child : items[i].content) child.subject = subject;
+      }
+      return items;
     };
     accordion_->reloadAccordion();
     connect(accordion_, &ButtonBarAccordion::triggerAction, this, [this](const AccordionItem& item) {
-      static const std::set<int> photosTargets{20, 21, 300, 301, 302};
-      const std::size_t index = photosTargets.count(item.targetID) ? 0 : 1;
-      if (index >= destinations_.size()) return;
-      const auto& destination = destinations_[index];
+      // The item's subject is the destination it concerns.
+      const auto found = std::find_if(destinations_.begin(), destinations_.end(), [&item](const auto& destination) {
+        return qlonglong(destination.kind.rawValue()) == item.subject.toLongLong();
+      });
       const auto action = item.actionDescriptor.toString();
+      if (found == destinations_.end() ||
+          (action != "gotoConvertedCatalog" && action != "openConvertedCatalog" && action != "convert")) {
+        TREMOLINE_APP_LOG(error, "Unknow Action");
+        return;
+      }
+      const auto& destination = *found;
       if (action == "gotoConvertedCatalog") Q_EMIT revealResultRequested(text(destination.resultPath));
       if (action == "openConvertedCatalog") {
         Q_EMIT openResultRequested(text(destination.resultPath), qint64(destination.kind.rawValue()));
@@ -289,8 +327,10 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
     });
     row->addWidget(accordion_);
   }
-  convert_ = makeSmallButton("CONVERT", "action-convert", "convertButton", this);
-  upgrade_ = makeSmallButton("UPGRADE", "status-warning", "upgradeInApertureButton", this);
+  convert_ =
+      makeSmallButton(uiText("VolumeBrowser.BrowserCell.Action.Convert"), "action-convert", "convertButton", this);
+  upgrade_ = makeSmallButton(uiText("VolumeBrowser.BrowserCell.Action.Upgrade"), "status-warning",
+                             "upgradeInApertureButton", this);
   upgrade_->hide();
   row->addWidget(convert_);
   row->addWidget(upgrade_);
@@ -304,6 +344,7 @@ void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
   title_->setText(text(state.title));
   details_->setText(text(state.detail));
   warning_->setVisible(state.warning);
+  cloud_->setVisible(state.cloudSynchronized);
   warning_->setToolTip(text(state.warningText));
   if (state.warning && state.detail.empty()) {
     details_->setText(text(state.warningText));
@@ -311,7 +352,7 @@ void CatalogBrowserCellView::showState(const app::CatalogRowState& state) {
   }
   convert_->setVisible(state.canConvert && !converted_);
   upgrade_->setVisible(state.offersUpgrade);
-  upgrade_->setToolTip(text(state.warningText));
+  upgrade_->setToolTip(text(state.upgradeText.empty() ? state.warningText : state.upgradeText));
 }
 
 void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& event,
@@ -320,8 +361,9 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
   const auto& last = event.to.back();
   // Seconds since 2001-01-01T00:00:00Z.
   const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
-  conversionInfo_->setText(
-      QString("Converted into %1 on %2").arg(kindTitle(last.type().name()), when.toString("yyyy-MM-dd hh:mm")));
+  conversionInfo_->setText(uiFormat("VolumeBrowser.BrowserCell.ConvertedInto",
+                                    {kindTitle(last.type().name()).toStdString(),
+                                     QLocale().toString(when.toLocalTime(), QLocale::ShortFormat).toStdString()}));
   conversionInfo_->setToolTip(text(last.url().value_or("")));
   // A reused row never keeps a group open for another catalog.
   accordion_->collapseAll(false);
@@ -336,7 +378,7 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
     convert->setVisible(destination.showsConvert);
     if (destination.showsGroup) {
       const auto date = std::chrono::system_clock::from_time_t(std::time_t(destination.conversionDate) + 978307200);
-      group->setToolTip(text(destination.resultName) + "\nConverted on " + text(app::mediumDate(date)));
+      group->setToolTip(text(destination.resultName) + "\n" + uiText("Converted on ") + text(app::mediumDate(date)));
     }
   }
 }
@@ -396,9 +438,10 @@ void VolumeBrowserViewController::buildViews() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 16, 24, 12);
   layout->setSpacing(8);
-  screenTitle_ = makeLabel("Tremoline", FontRole::bold, 22, "screenTitle", this);
-  welcome_ = makeLabel("Welcome to Tremoline. Choose a volume to find the catalogs on it.", FontRole::thin, 13,
-                       "welcomeToTremoline", this);
+  screenTitle_ = makeLabel(applicationFullName(), FontRole::bold, 22, "screenTitle", this);
+  welcome_ = makeLabel(uiFormat("Browser.WelcomeToTremoline", {applicationFullName().toStdString()}), FontRole::thin,
+                       13, "welcomeToTremoline", this);
+  welcome_->setWordWrap(true);
   layout->addWidget(screenTitle_);
   layout->addWidget(welcome_);
 
@@ -406,6 +449,7 @@ void VolumeBrowserViewController::buildViews() {
   selector_->setObjectName("volumeSelector");
   selector_->setFixedHeight(app::stripHeight(app::BrowserViewState::welcome));
   selector_->setNavigateUsingKeyboards(true);
+  selector_->selectionShouldChange = [this](ComponentSelectorItemView*) { return confirmDeepScanInterruption(); };
   connect(selector_, &ComponentSelectorController::selectionDidChange, this, [this] {
     if (rebuildingStrip_) return;
     const auto chosen = selector_->selectedContents();
@@ -426,14 +470,18 @@ void VolumeBrowserViewController::buildViews() {
   formatPopup_->setObjectName("filterOnFormatPopup");
   statusPopup_ = new FlatPopUpButton(searchView_);
   statusPopup_->setObjectName("filterOnStatusPopup");
-  statusPopup_->addItem("Any status");
-  statusPopup_->addItem("Converted", true);
-  statusPopup_->addItem("Not converted", false);
+  fillStatusPopup();
   searchField_ = new QLineEdit(searchView_);
   searchField_->setObjectName("searchField");
-  searchField_->setPlaceholderText("Search by name");
+  searchField_->setPlaceholderText(uiText("VolumeBrowser.Placeholder.SearchByName"));
   searchField_->setClearButtonEnabled(true);
-  resetFilterButton_ = makeSmallButton("Reset", {}, "resetFilterButton", searchView_);
+  resetFilterButton_ =
+      makeSmallButton(uiText("VolumeBrowser.Action.ResetFilter"), {}, "resetFilterButton", searchView_);
+  // The name is applied a second after the last key, not at every key.
+  searchDelay_ = new QTimer(this);
+  searchDelay_->setSingleShot(true);
+  searchDelay_->setInterval(1000);
+  connect(searchDelay_, &QTimer::timeout, this, [this] { applyFilterFromControls(); });
   filters->addWidget(formatPopup_);
   filters->addWidget(statusPopup_);
   filters->addStretch();
@@ -442,7 +490,10 @@ void VolumeBrowserViewController::buildViews() {
   fillFormatPopup();
   connect(formatPopup_, &QComboBox::currentIndexChanged, this, [this] { applyFilterFromControls(); });
   connect(statusPopup_, &QComboBox::currentIndexChanged, this, [this] { applyFilterFromControls(); });
-  connect(searchField_, &QLineEdit::textChanged, this, [this] { applyFilterFromControls(); });
+  connect(searchField_, &QLineEdit::textChanged, this, [this] {
+    TREMOLINE_APP_LOG(debug, "RUN reloadDataTask");
+    searchDelay_->start();
+  });
   connect(resetFilterButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::resetFilter);
   layout->addWidget(searchView_);
 
@@ -463,9 +514,10 @@ void VolumeBrowserViewController::buildViews() {
   none->setObjectName("noCatalogFoundPage");
   auto* noneLayout = new QVBoxLayout(none);
   noCatalogFoundLabel_ =
-      makeLabel("No catalog found on this volume", FontRole::medium, 16, "noCatalogFoundLabel", none);
+      makeLabel(uiText("VolumeBrowser.Message.NoCatalogsOnVolume"), FontRole::medium, 16, "noCatalogFoundLabel", none);
   noCatalogFoundLabel_->setAlignment(Qt::AlignCenter);
-  auto* deep = makeFlatButton("Scan the whole volume", "deepScanButton", none);
+  noCatalogFoundLabel_->setWordWrap(true);
+  auto* deep = makeFlatButton(uiText("VolumeBrowser.Action.ScanWholeVolume"), "deepScanButton", none);
   connect(deep, &QPushButton::clicked, this, &VolumeBrowserViewController::scanVolume);
   noneLayout->addStretch();
   noneLayout->addWidget(noCatalogFoundLabel_);
@@ -480,12 +532,13 @@ void VolumeBrowserViewController::buildViews() {
   mark->setObjectName("welcomeImage");
   mark->setPixmap(iconPixmap("app-tremoline", 128));
   mark->setAlignment(Qt::AlignCenter);
-  auto* hint = makeLabel("Pick a volume above, or drop a catalog here", FontRole::regular, 14, "welcomeHint", welcome);
+  auto* hint = makeLabel(uiText("DragNDrop.Caption.MainTitle"), FontRole::regular, 14, "welcomeHint", welcome);
   hint->setAlignment(Qt::AlignCenter);
   welcomeLayout->addStretch();
   welcomeLayout->addWidget(mark);
   welcomeLayout->addWidget(hint);
   welcomeLayout->addStretch();
+  welcomeImage_ = mark;
   tabs_->addWidget(welcome);
   // Page 3: searching.
   auto* scanning = new QWidget(tabs_);
@@ -495,7 +548,8 @@ void VolumeBrowserViewController::buildViews() {
   spinner_->setObjectName("spinnerView");
   spinner_->setFixedSize(96, 96);
   spinner_->setStrokeColor(namedColor("GenericBlue"));
-  auto* looking = makeLabel("Looking for catalogs…", FontRole::regular, 14, "lookingAtLabel", scanning);
+  auto* looking =
+      makeLabel(uiText("VolumeBrowser.Message.LookingForCatalogs"), FontRole::regular, 14, "lookingAtLabel", scanning);
   looking->setAlignment(Qt::AlignCenter);
   scanningLayout->addStretch();
   scanningLayout->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -505,8 +559,8 @@ void VolumeBrowserViewController::buildViews() {
   layout->addWidget(tabs_, 1);
 
   auto* bottom = new QHBoxLayout;
-  openCatalogButton_ = makeFlatButton("Open a catalog…", "openCatalogButton", this);
-  deepScanButton_ = makeFlatButton("Deep scan", "deepScanCatalogButton", this);
+  openCatalogButton_ = makeFlatButton(uiText("VolumeBrowser.Action.OpenCatalog"), "openCatalogButton", this);
+  deepScanButton_ = makeFlatButton(uiText("VolumeBrowser.Action.DeepScan"), "deepScanCatalogButton", this);
   connect(openCatalogButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::openCatalogFromChooser);
   connect(deepScanButton_, &QPushButton::clicked, this, &VolumeBrowserViewController::scanVolume);
   bottom->addWidget(openCatalogButton_);
@@ -523,12 +577,36 @@ void VolumeBrowserViewController::buildViews() {
   dropView_->raise();
 }
 
+static QString formatTitle(const kit::CatalogType& kind) {
+  // The system's description of the kind's file type, where it has one of its own.
+  static const QMimeDatabase types;
+  if (const auto extension = kind.searchableExtension(); extension && !extension->empty()) {
+    const auto type = types.mimeTypeForFile("catalog." + text(*extension), QMimeDatabase::MatchExtension);
+    if (type.isValid() && !type.isDefault() && !type.comment().isEmpty() && type.comment() != "content") {
+      return type.comment();
+    }
+  }
+  const auto application = kind.appName().value_or(kind.name());
+  return kindTitle(application) + " " + uiText("ConversionController.Message.Catalog");
+}
+
 void VolumeBrowserViewController::fillFormatPopup() {
   formatPopup_->clear();
-  formatPopup_->addItem("All formats");
-  for (const auto& kind : app::discoverableKinds()) {
-    formatPopup_->addItem(kindTitle(kind.name()), qlonglong(kind.rawValue()));
-  }
+  formatPopup_->addItem(uiText("VolumeBrowser.Filter.AllReadableTypesItemName"));
+  // The readable kinds by raw value.
+  auto kinds = app::discoverableKinds();
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](const auto& a, const auto& b) { return a.rawValue() < b.rawValue(); });
+  for (const auto& kind : kinds) formatPopup_->addItem(formatTitle(kind), qlonglong(kind.rawValue()));
+  formatPopup_->setCurrentIndex(0);
+}
+
+void VolumeBrowserViewController::fillStatusPopup() {
+  statusPopup_->clear();
+  statusPopup_->addItem(uiText("VolumeBrowser.Filter.AllProjectStatus"));
+  statusPopup_->addItem(uiText("VolumeBrowser.Filter.Converted"), true);
+  statusPopup_->addItem(uiText("VolumeBrowser.Filter.NotYetConverted"), false);
+  statusPopup_->setCurrentIndex(0);
 }
 
 void VolumeBrowserViewController::dragEnterEvent(QDragEnterEvent* event) { dropView_->takeDragEnter(event); }
@@ -609,6 +687,10 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   search_->stop();
   model_.beginSearch(deep);
   const auto volume = *model_.chosenVolume();
+  if (deep) {
+    TREMOLINE_APP_LOG(debug, "Scan called for " + app::volumeDisplayName(volume));
+    TREMOLINE_APP_LOG(debug, "calling DeepScan for " + (fs::path(volume.mountPoint) / "").string());
+  }
   const auto catalogVolume =
       kit::CatalogVolume::fromURL(volume.mountPoint, true).value_or(kit::CatalogVolume::startupVolume());
   const auto generation = ++searchGeneration_;
@@ -618,7 +700,8 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
   app::DeepScanOptions options;
   options.maxDepth = deep ? 64 : 8;
   search_->start(volume.mountPoint, catalogVolume, std::move(options),
-                 [self, generation, key = *key](const app::DeepScanResult& result) {
+                 [self, generation, key = *key, deep](const app::DeepScanResult& result) {
+                   TREMOLINE_APP_LOG(debug, deep ? "scan action completed" : "catalog scan completed");
                    if (!self) return;
                    QMetaObject::invokeMethod(
                        self.data(),
@@ -632,6 +715,23 @@ bool VolumeBrowserViewController::chooseVolume(const QString& mountPoint, bool d
                        },
                        Qt::QueuedConnection);
                  });
+  return true;
+}
+
+bool VolumeBrowserViewController::deepScanInProgress() const { return model_.searching() && model_.listFromDeepScan(); }
+
+bool VolumeBrowserViewController::confirmDeepScanInterruption() {
+  if (!deepScanInProgress()) return true;
+  const int answer = services_.ask
+                         ? services_.ask(uiText("VolumeBrowser.Alert.DeepScanInProgress.Title"),
+                                         uiText("VolumeBrowser.Alert.DeepScanInProgress.Message"),
+                                         {uiText("Action.Button.StopScan"), uiText("Action.Button.ContinueScan")})
+                         : 1;
+  if (answer != 0) return false;
+  // Stopped: what it found is dropped with its volume, as another volume is chosen now.
+  ++searchGeneration_;
+  search_->stop();
+  model_.endSearch();
   return true;
 }
 
@@ -757,8 +857,9 @@ void VolumeBrowserViewController::showViewState(app::BrowserViewState state) {
   deepScanButton_->setEnabled(!model_.searching());
   if (state == S::noCatalogFound) {
     const auto volume = model_.chosenVolume();
-    noCatalogFoundLabel_->setText(volume ? "No catalog found on " + text(app::volumeDisplayName(*volume))
-                                         : QString("No catalog found on this volume"));
+    noCatalogFoundLabel_->setText(
+        volume ? uiFormat("VolumeBrowser.Message.NoCatalogsOnNamedVolume", {app::volumeDisplayName(*volume)})
+               : uiText("VolumeBrowser.Message.NoCatalogsOnVolume"));
   }
   spinner_->setSpeed(state == S::searching ? 1 : 0);
 }
@@ -784,22 +885,46 @@ bool VolumeBrowserViewController::openCatalogFrom(const QString& path, bool drop
   // Remembered before any test, so a refused pick still opens the chooser there next time.
   chooserMemory_.remember(chooserBase().toStdString(), QFileInfo(path).absoluteFilePath().toStdString());
   rememberCatalogFolder(services_, path);
-  const auto offer = app::dropOffer(
-      {QFileInfo(path).absoluteFilePath().toStdString()},
-      [this](const std::string& folder) { return dropView_->isTakeout && dropView_->isTakeout(text(folder)); });
-  if (!offer) {
-    if (services_.alert && QFileInfo(path).isDir()) {
-      services_.alert("Not a supported folder", QFileInfo(path).fileName() +
-                                                    " is neither a catalog nor a Google Photos takeout that "
-                                                    "Tremoline can read.");
-    } else if (services_.alert) {
-      services_.alert("Not a supported catalog",
-                      QFileInfo(path).fileName() + " is not a catalog that Tremoline can read.");
+  const auto open = app::catalogToOpen(QFileInfo(path).absoluteFilePath().toStdString(),
+                                       [this](const std::string& folder) -> std::optional<std::string> {
+                                         if (!dropView_->isTakeout || !dropView_->isTakeout(text(folder))) {
+                                           return std::nullopt;
+                                         }
+                                         const auto [isTakeout, root] =
+                                             kit::googlePhotosTakeout(folder + "/");
+                                         (void)isTakeout;
+                                         return root.value_or(std::string());
+                                       });
+  if (!open.location) {
+    using R = app::OpenRefusal;
+    const char* keys[][2] = {
+        {"VolumeBrowser.Alert.NotASupportedCatalog.Title", "VolumeBrowser.Alert.NotASupportedCatalog.Message"},
+        {"VolumeBrowser.Alert.CannotDetermineCatalogType.Title",
+         "VolumeBrowser.Alert.CannotDetermineCatalogType.Message"},
+        {"VolumeBrowser.Alert.UnsupportedFileSystemType.Title",
+         "VolumeBrowser.Alert.UnsupportedFileSystemType.Message"}};
+    const auto refusal = open.refusal.value_or(R::notASupportedCatalog);
+    if (refusal == R::notASupportedCatalog) {
+      TREMOLINE_APP_LOG(error, "Tried to open a catalog of unknown type for file named '" +
+                                   QFileInfo(path).fileName().toStdString() + "'");
     }
+    const auto& alert = keys[int(refusal)];
+    if (services_.alert) services_.alert(uiText(alert[0]), uiText(alert[1]));
     if (dropped) dropView_->fadeOutDropZone();
     return false;
   }
-  if (didSelectCatalog) didSelectCatalog(text(offer->path), true, 0, dropped, {});
+  // A catalog analysed earlier in this launch is handed on with its size.
+  std::int64_t estimate = 0;
+  const auto& url = open.location->url().value_or("");
+  if (const auto found = answers_.find(url);
+      found != answers_.end() && found->second.info && found->second.info->photoCount) {
+    const auto& count = *found->second.info->photoCount;
+    estimate = std::max(count.masterCount(), count.versionCount);
+  }
+  const auto* destination = services_.table ? services_.table->find(open.proposedDestination) : nullptr;
+  if (didSelectCatalog) {
+    didSelectCatalog(text(url), true, estimate, dropped, destination ? text(destination->name) : QString());
+  }
   return true;
 }
 

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
+class QTimer;
 
 namespace tremoline::ui {
 
@@ -93,6 +94,7 @@ class CatalogBrowserCellView : public QWidget {
   QLabel* title_;
   QLabel* details_;
   QLabel* warning_;
+  QLabel* cloud_;
   QPushButton* convert_;
   QPushButton* upgrade_;
   QPushButton* reveal_;
@@ -158,6 +160,10 @@ class VolumeBrowserViewController : public QWidget {
   /// The base folder of the catalog chooser: the chosen volume's mount point, else Pictures.
   QString chooserBase() const;
   void fillFormatPopup();
+  void fillStatusPopup();
+  /// Asked before another volume is chosen: while a deep scan runs, whether to stop it.
+  bool confirmDeepScanInterruption();
+  bool deepScanInProgress() const;
 
   DesktopServices services_;
   const platform::VolumeService& volumeService_;
@@ -180,6 +186,8 @@ class VolumeBrowserViewController : public QWidget {
   QComboBox* formatPopup_ = nullptr;
   QComboBox* statusPopup_ = nullptr;
   QLineEdit* searchField_ = nullptr;
+  QTimer* searchDelay_ = nullptr;
+  QLabel* welcomeImage_ = nullptr;
   QPushButton* resetFilterButton_ = nullptr;
   FlatButton* openCatalogButton_ = nullptr;
   FlatButton* deepScanButton_ = nullptr;

@@ -12,13 +12,19 @@
 
 #include "app/conversion_screen_model.h"
 #include "app/settings_pane_model.h"
+#include "platform/resources/string_table.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
+#include "ui/platform/app_logger.h"
 
 namespace tremoline::ui {
 
 QString valueTitle(const std::string& value, const std::string& optionId) {
+  // The pane's own words for a choice's value, where the string table has them.
+  const std::string key = "SettingsPane.Value." + optionId + "." + value;
+  if (platform::StringTable::shared().contains(key)) return uiText(key);
   // A catalog generation ("v12") reads as its application's release.
   static const std::map<std::string, QString> generations{{"lightroom-version", "Lightroom Classic "},
                                                           {"captureone-version", "Capture One "}};
@@ -32,12 +38,27 @@ QString valueTitle(const std::string& value, const std::string& optionId) {
   return title;
 }
 
-static QString helpTitle(const app::DestinationOption& option) {
+QString optionTitle(const app::DestinationOption& option) {
+  const std::string key = "SettingsPane.Option." + option.id;
+  if (platform::StringTable::shared().contains(key)) return uiText(key);
+  // An option without words of its own: its help sentence, up to its remark in brackets.
   QString help = QString::fromStdString(option.help);
   const int cut = help.indexOf(" (");
   if (cut > 0) help = help.left(cut);
   if (!help.isEmpty()) help[0] = help[0].toUpper();
   return help;
+}
+
+std::optional<QString> folderLayoutMenuIdentifier(const kit::CatalogType& destination) {
+  using K = kit::CatalogType;
+  if (destination == K::lightroom()) return QString("LRFolderExportOption");
+  if (destination == K::captureOne() || destination == K::captureOneSession()) return QString("C1FolderExportOption");
+  if (destination == K::luminar3() || destination == K::luminar4() || destination == K::luminarAI() ||
+      destination == K::luminarNeo()) {
+    return QString("LuminarFolderExportOption");
+  }
+  if (destination == K::fileSystem()) return QString("FSFolderExportOption");
+  return std::nullopt;
 }
 
 SettingsViewController::SettingsViewController(const app::Destination& destination,
@@ -65,30 +86,57 @@ void SettingsViewController::build() {
     line->setContentsMargins(0, 0, 0, 0);
     QWidget* control = nullptr;
     QLabel* label = nullptr;
-    if (option.kind == app::OptionKind::toggle) {
-      auto* box = new QCheckBox(helpTitle(option), holder);
+    // The develop settings are a pop-up of two items, tag 1 transferring them and tag 0 not.
+    const bool developPopUp = option.id == "develop";
+    if (option.kind == app::OptionKind::toggle && !developPopUp) {
+      auto* box = new QCheckBox(optionTitle(option), holder);
       connect(box, &QCheckBox::toggled, this, [this, id = option.id](bool on) { setValue(id, on ? "yes" : "no"); });
       control = box;
-    } else if (option.kind == app::OptionKind::choice) {
+    } else if (option.kind == app::OptionKind::choice || developPopUp) {
       auto* combo = new FlatPopUpButton(holder);
-      for (const auto& value : option.values)
-        combo->addItem(valueTitle(value, option.id), QString::fromStdString(value));
+      const auto values = developPopUp ? std::vector<std::string>{"yes", "no"} : option.values;
+      for (const auto& value : values) combo->addItem(valueTitle(value, option.id), QString::fromStdString(value));
+      if (option.id == "layout") {
+        if (const auto menu = folderLayoutMenuIdentifier(destination_.kind))
+          combo->setProperty("menuIdentifier", *menu);
+      }
       connect(combo, &QComboBox::activated, this, [this, combo, id = option.id](int index) {
-        setValue(id, combo->itemData(index).toString().toStdString());
+        const auto value = combo->itemData(index).toString().toStdString();
+        if (setValue(id, value) && id == "develop") {
+          TREMOLINE_APP_LOG(
+              debug, "--> change in shouldTransferDevelopSettings: " + std::string(value == "yes" ? "true" : "false"));
+        }
       });
       control = combo;
-      label = new QLabel(helpTitle(option), this);
+      label = new QLabel(optionTitle(option), this);
     } else {
       auto* edit = new QLineEdit(holder);
-      edit->setPlaceholderText(option.id == "name" ? "The source's name" : QString());
+      if (option.id == "name") edit->setPlaceholderText(uiText("SettingsPane.Placeholder.name"));
       connect(edit, &QLineEdit::textEdited, this,
               [this, id = option.id](const QString& text) { setValue(id, text.toStdString()); });
       control = edit;
-      label = new QLabel(helpTitle(option), this);
+      label = new QLabel(optionTitle(option), this);
     }
     control->setObjectName("option_" + id);
     control->setToolTip(QString::fromStdString(option.help));
     line->addWidget(control);
+    if (option.id == "photos-version") {
+      // What the chosen library means, and the warning of a Big Sur library.
+      explanation_ = new QLabel(holder);
+      explanation_->setObjectName("libraryVersionExplanationLabel");
+      explanation_->setWordWrap(true);
+      QPalette quiet = explanation_->palette();
+      quiet.setColor(QPalette::WindowText, namedColor("TextSecondary"));
+      explanation_->setPalette(quiet);
+      bigSurWarning_ = new QLabel(holder);
+      bigSurWarning_->setObjectName("bigSurWarningLabel");
+      bigSurWarning_->setWordWrap(true);
+      QPalette warning = bigSurWarning_->palette();
+      warning.setColor(QPalette::WindowText, namedColor("ConversionIconTint"));
+      bigSurWarning_->setPalette(warning);
+      line->addWidget(explanation_);
+      line->addWidget(bigSurWarning_);
+    }
     if (option.id == "preview-suffix") {
       example_ = new QLabel(holder);
       example_->setObjectName("previewNamingExample");
@@ -136,6 +184,20 @@ void SettingsViewController::refresh() {
       example_->setText(QString::fromStdString(app::previewNamingExample(row.value)));
     }
   }
+  if (destination_.kind == kit::CatalogType::newApplePhotos()) showPhotosLibrary();
+}
+
+void SettingsViewController::showPhotosLibrary() {
+  // Embedding and copying exclude each other, and a Big Sur library always holds its photos.
+  const auto library = app::photosLibraryPane(options_);
+  if (auto* embed = control("embed")) embed->setEnabled(library.embedMediaEnabled);
+  if (auto* copy = control("copy")) copy->setEnabled(library.copyReferencedMastersEnabled);
+  if (auto* layout = control("layout")) layout->setEnabled(layout->isEnabled() && library.layoutEnabled);
+  if (explanation_) explanation_->setText(QString::fromStdString(library.explanation));
+  if (bigSurWarning_) {
+    bigSurWarning_->setText(QString::fromStdString(library.bigSurWarning));
+    bigSurWarning_->setVisible(library.showsBigSurWarning);
+  }
 }
 
 void SettingsViewController::setSourceCatalogType(std::optional<kit::CatalogType> source) {
@@ -144,8 +206,7 @@ void SettingsViewController::setSourceCatalogType(std::optional<kit::CatalogType
 }
 
 bool SettingsViewController::setValue(const std::string& optionId, const std::string& value) {
-  if (!destination_.offers(optionId)) return false;
-  const bool accepted = app::setPaneValue(options_, optionId, value);
+  const bool accepted = app::changePaneValue(destination_, options_, optionId, value);
   refresh();
   if (accepted) Q_EMIT optionsChanged();
   return accepted;

@@ -36,16 +36,24 @@ class SettingsViewController : public QWidget {
  private:
   void build();
   void refresh();
+  void showPhotosLibrary();
   const app::Destination& destination_;
   std::optional<kit::CatalogType> source_;
   app::ConversionOptions options_;
   std::map<std::string, QWidget*> rows_;
   std::map<std::string, QWidget*> controls_;
   QLabel* example_ = nullptr;
+  QLabel* explanation_ = nullptr;
+  QLabel* bigSurWarning_ = nullptr;
 };
 
-/// "Year month day" from "year-month-day": the title of a choice's value; a catalog generation of
-/// the option `optionId` ("v12") reads as its application's release ("Lightroom Classic 12").
+/// The title of a choice's value: the string table's "SettingsPane.Value.<option>.<value>", else
+/// "Year month day" from "year-month-day", a catalog generation ("v12") as its application's release.
 QString valueTitle(const std::string& value, const std::string& optionId = {});
+/// The label of an option: the string table's "SettingsPane.Option.<option>", else its help sentence.
+QString optionTitle(const app::DestinationOption& option);
+/// The identifier of a destination's folder-layout menu ("LRFolderExportOption"); none for Apple Photos,
+/// whose menu offers every layout.
+std::optional<QString> folderLayoutMenuIdentifier(const kit::CatalogType& destination);
 
 }  // namespace tremoline::ui

@@ -57,6 +57,8 @@ struct AccordionItem {
   int targetID = -1;
   QVariant actionDescriptor;
   ToolTipInfo toolTipInfo;
+  /// What the action concerns (the destination kind's raw value for the catalog cells' actions).
+  QVariant subject;
 };
 
 /// A bar of small buttons built from a model: a main item opens to show its content items, at

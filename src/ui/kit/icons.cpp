@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <map>
 
 static void initialiseUiResources() { Q_INIT_RESOURCE(ui); }
 
@@ -16,7 +17,34 @@ void initialiseResources() {
   (void)done;
 }
 
-static QString pathOf(const QString& name) { return ":/tremoline/icons/" + name + ".svg"; }
+// The images as the screens name them, each drawn by one of our marks.
+static QString markOf(const QString& name) {
+  static const std::map<QString, QString> aliases{
+      {"ConvertToApplePhotos", "convert-to-photos"},
+      {"ConvertToFileSystem", "convert-to-folders"},
+      {"NewApplePhotosIcon", "kind-photos"},
+      {"LegacyApplePhotosIcon", "kind-photoslegacy"},
+      {"FileSystemIcon", "kind-folders"},
+      {"LightroomIcon", "kind-lightroom"},
+      {"AppleApertureIcon", "kind-aperture"},
+      {"CaptureOneIcon", "kind-captureone"},
+      {"GooglePhotosIcon", "kind-takeout"},
+      {"Luminar4Icon", "kind-luminar"},
+      {"LuminarAIIcon", "kind-luminar"},
+      {"LuminarNeoIcon", "kind-luminar"},
+      {"iViewMediaIcon", "kind-iview"},
+      {"MediaProIcon", "kind-mediapro"},
+      {"chevron.forward", "angle-right"},
+      {"xmark", "action-cancel"},
+      {"conversion-ok", "status-ok"},
+      {"Icon", "app-tremoline"},
+      {"angle.down", "angle-down"},
+  };
+  const auto it = aliases.find(name);
+  return it == aliases.end() ? name : it->second;
+}
+
+static QString pathOf(const QString& name) { return ":/tremoline/icons/" + markOf(name) + ".svg"; }
 
 bool hasIcon(const QString& name) {
   initialiseResources();

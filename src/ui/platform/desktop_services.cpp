@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "platform/settings/settings.h"
+#include "ui/kit/localized.h"
 
 namespace tremoline::ui {
 
@@ -63,17 +67,17 @@ void revealInFileManager(const QString& path, OpenFailure failed, const QString&
 }
 
 CatalogChooserDialog::CatalogChooserDialog(QWidget* parent, const QString& start)
-    : QFileDialog(parent, "Choose a catalog to convert",
+    : QFileDialog(parent, uiText("VolumeBrowser.Chooser.Title"),
                   start.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : start) {
   setObjectName("catalogChooser");
   // The desktop's own dialog picks either files or folders; ours shows both and takes both.
   setOption(QFileDialog::DontUseNativeDialog, true);
   setFileMode(QFileDialog::Directory);
   setOption(QFileDialog::ShowDirsOnly, false);
-  setNameFilter("Catalogs, libraries and folders (*)");
-  setLabelText(QFileDialog::FileName, "Catalog:");
-  setLabelText(QFileDialog::FileType, "Show:");
-  setLabelText(QFileDialog::Accept, "Open");
+  setNameFilter(uiText("VolumeBrowser.Chooser.Filter"));
+  setLabelText(QFileDialog::FileName, uiText("VolumeBrowser.Chooser.FileName"));
+  setLabelText(QFileDialog::FileType, uiText("VolumeBrowser.Chooser.Show"));
+  setLabelText(QFileDialog::Accept, uiText("VolumeBrowser.Chooser.Open"));
 }
 
 void CatalogChooserDialog::accept() {
@@ -125,6 +129,15 @@ DesktopServices defaultDesktopServices() {
   };
   services.confirm = [](const QString& title, const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;
+  };
+  services.ask = [](const QString& title, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    std::vector<QAbstractButton*> made;
+    for (const auto& caption : buttons) made.push_back(box.addButton(caption, QMessageBox::AcceptRole));
+    if (!made.empty()) box.setDefaultButton(static_cast<QPushButton*>(made.front()));
+    box.exec();
+    const auto chosen = std::find(made.begin(), made.end(), box.clickedButton());
+    return chosen == made.end() ? -1 : int(chosen - made.begin());
   };
   services.alert = [](const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());

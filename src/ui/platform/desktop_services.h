@@ -33,6 +33,9 @@ struct DesktopServices {
   /// A yes/no question; true for yes.
   std::function<bool(const QString& title, const QString& text)> confirm;
   std::function<void(const QString& title, const QString& text)> alert;
+  /// A question with buttons of its own, the first the default; the index of the one chosen, -1
+  /// when the question was closed without one.
+  std::function<int(const QString& title, const QString& text, const QStringList& buttons)> ask;
   /// Opens a file or folder in its default application.
   std::function<void(const QString& path)> open;
   /// Shows a file or folder selected in the file manager.

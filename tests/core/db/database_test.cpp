@@ -312,3 +312,34 @@ TEST(DatabaseLifetime, StatementOutlivingItsDatabaseFailsCleanly) {
 
 }  // namespace
 }  // namespace tremoline::core::db
+
+namespace tremoline::core::db {
+namespace {
+
+TEST(DatabaseFull, AFullDatabaseFailsWithItsCodeAndIsNotedByItsFile) {
+  TemporaryFolder folder;
+  const std::string path = folder.file("catalog.db");
+  Database database = makeSample(path);
+  const auto mark = fullDatabaseMark();
+  // From the first insert on the file gets no more pages, as on a full disk.
+  setFillForTesting(
+      [&](const std::string& file, std::string_view sql) { return file == path && sql.substr(0, 6) == "INSERT"; });
+  try {
+    for (int i = 0; i < 1000; ++i)
+      database.execute("INSERT INTO photo (name, data) VALUES (?, ?)",
+                       {std::string("row"), std::vector<std::uint8_t>(512, static_cast<std::uint8_t>(i))});
+    ADD_FAILURE() << "a full database took every row";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.code(), ResultCode::full) << error.what();
+    EXPECT_EQ(error.fileName(), path);
+  }
+  setFillForTesting({});
+  EXPECT_EQ(databasesFullSince(mark), std::vector<std::string>{path});
+  // What happened before a mark is not told after it.
+  EXPECT_TRUE(databasesFullSince(fullDatabaseMark()).empty());
+  // Reading still works.
+  EXPECT_GE(database.fetchValue<std::int64_t>("SELECT count(*) FROM photo").value_or(0), 2);
+}
+
+}  // namespace
+}  // namespace tremoline::core::db

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kit/aperture/dg_control_point.h"
+#include "kit/model/dg_control_point.h"
 
 namespace tremoline::kit {
 namespace {

@@ -11,6 +11,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/preview_capabilities.h"
 #include "platform/crypto/digest.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -460,11 +461,69 @@ TEST_F(CaptureOneReaderTest, WriteBackGoesToTheSidecarAndPreviewsComeFromTheCach
   EXPECT_EQ(thumbnail.filename(), "00000001.cot");
   testing::writeBytes(thumbnail, {'n', 'o'});
   EXPECT_TRUE(reader->hasPreview(*version));
-  EXPECT_FALSE(reader->allPreviews(*version));
-  testing::writeBytes(thumbnail, testing::datedJpeg(std::nullopt, std::nullopt));
-  const auto previews = reader->allPreviews(*version);
-  ASSERT_TRUE(previews);
-  EXPECT_EQ(previews->size(), 2u);
+}
+
+// An uncropped variant's previews name the cached thumbnail, whatever it holds; a cropped one's are
+// the thumbnail with what the crop leaves out darkened, as JPEG bytes, or the uncropped ones when it
+// does not decode.
+TEST_F(CaptureOneReaderTest, PreviewsOfTheCachedThumbnails) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  const auto plain =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("A1B2C3D4-0001-4000-8000-000000000001"));
+  const auto cropped =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("A1B2C3D4-0001-4000-8000-000000000002"));
+  ASSERT_TRUE(plain && cropped);
+  ASSERT_TRUE(cropped->adjustments() && cropped->adjustments()->cropAdjustment());
+  const auto gray = *testing::solidImage(16, 12, 200, 200, 200).jpegData(0.95);
+  const std::vector<std::uint8_t> notAnImage{'n', 'o'};
+
+  const struct {
+    const char* name;
+    std::shared_ptr<CaptureOneVersionDefinition> version;
+    std::optional<std::vector<std::uint8_t>> thumbnail;
+    bool masked;
+  } cases[] = {
+      {"plain, no file", plain, std::nullopt, false},
+      {"plain, not an image", plain, notAnImage, false},
+      {"plain, a JPEG", plain, gray, false},
+      {"cropped, no file", cropped, std::nullopt, false},
+      {"cropped, not an image", cropped, notAnImage, false},
+      {"cropped, a JPEG", cropped, gray, true},
+  };
+  for (const auto& c : cases) {
+    const fs::path thumbnail(*c.version->thumbnailPath());
+    std::error_code ignored;
+    fs::remove(thumbnail, ignored);
+    if (c.thumbnail) testing::writeBytes(thumbnail, *c.thumbnail);
+    const auto previews = reader->allPreviews(*c.version);
+    ASSERT_TRUE(previews) << c.name;
+    ASSERT_EQ(previews->size(), 2u) << c.name;
+    EXPECT_EQ((*previews)[0].quality(), PreviewQuality::miniSize);
+    EXPECT_EQ((*previews)[1].quality(), PreviewQuality::smallSize);
+    for (const auto& preview : *previews) {
+      EXPECT_EQ(preview.versionUuid(), c.version->uuid()) << c.name;
+      EXPECT_EQ(preview.imageType(), ImageType::JPG) << c.name;
+      EXPECT_FALSE(preview.orientation()) << c.name;
+      if (!c.masked) {
+        EXPECT_EQ(preview.path(), thumbnail.string()) << c.name;
+        EXPECT_FALSE(preview.data()) << c.name;
+        continue;
+      }
+      EXPECT_FALSE(preview.path()) << c.name;
+      EXPECT_EQ(preview.dataType(), PreviewDataType::jpegData);
+      ASSERT_TRUE(preview.data());
+      const auto image = preview.image();
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->width(), 16u);
+      // Black at 90 % over the corner, the middle as it was.
+      const auto at = [&](std::size_t x, std::size_t y) {
+        return image->bytes()[y * image->bytesPerRow() + x * image->bitsPerPixel() / 8];
+      };
+      EXPECT_NEAR(at(0, 0), 20, 8);
+      EXPECT_NEAR(at(8, 6), 200, 8);
+    }
+  }
 }
 
 TEST_F(CaptureOneReaderTest, FastPreviewGivesTheDecodableThumbnailsOfImagesInCaptureOrder) {

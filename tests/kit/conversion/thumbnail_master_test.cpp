@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "kit/conversion/thumbnail_helper.h"
+#include "kit/reader/preview_capabilities.h"
 #include "support/image_fixtures.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
-#include "kit/folders/finder_catalog_integrity.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -129,6 +130,85 @@ TEST(DOPParser, FollowsTheGrammar) {
   EXPECT_TRUE(DOPParser("Key2 = true").root()->value("Key2")->boolean);
   EXPECT_EQ(DOPParser("A = 12").root()->value("A")->stringValue(), "12.0");
   EXPECT_EQ(DOPParser("A = 0.25").root()->value("A")->stringValue(), "0.25");
+}
+
+// Braces are a table when they read as assignments, else a list; a table of nothing is nothing, and
+// so is the assignment of it.
+TEST(DOPParser, TablesListsAndTheValuesOfNothing) {
+  enum class Gives { nothing, syntaxError, value };
+  const struct {
+    const char* text;
+    Gives gives;
+    const char* shape;  // of the value, written back as "{key: …}", "[…]", numbers, "\"text\"", true
+  } cases[] = {
+      {"Sidecar = { }", Gives::nothing, ""},
+      {"A = { B = { } }", Gives::nothing, ""},
+      {"A = { , }", Gives::nothing, ""},
+      {"A = {,,}", Gives::nothing, ""},
+      {"{ }", Gives::nothing, ""},
+      {"A = { B = { }, C = 1 }", Gives::value, "{A: {C: 1}}"},
+      {"A = { {}, 1, {} }", Gives::value, "{A: [1]}"},
+      {"A = { { }, { } }", Gives::value, "{A: []}"},
+      {"{ A = 1 }", Gives::value, "{A: 1}"},
+      {"A = { true = 1, falsehood = 2 }", Gives::value, "{A: {true: 1, falsehood: 2}}"},
+      {"A = { true, false }", Gives::value, "{A: [true, false]}"},
+      {"A = { \"x\", { B = \"y\" } }", Gives::value, "{A: [\"x\", {B: \"y\"}]}"},
+      {"A = { B = 1 , }", Gives::value, "{A: {B: 1}}"},
+      {"A = { B = 1,,, }", Gives::value, "{A: {B: 1}}"},
+      {"A = { 1, 2,, }", Gives::value, "{A: [1, 2]}"},
+      {"A = { B = 1, , }", Gives::syntaxError, ""},
+      {"A = { 1 ,, 2 }", Gives::syntaxError, ""},
+      {"A = { B = 1, 2 }", Gives::syntaxError, ""},
+      {"{ 1, 2 }", Gives::syntaxError, ""},
+      {"trueColor = 1", Gives::syntaxError, ""},
+      {"A = 1.", Gives::syntaxError, ""},
+      {"A = .5", Gives::syntaxError, ""},
+      {"A = +1", Gives::syntaxError, ""},
+      // A surrogate escape in braces that read as nothing at all is a syntax error, not a code point.
+      {"A = { B = \"\\uD800\", 2 }", Gives::syntaxError, ""},
+  };
+  const std::function<std::string(const DOPValue&)> shape = [&](const DOPValue& value) -> std::string {
+    switch (value.kind) {
+      case DOPValue::Kind::number:
+        return *value.stringValue() == std::to_string(static_cast<int>(value.number)) + ".0"
+                   ? std::to_string(static_cast<int>(value.number))
+                   : *value.stringValue();
+      case DOPValue::Kind::string:
+        return "\"" + value.text + "\"";
+      case DOPValue::Kind::boolean:
+        return value.boolean ? "true" : "false";
+      case DOPValue::Kind::list: {
+        std::string out = "[";
+        for (const auto& item : value.items) out += (out.size() > 1 ? ", " : "") + shape(*item);
+        return out + "]";
+      }
+      case DOPValue::Kind::dictionary: {
+        std::string out = "{";
+        for (const auto& [key, item] : value.entries) out += (out.size() > 1 ? ", " : "") + key + ": " + shape(*item);
+        return out + "}";
+      }
+    }
+    return {};
+  };
+  for (const auto& c : cases) {
+    if (c.gives == Gives::syntaxError) {
+      try {
+        DOPParser parser(c.text);
+        ADD_FAILURE() << c.text << " was read";
+      } catch (const DOPError&) {
+        ADD_FAILURE() << c.text << " failed on a value, not on its syntax";
+      } catch (const DOPParseError&) {
+      }
+      continue;
+    }
+    const DOPParser parser(c.text);
+    if (c.gives == Gives::nothing) {
+      EXPECT_FALSE(parser.root()) << c.text;
+    } else {
+      ASSERT_TRUE(parser.root()) << c.text;
+      EXPECT_EQ(shape(*parser.root()), c.shape) << c.text;
+    }
+  }
 }
 
 // A key written twice is there once, with its last value: the versions' list of a file that repeats an

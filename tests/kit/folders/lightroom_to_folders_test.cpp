@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/db/database.h"
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"

@@ -11,6 +11,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/temporary_folder.h"

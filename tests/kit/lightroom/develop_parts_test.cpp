@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "kit/aperture/dg_control_point.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/model/dg_control_point.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 

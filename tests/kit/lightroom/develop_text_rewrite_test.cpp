@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "kit/adjustments/lightroom_default_develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 
 namespace tremoline::kit::lightroom_detail {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/imaging/jpeg_stream_scanner.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/previews/lightroom_previews.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/file_utilities.h"
 #include "support/kit/database_in_another_process.h"
 #include "support/kit/lightroom/lightroom_fixture.h"

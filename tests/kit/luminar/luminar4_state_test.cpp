@@ -11,8 +11,8 @@
 #include <limits>
 #include <numbers>
 
-#include "kit/aperture/dg_control_point.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/model/dg_control_point.h"
 #include "platform/plist/plist.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/adjustments/geometry_adjustments.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "kit/mlmodels/capture_one_white_point.h"
 #include "kit/mlmodels/model_library.h"
+#include "kit/mlmodels/model_registry.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
@@ -232,11 +236,69 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
   // Warmer light has less blue: Z grows with the temperature, X falls.
   EXPECT_LT(*z.predict({-0.5, 0.0}), *z.predict({0.3, 0.0}));
   EXPECT_GT(*x.predict({-0.5, 0.0}), *x.predict({0.3, 0.0}));
+  // Kelvin to kelvin, stops to stops, and the tint onto Lightroom's wider scale.
+  const struct {
+    const char* member;
+    std::vector<double> inputs;
+    double expected;
+  } physical[] = {
+      {"AA_LR_TemperatureTuri", {6500, 40, 0.8}, 6500},
+      {"AA_LR_TintTuri", {6500, 40, 0.8}, 60},
+      {"AA_LR_TintTuri", {6500, -120, 0.8}, -150},
+      {"AA_LR_ExposureTuri", {6500, 40, -1.25, 30}, -1.25},
+  };
+  for (const auto& c : physical) {
+    ModelHolder holder(library, c.member);
+    ASSERT_TRUE(holder.isAvailable()) << c.member;
+    EXPECT_DOUBLE_EQ(*holder.predict(std::span<const double>(c.inputs)), c.expected) << c.member;
+  }
   // No other member ships a model: their values need training data.
+  const std::set<std::string_view> shipped{"CaptureOneXFromTempAndTintTuri", "CaptureOneZFromTempAndTintTuri",
+                                           "AA_LR_TemperatureTuri", "AA_LR_TintTuri", "AA_LR_ExposureTuri"};
   for (const auto& each : allModelMembers()) {
-    if (each.name == "CaptureOneXFromTempAndTintTuri" || each.name == "CaptureOneZFromTempAndTintTuri") continue;
+    if (shipped.count(each.name)) continue;
     EXPECT_EQ(library->load(each.name), nullptr) << each.name;
   }
+}
+
+// A value asked of a member without a model is recorded, and said per setting and pair.
+TEST(ModelUsage, SettingsWithoutTheirModel) {
+  tests::TemporaryFolder empty;
+  auto usage = std::make_shared<ModelUsage>();
+  auto library = std::make_shared<ModelLibrary>(empty.path(), usage);
+  ModelHolder holder(library, "LR_AP_TemperatureTuri");
+  EXPECT_FALSE(holder.predict({5000.0, 0.0, 0.0}));
+  EXPECT_EQ(usage->missingMembers(), std::set<std::string>{"LR_AP_TemperatureTuri"});
+  EXPECT_FALSE(usage->anyModelUsed());
+
+  const struct {
+    std::set<std::string> missing;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"LR_AP_TemperatureTuri", "LR_AP_TintTuri"},
+       {"white balance: carried as recorded, no model for Lightroom Classic → Apple Photos"}},
+      {{"AA_LR_nRGBTemperatureTuri"},
+       {"white balance offset: left as shot, no model for Aperture → Lightroom Classic"}},
+      {{"AA_LR_GrayMixRedTuri", "AA_LR_GrayMixBlueTuri", "AA_LR_GrayMixContrastTuri"},
+       {"black-and-white mix: carried as recorded, no model for Aperture → Lightroom Classic",
+        "black-and-white contrast: carried as recorded, no model for Aperture → Lightroom Classic"}},
+      {{"LR_CO_Blacks_Generator", "LU_LR_ExposureTuri"},
+       {"blacks: carried as recorded, no model for Lightroom Classic → Capture One",
+        "exposure: carried as recorded, no model for Luminar → Lightroom Classic"}},
+      // The white-point pair and names outside the families give no line.
+      {{"CaptureOneXFromTempAndTintTuri", "nLRRGBTintTuri", "XX_YY_ExposureTuri"}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(modelShortfallTexts(c.missing), c.lines);
+
+  // A pair whose writer has no models at all names every setting of its family.
+  const auto captureOne = modelShortfallTexts("LR", "CO");
+  ASSERT_FALSE(captureOne.empty());
+  EXPECT_EQ(captureOne.front(),
+            "white balance: left as shot but in TIFF files, no model for Lightroom Classic → Capture One");
+  EXPECT_NE(std::find(captureOne.begin(), captureOne.end(),
+                      "black-and-white mix: carried as recorded, no model for Lightroom Classic → Capture One"),
+            captureOne.end());
+  EXPECT_TRUE(modelShortfallTexts("CO", "LR").empty());
 }
 
 }  // namespace

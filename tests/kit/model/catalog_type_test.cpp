@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "kit/model/coding_error.h"
+#include "kit/reader/catalog_recognition.h"
 #include "support/kit/model/catalog_fixtures.h"
 #include "support/temporary_folder.h"
 
@@ -108,11 +109,11 @@ TEST(CatalogType, KindOfURL) {
   EXPECT_FALSE(CatalogType::fromURL(root + "/notes.txt"));
   // Without the trailing slash a path is a file, whatever is on disk.
   EXPECT_FALSE(CatalogType::fromURL(session.string()));
-  auto takeout = CatalogType::googlePhotosTakeout(root + "/a.lrcat");
+  auto takeout = googlePhotosTakeout(root + "/a.lrcat");
   EXPECT_FALSE(takeout.first);
   EXPECT_FALSE(takeout.second);
   auto google = testing::makeGoogleTakeout(folder.path(), "Takeout");
-  takeout = CatalogType::googlePhotosTakeout(google.string() + "/");
+  takeout = googlePhotosTakeout(google.string() + "/");
   EXPECT_EQ(takeout.first, true);
   EXPECT_EQ(takeout.second, google.string());
 }

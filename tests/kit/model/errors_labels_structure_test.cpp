@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/model/catalog_automator.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_labels.h"
@@ -180,11 +181,11 @@ TEST(Definitions, ValuesDerivedFromTheRequirements) {
   EXPECT_EQ(aspectRatio(300.0, 200.0), 1.5);
   EXPECT_EQ(xmpSidecarPaths("/p/IMG_1.CR2"), (std::vector<std::string>{"/p/IMG_1.xmp", "/p/IMG_1.CR2.xmp"}));
   testing::FakeVersion version(testing::FakeVersionRow{"V1", "M9", {}});
-  auto stack = version.emptyAdjustmentStack();
+  auto stack = emptyAdjustmentStack(version);
   ASSERT_TRUE(stack);
   EXPECT_EQ(stack->originalImageSize(), (core::CGSize{0, 0}));
   EXPECT_FALSE(stack->cropAdjustment());
-  EXPECT_FALSE(version.straightenedMasterFileSize());
+  EXPECT_FALSE(straightenedMasterFileSize(version));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/model/catalog_app.h"
-#include "kit/support/parse_version.h"
+#include "kit/model/parse_version.h"
 
 namespace tremoline::kit {
 namespace {

@@ -182,8 +182,9 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   const auto& wb = develop->color.wb;
   EXPECT_TRUE(wb.isEnabled);
   EXPECT_EQ(wb.whiteBalance, WhiteBalance::custom);
-  EXPECT_EQ(wb.wbModel(), WBModel::TemperatureAndTint);
-  EXPECT_EQ(wb.temperature(), 5600);
+  // The sample is a JPEG: its 5600 kelvin are a shift from Photos' neutral 5000.
+  EXPECT_EQ(wb.wbModel(), WBModel::RGBTemperatureAndTint);
+  EXPECT_EQ(wb.temperatureOffset(), 6);
   EXPECT_EQ(wb.tint(), 20);
   EXPECT_TRUE(develop->color.isEnabled);
   EXPECT_DOUBLE_EQ(*develop->color.saturation, 20);
@@ -220,7 +221,7 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   EXPECT_FALSE(sunset->adjustments()->developAdjustment()->groupIsEnabled());
 }
 
-// Mirrored orientations keep their flip, with the rotation of their pair.
+// Mirrored orientations keep their flip, with the turn EXIF names for them (the writer's codes).
 TEST_F(PhotosAdjustmentsReaderTest, OrientationGivesRotationAndFlip) {
   const struct {
     int orientation;
@@ -230,9 +231,9 @@ TEST_F(PhotosAdjustmentsReaderTest, OrientationGivesRotationAndFlip) {
                {2, 0, FlipType::FlipHorizontal},
                {3, 180, std::nullopt},
                {4, 0, FlipType::FlipVertical},
-               {5, 90, FlipType::FlipHorizontal},
+               {5, 270, FlipType::FlipHorizontal},
                {6, 90, std::nullopt},
-               {7, 270, FlipType::FlipHorizontal},
+               {7, 90, FlipType::FlipHorizontal},
                {8, 270, std::nullopt}};
   for (const auto& c : cases) {
     const auto stack = editedWith(R"({"metadata":{"orientation":)" + std::to_string(c.orientation) +

@@ -16,7 +16,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "support/file_text.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"

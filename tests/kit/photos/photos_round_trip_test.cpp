@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <map>
 
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"

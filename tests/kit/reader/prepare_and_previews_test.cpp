@@ -5,6 +5,7 @@
 
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reader_preparation.h"
 #include "support/kit/engine/engine_fake_reader.h"
 

@@ -20,7 +20,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "support/file_text.h"
-#include "support/kit/lrwriter/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"

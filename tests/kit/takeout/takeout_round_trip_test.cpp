@@ -8,16 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
-#include "kit/folders/finder_catalog_integrity.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"

@@ -89,6 +89,10 @@ DesktopServices TestServices::services() {
     return confirmAnswer;
   };
   s.alert = [this](const QString& title, const QString& text) { alerts << title + ": " + text; };
+  s.ask = [this](const QString& title, const QString& text, const QStringList& buttons) {
+    asked << title + ": " + text + " [" + buttons.join(" | ") + "]";
+    return askAnswer;
+  };
   s.open = [this](const QString& path) { opened << path; };
   s.reveal = [this](const QString& path) { opened << "reveal " + path; };
   return s;

@@ -81,6 +81,10 @@ class TestServices {
   QStringList catalogChooserStarts;
   bool confirmAnswer = true;
   int confirmations = 0;
+  /// What the questions with buttons of their own answer (the index of a button), and each one
+  /// asked: "title: text [first | second]".
+  int askAnswer = 0;
+  QStringList asked;
   QStringList opened;
   QStringList alerts;
   std::shared_ptr<app::ConversionHistory> history;

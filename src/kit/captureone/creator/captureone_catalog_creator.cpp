@@ -10,9 +10,9 @@
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/partial_catalog.h"
-#include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
@@ -279,10 +279,8 @@ void CaptureOneCatalogCreator::closeDatabases() {
 
 AdjustmentConversionQuality CaptureOneCatalogCreator::conversionQuality(const CatalogType& source,
                                                                         const ImageAdjustmentStack& stack) const {
-  if (source.rawValue() == CatalogType::captureOne().rawValue()) return AdjustmentConversionQuality::original;
-  // Lightroom's edits are converted here like any other application's, not kept as they are.
-  if (source.rawValue() == CatalogType::lightroom().rawValue()) return gradedConversionQuality(stack);
-  return lightroomConversionQuality(source, stack);
+  // Without the master at hand its file is taken for a rendered one.
+  return captureOneConversionQuality(source, stack, ImageType::Unknown);
 }
 
 CaptureOneConversionOutcome convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader,

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "kit/conversion/catalog_creator.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 
 namespace tremoline::kit {
 

@@ -14,6 +14,7 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -29,9 +30,11 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
@@ -105,6 +108,10 @@ struct ExportRun {
   std::set<std::string> madeFolders;
   // The names a copy run has given in each folder, so two copies never aim at one file.
   std::map<std::string, std::set<std::string>> namesInFolder;
+  /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
+  std::vector<std::pair<std::string, std::string>> pairsToStack = {};
+  /// Where each master's file went: a Live Photo's motion goes beside its still.
+  std::map<std::string, std::pair<std::string, bool>> stillPlacements = {};
 
   // ---- presets ----
   void loadPresets() {
@@ -277,6 +284,11 @@ struct ExportRun {
     return Placement{folder, free, true};
   }
 
+  // What a task writes for a copied file counts once the copy is there, also when the run stops first.
+  static void countsOn(const Placement& placement, CoordinatorTask& task) {
+    if (placement.copied) task.setCountedCopy((fs::path(placement.folder) / placement.fileName).string());
+  }
+
   // The rows are written before the copy is made: a copy that does not arrive takes them back.
   void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo,
                      bool countsAsMaster = true,
@@ -303,7 +315,9 @@ struct ExportRun {
   AdjustmentConversionQuality qualityOf(const VersionDefinition& version) const {
     AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
     if (const auto stack = version.adjustments()) {
-      quality = creator.conversionQuality(coordinator.sourceCatalogType(), *stack);
+      const auto master = coordinator.master(version.masterUuid());
+      quality = captureOneConversionQuality(coordinator.sourceCatalogType(), *stack,
+                                            master ? master->fileFormat() : ImageType::Unknown);
       if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
         quality = AdjustmentConversionQuality::withLosses;
     }
@@ -333,9 +347,11 @@ struct ExportRun {
     }
     const auto placement = copyInto(*creator.previewFolderURL(), *preview.master, file, name);
     burnGPS(placement, *preview.version, true);
-    core(std::make_shared<CaptureOneMasterCreationTask>(
+    auto previewRows = std::make_shared<CaptureOneMasterCreationTask>(
         preview.master, preview.version, AdjustmentConversionQuality::exact, session, placement.folder,
-        placement.fileName, options.useIPTCStatusForVersionName, true, version.uuid()));
+        placement.fileName, options.useIPTCStatusForVersionName, true, version.uuid());
+    countsOn(placement, *previewRows);
+    core(std::move(previewRows));
     unarrivedCopy(placement, preview.master->uuid(), false, true, version.uuid());
   }
 
@@ -381,6 +397,8 @@ struct ExportRun {
       const auto placement =
           place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
       if (!placement) continue;
+      stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
+                                         placement->copied};
       ImportDefinitionPtr session;
       if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
       auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -415,8 +433,20 @@ struct ExportRun {
                                                                  placement->folder, placement->fileName,
                                                                  options.useIPTCStatusForVersionName, false);
       const bool companion = isPairCompanion(*master, coordinator);
-      if (companion) task->setPairCompanion();
+      if (companion) {
+        // The pair is one photo: its second file shows the photo's version, stacked with its raw file.
+        VersionDefinitionPtr pairVersion;
+        const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get());
+        const auto alternate = paired ? coordinator.master(paired->alternateMasterUuid().value_or("")) : nullptr;
+        if (alternate) {
+          for (const auto& version : coordinator.versions(*alternate).value_or(std::vector<VersionDefinitionPtr>{}))
+            if (version && (!pairVersion || version->isMasterVersion())) pairVersion = version;
+          pairsToStack.emplace_back(alternate->uuid(), master->uuid());
+        }
+        task->setPairCompanion(versions.empty() ? pairVersion : nullptr);
+      }
       task->setPreparation(preparationFor(first, placement->fileName));
+      countsOn(*placement, *task);
       core(std::move(task));
       unarrivedCopy(*placement, master->uuid(), false, !companion);
       for (std::size_t i = 1; i < versions.size(); ++i) {
@@ -425,6 +455,7 @@ struct ExportRun {
         auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
                                                                            options.useIPTCStatusForVersionName);
         versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
+        countsOn(*placement, *versionTask);
         core(std::move(versionTask));
       }
     }
@@ -447,16 +478,38 @@ struct ExportRun {
         issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
         continue;
       }
-      const auto placement =
-          place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
+      // A Live Photo's motion arrives with its still: a copied still gets its motion beside it,
+      // under its name; a referenced one keeps the motion where the source has it, beside it.
+      const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+      const auto stillUuid = ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+      const auto still = stillUuid ? stillPlacements.find(*stillUuid) : stillPlacements.end();
+      std::optional<Placement> placement;
+      if (still != stillPlacements.end() && still->second.second) {
+        try {
+          requireCopyableFile(*path);
+          const fs::path stillFile(still->second.first);
+          const std::string folder = stillFile.parent_path().string();
+          const std::string name = freeName(folder, stillFile.stem().string() + fs::path(*path).extension().string());
+          core(std::make_shared<FileManagerCopyItemTask>(*path, (fs::path(folder) / name).string()));
+          placement = Placement{folder, name, true};
+        } catch (const FilePathError& error) {
+          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
+          continue;
+        }
+      } else {
+        placement = place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
+      }
       if (!placement) continue;
       ImportDefinitionPtr session;
       if (const auto id = video->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
       auto versions = coordinator.videoVersions(*video).value_or(std::vector<VideoVersionDefinitionPtr>{});
       versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      core(std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
-                                                         placement->fileName));
+      auto task = std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
+                                                                placement->fileName);
+      if (still != stillPlacements.end()) task->setMotionOfStill();
+      countsOn(*placement, *task);
+      core(std::move(task));
       unarrivedCopy(*placement, video->uuid(), true);
     }
     return true;
@@ -466,8 +519,18 @@ struct ExportRun {
   void processStacks() {
     auto* stacks = capability<HasStacks>(coordinator.readerPointer());
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
-    if (!stacks || !versions) return;
-    const auto list = stacks->stacks();
+    const auto list = stacks && versions ? stacks->stacks() : std::vector<StackDefinitionPtr>{};
+    std::set<std::string> stacked;
+    if (options._targetLibraryVersion != CaptureOneLibraryVersion::v20) {
+      for (const auto& stack : list)
+        if (stack)
+          for (const auto& uuid : stack->versionUuids())
+            if (const auto version = versions->version(uuid)) stacked.insert(version->masterUuid());
+      for (const auto& [raw, second] : pairsToStack)
+        if (!stacked.count(raw) && !stacked.count(second))
+          core(std::make_shared<CaptureOneStackCreationTask>("PAIR-" + raw, std::vector<std::string>{raw, second},
+                                                             false));
+    }
     if (list.empty()) return;
     // The oldest generation keeps every member of a collection as a stack of its own.
     if (options._targetLibraryVersion == CaptureOneLibraryVersion::v20) {
@@ -493,14 +556,38 @@ struct ExportRun {
     const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
     const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
     const auto folderIds = coordinator.organizationFolderIds();
+    using Role = CaptureOneCollectionCreationTask::Role;
     std::vector<std::shared_ptr<const Organizable>> items;
+    std::vector<Role> roles;
+    const auto add = [&](std::shared_ptr<const Organizable> item, Role role) {
+      items.push_back(std::move(item));
+      roles.push_back(role);
+    };
     for (const auto& id : projectIds)
-      if (auto project = coordinator.project(id)) items.push_back(project);
+      if (auto project = coordinator.project(id)) add(project, Role::project);
     for (const auto& id : albumIds)
-      if (auto album = coordinator.readerAlbum(id)) items.push_back(album);
-    // A folder tree's folder is also the album of its photos, under the same identifier: one collection.
-    for (const auto& id : folderIds)
-      if (auto folder = coordinator.organizationFolder(id); folder && !albumIds.count(id)) items.push_back(folder);
+      if (auto album = coordinator.readerAlbum(id)) add(album, Role::album);
+    // A folder tree's folder is also the album of its photos, under the same identifier: one
+    // collection. One that holds folders or albums too is a folder of its own, with the album of its
+    // photos beside it: a Capture One album holds no collections.
+    std::set<std::string> parents;
+    for (const auto& item : items)
+      if (item && item->parentUuid()) parents.insert(*item->parentUuid());
+    for (const auto& id : folderIds) {
+      const auto folder = coordinator.organizationFolder(id);
+      if (folder && folder->parentUuid()) parents.insert(*folder->parentUuid());
+    }
+    std::set<std::string> albumsBesideTheirFolder;
+    for (const auto& id : folderIds) {
+      auto folder = coordinator.organizationFolder(id);
+      if (!folder) continue;
+      if (!albumIds.count(id)) {
+        add(folder, Role::folder);
+      } else if (parents.count(id)) {
+        add(folder, Role::folder);
+        albumsBesideTheirFolder.insert(id);
+      }
+    }
     if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
       for (const auto& album : smart->smartAlbums()) {
         if (!album) continue;
@@ -512,7 +599,7 @@ struct ExportRun {
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
           continue;
         }
-        items.push_back(album);
+        add(album, Role::deduced);
       }
     }
     std::set<std::string> written;
@@ -566,9 +653,18 @@ struct ExportRun {
         parent = item->parentUuid();
         if (parent && !written.count(*parent)) parent.reset();
       }
-      const bool isAlbum = dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr;
-      const bool isProject = dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr;
-      core(std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent));
+      const Role role = roles[i];
+      const bool isAlbum =
+          role == Role::album || (role == Role::deduced && dynamic_cast<const AlbumDefinition*>(item.get()) != nullptr);
+      const bool isProject = role == Role::project ||
+                             (role == Role::deduced && dynamic_cast<const ProjectDefinition*>(item.get()) != nullptr);
+      auto task = std::make_shared<CaptureOneCollectionCreationTask>(item, isAlbum, isProject, offset++, parent);
+      if (role == Role::album && albumsBesideTheirFolder.count(item->uuid())) {
+        task->setRole(role, item->uuid() + "||Album");
+      } else {
+        task->setRole(role);
+      }
+      core(std::move(task));
     }
     auto set = std::make_shared<WriterFolder>(creator.uuidOfTremolineCollectionSet,
                                               text("CaptureOne.CollectionSet.Tremoline"));
@@ -711,6 +807,10 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
+  // No conversion model into Capture One is part of this build: what was asked of them is carried.
+  if (mlState == CatalogCreatorMLUsageState::On && _options.shouldTransferDevelopSettings()) {
+    if (const auto code = modelFamilyCode(source)) result.addModelShortfalls(modelShortfallTexts(*code, "CO"), name);
+  }
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);

@@ -27,6 +27,7 @@
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -613,7 +614,8 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 // ---- Keyword text --------------------------------------------------------------------------------
 
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
-                               AdjustmentConversionQuality quality, bool isPreview) {
+                               AdjustmentConversionQuality quality, bool isPreview,
+                               const PhotoDefinition* keywordsAlso) {
   std::vector<std::string> paths;
   const auto add = [&](const std::string& uuid) {
     const auto keyword = run.existing(uuid, "ZKEYWORD");
@@ -621,8 +623,11 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     if (std::find(paths.begin(), paths.end(), *keyword->data) == paths.end()) paths.push_back(*keyword->data);
   };
   if (auto* keywords = capability<HasKeywords>(run.coordinator.readerPointer())) {
-    if (const auto list = keywords->keywords(&photo)) {
-      for (const auto& keyword : *list) add(keyword._uuid);
+    for (const auto* tagged : {&photo, keywordsAlso}) {
+      if (!tagged) continue;
+      if (const auto list = keywords->keywords(tagged)) {
+        for (const auto& keyword : *list) add(keyword._uuid);
+      }
     }
   }
   if (const auto* flags = dynamic_cast<const HasFlags*>(&photo)) {
@@ -728,12 +733,16 @@ std::optional<std::string> ownVersionName(const std::optional<std::string>& vers
 }
 
 // The metadata row every layer of a variant carries, but for its key, its layer and the keyword text.
-ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::optional<IPTC>& iptc,
+// `container` is the photo's metadata container: what the reader's own metadata leaves out comes
+// from it, as the reader hands it on.
+ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::shared_ptr<MetaContainer>& container,
                                   const std::optional<std::string>& versionName,
                                   const std::optional<std::string>& nameAsTitle, PhotoColorTag colorTag,
                                   bool useIPTCStatus) {
   ZVARIANTMETADATA row;
   row.Z_ENT = entity::variantMetadata;
+  std::optional<IPTC> iptc;
+  if (container) iptc = container->iptc;
   if (const auto metadata = photo.metadata()) {
     if (const auto rating = metadata->starRating()) row.ZBASIC_RATING = *rating;
     row.ZBASIC_LABEL = metadata->title();
@@ -742,6 +751,14 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::optio
     row.ZSTATUS_USAGETERMS = metadata->usageTerms();
     row.ZSTATUS_COPYRIGHTNOTICE = metadata->copyright();
     row.ZSTATUS_TITLE = metadata->title();
+  }
+  if (container) {
+    if (!row.ZBASIC_RATING && container->rating) row.ZBASIC_RATING = *container->rating;
+    if (!row.ZBASIC_LABEL) row.ZBASIC_LABEL = row.ZSTATUS_TITLE = container->title;
+    if (!row.ZCONTACT_CREATOR) row.ZCONTACT_CREATOR = container->creator;
+    if (!row.ZCONTENT_DESCRIPTION) row.ZCONTENT_DESCRIPTION = container->description;
+    if (!row.ZSTATUS_USAGETERMS) row.ZSTATUS_USAGETERMS = container->usageTerms;
+    if (!row.ZSTATUS_COPYRIGHTNOTICE) row.ZSTATUS_COPYRIGHTNOTICE = container->rights;
   }
   // The reader names a variant by this title: a copy's name stands in where it has no title.
   if (!row.ZSTATUS_TITLE) row.ZSTATUS_TITLE = nameAsTitle;
@@ -981,6 +998,8 @@ void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adju
     layer.ZUSMAMOUNT = s.sharpeningAmount;
     layer.ZUSMRADIUS = s.sharpeningRadius;
     layer.ZUSMTHRESHOLD = s.sharpeningThreshold;
+    layer.ZNOISEREDUCTIONAMOUNT = s.noiseReduction;
+    layer.ZNOISEDETAILSAMOUNT = s.noiseDetails;
     if (s.straightenAngle) layer.ZROTATION = *s.straightenAngle + rotation;
     if (s.flip) {
       layer.ZFLIP = flipCode(*s.flip);
@@ -1000,6 +1019,8 @@ void applyDevelop(ZVARIANTLAYER& layer, const VariantLayerSettings& s, bool adju
     if (s.sharpeningAmount) layer.ZUSMAMOUNT = s.sharpeningAmount;
     if (s.sharpeningRadius) layer.ZUSMRADIUS = s.sharpeningRadius;
     if (s.sharpeningThreshold) layer.ZUSMTHRESHOLD = s.sharpeningThreshold;
+    if (s.noiseReduction) layer.ZNOISEREDUCTIONAMOUNT = s.noiseReduction;
+    if (s.noiseDetails) layer.ZNOISEDETAILSAMOUNT = s.noiseDetails;
     layer.ZROTATION = s.straightenAngle ? *s.straightenAngle + rotation : rotation;
     layer.ZFLIP = s.flip ? flipCode(*s.flip) : 0;
     if (s.flip && *s.flip == FlipType::FlipBoth) layer.ZROTATION = *layer.ZROTATION + 180.0;
@@ -1058,9 +1079,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
                                   const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
                                   bool useIPTCStatusForVersionName, bool isPreview) {
   std::optional<EXIF> exif;
-  std::optional<IPTC> iptc;
   if (masterContainer) exif = masterContainer->exif;
-  if (versionContainer) iptc = versionContainer->iptc;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
   const auto nameAsTitle = ownVersionName(version.versionName(), master, master.originalFileName());
   VariantRowsAhead rows;
@@ -1073,7 +1092,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
       captureOneWhiteBalanceTexts(stack ? stack->developAdjustment() : std::nullopt, transferDevelopSettings,
                                   recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
                                   recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt);
-  rows.metadata = metadataRowAhead(version, iptc, version.versionName(), nameAsTitle, version.colorTag(),
+  rows.metadata = metadataRowAhead(version, versionContainer, version.versionName(), nameAsTitle, version.colorTag(),
                                    useIPTCStatusForVersionName)
                       .values();
   rows.productID = recipe.productID;
@@ -1101,7 +1120,9 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
         *column = kIdentityCurve;
     }
     if (kind == entity::defaultLayer) {
-      layer.ZROTATION = rotation;
+      // The default layer is the file as it came in: the master's own orientation. The version's
+      // turn is the combined settings'.
+      layer.ZROTATION = static_cast<double>(master.orientation() ? rotationDegrees(master.orientation()) : rotation);
       layer.ZWHITEBALANCE = whiteBalance.defaultLayer;
     } else {
       applyDevelop(layer, settings, false, rotation);
@@ -1114,7 +1135,9 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
 
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
                                                  const MasterDefinition& master, AdjustmentConversionQuality quality,
-                                                 bool useIPTCStatusForVersionName, bool isPreview) {
+                                                 bool useIPTCStatusForVersionName, bool isPreview,
+                                                 const std::optional<std::string>& variantUuid) {
+  const std::string uuid = variantUuid.value_or(version.uuid());
   const auto image = run.existing(master.uuid(), "ZIMAGE");
   if (!image) {
     logError(
@@ -1123,15 +1146,18 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
     return std::nullopt;
   }
   const std::string keywordsText = buildKeywordString(run, version, quality, isPreview);
-  if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
-  const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
+  if (auto known = run.existing(uuid, "ZVARIANT")) return known;
+  const auto variantEntity = run.make(uuid, "ZVARIANT");
   if (!variantEntity) {
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
   auto& ahead = run.rowsAhead;
   VariantRowsAhead rows;
-  if (ahead.variantOf == &version) {
+  if (variantUuid) {
+    rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version), false,
+                            useIPTCStatusForVersionName, isPreview);
+  } else if (ahead.variantOf == &version) {
     if (ahead.variantError) std::rethrow_exception(ahead.variantError);
     rows = std::move(*ahead.variant);
     ahead.variant.reset();
@@ -1155,7 +1181,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // A style made from the version's preset is applied as a style layer of its own.
-  if (const auto style = isPreview ? std::nullopt : appliedStyle(run, version)) {
+  if (const auto style = isPreview || variantUuid ? std::nullopt : appliedStyle(run, version)) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
     inserts.insertMetadata(metadataPK, layerPK);
@@ -1188,7 +1214,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
   row.ZINDEX = 127 * n;
-  row.ZVARIANTUUID = version.uuid();
+  row.ZVARIANTUUID = uuid;
   row.ZADJUSTMENTLAYER = layers[entity::adjustmentLayer];
   row.ZCOMBINEDSETTINGS = layers[entity::combinedLayer];
   row.ZDEFAULTLAYER = layers[entity::defaultLayer];
@@ -1208,7 +1234,8 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
                                                       const VideoMasterDefinition& video) {
   const auto image = run.existing(video.uuid(), "ZIMAGE");
   if (!image) return std::nullopt;
-  const std::string keywordsText = buildKeywordString(run, version, AdjustmentConversionQuality::exact, false);
+  // Readers keep a video's keywords with its master or with its version: the variant takes both.
+  const std::string keywordsText = buildKeywordString(run, version, AdjustmentConversionQuality::exact, false, &video);
   if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
   const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
   if (!variantEntity) return std::nullopt;
@@ -1216,7 +1243,7 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    auto metadata = metadataRowAhead(version, std::nullopt, version.versionName(),
+    auto metadata = metadataRowAhead(version, run.metaContainer(video), version.versionName(),
                                      ownVersionName(version.versionName(), video, video.originalFileName()),
                                      version.colorTag(), false);
     insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);

@@ -144,10 +144,13 @@ bool appendVariantToSession(CaptureOneTaskRun& run, const ImportDefinition& sess
 std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
                                                const GenericEntity& pathLocation, const std::string& fileName,
                                                const ImportDefinition* session);
-/// The variant of a version with its layers and metadata rows.
+/// The variant of a version with its layers and metadata rows. With `variantUuid` the variant is
+/// another image's showing the version (a pair's second file): it gets that uuid, the version's
+/// metadata and geometry, and none of its develop settings.
 std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const VersionDefinition& version,
                                                  const MasterDefinition& master, AdjustmentConversionQuality quality,
-                                                 bool useIPTCStatusForVersionName, bool isPreview);
+                                                 bool useIPTCStatusForVersionName, bool isPreview,
+                                                 const std::optional<std::string>& variantUuid = std::nullopt);
 /// The image row of a master or video without its key, import time, sidecar path and location:
 /// the part that needs no database. `container` is the photo's metadata container.
 captureone_detail::ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
@@ -162,9 +165,11 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video);
 /// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
-/// between keywords; the writer's flag and quality keywords included.
+/// between keywords; the writer's flag and quality keywords included, and the keywords of
+/// `keywordsAlso` (a video's master) too.
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
-                               AdjustmentConversionQuality quality, bool isPreview);
+                               AdjustmentConversionQuality quality, bool isPreview,
+                               const PhotoDefinition* keywordsAlso = nullptr);
 
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.

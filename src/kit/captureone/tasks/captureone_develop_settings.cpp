@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "core/util/number_date_helpers.h"
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/number_text.h"
-#include "kit/aperture/dg_control_point.h"
+#include "kit/lightroom/creator/lightroom_conversion_quality.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -64,18 +66,7 @@ std::string curveDescription(const Curve& curve) {
 }  // namespace
 
 std::string asCaptureOneString(const Curve& curve) {
-  // Capture One rejects a curve with two points at one x (except on the black edge) and expects the
-  // 0..1 scale; a 0..255 curve from another application would otherwise be stored as it is.
-  std::vector<std::string> retained;
-  const DGControlPoint* previous = nullptr;
-  for (const auto& point : curve) {
-    if (!point) continue;
-    const double x = point->x(), y = point->y();
-    const bool candidate = !previous || previous->x() != x || (previous->y() != y && !(x > 0 && y > 0));
-    previous = point.get();
-    if (!candidate || !(x <= 1.005)) continue;
-    retained.push_back(core::formatted(x, 3) + "," + core::formatted(y, 3));
-  }
+  const auto retained = captureOneCurvePoints(curve);
   std::string text;
   for (const auto& pointText : retained) text += (text.empty() ? "" : ";") + pointText;
   if (retained.size() >= 2) return text;
@@ -182,6 +173,11 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
   const std::string neutral = kCaptureOneNeutralWhiteBalance;
   if (isPreview) return {neutral, std::nullopt, neutral};
   const auto* wb = develop ? &develop->color.wb : nullptr;
+  // A Capture One source's own multipliers are written as they are.
+  if (const auto own = wb && transferDevelopSettings ? captureOneOwnMultipliers(*wb, rawLike) : std::nullopt) {
+    const auto text = captureOneWhiteBalanceString((*own)[0], (*own)[1], (*own)[2]);
+    return {rawLike ? asShot.value_or(kCaptureOneFallbackAsShotWhiteBalance) : neutral, text, text};
+  }
   if (!rawLike) {
     CaptureOneWhiteBalanceTexts texts{neutral, neutral, neutral};
     // An edited white of a JPEG would come from the trained models: without them it stays neutral.
@@ -205,16 +201,46 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
   return {shot, std::nullopt, std::nullopt};
 }
 
-std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned) {
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop, const core::CGSize& masterSize,
+                                                std::optional<double> straightenDegrees, bool sidesTurned) {
   if (!crop.isEnabled || crop.newSize.width <= 0 || crop.newSize.height <= 0) return std::nullopt;
-  // The neutral rectangle has its origin at the lower-left corner, as Capture One measures y; its
-  // centre lies on the master as it is, its sides are those of the turned picture.
-  double width = crop.newSize.width;
-  double height = crop.newSize.height;
-  const double centreX = crop.origin.x + width / 2;
-  const double centreY = crop.origin.y + height / 2;
+  const double W = masterSize.width > 0 ? masterSize.width : crop.originalSize.width;
+  const double H = masterSize.height > 0 ? masterSize.height : crop.originalSize.height;
+  // A crop kept in fractions of the image (or of another size of it) lands on the master's pixels.
+  const double sx = crop.originalSize.width > 0 ? W / crop.originalSize.width : 1.0;
+  const double sy = crop.originalSize.height > 0 ? H / crop.originalSize.height : 1.0;
+  double width = crop.newSize.width * sx;
+  double height = crop.newSize.height * sy;
+  double centreX = crop.origin.x * sx + width / 2;
+  double centreY = crop.origin.y * sy + height / 2;
+  if (straightenDegrees && *straightenDegrees != 0 && std::isfinite(*straightenDegrees)) {
+    // The neutral rectangle lies in the bounding box of the turned master, its origin at the lower
+    // left; Capture One keeps its centre on the master itself. The reader's way, turned round: out
+    // of the bounding box, turned back onto the master, from the lower-left corner to the centre.
+    const double theta = *straightenDegrees * M_PI / 180.0;
+    double qx = crop.origin.x * sx, qy = crop.origin.y * sy;
+    if (theta > 0) {
+      qy -= std::round(W * std::sin(theta));
+    } else {
+      qx -= std::round(-H * std::sin(theta));
+    }
+    const double px = qx * std::cos(theta) - qy * std::sin(theta);
+    const double py = qx * std::sin(theta) + qy * std::cos(theta);
+    centreX = px - height * std::sin(theta) + width / 2;
+    centreY = py + height * std::cos(theta) - height / 2;
+  }
   if (sidesTurned) std::swap(width, height);
   return sixDecimals(centreX) + ";" + sixDecimals(centreY) + ";" + sixDecimals(width) + ";" + sixDecimals(height);
+}
+
+AdjustmentConversionQuality captureOneConversionQuality(const CatalogType& source, const ImageAdjustmentStack& stack,
+                                                        ImageType masterType) {
+  using Q = AdjustmentConversionQuality;
+  if (source.rawValue() == CatalogType::captureOne().rawValue()) return Q::original;
+  if (!captureOneDevelopLosses(stack, masterType).empty()) return Q::withLosses;
+  // What the grade counts as lost (sharpening, a black-and-white mix) the writer converts.
+  const auto grade = gradedConversionQuality(stack);
+  return grade == Q::withLosses ? Q::approximate : grade;
 }
 
 VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool transferDevelopSettings) {
@@ -230,7 +256,8 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
   if (const auto crop = stack->cropAdjustment(); crop && crop->isEnabled && !crop->isSyntheticFromRotation) {
     // Capture One keeps the crop's sides in the turned picture: an odd number of quarter turns swaps them.
     const int turns = ((version.rotation().value_or(0) / 90) % 4 + 4) % 4;
-    settings.crop = captureOneCropString(*crop, turns % 2 == 1);
+    const core::CGSize master{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)};
+    settings.crop = captureOneCropString(*crop, master, settings.straightenAngle, turns % 2 == 1);
   }
   if (!transferDevelopSettings) return settings;
   const auto develop = stack->developAdjustment();
@@ -264,6 +291,14 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     if (details.sharpening) settings.sharpeningAmount = *details.sharpening * 10;
     if (details.sharpeningDetail) settings.sharpeningThreshold = *details.sharpeningDetail * 12 / 100;
     if (details.sharpeningRadius) settings.sharpeningRadius = *details.sharpeningRadius * 2.3 / 30 + 0.2;
+  }
+  if (details.isEnabled) {
+    // Capture One's luminance noise reduction is read back as the neutral radius; a source that
+    // keeps an amount instead (Lightroom's luminance smoothing) gives that.
+    const auto luminance =
+        nonZero(details.noiseReductionRadius) ? details.noiseReductionRadius : details.noiseReductionAmount;
+    if (nonZero(luminance)) settings.noiseReduction = std::clamp(*luminance, 0.0, 100.0);
+    if (details.noiseReductionDetail) settings.noiseDetails = std::clamp(*details.noiseReductionDetail, 0.0, 100.0);
   }
 
   const auto& bw = develop->bwChannelMixer;

@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/metadata/file_types.h"
 
 namespace tremoline::kit {
 
@@ -34,6 +37,8 @@ struct VariantLayerSettings {
   std::optional<std::string> colorBalance, colorBalanceShadow, colorBalanceMidtone, colorBalanceHighlight;
   bool hasColorBalance = false;
   std::optional<double> sharpeningAmount, sharpeningRadius, sharpeningThreshold, clarity, clarityStructure, dehaze;
+  /// Luminance noise reduction and its detail, as the reader reads them back.
+  std::optional<double> noiseReduction, noiseDetails;
 };
 
 /// The settings of a version, from its adjustment stack; neutral settings without a stack or when
@@ -44,6 +49,12 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
 /// second point at one x and points beyond x = 1.005 are left out; fewer than two points left give
 /// the identity curve (and a severe log line).
 std::string asCaptureOneString(const Curve& curve);
+
+/// How faithfully a version's edits come into Capture One: a Capture One source's are the original;
+/// a version that loses any edit (`captureOneDevelopLosses`) is lossy, one whose edits are all
+/// converted is approximate, one without edits exact.
+AdjustmentConversionQuality captureOneConversionQuality(const CatalogType& source, const ImageAdjustmentStack& stack,
+                                                        ImageType masterType);
 /// The colour-balance text of a hue (degrees), saturation and lightness; none for no saturation.
 std::optional<std::string> captureOneColorBalanceString(int hue, int saturation, int lightness);
 /// A levels text: four numbers (red, green, blue, luminance) with six decimals, ";" between them.
@@ -81,8 +92,13 @@ CaptureOneWhiteBalanceTexts captureOneWhiteBalanceTexts(const std::optional<Phot
                                                         bool transferDevelopSettings, bool rawLike, bool isTIFF,
                                                         bool isPreview, const std::optional<std::string>& asShot);
 
-/// A crop in Capture One's form "cx;cy;w;h": pixels of the master, centre-based, y from the bottom;
-/// `sidesTurned` (an odd number of quarter turns) gives the sides of the turned picture.
-std::optional<std::string> captureOneCropString(const CropAdjustment& crop, bool sidesTurned = false);
+/// A crop in Capture One's form "cx;cy;w;h": pixels of the master (`masterSize`, the file's own
+/// sides; the crop's original size when unknown), centre-based, y from the bottom, the centre on the
+/// master even when the picture is straightened by `straightenDegrees`; `sidesTurned` (an odd number
+/// of quarter turns) gives the sides of the turned picture. The Capture One reader reads it back onto
+/// the same pixels.
+std::optional<std::string> captureOneCropString(const CropAdjustment& crop, const core::CGSize& masterSize,
+                                                std::optional<double> straightenDegrees = std::nullopt,
+                                                bool sidesTurned = false);
 
 }  // namespace tremoline::kit

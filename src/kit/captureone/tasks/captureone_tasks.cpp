@@ -74,7 +74,15 @@ bool CaptureOneMasterCreationTask::insertSteps(CaptureOneTaskRun& run) {
   if (!image) return false;
   // A master missing from its folder would be missing from the catalog's folder view.
   if (!placeInFolder(run, *location, *image, master_->uuid())) return false;
-  if (!version_) return true;
+  if (!version_) {
+    // Every Capture One image has a variant: a pair's second file shows the pair's version.
+    if (!pairVersion_) return true;
+    const std::string uuid = master_->uuid() + "-PAIR";
+    const auto variant = getAndInsertVariant(run, *pairVersion_, *master_, AdjustmentConversionQuality::exact,
+                                             useIPTCStatusForVersionName_, false, uuid);
+    if (!variant) return false;
+    return !importSession_ || appendVariantToSession(run, *importSession_, uuid, *variant);
+  }
   const auto variant =
       getAndInsertVariant(run, *version_, *master_, conversionQuality_, useIPTCStatusForVersionName_, isPreview_);
   if (!variant) return false;
@@ -142,6 +150,7 @@ bool CaptureOneVideoCreationTask::insertSteps(CaptureOneTaskRun& run) {
 }
 
 BasicTaskResult CaptureOneVideoCreationTask::successResult() const {
+  if (!countsAsVideo_) return BasicTaskResult::withVideoCounts(true, 0, 0);
   return BasicTaskResult::withVideoCounts(true, 1, static_cast<std::int64_t>(versions_.size()));
 }
 
@@ -205,6 +214,12 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   const auto* smart = dynamic_cast<const SmartAlbumDefinition*>(catalogObject_.get());
   const auto* project = dynamic_cast<const ProjectDefinition*>(catalogObject_.get());
   const auto* folder = dynamic_cast<const OrganizationFolder*>(catalogObject_.get());
+  if (role_ != Role::deduced) {
+    if (role_ != Role::album) album = nullptr;
+    if (role_ != Role::project) project = nullptr;
+    if (role_ != Role::folder) folder = nullptr;
+    smart = nullptr;
+  }
   std::int64_t kind = 0;
   if (album) {
     kind = entity::albumCollection;
@@ -252,8 +267,9 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   }
 
   const std::string uuid = catalogObject_->uuid();
-  auto collection = run.existing(uuid, "ZCOLLECTION");
-  if (!collection) collection = run.make(uuid, "ZCOLLECTION");
+  const std::string reference = reference_.value_or(uuid);
+  auto collection = run.existing(reference, "ZCOLLECTION");
+  if (!collection) collection = run.make(reference, "ZCOLLECTION");
   if (!collection) return false;
 
   std::optional<GenericEntity> parent;
@@ -301,7 +317,7 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
       }
     }
   }
-  if (album) populateCollection(run, uuid, album->orderedVersionsUuids(), *collection);
+  if (album) populateCollection(run, reference, album->orderedVersionsUuids(), *collection);
   return true;
 }
 
@@ -407,6 +423,8 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
                                                                     CoordinatorTaskContext& context,
                                                                     ConversionCoordinator& coordinator) {
   if (coordinator.wasWrittenByRun(copyPath_)) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
+  // The counts of its image are taken back here, with the rows.
+  coordinator.forgetCountsAwaiting(copyPath_);
   auto* coContext = dynamic_cast<CaptureOneTaskContext*>(&context);
   if (!coContext || !coContext->entityGenerator) {
     return std::make_unique<BasicTaskResult>(

@@ -28,8 +28,13 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
                                bool isPreview, std::optional<std::string> previewOfVersionUuid = std::nullopt);
   std::string description() const override { return "CaptureOneMasterCreationTask"; }
   std::string debugDescription() const override;
-  /// The second file of a RAW+JPEG pair: written, but the pair counts as one photo.
-  void setPairCompanion() { countsAsMaster_ = false; }
+  /// The second file of a RAW+JPEG pair: written, but the pair counts as one photo. Without a version
+  /// of its own it gets a variant of the pair's version (`pairVersion`), with its metadata and
+  /// without its develop settings, which were made on the other file.
+  void setPairCompanion(VersionDefinitionPtr pairVersion = nullptr) {
+    countsAsMaster_ = false;
+    pairVersion_ = std::move(pairVersion);
+  }
   /// What a worker builds for the task ahead of it.
   void setPreparation(std::shared_ptr<CaptureOneTaskPreparation> preparation) { preparation_ = std::move(preparation); }
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
@@ -50,6 +55,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   bool useIPTCStatusForVersionName_;
   bool isPreview_;
   bool countsAsMaster_ = true;
+  VersionDefinitionPtr pairVersion_;
   std::optional<std::string> previewOfVersionUuid_;
   std::shared_ptr<CaptureOneTaskPreparation> preparation_;
 };
@@ -85,6 +91,8 @@ class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
   CaptureOneVideoCreationTask(VideoMasterDefinitionPtr video, std::vector<VideoVersionDefinitionPtr> versions,
                               ImportDefinitionPtr importSession, std::string fullFolderPath, std::string fileName);
   std::string description() const override { return "CaptureOneVideoCreationTask"; }
+  /// A Live Photo's motion: written beside its still, counted with it as one photo.
+  void setMotionOfStill() { countsAsVideo_ = false; }
 
  protected:
   const char* savepointName() const override { return "videoVersion"; }
@@ -97,6 +105,7 @@ class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
   ImportDefinitionPtr importSession_;
   std::string fullFolderPath_;
   std::string fileName_;
+  bool countsAsVideo_ = true;
 };
 
 /// An album, smart album, project or folder of the source, or one of the writer's own collections.
@@ -109,6 +118,16 @@ class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
   std::string description() const override { return "CaptureOneCollectionCreationTask"; }
   std::string debugDescription() const override;
 
+  /// What the collection is written as. An object a reader hands on in several roles (a takeout's
+  /// folder is an album and a project) is written as the role it was listed in.
+  enum class Role { deduced, album, project, folder };
+  /// `reference` names the collection's entity when the object's uuid names another collection (a
+  /// set that holds both photos and sets: its group, and beside it the album of its photos).
+  void setRole(Role role, std::optional<std::string> reference = std::nullopt) {
+    role_ = role;
+    reference_ = std::move(reference);
+  }
+
  protected:
   const char* savepointName() const override { return "collection"; }
   bool insertSteps(CaptureOneTaskRun& run) override;
@@ -120,6 +139,8 @@ class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
   bool isExtra_;
   std::int64_t zCollectionOffset_;
   std::optional<std::string> parentUuid_;
+  Role role_ = Role::deduced;
+  std::optional<std::string> reference_;
 };
 
 /// A stack of the source: its masters' images as one stack in the folder of the first (the pick);

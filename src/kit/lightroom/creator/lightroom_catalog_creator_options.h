@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kit/conversion/catalog_creator.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/lightroom/lr_library_version.h"
 
 namespace tremoline::kit {

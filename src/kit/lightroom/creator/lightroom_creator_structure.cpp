@@ -12,6 +12,7 @@
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/model/number_keyword_tree.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {

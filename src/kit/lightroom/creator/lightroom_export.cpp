@@ -42,7 +42,9 @@
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
 
@@ -608,6 +610,7 @@ struct ExportRun {
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
                                 lightroomFileFormat(master->fileFormat())});
       }
+      std::optional<std::string> copyOfMaster;
       if (copied) {
         const auto folderPath = masterHelper.absolutePath(location);
         if (!folderPath) {
@@ -615,6 +618,7 @@ struct ExportRun {
                 masterObject);
         } else {
           const std::string copyPath = *folderPath + "/" + name;
+          copyOfMaster = copyPath;
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
           unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
@@ -657,6 +661,8 @@ struct ExportRun {
                                                                     versionUuid == originalUuid, *fileEntity);
         auto* versionRows = dynamic_cast<LRVirtualCopyCreationTask*>(rowsTask.get());
         if (versionRows && companion) versionRows->countsMaster = false;
+        // A version of a copied master counts once the copy is there, also when the run stops first.
+        if (copyOfMaster) rowsTask->setCountedCopy(*copyOfMaster);
         if (versionRows) {
           versionRows->xmpCompute = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(xmpTask);
           if (auto* step = dynamic_cast<LRVersionXMPComputeTask*>(xmpTask.get())) step->makesDevelopSettings = true;
@@ -895,11 +901,13 @@ struct ExportRun {
         coordinator.registerObject(imageId, video->uuid());
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
+        std::optional<std::string> copyOfVideo;
         if (copied) {
           if (const auto folderPath = helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
             unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
+            copyOfVideo = copyPath;
           }
         }
         const auto versions = coordinator.videoVersions(*video);
@@ -922,8 +930,10 @@ struct ExportRun {
           send(state);
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
-          core(lightroom_export_tasks::videoVirtualCopyCreation(imageId, version->masterUuid(), version->uuid(),
-                                                                version->uuid() == masterVersionUuid, *fileEntity));
+          auto videoRows = lightroom_export_tasks::videoVirtualCopyCreation(
+              imageId, version->masterUuid(), version->uuid(), version->uuid() == masterVersionUuid, *fileEntity);
+          if (copyOfVideo) videoRows->setCountedCopy(*copyOfVideo);
+          core(std::move(videoRows));
           videosCollection->addVersionUuid(version->uuid());
           // A virtual copy shares its video's file: an edited copy's own picture is not carried.
           if (const auto* own = dynamic_cast<const VersionWithOwnFile*>(version.get())) {
@@ -1311,6 +1321,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(name);
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  if (const auto usage = context.modelUsage())
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
   // Lightroom renders its previews from the masters: the source's are a cache, told and not lost.
   if (coordinator.readerHasPreviews()) {

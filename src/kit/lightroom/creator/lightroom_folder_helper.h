@@ -8,7 +8,7 @@
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/export_location.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 
 namespace tremoline::kit {

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <utility>
 
-#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/adjustments/number_text.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {

@@ -49,6 +49,8 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
     if (!coordinator.wasWrittenByRun(copy.copyPath)) {
       missing.push_back(&copy);
       missingFiles.insert(copy.fileIdLocal);
+      // The counts of its images are taken back here, with the rows.
+      coordinator.forgetCountsAwaiting(copy.copyPath);
     }
   }
   // The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.

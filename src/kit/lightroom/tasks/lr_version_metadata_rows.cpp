@@ -7,9 +7,9 @@
 
 #include "core/db/database.h"
 #include "core/util/data_utilities.h"
-#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_interned_value_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "core/db/database.h"
-#include "kit/adjustments/lightroom_default_develop_settings.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_codes.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 #include "kit/metadata/meta_utilities.h"

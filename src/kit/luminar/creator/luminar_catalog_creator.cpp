@@ -71,9 +71,8 @@ LuminarCatalogCreator::~LuminarCatalogCreator() {
     close();
   } catch (const std::exception&) {
   }
-  // A destination prepared for a run that never finished (cancelled while the source was read, or
-  // failed) is no catalog: what prepare made goes with the writer.
-  if (_isPrepared && !_exportFinished) removeDestination();
+  // A run that never finished leaves its catalog under the working name, as every catalog writer
+  // does: the conversion decides what of it goes.
 }
 
 std::unique_ptr<CatalogCreatorOptions> LuminarCatalogCreator::options() const { return _options.clone(); }

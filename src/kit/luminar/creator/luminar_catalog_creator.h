@@ -116,6 +116,7 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   /// The topmost folders and files `prepare` made, to remove exactly those.
   std::vector<std::string> _made;
   std::int64_t _editedVersionsWithoutHistory = 0;
+  std::int64_t _versionsWithHistory = 0;
   /// The name under which `source` is copied into `folder`: `name`, else its first free numbered
   /// variant ("<stem><n>.<ext>").
   std::string freeCopyName(const std::string& folder, const std::string& name, const std::string& source);
@@ -124,7 +125,6 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::map<std::string, std::string> _plannedCopies;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
-  bool _exportFinished = false;
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/conversion/catalog_creator.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "platform/resources/string_table.h"
 

@@ -16,6 +16,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
@@ -28,6 +29,7 @@
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/file_types.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
@@ -254,8 +256,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const std::string path = *master->masterPath();
   const std::string copySource = syntheticMasterFilePath.value_or(path);
   const auto stack = version->adjustments();
+  // Luminar turns an image by its file's orientation: a version turned otherwise (by its catalog
+  // alone) is an edit of Luminar's, which the file is read for.
+  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version);
   // A preview shows the edits already rendered: applying them again would edit twice.
-  const bool edited = !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version).hasAnyEdit;
+  const bool edited =
+      !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version, fileRotation).hasAnyEdit;
   // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
   const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
   bool written = false;
@@ -339,15 +345,17 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.isMaster = isFirstVersion;
       fields.isPreview = isSyntheticVersion;
       fields.preparation = preparation;
+      std::shared_ptr<CoordinatorTask> creation;
       if (_options.createReferencedFolders || isSyntheticVersion) {
-        coordinator.addTask(std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields)),
-                            CoordinatorTaskType::coreTask);
+        creation = std::make_shared<LuminarVersionInRefFolderCreationTask>(std::move(fields));
       } else {
-        coordinator.addTask(
+        creation =
             std::make_shared<LuminarMasterCreationTask>(master, version, session, _entityGenerator, isFirstVersion,
-                                                        LuminarImagePlacement{folder, fileName}, preparation),
-            CoordinatorTaskType::coreTask);
+                                                        LuminarImagePlacement{folder, fileName}, preparation);
       }
+      // The image counts once its copy is there.
+      creation->setCountedCopy(destination);
+      coordinator.addTask(creation, CoordinatorTaskType::coreTask);
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
       if (writesHistory)
@@ -362,6 +370,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   }
   const bool editsLost = written && edited && !writesHistory;
   if (editsLost) ++_editedVersionsWithoutHistory;
+  if (written && writesHistory) ++_versionsWithHistory;
   if (editsLost && _options.appVersion != LuminarAppVersion::luminarNeo) {
     result.addIssue(
         CatalogCreatorIssueCategory::catalogEdits,
@@ -416,6 +425,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   send(messageState(luminarText("Luminar.StartingExport")));
   _didNeedVersionsCollection = false;
   _editedVersionsWithoutHistory = 0;
+  _versionsWithHistory = 0;
   _plannedCopies.clear();
   const CatalogType source = reader.getCatalogType();
   // No edit history is written, so no model is ever asked: the result says so.
@@ -433,22 +443,26 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     state.mainProgress = 1.0;
     send(state);
   };
-  // A cancelled run leaves no half-made catalog: what prepare made goes, and the result says so.
-  const auto cancelNow = [&](bool withEvents) {
+  // A cancelled run keeps its catalog under the working name, which the result names: nothing under
+  // the catalog's own name looks complete. After the task run the runner has named it already.
+  const auto cancelNow = [&](bool withEvents, bool named = false) {
     coordinator.finishCancellation();
     close();
-    const std::string where = _pathURL.value_or(_options._outputFolderPath);
-    removeDestination();
     result.setIsCancelled(true);
-    result.addIssue(CatalogCreatorIssueCategory::taskError,
-                    CatalogCreatorIssueSubCategory::message(luminarText(
-                        "CatalogCreator.Message.CancelledPartialDestination", {platform::FormatArg(where)})),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
+    if (!named && _databaseURL) addUnfinishedCatalogIssue(result, *_databaseURL, true);
     complete(result);
     if (withEvents) {
       endState();
       failWith(CatalogCreatorError::cancelled());
     }
+  };
+  // A run that fails once it has begun writing keeps its catalog under the working name too, and says so.
+  const auto failWriting = [&](const std::exception& error) {
+    failWith(error);
+    std::error_code missing;
+    if (_databaseURL && _databaseURL != _finalDatabaseURL && fs::exists(*_databaseURL, missing))
+      addUnfinishedCatalogIssue(result, *_databaseURL, false);
+    complete(result);
   };
   if (coordinator.isCancelled()) return cancelNow(false);
   if (!_masterFolderURL || !_pathURL || !_databaseURL) return failWith(LuminarCatalogCreatorError::inconsistentState());
@@ -595,15 +609,23 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const std::exception& e) {
     endState();
-    return failWith(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
+    return failWriting(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
   }
-  close();
-  if (coordinator.isCancelled()) return cancelNow(true);
+  if (coordinator.isCancelled()) return cancelNow(true, true);
+  try {
+    close();
+  } catch (const std::exception& e) {
+    // Without its usual journal the catalog is not whole: it keeps its working name.
+    endState();
+    return failWriting(CatalogCreatorError::cannotCreateDestination("Cannot complete the catalog " +
+                                                                    _databaseURL.value_or(_options._outputFolderPath) +
+                                                                    ": " + localizedDescriptionOf(e)));
+  }
   try {
     publishCatalog();
   } catch (const CatalogCreatorError& e) {
     endState();
-    return failWith(e);
+    return failWriting(e);
   }
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
 
@@ -614,6 +636,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                 std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face,
                                                                CatalogObjectType::videoMaster});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
+  // The edits written into histories take their values as recorded: no model into Luminar is part
+  // of this build.
+  if (_options._adjustDevelopSettingsUsingML && _versionsWithHistory > 0) {
+    if (const auto code = modelFamilyCode(source); code && *code != "LU")
+      result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);
+  }
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
                   library);
@@ -631,10 +659,15 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                                     platform::FormatArg(LOSSY_CONVERSION_COLLECTION)})),
                   library);
   addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
-  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0)
+  // Neo gets no edit: the summary and the exit status say how many versions arrive unedited.
+  if (_options.appVersion == LuminarAppVersion::luminarNeo && _editedVersionsWithoutHistory > 0) {
+    const std::string versions =
+        std::to_string(_editedVersionsWithoutHistory) + (_editedVersionsWithoutHistory == 1 ? " version" : " versions");
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits,
-                    CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.Neo.NoEdits")), library);
-  _exportFinished = true;
+                    CatalogCreatorIssueSubCategory::missingDataInDestination(
+                        luminarText("CatalogCreator.Message.Neo.NoEdits", {platform::FormatArg(versions)})),
+                    library);
+  }
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -7,7 +7,7 @@
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/export_location.h"
-#include "kit/folders/folder_layout_type.h"
+#include "kit/conversion/folder_layout_type.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
 

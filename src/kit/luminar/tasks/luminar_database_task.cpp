@@ -10,6 +10,7 @@
 
 #include "core/db/database.h"
 #include "core/util/machine_zone.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/metadata/file_types.h"
@@ -336,8 +337,16 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     core::db::Database& db, const MasterDefinition& master, const VersionDefinition& version,
     const std::string& fileName, const GenericEntity& path, GenericEntityGenerator& generator,
     const ImportDefinition* importSession, const std::shared_ptr<MetaContainer>* versionMetadata) {
-  const auto width = wholePixels(master.resolvedPixelWidth());
-  const auto height = wholePixels(master.resolvedPixelHeight());
+  // Luminar's image is its file as the file's own orientation shows it (the reader turns it back
+  // by that orientation); a rotation the source keeps only in its catalog goes into the states.
+  std::optional<CGFloat> shownWidth = master.resolvedPixelWidth(), shownHeight = master.resolvedPixelHeight();
+  if (const auto path = master.masterPath())
+    if (const auto geometry = fileGeometry(*path)) {
+      const auto quarter = [](std::int64_t degrees) { return degrees == 90 || degrees == 270; };
+      if (quarter(master.rotationDegrees()) != quarter(geometry->rotation())) std::swap(shownWidth, shownHeight);
+    }
+  const auto width = wholePixels(shownWidth);
+  const auto height = wholePixels(shownHeight);
   const auto describe = [](const std::optional<std::int64_t>& v) {
     return v ? std::to_string(*v) : std::string("nil");
   };
@@ -358,7 +367,9 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
   if (fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
   // An undated photo stays undated: no creation date, and 0 in the EXIF row, which the reader takes
   // as none.
-  const auto captureDate = master.captureDate();
+  // A Luminar image is the version: its capture time is the version's (a library may date a
+  // version apart from its file), else the master's.
+  const auto captureDate = version.captureDate() ? version.captureDate() : master.captureDate();
   const std::int64_t captureTime = wallClockSeconds(captureDate, 0);
   const std::string key = imageKey(master, version);
   if (auto found = generator.existingEntity(key, std::string("images"))) return found;
@@ -400,9 +411,12 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
         LuminarImageUserAttributes attributes;
         attributes._id_int_64 = userAttributes->id_local;
         attributes._out_id_int_64 = image->id_local;
-        attributes.marker = marker(version.flagStatus());
-        attributes.color = color(version.colorTag());
         const auto metadata = version.metadata();
+        attributes.marker = marker(version.flagStatus());
+        // Luminar's one mark is its favourite and its pick: a favourite of the source keeps it,
+        // unless the photo is rejected.
+        if (attributes.marker == 0 && metadata && metadata->favorite().value_or(false)) attributes.marker = 1;
+        attributes.color = color(version.colorTag());
         const int rating = metadata ? metadata->starRating().value_or(0) : 0;
         attributes.rating = rating < 1 ? 0 : rating;
         attributes.edit_date_int_64 = editTime;

@@ -11,6 +11,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
@@ -136,13 +137,20 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   placement.canCopy = [source](const LuminarResourceToCopy& resource) {
     return source && luminarResourceSource(*source, resource).has_value();
   };
+  // Luminar turns the image by its file's orientation: the states turn it on to the version's own.
+  const auto fileRotation = fileRotationToTurn(version);
+  std::optional<core::CGSize> fileSize;
+  if (const auto path = version.masterPath())
+    if (const auto geometry = fileGeometry(*path)) fileSize = geometry->pixelSize;
   // Luminar 4 and AI write their own kinds of state; Neo gets none.
   LuminarHistoryStates states;
   if (context.appVersion == LuminarAppVersion::luminar4) {
-    states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
+    states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
+                                                                fileRotation, fileSize);
     for (const auto& state : states.luminar4) states.all.push_back(&state);
   } else if (context.appVersion == LuminarAppVersion::luminarAI) {
-    states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr);
+    states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
+                                                           fileRotation, fileSize);
     for (const auto& state : states.ai) states.all.push_back(&state);
   }
   return states;

@@ -14,6 +14,7 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -228,7 +229,7 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
     row.iptc_wide_ch = *iptcText_;
   } else {
     // A given container is used as it is, even an empty one; without one it is made here.
-    row.iptc_wide_ch = container_ ? luminarIptcText(*container_) : luminarIptcText(nullptr, [&] {
+    row.iptc_wide_ch = container_ ? luminarIptcText(*version_, *container_) : luminarIptcText(*version_, nullptr, [&] {
       return MetaUtilities::makeMetaContainer(*version_, false, keywords_, faces_);
     });
   }

@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_geometry.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit {
 namespace {
@@ -22,11 +24,36 @@ void removeFiles(const LuminarPreparedHistory& history) {
 
 }  // namespace
 
-std::optional<std::string> luminarIptcText(const std::shared_ptr<MetaContainer>& given,
+std::optional<std::string> luminarIptcText(const VersionDefinition& version,
+                                           const std::shared_ptr<MetaContainer>& given,
                                            const std::function<std::shared_ptr<MetaContainer>()>& make) {
   try {
     const auto container = given || !make ? given : make();
-    if (container && container->iptc) return container->iptc->toJSON();
+    std::optional<IPTC> iptc;
+    if (container && container->iptc) iptc = *container->iptc;
+    // What the reader hands on as the version's texts is what the catalog shows, where the file's
+    // IPTC lacks it (a takeout's title, a legacy library's caption).
+    if (const auto metadata = version.metadata()) {
+      const auto put = [&](std::optional<std::string> text, auto&& field) {
+        if (!text || text->empty()) return;
+        if (!iptc) iptc.emplace();
+        field(*iptc) = std::move(*text);
+      };
+      put(
+          metadata->title(), [](IPTC & i) -> auto& { return i.status.title; });
+      put(
+          metadata->caption(), [](IPTC & i) -> auto& { return i.content.description; });
+      put(
+          metadata->copyright(), [](IPTC & i) -> auto& { return i.copyright.copyright; });
+      put(
+          metadata->usageTerms(), [](IPTC & i) -> auto& { return i.copyright.usageTerms; });
+      if (const auto creator = metadata->creator(); creator && !creator->empty()) {
+        if (!iptc) iptc.emplace();
+        if (!iptc->contact.creator || iptc->contact.creator->empty())
+          iptc->contact.creator = std::vector<std::string>{*creator};
+      }
+    }
+    if (iptc) return iptc->toJSON();
   } catch (const std::exception&) {
     // A version whose metadata cannot be built is recorded without IPTC.
   }
@@ -63,10 +90,13 @@ std::unique_ptr<TaskResult> LuminarVersionPreparationTask::run(CoordinatorTaskCo
   }
   std::optional<LuminarVersionMetadata> metadata;
   std::optional<LuminarPreparedHistory> history;
+  // The file's size and orientation, which the image row and the states take, are read here on a
+  // worker; the database task finds them remembered.
+  if (const auto path = version_->masterPath()) fileGeometry(*path);
   try {
     metadata = luminarVersionMetadata(coordinator, *version_);
     // The migration record's text too, so that its write only stores it.
-    metadata->iptcText = luminarIptcText(metadata->container);
+    metadata->iptcText = luminarIptcText(*version_, metadata->container);
   } catch (...) {
     metadata.reset();
   }

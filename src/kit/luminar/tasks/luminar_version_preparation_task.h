@@ -13,9 +13,11 @@
 
 namespace tremoline::kit {
 
-/// The IPTC text a migration record stores of a container (made by `make` when none is given);
-/// none without IPTC or when it cannot be made.
-std::optional<std::string> luminarIptcText(const std::shared_ptr<MetaContainer>& container,
+/// The IPTC text a migration record stores of a version: its container's (made by `make` when none
+/// is given), with the texts the version's metadata holds (a title a catalog keeps apart from the
+/// file's IPTC) put in; none when there is nothing to record or it cannot be made.
+std::optional<std::string> luminarIptcText(const VersionDefinition& version,
+                                           const std::shared_ptr<MetaContainer>& container,
                                            const std::function<std::shared_ptr<MetaContainer>()>& make = {});
 
 /// The metadata of a version as its image row and migration record take it: the container with

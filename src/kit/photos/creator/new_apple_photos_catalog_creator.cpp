@@ -261,7 +261,7 @@ void NewApplePhotosCatalogCreator::_readLibrary() {
   auto store = std::make_shared<PhotosOutputStore>(PhotosOutputStore::read(db));
   // The rows follow the library's own numbering: an entity it lacks is no library we can write.
   for (const auto& name : requiredPhotosEntities()) store->entity(name);
-  if (store->hasTable("ZUNIFORMTYPEIDENTIFIER")) store->entity("UniformTypeIdentifier");
+  if (store->hasTable("ZUNIFORMTYPEIDENTIFIER")) store->entity(NewApplePhotosEntity::UniformTypeIdentifier);
   const auto root = db.fetchValue<std::int64_t>(photos_detail::kRootStructureNodeQuery);
   if (!root) throw std::runtime_error("The Photos library " + *_bundleURL + " has no root folder");
   _albumsRootID = *root;
@@ -317,7 +317,7 @@ void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   // An import session is written before its assets; one that got none (its masters all failed or
   // were left out) is no import, and other readers refuse an empty one. The others count and span
   // the assets they got.
-  const auto session = _store->entity("ImportSession");
+  const auto session = _store->entity(NewApplePhotosEntity::ImportSession);
   db.execute(
       "DELETE FROM ZGENERICALBUM WHERE Z_ENT = ? AND ZKIND = 1506 AND NOT EXISTS (SELECT 1 FROM ZASSET WHERE "
       "ZASSET.ZIMPORTSESSION = ZGENERICALBUM.Z_PK)",

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/partial_catalog.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -23,7 +25,9 @@
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/creator/photos_ml_models.h"
+#include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 
@@ -132,9 +136,16 @@ class Placement {
       }
       rootLocation_ = std::make_shared<ExportLocation>(entityOf(root_));
     }
+    // A master's second file (a virtual copy's) goes beside its first.
+    if (const auto earlier = folderOf_.find(&item); earlier != folderOf_.end())
+      return earlier->second.empty() ? named(sourceName) : named(sourceName, earlier->second);
     const auto choice = manager_->location(item, rootLocation_, false);
-    if (!choice || !choice->location || choice->location->relativePath().empty()) return named(sourceName);
+    if (!choice || !choice->location || choice->location->relativePath().empty()) {
+      folderOf_[&item] = {};
+      return named(sourceName);
+    }
     const std::string relative = choice->location->relativePath();
+    folderOf_[&item] = relative;
     const auto folder = checked((fs::path(root_) / relative).string());
     if (folders_.insert(folder).second)
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
@@ -168,6 +179,8 @@ class Placement {
   std::string root_;
   std::set<std::string> taken_;
   std::set<std::string> folders_;
+  // By the master object, which lives as long as the run.
+  std::map<const MasterCatalogObject*, std::string> folderOf_;
   std::unique_ptr<ExportLocationManager> manager_;
   std::shared_ptr<ExportLocation> rootLocation_;
 };
@@ -350,8 +363,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Photos keywords have no hierarchy: a version whose keywords lose their paths says which.
     auto* keywordsOf = capability<HasKeywords>(readerPointer);
     const auto keywordManager = keywordsOf ? keywordsOf->keywordManager() : nullptr;
-    const auto reportFlattenedKeywords = [&](const MasterDefinition& master, const VersionDefinition& version) {
-      const auto list = keywordsOf ? keywordsOf->keywords(&version) : std::nullopt;
+    const auto reportFlattenedKeywords = [&](const PhotoDefinition& item, CatalogObjectProxy object) {
+      const auto list = keywordsOf ? keywordsOf->keywords(&item) : std::nullopt;
       if (!list) return;
       const auto links = photosKeywordLinks(*list, keywordManager.get());
       if (links.flattenedPaths.empty()) return;
@@ -360,9 +373,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                       CatalogCreatorIssueSubCategory::missingDataInDestination(platform::formatText(
                           text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
-                      CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                                version.versionName().value_or(master.fileNameOrName())));
+                      std::move(object));
     };
+    // The master version and file of each still written, for the motion of a Live Photo.
+    struct Still {
+      std::string versionUuid, destination, source;
+    };
+    std::map<std::string, Still> stills;
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
       const auto list = masters->masters(&coordinator);
@@ -396,30 +413,38 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto versions = versionsOf ? versionsOf->versions(*master) : std::nullopt;
         if (!versions || versions->empty()) continue;
         const bool copy = master->fileIsReference() ? copyReferenced : true;
-        // A master with several versions is copied once; every version's asset names that copy.
-        std::optional<std::string> destination;
+        // A master is copied once for its master version. Every other version (a virtual copy) is a
+        // photo of its own in Photos, with its own copy of the file named after it, as a duplicate
+        // in Photos has; a referenced master is named by all of them.
+        std::optional<std::string> shared;
+        const auto masterName = photosOriginalFileName(master->originalFileName(), *path);
         for (const auto& version : *versions) {
           if (!version) continue;
           const auto asset = generator.makeEntity(version->uuid(), std::string("ZASSET"));
-          if (!destination || embed) {
-            std::string target;
+          const bool ownFile = embed || (copy && !version->isMasterVersion());
+          std::string destination;
+          if (!ownFile && shared) {
+            destination = *shared;
+          } else {
             if (embed) {
               std::string extension = lowerExtension(*path);
               if (extension == "jpg") extension = "jpeg";
-              target = masterPlacement.embedded(asset->uuid, extension);
+              destination = masterPlacement.embedded(asset->uuid, extension);
             } else if (copy) {
-              target = masterPlacement.laidOut(*master, photosOriginalFileName(master->originalFileName(), *path),
-                                               _options.folderLayout(), generator);
+              destination = masterPlacement.laidOut(*master, photosVersionFileName(*version, masterName),
+                                                    _options.folderLayout(), generator);
             } else {
-              target = *path;
+              destination = *path;
               queueVolume(*path);
             }
-            if (target != *path)
-              add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            destination = target;
+            if (destination != *path)
+              add(std::make_shared<FileManagerCopyItemTask>(*path, destination), CoordinatorTaskType::coreTask);
+            if (!ownFile) shared = destination;
           }
-          generator.makeEntity(version->uuid(), std::string("destinations"), *destination);
-          reportFlattenedKeywords(*master, *version);
+          generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
+          if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
+          reportFlattenedKeywords(*version, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                                                      version->versionName().value_or(masterName)));
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                                            version->versionName().value_or(master->fileNameOrName())));
@@ -440,6 +465,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           add(preparation, CoordinatorTaskType::preTask);
           auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
           assetTask->setPreparation(std::move(preparation));
+          // A copied master counts once its copy is there.
+          if (destination != *path) assetTask->setCountedCopy(destination);
           add(std::move(assetTask), CoordinatorTaskType::coreTask);
           add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
               CoordinatorTaskType::postFileTask);
@@ -447,6 +474,49 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       }
     }
     send(completionState(3));
+
+    // A Live Photo's motion goes with its still, whether videos are written or not: beside the
+    // still's file under its name ("<uuid>_3.mov" inside the library), and the still's asset is a
+    // Live Photo. A motion that cannot lie there is a video of its own, and the run says so.
+    std::set<std::string> pairedMotions;
+    if (auto* videos = capability<HasVideos>(readerPointer)) {
+      for (const auto& video : videos->videos(&coordinator)) {
+        const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
+        const auto stillUuid = ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+        const auto path = video->masterPath();
+        const auto still = stillUuid ? stills.find(*stillUuid) : stills.end();
+        if (still == stills.end() || !path) continue;
+        std::error_code error;
+        if (!fs::is_regular_file(*path, error)) continue;
+        const fs::path file(still->second.destination);
+        std::optional<std::string> target;
+        if (embed) {
+          target = (file.parent_path() / (file.stem().string() + "_3.mov")).string();
+        } else if (still->second.destination != still->second.source) {
+          target = (file.parent_path() / (file.stem().string() + ".mov")).string();
+        } else {
+          // A still referenced where it lies has its motion beside it under its name, or none.
+          for (const char* extension : {".MOV", ".mov"})
+            if (fs::path(*path) == file.parent_path() / (file.stem().string() + extension)) target = *path;
+        }
+        const auto proxy =
+            CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+        if (!target) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInDestination(
+                              text(_options.ignoreVideos() ? "ApplePhotos.Message.LiveMotionLeftOut"
+                                                           : "ApplePhotos.Message.LiveMotionApart")),
+                          proxy);
+          continue;
+        }
+        if (*target != *path) {
+          coordinator.requireInsideDestination(*target);
+          add(std::make_shared<FileManagerCopyItemTask>(*path, *target), CoordinatorTaskType::coreTask);
+        }
+        generator.makeEntity(still->second.versionUuid, std::string("livePhoto"), *target);
+        pairedMotions.insert(video->uuid());
+      }
+    }
 
     // Videos.
     if (!_options.ignoreVideos() && _videoFolderURL) {
@@ -462,7 +532,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(list.size());
             send(state);
             const auto path = video->masterPath();
-            if (!path) continue;
+            if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
             if (!fs::is_regular_file(*path, error)) {
               result.addIssue(
@@ -487,7 +557,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            generator.makeEntity(video->uuid(), std::string("destinations"), target);
+            generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
+            reportFlattenedKeywords(*video, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                                      video->fileName().value_or(video->uuid())));
             if (!video->captureDate())
               reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                              video->fileName().value_or(video->uuid())));
@@ -495,6 +567,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             add(preparation, CoordinatorTaskType::preTask);
             auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
             assetTask->setPreparation(std::move(preparation));
+            if (target != *path) assetTask->setCountedCopy(target);
             add(std::move(assetTask), CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
                 CoordinatorTaskType::postFileTask);
@@ -576,11 +649,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
   result.addMismatchCountIssues(
       name, std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face});
-  const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);
-  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
-                  library);
+  if (const auto usage = context.modelUsage())
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
+  // What the library cannot hold is reported per item from the capability table by the run.
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -33,7 +33,7 @@ class NewApplePhotosTaskContext final : public CoordinatorTaskContext, public ML
 
   /// The entity number of a name; the store was checked for every name the tasks use when the
   /// writer prepared, so a missing one is an error of the program.
-  std::int64_t entityNumber(const std::string& name) const { return store->entity(name); }
+  std::int64_t entityNumber(NewApplePhotosEntity kind) const { return store->entity(kind); }
   std::string description() const override;
 
   /// Made on first use, once: the source's family where it has one and the options ask for the

@@ -9,7 +9,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
-#include "kit/aperture/dg_control_point.h"
+#include "kit/model/dg_control_point.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 
 namespace tremoline::kit {
@@ -108,6 +108,13 @@ json settingsJSON(const PHAdjustmentContainerSettings& settings) {
 std::optional<std::int64_t> truncated(std::optional<double> value) {
   if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e15) return std::nullopt;
   return static_cast<std::int64_t>(std::trunc(*value));
+}
+
+// A pixel coordinate as Photos stores it: the nearest whole pixel, so a crop moves by half a pixel
+// at most.
+std::optional<std::int64_t> nearestPixel(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e15) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(*value));
 }
 
 std::optional<double> scaled(std::optional<double> value, double by) {
@@ -217,7 +224,17 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
     const double w = version.pixelWidth().value_or(0), h = version.pixelHeight().value_or(0);
     std::optional<core::CGRect> rect;
     if (crop && crop->isEnabled) {
-      rect = core::CGRect(crop->origin.x, crop->origin.y, crop->newSize.width, crop->newSize.height);
+      // The crop's origin lies in the frame of the turned picture's bounds; Photos measures it in
+      // the unturned picture, whose size is the master's (the reader moves it back the same way).
+      double x = crop->origin.x, y = crop->origin.y;
+      const double W = crop->originalSize.width > 0 ? crop->originalSize.width : w;
+      const double H = crop->originalSize.height > 0 ? crop->originalSize.height : h;
+      if (angle != 0 && W > 0 && H > 0) {
+        const double c = std::cos(angle), s = std::sin(std::fabs(angle));
+        x -= (s * H + c * W - W) * 0.5;
+        y -= (c * H + s * W - H) * 0.5;
+      }
+      rect = core::CGRect(x, y, crop->newSize.width, crop->newSize.height);
     } else if (angle != 0 && w > 0 && h > 0) {
       const double c = std::cos(std::fabs(angle)), s = std::sin(std::fabs(angle));
       const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
@@ -225,10 +242,10 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
     }
     if (rect) {
       auto settings = std::make_shared<C::CropSettings>();
-      settings->width = truncated(rect->size.width);
-      settings->height = truncated(rect->size.height);
-      settings->xOrigin = truncated(rect->origin.x);
-      settings->yOrigin = truncated(rect->origin.y);
+      settings->width = nearestPixel(rect->size.width);
+      settings->height = nearestPixel(rect->size.height);
+      settings->xOrigin = nearestPixel(rect->origin.x);
+      settings->yOrigin = nearestPixel(rect->origin.y);
       settings->straightenAngle = angle;
       settings->constraintWidth = 0;
       settings->constraintHeight = 0;
@@ -249,13 +266,28 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       settings->autoValue = wb.whiteBalance == WhiteBalance::autoBalance;
       if (!*settings->autoValue) {
         const auto t = wb.temperature();
-        settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
+        // A white balance relative to the file's own (a JPEG's in Lightroom) is an offset on the
+        // scale (kelvin - 5000) / 100, as the conversion models answer it; an absolute one is kelvin.
+        if (wb.wbModel() == WBModel::RGBTemperatureAndTint)
+          settings->temperature = wb.temperatureOffset().value_or(0) * 100 + 5000;
+        else
+          settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
         settings->tint = wb.tint().value_or(0) * 0.5;
         if (models && t) {
           const auto& model = models->whiteBalanceMLModel();
           const double tint = wb.tint().value_or(0);
-          if (const auto answer = model.predictTemperature(*t, tint, exposureIn)) settings->temperature = *answer;
-          if (const auto answer = model.predictTint(*t, tint, exposureIn)) settings->tint = *answer * 0.5;
+          if (wb.wbModel() == WBModel::RGBTemperatureAndTint) {
+            const double offset = wb.temperatureOffset().value_or(0);
+            const double saturation = color.saturation.value_or(0), vibrance = color.vibrance.value_or(0);
+            if (const auto answer = model.predictRGBTemperature(offset, tint, exposureIn, saturation, vibrance)) {
+              settings->temperature = *answer * 100 + 5000;
+              if (const auto tintAnswer = model.predictRGBTint(offset, tint, exposureIn, saturation, vibrance))
+                settings->tint = *tintAnswer * 0.5;
+            }
+          } else {
+            if (const auto answer = model.predictTemperature(*t, tint, exposureIn)) settings->temperature = *answer;
+            if (const auto answer = model.predictTint(*t, tint, exposureIn)) settings->tint = *answer * 0.5;
+          }
         }
         settings->warmFace = false;
       }

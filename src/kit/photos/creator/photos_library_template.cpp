@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/db/database.h"
+#include "kit/photos/photos_entities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
@@ -175,7 +176,8 @@ bool PhotosOutputStore::hasColumn(const std::string& table, const std::string& c
   return found != columns.end() && found->second.count(column) > 0;
 }
 
-std::int64_t PhotosOutputStore::entity(const std::string& name) const {
+std::int64_t PhotosOutputStore::entity(NewApplePhotosEntity kind) const {
+  const std::string name(entityName(kind));
   const auto found = entities.find(name);
   if (found == entities.end())
     throw std::runtime_error("The Photos library has no entity \"" + name + "\" in its Z_PRIMARYKEY table");
@@ -198,30 +200,31 @@ void PhotosOutputStore::insert(core::db::Database& db, const std::string& table,
   db.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", arguments);
 }
 
-std::map<std::string, std::int64_t> PhotosOutputStore::lastLocalIds(core::db::Database& db) const {
+std::map<std::string, std::int64_t> PhotosOutputStore::lastLocalIds(core::db::Database& db) {
   std::map<std::string, std::int64_t> last;
-  for (const auto& [table, names] : columns) {
-    if (!names.count("Z_PK")) continue;
-    if (const auto value = db.fetchValue<std::int64_t>("SELECT MAX(Z_PK) FROM " + sqlName(table))) last[table] = *value;
+  for (const auto table : allNewApplePhotosTables()) {
+    const auto kind = kit::entity(table);
+    if (const auto value = lastLocalId(kind, db)) last[std::string(tableName(kind))] = *value;
   }
   return last;
 }
 
-const std::vector<std::string>& requiredPhotosEntities() {
-  static const std::vector<std::string> names = {"Asset",
-                                                 "AdditionalAssetAttributes",
-                                                 "ExtendedAttributes",
-                                                 "UnmanagedAdjustment",
-                                                 "Keyword",
-                                                 "Album",
-                                                 "Folder",
-                                                 "GenericAlbum",
-                                                 "AlbumList",
-                                                 "ImportSession",
-                                                 "InternalResource",
-                                                 "FileSystemBookmark",
-                                                 "FileSystemVolume"};
-  return names;
+const std::vector<NewApplePhotosEntity>& requiredPhotosEntities() {
+  using E = NewApplePhotosEntity;
+  static const std::vector<NewApplePhotosEntity> entities = {E::Asset,
+                                                             E::AdditionalAssetAttributes,
+                                                             E::ExtendedAttributes,
+                                                             E::UnmanagedAdjustment,
+                                                             E::Keyword,
+                                                             E::Album,
+                                                             E::Folder,
+                                                             E::GenericAlbum,
+                                                             E::AlbumList,
+                                                             E::ImportSession,
+                                                             E::InternalResource,
+                                                             E::FileSystemBookmark,
+                                                             E::FileSystemVolume};
+  return entities;
 }
 
 void registerCoreDataTriggerFunctions(core::db::Database& db) {

@@ -47,17 +47,18 @@ struct PhotosOutputStore {
   bool hasTable(const std::string& table) const { return columns.count(table) > 0; }
   bool hasColumn(const std::string& table, const std::string& column) const;
   /// The entity number of a name the library must have; throws std::runtime_error naming it otherwise.
-  std::int64_t entity(const std::string& name) const;
+  std::int64_t entity(NewApplePhotosEntity kind) const;
   /// Inserts one row, naming only the columns the table has: a column of another generation is
   /// left out. Throws when the table itself is missing.
   void insert(core::db::Database& db, const std::string& table,
               const std::vector<std::pair<std::string, core::db::DatabaseValue>>& values) const;
-  /// The greatest Z_PK of every table with such a column; empty tables are left out.
-  std::map<std::string, std::int64_t> lastLocalIds(core::db::Database& db) const;
+  /// The greatest Z_PK of each entity's table, under the table's name; empty and missing tables are
+  /// left out.
+  static std::map<std::string, std::int64_t> lastLocalIds(core::db::Database& db);
 };
 
 /// The entity names every conversion writes to; a library without one of them cannot be written.
-const std::vector<std::string>& requiredPhotosEntities();
+const std::vector<NewApplePhotosEntity>& requiredPhotosEntities();
 
 /// The functions Core Data's trigger bodies call, as functions that do nothing, so a statement
 /// that fires a trigger never fails on a missing function.

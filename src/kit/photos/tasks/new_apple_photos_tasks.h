@@ -16,6 +16,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -258,6 +259,11 @@ std::string importSessionReference(const std::string& uuid);
 /// The name a master's file is known by: the source's original name, given the file's own extension
 /// when it has none (some catalogs record the base name only); the file's name without one.
 std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path);
+
+/// The name of the file of a version beyond its master's own (a virtual copy), which becomes a photo
+/// of its own in Photos with its own copy of the file: the master's name with the version's name
+/// ("IMG_1 (Black and white).jpg"); the master's name for a master version.
+std::string photosVersionFileName(const VersionDefinition& version, const std::string& masterFileName);
 
 /// Seconds since 2001-01-01 UTC.
 double photosReferenceSeconds(Date date);

@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +19,10 @@
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
+#include "kit/photos/photos_entities.h"
 #include "kit/photos/photos_schema.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -176,7 +179,7 @@ std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskCo
   const auto entity = made(context, identifier, "ZUNIFORMTYPEIDENTIFIER", newEntities);
   context.store->insert(db, "ZUNIFORMTYPEIDENTIFIER",
                         Values{{"Z_PK", entity.id_local},
-                               {"Z_ENT", context.entityNumber("UniformTypeIdentifier")},
+                               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::UniformTypeIdentifier)},
                                {"Z_OPT", 2},
                                {"ZCONFORMSTOIMAGE", isVideo ? 0 : 1},
                                {"ZCONFORMSTOMOVIE", isVideo ? 1 : 0},
@@ -206,7 +209,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     store.insert(
         db, "ZUNMANAGEDADJUSTMENT",
         Values{{"Z_PK", entity.id_local},
-               {"Z_ENT", context.entityNumber("UnmanagedAdjustment")},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::UnmanagedAdjustment)},
                {"Z_OPT", 2},
                {"ZADJUSTMENTBASEIMAGEFORMAT", 0},
                {"ZADJUSTMENTRENDERTYPES", 0},
@@ -240,7 +243,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
 
   store.insert(db, "ZADDITIONALASSETATTRIBUTES",
                Values{{"Z_PK", attributes.id_local},
-                      {"Z_ENT", context.entityNumber("AdditionalAssetAttributes")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes)},
                       {"Z_OPT", 3},
                       {"ZCLOUDKINDSUBTYPE", 0},
                       {"ZCLOUDRECOVERYSTATE", 0},
@@ -283,7 +286,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
   store.insert(db, "ZEXTENDEDATTRIBUTES",
                Values{{"Z_PK", attributes.id_local},
-                      {"Z_ENT", context.entityNumber("ExtendedAttributes")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ExtendedAttributes)},
                       {"Z_OPT", 1},
                       {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
                       {"ZISO", exif ? DatabaseValue(exif->exposure.ISO) : DatabaseValue()},
@@ -301,7 +304,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     const auto description = made(context, v.uuid, "ZASSETDESCRIPTION", newEntities);
     store.insert(db, "ZASSETDESCRIPTION",
                  Values{{"Z_PK", description.id_local},
-                        {"Z_ENT", context.entityNumber("AssetDescription")},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AssetDescription)},
                         {"Z_OPT", 1},
                         {"ZASSETATTRIBUTES", attributesRow},
                         {"ZLONGDESCRIPTION", *v.caption}});
@@ -309,27 +312,43 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {description.id_local, attributesRow});
   }
 
-  // Creator, copyright and terms are shown by Photos from its edited IPTC row; an older library
-  // without that table keeps them only in the master's own metadata.
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
+  // photo's IPTC place and status too; an older library without that table keeps them only in the
+  // master's own metadata.
   const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms)) && store.hasTable("ZEDITEDIPTCATTRIBUTES") &&
-      store.entities.count("EditedIPTCAttributes")) {
-    const auto iptc = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
+      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
+    const auto iptcEntity = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
-    store.insert(db, "ZEDITEDIPTCATTRIBUTES",
-                 Values{{"Z_PK", iptc.id_local},
-                        {"Z_ENT", context.entityNumber("EditedIPTCAttributes")},
-                        {"Z_OPT", 1},
-                        {"ZASSETATTRIBUTES", attributesRow},
-                        {"ZBYLINE", text(v.creator)},
-                        {"ZCREATORCONTACTINFO", text(v.creator)},
-                        {"ZCOPYRIGHTNOTICE", text(v.copyright)},
-                        {"ZUSAGETERMS", text(v.usageTerms)}});
+    Values row{{"Z_PK", iptcEntity.id_local},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
+               {"Z_OPT", 1},
+               {"ZASSETATTRIBUTES", attributesRow},
+               {"ZBYLINE", text(v.creator)},
+               {"ZCREATORCONTACTINFO", text(v.creator)},
+               {"ZCOPYRIGHTNOTICE", text(v.copyright)},
+               {"ZUSAGETERMS", text(v.usageTerms)}};
+    for (const auto& [column, value] : place) row.emplace_back(column, text(value));
+    store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
     if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
       db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptc.id_local, attributesRow});
+                 {iptcEntity.id_local, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -339,6 +358,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
     importSession = session->id_local;
   const bool hasKeywords = v.keywords && !v.keywords->empty();
+  const bool livePhoto = !v.isVideo && existing(context, v.uuid, "livePhoto").has_value();
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
@@ -346,13 +366,13 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     computed = entity.id_local;
     store.insert(db, "ZCOMPUTEDASSETATTRIBUTES",
                  Values{{"Z_PK", entity.id_local},
-                        {"Z_ENT", context.entityNumber("ComputedAssetAttributes")},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ComputedAssetAttributes)},
                         {"Z_OPT", 1},
                         {"ZASSET", asset->id_local}});
   }
   store.insert(db, "ZASSET",
                Values{{"Z_PK", asset->id_local},
-                      {"Z_ENT", context.entityNumber("Asset")},
+                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::Asset)},
                       {"Z_OPT", 5},
                       {"ZAVALANCHEPICKTYPE", 0},
                       {"ZCAMERAPROCESSINGADJUSTMENTSTATE", 0},
@@ -371,11 +391,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZHIDDEN", 0},
                       {"ZHIGHFRAMERATESTATE", 0},
                       {"ZKIND", v.isVideo ? 1 : 0},
-                      {"ZKINDSUBTYPE", 0},
+                      // A Live Photo's still: its motion lies beside its file.
+                      {"ZKINDSUBTYPE", livePhoto ? 2 : 0},
                       {"ZORIENTATION", currentOrientation},
                       {"ZPACKEDACCEPTABLECROPRECT", 0},
                       {"ZPACKEDBADGEATTRIBUTES", (hasKeywords ? 1 : 0) + (v.isRawImage ? 6 : 0)},
-                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : 1},
+                      {"ZPLAYBACKSTYLE", v.isVideo ? 4 : (livePhoto ? 3 : 1)},
                       {"ZPLAYBACKVARIATION", 0},
                       {"ZSAVEDASSETTYPE", embedMediaInLibrary ? 3 : 10},
                       {"ZTHUMBNAILINDEX", 0},
@@ -411,8 +432,8 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     return "Inserting asset #" + std::to_string(asset->id_local) + " " + v.masterPath + " ";
   });
   if (hasKeywords) {
-    const auto a = context.entityNumber("AdditionalAssetAttributes");
-    const auto k = context.entityNumber("Keyword");
+    const auto a = context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes);
+    const auto k = context.entityNumber(NewApplePhotosEntity::Keyword);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "KEYWORDS (Z_" + std::to_string(a) +
                             "ASSETATTRIBUTES, Z_" + std::to_string(k) + "KEYWORDS)\nvalues (?, ?)";
     std::set<std::int64_t> linked;
@@ -431,7 +452,7 @@ std::int64_t exifCode(std::optional<EXIF::EXIFOrientation> orientation) {
 
 std::optional<std::int64_t> destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid,
                                           std::string& path) {
-  const auto entity = existing(context, uuid, "destinations");
+  const auto entity = existing(context, uuid, std::string(kPhotosDestinationsCategory));
   if (!entity || !entity->data) return std::nullopt;
   path = *entity->data;
   return entity->id_local;
@@ -473,7 +494,9 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
-    v.originalFileName = photosOriginalFileName(master->originalFileName(), v.masterPath);
+    // A virtual copy is a photo of its own, known by its own name.
+    v.originalFileName =
+        photosVersionFileName(*version_, photosOriginalFileName(master->originalFileName(), v.masterPath));
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
@@ -515,6 +538,9 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);
   v.duration = video_->finiteDuration();
   v.isVideo = true;
+  if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer()))
+    if (const auto list = keywords->keywords(video_.get()))
+      v.keywords = photosKeywordLinks(*list, keywords->keywordManager().get()).keywords;
   // A video's place and camera values reach the asset as a photo's do.
   v.metaContainer = MetaUtilities::makeMetaContainer(*video_, false, KeywordList{}, std::nullopt);
   if (const auto metadata = video_->metadata()) {
@@ -645,7 +671,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     store.insert(
         db, "ZINTERNALRESOURCE",
         Values{{"Z_PK", entity.id_local},
-               {"Z_ENT", context.entityNumber("InternalResource")},
+               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::InternalResource)},
                {"Z_OPT", 1},
                {"ZCLOUDDELETESTATE", 0},
                {"ZCLOUDLOCALSTATE", 0},
@@ -714,7 +740,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
       }
       store.insert(db, "ZFILESYSTEMBOOKMARK",
                    Values{{"Z_PK", bookmark->id_local},
-                          {"Z_ENT", context.entityNumber("FileSystemBookmark")},
+                          {"Z_ENT", context.entityNumber(NewApplePhotosEntity::FileSystemBookmark)},
                           {"Z_OPT", 1},
                           {"ZRESOURCE", masterEntity.id_local},
                           {"ZPATHRELATIVETOVOLUME", relative},

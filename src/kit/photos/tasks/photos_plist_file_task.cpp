@@ -12,6 +12,7 @@
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 
@@ -84,8 +85,9 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
       if (written(image->byFixingOrientation(orientation ? std::optional<std::uint32_t>(rawValue(*orientation))
                                                          : std::nullopt)))
         return std::make_unique<BasicTaskResult>(true);
+      return noPreview();
     }
-    return noPreview();
+    // A preview that does not decode (a cached thumbnail in the source's own form) is as none.
   }
 
   const auto thumbnail = coordinator.thumbnail(*version_);

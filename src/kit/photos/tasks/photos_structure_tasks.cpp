@@ -5,7 +5,9 @@
 #include <set>
 
 #include "core/db/database.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -55,6 +57,15 @@ std::string photosOriginalFileName(const std::optional<std::string>& originalFil
   if (!originalFileName || originalFileName->empty()) return file.filename().string();
   if (!std::filesystem::path(*originalFileName).extension().empty()) return *originalFileName;
   return *originalFileName + file.extension().string();
+}
+
+std::string photosVersionFileName(const VersionDefinition& version, const std::string& masterFileName) {
+  if (version.isMasterVersion()) return masterFileName;
+  auto name = version.versionName().value_or("");
+  if (name.empty() || isUntitledVersionName(name)) name = "Copy";
+  const std::filesystem::path file(masterFileName);
+  // The version's name is outside input: it only ever joins the file's name as one plain component.
+  return core::sanitizedPathComponent(file.stem().string() + " (" + name + ")" + file.extension().string());
 }
 
 PhotosKeywordLinks photosKeywordLinks(const std::vector<CatalogKeyword>& keywords, const KeywordManager* manager) {
@@ -187,8 +198,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                         {"ZENDDATE", end},
                         {"ZTITLE", title},
                         {"ZUUID", entity.uuid}});
-    const auto g = context.entityNumber("GenericAlbum");
-    const auto l = context.entityNumber("AlbumList");
+    const auto g = context.entityNumber(NewApplePhotosEntity::GenericAlbum);
+    const auto l = context.entityNumber(NewApplePhotosEntity::AlbumList);
     const std::string table = "Z_" + std::to_string(g) + "ALBUMLISTS";
     if (store.hasTable(table))
       db.execute("INSERT INTO " + table + " (Z_" + std::to_string(g) + "ALBUMS, Z_" + std::to_string(l) +
@@ -198,7 +209,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
   const auto createFolder = [&](const std::string& reference, const std::string& title,
                                 std::optional<std::int64_t> parentId) {
     const auto entity = makeEntity(context, reference, "ZGENERICALBUM", newEntities);
-    insertGeneric(entity, title, context.entityNumber("Folder"), 4000, parentId, std::nullopt, std::nullopt, {});
+    insertGeneric(entity, title, context.entityNumber(NewApplePhotosEntity::Folder), 4000, parentId, std::nullopt,
+                  std::nullopt, {});
     return entity;
   };
   const auto createAlbum = [&](const std::string& reference, const std::string& title,
@@ -216,8 +228,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       // An undated member leaves the album's span alone: no date is no date of 2001.
       if (date) dates.push_back(photosReferenceSeconds(*date));
     }
-    const auto a = context.entityNumber("Album");
-    const auto s = context.entityNumber("Asset");
+    const auto a = context.entityNumber(NewApplePhotosEntity::Album);
+    const auto s = context.entityNumber(NewApplePhotosEntity::Asset);
     insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()), keyAsset, dates);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "ASSETS (Z_" + std::to_string(a) + "ALBUMS, Z_" +
                             std::to_string(s) + "ASSETS, Z_FOK_" + std::to_string(s) + "ASSETS) values (?, ?, ?) ";
@@ -293,7 +305,7 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
   try {
     context.store->insert(db, "ZGENERICALBUM",
                           Values{{"Z_PK", entity.id_local},
-                                 {"Z_ENT", context.entityNumber("ImportSession")},
+                                 {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ImportSession)},
                                  {"Z_OPT", 2},
                                  {"ZCACHEDCOUNT", count},
                                  {"ZCACHEDPHOTOSCOUNT", count},
@@ -330,7 +342,7 @@ std::unique_ptr<TaskResult> NewApplePhotosKeywordTask::work(core::db::Database& 
   try {
     context.store->insert(db, "ZKEYWORD",
                           Values{{"Z_PK", entity.id_local},
-                                 {"Z_ENT", context.entityNumber("Keyword")},
+                                 {"Z_ENT", context.entityNumber(NewApplePhotosEntity::Keyword)},
                                  {"Z_OPT", 2},
                                  {"ZTITLE", keyword_.name},
                                  {"ZUUID", entity.uuid}});
@@ -350,7 +362,7 @@ std::unique_ptr<TaskResult> NewApplePhotosVolumeTask::work(core::db::Database& d
   try {
     context.store->insert(db, "ZFILESYSTEMVOLUME",
                           Values{{"Z_PK", entity.id_local},
-                                 {"Z_ENT", context.entityNumber("FileSystemVolume")},
+                                 {"Z_ENT", context.entityNumber(NewApplePhotosEntity::FileSystemVolume)},
                                  {"Z_OPT", 1},
                                  {"ZNAME", volume_.localizedName()},
                                  {"ZUUID", entity.uuid},

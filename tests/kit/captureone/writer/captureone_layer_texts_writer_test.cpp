@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "kit/adjustments/color_mix.h"
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 
@@ -124,6 +127,14 @@ TEST(CaptureOneLevelsWriter, WrittenLevelsReadBack) {
 namespace tremoline::kit {
 namespace {
 
+class StoredStack final : public StoredImageAdjustmentStack {
+ public:
+  explicit StoredStack(PhotoDevelopmentAdjustment develop) : StoredImageAdjustmentStack({16, 12}, false, 0, 0) {
+    _developAdjustment = std::move(develop);
+  }
+  std::string description() const override { return "stored stack"; }
+};
+
 PhotoDevelopmentAdjustment withWhiteBalance(WhiteBalance preset, std::optional<double> temperature,
                                             std::optional<double> tint) {
   PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
@@ -175,10 +186,83 @@ TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
   ASSERT_TRUE(tiff.combined);
   EXPECT_NE(*tiff.combined, generic);
   EXPECT_EQ(tiff.adjustment, tiff.combined);
+  // A Capture One source's own multipliers of a JPEG's white are written as they are, and read back.
+  auto own = withWhiteBalance(WhiteBalance::custom, std::nullopt, std::nullopt);
+  own.color.wb.setXyzJPEG(std::array<float, 3>{2.1f, 1.0f, 1.6f});
+  own.color.wb.setWBModel(WBModel::XYZCaptureOneJPEG);
+  const auto jpeg = captureOneWhiteBalanceTexts(own, true, false, false, false, std::nullopt);
+  EXPECT_EQ(jpeg.combined, std::string("2.100000;1.000000;1.600000"));
+  EXPECT_EQ(jpeg.adjustment, jpeg.combined);
+  captureone_detail::ZVARIANTLAYER layer, defaultLayer;
+  layer.ZWHITEBALANCE = jpeg.combined;
+  PhotoDevelopmentAdjustment read(CatalogType::captureOne());
+  captureone_detail::applyCaptureOneLayer(read, layer, defaultLayer, std::string("/a.jpg"), false, false, std::nullopt);
+  ASSERT_TRUE(read.color.wb.xyzJPEG());
+  EXPECT_NEAR((*read.color.wb.xyzJPEG())[0], 2.1, 1e-6);
+  EXPECT_NEAR((*read.color.wb.xyzJPEG())[2], 1.6, 1e-6);
+  EXPECT_TRUE(captureOneDevelopLosses(StoredStack(own), ImageType::JPG).empty());
   // Three decimals, written with six; Y = 0 gives no text.
   EXPECT_EQ(captureOneWhiteBalanceString(0.4321, 1, 0.6789), "0.432000;1.000000;0.679000");
   EXPECT_EQ(captureOneWhiteBalanceFromXYZ(0.95047, 1, 1.08883), "0.950000;1.000000;1.089000");
   EXPECT_FALSE(captureOneWhiteBalanceFromXYZ(0.5, 0, 0.5));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A crop written as Capture One's text and read back with the reader lands on the same pixels of
+// the master, straightened or not, whatever the quarter turn, and a crop kept in fractions of the
+// image lands on the master's pixels.
+TEST(CaptureOneCropWriter, ACropReadsBackOnTheSamePixels) {
+  struct Case {
+    const char* name;
+    core::CGSize original;
+    core::CGPoint origin;
+    core::CGSize size;
+    double straighten;  // degrees, 0 for none
+    int quarterTurns;
+  };
+  const core::CGSize master{6000, 4000};
+  const std::vector<Case> cases{
+      {"unturned", master, {1000, 500}, {2000, 1000}, 0, 0},
+      {"a quarter turn", master, {1000, 500}, {2000, 1000}, 0, 1},
+      {"half a turn", master, {37, 12}, {5001, 3333}, 0, 2},
+      {"straightened anticlockwise", master, {431, 612}, {4800, 3200}, 2.5, 0},
+      {"straightened clockwise", master, {152, 398}, {5200, 3100}, -3.75, 0},
+      {"straightened and turned", master, {300, 250}, {3000, 3500}, 7.25, 3},
+      {"a large angle", master, {1800, 900}, {2500, 1400}, -30, 1},
+      {"in fractions", {1, 1}, {0.2, 0.1}, {0.5, 0.8}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CropAdjustment crop;
+    crop.isEnabled = true;
+    crop.originalSize = c.original;
+    crop.origin = c.origin;
+    crop.newSize = c.size;
+    const std::optional<double> angle = c.straighten != 0 ? std::optional<double>(c.straighten) : std::nullopt;
+    const auto text = captureOneCropString(crop, master, angle, c.quarterTurns % 2 == 1);
+    ASSERT_TRUE(text);
+    captureone_detail::ZVARIANTLAYER layer;
+    layer.ZCROP = *text;
+    layer.ZROTATION = 90.0 * c.quarterTurns + c.straighten;
+    CropAdjustment read;
+    read.originalSize = master;
+    captureone_detail::applyCaptureOneCrop(read, layer);
+    ASSERT_TRUE(read.isEnabled);
+    const double sx = master.width / c.original.width, sy = master.height / c.original.height;
+    EXPECT_NEAR(read.origin.x, c.origin.x * sx, 0.5);
+    EXPECT_NEAR(read.origin.y, c.origin.y * sy, 0.5);
+    EXPECT_NEAR(read.newSize.width, c.size.width * sx, 0.5);
+    EXPECT_NEAR(read.newSize.height, c.size.height * sy, 0.5);
+  }
+  // No crop without a kept rectangle.
+  CropAdjustment empty;
+  empty.isEnabled = true;
+  EXPECT_FALSE(captureOneCropString(empty, master));
 }
 
 }  // namespace

@@ -179,13 +179,13 @@ TEST(CaptureOnePreviews, ALossyVersionGetsItsPreviewAsAnImageNamedAfterItsMaster
   tests::TemporaryFolder folder;
   const auto jpeg = [](std::size_t w) { return tests::LightroomPreviewsFixture::jpeg(w, w * 2 / 3); };
   const std::vector<std::uint8_t> damaged(64, 0x5A);
-  // The sharpened ones cannot be carried, the exposed one only approximately, the plain one exactly;
-  // the last one's preview stream is damaged.
-  const auto source =
-      lightroomSource(folder.path(), {{"SHARP", "\xE5\xA4\x9C\xE6\x99\xAF", "Sharpness = 90", {jpeg(12), jpeg(24)}},
-                                      {"EXPOSED", "exposed", "Exposure2012 = 0.5", {jpeg(12)}},
-                                      {"PLAIN", "plain", std::nullopt, {jpeg(12)}},
-                                      {"DAMAGED", "damaged", "Sharpness = 90", {damaged, damaged}}});
+  // The sharpened ones lose their vibrance (Capture One has none), the exposed one comes across
+  // approximately, the plain one exactly; the last one's preview stream is damaged.
+  const auto source = lightroomSource(
+      folder.path(), {{"SHARP", "\xE5\xA4\x9C\xE6\x99\xAF", "Sharpness = 90,\nVibrance = 40", {jpeg(12), jpeg(24)}},
+                      {"EXPOSED", "exposed", "Exposure2012 = 0.5", {jpeg(12)}},
+                      {"PLAIN", "plain", std::nullopt, {jpeg(12)}},
+                      {"DAMAGED", "damaged", "Sharpness = 90,\nVibrance = 40", {damaged, damaged}}});
   CaptureOneCatalogCreatorOptions options("WithPreviews", CaptureOneLibraryVersion::v23,
                                           (folder.path() / "out").string());
   options._previewImportType = PreviewImportType::WhenLossy;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
@@ -20,9 +22,9 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
@@ -186,6 +188,107 @@ TEST(CaptureOneRoundTripDevelop, CorrectedColoursAndVignettingReadBack) {
   const auto other = reader->version("W1-BW");
   ASSERT_TRUE(other && other->adjustments() && other->adjustments()->developAdjustment());
   EXPECT_FALSE(other->adjustments()->developAdjustment()->hslChannelMixer.isEnabled);
+}
+
+// A Lightroom crop lands on the same pixels of the master in Capture One (within half a pixel),
+// straightened or not, on a photo turned by a quarter.
+TEST(CaptureOneRoundTripDevelop, CropsLandOnTheSamePixels) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'CropLeft = 0.05,\nCropTop = 0.1,\nCropRight = "
+        "0.9,\nCropBottom = 0.85', 'CropLeft = 0.1,\nCropTop = 0.2,\nCropRight = 0.7,\nCropBottom = 0.9')");
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'ConvertToGrayscale = true', "
+        "'ConvertToGrayscale = true,\nHasCrop = true,\nCropLeft = 0.25,\nCropTop = 0.125,\nCropRight = "
+        "0.75,\nCropBottom = 0.625')");
+  }
+  const auto source = lightroomReader(sourcePath);
+  CaptureOneCatalogCreatorOptions options("Crops", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  for (const char* uuid : {"W1", "W1-BW"}) {
+    SCOPED_TRACE(uuid);
+    const auto original = source->version(uuid);
+    ASSERT_TRUE(original && original->adjustments() && original->adjustments()->cropAdjustment());
+    const auto expected = *original->adjustments()->cropAdjustment();
+    ASSERT_TRUE(expected.isEnabled && !expected.isSyntheticFromRotation);
+    const auto version = reader->version(uuid);
+    ASSERT_TRUE(version && version->adjustments() && version->adjustments()->cropAdjustment());
+    const auto crop = *version->adjustments()->cropAdjustment();
+    EXPECT_TRUE(crop.isEnabled);
+    EXPECT_NEAR(crop.origin.x, expected.origin.x, 0.5);
+    EXPECT_NEAR(crop.origin.y, expected.origin.y, 0.5);
+    EXPECT_NEAR(crop.newSize.width, expected.newSize.width, 0.5);
+    EXPECT_NEAR(crop.newSize.height, expected.newSize.height, 0.5);
+    const auto straighten = version->adjustments()->straightenAdjustment();
+    const auto expectedStraighten = original->adjustments()->straightenAdjustment();
+    EXPECT_EQ(straighten.has_value(), expectedStraighten.has_value());
+    if (straighten && expectedStraighten) {
+      EXPECT_NEAR(straighten->rotation, expectedStraighten->rotation, 1e-9);
+    }
+  }
+}
+
+// A Lightroom JPEG's edits as Capture One holds them: dehaze and luminance noise reduction arrive;
+// vibrance, texture and the relative white balance (which needs the trained models) do not, and
+// the run names them for that version, which alone gets the lossy mark.
+TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = replace(text, 'Temperature = 5600,\nTint = 10,', "
+        "'IncrementalTemperature = 41,\nIncrementalTint = 10,\nVibrance = 20,\nDehaze = 15,\nTexture = 10,\n"
+        "LuminanceSmoothing = 30,\nLuminanceNoiseReductionDetail = 60,')");
+  }
+  const auto source = lightroomReader(sourcePath);
+  CaptureOneCatalogCreatorOptions options("Develop", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  const auto version = reader->version("W1");
+  ASSERT_TRUE(version && version->adjustments() && version->adjustments()->developAdjustment());
+  const auto develop = *version->adjustments()->developAdjustment();
+  ASSERT_TRUE(develop.effects.dehaze);
+  EXPECT_NEAR(*develop.effects.dehaze, 15, 1e-6);
+  ASSERT_TRUE(develop.details.noiseReductionRadius && develop.details.noiseReductionDetail);
+  EXPECT_NEAR(*develop.details.noiseReductionRadius, 30, 1e-6);
+  EXPECT_NEAR(*develop.details.noiseReductionDetail, 60, 1e-6);
+  EXPECT_FALSE(develop.effects.texture.value_or(0) != 0);
+
+  const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(
+      DestinationFeature::developSettings);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object : outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                         CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(named, std::vector<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white "
+                                            "balance 41/10, texture 10"});
+
+  // The quality keyword: lossy on the version that lost something, none on the photos without edits.
+  const auto keywordsOf = [&](const std::string& uuid) {
+    std::set<std::string> names;
+    const auto read = reader->version(uuid);
+    if (read)
+      for (const auto& keyword : reader->keywords(read.get()).value_or(std::vector<CatalogKeyword>{}))
+        names.insert(keyword.name.value_or(""));
+    return names;
+  };
+  const std::string lossy = platform::localized("CatalogCreator.Keywords.LossyQualityKeyword");
+  const std::string approximate = platform::localized("CatalogCreator.Keywords.ApproximateQualityKeyword");
+  EXPECT_TRUE(keywordsOf("W1").count(lossy));
+  for (const char* plain : {"M2", "W3"}) {
+    EXPECT_FALSE(keywordsOf(plain).count(lossy)) << plain;
+    EXPECT_FALSE(keywordsOf(plain).count(approximate)) << plain;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,

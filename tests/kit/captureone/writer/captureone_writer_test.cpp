@@ -22,13 +22,14 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -567,9 +568,11 @@ class GradedStack final : public StoredImageAdjustmentStack {
   std::string description() const override { return "graded stack"; }
 };
 
-// A Lightroom version's edits are converted into Capture One's, never kept as they are: they are
-// graded like any other application's, and only a Capture One source keeps its own.
-TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
+// A version's edits are graded by what Capture One keeps of them: the lossy mark goes only to a
+// version that loses something (vibrance, which Capture One lacks); edits the writer converts
+// (exposure, sharpening) are approximate, whatever the source; no edit is exact, and only a Capture
+// One source keeps its own.
+TEST(CaptureOneConversionQuality, OnlyAVersionThatLosesSomethingIsLossy) {
   CaptureOneCatalogCreatorOptions options("Graded", CaptureOneLibraryVersion::v23, "/nonexistent");
   const auto creator = CaptureOneCatalogCreator::make(&options);
   ASSERT_TRUE(creator);
@@ -580,6 +583,9 @@ TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
   sharpened._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
   sharpened._developAdjustment->details.isEnabled = true;
   sharpened._developAdjustment->details.sharpening = 60;
+  GradedStack vibrant;
+  vibrant._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  vibrant._developAdjustment->color.vibrance = 25;
   const GradedStack untouched;
   using Q = AdjustmentConversionQuality;
   struct Case {
@@ -589,10 +595,35 @@ TEST(CaptureOneConversionQuality, ALightroomVersionIsGradedLikeAnyOtherSource) {
   };
   for (const auto& [source, stack, quality] :
        {Case{CatalogType::lightroom(), exposed, Q::approximate},
-        Case{CatalogType::lightroom(), sharpened, Q::withLosses}, Case{CatalogType::lightroom(), untouched, Q::exact},
-        Case{CatalogType::aperture(), exposed, Q::approximate},
-        Case{CatalogType::captureOne(), sharpened, Q::original}})
+        Case{CatalogType::lightroom(), sharpened, Q::approximate},
+        Case{CatalogType::lightroom(), vibrant, Q::withLosses}, Case{CatalogType::lightroom(), untouched, Q::exact},
+        Case{CatalogType::aperture(), exposed, Q::approximate}, Case{CatalogType::fileSystem(), untouched, Q::exact},
+        Case{CatalogType::googlePhotos(), vibrant, Q::withLosses},
+        Case{CatalogType::captureOne(), vibrant, Q::original}})
     EXPECT_EQ(creator->conversionQuality(source, stack), quality) << source.name() << " " << stack.description();
+  EXPECT_EQ(captureOneDevelopLosses(vibrant, ImageType::JPG), std::vector<std::string>{"vibrance 25"});
+
+  // A curve left with one point (Photos keeps its black point apart) has no shape Capture One can
+  // hold: it is written straight, and said so; a curve of two points or more comes across.
+  GradedStack curved;
+  curved._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::newApplePhotos());
+  auto& curves = curved._developAdjustment->curves;
+  curves.isEnabled = true;
+  curves.blueCurve = Curve{std::make_shared<DGControlPoint>(0.25, 0.2)};
+  curves.rgbCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.5, 0.6),
+                          std::make_shared<DGControlPoint>(1, 1)};
+  EXPECT_EQ(captureOneDevelopLosses(curved, ImageType::JPG), std::vector<std::string>{"a curve of one point (blue)"});
+  EXPECT_EQ(creator->conversionQuality(CatalogType::newApplePhotos(), curved), Q::withLosses);
+  // The white balance of a JPEG needs the trained models; a TIFF's follows from its temperature.
+  GradedStack white;
+  white._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  white._developAdjustment->color.wb.isEnabled = true;
+  white._developAdjustment->color.wb.whiteBalance = WhiteBalance::custom;
+  white._developAdjustment->color.wb.setTemperature(6500.0);
+  white._developAdjustment->color.wb.setTint(10.0);
+  EXPECT_EQ(captureOneDevelopLosses(white, ImageType::JPG), std::vector<std::string>{"white balance 6500/10"});
+  EXPECT_TRUE(captureOneDevelopLosses(white, ImageType::TIFF).empty());
+  EXPECT_EQ(captureOneDevelopLosses(white, ImageType::RAW), std::vector<std::string>{"white balance 6500/10"});
 }
 
 }  // namespace
@@ -641,6 +672,102 @@ TEST(CaptureOneCopies, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasN
     EXPECT_TRUE(copies.count(c[2])) << c[2] << " among " << ::testing::PrintToString(copies);
   }
   EXPECT_EQ(names, expected);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/file_text.h"
+#include "support/kit/photos/photos_library_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// A Live Photo's motion arrives with its still: copied beside it under its name, a movie of the
+// catalog in the still's folder, and counted as part of the photo, not as a video of its own.
+TEST(CaptureOneLivePhotos, TheMotionArrivesBesideItsStill) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  auto sample = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "source",
+                                                             tremoline::testing::currentPhotosGenerations()[4]);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
+  }
+  std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
+                std::ios::binary)
+      << "motion of the sunset";
+  CaptureOneCatalogCreatorOptions options("Live", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(sample.package.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  core::db::Database db(*outcome.catalogPath);
+  const auto folderOf = [&](const std::string& file) {
+    return db.fetchValue<std::int64_t>("SELECT ZIMAGELOCATION FROM ZIMAGE WHERE ZIMAGEFILENAME = ?", {file});
+  };
+  ASSERT_TRUE(folderOf("IMG_1001.jpeg"));
+  EXPECT_EQ(folderOf("IMG_1001.mov"), folderOf("IMG_1001.jpeg")) << "the motion lies beside its still";
+  const auto still = db.fetchValue<std::string>(
+      "SELECT ZRELATIVEPATH FROM ZPATHLOCATION WHERE Z_PK = (SELECT ZIMAGELOCATION FROM ZIMAGE WHERE "
+      "ZIMAGEFILENAME = 'IMG_1001.jpeg')");
+  ASSERT_TRUE(still);
+  const auto motion = folder.path() / "out" / "Masters" / "IMG_1001.mov";
+  ASSERT_TRUE(fs::exists(motion)) << *still;
+  EXPECT_EQ(tests::readText(motion), "motion of the sunset");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZIMAGECLASSIFICATION FROM ZIMAGE WHERE ZIMAGEFILENAME = ?",
+                                        {std::string("IMG_1001.mov")}),
+            6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "the clip of its own, not the motion";
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// An unknown capture time stays unknown: the image has none and its variant reads back without one.
+// A version without a time of its own under a dated master shows its image's, and the run says so.
+TEST(CaptureOneCaptureTimes, AnUnknownTimeStaysUnknownAndAVersionWithoutOneIsReported) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "files";
+  fs::create_directories(files);
+  testing::FakeCatalog catalog;
+  for (const char* name : {"undated.jpg", "dated.jpg"}) {
+    std::ofstream(files / name) << name;
+    testing::FakeMasterRow master;
+    master.uuid = std::string("M-") + name;
+    master.fileName = name;
+    master.masterPath = (files / name).string();
+    if (std::string(name) == "dated.jpg") master.captureDate = Date(std::chrono::seconds(1'600'000'000));
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({std::string("V-") + name, master.uuid, std::nullopt});
+  }
+  CaptureOneCatalogCreatorOptions options("Times", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  {
+    core::db::Database db(*outcome.catalogPath);
+    EXPECT_FALSE(db.fetchValue<double>("SELECT ZEXP_DATE FROM ZIMAGE WHERE ZIMAGEFILENAME = 'undated.jpg'"));
+    EXPECT_TRUE(db.fetchValue<double>("SELECT ZEXP_DATE FROM ZIMAGE WHERE ZIMAGEFILENAME = 'dated.jpg'"));
+  }
+  const auto reader = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto undated = reader->version("V-undated.jpg");
+  ASSERT_TRUE(undated);
+  EXPECT_FALSE(undated->captureDate()) << "no import time, no epoch";
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::captureTimes);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object :
+       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(named, std::vector<std::string>{"dated.jpg: no capture time of its own"});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -14,6 +14,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/preview_capabilities.h"
 #include "support/image_fixtures.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"

@@ -14,7 +14,7 @@
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "support/kit/engine/engine_fake_reader.h"
-#include "support/kit/lrwriter/lr_task_fixture.h"
+#include "support/kit/lightroom/lr_task_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {

@@ -20,8 +20,8 @@
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
-#include "support/kit/lrwriter/lightroom_full_catalog.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
 
@@ -172,7 +172,9 @@ void expectCompleteLibrary(const fs::path& bundle, const fs::path& templateBundl
                                           {"ZADDITIONALASSETATTRIBUTES", "AdditionalAssetAttributes"}}) {
     const auto maxKey = written.fetchValue<std::int64_t>("SELECT MAX(Z_PK) FROM " + table);
     const auto recorded = written.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = ?", {entity});
-    if (maxKey) { EXPECT_EQ(recorded, maxKey) << entity; }
+    if (maxKey) {
+      EXPECT_EQ(recorded, maxKey) << entity;
+    }
   }
 }
 
@@ -294,18 +296,20 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   expectCompleteLibrary(bundle, templateBundle);
 
   auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
-  // Four photo versions (one a virtual copy) and the video; the shared master is copied once.
+  // Four photo versions (one a virtual copy) and the video; the virtual copy is a photo of its own,
+  // with its own copy of the file.
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 0"), 4);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 1"), 1);
-  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 4);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 5);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZDATECREATED IS NULL"), 0);
   EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(0), 0);
   // An edited photo has its adjustment data where Photos looks for it.
   db.forEachRow("SELECT ZUUID, ZHASADJUSTMENTS FROM ZASSET WHERE ZKIND = 0", {}, [&](const core::db::Row& row) {
     const auto uuid = row.get<std::string>(0).value_or("");
     const auto letter = uuid.substr(0, 1);
-    if (row.get<std::int64_t>(1) == 1) { 
-      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid; }
+    if (row.get<std::int64_t>(1) == 1) {
+      EXPECT_TRUE(fs::is_regular_file(bundle / "resources" / "renders" / letter / (uuid + ".plist"))) << uuid;
+    }
   });
 
   auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
@@ -328,66 +332,29 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
 namespace tremoline::kit {
 namespace {
 
-std::string textOf(const ListingRow& row, std::string_view field) {
-  const auto* found = row.field(field);
-  if (!found) return {};
-  const auto* text = std::get_if<std::string>(&found->value);
-  return text ? *text : std::string();
-}
-
-ListingRow* rowOf(CatalogListing& listing, std::string_view section, const std::string& key) {
-  for (auto& s : listing.sections)
-    if (s.name == section)
-      for (auto& row : s.rows)
-        if (row.key == key) return &row;
-  return nullptr;
-}
-
-// Photos gives a virtual copy an asset, and so a master, of its own, named after the same file.
-// The listing of the library names those rows as the source names the copy ("file|copy:name",
-// its master "file#copy"), and the other rows of that file without the "#2" of equal keys. A copy
-// is found by its file and its name in the library ("file|Untitled" for one without a title).
-CatalogListing withCopiesNamed(CatalogListing listing, const std::map<std::string, std::string>& copyNames) {
-  const auto base = [](std::string key) {
-    const auto bar = key.find('|');
-    std::string path = key.substr(0, bar);
-    if (const auto hash = path.rfind('#'); hash != std::string::npos) path.erase(hash);
-    return path;
-  };
-  for (auto& section : listing.sections) {
-    if (section.name != "versions") continue;
-    for (auto& row : section.rows) {
-      const std::string file = base(row.matchKey);
-      const std::string masterId = textOf(row, "master");
-      if (const auto copy = copyNames.find(file + "|" + textOf(row, "name")); copy != copyNames.end()) {
-        row.matchKey = file + "|copy:" + copy->second;
-        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file + "#copy";
-        listing.matchKeys["masters"][masterId] = file + "#copy";
-      } else {
-        row.matchKey = file + "|master";
-        if (auto* master = rowOf(listing, "masters", masterId)) master->matchKey = file;
-        listing.matchKeys["masters"][masterId] = file;
-      }
-      listing.matchKeys["versions"][row.key] = row.matchKey;
-    }
-  }
-  return listing;
+// Photos gives a virtual copy an asset, and so a master, of its own: a copy of the file named after
+// the virtual copy ("file (name).jpg"). The source's copy is listed under that name.
+std::string asWrittenCopy(const std::string&, const std::string& key) {
+  const auto copy = key.find("|copy:");
+  if (copy == std::string::npos) return key;
+  const fs::path file(key.substr(0, copy));
+  return file.stem().string() + " (" + key.substr(copy + 6) + ")" + file.extension().string() + "|master";
 }
 
 // What a Photos library made from a Lightroom catalog cannot hold, or holds differently, each with
 // its reason.
 std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
   return {
-      {"masters", "", "each asset of Photos has a master of its own: the virtual copy's names the same file",
-       "東京 夜.jpg#copy", true},
-      {"versions", "master", "the virtual copy's asset has a master of its own", "東京 夜.jpg|copy:"},
-      {"versions", "isMaster", "every asset of Photos is the version of its own master", "東京 夜.jpg|copy:"},
+      {"masters", "", "each asset of Photos has a master of its own: the virtual copy's is a copy of the file",
+       "東京 夜 (Black and white).jpg", true},
+      {"versions", "master", "the virtual copy's asset has a master of its own", "東京 夜 (Black and white).jpg|"},
+      {"versions", "isMaster", "every asset of Photos is the version of its own master",
+       "東京 夜 (Black and white).jpg|"},
       {"masters", "path", "the masters are copied beside the new library"},
       {"masters", "resolvedPath", "the masters are copied beside the new library"},
       {"masters", "resolvedBy", "the library's masters are found where it records them"},
       {"masters", "name", "Lightroom names a master by its base name, Photos by its file name"},
       {"masters", "importSession", "the virtual copy's asset belongs to the import of its file", "東京 夜.jpg#copy"},
-      {"masters", "captureDate", "the EXIF time stamp Photos keeps holds whole seconds"},
       {"videos", "path", "the video is copied beside the new library"},
       {"videos", "resolvedBy", "the library's videos are found where it records them"},
       {"videos", "captureDateOffset",
@@ -401,17 +368,11 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "label", "Photos has no colour labels"},
       {"versions", "favorite", "Photos records every asset as favourite or not"},
       {"versions", "name", "Photos names an asset without a title Untitled"},
-      {"versions", "location", "the writer keeps no IPTC location"},
-      {"versions", "city", "the writer keeps no IPTC location"},
-      {"versions", "state", "the writer keeps no IPTC location"},
-      {"versions", "country", "the writer keeps no IPTC location"},
-      {"versions", "countryCode", "the writer keeps no IPTC location"},
       {"versions", "people", "Photos' people are faces, which the writer does not write"},
       {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
       {"versions", "captureDateOffset",
        "Photos records an offset for every date: the machine's where the source has none"},
       {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
-      {"versions", "rotation", "an edited asset is upright in Photos: its turn is in its adjustment data"},
       {"versions", "curves.*", "Photos' curves have no points of their own for the source's luma curve"},
       {"versions", "whiteBalance.*", "Photos measures white balance by its own temperature scale"},
       {"versions", "details.*", "the source's sharpening is Lightroom's default"},
@@ -441,9 +402,9 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   source->load(CatalogLoadingHint::standard);
   auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
   ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
-  const auto expected = testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey);
-  const auto actual = withCopiesNamed(testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey),
-                                      {{"東京 夜.jpg|Untitled", "Black and white"}});
+  const auto expected = testing::rewrittenMatchKeys(
+      testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey), asWrittenCopy);
+  const auto actual = testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey);
   const auto losses = lightroomIntoPhotosLosses();
   for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
@@ -526,8 +487,12 @@ TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
     for (const auto& master : photos->masters(nullptr)) {
       ASSERT_TRUE(master->masterPath());
       EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
-      if (embed) { EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u); }
-      if (!embed) { EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u); }
+      if (embed) {
+        EXPECT_EQ(master->masterPath()->rfind((bundle / "originals").string(), 0), 0u);
+      }
+      if (!embed) {
+        EXPECT_EQ(master->masterPath()->rfind((folder.path() / "source").string(), 0), 0u);
+      }
     }
   }
 }
@@ -632,9 +597,10 @@ TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
     paths.insert(fs::relative(*video->masterPath(), folder.path() / "out").string());
   }
   // By the wall clock of the capture (18:45 at -05:00 on 2 December is still December); the
-  // decomposed name stays as the source spells it.
+  // decomposed name stays as the source spells it, and the virtual copy's file lies beside its master's.
   EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
-                                          "Masters/2023/12/東京 夜.jpg", "Videos/2019/06/clip.mov"}));
+                                          "Masters/2023/12/東京 夜.jpg",
+                                          "Masters/2023/12/東京 夜 (Black and white).jpg", "Videos/2019/06/clip.mov"}));
 }
 
 }  // namespace
@@ -702,7 +668,12 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
                     "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
                     "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
                     {std::string("東京 夜.jpg")}),
-            (std::vector<std::string>{"Anna", "Secret", "Tokyo", "Tokyo"}));
+            (std::vector<std::string>{"Anna", "Secret", "Tokyo"}));
+  EXPECT_EQ(textsOf(db,
+                    "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
+                    "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
+                    {std::string("東京 夜 (Black and white).jpg")}),
+            (std::vector<std::string>{"Tokyo"}));
   EXPECT_NE(csv.find("\"Places|Japan|Tokyo\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"Places|Harbour\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("Black and white"), std::string::npos) << csv;
@@ -725,7 +696,7 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   EXPECT_EQ(textsOf(db,
                     "SELECT x.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = "
                     "a.ZADDITIONALATTRIBUTES WHERE a.ZHASADJUSTMENTS = 1"),
-            (std::vector<std::string>{"東京 夜.jpg", "東京 夜.jpg"}));
+            (std::vector<std::string>{"東京 夜 (Black and white).jpg", "東京 夜.jpg"}));
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 2);
   std::size_t plists = 0;
   for (const auto& entry : fs::recursive_directory_iterator(bundle / "resources" / "renders"))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/model/version_preview.h"
+#include "kit/reader/preview_capabilities.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/engine/engine_fake_reader.h"
 

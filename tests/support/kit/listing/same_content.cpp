@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -70,6 +71,15 @@ bool coversField(const std::string& allowed, const std::string& field) {
   return allowed.size() > 1 && allowed.back() == '*' && startsWith(field, allowed.substr(0, allowed.size() - 1));
 }
 
+// A row prefix, or with a leading "*" a row suffix ("*|master": every master version).
+bool coversRow(const std::string& allowed, const std::string& row) {
+  if (!allowed.empty() && allowed[0] == '*') {
+    const auto suffix = allowed.substr(1);
+    return row.size() >= suffix.size() && row.compare(row.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+  return startsWith(row, allowed);
+}
+
 // "2023-12-02T18:45:31.270-05:00" without its offset; the text as it is when it has none.
 std::string withoutOffset(const std::string& text) {
   const auto t = text.find('T');
@@ -78,18 +88,38 @@ std::string withoutOffset(const std::string& text) {
   return sign == std::string::npos ? text : text.substr(0, sign);
 }
 
+// "2023-12-02T18:45:31.270" without its fraction of a second.
+std::string withoutFraction(const std::string& text) {
+  const auto t = text.find('T');
+  const auto dot = text.find('.', t == std::string::npos ? 0 : t);
+  if (t == std::string::npos || dot == std::string::npos) return text;
+  auto end = dot + 1;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  return text.substr(0, dot) + text.substr(end);
+}
+
 const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vector<AllowedLoss>& allowedLosses) {
   // A capture time whose wall clock came through and whose offset did not is the loss of the
-  // offset, which the row lists on its own.
-  if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty() &&
-      withoutOffset(difference.expected) == withoutOffset(difference.actual)) {
+  // offset, which the row lists on its own; one whose whole seconds came through and whose
+  // fraction did not, the loss of the fraction ("captureDateFraction").
+  if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty()) {
+    const auto expected = withoutOffset(difference.expected), actual = withoutOffset(difference.actual);
     auto offset = difference;
     offset.field = "captureDateOffset";
-    if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
+    if (expected == actual) {
+      if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
+    } else if (withoutFraction(expected) == actual) {
+      auto fraction = difference;
+      fraction.field = "captureDateFraction";
+      const auto* loss = allowedBy(fraction, allowedLosses);
+      const bool sameOffset = difference.expected.substr(expected.size()) == difference.actual.substr(actual.size());
+      if (loss && (sameOffset || allowedBy(offset, allowedLosses))) return loss;
+    }
   }
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
-           startsWith(difference.row, loss.row) && (!loss.onlyAdded || difference.added);
+           coversRow(loss.row, difference.row) && (!loss.onlyAdded || difference.added) &&
+           (loss.expected.empty() || difference.expected == loss.expected);
   });
   return found == allowedLosses.end() ? nullptr : &*found;
 }
@@ -127,8 +157,16 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
         const ListingValue vb = b ? comparable(actual, *b) : ListingValue{};
         if (sameValue(va, vb)) continue;
         if (name.find('.') != std::string::npos && isNeutral(va) && isNeutral(vb)) continue;
+        // A reference to a row the listing does not hold (a tree's top folder, a library's own
+        // top-level container) is a reference to the top, as none is.
+        const auto unlisted = [](const ListingValue& v) {
+          const auto* text = std::get_if<std::string>(&v);
+          return text && *text == "(not listed)";
+        };
+        const auto nothing = [](const ListingValue& v) { return std::holds_alternative<std::monostate>(v); };
+        if ((unlisted(va) && nothing(vb)) || (nothing(va) && unlisted(vb))) continue;
         differences.push_back({section.name, row.matchKey, name, a ? listingValueText(va) : "(no field)",
-                               b ? listingValueText(vb) : "(no field)", a == nullptr});
+                               b ? listingValueText(vb) : "(no field)", a == nullptr || nothing(va)});
       }
     }
     for (const auto& [key, row] : actualRows) differences.push_back({section.name, key, "", "", "row", true});

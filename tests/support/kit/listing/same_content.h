@@ -16,14 +16,18 @@ namespace tremoline::kit::testing {
 /// A difference a conversion is allowed to make, with the reason. An empty field allows rows of the
 /// section to be missing from or added to the second listing; "*" allows any field of the section,
 /// "curves.*" any field of that group. A row prefix limits the allowance to rows whose match key
-/// starts with it.
+/// starts with it; a row that begins with "*" to those whose key ends with the rest ("*|master").
 struct AllowedLoss {
   std::string section;
   std::string field;
   std::string reason;
   std::string row = {};
-  /// Only where the first listing has no such field or row: something the destination adds.
+  /// Only where the first listing has no such field or row, or no value in the field: something
+  /// the destination adds.
   bool onlyAdded = false;
+  /// Only where the first listing's value reads so ("null", "\"\""): a destination that records a
+  /// value where the source has none.
+  std::string expected = {};
 };
 
 struct ContentDifference {
@@ -34,7 +38,7 @@ struct ContentDifference {
   std::string field;
   std::string expected;
   std::string actual;
-  /// The first listing has no such field or row.
+  /// The first listing has no such field or row, or no value in the field: the second adds it.
   bool added = false;
 
   /// "versions /Photos/IMG_1.jpg|master rating: 3 -> null".

@@ -1,0 +1,105 @@
+#include "kit/adjustments/captureone_develop_losses.h"
+
+#include "core/util/number_date_helpers.h"
+
+namespace tremoline::kit {
+
+// Capture One rejects a curve with two points at one x (except on the black edge) and expects the
+// 0..1 scale; a 0..255 curve from another application would otherwise be stored as it is.
+std::vector<std::string> captureOneCurvePoints(const Curve& curve) {
+  std::vector<std::string> retained;
+  const DGControlPoint* previous = nullptr;
+  for (const auto& point : curve) {
+    if (!point) continue;
+    const double x = point->x(), y = point->y();
+    const bool candidate = !previous || previous->x() != x || (previous->y() != y && !(x > 0 && y > 0));
+    previous = point.get();
+    if (!candidate || !(x <= 1.005)) continue;
+    retained.push_back(core::formatted(x, 3) + "," + core::formatted(y, 3));
+  }
+  return retained;
+}
+
+std::size_t captureOneCurvePointCount(const Curve& curve) { return captureOneCurvePoints(curve).size(); }
+
+std::optional<std::array<float, 3>> captureOneOwnMultipliers(const PhotoDevelopmentAdjustment::WB& wb, bool raw) {
+  if (wb.isAsShot() || !wb.xyzRAW()) return std::nullopt;
+  if (wb.wbModel() != (raw ? WBModel::XYZCaptureOneRAW : WBModel::XYZCaptureOneJPEG)) return std::nullopt;
+  return wb.xyzRAW();
+}
+
+namespace {
+
+bool nonZero(const std::optional<double>& value) { return value && *value != 0; }
+
+std::string numberWords(double value) {
+  std::string text = core::formatted(value, 2);
+  while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+bool isRendered(ImageType type) { return type != ImageType::RAW && type != ImageType::DNG && type != ImageType::TIFF; }
+
+}  // namespace
+
+std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& stack, ImageType masterType) {
+  std::vector<std::string> lost;
+  if (stack.hasNonSupportedAdjustments()) lost.emplace_back("settings of the source's own tools");
+  if (stack.hasStandardAdjustmentsAppliedLocally()) lost.emplace_back("settings applied locally");
+  if (const auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments)
+    lost.emplace_back("local adjustments");
+  if (const auto redEye = stack.redEyeAdjustment(); redEye && redEye->isEnabled && redEye->spotCount > 0)
+    lost.emplace_back("red-eye corrections");
+  if (const auto g = stack.gradientBasedCorrections(); g && g->isEnabled && g->gradientCount > 0)
+    lost.emplace_back("graduated filters");
+  if (const auto c = stack.circularGradientBasedCorrections(); c && c->isEnabled && c->gradientCount > 0)
+    lost.emplace_back("radial filters");
+  if (const auto p = stack.paintBasedCorrections(); p && p->isEnabled && p->areaCount > 0)
+    lost.emplace_back("brushed corrections");
+  const auto develop = stack.developAdjustment();
+  if (!develop) return lost;
+  const auto& color = develop->color;
+  if (color.isEnabled && nonZero(color.vibrance)) lost.push_back("vibrance " + numberWords(*color.vibrance));
+  const auto& wb = color.wb;
+  if (!wb.isAsShot() && !captureOneOwnMultipliers(wb, !isRendered(masterType))) {
+    // Only a TIFF's white follows from its temperature and tint; the others need trained models.
+    const bool tiffWhite = masterType == ImageType::TIFF && wb.temperature() && wb.tint();
+    const bool renderedEdit = wb.hasTemperatureTintOffset() || (wb.isCustomized() && wb.temperature() && wb.tint());
+    if (isRendered(masterType) ? renderedEdit : !tiffWhite) {
+      std::string text = "white balance";
+      if (wb.temperature() && wb.tint()) text += " " + numberWords(*wb.temperature()) + "/" + numberWords(*wb.tint());
+      lost.push_back(text);
+    }
+  }
+  const auto& effects = develop->effects;
+  if (effects.isEnabled && nonZero(effects.texture)) lost.push_back("texture " + numberWords(*effects.texture));
+  const auto& details = develop->details;
+  if (details.isEnabled) {
+    if (nonZero(details.noiseReductionContrast)) lost.emplace_back("noise reduction contrast");
+    if (nonZero(details.colorNoiseReduction) || nonZero(details.colorNoiseReductionDetail) ||
+        nonZero(details.colorNoiseReductionSmoothness))
+      lost.emplace_back("colour noise reduction");
+  }
+  const auto& curves = develop->curves;
+  if (curves.isEnabled && curves.hasCustomCurves()) {
+    const std::pair<const std::optional<Curve>*, const char*> channels[] = {{&curves.rgbCurve, "RGB"},
+                                                                            {&curves.redCurve, "red"},
+                                                                            {&curves.greenCurve, "green"},
+                                                                            {&curves.blueCurve, "blue"},
+                                                                            {&curves.lumaCurve, "luminance"}};
+    for (const auto& [curve, name] : channels) {
+      // A curve left with one point has no shape Capture One can hold: it is written straight.
+      if (*curve && !(*curve)->empty() && captureOneCurvePointCount(**curve) < 2)
+        lost.push_back(std::string("a curve of one point (") + name + ")");
+    }
+  }
+  const auto& bw = develop->bwChannelMixer;
+  if (bw.isEnabled && bw.bwColorMix && (bw.bwColorMix->orangeValue != 0 || bw.bwColorMix->purpleValue != 0))
+    lost.emplace_back("the orange and purple of the black-and-white mix");
+  if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) lost.emplace_back("Apple Photos' black-and-white mix");
+  if (develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount))
+    lost.emplace_back("lens vignetting correction");
+  return lost;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,147 @@
+// The Lightroom reader's people and detected faces.
+
+#include "core/db/database.h"
+#include "core/db/row.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_queries.h"
+
+namespace tremoline::kit {
+
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Faces ---------------------------------------------------------------------------------
+
+void LightroomCatalogHelper::buildFacesIfNeeded() {
+  if (photoFaces_) return;
+  photoFaces_.emplace();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kPeopleQuery, {}, [&](const Row& row) {
+        const auto uuid = optionalColumn<std::string>(row, "id_global");
+        const auto name = optionalText(row, "name");
+        if (!uuid || !name) return;
+        photoFaces_->insert_or_assign(
+            *uuid, LightroomFaceDefinition(*uuid, *name, *name, std::nullopt,
+                                           requireColumn<std::int64_t>(row, "id_local", "AgLibraryKeyword")));
+      });
+    });
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessFaces, message);
+  }
+}
+
+std::vector<LightroomFaceDefinition> LightroomCatalogHelper::faces() {
+  buildFacesIfNeeded();
+  std::vector<LightroomFaceDefinition> result;
+  for (const auto& [uuid, face] : *photoFaces_) result.push_back(face);
+  return result;
+}
+
+std::optional<LightroomFaceDefinition> LightroomCatalogHelper::face(const std::string& withUuid) {
+  buildFacesIfNeeded();
+  const auto it = photoFaces_->find(withUuid);
+  if (it == photoFaces_->end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::readDetectedFaces(
+    std::string_view query, const core::db::StatementArguments& arguments,
+    const std::function<std::string(const Row&)>& faceIdOf) {
+  std::vector<DetectedFacePtr> result;
+  if (!hasFaceTables_) return result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(query, arguments, [&](const Row& row) {
+        const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
+                   try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
+                   brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
+        const auto version = optionalColumn<std::string>(row, "versionUuid");
+        if (!tlx || !tly || !trx || !try_ || !blx || !bly || !brx || !bry || !version) return;
+        if (auto face = makeDetectedFace(*version, faceIdOf(row), *tlx, *trx, *bly, *try_, *bry,
+                                         optionalColumn<std::string>(row, "imageOrientation"))) {
+          result.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    const std::string message =
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what();
+    TREMOLINE_KIT_LOG(LogLevel::severe, message);
+    throw CatalogError(CatalogError::Case::cannotAccessDetectedFaces, message);
+  }
+  return result;
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
+  return readDetectedFaces(q::kUnnamedFacesQuery, {}, [](const Row& row) {
+    return "unnamed-" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
+  });
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {
+  return readDetectedFaces(q::kFacesOfPersonQuery, {forFace.keywordTag},
+                           [&forFace](const Row&) { return forFace.uuid; });
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces() {
+  std::vector<DetectedFacePtr> result;
+  for (const auto& [version, faces] : facesForVersions_) result.insert(result.end(), faces.begin(), faces.end());
+  return result;
+}
+
+DetectedFacePtr LightroomCatalogHelper::detectedFace(const std::string& withUuid) {
+  const auto bar = withUuid.find('|');
+  if (bar == std::string::npos) return nullptr;
+  const auto it = facesForVersions_.find(withUuid.substr(0, bar));
+  if (it == facesForVersions_.end()) return nullptr;
+  for (const auto& face : it->second) {
+    if (face->uuid() == withUuid) return face;
+  }
+  return nullptr;
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const std::string& forId) {
+  const auto person = face(forId);
+  if (!person) return {};
+  return detectedFaces(*person);
+}
+
+std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const VersionDefinition& inVersion) {
+  const auto it = facesForVersions_.find(inVersion.uuid());
+  if (it == facesForVersions_.end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const VersionDefinition& version) {
+  const auto* lightroom = dynamic_cast<const LightroomVersionDefinition*>(&version);
+  if (!lightroom) {
+    throw CatalogAPIError(CatalogAPIError::Case::unexpectedObjectPassedToCatalogAPI,
+                          "the version " + version.uuid() + " is not a version of a Lightroom catalog");
+  }
+  const auto& inVersion = *lightroom;
+  std::vector<std::string> result;
+  if (!hasFaceTables_) return result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kFaceNamesOfVersionQuery, {inVersion.modelId}, [&](const Row& row) {
+        if (const auto uuid = optionalColumn<std::string>(row, "uuid")) result.push_back(*uuid);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the face names of the Lightroom catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+    throw CatalogError(
+        CatalogError::Case::cannotAccessDetectedFaces,
+        "Unable to retrieve the faces of the Lightroom catalog '" + catalogFileName() + "' : " + error.what());
+  }
+  return result;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,684 @@
+// The Lightroom reader's import sessions, masters and timeline.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/db/database.h"
+#include "core/db/interrupt_on_cancel.h"
+#include "core/db/row.h"
+#include "core/util/path_string_helpers.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_queries.h"
+#include "platform/dispatch/pipelined_batches.h"
+#include "platform/progress/progress.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::DatabaseValue;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Import sessions -----------------------------------------------------------------------
+
+std::vector<std::shared_ptr<LightroomImportDefinition>> LightroomCatalogHelper::buildImportMaps() {
+  std::vector<std::shared_ptr<LightroomImportDefinition>> result;
+  importDateMap_.emplace();
+  importMap_.emplace();
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportImportQuery, {}, [&](const Row& row) {
+        auto session = std::make_shared<LightroomImportDefinition>();
+        session->id_local = requireColumn<std::int64_t>(row, "id_local", "AgLibraryImport");
+        session->_uuid = std::to_string(session->id_local);
+        session->_importDate = q::sqliteDate(valueOf(row, "importDate"));
+        session->name = optionalText(row, "name");
+        result.push_back(session);
+        if (session->_importDate) (*importDateMap_)[*session->_importDate] = session;
+        (*importMap_)[session->_uuid] = session;
+      });
+    });
+  } catch (const std::exception&) {
+    // What was read before the failure stays.
+  }
+  return result;
+}
+
+std::set<std::string> LightroomCatalogHelper::importSessionsIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kImportAllSessionsIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::int64_t>(row, "id_local")) ids.insert(std::to_string(*id));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+ImportDefinitionPtr LightroomCatalogHelper::importSession(const std::string& forId) {
+  if (!importMap_) buildImportMaps();
+  const auto it = importMap_->find(forId);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+ImportDefinitionPtr LightroomCatalogHelper::importSessionForMasterId(const std::string& masterId) {
+  if (!importMap_) buildImportMaps();
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterId);
+  if (master == masterMap_->end() || !master->second->_importUuid) return nullptr;
+  const auto it = importMap_->find(*master->second->_importUuid);
+  return it == importMap_->end() ? nullptr : it->second;
+}
+
+std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions() {
+  const auto sessions = buildImportMaps();
+  return {sessions.begin(), sessions.end()};
+}
+
+std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions(Date forDate, bool sameDay) {
+  if (!importDateMap_) buildImportMaps();
+  std::vector<ImportDefinitionPtr> result;
+  if (!sameDay) {
+    const auto it = importDateMap_->find(forDate);
+    if (it != importDateMap_->end()) result.push_back(it->second);
+    return result;
+  }
+  const auto day = [](Date date) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::tuple(local.tm_year, local.tm_yday);
+  };
+  for (const auto& [date, session] : *importDateMap_) {
+    if (day(date) == day(forDate)) result.push_back(session);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDefinition& inImportSession) {
+  if (!masterMap_) masters(nullptr);
+  std::vector<MasterDefinitionPtr> result;
+  if (!importMasterMap_ || !masterMap_) return result;
+  const auto ids = importMasterMap_->find(inImportSession.uuid());
+  if (ids == importMasterMap_->end()) return result;
+  for (const auto& id : ids->second) {
+    const auto master = masterMap_->find(id);
+    if (master != masterMap_->end()) result.push_back(master->second);
+  }
+  return result;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::mastersWithoutImportSession() {
+  std::vector<MasterDefinitionPtr> result;
+  for (const auto& master : masters(nullptr)) {
+    if (!master->importUuid()) result.push_back(master);
+  }
+  return result;
+}
+
+// ---- Masters -------------------------------------------------------------------------------
+
+std::vector<std::string> LightroomCatalogHelper::masterFolders() { return metadataHelper_.allFolderFullPaths(); }
+
+std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(const std::string& inFolder) {
+  std::string prefix = inFolder;
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  std::vector<std::string> result;
+  for (const auto& path : metadataHelper_.allFolderFullPaths()) {
+    if (path.compare(0, prefix.size(), prefix) == 0) result.push_back(path);
+  }
+  return result;
+}
+
+const std::string& LightroomCatalogHelper::catalogFolder() const {
+  std::call_once(catalogFolderOnce_, [&] {
+    std::error_code error;
+    catalogFolder_ = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+  });
+  return catalogFolder_;
+}
+
+LightroomCatalogHelper::LocatedFile LightroomCatalogHelper::locateFile(const AgLibraryRootFolder& root,
+                                                                       const std::string& pathFromRoot,
+                                                                       platform::RootResolutions* roots) const {
+  platform::RecordedPath recorded;
+  recorded.root = root.absolutePath;
+  recorded.pathFromRoot = pathFromRoot;
+  if (root.relativePathFromCatalog) {
+    // Relative to the folder of the catalog the user named, not to a private copy of it.
+    recorded.catalogFolder = catalogFolder();
+    recorded.rootFromCatalog = *root.relativePathFromCatalog;
+  }
+  const auto& volumes = catalogVolumeService();
+  if (const auto resolved = roots ? volumes.resolve(recorded, *roots) : volumes.resolve(recorded)) {
+    return {resolved->path, resolved->root, std::string(platform::pathResolutionRuleName(resolved->rule)), false};
+  }
+  // Offline, the path keeps the recorded text, with "/" separators where the root has backslashes.
+  std::string rootPath = platform::VolumeService::normalizedRecordedPath(root.absolutePath).value_or(root.absolutePath);
+  while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+  return {core::filesystemJoined(rootPath, pathFromRoot), rootPath, "offline", true};
+}
+
+std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
+  std::vector<MasterRootFolder> result;
+  // Once the masters are read, the roots are where their files are (a mapped root is a local folder).
+  if (masterMap_) {
+    for (const auto& root : masterLocalRoots_) result.push_back({root});
+    return result;
+  }
+  for (const auto& root : metadataHelper_.allRootFolders()) result.push_back({root.absolutePath});
+  return result;
+}
+
+std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
+  const std::string* best = nullptr;
+  for (const auto& root : masterLocalRoots_) {
+    if (hasPathPrefix(forMasterPath, root) && (!best || root.size() > best->size())) best = &root;
+  }
+  if (best) return MasterRootFolder{*best};
+  for (const auto& root : metadataHelper_.allRootFolders()) {
+    if (hasPathPrefix(forMasterPath, root.absolutePath)) return MasterRootFolder{root.absolutePath};
+  }
+  return std::nullopt;
+}
+
+std::set<std::string> LightroomCatalogHelper::masterIds() { return idSet(q::kMastersAllMasterIdsQuery, "id_global"); }
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
+  return readMasters(cancellation, std::nullopt);
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& restrictedTo) {
+  if (masterMap_ && restrictedTo) {
+    std::vector<MasterDefinitionPtr> result;
+    for (const auto& [id, master] : *masterMap_) {
+      if (restrictedTo->count(id)) result.push_back(master);
+    }
+    return result;
+  }
+  if (!masterMap_ && restrictedTo && !restrictedTo->empty()) return readMasters(cancellation, restrictedTo);
+  return readMasters(cancellation, std::nullopt);
+}
+
+MasterDefinitionPtr LightroomCatalogHelper::master(const std::string& forId) {
+  if (!masterMap_) masters(nullptr);
+  if (!masterMap_) return nullptr;
+  const auto it = masterMap_->find(forId);
+  return it == masterMap_->end() ? nullptr : it->second;
+}
+
+std::int64_t LightroomCatalogHelper::offlineMasterCount() {
+  if (!masterMap_) masters(nullptr);
+  return offlineMasters_;
+}
+
+std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
+    CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
+  if (masterMap_ && !filter) {
+    std::vector<MasterDefinitionPtr> cached;
+    const auto all = values(*masterMap_);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (masterTrigger()) masterTrigger()->trigger(all[i], static_cast<double>(i) / static_cast<double>(all.size()));
+      cached.push_back(all[i]);
+    }
+    return cached;
+  }
+  std::map<std::string, std::shared_ptr<LightroomMasterDefinition>> result;
+  importMasterMap_.emplace();
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  buildImportMaps();
+  if (!dbQueue()) {
+    if (!filter) masterMap_.emplace();
+    return {};
+  }
+  bool keepGoing = true;
+  std::optional<std::string> failure;
+  std::int64_t offline = 0;
+  std::set<std::string> localRoots;
+  try {
+    read([&](Database& db) {
+      const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+      useLargeReadCache(db);
+      // Only masters carry the tags of their versions: read here, not by every load.
+      readChangeTags(db);
+      const auto count =
+          std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
+      const double total = static_cast<double>(count);
+      startProgress(ProgressScope::masterScanning, count);
+      std::int64_t built = 0;
+      // The masters come in id_global order: their rows beside are read into memory at once (for
+      // the whole catalog only; a few masters are looked up one by one).
+      std::optional<MasterRows> rows;
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
+      // One text for every master: their preview paths are made from it when asked for.
+      const auto smartPreviews =
+          std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
+      // The rows are read here, in query order; the masters are built from them on the other
+      // processors, one batch while the next is read, and taken in reading order.
+      constexpr std::size_t kBuildBatch = 256;
+      platform::RootResolutions roots;
+      const auto take = [&](MasterInput& input) {
+        if (input.error) {
+          const auto id = rowIdentifier(input.row);
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+                   "The master " + id + " cannot be read: " + *input.error);
+          return;
+        }
+        const auto& master = input.master;
+        if (!master) {
+          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+          return;
+        }
+        if (input.isOffline) ++offline;
+        localRoots.insert(input.localRoot);
+        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
+        result[master->_uuid] = master;
+        ++built;
+        countProgress(ProgressScope::masterScanning, built);
+        if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
+      };
+      const auto build = [&](MasterInput& input) {
+        if (input.error) return;
+        try {
+          buildMaster(input, skipMetadata, smartPreviews, &roots);
+        } catch (const std::exception& error) {
+          input.master.reset();
+          input.error = error.what();
+        }
+      };
+      platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
+      db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        if (filter) {
+          const auto id = optionalColumn<std::string>(row, "id_global");
+          if (!id || !filter->count(*id)) return;
+        }
+        auto& input = batches.add();
+        input.row = row;
+        try {
+          readMasterRows(db, input, rows ? &*rows : nullptr);
+        } catch (const std::exception& error) {
+          input.error = error.what();
+        }
+        batches.addedOne();
+      });
+      batches.finish();
+    });
+  } catch (const std::exception& error) {
+    // A statement interrupted for a cancellation is no failure.
+    if (cancellation && cancellation->isCancelled()) {
+      keepGoing = false;
+    } else {
+      failure = error.what();
+      TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the LR masters: " + std::string(error.what()));
+    }
+  }
+  if (!keepGoing) {
+    masterMap_.reset();
+    importMasterMap_.reset();
+    return {};
+  }
+  // A reading cut short is never cached as the catalog's masters, nor passed off as whole.
+  if (failure) {
+    importMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessMaster,
+                       "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
+  }
+  std::vector<MasterDefinitionPtr> list;
+  list.reserve(result.size());
+  for (const auto& [id, master] : result) list.push_back(master);
+  if (!filter) {
+    masterMap_ = std::move(result);
+    offlineMasters_ = offline;
+    masterLocalRoots_ = std::move(localRoots);
+  }
+  return list;
+}
+
+namespace {
+// A file name that resolves as one more component of its folder's path: a file of such a name
+// lies where its folder does.
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+}  // namespace
+
+std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(CancellationToken cancellation) {
+  std::vector<MasterFilePath> paths;
+  if (masterMap_) {
+    paths.reserve(masterMap_->size());
+    for (const auto& [id, master] : *masterMap_) paths.push_back({master->masterPath(), master->pathResolution()});
+    return paths;
+  }
+  if (!dbQueue()) return paths;
+  // As readMasters locates them: the same rows, the same rule, the same roots remembered, and a
+  // row that cannot be decoded left out as its master is. One entry per master uuid, the last
+  // row's, as the masters are kept.
+  std::set<std::string> localRoots;
+  platform::RootResolutions roots;
+  const auto& volumes = catalogVolumeService();
+  // A folder is located once: its files' paths follow from its first plain-named file's.
+  struct FolderPlace {
+    const AgLibraryFolder* folder = nullptr;
+    const AgLibraryRootFolder* root = nullptr;
+    bool eachFileOnItsOwn = false;
+    std::optional<std::string> prefix;
+    std::string resolution;
+  };
+  std::unordered_map<std::int64_t, FolderPlace> places;
+  const auto place = [&](std::int64_t folderId) -> FolderPlace& {
+    const auto [entry, fresh] = places.try_emplace(folderId);
+    if (!fresh) return entry->second;
+    const auto folder = metadataHelper_._lrFolders.find(folderId);
+    if (folder == metadataHelper_._lrFolders.end()) return entry->second;
+    const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+    if (root == metadataHelper_._lrRootFolder.end()) return entry->second;
+    entry->second.folder = &folder->second;
+    entry->second.root = &root->second;
+    platform::RecordedPath recorded;
+    recorded.root = root->second.absolutePath;
+    recorded.pathFromRoot = folder->second.pathFromRoot;
+    entry->second.eachFileOnItsOwn = volumes.hasMapBelow(recorded);
+    return entry->second;
+  };
+  const auto locate = [&](FolderPlace& at, std::string_view fileName) -> MasterFilePath {
+    const bool plainName = !at.eachFileOnItsOwn && isPlainName(fileName);
+    // A name beyond ASCII may be spelt on disk in another Unicode form than here: it is looked for itself.
+    const bool asciiName =
+        std::all_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plainName && at.prefix && asciiName) return {*at.prefix + std::string(fileName), at.resolution};
+    const std::string name(fileName);
+    auto located = locateFile(*at.root, core::filesystemJoined(at.folder->pathFromRoot, name), &roots);
+    if (plainName && located.path.ends_with(name)) {
+      at.prefix = located.path.substr(0, located.path.size() - name.size());
+      at.resolution = located.resolution;
+    }
+    localRoots.insert(std::move(located.root));
+    return {std::move(located.path), std::move(located.resolution)};
+  };
+  // Uuids are kept as hashes while they look unique; a repeated hash reads the rows again keyed by
+  // the uuids themselves.
+  const auto pass = [&](bool byUuid) {
+    std::unordered_map<std::string, std::size_t> byId;
+    std::vector<std::size_t> hashes;
+    read([&](Database& db) {
+      const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+      useLargeReadCache(db);
+      auto statement = db.prepare(q::kMasterFilesQuery);
+      using Type = DatabaseValue::Type;
+      // Each master's file row comes with it: the file table is not held in memory.
+      while (statement.step()) {
+        if (cancellation && cancellation->isCancelled()) return;
+        std::string_view id;
+        std::string decodedId;
+        std::optional<MasterFilePath> path;
+        const bool plain = statement.columnType(0) == Type::text && statement.columnType(1) == Type::integer &&
+                           statement.columnType(2) == Type::text && statement.columnType(3) == Type::text &&
+                           statement.columnType(4) == Type::text && statement.columnType(5) == Type::text &&
+                           statement.columnType(6) == Type::integer;
+        if (plain) {
+          auto& at = place(statement.columnInteger(6));
+          if (!at.root) continue;
+          const auto baseName = statement.columnText(3), extension = statement.columnText(4);
+          id = statement.columnText(0);
+          if (extension.empty()) {
+            path = locate(at, baseName);
+          } else {
+            std::string fileName;
+            fileName.reserve(baseName.size() + 1 + extension.size());
+            fileName.append(baseName).append(1, '.').append(extension);
+            path = locate(at, fileName);
+          }
+        } else {
+          const auto row = statement.row();
+          const auto imageId = optionalColumn<std::string>(row, "imageGlobal");
+          if (!imageId || valueOf(row, "id_local").isNull()) continue;
+          std::optional<AgLibraryFile> file;
+          try {
+            file = AgLibraryFile::decode(row);
+          } catch (const std::exception&) {
+            continue;
+          }
+          auto& at = place(file->folder);
+          if (!at.root) continue;
+          decodedId = *imageId;
+          id = decodedId;
+          path = locate(at, file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension);
+        }
+        if (!byUuid) {
+          hashes.push_back(std::hash<std::string_view>{}(id));
+          paths.push_back(std::move(*path));
+          continue;
+        }
+        const auto [entry, fresh] = byId.try_emplace(std::string(id), paths.size());
+        if (fresh) {
+          paths.push_back(std::move(*path));
+        } else {
+          paths[entry->second] = std::move(*path);
+        }
+      }
+    });
+    if (byUuid) return true;
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
+  };
+  if (!pass(false)) {
+    paths.clear();
+    pass(true);
+  }
+  if (cancellation && cancellation->isCancelled()) return {};
+  if (!masterMap_) masterLocalRoots_ = std::move(localRoots);
+  return paths;
+}
+
+void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows) {
+  const Row& row = input.row;
+  const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+  input.file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
+  if (!input.file) return;
+  const auto folder = metadataHelper_._lrFolders.find(input.file->folder);
+  if (folder == metadataHelper_._lrFolders.end()) return;
+  const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+  if (root == metadataHelper_._lrRootFolder.end()) return;
+  input.folder = &folder->second;
+  input.root = &root->second;
+  input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);
+  input.harvestedIptc = rows ? rows->harvestedIptc.find(idLocal) : AgHarvestedIptcMetadata::fetch(db, idLocal);
+  input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
+  input.additional =
+      rows ? rows->additional.find(idLocal) : Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
+}
+
+void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
+                                         const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                                         platform::RootResolutions* roots) const {
+  const Row& row = input.row;
+  if (!input.root) return;
+  auto m = std::make_shared<LightroomMasterDefinition>();
+  m->_previewFolder = privateFolder();
+  m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+  m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto rating = optionalColumn<std::int64_t>(row, "rating");
+  m->name = optionalText(row, "copyName");
+  m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
+  m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
+  m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
+  const auto tag = masterVersionChangeTag_.find(m->id_local);
+  if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
+  if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
+    const auto session = importMap_->find(std::to_string(*import));
+    if (session != importMap_->end() && session->second) m->_importUuid = session->second->uuid();
+  }
+  if (const auto recorded = recordedCaptureTime(row, true)) {
+    m->_captureDate = recorded->date;
+    m->_captureDateOffset = recorded->utcOffset;
+  }
+
+  const auto& file = *input.file;
+  const auto& folder = *input.folder;
+  const auto& root = *input.root;
+  const std::string fileName = file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
+  if (root.relativePathFromCatalog) {
+    m->imagePath = (fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot / fileName).string();
+  }
+  // Paths of another machine are found here; one that is not here stays as recorded.
+  auto located = locateFile(root, core::filesystemJoined(folder.pathFromRoot, fileName), roots);
+  const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
+  auto recorded = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
+  // Most files are where the catalog says (or offline): one copy of the path serves both.
+  if (recorded == located.path) {
+    m->_recordedPathIsMasterPath = true;
+  } else {
+    m->recordedPath = std::move(recorded);
+  }
+  m->_masterPath = std::make_shared<const std::string>(std::move(located.path));
+  m->_pathResolution = located.resolution;
+  input.isOffline = located.isOffline;
+  input.localRoot = std::move(located.root);
+  m->fileUuid = std::make_shared<const std::string>(file.id_global);
+  if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
+  if (!m->name) m->name = file.baseName;
+  if (local) {
+    std::error_code error;
+    if (fs::is_regular_file(*local, error)) {
+      const auto size = fs::file_size(*local, error);
+      if (!error) m->_fileSize = size;
+    }
+  }
+  m->_fileWidth = numberColumn(row, "fileWidth");
+  m->_fileHeight = numberColumn(row, "fileHeight");
+  const auto orientationText = optionalColumn<std::string>(row, "orientation");
+  m->lrOrientation = lrImageOrientationFromRawValue(orientationText.value_or("AB"));
+  if (!m->lrOrientation || !m->_fileWidth || !m->_fileHeight) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Unexpected missing orientation/fw/fh in Lightroom."));
+    m->_pixelWidth = m->_fileWidth;
+    m->_pixelHeight = m->_fileHeight;
+  } else if (swapsDimensions(*m->lrOrientation)) {
+    m->_pixelWidth = m->_fileHeight;
+    m->_pixelHeight = m->_fileWidth;
+  } else {
+    m->_pixelWidth = m->_fileWidth;
+    m->_pixelHeight = m->_fileHeight;
+  }
+  // The file itself is read only where the configuration allows it, and never when it is offline:
+  // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
+  // elsewhere.
+  if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
+    m->computeCCT();
+  if (!skipMetadata) {
+    m->readIOProperties(
+        !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
+  }
+  const auto& iptc = input.iptc;
+  auto metadata = std::make_shared<LightroomPhotoMetadata>(
+      iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
+      std::move(input.harvestedIptc), storedXmp(input.additional.has_value(), m->id_local), metadataHelper_,
+      m->_captureDate, std::nullopt, rating.value_or(0));
+  metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
+  if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
+  m->_metadata = std::move(metadata);
+  input.additional.reset();
+  input.master = std::move(m);
+}
+
+FilesSize LightroomCatalogHelper::masterFilesSize() {
+  std::uint64_t mebibytes = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kMasterSizeQuery, {}, [&](const Row& row) {
+        const auto bitdepth = optionalColumn<std::int64_t>(row, "bitdepth");
+        const auto format = optionalColumn<std::string>(row, "fileFormat");
+        const auto mpixValue = valueOf(row, "mpix");
+        if (!bitdepth || !format || mpixValue.isNull()) return;
+        const double mpix = mpixValue.integer() ? static_cast<double>(*mpixValue.integer())
+                            : mpixValue.real()  ? *mpixValue.real()
+                                                : 0.0;
+        const double b = static_cast<double>(*bitdepth);
+        const auto has = [&](const char* p) { return format->find(p) != std::string::npos; };
+        double figure = 0;
+        if (has("RAW"))
+          figure = b * (mpix * 1.5) * 0.0625;
+        else if (has("DNG"))
+          figure = b * (mpix * 2) * 0.0625;
+        else if (has("JPG"))
+          figure = b * (mpix * 0.35) * 0.125;
+        else if (has("PNG"))
+          figure = mpix * 0.5;
+        else if (has("TIFF"))
+          figure = b * (mpix * 1.25) / 10;
+        else if (has("HEIC"))
+          figure = b * (mpix * 0.35) * 0.125;
+        else if (has("BMP"))
+          figure = (mpix * b) * 0.125;
+        else if (has("GIF"))
+          figure = b * (mpix * 0.35) * 0.125;
+        // Nonsense figures (negative, not finite, beyond any disk) add nothing.
+        if (std::isfinite(figure) && figure > 0 && figure < 1e12) mebibytes += static_cast<std::uint64_t>(figure);
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return FilesSize{mebibytes * 1048576ULL, 0, true};
+}
+
+const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
+    Database& db, std::map<std::int64_t, std::string>& incomplete) {
+  if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
+  auto& map = incomplete;
+  map.clear();
+  try {
+    db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "id_local");
+      if (!id) return;
+      if (const auto uuid = optionalColumn<std::string>(row, "id_global")) {
+        map[*id] = *uuid;
+      } else {
+        map.erase(*id);
+      }
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Cannot compute the masterLocalGlobalMap in LR because of error " + std::string(error.what()));
+    // An incomplete map serves this reading only and is not kept.
+    return map;
+  }
+  masterLocalGlobalMap_ = std::move(map);
+  return *masterLocalGlobalMap_;
+}
+
+// ---- Timeline ------------------------------------------------------------------------------
+
+std::vector<core::CountOnDate> LightroomCatalogHelper::getPhotoDates() {
+  std::vector<core::CountOnDate> result;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kTimelineQuery, {}, [&](const Row& row) {
+        const auto julian = numberColumn(row, "julian");
+        const auto count = optionalColumn<std::int64_t>(row, "count");
+        if (!julian || !count) return;
+        if (const auto date = q::dateFromJulianDay(*julian)) result.emplace_back(*date, *count);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the timeline for the Lightroom catalog '" +
+                                            catalogFileName() + "': " + error.what());
+  }
+  return result;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,241 @@
+// The Lightroom reader's albums, folders, volumes, keywords and stacks.
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/db/database.h"
+#include "core/db/row.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_queries.h"
+#include "kit/model/catalog_volume.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Albums and folders --------------------------------------------------------------------
+
+std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Database& db, const Row& row,
+                                                                             bool withMembers) {
+  const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
+  auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id), optionalText(row, "name").value_or(""));
+  if (const auto parent = valueOf(row, "parent"); !parent.isNull()) {
+    if (const auto p = parent.toInteger()) album->_parentUuid = std::to_string(*p);
+  }
+  if (!withMembers) return album;
+  db.forEachRow(q::kCollectionsContentQuery, {id}, [&](const Row& content) {
+    if (const auto uuid = optionalColumn<std::string>(content, "id_global")) album->addVersionUuid(*uuid);
+  });
+  try {
+    db.forEachRow(q::kCollectionOrderQuery, {id}, [&](const Row& member) {
+      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
+        album->_orderedVersionsUuids.push_back(*uuid);
+      }
+    });
+  } catch (const std::exception&) {
+    album->_orderedVersionsUuids.clear();  // a catalog without positions keeps the set order
+  }
+  return album;
+}
+
+std::set<std::string> LightroomCatalogHelper::albumIds() {
+  std::set<std::string> ids;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kCollectionsAllIdsQuery, {}, [&](const Row& row) {
+        if (const auto id = optionalColumn<std::int64_t>(row, "id_local")) ids.insert(std::to_string(*id));
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albums() { return readAlbums(true); }
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::albumsWithoutMembers() { return readAlbums(false); }
+
+std::vector<AlbumDefinitionPtr> LightroomCatalogHelper::readAlbums(bool withMembers) {
+  std::vector<AlbumDefinitionPtr> result;
+  try {
+    read([&](Database& db) {
+      const auto rows = db.fetchAll(q::kCollectionsCollectionQuery);
+      for (const auto& row : rows) result.push_back(buildAlbum(db, row, withMembers));
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+AlbumDefinitionPtr LightroomCatalogHelper::album(const std::string& forId) {
+  AlbumDefinitionPtr result;
+  try {
+    read([&](Database& db) {
+      const auto row = db.fetchOne(q::kCollectionsSingleCollectionQuery, {forId});
+      if (row) result = buildAlbum(db, *row);
+    });
+  } catch (const std::exception&) {
+  }
+  return result;
+}
+
+std::optional<bool> LightroomCatalogHelper::isRootAlbum(const std::string& forId) {
+  const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+std::vector<std::string> LightroomCatalogHelper::folderIds() {
+  std::vector<std::string> ids;
+  for (const auto& [id, folder] : organizationFolders_) ids.push_back(id);
+  return ids;
+}
+
+OrganizationFolderPtr LightroomCatalogHelper::folder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  return it == organizationFolders_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> LightroomCatalogHelper::isRootFolder(const std::string& forId) {
+  const auto it = organizationFolders_.find(forId);
+  if (it == organizationFolders_.end()) return std::nullopt;
+  return !it->second->_parentUuid.has_value();
+}
+
+std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {
+  std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> result;
+  try {
+    read([&](Database& db) {
+      if (!db.hasTable("AgLibraryCollectionContent")) return;
+      db.forEachRow(q::kSmartCollectionsQuery, {rawValue(LRCollectionType::SmartCollection)}, [&](const Row& row) {
+        const auto id = optionalColumn<std::int64_t>(row, "id_local");
+        if (!id) return;
+        const auto parent = optionalColumn<std::int64_t>(row, "parent");
+        result.push_back(std::make_shared<LightroomSmartAlbumDefinition>(
+            std::to_string(*id), optionalText(row, "name").value_or(""),
+            parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt,
+            optionalColumn<std::string>(row, "content").value_or("")));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot read the smart collections: " + error.what());
+  }
+  return result;
+}
+
+std::vector<std::shared_ptr<SmartAlbumDefinition>> LightroomCatalogHelper::smartAlbums() {
+  const auto collections = smartCollections();
+  return {collections.begin(), collections.end()};
+}
+
+// ---- Volumes -------------------------------------------------------------------------------
+
+std::vector<FileVolumePtr> LightroomCatalogHelper::fileVolumes() {
+  std::vector<FileVolumePtr> result;
+  for (const auto& [uuid, volume] : fileVolumes_) result.push_back(volume);
+  return result;
+}
+
+std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
+  const std::string path = on.url();
+  const std::string startupName = CatalogVolume::startupVolume().name();
+  const bool startup = path.rfind("/Volumes/", 0) != 0 || path == (fs::path("/Volumes") / startupName).string();
+  std::int64_t sum = 0;
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kRootFolderCountQuery, {}, [&](const Row& row) {
+        const auto absolutePath = optionalColumn<std::string>(row, "absolutePath");
+        const auto count = optionalColumn<std::int64_t>(row, "count");
+        if (!absolutePath || !count) return;
+        if (startup ? absolutePath->rfind("/Volumes/", 0) != 0 : hasPathPrefix(*absolutePath, path)) sum += *count;
+      });
+    });
+  } catch (const std::exception&) {
+  }
+  return sum;
+}
+
+// ---- Keywords ------------------------------------------------------------------------------
+
+std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
+  if (!forPhoto) return std::nullopt;
+  const auto keywordsOf = [&](const std::vector<std::int64_t>& ids) {
+    std::vector<CatalogKeyword> result;
+    for (const auto id : ids) {
+      if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
+    }
+    return result;
+  };
+  // A version read with its part of the catalog carries its keywords.
+  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
+    return keywordsOf(*version->keywordTags);
+  std::lock_guard lock(kwvMutex_);
+  const auto it = kwvMap_.find(forPhoto->uuid());
+  if (it == kwvMap_.end()) return std::nullopt;
+  return keywordsOf(it->second);
+}
+
+// ---- Stacks --------------------------------------------------------------------------------
+
+void LightroomCatalogHelper::buildStacksIfNeeded() {
+  if (stacks_) return;
+  stacks_.emplace();
+  if (!dbQueue()) return;
+  const auto buildKind = [&](Database& db, bool collection) {
+    const auto rows = db.fetchAll(collection ? q::kCollectionStacksQuery : q::kFolderStacksQuery);
+    for (const auto& row : rows) {
+      const char* table = collection ? "AgLibraryCollectionStack" : "AgLibraryFolderStack";
+      auto stack = std::make_shared<LightroomStackDefinition>();
+      const auto id = requireColumn<std::int64_t>(row, "id_local", table);
+      stack->_uuid = requireColumn<std::string>(row, "id_global", table);
+      stack->_isExpanded = !optionalColumn<bool>(row, "collapsed").value_or(false);
+      stack->text = optionalColumn<std::string>(row, "text").value_or("");
+      stack->type = collection ? LightroomStackDefinition::LightroomStackType::CollectionStack
+                               : LightroomStackDefinition::LightroomStackType::FolderStack;
+      if (collection) {
+        stack->_scope = std::make_shared<LightroomStackScope>(requireColumn<std::int64_t>(row, "collection", table));
+      }
+      db.forEachRow(collection ? q::kCollectionStackMembersQuery : q::kFolderStackMembersQuery, {id},
+                    [&](const Row& member) {
+                      // A member whose image is gone has no uuid; it is left out.
+                      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
+                        stack->_versionUuids.push_back(*uuid);
+                      }
+                    });
+      (*stacks_)[stack->_uuid] = stack;
+    }
+  };
+  try {
+    read([&](Database& db) { buildKind(db, false); });
+    read([&](Database& db) { buildKind(db, true); });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unexpected error while building stacks: " + std::string(error.what()));
+  }
+}
+
+std::set<std::string> LightroomCatalogHelper::stackIds() {
+  buildStacksIfNeeded();
+  std::set<std::string> ids;
+  for (const auto& [id, stack] : *stacks_) ids.insert(id);
+  return ids;
+}
+
+StackDefinitionPtr LightroomCatalogHelper::stack(const std::string& forId) {
+  buildStacksIfNeeded();
+  const auto it = stacks_->find(forId);
+  return it == stacks_->end() ? nullptr : it->second;
+}
+
+std::vector<StackDefinitionPtr> LightroomCatalogHelper::stacks() {
+  buildStacksIfNeeded();
+  std::vector<StackDefinitionPtr> result;
+  for (const auto& [id, stack] : *stacks_) result.push_back(stack);
+  return result;
+}
+
+}  // namespace tremoline::kit

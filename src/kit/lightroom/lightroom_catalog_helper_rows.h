@@ -1,0 +1,196 @@
+#pragma once
+
+// What the Lightroom reader's files share to read rows: the column readers and the database pass.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db/database.h"
+#include "core/db/database_writer.h"
+#include "core/db/row.h"
+#include "core/util/text_encoding.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_records.h"
+#include "platform/crypto/digest.h"
+
+namespace tremoline::kit {
+
+namespace lightroom_rows {
+
+// Required columns of the reader's own queries: NULL or a missing column is a decoding error of
+// that row (reported for the object), never a crash or a made-up value.
+// Each looks the column up once: rows are read by name for every column of every row.
+template <class T>
+T requireColumn(const core::db::Row& row, const char* column, const char* table) {
+  const auto index = row.columnIndex(column);
+  if (!index) throw LightroomRecordError(table, column, "the column is missing");
+  std::optional<T> value;
+  try {
+    value = row.get<T>(*index);
+  } catch (const std::exception& error) {
+    throw LightroomRecordError(table, column, error.what());
+  }
+  if (!value) throw LightroomRecordError(table, column, "the value is NULL");
+  return std::move(*value);
+}
+
+template <class T>
+std::optional<T> optionalColumn(const core::db::Row& row, const char* column) {
+  const auto index = row.columnIndex(column);
+  if (!index) return std::nullopt;
+  try {
+    return row.get<T>(*index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// A name or other display text of the catalog, as UTF-8 for the model: a damaged or hand-edited
+// catalog can hold any bytes.
+inline std::optional<std::string> optionalText(const core::db::Row& row, const char* column) {
+  auto text = optionalColumn<std::string>(row, column);
+  if (text && !core::isValidUTF8(*text)) *text = core::utf8Text(*text);
+  return text;
+}
+
+inline core::db::DatabaseValue valueOf(const core::db::Row& row, const char* column) {
+  const auto index = row.columnIndex(column);
+  if (!index) return {};
+  return row.value(*index);
+}
+
+// An integer or real column as a number; text and blobs give none.
+inline std::optional<double> numberColumn(const core::db::Row& row, const char* column) {
+  const auto value = valueOf(row, column);
+  if (const auto* i = value.integer()) return static_cast<double>(*i);
+  if (const auto* r = value.real()) return *r;
+  return std::nullopt;
+}
+
+// A capture time and its recorded offset: the original capture time when the row has one.
+inline std::optional<lightroom_detail::LightroomCaptureTime> recordedCaptureTime(const core::db::Row& row,
+                                                                                 bool preferOriginal) {
+  if (preferOriginal) {
+    if (auto original = lightroom_detail::captureTime(valueOf(row, "originalCaptureTime"))) return original;
+  }
+  return lightroom_detail::captureTime(valueOf(row, "captureTime"));
+}
+
+inline std::string md5Hex(const std::string& text) {
+  return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
+}
+
+// A stable integer of a change-tag text (the first 60 bits of its MD5), the same in every run.
+inline std::int64_t stableHash(const std::string& text) {
+  const auto hex = md5Hex(text);
+  return static_cast<std::int64_t>(std::stoull(hex.substr(0, 15), nullptr, 16));
+}
+
+inline bool hasPathPrefix(const std::string& path, const std::string& prefix) {
+  if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  // A volume named Photos must not claim the files of Photos 2.
+  return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
+}
+
+template <class Value>
+std::vector<std::shared_ptr<Value>> values(const std::map<std::string, std::shared_ptr<Value>>& map) {
+  std::vector<std::shared_ptr<Value>> result;
+  result.reserve(map.size());
+  for (const auto& [key, value] : map) result.push_back(value);
+  return result;
+}
+
+inline std::string rowIdentifier(const core::db::Row& row) {
+  return optionalColumn<std::string>(row, "id_global").value_or("id_local=" + valueOf(row, "id_local").description());
+}
+
+// A whole-catalog pass visits the pages of the image tables again and again (the masters come in
+// id_global order): a larger page cache than SQLite's 2 MB saves most of the reads. The tables
+// beside are scanned in order and the packets read on other connections, so 8 MB is enough; the
+// setting writes nothing.
+inline void useLargeReadCache(core::db::Database& db) { db.execute("PRAGMA cache_size = -8192"); }
+
+}  // namespace lightroom_rows
+
+// The reader's rows of masters and versions, shared by the whole reading and the reading a part at
+// a time.
+// The rows beside the masters, read with one statement per table.
+struct LightroomCatalogHelper::MasterRows {
+  // With `fileKeys` and `imageKeys` (lightroomKeyList), only those files' and images' rows are read.
+  MasterRows(core::db::Database& db, std::string smartPreviews, const std::string& additionalLookup,
+             std::optional<std::string> fileKeys = std::nullopt, std::optional<std::string> imageKeys = std::nullopt)
+      : smartPreviewsFolder(std::move(smartPreviews)),
+        files(db, "AgLibraryFile", "id_local", {}, {}, std::move(fileKeys)),
+        iptc(db, "AgLibraryIPTC", "image", {}, {}, imageKeys),
+        harvestedIptc(db, "AgHarvestedIptcMetadata", "image", {}, {}, imageKeys),
+        harvestedExif(db, "AgHarvestedExifMetadata", "image", {}, {}, imageKeys),
+        // Only checked here: the packets are read back when asked for.
+        additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
+                   additionalLookup, imageKeys) {}
+  std::string smartPreviewsFolder;  // the same for every master: made once
+  LightroomRecordIndex<AgLibraryFile> files;
+  LightroomRecordIndex<AgLibraryIPTC> iptc;
+  LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
+  LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
+  LightroomRecordIndex<Adobe_AdditionalMetadata> additional;
+};
+
+// One master's rows, read on the connection's thread, then built into the master on any thread.
+struct LightroomCatalogHelper::MasterInput {
+  core::db::Row row;
+  std::optional<AgLibraryFile> file;
+  const AgLibraryFolder* folder = nullptr;
+  const AgLibraryRootFolder* root = nullptr;
+  std::optional<AgLibraryIPTC> iptc;
+  std::optional<AgHarvestedIptcMetadata> harvestedIptc;
+  std::optional<AgHarvestedExifMetadata> harvestedExif;
+  std::optional<Adobe_AdditionalMetadata> additional;
+  // The outcome: a master, none (its file is unknown), or why the row cannot be read.
+  std::shared_ptr<LightroomMasterDefinition> master;
+  bool isOffline = false;
+  std::string localRoot;
+  std::optional<std::string> error;
+};
+
+struct LightroomCatalogHelper::VersionRows {
+  VersionRows(core::db::Database& db, std::string previews) : previewsFolder(std::move(previews)), scans(db) {}
+  // Only these images' rows (lightroomKeyList), asked for in ascending order.
+  VersionRows(core::db::Database& db, std::string previews, const std::string& images)
+      : previewsFolder(std::move(previews)), scans(db, images) {}
+  std::string previewsFolder;  // the same for every version: made once
+  LightroomImageScans scans;
+};
+
+// One version's row and the rows beside it, read on the connection's thread, then built into the
+// version (develop settings decoded) on any thread.
+struct LightroomCatalogHelper::VersionInput {
+  core::db::Row row;
+  std::int64_t idLocal = 0;
+  std::string masterUuid;
+  const LightroomMasterDefinition* master = nullptr;
+  // The master's own version takes the master's metadata: its rows beside are not read again.
+  bool ownVersion = false;
+  std::optional<core::db::Row> develop, iptc, harvestedIptc, harvestedExif, additional;
+  std::vector<core::db::Row> keywords;
+  // Why the develop-settings row could not be read, when it could not.
+  std::optional<std::string> developFailure;
+  // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
+  std::shared_ptr<LightroomVersionDefinition> version;
+  std::vector<std::int64_t> tags;
+  std::optional<LightroomReadingIssue> issue;
+};
+
+template <class F>
+bool LightroomCatalogHelper::read(F&& body) {
+  if (!dbQueue()) return false;
+  dbQueue()->read([&](core::db::Database& db) { body(db); });
+  return true;
+}
+
+}  // namespace tremoline::kit

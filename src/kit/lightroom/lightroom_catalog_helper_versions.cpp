@@ -1,0 +1,431 @@
+// The Lightroom reader's versions and their develop settings.
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/db/database.h"
+#include "core/db/interrupt_on_cancel.h"
+#include "core/db/row.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/lightroom/lightroom_queries.h"
+#include "platform/dispatch/pipelined_batches.h"
+#include "platform/progress/progress.h"
+
+namespace tremoline::kit {
+
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Versions ------------------------------------------------------------------------------
+
+std::set<std::string> LightroomCatalogHelper::versionIds() {
+  return idSet(q::kVersionsAllVersionIdsQuery, "id_global");
+}
+
+void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, VersionRows* rows) {
+  const auto first = [&](LightroomKeyedScan* scan, const char* table) {
+    return scan ? scan->first(input.idLocal) : imageRow(db, table, input.idLocal);
+  };
+  LightroomImageScans* scans = rows ? &rows->scans : nullptr;
+  // A develop row that cannot be read leaves the version unedited; the version itself is read.
+  try {
+    input.develop = first(scans ? &scans->develop : nullptr, "Adobe_imageDevelopSettings");
+  } catch (const std::exception& error) {
+    input.developFailure = error.what();
+  }
+  if (!input.ownVersion) {
+    input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
+    input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
+    input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
+    input.additional =
+        scans ? scans->additional.first(input.idLocal) : db.fetchOne(additionalRowsSql_, {input.idLocal});
+  }
+  input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
+}
+
+std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
+LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
+                                            const std::set<std::string>* knownMasterIds) {
+  using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
+  if (!restrictTo && versionsForMasterMap_) return {};
+  if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
+    return Map{{restrictTo->_uuid, versionsForMasterMap_->at(restrictTo->_uuid)}};
+  }
+  if (restrictTo && incrementalVersionsForMasterMap_ && incrementalVersionsForMasterMap_->count(restrictTo->_uuid)) {
+    return Map{{restrictTo->_uuid, incrementalVersionsForMasterMap_->at(restrictTo->_uuid)}};
+  }
+  if (restrictTo && !incrementalVersionsForMasterMap_) {
+    incrementalVersionsForMasterMap_.emplace();
+    incrementalVersionMap_.emplace();
+  }
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  // The caller's list of the catalog's masters when it has one: it is read once per reading.
+  std::set<std::string> ownIds;
+  if (restrictTo) {
+    ownIds.insert(restrictTo->_uuid);
+  } else if (!knownMasterIds) {
+    ownIds = masterIds();
+  }
+  const auto& accepted = knownMasterIds && !restrictTo ? *knownMasterIds : ownIds;
+  std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
+  Map result;
+  bool complete = true;
+  std::optional<std::string> failure;
+  if (dbQueue()) {
+    try {
+      read([&](Database& db) {
+        const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+        if (!restrictTo) useLargeReadCache(db);
+        std::map<std::int64_t, std::string> incomplete;
+        const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
+        const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
+                                                                    {restrictTo->id_local, restrictTo->id_local})
+                                      : db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQuery);
+        startProgress(ProgressScope::versionScanning, count.value_or(1));
+        std::int64_t handled = 0;
+        // The versions of the whole catalog come in id_local order, as the rows beside them are
+        // scanned; one master's are looked up one by one.
+        std::optional<VersionRows> rows;
+        if (!restrictTo) rows.emplace(db, previewsFolderPath());
+        // One text for every version: their pyramid paths are made from it when asked for.
+        const auto previewsFolder =
+            std::make_shared<const std::string>(rows ? rows->previewsFolder : previewsFolderPath());
+        // The rows are read here, in query order; the versions are built (their develop texts
+        // decoded, most of the time of a reading) on the other processors, one batch while the
+        // next is read, and taken in reading order. Small batches keep the texts waiting to a
+        // few megabytes.
+        constexpr std::size_t kBuildBatch = 256;
+        const auto take = [&](VersionInput& input) {
+          if (input.issue) {
+            addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
+                     std::move(input.issue->message));
+            return;
+          }
+          auto& version = input.version;
+          {
+            std::lock_guard lock(kwvMutex_);
+            kwvMap_[version->_uuid] = std::move(input.tags);
+          }
+          const auto& stack = version->_adjustments;
+          if (stack && stack->decodingError) {
+            addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
+                     version->_uuid,
+                     "The develop settings of version " + version->_uuid +
+                         " cannot be read; it is carried over unedited: " + *stack->decodingError);
+          }
+          collected[input.masterUuid].push_back(std::move(version));
+        };
+        // Each build writes its own input only.
+        const auto build = [&](VersionInput& input) {
+          if (input.issue) return;
+          try {
+            buildVersion(input, skipMetadata, previewsFolder);
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(input.row);
+            input.version.reset();
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
+          }
+        };
+        platform::PipelinedBatches<VersionInput> batches(kBuildBatch, build, take);
+        const auto handle = [&](const Row& row) {
+          if (!complete) return;
+          if (cancellation && cancellation->isCancelled()) complete = false;
+          countProgress(ProgressScope::versionScanning, ++handled);
+          auto& input = batches.add();
+          input.row = row;
+          // Whatever one row holds, it costs that version only.
+          try {
+            input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+            const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
+            const auto found = localGlobal.find(masterImage.value_or(input.idLocal));
+            if (found == localGlobal.end()) {
+              TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
+                                                              "master->version map for LR. Skipping this master."));
+              input.issue = LightroomReadingIssue{
+                  LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                  optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
+                  "The version has no master in the catalog."};
+            } else if (!accepted.count(found->second)) {
+              batches.dropLast();
+              return;
+            } else {
+              input.masterUuid = found->second;
+              input.master = restrictTo;
+              if (!restrictTo && masterMap_) {
+                const auto m = masterMap_->find(found->second);
+                if (m != masterMap_->end()) input.master = m->second.get();
+              }
+              input.ownVersion = input.master && input.master->id_local == input.idLocal &&
+                                 dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
+              // Rows the build would refuse are refused here, before the rows beside are read.
+              requireColumn<std::string>(row, "id_global", "Adobe_images");
+              readVersionRows(db, input, rows ? &*rows : nullptr);
+            }
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(row);
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
+          }
+          batches.addedOne();
+        };
+        if (restrictTo) {
+          db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
+        } else {
+          db.forEachRow(q::kVersionsQuery, {}, handle);
+        }
+        batches.finish();
+      });
+    } catch (const std::exception& error) {
+      // A statement interrupted for a cancellation is no failure.
+      if (cancellation && cancellation->isCancelled()) {
+        complete = false;
+      } else {
+        failure = error.what();
+        TREMOLINE_KIT_LOG(LogLevel::severe,
+                          "Unexpected error while building the versions map: " + std::string(error.what()));
+      }
+    }
+    // Observers see the pass end, whether it completed, failed or was cancelled.
+    completeProgress(ProgressScope::versionScanning);
+  }
+  // A pass cut short by an error is never cached, nor passed off as the catalog's versions.
+  if (failure) {
+    if (!restrictTo) versionsForMasterMap_.reset();
+    throw CatalogError(CatalogError::Case::cannotAccessVersion,
+                       "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
+  }
+  {
+    std::vector<std::string> ids;
+    ids.reserve(collected.size());
+    for (const auto& entry : collected) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    for (auto& id : ids) {
+      auto list = std::move(collected[id]);
+      result.emplace_hint(result.end(), std::move(id), std::move(list));
+    }
+  }
+  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
+  // there rather than in a copy.
+  if (complete) {
+    if (!restrictTo) {
+      versionsForMasterMap_ = std::move(result);
+      return {};
+    } else {
+      for (const auto& [masterUuid, list] : result) {
+        (*incrementalVersionsForMasterMap_)[masterUuid] = list;
+        for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
+      }
+    }
+  } else if (!complete) {
+    versionsForMasterMap_.reset();
+  }
+  return result;
+}
+
+void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata,
+                                          const std::shared_ptr<const std::string>& previewsFolder) const {
+  const Row& row = input.row;
+  const auto* master = input.master;
+  const auto idLocal = input.idLocal;
+  const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
+  auto v = std::make_shared<LightroomVersionDefinition>(requireColumn<std::string>(row, "id_global", "Adobe_images"),
+                                                        input.masterUuid);
+  v->modelId = idLocal;
+  v->_isMasterVersion = !optionalColumn<std::int64_t>(row, "masterImage").has_value();
+  const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
+  const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
+  v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
+  v->_versionName = optionalText(row, "copyName");
+  v->_versionNumber = -1;
+  v->hasAdjustments = true;
+  v->hasEnabledAdjustments = true;
+  if (const auto recorded = recordedCaptureTime(row, false)) {
+    v->_captureDate = recorded->date;
+    v->_captureDateOffset = recorded->utcOffset;
+  }
+  if (master) {
+    v->_masterPath = master->_masterPath;
+    v->_masterFileIsOffline = master->_pathResolution == "offline";
+    v->_masterPixelWidth = master->_pixelWidth;
+    v->_masterPixelHeight = master->_pixelHeight;
+    if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);
+  }
+  const auto fw = numberColumn(row, "fileWidth");
+  const auto fh = numberColumn(row, "fileHeight");
+  if (fw && fh) {
+    v->_masterFileWidth = fw;
+    v->_masterFileHeight = fh;
+  }
+  v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
+  std::optional<Adobe_imageDevelopSettings> develop;
+  auto developFailure = std::move(input.developFailure);
+  if (!developFailure && input.develop) {
+    try {
+      develop = Adobe_imageDevelopSettings::decode(std::move(*input.develop));
+    } catch (const std::exception& error) {
+      developFailure = error.what();
+    }
+  }
+  input.develop.reset();
+  const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
+  if (develop && develop->croppedWidth && develop->croppedHeight) {
+    if (!v->lrOrientation) {
+      v->_pixelWidth = v->_masterPixelWidth;
+      v->_pixelHeight = v->_masterPixelHeight;
+    } else {
+      v->_pixelWidth = swap ? develop->croppedHeight : develop->croppedWidth;
+      v->_pixelHeight = swap ? develop->croppedWidth : develop->croppedHeight;
+    }
+  } else if (!v->lrOrientation || !v->_masterFileWidth || !v->_masterFileHeight) {
+    v->_pixelWidth = v->_masterPixelWidth;
+    v->_pixelHeight = v->_masterPixelHeight;
+  } else {
+    v->_pixelWidth = swap ? v->_masterFileHeight : v->_masterFileWidth;
+    v->_pixelHeight = swap ? v->_masterFileWidth : v->_masterFileHeight;
+  }
+  const auto preview = pyramidPreviewData_.find(idLocal);
+  if (preview != pyramidPreviewData_.end()) {
+    v->pyramidUuid = std::make_shared<const std::string>(preview->second.uuid);
+    v->_digest = preview->second.digest;
+    v->_previewsFolder = previewsFolder;
+  } else if (master && master->fileUuid && develop && develop->digest) {
+    v->_digest = develop->digest;
+    v->pyramidUuid = master->fileUuid;
+    v->_previewsFolder = previewsFolder;
+  }
+  v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
+  if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
+  v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
+  v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
+
+  if (developFailure) {
+    v->buildAdjustmentsWithoutData(*developFailure, skipMetadata);
+  } else {
+    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get());
+  }
+  develop.reset();
+
+  // The master's own version has the master's rows: they were read a moment ago with the master.
+  const auto* masterMetadata =
+      input.ownVersion ? dynamic_cast<const LightroomPhotoMetadata*>(master->_metadata.get()) : nullptr;
+  std::shared_ptr<LightroomPhotoMetadata> metadata;
+  if (masterMetadata) {
+    metadata = std::make_shared<LightroomPhotoMetadata>(*masterMetadata, master->_captureDate, v->_captureDate, rating);
+  } else {
+    const auto decoded = [&]<class Record>(const std::optional<Row>& found) -> std::optional<Record> {
+      if (!found) return std::nullopt;
+      return Record::decode(*found);
+    };
+    const auto iptc = decoded.operator()<AgLibraryIPTC>(input.iptc);
+    auto harvestedIptc = decoded.operator()<AgHarvestedIptcMetadata>(input.harvestedIptc);
+    auto harvestedExif = decoded.operator()<AgHarvestedExifMetadata>(input.harvestedExif);
+    // Decoded for its checks only: the packet is read back from the catalog when it is asked for.
+    const auto additional = decoded.operator()<Adobe_AdditionalMetadata>(input.additional);
+    metadata = std::make_shared<LightroomPhotoMetadata>(
+        iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+        std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
+        master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
+  }
+  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->_captureDateOffset);
+  // The version's row holds its orientation, the user's turns included.
+  if (v->lrOrientation) metadata->setOrientation(exifOrientation(*v->lrOrientation));
+  v->_metadata = std::move(metadata);
+  input.iptc.reset();
+  input.harvestedIptc.reset();
+  input.harvestedExif.reset();
+  input.additional.reset();
+
+  const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
+  v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
+  v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
+
+  input.tags.clear();
+  for (const auto& link : input.keywords) input.tags.push_back(AgLibraryKeywordImage::decode(link).tag);
+  input.keywords.clear();
+  input.version = std::move(v);
+}
+
+std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationToken cancellation) {
+  if (versionMap_) {
+    std::vector<VersionDefinitionPtr> cached;
+    for (const auto& [id, version] : *versionMap_) cached.push_back(version);
+    return cached;
+  }
+  if (!masterMap_) masters(cancellation);
+  if (cancellation && cancellation->isCancelled()) return {};
+  const auto ids = masterIds();
+  const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
+  if (cancellation && cancellation->isCancelled()) return {};
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
+  std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
+  // No structured binding: the log line captures the name, which clang 14 refuses for a binding.
+  for (const auto& entry : map) {
+    const auto& masterUuid = entry.first;
+    if (!ids.count(masterUuid)) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
+                                             catalogFileName() + " as it does not appear to be valid");
+      continue;
+    }
+    for (const auto& version : entry.second) byId[version->_uuid] = version;
+  }
+  std::vector<VersionDefinitionPtr> result;
+  for (const auto& [id, version] : byId) result.push_back(version);
+  // A reading that did not complete is not remembered.
+  if (versionsForMasterMap_) versionMap_ = std::move(byId);
+  return result;
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::versions(const MasterDefinition& forMaster) {
+  if (incrementalVersionsForMasterMap_) {
+    const auto it = incrementalVersionsForMasterMap_->find(forMaster.uuid());
+    if (it != incrementalVersionsForMasterMap_->end())
+      return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  }
+  if (!masterMap_) masters(nullptr);
+  // Looked up in the cached map, never in a copy of it: a writer asks once per master.
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> uncached;
+  if (!versionsForMasterMap_) uncached = versionsToMasterMap(nullptr, nullptr);
+  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
+  const auto it = map.find(forMaster.uuid());
+  if (it == map.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {
+  if (incrementalVersionMap_) {
+    const auto it = incrementalVersionMap_->find(forId);
+    if (it != incrementalVersionMap_->end()) return it->second;
+  }
+  if (!versionMap_) versions(nullptr);
+  if (!versionMap_) return nullptr;
+  const auto it = versionMap_->find(forId);
+  return it == versionMap_->end() ? nullptr : it->second;
+}
+
+bool LightroomCatalogHelper::hasVersion(const std::string& forId) {
+  return versionsForMasterMap_ && versionMap_ && versionMap_->count(forId);
+}
+
+std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::incrementalVersions(
+    const MasterDefinition& forMaster) {
+  const auto* master = dynamic_cast<const LightroomMasterDefinition*>(&forMaster);
+  if (!master) return std::nullopt;
+  const auto map = versionsToMasterMap(nullptr, master);
+  const auto it = map.find(master->_uuid);
+  if (it == map.end()) return std::nullopt;
+  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
+  return masterMap_ ? static_cast<std::int64_t>(masterMap_->size()) : 0;
+}
+
+}  // namespace tremoline::kit

@@ -1,0 +1,317 @@
+// The Lightroom reader's videos and their versions.
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/db/database.h"
+#include "core/db/row.h"
+#include "core/util/file_path_trie.h"
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_dates.h"
+#include "platform/progress/progress.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Videos ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kVideoRowsQuery =
+    "     SELECT * from AgVideoInfo agvi  LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local\n     LEFT "
+    "OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n     LEFT OUTER JOIN AGLibraryImportImage im "
+    "ON im.image = ai.id_local  WHERE ai.masterImage IS NULL";
+constexpr std::string_view kVideoIdsQuery =
+    "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
+    "ai.id_local\nWHERE ai.masterImage IS NULL";
+constexpr std::string_view kVideoVersionRowsQuery =
+    "        SELECT *, ai.id_local as aiIdLocal, ai.touchTime, ai.copyCreationTime  from AgVideoInfo agvi\n            "
+    "            LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local\n                        LEFT OUTER "
+    "JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n                        LEFT OUTER JOIN "
+    "AGLibraryImportImage im ON im.image = ai.id_local";
+constexpr std::string_view kVideoCountQuery =
+    "SELECT count(*) from AgVideoInfo agvi LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local WHERE "
+    "ai.masterImage IS NULL";
+constexpr std::string_view kVideoVersionCountQuery = "SELECT count(*) from AgVideoInfo";
+constexpr std::string_view kAllVideoImageIdsQuery =
+    "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
+    "ai.id_local";
+
+}  // namespace
+
+std::set<std::string> LightroomCatalogHelper::videoIds() { return idSet(kVideoIdsQuery, "uuid"); }
+
+std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(CancellationToken cancellation) {
+  if (videoMap_) {
+    std::vector<VideoMasterDefinitionPtr> cached;
+    for (const auto& [id, video] : *videoMap_) cached.push_back(video);
+    return cached;
+  }
+  std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>> result;
+  buildImportMaps();
+  bool keepGoing = true;
+  bool failed = false;
+  // The folders of the videos, whose clusters become the video root folders.
+  auto trie = std::make_unique<core::FilePathTrie>(true);
+  try {
+    read([&](Database& db) {
+      std::int64_t count = 1;
+      try {
+        count = db.fetchValue<std::int64_t>(kVideoCountQuery).value_or(1);
+      } catch (const std::exception&) {
+        // The count only sizes the progress.
+      }
+      startProgress(ProgressScope::videoScanning, count);
+      std::int64_t handled = 0;
+      db.forEachRow(kVideoRowsQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        countProgress(ProgressScope::videoScanning, ++handled);
+        try {
+          auto v = std::make_shared<LightroomVideoMasterDefinition>();
+          v->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
+          const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
+          // The image's own id: the video row's id_local stands left of it under the same name.
+          const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");
+          const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
+          v->_name = optionalText(row, "copyName");
+          if (const auto recorded = recordedCaptureTime(row, true)) {
+            v->_captureDate = recorded->date;
+            v->_captureDateOffset = recorded->utcOffset;
+          }
+          if (const auto import = optionalColumn<std::int64_t>(row, "import")) {
+            if (const auto session = importSession(std::to_string(*import))) v->_importUuid = session->uuid();
+          }
+          v->_duration = numberColumn(row, "duration");
+          if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
+            const auto folder = metadataHelper_._lrFolders.find(file->folder);
+            const auto root = folder == metadataHelper_._lrFolders.end()
+                                  ? metadataHelper_._lrRootFolder.end()
+                                  : metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
+            if (root != metadataHelper_._lrRootFolder.end()) {
+              const std::string fileName =
+                  file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension;
+              if (root->second.relativePathFromCatalog) {
+                v->imagePath =
+                    (fs::path(*root->second.relativePathFromCatalog) / folder->second.pathFromRoot / fileName).string();
+                v->imageEnclosingFolderPath = fs::path(*v->imagePath).parent_path().string();
+              }
+              const auto located =
+                  locateFile(root->second, (fs::path(folder->second.pathFromRoot) / fileName).string());
+              const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
+              v->_videoPath = located.path;
+              v->_pathResolution = located.resolution;
+              trie->insert(fs::path(*v->_videoPath).parent_path().string());
+              if (!v->_name) v->_name = file->baseName;
+              std::error_code error;
+              if (local && fs::is_regular_file(*local, error)) {
+                const auto size = fs::file_size(*local, error);
+                if (!error) v->_fileSize = size;
+              }
+            }
+          }
+          v->_videoFormat =
+              v->imagePath ? videoTypeFromFileExtension(pathExtension(*v->imagePath)) : VideoType::Unknown;
+          v->_fileWidth = numberColumn(row, "fileWidth");
+          v->_fileHeight = numberColumn(row, "fileHeight");
+          const auto iptc = AgLibraryIPTC::fetch(db, image);
+          auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+          auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+          const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
+          auto metadata = std::make_shared<LightroomPhotoMetadata>(
+              iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+              std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+              v->_captureDate, std::nullopt, rating);
+          metadata->setDateOffsets(v->_captureDateOffset, std::nullopt);
+          v->_metadata = std::move(metadata);
+          v->caption = v->_metadata->caption();
+          v->copyright = v->_metadata->copyright();
+          result[v->_uuid] = v;
+          if (v->_importUuid && importMasterMap_) (*importMasterMap_)[*v->_importUuid].push_back(v->_uuid);
+        } catch (const LightroomRecordError& error) {
+          const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoMaster, id,
+                   "The video " + id + " cannot be read: " + error.what());
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    failed = true;
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the videos of Lightroom catalog " + catalogFileName() +
+                                           " : " + error.what());
+  }
+  std::vector<VideoMasterDefinitionPtr> list;
+  if (!keepGoing) return list;
+  for (const auto& [id, video] : result) list.push_back(video);
+  if (!failed) {
+    videoMap_ = std::move(result);
+    registerVideoRootFolders(trie->collectPaths());
+    videoFolderRootTrie_ = std::move(trie);
+  }
+  return list;
+}
+
+VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId) {
+  if (!videoMap_) videos(nullptr);
+  if (!videoMap_) return nullptr;
+  const auto it = videoMap_->find(forId);
+  return it == videoMap_->end() ? nullptr : it->second;
+}
+
+std::vector<std::string> LightroomCatalogHelper::videoFolders() {
+  if (!videoMap_) videos(nullptr);
+  if (!videoFolderRootTrie_) return {};
+  return videoFolderRootTrie_->allPaths();
+}
+
+std::optional<std::vector<std::string>> LightroomCatalogHelper::videoFolders(const std::string& inFolder) {
+  if (!videoMap_) videos(nullptr);
+  if (!videoFolderRootTrie_) return std::nullopt;
+  return videoFolderRootTrie_->paths(inFolder);
+}
+
+std::vector<MasterRootFolder> LightroomCatalogHelper::videoRootFolders() {
+  if (!videoMap_) videos(nullptr);
+  std::vector<MasterRootFolder> result;
+  for (const auto& [path, root] : videoRootFolders_) result.push_back(root);
+  return result;
+}
+
+std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const std::string& forVideoPath) {
+  if (!videoFolderRootTrie_) return std::nullopt;
+  const auto cluster = videoFolderRootTrie_->clusterPath(fs::path(forVideoPath).parent_path().string());
+  if (!cluster) return std::nullopt;
+  const auto it = videoRootFolders_.find(*cluster);
+  if (it == videoRootFolders_.end()) return std::nullopt;
+  return it->second;
+}
+
+void LightroomCatalogHelper::registerVideoRootFolders(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) videoRootFolders_.insert_or_assign(path, MasterRootFolder{path});
+}
+
+std::set<std::string> LightroomCatalogHelper::videoVersionIds() { return idSet(kAllVideoImageIdsQuery, "uuid"); }
+
+std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(CancellationToken cancellation) {
+  if (videoVersionMap_) {
+    std::vector<VideoVersionDefinitionPtr> cached;
+    for (const auto& [id, version] : *videoVersionMap_) cached.push_back(version);
+    return cached;
+  }
+  if (!videoMap_) videos(nullptr);
+  const auto videoMasters = videoIds();
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>> perMaster;
+  bool keepGoing = true;
+  bool failed = false;
+  try {
+    read([&](Database& db) {
+      std::map<std::int64_t, std::string> incomplete;
+      const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
+      std::int64_t count = 1;
+      try {
+        count = db.fetchValue<std::int64_t>(kVideoVersionCountQuery).value_or(1);
+      } catch (const std::exception&) {
+      }
+      startProgress(ProgressScope::videoScanning, count);
+      std::int64_t handled = 0;
+      db.forEachRow(kVideoVersionRowsQuery, {}, [&](const Row& row) {
+        if (!keepGoing) return;
+        if (cancellation && cancellation->isCancelled()) keepGoing = false;
+        countProgress(ProgressScope::videoScanning, ++handled);
+        try {
+          const auto image = requireColumn<std::int64_t>(row, "aiIdLocal", "Adobe_images");
+          const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
+          const auto found = localGlobal.find(masterImage.value_or(image));
+          // A copy whose master is no video image of the catalog cannot be placed.
+          if (found == localGlobal.end() || !videoMasters.count(found->second)) return;
+          auto v = std::make_shared<LightroomVideoVersionDefinition>(
+              requireColumn<std::string>(row, "id_global", "Adobe_images"), found->second);
+          v->_isMasterVersion = !masterImage.has_value();
+          v->_versionName = optionalText(row, "copyName");
+          if (videoMap_) {
+            const auto master = videoMap_->find(found->second);
+            if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
+          }
+          v->_masterFileWidth = numberColumn(row, "fileWidth");
+          v->_masterFileHeight = numberColumn(row, "fileHeight");
+          const auto develop = Adobe_imageDevelopSettings::fetch(db, image);
+          if (develop && develop->croppedWidth && develop->croppedHeight) {
+            v->_pixelWidth = develop->croppedWidth;
+            v->_pixelHeight = develop->croppedHeight;
+          } else {
+            v->_pixelWidth = v->_masterFileWidth;
+            v->_pixelHeight = v->_masterFileHeight;
+          }
+          v->_rotation = 0;
+          v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
+          if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
+          const auto iptc = AgLibraryIPTC::fetch(db, image);
+          auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+          auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+          const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
+          v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+              iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+              std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
+              std::nullopt, std::nullopt, optionalColumn<std::int64_t>(row, "rating").value_or(0));
+          const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
+          v->_flagStatus = pick == -1  ? PhotoStatusFlag::rejected
+                           : pick == 1 ? PhotoStatusFlag::picked
+                                       : PhotoStatusFlag::none;
+          v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
+          std::vector<std::int64_t> tags;
+          for (const auto& link : AgLibraryKeywordImage::fetchAll(db, image)) tags.push_back(link.tag);
+          {
+            std::lock_guard lock(kwvMutex_);
+            kwvMap_[v->_uuid] = std::move(tags);
+          }
+          perMaster[found->second].push_back(v);
+        } catch (const LightroomRecordError& error) {
+          const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
+          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoVersion, id,
+                   "The video version " + id + " cannot be read: " + error.what());
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    failed = true;
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Unexpected error while building the versions map: " + std::string(error.what()));
+  }
+  std::vector<VideoVersionDefinitionPtr> list;
+  if (!keepGoing) return list;
+  std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>> byId;
+  for (const auto& [master, versions] : perMaster) {
+    for (const auto& version : versions) byId[version->_uuid] = version;
+  }
+  for (const auto& [id, version] : byId) list.push_back(version);
+  if (!failed) {
+    videoVersionsForMasterMap_ = std::move(perMaster);
+    videoVersionMap_ = std::move(byId);
+  }
+  return list;
+}
+
+std::optional<std::vector<VideoVersionDefinitionPtr>> LightroomCatalogHelper::videoVersions(
+    const VideoMasterDefinition& forVideo) {
+  if (!videoVersionsForMasterMap_) videoVersions(nullptr);
+  if (!videoVersionsForMasterMap_) return std::nullopt;
+  const auto it = videoVersionsForMasterMap_->find(forVideo.uuid());
+  if (it == videoVersionsForMasterMap_->end()) return std::nullopt;
+  return std::vector<VideoVersionDefinitionPtr>(it->second.begin(), it->second.end());
+}
+
+VideoVersionDefinitionPtr LightroomCatalogHelper::videoVersion(const std::string& forId) {
+  if (!videoVersionMap_) videoVersions(nullptr);
+  if (!videoVersionMap_) return nullptr;
+  const auto it = videoVersionMap_->find(forId);
+  return it == videoVersionMap_->end() ? nullptr : it->second;
+}
+
+}  // namespace tremoline::kit

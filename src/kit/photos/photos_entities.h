@@ -1,0 +1,170 @@
+#pragma once
+
+// The Core Data entities of a current Photos library store: each entity's name (its Z_NAME in
+// Z_PRIMARYKEY) and its table, in one fixed order; and the same tables as the writer's entity
+// generator walks them. Subentities share their root's table in a real store (ImportSession rows
+// live in ZGENERICALBUM), so several of these tables do not exist in a given library.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tremoline::core::db {
+class Database;
+}
+
+namespace tremoline::kit {
+
+enum class NewApplePhotosEntity {
+  AdditionalAssetAttributes,
+  AlbumList,
+  Asset,
+  AssetAnalysisState,
+  AssetDescription,
+  CloudFeedEntry,
+  CloudFeedAssetsEntry,
+  CloudFeedCommentsEntry,
+  CloudMaster,
+  CloudMasterMediaMetadata,
+  CloudResource,
+  CloudSharedAlbumInvitationRecord,
+  CloudSharedComment,
+  Codec,
+  ComputedAssetAttributes,
+  DeferredRebuildFace,
+  DetectedFace,
+  DetectedFaceGroup,
+  DetectedFaceprint,
+  EditedIPTCAttributes,
+  ExtendedAttributes,
+  FaceCrop,
+  FileSystemBookmark,
+  FileSystemVolume,
+  GenericAlbum,
+  Album,
+  CloudSharedAlbum,
+  LegacyFaceAlbum,
+  PhotoStreamAlbum,
+  ProjectAlbum,
+  FetchingAlbum,
+  Folder,
+  ImportSession,
+  GlobalKeyValue,
+  InternalResource,
+  Keyword,
+  LegacyFace,
+  LimitedLibraryFetchFilter,
+  MediaAnalysisAssetAttributes,
+  Memory,
+  MigrationHistory,
+  Moment,
+  MomentList,
+  Person,
+  PersonReference,
+  PhotosHighlight,
+  Question,
+  SceneClassification,
+  Sceneprint,
+  SearchData,
+  Share,
+  LibraryScope,
+  MomentShare,
+  ShareParticipant,
+  Suggestion,
+  UniformTypeIdentifier,
+  UnmanagedAdjustment,
+};
+
+/// The entity name, as Z_PRIMARYKEY.Z_NAME holds it ("ImportSession").
+std::string_view entityName(NewApplePhotosEntity entity);
+/// The entity's table ("ZIMPORTSESSION"); two keep a lower-case tail, which SQLite does not mind.
+std::string_view tableName(NewApplePhotosEntity entity);
+/// The entity of a name, compared exactly, case included; none for any other text.
+std::optional<NewApplePhotosEntity> newApplePhotosEntity(std::string_view entityName);
+/// The 57 entities in their fixed order.
+const std::vector<NewApplePhotosEntity>& allNewApplePhotosEntities();
+/// The greatest Z_PK of the entity's table; none for an empty or missing table (an information
+/// line names a missing one) and when the query fails (a severe line). Never throws.
+std::optional<std::int64_t> lastLocalId(NewApplePhotosEntity entity, core::db::Database& db);
+
+/// The tables of the entities, at the same positions (1 to 57).
+enum class NewApplePhotosStructure {
+  ZADDITIONALASSETATTRIBUTES = 1,
+  ZALBUMLIST = 2,
+  ZASSET = 3,
+  ZASSETANALYSISSTATE = 4,
+  ZASSETDESCRIPTION = 5,
+  ZCLOUDFEEDENTRY = 6,
+  ZCLOUDFEEDASSETSENTRY = 7,
+  ZCLOUDFEEDCOMMENTSENTRY = 8,
+  ZCLOUDMASTER = 9,
+  ZCLOUDMASTERMEDIAMETADATA = 10,
+  ZCLOUDRESOURCE = 11,
+  ZCLOUDSHAREDALBUMINVITATIONRecord = 12,
+  ZCLOUDSHAREDCOMMENT = 13,
+  ZCODEC = 14,
+  ZCOMPUTEDASSETATTRIBUTES = 15,
+  ZDEFERREDREBUILDFACE = 16,
+  ZDETECTEDFACE = 17,
+  ZDETECTEDFACEGROUP = 18,
+  ZDETECTEDFACEPRINT = 19,
+  ZEDITEDIPTCATTRIBUTES = 20,
+  ZEXTENDEDATTRIBUTES = 21,
+  ZFACECROP = 22,
+  ZFILESYSTEMBOOKMARK = 23,
+  ZFILESYSTEMVOLUME = 24,
+  ZGENERICALBUM = 25,
+  ZALBUM = 26,
+  ZCLOUDSHAREDALBUM = 27,
+  ZLEGACYFACEALBUM = 28,
+  ZPHOTOSTREAMALBUM = 29,
+  ZPROJECTALBUM = 30,
+  ZFETCHINGALBUM = 31,
+  ZFOLDER = 32,
+  ZIMPORTSESSION = 33,
+  ZGLOBALKEYVALUE = 34,
+  ZINTERNALRESOURCE = 35,
+  ZKEYWORD = 36,
+  ZLEGACYFACE = 37,
+  ZLIMITEDLIBRARYFETCHFILTER = 38,
+  ZMEDIAANALYSISASSETATTRIBUTEs = 39,
+  ZMEMORY = 40,
+  ZMIGRATIONHISTORY = 41,
+  ZMOMENT = 42,
+  ZMOMENTLIST = 43,
+  ZPERSON = 44,
+  ZPERSONREFERENCE = 45,
+  ZPHOTOSHIGHLIGHT = 46,
+  ZQUESTION = 47,
+  ZSCENECLASSIFICATION = 48,
+  ZSCENEPRINT = 49,
+  ZSEARCHDATA = 50,
+  ZSHARE = 51,
+  ZLIBRARYSCOPE = 52,
+  ZMOMENTSHARE = 53,
+  ZSHAREPARTICIPANT = 54,
+  ZSUGGESTION = 55,
+  ZUNIFORMTYPEIDENTIFIER = 56,
+  ZUNMANAGEDADJUSTMENT = 57,
+};
+
+/// The position, 1 to 57.
+int rawValue(NewApplePhotosStructure table);
+/// The table at a position; none outside 1 to 57.
+std::optional<NewApplePhotosStructure> newApplePhotosStructure(int rawValue);
+const std::vector<NewApplePhotosStructure>& allNewApplePhotosTables();
+/// The entity at the table's position.
+NewApplePhotosEntity entity(NewApplePhotosStructure table);
+/// Every table takes part in local identifiers and binds no record type.
+constexpr bool usesLocalIds(NewApplePhotosStructure) { return true; }
+/// One above the table's last local identifier; none when there is none, or when it is already the
+/// greatest identifier a row can have.
+std::optional<std::int64_t> nextLocalId(NewApplePhotosStructure table, core::db::Database& db);
+
+/// The category under which the Photos writer keeps the entities it made for a destination.
+inline constexpr std::string_view kPhotosDestinationsCategory = "destinations";
+
+}  // namespace tremoline::kit

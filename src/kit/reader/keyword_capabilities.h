@@ -1,0 +1,30 @@
+#pragma once
+
+// The keyword capability of readers, and of definitions whose files carry keywords inside them.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kit/model/catalog_definitions.h"
+#include "kit/model/keywords.h"
+#include "kit/reader/catalog_helper.h"
+
+namespace tremoline::kit {
+
+/// Readers that carry keywords.
+class HasKeywords : public virtual CatalogHelper {
+ public:
+  /// The same manager on every call, filled once the reader has loaded.
+  virtual std::shared_ptr<KeywordManager> keywordManager() = 0;
+  /// The registered keywords of the photo; absent when the reader holds no record for it.
+  virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) = 0;
+};
+
+/// A photo definition whose file carries keywords inside it.
+class HasEmbededKeywords : public virtual PhotoDefinition {
+ public:
+  virtual void registerEmbeddedKeywords(HasKeywords& in) = 0;
+};
+
+}  // namespace tremoline::kit

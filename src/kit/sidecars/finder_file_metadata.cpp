@@ -1,0 +1,214 @@
+#include "kit/sidecars/finder_file_metadata.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/xmp_metadata.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sidecar,
+                                           const std::optional<std::string>& file) {
+  return sidecar && !sidecar->empty() ? sidecar : file;
+}
+
+PhotoColorTag colorTagFromLabel(const std::string& label) {
+  // Labels are colour names in most writers; DxO writes the label number.
+  if (!label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; })) {
+    return photoColorTagFromRawValue(static_cast<int>(std::stod(label))).value_or(PhotoColorTag::clear);
+  }
+  return photoColorTagFromColorName(label);
+}
+
+// Camera and exposure values the file lacks, from what its sidecar recorded.
+void fillGaps(EXIF& exif, const EXIF& sidecar) {
+  const auto fill = [](auto& into, const auto& from) {
+    if (!into && from) into = from;
+  };
+  fill(exif.photo.make, sidecar.photo.make);
+  fill(exif.photo.model, sidecar.photo.model);
+  fill(exif.photo.serialNumber, sidecar.photo.serialNumber);
+  fill(exif.photo.lens, sidecar.photo.lens);
+  fill(exif.photo.focalLength, sidecar.photo.focalLength);
+  fill(exif.photo.focalLengthIn35mmFilm, sidecar.photo.focalLengthIn35mmFilm);
+  fill(exif.exposure.aperture, sidecar.exposure.aperture);
+  fill(exif.exposure.exposureTime, sidecar.exposure.exposureTime);
+  fill(exif.exposure.exposureBiasValue, sidecar.exposure.exposureBiasValue);
+  fill(exif.exposure.ISO, sidecar.exposure.ISO);
+  fill(exif.gps.altitude, sidecar.gps.altitude);
+  // The flash has no absent value: a sidecar that records one that fired or did something fills a
+  // file's that records nothing.
+  if (exif.flash.flashCode() == 0 && sidecar.flash.flashCode() != 0) exif.flash = sidecar.flash;
+}
+
+}  // namespace
+
+FinderFileMetadata::FinderFileMetadata(const MetaContainer& container)
+    : title_(container.title),
+      caption_(container.description),
+      rights_(container.rights),
+      creator_(container.creator),
+      usageTerms_(container.usageTerms),
+      favorite_(container.favorite.value_or(false)),
+      colorTag(container.colorTag),
+      exif(container.exif),
+      iptc(container.iptc) {
+  faceRegions = container.faceRegions;
+  if (container.rating) rating_ = static_cast<int>(*container.rating);
+  if (exif) orientation = exif->image.orientation;
+  if (iptc && iptc->content.keywords) keywords = iptc->content.keywords;
+  // Keyword paths the file's XMP records are the keywords, not their flat words.
+  if (container.hierarchicalKeywords) {
+    keywords =
+        keywordsWithHierarchy(*container.hierarchicalKeywords,
+                              iptc && iptc->content.keywords ? *iptc->content.keywords : std::vector<std::string>{});
+  }
+}
+
+FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
+  using K = SideCarMetadata;
+  iptc = iptcFromSideCarVersion(version);
+  title_ = iptc->status.title;
+  caption_ = iptc->content.description;
+  rights_ = iptc->copyright.copyright;
+  usageTerms_ = iptc->copyright.usageTerms;
+  if (const auto& creators = iptc->contact.creator) {
+    std::string joined;
+    for (std::size_t i = 0; i < creators->size(); ++i) joined += (i ? ", " : "") + (*creators)[i];
+    creator_ = joined;
+  }
+  const auto whole = [](const std::optional<std::string>& text) -> std::optional<int> {
+    if (!text || text->empty()) return std::nullopt;
+    std::size_t start = (*text)[0] == '+' || (*text)[0] == '-' ? 1 : 0;
+    if (start == text->size() || text->size() > 9) return std::nullopt;
+    for (std::size_t i = start; i < text->size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>((*text)[i]))) return std::nullopt;
+    }
+    return std::stoi(*text);
+  };
+  rating_ = whole(version.getStringValue(K::Rating));
+  colorTag = colorTagFromLabel(version.getStringValue(K::Label).value_or(""));
+  exif = EXIF(version.getCaptureDate(), std::nullopt, std::nullopt);
+  SideCarValues position;
+  position.gpsCoordinate = version.getStringValue(K::GPSCoordinate);
+  if (!position.gpsCoordinate) {
+    position.gpsLongitude = version.getStringValue(K::GPSCoordinateLong);
+    position.gpsLatitude = version.getStringValue(K::GPSCoordinateLat);
+  }
+  if (position.gpsCoordinate) {
+    setCoordinatesFromDegreesMinutesSeconds(exif->gps, *position.gpsCoordinate);
+  } else if (auto gps = sideCarPosition(position)) {
+    exif->gps = *gps;
+  }
+  if (auto code = whole(version.getStringValue(K::Orientation)); code && *code >= 1 && *code <= 8) {
+    exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
+  }
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
+    sideCarExif = exifFromXMP(*xmp->xmpFile());
+    faceRegions = xmp->xmpFile()->faceRegions();
+    // The people the photo shows, which name its person keywords.
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty())
+      iptc->extended.peopleShown = std::move(people);
+    // An XMP sidecar records the orientation as tiff:Orientation, as Lightroom writes it.
+    if (!exif->image.orientation) {
+      if (auto code = whole(xmp->xmpFile()->value("tiff:Orientation")); code && *code >= 1 && *code <= 8)
+        exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
+    }
+  }
+  keywords = version.getKeywords();
+  // The pick and reject markers are the version's flag, not keywords of it.
+  if (keywords) {
+    std::erase_if(*keywords, [](const std::string& k) { return k == kPickedFlagKeyword || k == kRejectedFlagKeyword; });
+  }
+}
+
+void FinderFileMetadata::merge(const FinderFileMetadata& other) {
+  if (other.iptc) iptc = other.iptc;
+  if (other.title_) title_ = other.title_;
+  if (other.caption_) caption_ = other.caption_;
+  if (other.rights_) rights_ = other.rights_;
+  if (other.creator_) creator_ = other.creator_;
+  if (other.usageTerms_) usageTerms_ = other.usageTerms_;
+  if (other.rating_) rating_ = other.rating_;
+  if (other.colorTag) colorTag = other.colorTag;
+  if (exif) {
+    // The sidecar's date is the photo's original date; a sidecar without one leaves none.
+    std::optional<MetaDate> original;
+    if (other.exif) original = other.exif->_originalDate ? other.exif->_originalDate : other.exif->_captureDate;
+    exif->_originalDate = original;
+    exif->image.orientation = other.exif ? other.exif->image.orientation : std::nullopt;
+    if (other.exif && ((other.exif->gps._latitude && other.exif->gps._longitude) || other.exif->gps.altitude)) {
+      exif->gps = other.exif->gps;
+    }
+    if (other.sideCarExif) fillGaps(*exif, *other.sideCarExif);
+  }
+  if (!other.faceRegions.empty()) faceRegions = other.faceRegions;
+  keywords = other.keywords;
+}
+
+void FinderFileMetadata::layOver(MetaContainer& container) const {
+  if (title_) container.title = title_;
+  if (caption_) container.description = caption_;
+  if (rights_) container.rights = rights_;
+  if (creator_) container.creator = creator_;
+  if (usageTerms_) container.usageTerms = usageTerms_;
+  if (rating_) container.rating = *rating_;
+  if (favorite_) container.favorite = true;
+  if (colorTag) container.colorTag = colorTag;
+  if (iptc) container.iptc = iptc;
+  if (exif) {
+    if (!container.exif) {
+      container.exif = exif;
+    } else {
+      // The file's full record, with what the sidecar or the takeout changed in it.
+      if (exif->gps._latitude && exif->gps._longitude) container.exif->gps = exif->gps;
+      if (exif->captureDate()) container.exif->setCaptureDate(exif->captureDate());
+      if (exif->_originalDate) container.exif->_originalDate = exif->_originalDate;
+      fillGaps(*container.exif, *exif);
+    }
+  }
+}
+
+void FinderFileMetadata::apply(const SideCarValues& sidecar) {
+  title_ = keepUnlessEmpty(sidecar.title, title_);
+  caption_ = keepUnlessEmpty(sidecar.caption, caption_);
+  rights_ = keepUnlessEmpty(sidecar.copyright, rights_);
+  creator_ = keepUnlessEmpty(sidecar.creator, creator_);
+  usageTerms_ = keepUnlessEmpty(sidecar.usageTerms, usageTerms_);
+  if (sidecar.rating) rating_ = sidecar.rating;
+  if (sidecar.label && !sidecar.label->empty()) colorTag = colorTagFromLabel(*sidecar.label);
+  if (sidecar.keywords) keywords = sidecar.keywords;
+  if (sidecar.orientation) orientation = static_cast<EXIF::EXIFOrientation>(*sidecar.orientation);
+  if (auto position = sideCarPosition(sidecar)) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    exif->gps = *position;
+  }
+  // What the file lacks of the sidecar's camera values and altitude, once the position is set.
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
+      xmp && xmp->xmpFile()) {
+    if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+    fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
+    if (auto regions = xmp->xmpFile()->faceRegions(); !regions.empty()) faceRegions = std::move(regions);
+    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty()) {
+      if (!iptc) iptc = IPTC{};
+      iptc->extended.peopleShown = std::move(people);
+    }
+  }
+  if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
+    // A date with an offset is its wall clock with the offset beside it.
+    if (const auto recorded = recordedDateFromText(*sidecar.captureDateText); recorded && recorded->utcOffset) {
+      if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      exif->setCaptureDate(recorded->date);
+      exif->utcOffset = recorded->utcOffset;
+    } else if (auto date = parseMetadataDate(*sidecar.captureDateText)) {
+      if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      exif->setCaptureDate(date);
+    }
+  }
+}
+
+}  // namespace tremoline::kit

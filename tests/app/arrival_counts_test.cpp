@@ -1,0 +1,131 @@
+// A run's counts come from what arrived: masters removed before or while they are copied are neither
+// counted nor silent, in every destination that copies them, and the summary's counts, the issue
+// log and the exit status tell the same story.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_session.h"
+#include "app/run_verdict.h"
+#include "kit/conversion/destination_space.h"
+#include "support/file_text.h"
+#include "support/kit/app/app_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPhotos = 12;
+
+// The copies of the masters below `out`, told by their names (thumbnails and previews have others).
+int copiesBelow(const fs::path& out) {
+  int count = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (it->is_regular_file() && name.rfind("IMG_", 0) == 0 && it->path().extension() == ".jpg") ++count;
+  }
+  return count;
+}
+
+// Masters that vanish while the copies run: at the first copy they are removed, and a copy of one
+// of them that had already opened its file (copies run side by side) fails as its read would.
+struct VanishingWhileCopying {
+  explicit VanishingWhileCopying(std::function<std::vector<fs::path>()> remove) {
+    kit::setCopyFaultForTesting(
+        [remove = std::move(remove), gone = std::optional<std::vector<fs::path>>()](const std::string& target) mutable {
+          if (!gone) gone = remove();
+          for (const auto& master : *gone)
+            if (fs::path(target).filename() == master.filename()) return ENOENT;
+          return 0;
+        });
+  }
+  ~VanishingWhileCopying() { kit::setCopyFaultForTesting({}); }
+};
+
+TEST(ArrivalCounts, MastersRemovedBeforeOrWhileTheyAreCopiedAreNotCounted) {
+  tests::ScopedTimeZone zone("UTC");
+  for (const std::string to : {"folders", "lightroom", "captureone", "luminar4", "luminarneo", "photos"}) {
+    for (const bool whileCopying : {false, true}) {
+      SCOPED_TRACE(to + (whileCopying ? " while copying" : " before copying"));
+      tests::TemporaryFolder folder;
+      // A Lightroom catalog cannot go into Lightroom: a folder tree of the same photos does.
+      fs::path source;
+      std::vector<fs::path> masters;
+      if (to == "lightroom") {
+        source = folder.path() / "Trip";
+        const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+        for (int i = 0; i < kPhotos; ++i) {
+          masters.push_back(source / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
+          fs::create_directories(source);
+          std::ofstream(masters.back(), std::ios::binary)
+              .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        }
+      } else {
+        source = tests::smallLightroomCatalog(folder.path(), kPhotos);
+        for (int i = 0; i < kPhotos; ++i)
+          masters.push_back(folder.path() / "Photos" / "2019" / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
+      }
+      // Every third master goes: after the source was read and before any copy, or once the copies
+      // have begun.
+      std::vector<fs::path> removed;
+      const auto remove = [&] {
+        for (int i = whileCopying ? 3 : 0; i < kPhotos; i += 3) {
+          fs::remove(masters[static_cast<std::size_t>(i)]);
+          removed.push_back(masters[static_cast<std::size_t>(i)]);
+        }
+        return removed;
+      };
+      SessionRequest request;
+      request.sourcePath = source.string();
+      request.destination = to;
+      const auto out = folder.path() / "out";
+      request.outputFolder = out.string();
+      request.settings.push_back({DestinationTable::optionForFlag("--copy"), "yes"});
+      // Asked once the source is read, before the export copies anything.
+      request.freeSpace = [&](const std::string&) -> std::optional<std::uint64_t> {
+        if (!whileCopying) remove();
+        return std::nullopt;
+      };
+      std::optional<VanishingWhileCopying> vanishing;
+      if (whileCopying) vanishing.emplace(remove);
+      ConversionSession::Observer observer;
+      observer.answer = [](const SessionQuestion& question) -> std::optional<std::string> {
+        return question.choices.front();
+      };
+      ConversionSession session(request, observer);
+      const auto report = session.convert();
+      vanishing.reset();
+      ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+      ASSERT_FALSE(removed.empty());
+      const auto verdict = runVerdict(report);
+      EXPECT_EQ(verdict.outcome, RunOutcome::incomplete);
+      EXPECT_EQ(verdict.exitStatus, exit_status::incomplete);
+      const int arrived = copiesBelow(out);
+      EXPECT_EQ(arrived, kPhotos - static_cast<int>(removed.size()));
+      // The summary's count is the copies that are there, and falls short of the source.
+      ASSERT_FALSE(verdict.counts.empty());
+      EXPECT_EQ(verdict.counts.front().kind, "photos");
+      EXPECT_EQ(verdict.counts.front().expected, kPhotos);
+      EXPECT_EQ(verdict.counts.front().arrived, arrived);
+      EXPECT_GE(verdict.notConvertedCount, removed.size());
+      // Each master that did not arrive has its row in the issue log.
+      const auto log = tests::readText(report.logFiles.issueLog);
+      for (const auto& master : removed) EXPECT_NE(log.find(master.string()), std::string::npos) << master;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::app

@@ -1,0 +1,55 @@
+// The progress line's words: counts beside the percentage, and a time left that never grows while
+// the bar stands still.
+
+#include "cli/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace tremoline::cli {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(ProgressLine, ShowsTheCountOfTheKindThatMovesBesideThePercentage) {
+  EXPECT_EQ(
+      ProgressLine::text("writing", 0.56, ProgressLine::Count{"masters", 56120, 100000}, seconds(60), seconds(47)),
+      "writing \xC2\xB7 masters 56,120/100,000 \xC2\xB7 56% \xC2\xB7 1:00 \xC2\xB7 ETA 0:47");
+  EXPECT_EQ(ProgressLine::text("reading", std::nullopt, std::nullopt, seconds(3725), std::nullopt),
+            "reading \xC2\xB7 1:02:05");
+  EXPECT_EQ(groupedNumber(0), "0");
+  EXPECT_EQ(groupedNumber(999), "999");
+  EXPECT_EQ(groupedNumber(1000), "1,000");
+  EXPECT_EQ(groupedNumber(1234567), "1,234,567");
+}
+
+TEST(RemainingTime, NeverGrowsWhileTheBarStandsStill) {
+  RemainingTime remaining;
+  // Too early to tell.
+  EXPECT_FALSE(remaining.at(0.01, seconds(2)));
+  const auto first = remaining.at(0.56, seconds(60));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, seconds(47));
+  // The bar stands at 56% for 36 s: the time left counts down, it does not grow.
+  auto previous = *first;
+  for (int s = 61; s <= 96; ++s) {
+    const auto now = remaining.at(0.56, seconds(s));
+    if (!now) break;
+    EXPECT_LE(*now, previous) << s;
+    previous = *now;
+  }
+  EXPECT_EQ(remaining.at(0.56, seconds(96)), seconds(11));
+  // Once the bar moves again the pace is taken anew, blended with what was left.
+  const auto moved = remaining.at(0.64, seconds(100));
+  ASSERT_TRUE(moved);
+  EXPECT_GT(*moved, seconds(7));
+  EXPECT_LT(*moved, seconds(56));
+  // A bar standing longer than the estimate leaves no figure rather than a wrong one.
+  EXPECT_FALSE(remaining.at(0.64, seconds(1000)));
+  EXPECT_FALSE(remaining.at(1.0, seconds(1001)));
+}
+
+}  // namespace
+}  // namespace tremoline::cli

@@ -1,0 +1,636 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kit/lightroom/develop_settings.h"
+#include "kit/lightroom/lightroom_default_develop_settings.h"
+#include "kit/lightroom/lightroom_ml_models.h"
+#include "kit/lightroom/tasks/lr_develop_settings_text.h"
+#include "support/kit/lightroom/lightroom_version_fixtures.h"
+#include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
+
+namespace tremoline::kit {
+namespace {
+
+using testing::FixtureAdjustmentStack;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A top-level entry of the text: between the opening or a ",\n" and a ",\n" or the closing.
+bool hasEntry(const std::string& text, const std::string& entry) {
+  for (const std::string& before : {std::string("s = { \n "), std::string(",\n")}) {
+    for (const std::string& after : {std::string(",\n"), std::string(" \n}")}) {
+      if (contains(text, before + entry + after)) return true;
+    }
+  }
+  return false;
+}
+
+AdobeDevelopSettings decoded(const std::string& text) {
+  return AdobeDevelopSettings::fromJSON(developTextToJSON(text), std::nullopt);
+}
+
+PhotoDevelopmentAdjustment develop() { return PhotoDevelopmentAdjustment(CatalogType::aperture()); }
+
+PhotoDevelopmentAdjustment withWhiteBalance(WBModel model, WhiteBalance preset, double temperature, double tint) {
+  auto d = develop();
+  auto& wb = d.color.wb;
+  wb.isEnabled = true;
+  wb.whiteBalance = preset;
+  if (model == WBModel::RGBTemperatureAndTint) {
+    wb.setTemperatureOffset(temperature);
+    wb.setTintOffset(tint);
+  } else {
+    wb.setTemperature(temperature);
+    wb.setTint(tint);
+  }
+  wb.setWBModel(model);
+  return d;
+}
+
+// Identity models that count what they are asked.
+struct CountingExposure final : ExposureMLModel {
+  mutable int calls = 0;
+  std::optional<double> predictExposure(double, double, double e, double) const override { return ++calls, e; }
+  std::optional<double> predictContrast(double, double, double, double c) const override { return ++calls, c; }
+  std::optional<double> predictSaturation(double, double, double, double s, double) const override {
+    return ++calls, s;
+  }
+  std::optional<double> predictVibrance(double, double, double, double, double v) const override { return ++calls, v; }
+};
+
+struct CountingModels final : MLModelContext {
+  const WhiteBalanceMLModel& whiteBalanceMLModel() const override { return eye.whiteBalanceMLModel(); }
+  const ExposureMLModel& exposureMLModel() const override { return exposure; }
+  const DynamicRangeMLModel& dynamicRangeMLModel() const override { return eye.dynamicRangeMLModel(); }
+  const ColorMixMLModel& grayMixMLModel() const override { return eye.grayMixMLModel(); }
+  const ExposureGreyMLModel& exposureGreyMLModel() const override { return eye.exposureGreyMLModel(); }
+  EyeMLModelContext eye{CatalogType::aperture()};
+  CountingExposure exposure;
+};
+
+class LightroomDevelopTextTest : public ::testing::Test {
+ protected:
+  LRDevelopSettings build(const FixtureAdjustmentStack& stack) {
+    return lightroomDevelopSettings(stack, options, *models);
+  }
+
+  LRDevelopSettingsOptions options;
+  std::shared_ptr<MLModelContext> models = std::make_shared<EyeMLModelContext>(CatalogType::aperture());
+};
+
+TEST_F(LightroomDevelopTextTest, WhiteBalanceCases) {
+  struct Case {
+    const char* name;
+    std::optional<PhotoDevelopmentAdjustment> develop;
+    bool transfer;
+    std::string whiteBalance;
+    std::vector<std::string> entries;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"custom 6500/40",
+       withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40),
+       true,
+       "Custom",
+       {"WhiteBalance = \"Custom\"", "CustomTemperature =  6500.00", "CustomTint =  60.00", "Temperature =  6500",
+        "Tint =  60"},
+       {}},
+      {"tint limited",
+       withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 120),
+       true,
+       "Custom",
+       {"CustomTint =  150.00", "Tint =  150"},
+       {}},
+      {"as shot with values",
+       withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::asShot, 4800, -10),
+       true,
+       "As Shot",
+       {"WhiteBalance = \"As Shot\"", "CustomTemperature =  4800.00", "CustomTint =  -15.00"},
+       {"Temperature =  4800", "Tint =  -15"}},
+      {"RGB without models",
+       withWhiteBalance(WBModel::RGBTemperatureAndTint, WhiteBalance::custom, 12, 3),
+       true,
+       "Custom",
+       {"CustomIncrementalTemperature =  0.00", "CustomIncrementalTint =  0.00", "IncrementalTemperature =  0",
+        "IncrementalTint =  0"},
+       {"CustomTemperature =  5500.00"}},
+      {"transfer off",
+       withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40),
+       false,
+       "As Shot",
+       {"WhiteBalance = \"As Shot\"", "CustomTemperature =  5500.00", "CustomTint =  0.00"},
+       {"Temperature =  6500"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureAdjustmentStack stack;
+    stack.develop = c.develop;
+    options.shouldTransferDevelopSettings = c.transfer;
+    const auto settings = build(stack);
+    EXPECT_EQ(settings.whiteBalance, c.whiteBalance);
+    for (const auto& entry : c.entries) EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
+    for (const auto& entry : c.absent) EXPECT_FALSE(hasEntry(settings.text, entry)) << entry;
+  }
+}
+
+TEST_F(LightroomDevelopTextTest, UnsupportedWhiteBalanceModelStaysAsShot) {
+  auto d = develop();
+  d.color.wb.isEnabled = true;
+  d.color.wb.whiteBalance = WhiteBalance::custom;
+  d.color.wb.setXyzRAW(std::array<float, 3>{0.95f, 1.0f, 1.08f});
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto settings = build(stack);
+  EXPECT_EQ(settings.whiteBalance, "As Shot");
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTemperature =  5500.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  0.00"));
+}
+
+TEST_F(LightroomDevelopTextTest, ToneEntriesDirectlyAndWithoutTransfer) {
+  auto d = develop();
+  d.light.exposure = 0.456;
+  d.light.contrast = -12.7;
+  d.light.whites = 10.9;
+  d.light.shadows = 20;
+  d.color.vibrance = 5;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  options.isRaw = true;
+  auto settings = build(stack);
+  for (const char* entry : {"Exposure =  0.46", "Exposure2012 =  0.46", "Contrast =  25", "Contrast2012 =  -12",
+                            "Whites2012 =  10", "Vibrance =  5", "Brightness =  50", "Shadows =  20",
+                            "Shadows2012 =  20", "Highlights2012 =  0", "Texture =  0", "Clarity2012 =  0"})
+    EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
+  EXPECT_EQ(settings.hasDevelopAdjustments, 1);
+
+  options.shouldTransferDevelopSettings = false;
+  settings = build(stack);
+  for (const char* key : {"Exposure2012 =", "Contrast2012 =", "Brightness =", "Texture ="})
+    EXPECT_FALSE(contains(settings.text, key)) << key;
+  EXPECT_TRUE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
+  // The colour group counts whatever the transfer flag says.
+  EXPECT_EQ(settings.hasDevelopAdjustments, 1);
+}
+
+TEST_F(LightroomDevelopTextTest, StackWithoutDevelopGetsZeroToneAndNoFlag) {
+  FixtureAdjustmentStack stack;
+  const auto settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "Exposure2012 =  0.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "Contrast2012 =  0"));
+  EXPECT_FALSE(contains(settings.text, "Brightness ="));
+  EXPECT_FALSE(contains(settings.text, "PostCropVignette"));
+  EXPECT_TRUE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
+  EXPECT_TRUE(contains(settings.text, "Name = \"Adobe Color\""));
+  EXPECT_EQ(settings.hasDevelopAdjustments, -1);
+  EXPECT_EQ(settings.grayscale, 0);
+  EXPECT_FALSE(settings.croppedSize);
+}
+
+TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepTheSourceValues) {
+  auto counting = std::make_shared<CountingModels>();
+  models = counting;
+  options.adjustDevelopSettingsUsingML = true;
+  auto d = develop();
+  d.light.contrast = 30;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  auto settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "Exposure2012 =  0.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "Contrast2012 =  30"));
+  EXPECT_EQ(counting->exposure.calls, 1);
+
+  // Every model failing: the text is still made, with the source's own values.
+  models = std::make_shared<testing::FailingModelContext>();
+  d.light.exposure = 1.5;
+  d.light.highlights = 40;
+  d.light.whites = 5;
+  stack.develop = d;
+  settings = build(stack);
+  for (const char* entry :
+       {"Exposure2012 =  1.50", "Contrast2012 =  30", "Highlights2012 =  40", "Whites2012 =  5", "Blacks2012 =  0"})
+    EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
+
+  // A failing temperature model keeps the source's own white balance.
+  stack.develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTemperature =  6500.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  40.00"));
+}
+
+TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSourceValues) {
+  // The Aperture family over a folder without its model files: every member gives no value.
+  tests::TemporaryFolder empty;
+  models = std::make_shared<LightroomMLModelContext>(LightroomModelFamily::aperture,
+                                                     std::make_shared<ModelLibrary>(empty.path()));
+  options.adjustDevelopSettingsUsingML = true;
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = 0.8;
+  d.light.contrast = -15;
+  d.light.shadows = 12;
+  d.color.vibrance = 7;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto text = build(stack).text;
+  for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Shadows2012 =  12", "Vibrance =  7",
+                            "CustomTemperature =  6500.00", "CustomTint =  40.00"})
+    EXPECT_TRUE(hasEntry(text, entry)) << entry;
+}
+
+// The shipped Aperture models: temperature and exposure carry over in their units, the tint goes
+// onto Lightroom's scale as without models; what has no model is kept and said, per setting.
+TEST_F(LightroomDevelopTextTest, ShippedModelsConvertWhatFollowsFromTheUnits) {
+  auto usage = std::make_shared<ModelUsage>();
+  models = std::make_shared<LightroomMLModelContext>(
+      LightroomModelFamily::aperture,
+      std::make_shared<ModelLibrary>(std::filesystem::path(TREMOLINE_SOURCE_DIR) / "resources" / "models", usage));
+  options.adjustDevelopSettingsUsingML = true;
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = 0.8;
+  d.light.contrast = -15;
+  d.color.vibrance = 7;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto text = build(stack).text;
+  for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Vibrance =  7",
+                            "CustomTemperature =  6500.00", "CustomTint =  60.00"})
+    EXPECT_TRUE(hasEntry(text, entry)) << entry;
+  EXPECT_EQ(usage->usedMembers(),
+            (std::set<std::string>{"AA_LR_ExposureTuri", "AA_LR_TemperatureTuri", "AA_LR_TintTuri"}));
+  const auto lines = modelShortfallTexts(usage->missingMembers());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "contrast: carried as recorded, no model for Aperture → Lightroom Classic"),
+      lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "vibrance: carried as recorded, no model for Aperture → Lightroom Classic"),
+      lines.end());
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("white balance:"), std::string::npos) << line;
+    EXPECT_EQ(line.find("exposure:"), std::string::npos) << line;
+  }
+}
+
+TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {
+  auto d = develop();
+  d.bwChannelMixer.isEnabled = true;
+  d.bwChannelMixer.bwColorMix = ColorMix::full(CatalogType::aperture(), 130, 10, -20, 30, 40, -150, 0.4, 60);
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  auto settings = build(stack);
+  EXPECT_EQ(settings.grayscale, 1);
+  for (const char* entry : {"GrayMixerRed =  100", "GrayMixerOrange =  10", "GrayMixerYellow =  -20",
+                            "GrayMixerGreen =  30", "GrayMixerAqua =  40", "GrayMixerBlue =  -100",
+                            "GrayMixerPurple =  0", "GrayMixerMagenta =  60", "ConvertToGrayscale = true"})
+    EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
+  EXPECT_TRUE(contains(settings.text, "Name = \"Adobe Monochrome\""));
+
+  // An RGB mix goes through the grey-mix model (identity here), asked even without models.
+  d.bwChannelMixer.bwColorMix = ColorMix::rgb(CatalogType::aperture(), 30, 59, 11);
+  stack.develop = d;
+  settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "GrayMixerRed =  30"));
+  EXPECT_TRUE(hasEntry(settings.text, "GrayMixerGreen =  59"));
+
+  // A failing grey-mix model: no mixer entries, the monochrome look all the same.
+  models = std::make_shared<testing::FailingModelContext>();
+  settings = build(stack);
+  EXPECT_FALSE(contains(settings.text, "GrayMixerRed"));
+  EXPECT_TRUE(hasEntry(settings.text, "ConvertToGrayscale = true"));
+  EXPECT_EQ(settings.grayscale, 1);
+}
+
+TEST_F(LightroomDevelopTextTest, CurvesSkipRepeatedPointsAndSuppressTheLinearBlock) {
+  auto d = develop();
+  d.curves.isEnabled = true;
+  d.curves.rgbCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0, 0.1),
+                            std::make_shared<DGControlPoint>(0.5, 0.5), std::make_shared<DGControlPoint>(1, 1)};
+  d.curves.redCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(1, 1)};
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  auto settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012 = { 0,\n0,\n127,\n127,\n255,\n255 }"));
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012Red = { 0,\n0,\n255,\n255 }"));
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurveName2012 = \"Custom\""));
+  EXPECT_FALSE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
+  EXPECT_EQ(settings.hasDevelopAdjustments, 1);
+
+  // An enabled group without curves: only the name, and no linear block either.
+  d.curves.rgbCurve.reset();
+  d.curves.redCurve.reset();
+  stack.develop = d;
+  settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurveName2012 = \"Custom\""));
+  // The colour look's own blue curve is the only one left.
+  EXPECT_EQ(settings.text.find("ToneCurvePV2012Blue"), settings.text.rfind("ToneCurvePV2012Blue"));
+  EXPECT_EQ(settings.hasDevelopAdjustments, -1);
+}
+
+TEST_F(LightroomDevelopTextTest, EntriesAreSortedAndWrapped) {
+  auto d = develop();
+  d.light.exposure = 1;
+  d.vignetting = CreativeVignetting{};
+  d.vignetting->isEnabled = true;
+  d.vignetting->type = VignettingType::PaintOverlay;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto text = build(stack).text;
+  ASSERT_EQ(text.rfind("s = { \n ", 0), 0u);
+  ASSERT_GE(text.size(), 3u);
+  EXPECT_EQ(text.substr(text.size() - 3), " \n}");
+  EXPECT_LT(text.find(",\nExposure =  1.00"), text.find(",\nExposure2012 =  1.00"));
+  EXPECT_LT(text.find(",\nLensProfileSetup ="), text.find(",\nLook = {"));
+  EXPECT_TRUE(hasEntry(text, "PostCropVignetteStyle =  3"));
+  EXPECT_TRUE(hasEntry(text, "PostCropVignetteMidpoint =  50"));
+  EXPECT_TRUE(hasEntry(text, "PostCropVignetteFeather =  50"));
+}
+
+TEST_F(LightroomDevelopTextTest, TargetGenerationEntries) {
+  FixtureAdjustmentStack stack;
+  options.targetLibraryVersion = LRLibraryVersion::v9;
+  auto text = build(stack).text;
+  EXPECT_TRUE(hasEntry(text, "AutoGrayscaleMix = false"));
+  EXPECT_TRUE(hasEntry(text, "Version = \"12.2\""));
+  for (const char* key : {"GrainSize", "Sharpness", "LuminanceNoiseReductionContrast", "ColorNoiseReduction"})
+    EXPECT_FALSE(contains(text, std::string(",\n") + key + " =")) << key;
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  text = build(stack).text;
+  EXPECT_TRUE(hasEntry(text, "GrainSize = 25"));
+  EXPECT_TRUE(hasEntry(text, "Version = \"15.0\""));
+  EXPECT_FALSE(contains(text, "AutoGrayscaleMix"));
+}
+
+// Noise reduction a source set is written in place of the generation's defaults, and reads back.
+TEST_F(LightroomDevelopTextTest, NoiseReductionIsWrittenAndReadsBack) {
+  auto d = develop();
+  d.details.isEnabled = true;
+  d.details.noiseReductionAmount = 35;
+  d.details.noiseReductionDetail = 60;
+  d.details.noiseReductionContrast = 20;
+  d.details.colorNoiseReduction = 40;
+  d.details.colorNoiseReductionDetail = 70;
+  d.details.colorNoiseReductionSmoothness = 55;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  for (const auto target : {LRLibraryVersion::v12, LRLibraryVersion::v9}) {
+    options.targetLibraryVersion = target;
+    const auto result = build(stack);
+    const auto& text = result.text;
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(hasEntry(text, "LuminanceSmoothing =  35"));
+    EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionDetail =  60"));
+    EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionContrast =  20"));
+    EXPECT_TRUE(hasEntry(text, "ColorNoiseReduction =  40"));
+    EXPECT_FALSE(hasEntry(text, "ColorNoiseReduction = 25")) << "one entry per key";
+    EXPECT_FALSE(hasEntry(text, "LuminanceNoiseReductionContrast = 0"));
+    EXPECT_EQ(result.hasDevelopAdjustments, 1);
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), true);
+    EXPECT_EQ(back.details.noiseReductionAmount, 35);
+    EXPECT_EQ(back.details.noiseReductionDetail, 60);
+    EXPECT_EQ(back.details.noiseReductionContrast, 20);
+    EXPECT_EQ(back.details.colorNoiseReduction, 40);
+    EXPECT_EQ(back.details.colorNoiseReductionDetail, 70);
+    EXPECT_EQ(back.details.colorNoiseReductionSmoothness, 55);
+  }
+  // Without values the generation's defaults stand, and read back as no edit.
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  FixtureAdjustmentStack plain;
+  plain.develop = develop();
+  const auto text = build(plain).text;
+  EXPECT_TRUE(hasEntry(text, "ColorNoiseReduction = 25"));
+  EXPECT_FALSE(contains(text, "LuminanceSmoothing"));
+  for (const bool raw : {true, false}) {
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), raw);
+    EXPECT_FALSE(back.details.colorNoiseReduction) << raw;
+    EXPECT_FALSE(back.details.noiseReductionAmount) << raw;
+  }
+}
+
+TEST_F(LightroomDevelopTextTest, CropCases) {
+  struct Case {
+    const char* name;
+    std::optional<CropAdjustment> crop;
+    std::optional<StraightenAdjustment> straighten;
+    std::vector<std::string> entries;
+    std::vector<std::string> absent;
+    std::optional<core::CGSize> size;
+    std::string widthText;
+    bool fromCrop;
+  };
+  CropAdjustment crop;
+  crop.isEnabled = true;
+  crop.originalSize = {4000, 3000};
+  crop.newSize = {2000, 1500};
+  crop.origin = {1000, 750};
+  StraightenAdjustment zero;
+  zero.isEnabled = true;
+  StraightenAdjustment minusFive = zero;
+  minusFive.rotation = -5;
+  CropAdjustment disabledCrop = crop;
+  disabledCrop.isEnabled = false;
+  StraightenAdjustment disabledStraighten = minusFive;
+  disabledStraighten.isEnabled = false;
+  const Case cases[] = {
+      {"crop",
+       crop,
+       std::nullopt,
+       {"CropTop =  0.250000", "CropBottom =  0.750000", "CropRight =  0.750000", "CropLeft =  0.250000",
+        "CropConstrainAspectRatio = true"},
+       {"CropAngle"},
+       core::CGSize{2000, 1500},
+       "2000.0",
+       true},
+      {"straighten 0 alone",
+       std::nullopt,
+       zero,
+       {"CropAngle =  -0.000000", "CropLeft =  0.000000", "CropRight =  1.000000", "CropTop =  0.000000",
+        "CropBottom =  1.000000"},
+       {},
+       core::CGSize{4000, 3000},
+       "4000.0",
+       false},
+      {"straighten -5 alone",
+       std::nullopt,
+       minusFive,
+       {"CropAngle =  5.000000", "CropConstrainAspectRatio = true"},
+       {"CropTop", "CropBottom"},
+       std::nullopt,
+       "",
+       false},
+      {"both disabled", disabledCrop, disabledStraighten, {}, {"Crop"}, std::nullopt, "uncropped", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto conversion = lightroomCropEntries(c.crop, c.straighten, 4000, 3000);
+    std::string joined;
+    for (const auto& entry : conversion.entries) joined += entry + "\n";
+    for (const auto& entry : c.entries) EXPECT_TRUE(contains(joined, entry + "\n")) << entry << "\nin\n" << joined;
+    for (const auto& part : c.absent) EXPECT_FALSE(contains(joined, part)) << part;
+    EXPECT_EQ(conversion.fromEnabledCrop, c.fromCrop);
+    if (c.size) {
+      ASSERT_TRUE(conversion.croppedSize);
+      EXPECT_EQ(*conversion.croppedSize, *c.size);
+    } else if (c.widthText == "uncropped") {
+      EXPECT_FALSE(conversion.croppedSize);
+    }
+    if (!c.widthText.empty()) {
+      EXPECT_EQ(lightroomCroppedWidthText(conversion.croppedSize), c.widthText);
+    }
+  }
+  // -5 degrees: only the horizontal edges, and a cropped size inside the master.
+  const auto tilted = lightroomCropEntries(std::nullopt, minusFive, 4000, 3000);
+  ASSERT_TRUE(tilted.croppedSize);
+  EXPECT_LT(tilted.croppedSize->width, 4000);
+  EXPECT_EQ(tilted.entries.size(), 4u);
+  // The master's size unknown: the angle alone.
+  const auto unknown = lightroomCropEntries(std::nullopt, minusFive, std::nullopt, 3000);
+  EXPECT_EQ(unknown.entries.size(), 2u);
+  EXPECT_FALSE(unknown.croppedSize);
+  EXPECT_EQ(lightroomCroppedWidthText(core::CGSize{2999.5, 10}), "2999.5");
+}
+
+TEST(LightroomVersionOrientation, FromRotationMasterOrientationAndFlip) {
+  using O = EXIF::EXIFOrientation;
+  FixtureAdjustmentStack flipped;
+  flipped.flip = FlipAdjustment{};
+  flipped.flip->isEnabled = true;
+  flipped.flip->type = FlipType::FlipHorizontal;
+  FixtureAdjustmentStack disabledFlip = flipped;
+  disabledFlip.flip->isEnabled = false;
+  struct Case {
+    std::optional<int> rotation;
+    std::optional<O> master;
+    const ImageAdjustmentStack* stack;
+    LRImageOrientation expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, O::LeftTop, nullptr, LRImageOrientation::BC},
+      {std::nullopt, O::LeftTop, &flipped, LRImageOrientation::AD},
+      {45, O::RightTop, nullptr, LRImageOrientation::AB},
+      {180, std::nullopt, nullptr, LRImageOrientation::CD},
+      {270, std::nullopt, &disabledFlip, LRImageOrientation::DA},
+      {std::nullopt, O::LeftBottom, nullptr, LRImageOrientation::DA},
+      {std::nullopt, std::nullopt, &flipped, LRImageOrientation::BA},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lightroomVersionOrientation(c.rotation, c.master, c.stack), c.expected)
+        << rawValue(c.expected) << " rotation " << c.rotation.value_or(-1);
+}
+
+TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = -0.754;
+  d.light.contrast = 12;
+  d.light.highlights = -30;
+  d.light.shadows = 25;
+  d.light.whites = 7;
+  d.light.blacks = -3;
+  d.color.saturation = 10;
+  d.effects.clarity = 15;
+  d.effects.dehaze = 5;
+  d.devignetting = Devignetting{};
+  d.devignetting->isEnabled = true;
+  d.devignetting->amount = -20;
+  d.curves.isEnabled = true;
+  d.curves.rgbCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.25, 0.3),
+                            std::make_shared<DGControlPoint>(1, 1)};
+  d.curves.blueCurve = Curve{std::make_shared<DGControlPoint>(0, 0.1), std::make_shared<DGControlPoint>(1, 0.9)};
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  stack.crop = CropAdjustment{};
+  stack.crop->isEnabled = true;
+  stack.crop->originalSize = {4000, 3000};
+  stack.crop->newSize = {2000, 1500};
+  stack.crop->origin = {1000, 750};
+  stack.straighten = StraightenAdjustment{};
+  stack.straighten->isEnabled = true;
+  stack.straighten->rotation = 2.5;
+
+  for (const auto target : {LRLibraryVersion::v12, LRLibraryVersion::v8}) {
+    options.targetLibraryVersion = target;
+    const auto written = build(stack);
+    const auto s = decoded(written.text);
+    EXPECT_EQ(s.WhiteBalance, WhiteBalance::custom);
+    EXPECT_EQ(s.CustomTemperature, 6500);
+    EXPECT_EQ(s.CustomTint, 60);
+    EXPECT_EQ(s.Temperature, 6500);
+    EXPECT_EQ(s.Tint, 60);
+    EXPECT_DOUBLE_EQ(s.Exposure2012.value_or(0), -0.75);
+    EXPECT_EQ(s.Contrast2012, 12);
+    EXPECT_EQ(s.Contrast, 25);
+    EXPECT_EQ(s.Highlights2012, -30);
+    EXPECT_EQ(s.Shadows2012, 25);
+    EXPECT_EQ(s.Whites2012, 7);
+    EXPECT_EQ(s.Blacks2012, -3);
+    EXPECT_EQ(s.Saturation, 10);
+    EXPECT_EQ(s.Clarity2012, 15);
+    EXPECT_EQ(s.Dehaze, 5);
+    EXPECT_EQ(s.VignetteAmount, -20);
+    EXPECT_EQ(s.VignetteMidpoint, 50);
+    EXPECT_EQ(s.ConvertToGrayscale, false);
+    EXPECT_EQ(s.CropConstrainAspectRatio, true);
+    EXPECT_DOUBLE_EQ(s.CropAngle.value_or(0), -2.5);
+    EXPECT_TRUE(s.CropLeft && s.CropRight);
+    EXPECT_EQ(s.ToneCurveName2012, "Custom");
+    EXPECT_EQ(s.ToneCurvePV2012, (std::vector<std::int64_t>{0, 0, 63, 76, 255, 255}));
+    EXPECT_EQ(s.ToneCurvePV2012Blue, (std::vector<std::int64_t>{0, 25, 255, 229}));
+    EXPECT_EQ(s.ProcessVersion, "11.0");
+    EXPECT_EQ(s.LensProfileSetup, "LensDefaults");
+    EXPECT_EQ(s.CameraProfile, "Adobe Standard");
+    EXPECT_EQ(s.Version, std::string(developSettingsVersion(target)));
+    EXPECT_EQ(s.ToneCurve, (std::vector<std::int64_t>{0, 0, 32, 22, 64, 56, 128, 128, 192, 196, 255, 255}));
+    EXPECT_EQ(s.ToneCurveName, "Medium Contrast");
+    EXPECT_EQ(extractCurve(written.text, "ToneCurvePV2012Blue").value_or(DGControlPointList{}).size(), 2u);
+  }
+}
+
+TEST_F(LightroomDevelopTextTest, GreyTextReadsBackAsGreyscale) {
+  auto d = develop();
+  d.bwChannelMixer.isEnabled = true;
+  d.bwChannelMixer.bwColorMix = ColorMix::full(CatalogType::aperture(), 20, 0, 0, -10, 0, 0, 0, 0);
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  const auto s = decoded(build(stack).text);
+  EXPECT_EQ(s.ConvertToGrayscale, true);
+  EXPECT_EQ(s.GrayMixerRed, 20);
+  EXPECT_EQ(s.GrayMixerGreen, -10);
+  EXPECT_EQ(s.ToneCurveName2012, "Linear");
+  EXPECT_EQ(s.ToneCurvePV2012, (std::vector<std::int64_t>{0, 0, 255, 255}));
+}
+
+TEST_F(LightroomDevelopTextTest, GoldenText) {
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.light.exposure = 0.456;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  stack.crop = CropAdjustment{};
+  stack.crop->isEnabled = true;
+  stack.crop->originalSize = {4000, 3000};
+  stack.crop->newSize = {2000, 1500};
+  stack.crop->origin = {1000, 750};
+  const auto settings = build(stack);
+  const auto path =
+      std::filesystem::path(TREMOLINE_SOURCE_DIR) / "tests/kit/lightroom/writer/golden/develop_v12_crop_wb.txt";
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  std::stringstream golden;
+  golden << file.rdbuf();
+  EXPECT_EQ(settings.text, golden.str());
+  EXPECT_EQ(settings.hasDevelopAdjustments, 1);
+  EXPECT_EQ(settings.whiteBalance, "Custom");
+  EXPECT_EQ(lightroomCroppedWidthText(settings.croppedSize), "2000.0");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

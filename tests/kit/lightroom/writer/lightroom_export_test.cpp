@@ -1,0 +1,668 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/finder/finder_catalog_integrity.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::TemporaryFolder;
+
+std::shared_ptr<LightroomCatalogHelper> openLightroom(const std::string& path) {
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  auto reader = LightroomCatalogHelper::make(path, configuration);
+  if (reader) reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+std::string errorText(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const KitError& e) {
+    return e.localizedDescription();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+struct Converted {
+  LightroomConversionOutcome outcome;
+  std::shared_ptr<LightroomCatalogHelper> readBack;
+  std::vector<CatalogCreationState> states;
+};
+
+class LightroomExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sourcePath = testing::buildLightroomSourceCatalog(folder.path() / "source"); }
+
+  LightroomCatalogCreatorOptions options(bool copy) const {
+    LightroomCatalogCreatorOptions o("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+    o._copyReferencedMasterFiles = copy;
+    return o;
+  }
+
+  Converted convert(const LightroomCatalogCreatorOptions& o) {
+    Converted c;
+    auto source = LightroomCatalogHelper::make(sourcePath,
+                                               CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    c.outcome = convertIntoLightroom(source, o, [&](const CatalogCreationState& s) { c.states.push_back(s); });
+    EXPECT_FALSE(c.outcome.error) << errorText(c.outcome.error);
+    EXPECT_TRUE(c.outcome.result);
+    if (c.outcome.catalogPath) {
+      EXPECT_EQ(testing::lightroomCatalogProblems(*c.outcome.catalogPath), std::vector<std::string>{});
+      c.readBack = openLightroom(*c.outcome.catalogPath);
+    }
+    return c;
+  }
+
+  TemporaryFolder folder;
+  std::string sourcePath;
+};
+
+std::vector<std::string> fileRows(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::vector<std::string> rows;
+  for (const auto& row :
+       db.fetchAll("SELECT coalesce(fo.pathFromRoot, '?') || fi.idx_filename AS path FROM AgLibraryFile fi "
+                   "LEFT JOIN AgLibraryFolder fo ON fo.id_local = fi.folder ORDER BY path"))
+    rows.push_back(row.require<std::string>("path"));
+  return rows;
+}
+
+// Absolute paths of the file rows, through their folders and root folders.
+std::set<std::string> filePaths(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::set<std::string> rows;
+  for (const auto& row :
+       db.fetchAll("SELECT r.absolutePath || fo.pathFromRoot || fi.idx_filename AS path FROM AgLibraryFile fi "
+                   "JOIN AgLibraryFolder fo ON fo.id_local = fi.folder JOIN AgLibraryRootFolder r ON r.id_local = "
+                   "fo.rootFolder"))
+    rows.insert(row.require<std::string>("path"));
+  return rows;
+}
+
+TEST_F(LightroomExportTest, CopiedMastersWithTheSameNameGetTheirOwnRowsAndCopies) {
+  auto o = options(true);
+  o._exportSidecarXMP = true;
+  auto c = convert(o);
+  ASSERT_TRUE(c.readBack);
+  EXPECT_EQ(fileRows(*c.outcome.catalogPath), (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
+  const fs::path copies = folder.path() / "out" / "Masters";
+  for (const auto& [file, text] : std::vector<std::pair<std::string, std::string>>{
+           {"IMG_1.jpg", "first jpeg"}, {"1/IMG_1.jpg", "second jpeg, same name"}, {"IMG_2.CR2", "raw bytes"}}) {
+    std::ifstream in(copies / file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, text) << file;
+    EXPECT_TRUE(fs::exists((copies / file).replace_extension("xmp"))) << file;
+  }
+}
+
+TEST_F(LightroomExportTest, MastersVersionsAndVirtualCopiesReadBack) {
+  auto c = convert(options(true));
+  ASSERT_TRUE(c.readBack);
+  const fs::path copies = folder.path() / "out" / "Masters";
+  std::map<std::string, std::string> masters;
+  for (const auto& master : c.readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    masters[master->uuid()] = fs::path(*master->masterPath()).lexically_relative(copies).string();
+  }
+  std::vector<std::string> names(masters.size());
+  std::transform(masters.begin(), masters.end(), names.begin(), [](const auto& entry) { return entry.second; });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1/IMG_1.jpg", "IMG_1.jpg", "IMG_2.CR2"}));
+
+  // Per master file: its versions, the master version first, and the names of the virtual copies.
+  std::map<std::string, std::vector<std::string>> versions;
+  for (const auto& version : c.readBack->versions(nullptr)) {
+    auto& list = versions[masters[version->masterUuid()]];
+    list.push_back((version->isMasterVersion() ? "master" : "copy:") + version->versionName().value_or(""));
+    std::sort(list.begin(), list.end());
+  }
+  EXPECT_EQ(versions["IMG_1.jpg"], (std::vector<std::string>{"copy:Black and white", "master"}));
+  EXPECT_EQ(versions["IMG_2.CR2"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(versions["1/IMG_1.jpg"], (std::vector<std::string>{"master"}));
+  EXPECT_EQ(c.outcome.result->masterCount().actual, 3);
+  EXPECT_EQ(c.outcome.result->versionCount().actual, 4);
+}
+
+std::optional<double> exposureOf(LightroomCatalogHelper& reader, const std::string& versionUuid) {
+  const auto version = reader.version(versionUuid);
+  if (!version || !version->adjustments()) return std::nullopt;
+  const auto develop = version->adjustments()->developAdjustment();
+  if (!develop) return std::nullopt;
+  return develop->light.exposure;
+}
+
+TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  auto source = openLightroom(sourcePath);
+  for (const std::string uuid : {"M1", "M4"}) {
+    const auto before = exposureOf(*source, uuid);
+    const auto after = exposureOf(*c.readBack, uuid);
+    ASSERT_TRUE(before && after) << uuid;
+    EXPECT_NEAR(*after, *before, 0.01) << uuid;
+  }
+  const auto m1 = c.readBack->version("M1");
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(m1->colorTag(), source->version("M1")->colorTag());
+
+  const auto stacks = c.readBack->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"M2", "M1"}));
+
+  const auto people = c.readBack->faces();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people.front().name, "Alice");
+  const auto regions = c.readBack->detectedFaces(people.front());
+  ASSERT_EQ(regions.size(), 1u);
+  const auto region = std::dynamic_pointer_cast<LightroomDetectedFace>(regions.front());
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->versionId, "M1");
+  const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
+  EXPECT_NEAR(region->rect().origin.x, sourceRegion->rect().origin.x, 1e-4);
+  EXPECT_NEAR(region->rect().size.width, sourceRegion->rect().size.width, 1e-4);
+
+  std::set<std::string> smart;
+  for (const auto& album : c.readBack->smartCollections()) smart.insert(album->name());
+  for (const std::string name : {"Migrated previews", "Missing previews", "With a preview"})
+    EXPECT_TRUE(smart.count(name)) << name;
+  // The source's own smart collection keeps its rule and its set; the template's are not doubled.
+  std::map<std::string, int> names;
+  for (const auto& album : c.readBack->smartCollections()) ++names[album->name()];
+  ASSERT_EQ(names.count("Four stars and up"), 1u);
+  for (const auto& album : source->smartCollections()) {
+    EXPECT_EQ(names[album->name()], 1) << album->name();
+    if (album->name() != "Four stars and up") continue;
+    bool found = false;
+    for (const auto& written : c.readBack->smartCollections()) {
+      if (written->name() != album->name()) continue;
+      found = true;
+      EXPECT_EQ(written->queryString(), album->queryString());
+      ASSERT_TRUE(written->parentUuid());
+      EXPECT_EQ(c.readBack->folder(*written->parentUuid())->name(), "Trips");
+    }
+    EXPECT_TRUE(found);
+  }
+
+  const auto sessions = c.readBack->importSessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  std::set<std::string> imported;
+  for (const auto& master : c.readBack->masters(*sessions.front())) imported.insert(master->uuid());
+  EXPECT_EQ(imported, (std::set<std::string>{"M1", "M2"}));
+  EXPECT_EQ(c.outcome.result->stackCount(), 1);
+}
+
+// Which of the grading collections holds each version with develop values.
+std::map<std::string, std::string> gradeOf(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::map<std::string, std::string> grades;
+  for (const auto& row : db.fetchAll(
+           "SELECT i.id_global AS uuid, c.name AS name FROM AgLibraryCollectionImage ci JOIN AgLibraryCollection c ON "
+           "c.id_local = ci.collection JOIN Adobe_images i ON i.id_local = ci.image WHERE c.name IN ('Exact "
+           "Conversion', 'Conversion With Losses')"))
+    grades[row.require<std::string>("uuid")] = row.require<std::string>("name");
+  return grades;
+}
+
+TEST_F(LightroomExportTest, DevelopSettingsLeftOutByTheOptionsAreNeverAnExactConversion) {
+  const auto carried = convert(options(false));
+  ASSERT_TRUE(carried.outcome.catalogPath);
+  EXPECT_EQ(gradeOf(*carried.outcome.catalogPath)["M1"], "Exact Conversion");
+
+  auto left = options(false);
+  left._shouldTransferDevelopSettings = false;
+  TemporaryFolder other;
+  left._outputFolderPath = (other.path() / "out").string();
+  const auto leftOut = convert(left);
+  ASSERT_TRUE(leftOut.outcome.catalogPath);
+  EXPECT_EQ(gradeOf(*leftOut.outcome.catalogPath)["M1"], "Conversion With Losses");
+}
+
+TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolder) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  const std::string photos = (folder.path() / "source" / "Photos").string();
+  EXPECT_EQ(
+      filePaths(*c.outcome.catalogPath),
+      (std::set<std::string>{photos + "/2019/IMG_1.jpg", photos + "/2019/IMG_2.CR2", photos + "/2020/IMG_1.jpg"}));
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters" / "IMG_1.jpg"));
+}
+
+TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.readBack);
+  const auto tree = c.readBack->keywordManager()->keywordTree(false);
+  EXPECT_TRUE(tree->node("Paris"));
+  EXPECT_TRUE(tree->node("Places"));
+  const auto alice = tree->nodes("Alice");
+  ASSERT_EQ(alice.size(), 1u);
+  EXPECT_EQ(alice.front()->value()->type, CatalogKeywordType::person);
+  ASSERT_TRUE(tree->node("ALICE"));
+  EXPECT_NE(tree->node("ALICE")->value()->type, CatalogKeywordType::person);
+
+  std::map<std::string, std::string> parents;
+  for (const auto& id : c.readBack->albumIds()) {
+    const auto album = c.readBack->album(id);
+    ASSERT_TRUE(album);
+    std::string parent = "-";
+    if (album->parentUuid()) {
+      if (const auto folderSet = c.readBack->folder(*album->parentUuid())) parent = folderSet->name();
+    }
+    parents[album->name()] = parent;
+  }
+  EXPECT_EQ(parents["Paris"], "Trips");
+  EXPECT_EQ(parents["Best"], "-");
+  EXPECT_EQ(parents["Tremoline Import"], "Tremoline");
+  EXPECT_EQ(c.readBack->importSessions().size(), 1u);
+
+  // Keywords and people stay on their versions; the ordinary keyword does not stand for the person.
+  std::set<std::string> onM1;
+  for (const auto& keyword :
+       c.readBack->keywords(c.readBack->version("M1").get()).value_or(std::vector<CatalogKeyword>{}))
+    onM1.insert(keyword.name.value_or("?"));
+  EXPECT_TRUE(onM1.count("Paris"));
+  EXPECT_TRUE(onM1.count("Alice"));
+  EXPECT_FALSE(onM1.count("ALICE"));
+
+  // TRIP and Trip are one keyword row; Rome hangs under it.
+  const auto rome = tree->node("Rome");
+  ASSERT_TRUE(rome && rome->parent() && rome->parent()->value());
+  EXPECT_EQ(rome->parent()->value()->name, "TRIP");
+  EXPECT_TRUE(tree->nodes("Trip").empty());
+}
+
+// Photos keeps its faces on masters, by person: each becomes a region of the photo's image, tied
+// to its person's keyword, as Lightroom's own regions are.
+TEST(LightroomExportFromPhotos, DetectedFacesBecomeRegionsOfTheirPeople) {
+  tests::TemporaryFolder folder;
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path() / "photos", tremoline::testing::currentPhotosGenerations().back());
+  auto source = CatalogHelperFactory::getCatalogHelper(photos.package.string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromPhotos", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).first, 0u)
+      << outcome.result->csvData().value_or("");
+
+  // The source's own reading: Anna on the sunset and the harbour, Bob on the raw pair.
+  auto* people = capability<HasPeople>(source.get());
+  ASSERT_TRUE(people);
+  std::map<std::string, std::size_t> expected;
+  for (const auto& person : people->people()) {
+    const auto faces = capability<HasFaces>(source.get())->detectedFaces(person->uuid());
+    if (!faces.empty()) expected[person->name()] = faces.size();
+  }
+  ASSERT_EQ(expected.size(), 2u);
+
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::size_t> regions;
+  for (const auto& row :
+       db.fetchAll("SELECT k.name, count(*) FROM AgLibraryFace f JOIN AgLibraryKeywordFace kf ON kf.face = f.id_local "
+                   "JOIN AgLibraryKeyword k ON k.id_local = kf.tag JOIN Adobe_images i ON i.id_local = f.image "
+                   "WHERE k.keywordType = 'person' GROUP BY k.name"))
+    regions[row.require<std::string>(0)] = static_cast<std::size_t>(row.require<std::int64_t>(1));
+  EXPECT_EQ(regions, expected);
+  // Read back by our own reader, each person has their regions.
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::map<std::string, std::size_t> readRegions;
+  for (const auto& person : readBack->faces()) {
+    const auto faces = readBack->detectedFaces(person);
+    if (!faces.empty()) readRegions[person.name] = faces.size();
+  }
+  EXPECT_EQ(readRegions, expected);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Writes the sources of the command-line tests into the folder they name, afresh: a Lightroom catalog
+// in "source" and a folder tree in "Photos"; nothing otherwise.
+TEST(LightroomCommandLineFixture, WritesTheSourceCatalog) {
+  const char* folder = std::getenv("TREMOLINE_LR_CLI_FIXTURE");
+  if (!folder) GTEST_SKIP() << "only for the command-line tests";
+  std::filesystem::remove_all(folder);
+  const auto path = testing::buildLightroomSourceCatalog(std::filesystem::path(folder) / "source");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  tremoline::testing::buildSampleFolderTree(std::filesystem::path(folder) / "Photos");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
+  tests::TemporaryFolder folder, store;
+  const fs::path root = folder.path() / "Photos";
+  tremoline::testing::buildSampleFolderTree(root);
+  // A second video of the same name in another folder: its own row and its own copy.
+  fs::create_directories(root / "other");
+  fs::copy_file(root / "clip.mp4", root / "other" / "clip.mp4");
+  auto source = FinderCatalogHelper::make(root.string(), {});
+  source->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions options("FromFolders", LRLibraryVersion::v10, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonth;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::vector<std::string> names;
+  for (const auto& master : readBack->masters(nullptr)) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    names.push_back(fs::path(*master->masterPath()).filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG", "a.jpg", "b.jpg", "c.jpg", "undated.jpg"}));
+  EXPECT_EQ(readBack->versions(nullptr).size(), 6u);
+  const auto videos = readBack->videos(nullptr);
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_NE(*videos[0]->videoPath(), *videos[1]->videoPath());
+  for (const auto& video : videos) EXPECT_TRUE(fs::exists(*video->videoPath())) << *video->videoPath();
+  EXPECT_EQ(readBack->videoVersions(nullptr).size(), 2u);
+
+  // Copies are placed by capture date; the folders of the tree are albums of the reader, and
+  // become collections holding their versions.
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "Masters" / "2021" / "03" / "a.jpg"));
+  std::map<std::string, std::size_t> albums;
+  for (const auto& id : readBack->albumIds()) {
+    const auto album = readBack->album(id);
+    albums[album->name()] = album->versionsUuids().size();
+  }
+  EXPECT_EQ(albums["2021"], 2u);
+  EXPECT_EQ(albums["pair"], 2u);
+  EXPECT_EQ(albums["corrupt"], 1u);
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+  EXPECT_EQ(outcome.result->videoCount().actual, 2);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+TEST(LightroomExportFromTakeout, PeopleAreOnePersonKeywordPerNameAndPhotosOfOneNameKeepTheirOwnCopies) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::writeTakeoutExport(folder.path() / "Takeout");
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  const auto masters = readBack->masters(nullptr);
+  EXPECT_EQ(static_cast<std::int64_t>(masters.size()), outcome.result->masterCount().expected);
+  std::set<std::string> paths;
+  for (const auto& master : masters) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::exists(*master->masterPath())) << *master->masterPath();
+    paths.insert(*master->masterPath());
+  }
+  EXPECT_EQ(paths.size(), masters.size()) << "two photos never share one copy";
+
+  // Anna, anna and Ben: one person keyword for each name, whatever its case.
+  std::map<std::string, int> people;
+  for (const auto& person : readBack->faces()) ++people[lightroomLowercased(person.name)];
+  EXPECT_EQ(people, (std::map<std::string, int>{{"anna", 1}, {"ben", 1}}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return contents;
+}
+
+// Lightroom's own empty catalogs, where the reference folder is beside the checkout.
+TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatalogs) {
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  if (!fs::exists(reference)) GTEST_SKIP() << "no reference catalogs at " << reference;
+  // Some ship with their log and shared-memory files: none may appear or go, and only the
+  // shared-memory index may change (any reader of a logged catalog, in another test too, may touch it).
+  const auto before = folderContents(reference);
+  for (const std::string generation : {"1100000", "0700003"}) {
+    const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
+    if (!fs::exists(catalog)) continue;
+    tests::TemporaryFolder out;
+    LightroomCatalogCreatorOptions options("Empty", LRLibraryVersion::v9, out.path().string());
+    const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error) << generation << ": " << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath) << generation;
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{}) << generation;
+  }
+  // The source catalogs are only read.
+  const auto after = folderContents(reference);
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    const auto was = before.find(name);
+    const bool sharedMemory = name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0;
+    if (was == before.end() || (!sharedMemory && was->second != bytes)) changed.push_back(name);
+  }
+  for (const auto& [name, bytes] : before) {
+    if (!after.count(name)) changed.push_back(name);
+  }
+  EXPECT_EQ(changed, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A takeout's favourite has no place in Lightroom: it is an issue of the result. Its JSON position
+// reaches the catalog although the file itself has none.
+TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannotBeIsReported) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_0001.jpg", 1, true);
+  std::string json = tremoline::testing::takeoutPhotoJson("IMG_0001.jpg", "1600000000");
+  json.insert(json.rfind('}'), ",\n  \"favorited\": true\n");
+  tremoline::testing::writeTakeoutText(photos / "IMG_0001.jpg.json", json);
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_0002.jpg", 2, true);
+  tremoline::testing::writeTakeoutText(photos / "IMG_0002.jpg.json",
+                                       tremoline::testing::takeoutPhotoJson("IMG_0002.jpg", "1600000500"));
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout" / "Google Photos").string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromTakeout", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgHarvestedExifMetadata WHERE hasGPS = 1 AND "
+                                        "abs(gpsLatitude - 48.1375) < 1e-6 AND abs(gpsLongitude - 11.575) < 1e-6"),
+            2);
+  const auto lost = outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent);
+  std::size_t favourites = 0;
+  for (const auto& [text, count] : lost) {
+    // The writer's own note; the capability table's loss line names the same photos.
+    if (text.find("favourite") != std::string::npos && text.rfind("Loss: ", 0) != 0) favourites += count;
+  }
+  EXPECT_EQ(favourites, 1u) << ::testing::PrintToString(lost);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Capture One's seven labels and its mirroring: Lightroom keeps five coloured labels and takes any
+// other label text as its own custom label, and a mirrored image is one of its orientations.
+TEST(LightroomExportFromCaptureOne, EveryLabelAndAMirroredVariantArriveInLightroom) {
+  tests::TemporaryFolder folder;
+  std::filesystem::path package;
+  {
+    tremoline::testing::CaptureOneFixture f(folder.path(), "Labels", 1600);
+    package = f.documentPath();
+    const auto managed = f.addLocation("/Users/anna/Pictures/Labels.cocatalog", "Originals", true, std::nullopt);
+    tremoline::testing::writeBytes(package / "Originals" / "IMG_0001.JPG",
+                                   tremoline::testing::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+    tremoline::testing::C1Image image;
+    image.fileName = "IMG_0001.JPG";
+    image.location = managed;
+    image.captureDate = 1625307630.0;
+    const auto pk = f.addImage(image);
+    // Capture One's label indexes 1 to 7: red, orange, yellow, green, blue, pink, purple.
+    for (std::int64_t tag = 1; tag <= 7; ++tag) {
+      tremoline::testing::C1Variant variant("C1000000-0000-4000-8000-00000000000" + std::to_string(tag));
+      variant.index = 127 * tag;
+      variant.colorTag = tag;
+      if (tag == 2) variant.flip = 1;  // horizontal
+      if (tag == 6) {
+        variant.flip = 2;  // vertical, on a quarter turn
+        variant.combinedRotation = 90.0;
+      }
+      f.addVariant(pk, variant);
+    }
+    f.close();
+  }
+  auto source = CatalogHelperFactory::getCatalogHelper(package.string(), {});
+  ASSERT_TRUE(source);
+  LightroomCatalogCreatorOptions options("FromCaptureOne", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::pair<std::string, std::string>> written;
+  for (const auto& row : db.fetchAll("SELECT id_global, colorLabels, orientation FROM Adobe_images"))
+    written[row.require<std::string>(0)] = {row.get<std::string>(1).value_or(""), row.get<std::string>(2).value_or("")};
+  const std::map<std::string, std::pair<std::string, std::string>> expected = {
+      {"C1000000-0000-4000-8000-000000000001", {"Red", "AB"}},
+      {"C1000000-0000-4000-8000-000000000002", {"Orange", "BA"}},
+      {"C1000000-0000-4000-8000-000000000003", {"Yellow", "AB"}},
+      {"C1000000-0000-4000-8000-000000000004", {"Green", "AB"}},
+      {"C1000000-0000-4000-8000-000000000005", {"Blue", "AB"}},
+      {"C1000000-0000-4000-8000-000000000006", {"Pink", "CB"}},
+      {"C1000000-0000-4000-8000-000000000007", {"Purple", "AB"}},
+  };
+  EXPECT_EQ(written, expected) << outcome.result->csvData().value_or("");
+  // Our reader of Lightroom catalogs takes every label back.
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::set<PhotoColorTag> tags;
+  for (const auto& version : readBack->versions(nullptr)) tags.insert(version->colorTag());
+  EXPECT_EQ(tags, (std::set<PhotoColorTag>{PhotoColorTag::red, PhotoColorTag::orange, PhotoColorTag::yellow,
+                                           PhotoColorTag::green, PhotoColorTag::blue, PhotoColorTag::pink,
+                                           PhotoColorTag::purple}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/kit/aperture/aperture_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// An Aperture RAW+JPEG pair is one photo: its raw's file row holds it and names the JPEG as its
+// sidecar. When the raw file is gone from the library, the raw leaves no row at all (no file row
+// without an image, no import link to an image that does not exist) and the JPEG stands for the
+// photo on its own.
+TEST(LightroomExportPairs, APairIsOnePhotoOnItsRawOrOnItsJpegWhenTheRawIsMissing) {
+  struct Case {
+    bool rawMissing;
+    std::set<std::string> files;
+    std::string pairFormat;
+  };
+  for (const auto& c :
+       {Case{false, {"IMG_0100.CR2", "IMG_0101.JPG"}, "RAW"}, Case{true, {"IMG_0100.JPG", "IMG_0101.JPG"}, "JPG"}}) {
+    SCOPED_TRACE(c.rawMissing ? "raw missing" : "both files");
+    tests::TemporaryFolder folder;
+    const auto library = tests::writeRawJpegPairApertureLibrary((folder.path() / "source").string());
+    if (c.rawMissing) fs::remove(fs::path(library) / "Masters" / "2013/05/11/20130511-230000/IMG_0100.CR2");
+    LightroomCatalogCreatorOptions options("Pairs", LRLibraryVersion::v12, (folder.path() / "out").string());
+    const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+    ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+    core::db::Database db(*outcome.catalogPath);
+    const auto count = [&](const std::string& sql) { return db.fetchValue<std::int64_t>(sql).value_or(-1); };
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryFile f WHERE NOT EXISTS (SELECT 1 FROM Adobe_images i WHERE "
+                    "i.rootFile = f.id_local)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryImportImage ii WHERE NOT EXISTS (SELECT 1 FROM Adobe_images i "
+                    "WHERE i.id_local = ii.image)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM AgLibraryImportImage"), 2);
+    std::set<std::string> files;
+    for (const auto& row : db.fetchAll("SELECT originalFilename FROM AgLibraryFile"))
+      files.insert(row.require<std::string>(0));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT fileFormat FROM Adobe_images WHERE id_global = 'V-PAIR'"),
+              c.pairFormat);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT f.sidecarExtensions FROM Adobe_images i JOIN AgLibraryFile f ON "
+                                         "f.id_local = i.rootFile WHERE i.id_global = 'V-PAIR'")
+                  .value_or(""),
+              c.rawMissing ? "" : "JPG");
+    EXPECT_EQ(outcome.result->masterCount().actual, 2) << outcome.result->csvData().value_or("");
+    EXPECT_EQ(outcome.result->versionCount().actual, 2);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

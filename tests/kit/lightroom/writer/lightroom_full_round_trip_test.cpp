@@ -1,0 +1,207 @@
+// The round trips of a Lightroom catalog that fills every field of the listing: into a new
+// Lightroom catalog, and into a folder tree with sidecars and from there back into Lightroom. Each
+// difference a conversion may make is listed with its reason; any other fails.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "kit/finder/finder_catalog_integrity.h"
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/listing/same_content.h"
+#include "support/kit/metadata/metadata_fixtures.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AllowedLoss;
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  auto reader = LightroomCatalogHelper::make(
+      path, CatalogHelperConfiguration{
+                CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+LightroomCatalogCreatorOptions intoLightroom(const fs::path& out) {
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+  options._copyReferencedMasterFiles = false;
+  return options;
+}
+
+std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more) {
+  losses.insert(losses.end(), more.begin(), more.end());
+  return losses;
+}
+
+TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  // The rows only in the catalog's log are read.
+  const auto listing = catalogListing(lightroomReader(sourcePath));
+  const auto hasRow = [&](const char* section, const std::string& key) {
+    const auto* rows = listing.section(section);
+    return rows && std::any_of(rows->rows.begin(), rows->rows.end(),
+                               [&](const ListingRow& row) { return row.matchKey == key; });
+  };
+  EXPECT_TRUE(hasRow("keywords", "Places|Harbour")) << listingText(listing);
+  EXPECT_TRUE(hasRow("albums", "album:Lisbon"));
+
+  const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), intoLightroom(folder.path() / "out"));
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  testing::expectSameContent(lightroomReader(sourcePath), lightroomReader(*outcome.catalogPath),
+                             testing::newLightroomCatalogAdditions(), testing::fileNameMatchKey);
+}
+
+// exiftool's reading of a sidecar: "-n" numbers, one object of "Group:Tag" keys.
+nlohmann::json exiftoolReading(const fs::path& sidecar) {
+  const auto [status, output] = test::runProgram({"exiftool", "-j", "-n", "-G0", "-struct", sidecar.string()});
+  if (status != 0) return nlohmann::json::object();
+  const auto parsed = nlohmann::json::parse(output, nullptr, false);
+  return parsed.is_array() && !parsed.empty() ? parsed[0] : nlohmann::json::object();
+}
+
+std::shared_ptr<FinderCatalogHelper> treeReader(const fs::path& tree, const fs::path& store) {
+  auto reader = FinderCatalogHelper::make(tree.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.string()));
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+// What a folder tree has no place for, with the reason; the same in the tree and in a catalog
+// made from it.
+std::vector<AllowedLoss> treeLosses() {
+  return {
+      {"masters", "path", "the tree holds copies of the masters in its own dated folders"},
+      {"masters", "resolvedPath", "the tree holds copies of the masters in its own dated folders"},
+      {"masters", "resolvedBy", "the tree's files are where the tree is"},
+      {"masters", "reference", "the tree holds its own copies"},
+      {"masters", "importSession", "a tree has no import sessions"},
+      {"imports", "", "a tree has no import sessions"},
+      {"volumes", "", "the tree lies on this machine's volume"},
+      {"videos", "path", "the tree holds a copy of the video"},
+      {"videos", "resolvedBy", "the tree's files are where the tree is"},
+      {"versions", "", "a tree holds one version per master: the virtual copy is not written", "東京 夜.jpg|copy:"},
+      {"versions", "isMaster", "a tree holds one version per master"},
+      {"albums", "", "a tree has no albums or smart albums"},
+      {"folders", "", "a tree's folders are its dated folders, not the catalog's collection sets"},
+      {"stacks", "", "a tree has no stacks"},
+      {"faces", "", "the faces are not written into a tree's sidecars"},
+      {"keywords", "synonyms", "a sidecar holds the keyword paths, not their synonyms"},
+      {"keywords", "includeOnExport", "a sidecar holds the keyword paths, not their export choice"},
+      {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
+      {"timeline", "", "a tree has no timeline of its own; a catalog made from it has no virtual copy or video date"},
+      {"timeline", "count", "a catalog made from a tree has no virtual copy, whose date counts in the source"},
+      {"masters", "name", "a catalog names a master by its base name, a tree by its file name"},
+      {"versions", "name", "a tree's version is named after its file"},
+      {"videos", "name", "a catalog names a video by its base name, a tree by its file name"},
+      // The catalog's orientation goes into the sidecar; the copied file is the source's, unturned.
+      {"masters", "orientation", "the orientation is the sidecar's, not the copied file's"},
+      {"masters", "width", "a tree's master has the copied file's own size, unturned"},
+      {"masters", "height", "a tree's master has the copied file's own size, unturned"},
+      {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
+      {"videos", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
+      {"videos", "duration", "a tree's reader reads no video duration"},
+      // The folder writer writes no develop settings into sidecars.
+      {"versions", "light.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "whiteBalance.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "curves.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "straighten.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+  };
+}
+
+TEST(LightroomFullRoundTrip, IntoAFolderTreeAndBackEveryFieldASidecarHoldsIsKept) {
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_FALSE(outcome.error);
+  const fs::path treeRoot = folder.path() / "dest" / "Tree";
+  const fs::path tree = treeRoot / "Masters";
+
+  // The sidecar as exiftool reads it: every value present and right. The day is the recorded one
+  // (in UTC it would be the 3rd).
+  const fs::path day = tree / "2023" / "12" / "02";
+  ASSERT_TRUE(fs::exists(day / "\u6771\u4eac \u591c.xmp"))
+      << ::testing::PrintToString(tremoline::testing::treeListing(tree));
+  const auto xmp = exiftoolReading(day / "\u6771\u4eac \u591c.xmp");
+  if (xmp.empty()) GTEST_SKIP() << "exiftool is not installed";
+  const std::pair<const char*, nlohmann::json> expected[] = {
+      {"XMP:Rating", 5},
+      {"XMP:Label", "Red"},
+      {"XMP:Title", "Neon rain"},
+      {"XMP:Description", "Shibuya crossing at night"},
+      {"XMP:Creator", {"Anna Sato"}},
+      {"XMP:Rights", "\u00a9 2023 Anna Sato"},
+      {"XMP:City", "Tokyo"},
+      {"XMP:State", "Tokyo-to"},
+      {"XMP:Country", "Japan"},
+      {"XMP:CountryCode", "JPN"},
+      {"XMP:Location", "Shibuya"},
+      {"XMP:DateTimeOriginal", "2023:12:02 18:45:31.27-05:00"},
+      {"XMP:Orientation", 6},
+      {"XMP:FNumber", 5.6},
+      {"XMP:ExposureTime", 0.004},
+      {"XMP:ISO", {400}},
+      {"XMP:PersonInImage", {"Anna"}},
+      {"XMP:FocalLength", 35},
+      {"XMP:Model", "X-T5"},
+      {"XMP:LensModel", "XF35mmF1.4 R"},
+  };
+  for (const auto& [tag, value] : expected) {
+    ASSERT_TRUE(xmp.contains(tag)) << tag << " in " << xmp.dump(1);
+    if (value.is_number_float())
+      EXPECT_NEAR(xmp[tag].get<double>(), value.get<double>(), 1e-3) << tag;
+    else
+      EXPECT_EQ(xmp[tag], value) << tag;
+  }
+  EXPECT_NEAR(xmp["XMP:GPSLatitude"].get<double>(), 35.6595, 1e-4);
+  EXPECT_NEAR(xmp["XMP:GPSLongitude"].get<double>(), 139.7005, 1e-4);
+  EXPECT_EQ(xmp["XMP:Flash"]["Fired"], true) << xmp.dump(1);
+  // The keyword paths, the private one too (Lightroom writes it into sidecars as well), and the flag
+  // as the tree's marker keyword.
+  EXPECT_EQ(xmp["XMP:HierarchicalSubject"],
+            nlohmann::json({"Places|Japan|Tokyo", "Anna", "Secret", "Picked in Dravon"}));
+  // Without an offset the date stays as recorded, with none.
+  const auto cafe = exiftoolReading(tree / "2019" / "06" / "22" / "Cafe\u0301.xmp");
+  EXPECT_EQ(cafe.value("XMP:DateTimeOriginal", nlohmann::json()), "2019:06:22 14:05:31") << cafe.dump(1);
+  EXPECT_EQ(cafe.value("XMP:Orientation", nlohmann::json()), 3);
+  EXPECT_FALSE(cafe.contains("XMP:Creator")) << "an absent creator stays absent";
+  EXPECT_EQ(exiftoolReading(tree / "2023" / "12" / "03" / "IMG_0003.xmp").value("XMP:Orientation", nlohmann::json()),
+            8);
+
+  EXPECT_TRUE(fs::exists(treeRoot / "Videos" / "2019" / "06" / "22" / "clip.mov"))
+      << ::testing::PrintToString(tremoline::testing::treeListing(treeRoot));
+
+  // The tree read back lists what the catalog did, but for what a tree has no place for.
+  const auto source = lightroomReader(sourcePath);
+  const auto folders = treeReader(treeRoot, store.path());
+  testing::expectSameContent(source, folders, treeLosses(), testing::fileNameMatchKey);
+
+  // And a catalog made from the tree lists the same again.
+  const auto back = convertIntoLightroom(treeReader(treeRoot, store.path()), intoLightroom(folder.path() / "back"));
+  ASSERT_FALSE(back.error);
+  ASSERT_TRUE(back.catalogPath);
+  testing::expectSameContent(source, lightroomReader(*back.catalogPath),
+                             with(treeLosses(), testing::newLightroomCatalogAdditions()), testing::fileNameMatchKey);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

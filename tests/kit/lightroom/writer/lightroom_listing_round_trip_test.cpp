@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
+#include "support/kit/listing/same_content.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  return LightroomCatalogHelper::make(path, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
+
+// A Lightroom catalog written from a Lightroom catalog, its masters referenced, lists as its source
+// did, but for the differences below.
+TEST(LightroomListingRoundTrip, ANewCatalogListsAsItsSourceButForTheLossesListed) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildLightroomSourceCatalog(folder.path() / "source");
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+
+  auto source = lightroomReader(sourcePath);
+  source->load(CatalogLoadingHint::standard);
+  auto written = lightroomReader(*outcome.catalogPath);
+  written->load(CatalogLoadingHint::standard);
+
+  const std::vector<testing::AllowedLoss> losses{
+      // What the writer adds of its own.
+      {"albums", "", "the writer files its results into collections of its own", "album:Tremoline/", true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:Migrated previews",
+       true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:Missing previews", true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:With a preview", true},
+      {"albums", "", "a new Lightroom catalog holds Lightroom's default smart collections", "smart:Smart Collections/",
+       true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Tremoline", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Smart Collections", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Has a migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing LR preview", true},
+      // Lightroom keeps one keyword per name whatever its case: TRIP and Trip become one row.
+      {"keywords", "", "keywords whose names differ only in case are one keyword", "Trip"},
+      {"keywords", "", "keywords whose names differ only in case are one keyword", "TRIP"},
+      {"versions", "keywords", "keywords whose names differ only in case are one keyword",
+       (folder.path() / "source/Photos/2020/IMG_1.jpg").string()},
+      // Lightroom's own defaults written where the source's develop text has no value.
+      {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
+      // A source curve group without curves is written as a Custom curve without points; the reader
+      // then takes the profile look's own curve, the last one in the text.
+      {"versions", "curves.*", "the look's own tone curve is read where the source has no curve", "", true},
+      {"masters", "resolvedBy", "the new catalog records its masters relative to itself, so they are found that way"},
+      // An As Shot white balance's temperature and tint are the camera's: the writer keeps them only
+      // as Lightroom's CustomTemperature and CustomTint, which are no edit.
+      {"versions", "whiteBalance.*", "an As Shot white balance's temperature and tint are no edit"},
+  };
+  testing::expectSameContent(source, written, losses);
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,480 @@
+// The writer's rows and runs where they once went wrong: folders keyed by volume, entities taken
+// back with their rows, the album trigger, album orders and counts, same-named masters, a
+// cancelled run, Luminar Neo's edits, and the model usage the result reports.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "core/db/database.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/creator/luminar_catalog_template.h"
+#include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_records.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
+#include "kit/luminar/tasks/luminar_tasks.h"
+#include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_source_fixture.h"
+#include "support/kit/luminar/luminar_catalog_invariants.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  auto reader = LightroomCatalogHelper::make(
+      path, CatalogHelperConfiguration{
+                CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+core::db::Database openCatalog(const fs::path& path) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWrite;
+  configuration.foreignKeysEnabled = false;
+  return core::db::Database(path.string(), configuration);
+}
+
+nlohmann::json volumeAt(const std::string& mountPoint) {
+  return {{"kIsKeySensetiveSerializationKey", false},
+          {"kMountPointSerializationKey", mountPoint},
+          {"kIsInternalSerializationKey", false},
+          {"kEjectableSerializationKey", true}};
+}
+
+struct Catalog {
+  tests::TemporaryFolder folder;
+  fs::path path = folder.path() / "Base.luminar";
+  core::db::Database db = [this] {
+    LuminarCatalogTemplate::buildCatalog(LuminarAppVersion::luminar4, path);
+    return openCatalog(path);
+  }();
+  GenericEntityGenerator generator;
+};
+
+TEST(LuminarPathRows, TwoCardsWithTheSameFolderGetAFolderEach) {
+  Catalog catalog;
+  const GenericEntity cardA(5, "A", "/media/a", std::string("volumes"), std::nullopt);
+  const GenericEntity cardB(6, "B", "/media/b", std::string("volumes"), std::nullopt);
+  const auto first = LuminarDatabaseTask::getAndInsertPath(catalog.db, "/media/a/DCIM/100CANON", cardA,
+                                                           volumeAt("/media/a"), catalog.generator, std::nullopt);
+  const auto second = LuminarDatabaseTask::getAndInsertPath(catalog.db, "/media/b/DCIM/100CANON", cardB,
+                                                            volumeAt("/media/b"), catalog.generator, std::nullopt);
+  const auto again = LuminarDatabaseTask::getAndInsertPath(catalog.db, "/media/a/DCIM/100CANON", cardA,
+                                                           volumeAt("/media/a"), catalog.generator, std::nullopt);
+  ASSERT_TRUE(first && second && again);
+  EXPECT_NE(first->id_local, second->id_local);
+  EXPECT_EQ(first->id_local, again->id_local);
+  const auto rows = catalog.db.fetchAll("SELECT volume_id_int_64, path_wide_ch FROM paths ORDER BY _id_int_64");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].get<std::int64_t>(0), 5);
+  EXPECT_EQ(rows[1].get<std::int64_t>(0), 6);
+  EXPECT_EQ(rows[0].get<std::string>(1), "DCIM/100CANON");
+  // The volume's own folder is the empty path; a mount point is never matched by a longer name.
+  EXPECT_EQ(LuminarDatabaseTask::volumeRelativePath("/media/a", volumeAt("/media/a")), "/");
+  EXPECT_EQ(LuminarDatabaseTask::volumeRelativePath("/media/ab/x", volumeAt("/media/a")), "/media/ab/x");
+}
+
+TEST(LuminarPathRows, AFailedInsertTakesItsEntityBack) {
+  Catalog catalog;
+  const GenericEntity card(5, "A", "/media/a", std::string("volumes"), std::nullopt);
+  // The row the generator's next identity would take is already there.
+  catalog.db.execute("INSERT INTO paths (_id_int_64, volume_id_int_64, path_wide_ch) VALUES (1, 5, 'x')");
+  const auto failed = LuminarDatabaseTask::getAndInsertPath(catalog.db, "/media/a/DCIM", card, volumeAt("/media/a"),
+                                                            catalog.generator, std::nullopt);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(catalog.generator.existingEntity("5:DCIM", std::string("paths")));
+  // A later attempt makes the row instead of finding one that does not exist.
+  const auto later = LuminarDatabaseTask::getAndInsertPath(catalog.db, "/media/a/DCIM", card, volumeAt("/media/a"),
+                                                           catalog.generator, std::nullopt);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(catalog.db.fetchValue<std::int64_t>("SELECT count(*) FROM paths WHERE path_wide_ch = 'DCIM'"), 1);
+}
+
+TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
+  Catalog catalog;
+  LuminarFilterCreationTask::registerNotifyFunction(catalog.db);
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildLightroomSourceCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Unused", (folder.path() / "out").string());
+  ConversionCoordinator coordinator(lightroomReader(source), LuminarCatalogCreator::make(&options));
+  auto generator = std::make_shared<GenericEntityGenerator>(std::map<std::string, std::int64_t>{{"filters", 1}});
+  LuminarTaskContext context(CatalogType::lightroom(), LuminarAppVersion::luminar4, generator,
+                             catalog.folder.path().string(), false);
+  auto gone = std::make_shared<LuminarAlbumDefinition>(9, "Gone");
+  gone->_uuid = "no-such-album";
+  LuminarFilterCreationTask task(gone, generator, true, nullptr);
+  const auto result = task.run(catalog.db, context, coordinator);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->albumIncrement().value_or(-1), 0);
+  EXPECT_EQ(catalog.db.fetchValue<std::int64_t>("SELECT count(*) FROM filters"), 1);
+  // The trigger is there again after the task.
+  EXPECT_EQ(catalog.db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM sqlite_master WHERE name = 'filter_image_insert_trigger'"),
+            1);
+}
+
+// The edited version W1 of the full Lightroom source, its history written ahead of its rows.
+struct PreparedHistory {
+  Catalog catalog;
+  tests::TemporaryFolder folder;
+  std::string source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options{"Unused", (folder.path() / "out").string()};
+  std::shared_ptr<LightroomCatalogHelper> reader = lightroomReader(source);
+  ConversionCoordinator coordinator{reader, LuminarCatalogCreator::make(&options)};
+  std::shared_ptr<GenericEntityGenerator> generator = std::make_shared<GenericEntityGenerator>();
+  LuminarTaskContext context{CatalogType::lightroom(), LuminarAppVersion::luminar4, generator,
+                             catalog.folder.path().string(), false};
+  VersionDefinitionPtr version = reader->version("W1");
+  MasterDefinitionPtr master = version ? reader->master(version->masterUuid()) : nullptr;
+
+  PreparedHistory() { fs::create_directories(catalog.folder.path() / "History"); }
+  std::shared_ptr<LuminarVersionPreparationTask> preparation() {
+    return std::make_shared<LuminarVersionPreparationTask>(version, std::string("/photos/W1.jpg"));
+  }
+  std::size_t stateFiles() const {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(catalog.folder.path() / "History"))
+      count += entry.path().extension() == ".state";
+    return count;
+  }
+};
+
+TEST(LuminarVersionPreparation, StatesAskedForBeforeTheyAreReadyLeaveNoFileBehind) {
+  PreparedHistory prepared;
+  ASSERT_TRUE(prepared.version && prepared.master);
+  const auto preparation = prepared.preparation();
+  // The history task came first and wrote its own: the late preparation keeps nothing.
+  EXPECT_FALSE(preparation->takeHistory());
+  EXPECT_FALSE(preparation->takeMetadata());
+  const auto result = preparation->run(prepared.context, prepared.coordinator);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success());
+  EXPECT_EQ(prepared.stateFiles(), 0u);
+  EXPECT_FALSE(preparation->takeHistory());
+}
+
+TEST(LuminarVersionPreparation, TheHistoryTaskTakesThePreparedFilesOrRemovesThemWhenItFails) {
+  PreparedHistory prepared;
+  ASSERT_TRUE(prepared.version && prepared.master);
+  {
+    // No image row to hang the states on: the task fails and the prepared files go.
+    const auto preparation = prepared.preparation();
+    ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+    EXPECT_EQ(prepared.stateFiles(), 3u);
+    LuminarImageHistoryTask task("/photos/W1.jpg", prepared.master, prepared.version, preparation);
+    EXPECT_THROW(task.run(prepared.catalog.db, prepared.context, prepared.coordinator), CatalogCreatorError);
+    EXPECT_EQ(prepared.stateFiles(), 0u);
+  }
+  // With its image, every prepared file gets its rows, and only those files are there.
+  prepared.generator->makeEntity(LuminarDatabaseTask::imageKey(*prepared.master, *prepared.version),
+                                 std::string("images"), std::nullopt);
+  const auto preparation = prepared.preparation();
+  ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+  LuminarImageHistoryTask task("/photos/W1.jpg", prepared.master, prepared.version, preparation);
+  ASSERT_TRUE(task.run(prepared.catalog.db, prepared.context, prepared.coordinator)->success());
+  EXPECT_EQ(task.writtenFiles().size(), 3u);
+  EXPECT_EQ(prepared.stateFiles(), 3u);
+  std::set<std::string> names;
+  for (const auto& row : prepared.catalog.db.fetchAll("SELECT guid_wide_ch FROM img_history_states"))
+    names.insert(*row.get<std::string>(0) + ".state");
+  for (const auto& file : task.writtenFiles()) EXPECT_EQ(names.count(file.filename().string()), 1u) << file;
+}
+
+// A conversion of the small Lightroom source: two masters named IMG_1.jpg in two folders, a raw
+// master, a virtual copy, a collection in a set and a top-level one.
+struct Conversion {
+  tests::TemporaryFolder folder;
+  std::string source = testing::buildLightroomSourceCatalog(folder.path() / "source");
+  LuminarConversionOutcome outcome;
+  bool exporting = false;
+
+  explicit Conversion(LuminarAppVersion version, const std::function<void(LuminarCatalogCreatorOptions&)>& adjust = {},
+                      bool cancelWhileExporting = false) {
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+    options.appVersion = version;
+    options._copyReferencedMasterFiles = true;
+    if (adjust) adjust(options);
+    outcome = convertIntoLuminar(
+        lightroomReader(source), options,
+        [&](const CatalogCreationState& state) { exporting = exporting || state.masterProgress; },
+        [&] { return cancelWhileExporting && exporting; });
+  }
+  fs::path out() const { return folder.path() / "out"; }
+  std::string log() const { return outcome.result ? outcome.result->csvData().value_or("") : ""; }
+};
+
+TEST(LuminarConversion, SameNamedMastersAreBothCopiedAndTheCatalogHoldsItsRules) {
+  Conversion conversion(LuminarAppVersion::luminar4);
+  ASSERT_FALSE(conversion.outcome.error);
+  ASSERT_TRUE(conversion.outcome.catalogPath);
+  EXPECT_TRUE(testing::luminarCatalogViolations(*conversion.outcome.catalogPath).empty())
+      << ::testing::PrintToString(testing::luminarCatalogViolations(*conversion.outcome.catalogPath));
+  const auto reader = tests::luminarReader(*conversion.outcome.catalogPath);
+  std::set<std::string> paths;
+  for (const auto& master : reader->masters({})) {
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    paths.insert(*master->masterPath());
+  }
+  // M1, its virtual copy, M4 (also IMG_1.jpg) and the raw M2: four files, none overwritten.
+  EXPECT_EQ(paths.size(), 4u);
+  const auto result = *conversion.outcome.result;
+  EXPECT_EQ(result.masterCount().actual, 3);
+  EXPECT_EQ(result.versionCount().actual, 4);
+  // Both collections read back as albums: the trigger's function is answered outside Luminar.
+  std::set<std::string> names;
+  for (const auto& album : reader->albums()) names.insert(album->name());
+  EXPECT_TRUE(names.count("Paris")) << ::testing::PrintToString(names);
+  EXPECT_TRUE(names.count("Best"));
+  // No model ships, so none was used.
+  EXPECT_EQ(result.stateOfML(), CatalogCreatorMLUsageState::Off);
+}
+
+TEST(LuminarConversion, ReferencedMastersKeepTheirFoldersAsReferenceFolders) {
+  Conversion conversion(LuminarAppVersion::luminar4, [](LuminarCatalogCreatorOptions& options) {
+    options._copyReferencedMasterFiles = false;
+    options.createReferencedFolders = true;
+  });
+  ASSERT_FALSE(conversion.outcome.error);
+  const auto& catalog = *conversion.outcome.catalogPath;
+  EXPECT_TRUE(testing::luminarCatalogViolations(catalog).empty())
+      << ::testing::PrintToString(testing::luminarCatalogViolations(catalog));
+  auto db = openCatalog(catalog);
+  // Each reference folder of the run sits below its parent folder, the top ones below folder 1.
+  std::map<std::string, std::string> parentOf;
+  for (const auto& row : db.fetchAll(
+           "SELECT dp.path_wide_ch, ap.path_wide_ch FROM reffolder_system rs JOIN reffolders d ON d._id_int_64 = "
+           "rs.descendant_int_64 JOIN paths dp ON dp._id_int_64 = d.id_path_int_64 LEFT JOIN reffolders a ON "
+           "a._id_int_64 = rs.ancestor_int_64 LEFT JOIN paths ap ON ap._id_int_64 = a.id_path_int_64"))
+    parentOf[fs::path(*row.get<std::string>(0)).filename().string()] =
+        fs::path(row.get<std::string>(1).value_or("")).filename().string();
+  EXPECT_EQ(parentOf["2019"], "Photos") << ::testing::PrintToString(parentOf);
+  EXPECT_EQ(parentOf["2020"], "Photos");
+  EXPECT_EQ(parentOf["Photos"], "");
+  // The masters are found where they are; only the virtual copy gets a file of its own.
+  const auto reader = tests::luminarReader(catalog);
+  std::size_t inSource = 0;
+  for (const auto& master : reader->masters({}))
+    if (master->masterPath()->find("/source/") != std::string::npos) ++inSource;
+  EXPECT_EQ(inSource, 3u);
+}
+
+TEST(LuminarConversion, ACatalogWithoutTheAlbumTriggerStillTakesItsAlbumsAndGetsItBack) {
+  tests::TemporaryFolder templates;
+  const auto base = templates.path() / "NoTrigger.luminar";
+  LuminarCatalogTemplate::buildCatalog(LuminarAppVersion::luminar4, base);
+  openCatalog(base).execute("DROP TRIGGER filter_image_insert_trigger");
+  Conversion conversion(LuminarAppVersion::luminar4,
+                        [&](LuminarCatalogCreatorOptions& options) { options.databaseTemplateUrl = base.string(); });
+  ASSERT_FALSE(conversion.outcome.error);
+  const auto reader = tests::luminarReader(*conversion.outcome.catalogPath);
+  EXPECT_GE(reader->albums().size(), 2u);
+  EXPECT_EQ(
+      openCatalog(*conversion.outcome.catalogPath)
+          .fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE name = 'filter_image_insert_trigger'"),
+      1);
+  EXPECT_EQ(conversion.outcome.result->albumsCount().actual, 2);
+}
+
+TEST(LuminarConversion, NeoGetsRowsWithoutStatesAndOneNote) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarNeo;
+  const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const std::string log = outcome.result->csvData().value_or("");
+  // One note for the catalog, no failed task per edited version.
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, 1u) << log;
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << log;
+  EXPECT_EQ(openCatalog(*outcome.catalogPath).fetchValue<std::int64_t>("SELECT count(*) FROM img_history_states"), 0);
+  EXPECT_TRUE(testing::luminarCatalogViolations(*outcome.catalogPath).empty());
+}
+
+TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCurrent) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_TRUE(testing::luminarCatalogViolations(*outcome.catalogPath).empty())
+      << ::testing::PrintToString(testing::luminarCatalogViolations(*outcome.catalogPath));
+  auto db = openCatalog(*outcome.catalogPath);
+  // Per image, its states in history order and which one is current.
+  std::map<std::string, std::vector<std::string>> histories;
+  for (const auto& row : db.fetchAll(
+           "SELECT i.guid_wide_ch, s.name_wide_ch, p.current, s.hash_wide_ch FROM image_history_state_proxy p JOIN "
+           "images i ON i._id_int_64 = p._image_id_int_64 JOIN img_history_states s ON s._id_int_64 = "
+           "p._state_id_int_64 ORDER BY s._id_int_64")) {
+    histories[*row.get<std::string>(0)].push_back(*row.get<std::string>(1) + (*row.get<std::int64_t>(2) ? "*" : ""));
+    EXPECT_EQ(row.get<std::string>(3)->size(), 32u);
+  }
+  EXPECT_EQ(histories["W1"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
+  // The copy and the unedited Café are turned by Lightroom's catalog alone (their files are not):
+  // their turn is a geometry edit of Luminar's.
+  EXPECT_EQ(histories["W1-BW"], (std::vector<std::string>{"Original", "Crop: Apply", "Tremoline Import*"}));
+  EXPECT_EQ(histories["M2"], (std::vector<std::string>{"Original", "Crop: Apply*"}));
+  // The states turn the files, which hold no orientation, as the catalog turns them.
+  const auto orientation = [&](const char* image) {
+    return db.fetchValue<std::int64_t>(
+        "SELECT s.image_orientation_int_64 FROM image_history_state_proxy p JOIN images i ON i._id_int_64 = "
+        "p._image_id_int_64 JOIN img_history_states s ON s._id_int_64 = p._state_id_int_64 WHERE p.current = 1 AND "
+        "i.guid_wide_ch = ?",
+        {std::string(image)});
+  };
+  EXPECT_EQ(orientation("W1"), 6);
+  EXPECT_EQ(orientation("M2"), 3);
+  EXPECT_EQ(orientation("W3"), 8);
+  // Written edits are no loss of their own: no note says they were dropped. The notes there say
+  // which settings went into Luminar as recorded, for want of a model.
+  const auto& shortfalls = outcome.result->modelShortfalls();
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, shortfalls.size());
+  EXPECT_NE(std::find(shortfalls.begin(), shortfalls.end(),
+                      "exposure: carried as recorded, no model for Lightroom Classic → Luminar"),
+            shortfalls.end());
+}
+
+TEST(LuminarConversion, ACancelledRunKeepsItsCatalogUnderTheWorkingNameAndSaysSo) {
+  // Cancelled once the export has begun planning the masters.
+  Conversion conversion(LuminarAppVersion::luminarAI, {}, true);
+  ASSERT_TRUE(conversion.outcome.result);
+  EXPECT_TRUE(conversion.outcome.result->isCancelled());
+  // Nothing under the catalog's own name: the unfinished catalog keeps its working name, and the
+  // result names it.
+  const auto catalog = conversion.out() / "Converted" / "Converted.luminarai";
+  EXPECT_FALSE(fs::exists(catalog));
+  EXPECT_TRUE(fs::exists(catalog.string() + ".partial"));
+  EXPECT_NE(conversion.log().find("cancelled"), std::string::npos) << conversion.log();
+  EXPECT_NE(conversion.log().find(catalog.string() + ".partial"), std::string::npos) << conversion.log();
+  // The source folder is as it was.
+  EXPECT_TRUE(fs::exists(conversion.source));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+std::string localWallClock(Date date) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+// A capture time is the photo's wall clock: a conversion made in Tokyo writes the catalog a
+// conversion made in New York writes, and either reads back with the recorded wall clock.
+TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  std::map<std::string, std::vector<std::string>> written;
+  for (const char* zone : {"Asia/Tokyo", "America/New_York"}) {
+    tests::ScopedTimeZone scope(zone);
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / zone).string());
+    const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    std::vector<std::string> rows;
+    for (const auto& row : openCatalog(*outcome.catalogPath)
+                               .fetchAll("SELECT i.path_wide_ch AS path, i.creation_date_int_64 AS created, "
+                                         "e.date_time_int_64 AS taken FROM images i LEFT JOIN image_exiv_attributes "
+                                         "e ON e._out_id_int_64 = i._id_int_64 ORDER BY i.path_wide_ch")) {
+      rows.push_back(fs::path(row.get<std::string>("path").value_or("")).filename().string() + " " +
+                     std::to_string(row.get<std::int64_t>("created").value_or(-1)) + " " +
+                     std::to_string(row.get<std::int64_t>("taken").value_or(-1)));
+    }
+    written[zone] = rows;
+
+    std::map<std::string, std::string> readBack;
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters(nullptr))
+      if (master->captureDate()) readBack[master->fileName().value_or("")] = localWallClock(*master->captureDate());
+    EXPECT_EQ(readBack["Cafe\u0301.jpg"], "2019-06-22T14:05:31") << zone;
+    EXPECT_EQ(readBack["IMG_0003.jpg"], "2023-12-03T07:10:00") << zone;
+  }
+  EXPECT_EQ(written["Asia/Tokyo"], written["America/New_York"]);
+  EXPECT_FALSE(written["Asia/Tokyo"].empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+#include "support/image_fixtures.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/folder_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Photos keeps "wedding.jpg" as "<uuid>.jpeg": in Luminar the photo is named as the photographer
+// named it, not by the uuid; and a photo without a capture date gets none.
+TEST(LuminarCopies, ACopyKeepsTheOriginalNameAndAnUndatedPhotoStaysUndated) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "originals";
+  fs::create_directories(files);
+  const std::vector<std::array<std::string, 3>> cases = {
+      {"wedding.jpg", "1EB2B765-2D7C-4E0E-9B8A-2C1D3E4F5A6B.jpeg", "wedding.jpg"},
+      {"IMG_1997.JPG", "5C0D8F1E-7A2B-4C3D-8E9F-0A1B2C3D4E5F.jpeg", "IMG_1997.JPG"},
+      {"Mr. Smith", "7E2FAB30-9C4D-4E5F-A0B1-2C3D4E5F6071.heic", "Mr. Smith.heic"},
+  };
+  testing::FakeCatalog catalog;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // Luminar takes an image only with its size: real pixels, and no capture date in them.
+    tremoline::testing::writeBytes(files / cases[i][1], tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::FakeMasterRow master;
+    master.uuid = "M" + std::to_string(i);
+    master.fileName = cases[i][0];
+    master.masterPath = (files / cases[i][1]).string();
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({"V" + std::to_string(i), master.uuid, std::nullopt});
+  }
+  for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI}) {
+    const auto out = folder.path() / ("out" + std::to_string(static_cast<int>(version)));
+    LuminarCatalogCreatorOptions options("Names", out.string());
+    options.appVersion = version;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(std::make_shared<testing::FakeReader>(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    std::set<std::string> names, expected;
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters({})) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      names.insert(fs::path(*master->masterPath()).filename().string());
+      // The fake's photos have no capture date: none is made up (1970, or the conversion's time).
+      EXPECT_FALSE(master->captureDate()) << *master->masterPath();
+    }
+    for (const auto& c : cases) expected.insert(c[2]);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(openCatalog(*outcome.catalogPath)
+                  .fetchValue<std::int64_t>("SELECT count(*) FROM images WHERE creation_date_int_64 IS NOT NULL"),
+              0);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,214 @@
+// Lightroom edits written into a new Photos library and read back: the crop of a straightened photo
+// lands on the same pixels, and what Photos has no tool for is reported for the photo concerned.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Edit {
+  const char* name;
+  double width, height;
+  std::string develop;
+  /// The size of the cropped picture, as Lightroom records it beside the settings.
+  std::optional<double> croppedWidth = std::nullopt, croppedHeight = std::nullopt;
+  bool raw = false;
+};
+
+// One catalog per edit: a single JPEG of the given size with the develop settings.
+fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  const auto photos = folder / "Photos";
+  fs::create_directories(photos);
+  tests::LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder(photos.string() + "/", "Photos");
+  const auto place = fixture.addFolder(root, "");
+  tests::LightroomImageSpec spec;
+  spec.fileWidth = edit.width;
+  spec.fileHeight = edit.height;
+  if (edit.raw) spec.fileFormat = "RAW";
+  const auto image = fixture.addMaster("00000000-0000-4000-8000-000000000001", place, "Harbour", spec);
+  fixture.addDevelopSettings(image, tests::LightroomFixture::developText(edit.develop), edit.croppedWidth,
+                             edit.croppedHeight);
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  std::ofstream(photos / (edit.raw ? "Harbour.CR2" : "Harbour.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  return catalog;
+}
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const fs::path& catalog) {
+  return LightroomCatalogHelper::make(catalog.string(),
+                                      CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                          CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
+
+struct Converted {
+  std::shared_ptr<const ImageAdjustmentStack> before, after;
+  std::string log;
+  std::optional<std::string> library;
+};
+
+Converted throughPhotos(const fs::path& folder, const Edit& edit) {
+  Converted converted;
+  const auto catalog = lightroomCatalogWith(folder, edit);
+  NewApplePhotosCatalogCreatorOptions options("Converted", (folder / "out").string());
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(catalog), creator);
+  EXPECT_FALSE(outcome.error);
+  if (!outcome.result || !creator->bundleURL()) return converted;
+  converted.log = outcome.result->csvData().value_or("");
+  converted.library = creator->bundleURL();
+  auto source = lightroomReader(catalog);
+  source->load(CatalogLoadingHint::standard);
+  const auto versions = source->versions(nullptr);
+  if (versions.size() == 1) converted.before = versions.front()->adjustments();
+  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  photos->load(CatalogLoadingHint::standard);
+  const auto written = photos->versions(nullptr);
+  if (written.size() == 1) converted.after = written.front()->adjustments();
+  return converted;
+}
+
+TEST(PhotosDevelopRoundTrip, AStraightenedCropLandsOnTheSamePixels) {
+  tests::ScopedTimeZone zone("UTC");
+  const Edit edits[] = {
+      // The photo of the report: 1600 by 901, turned by 2.5 degrees.
+      {"wide, turned left", 1600, 901,
+       "HasCrop = true,\nCropLeft = 0.1,\nCropTop = 0.15,\nCropRight = 0.8,\nCropBottom = 0.9,\nCropAngle = -2.5", 1080,
+       640},
+      {"tall, turned right", 901, 1600,
+       "HasCrop = true,\nCropLeft = 0.05,\nCropTop = 0.2,\nCropRight = 0.75,\nCropBottom = 0.95,\nCropAngle = 4", 600,
+       1150},
+      {"not turned", 1600, 901,
+       "HasCrop = true,\nCropLeft = 0.25,\nCropTop = 0.1,\nCropRight = 0.5,\nCropBottom = 0.6,\nCropAngle = 0", 400,
+       450},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), edit);
+    ASSERT_TRUE(converted.before);
+    ASSERT_TRUE(converted.after);
+    const auto before = converted.before->cropAdjustment();
+    const auto after = converted.after->cropAdjustment();
+    ASSERT_TRUE(before && before->hasValues()) << "the source's crop is not read";
+    ASSERT_TRUE(after && after->hasValues());
+    EXPECT_NEAR(after->origin.x, before->origin.x, 0.5);
+    EXPECT_NEAR(after->origin.y, before->origin.y, 0.5);
+    EXPECT_NEAR(after->newSize.width, before->newSize.width, 0.5);
+    EXPECT_NEAR(after->newSize.height, before->newSize.height, 0.5);
+    const auto turnBefore = converted.before->straightenAdjustment();
+    const auto turnAfter = converted.after->straightenAdjustment();
+    EXPECT_EQ(turnBefore && turnBefore->hasValues(), turnAfter && turnAfter->hasValues());
+    if (turnBefore && turnAfter) {
+      EXPECT_NEAR(turnAfter->rotation, turnBefore->rotation, 1e-9);
+    }
+  }
+}
+
+// Lightroom keeps a JPEG's white balance as a shift of its own colours and a raw file's in kelvin;
+// Photos keeps kelvin for both, a JPEG's from its neutral 5000. Each arrives as the kind it was, in
+// Photos and on the way back into Lightroom.
+TEST(PhotosDevelopRoundTrip, RelativeAndAbsoluteWhiteBalancesStayApart) {
+  tests::ScopedTimeZone zone("UTC");
+  const struct {
+    Edit edit;
+    WBModel model;
+    double temperature, tint;
+  } cases[] = {
+      {{"a JPEG's shift", 1600, 901, "WhiteBalance = \"Custom\",\nIncrementalTemperature = 41,\nIncrementalTint = 10"},
+       WBModel::RGBTemperatureAndTint,
+       41,
+       10},
+      {{"a raw file's kelvin", 1600, 901, "WhiteBalance = \"Custom\",\nTemperature = 5600,\nTint = 10", {}, {}, true},
+       WBModel::TemperatureAndTint,
+       5600,
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit.name);
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), c.edit);
+    ASSERT_TRUE(converted.before && converted.before->developAdjustment());
+    ASSERT_TRUE(converted.after && converted.after->developAdjustment());
+    const auto source = converted.before->developAdjustment()->color.wb;
+    ASSERT_EQ(source.wbModel(), c.model);
+    const auto expectWhiteBalance = [&](const PhotoDevelopmentAdjustment::WB& wb) {
+      EXPECT_TRUE(wb.isEnabled);
+      EXPECT_EQ(wb.wbModel(), c.model);
+      ASSERT_TRUE(wb.temperature() && wb.tint());
+      EXPECT_NEAR(*wb.temperature(), c.temperature, 1e-6);
+      EXPECT_NEAR(*wb.tint(), *source.tint(), 1e-6);
+    };
+    expectWhiteBalance(converted.after->developAdjustment()->color.wb);
+
+    // And on into Lightroom again.
+    ASSERT_TRUE(converted.library);
+    LightroomCatalogCreatorOptions options("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
+    options._copyReferencedMasterFiles = true;
+    options._adjustDevelopSettingsUsingML = false;
+    const auto back = convertIntoLightroom(NewApplePhotosCatalogHelper::make(*converted.library, {}), options);
+    ASSERT_FALSE(back.error);
+    ASSERT_TRUE(back.catalogPath);
+    auto again = lightroomReader(*back.catalogPath);
+    again->load(CatalogLoadingHint::standard);
+    const auto versions = again->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    ASSERT_TRUE(versions.front()->adjustments() && versions.front()->adjustments()->developAdjustment());
+    const auto returned = versions.front()->adjustments()->developAdjustment()->color.wb;
+    EXPECT_EQ(returned.wbModel(), c.model);
+    // Lightroom's writer makes the size of a shift through its conversion models only.
+    if (c.model == WBModel::TemperatureAndTint) {
+      ASSERT_TRUE(returned.temperature());
+      EXPECT_NEAR(*returned.temperature(), c.temperature, 0.5);
+    }
+  }
+}
+
+TEST(PhotosDevelopRoundTrip, ToolsPhotosLacksAreReportedForThePhotoThatUsesThem) {
+  tests::ScopedTimeZone zone("UTC");
+  const Edit uses{"clarity, dehaze, texture and HSL", 1600, 901,
+                  "Exposure2012 = 0.5,\nClarity2012 = 30,\nDehaze = 20,\nTexture = 15,\nHueAdjustmentRed = 10,\n"
+                  "SaturationAdjustmentBlue = -20"};
+  const Edit plain{"exposure only", 1600, 901, "Exposure2012 = 0.5"};
+  const std::string loss = "Develop settings Photos has no tool for";
+  {
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), uses);
+    EXPECT_NE(converted.log.find(loss), std::string::npos) << converted.log;
+    EXPECT_NE(converted.log.find("Harbour"), std::string::npos) << converted.log;
+  }
+  {
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), plain);
+    EXPECT_EQ(converted.log.find(loss), std::string::npos) << converted.log;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

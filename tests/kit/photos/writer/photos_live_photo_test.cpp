@@ -1,0 +1,79 @@
+// A Live Photo handed on by a reader (a still and the video of its motion) arrives in a new Photos
+// library as one Live Photo: the motion beside the still's file, read back as the motion of that
+// still, and no video of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/db/database.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/file_text.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
+  tests::ScopedTimeZone zone("UTC");
+  for (const bool embed : {false, true}) {
+    for (const bool ignoreVideos : {false, true}) {
+      SCOPED_TRACE(std::string(embed ? "inside the library" : "beside the library") +
+                   (ignoreVideos ? ", videos left out" : ""));
+      tests::TemporaryFolder folder;
+      const auto sample =
+          testing::buildPhotosSampleLibrary(folder.path() / "source", testing::currentPhotosGenerations().back());
+      {
+        core::db::Database db(sample.database.string());
+        db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
+      }
+      std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
+                    std::ios::binary)
+          << "motion of the sunset";
+
+      NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+      options._ignoreVideos = ignoreVideos;
+      options._embedMediaInLibrary = embed;
+      auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+      const auto outcome = runConversion(NewApplePhotosCatalogHelper::make(sample.package.string(), {}), creator);
+      ASSERT_FALSE(outcome.error);
+      ASSERT_TRUE(creator->bundleURL());
+
+      auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+      ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+      std::string stillUuid;
+      for (const auto& master : written->masters(nullptr))
+        if (master->originalFileName() == "IMG_1001.jpeg") stillUuid = master->uuid();
+      ASSERT_FALSE(stillUuid.empty());
+      int motions = 0;
+      int ownVideos = 0;
+      for (const auto& video : written->videos(nullptr)) {
+        const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+        if (!ofStill || !ofStill->stillMasterUuid()) {
+          ++ownVideos;
+          continue;
+        }
+        ++motions;
+        EXPECT_EQ(ofStill->stillMasterUuid(), stillUuid);
+        ASSERT_TRUE(video->masterPath());
+        EXPECT_EQ(tests::readText(*video->masterPath()), "motion of the sunset");
+        EXPECT_EQ(video->originalFileName(), "IMG_1001.mov") << "named after its still";
+      }
+      EXPECT_EQ(motions, 1);
+      // The sample's own video is written unless videos are left out; the motion is none.
+      EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 1);
+      EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 1) << "a Live Photo counts as its still";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

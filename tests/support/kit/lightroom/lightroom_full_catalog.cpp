@@ -1,0 +1,219 @@
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+
+#include <fstream>
+
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+
+namespace tremoline::kit::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTokyo = "\u6771\u4eac \u591c";
+// "Café" decomposed, as a Mac volume stores it.
+const std::string kCafe = "Cafe\u0301";
+
+std::int64_t interned(tests::LightroomFixture& f, const std::string& table, const std::string& value) {
+  f.db().execute("INSERT INTO " + table + " (searchIndex, value) VALUES (?, ?)", {value, value});
+  return f.db().lastInsertedRowId();
+}
+
+std::string titlePacket(const std::string& title) {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+         title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+}  // namespace
+
+fs::path fullCatalogTokyoPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / (kTokyo + ".jpg"); }
+fs::path fullCatalogThirdPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "IMG_0003.jpg"; }
+fs::path fullCatalogCafePhoto(const fs::path& folder) { return folder / "Trips" / "Lisboa" / (kCafe + ".jpg"); }
+
+std::string buildFullLightroomCatalog(const fs::path& folder) {
+  // The files hold no EXIF of their own: every value below exists only in the catalog.
+  tremoline::testing::writeBytes(fullCatalogTokyoPhoto(folder),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 24, 16));
+  tremoline::testing::writeBytes(fullCatalogThirdPhoto(folder),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 24));
+  tremoline::testing::writeBytes(fullCatalogCafePhoto(folder),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+  std::ofstream(folder / "Trips" / "Lisboa" / "clip.mov") << "0123456789";
+
+  const fs::path live = folder / "Building.lrcat";
+  const fs::path catalogPath = folder / "Full.lrcat";
+  {
+    tests::LightroomFixture f(live.string());
+    f.db().execute("PRAGMA journal_mode=WAL");
+    f.db().execute("PRAGMA wal_autocheckpoint=0");
+    f.setVariable("Adobe_storeProviderID", std::string("FULL-CATALOG"));
+    const auto windows = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures", std::string("Pictures/"));
+    const auto mac = f.addRootFolder("/Volumes/Photo Disk/Trips/", "Trips", std::string("Trips/"));
+    const auto year = f.addFolder(windows, "2023/");
+    const auto lisboa = f.addFolder(mac, "Lisboa/");
+
+    tests::LightroomImageSpec tokyo;
+    tokyo.uuid = "W1";
+    tokyo.rootFile = f.addFile(year, kTokyo, "jpg");
+    tokyo.rating = 5;
+    tokyo.pick = 1;
+    tokyo.colorLabels = "Red";
+    tokyo.orientation = std::string("BC");
+    tokyo.fileWidth = 24;
+    tokyo.fileHeight = 16;
+    tokyo.captureTime = std::string("2023-12-02T18:45:31.27-05:00");
+    const auto w1 = f.addImage(tokyo);
+
+    tests::LightroomImageSpec third;
+    third.uuid = "W3";
+    third.rootFile = f.addFile(year, "IMG_0003", "jpg");
+    third.rating = 1;
+    third.colorLabels = "Purple";
+    third.orientation = std::string("DA");
+    third.fileWidth = 16;
+    third.fileHeight = 24;
+    third.captureTime = std::string("2023-12-03T07:10:00");
+    const auto w3 = f.addImage(third);
+
+    tests::LightroomImageSpec cafe;
+    cafe.uuid = "M2";
+    cafe.rootFile = f.addFile(lisboa, kCafe, "jpg");
+    cafe.rating = 2;
+    cafe.pick = -1;
+    cafe.colorLabels = "Green";
+    cafe.orientation = std::string("CD");
+    cafe.fileWidth = 16;
+    cafe.fileHeight = 12;
+    cafe.captureTime = std::string("2019-06-22T14:05:31");
+    const auto m2 = f.addImage(cafe);
+
+    tests::LightroomImageSpec copy = tokyo;
+    copy.uuid = "W1-BW";
+    copy.masterImage = w1;
+    copy.copyName = "Black and white";
+    copy.rating = 3;
+    copy.pick = 0;
+    copy.colorLabels = "Yellow";
+    const auto bw = f.addImage(copy);
+
+    tests::LightroomImageSpec video;
+    video.uuid = "VID";
+    video.rootFile = f.addFile(lisboa, "clip", "mov");
+    video.fileFormat = "VIDEO";
+    video.fileWidth = 1920;
+    video.fileHeight = 1080;
+    video.captureTime = std::string("2019-06-22T15:00:00");
+    f.addVideoInfo(f.addImage(video), 4.5);
+
+    // What the photos' own files do not hold.
+    f.addIptc(w1, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
+    f.addIptc(bw, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
+    f.addIptc(m2, std::string("Bica funicular"), std::nullopt);
+    const auto title = titlePacket("Neon rain");
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
+                   {std::string("AM-W1"), w1, core::db::Blob(title.begin(), title.end())});
+    f.db().execute(
+        "INSERT INTO AgHarvestedIptcMetadata (image, cityRef, countryRef, creatorRef, isoCountryCodeRef, locationRef, "
+        "stateRef) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {w1, interned(f, "AgInternedIptcCity", "Tokyo"), interned(f, "AgInternedIptcCountry", "Japan"),
+         interned(f, "AgInternedIptcCreator", "Anna Sato"), interned(f, "AgInternedIptcIsoCountryCode", "JPN"),
+         interned(f, "AgInternedIptcLocation", "Shibuya"), interned(f, "AgInternedIptcState", "Tokyo-to")});
+    const auto camera = interned(f, "AgInternedExifCameraModel", "X-T5");
+    const auto lens = interned(f, "AgInternedExifLens", "XF35mmF1.4 R");
+    // Aperture and shutter as Lightroom harvests them: APEX values of f/5.6 and 1/250 s.
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, gpsLatitude, "
+        "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6595, "
+        "139.7005, 1, 400, ?, 7.965784)",
+        {w1, camera, lens});
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, hasGPS, "
+        "isoSpeedRating, shutterSpeed) VALUES (?, 2, ?, 0, 23, 0, 200, 6)",
+        {m2, camera});
+
+    f.addDevelopSettings(w1, tests::LightroomFixture::developText(
+                                 "WhiteBalance = \"Custom\",\nTemperature = 5600,\nTint = 10,\nExposure2012 = 0.5,\n"
+                                 "Contrast2012 = 12,\nHighlights2012 = -20,\nShadows2012 = 15,\n"
+                                 "ToneCurveName2012 = \"Custom\",\nToneCurvePV2012 = { 0,\n0,\n64,\n56,\n192,\n200,\n"
+                                 "255,\n255 },\nHasCrop = true,\nCropLeft = 0.05,\nCropTop = 0.1,\nCropRight = 0.9,\n"
+                                 "CropBottom = 0.85,\nCropAngle = -3.5"));
+    f.addDevelopSettings(bw, tests::LightroomFixture::developText("ConvertToGrayscale = true"));
+
+    const auto places = f.addKeyword("KW-PLACES", "Places", std::nullopt);
+    const auto japan = f.addKeyword("KW-JAPAN", "Japan", places);
+    const auto tokyoKeyword = f.addKeyword("KW-TOKYO", "Tokyo", japan);
+    f.addKeywordSynonym(tokyoKeyword, "Edo");
+    const auto anna = f.addKeyword("KW-ANNA", "Anna", std::nullopt, std::string("person"));
+    const auto secret = f.addKeyword("KW-SECRET", "Secret", std::nullopt);
+    f.setKeywordExport(secret, false, true, true);
+    f.tagImage(w1, tokyoKeyword);
+    f.tagImage(w1, anna);
+    f.tagImage(w1, secret);
+    f.tagImage(bw, tokyoKeyword);
+
+    f.linkFace(f.addFace(w1, 0.25, 0.375, 0.5, 0.375, 0.25, 0.5, 0.5, 0.5, "BC"), anna, 1);
+    f.addFace(w3, 0.1, 0.1, 0.3, 0.1, 0.1, 0.3, 0.3, 0.3, "DA");
+
+    const auto journeys = f.addCollection("Journeys", "com.adobe.ag.library.group");
+    const auto japanAlbum = f.addCollection("Japan", "com.adobe.ag.library.collection", journeys);
+    f.addCollectionImage(japanAlbum, w1, 3.0);
+    f.addCollectionImage(japanAlbum, bw, 2.0);
+    f.addCollectionImage(japanAlbum, w3, 1.0);
+    const auto picked = f.addCollection("Picked", "com.adobe.ag.library.smart_collection", journeys);
+    f.addSmartCollectionContent(picked, "s = { { criteria = \"pick\", operation = \"==\", value = 1 } }");
+
+    const auto stack = f.addFolderStack("STACK-1", false, "stack");
+    f.addFolderStackImage(stack, m2, "1.0");
+    f.addFolderStackImage(stack, w3, "2.0");
+
+    const auto import = f.addImport(std::string("Trip"), "2023-12-05T10:00:00");
+    for (const auto image : {w1, w3, m2}) f.addImportImage(image, import);
+
+    // Everything so far in the catalog file; what follows only in its log.
+    f.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    const auto harbour = f.addKeyword("KW-HARBOUR", "Harbour", places);
+    f.tagImage(m2, harbour);
+    const auto lisbon = f.addCollection("Lisbon", "com.adobe.ag.library.collection");
+    f.addCollectionImage(lisbon, m2);
+
+    fs::remove(catalogPath);
+    fs::copy_file(live, catalogPath);
+    fs::copy_file(fs::path(live.string() + "-wal"), fs::path(catalogPath.string() + "-wal"));
+  }
+  fs::remove(live);
+  return catalogPath.string();
+}
+
+std::vector<AllowedLoss> newLightroomCatalogAdditions() {
+  return {
+      {"albums", "", "the writer files its results into collections of its own", "album:Tremoline/", true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:Migrated previews",
+       true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:Missing previews", true},
+      {"albums", "", "the writer's smart collections of migrated and missing previews", "smart:With a preview", true},
+      {"albums", "", "a new Lightroom catalog holds Lightroom's default smart collections", "smart:Smart Collections/",
+       true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Tremoline", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "Smart Collections", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Has a migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Migrated preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing LR preview", true},
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing File System preview", true},
+      {"masters", "resolvedBy", "the new catalog records its masters relative to itself, so they are found that way"},
+      {"masters", "path", "the new catalog records each master where it was found on this machine"},
+      {"volumes", "", "the masters were found on this machine's volume, which the new catalog records"},
+      {"videos", "path", "the writer copies every video into the catalog's own video folder"},
+      // The fixed entries of the writer's develop text hold Lightroom's own defaults.
+      {"versions", "details.*", "the writer's develop text holds Lightroom's default sharpening", "", true},
+      {"versions", "whiteBalance.*", "the writer's develop text holds Lightroom's As Shot white balance", "", true},
+      // A source curve group without curves is written as a Custom curve without points; the reader
+      // then takes the profile look's own curve, the last one in the text.
+      {"versions", "curves.*", "the look's own tone curve is read where the source has no curve", "", true},
+  };
+}
+
+}  // namespace tremoline::kit::testing

@@ -1,0 +1,85 @@
+#include "support/kit/lightroom/lightroom_source_fixture.h"
+
+#include <fstream>
+
+#include "support/kit/lightroom/lightroom_fixture.h"
+
+namespace tremoline::kit::testing {
+
+namespace fs = std::filesystem;
+
+std::string buildLightroomSourceCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos / "2019");
+  fs::create_directories(photos / "2020");
+  std::ofstream(photos / "2019" / "IMG_1.jpg") << "first jpeg";
+  std::ofstream(photos / "2019" / "IMG_2.CR2") << "raw bytes";
+  std::ofstream(photos / "2020" / "IMG_1.jpg") << "second jpeg, same name";
+
+  const std::string catalogPath = (folder / "Source.lrcat").string();
+  tests::LightroomFixture f(catalogPath);
+  f.setVariable("Adobe_storeProviderID", std::string("SOURCE-CATALOG"));
+  const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+  const auto year2019 = f.addFolder(root, "2019/");
+  const auto year2020 = f.addFolder(root, "2020/");
+
+  tests::LightroomImageSpec jpg;
+  jpg.rating = 4;
+  jpg.colorLabels = "Red";
+  const auto m1 = f.addMaster("M1", year2019, "IMG_1", jpg);
+  tests::LightroomImageSpec raw;
+  raw.fileFormat = "RAW";
+  raw.captureTime = std::string("2019-06-23T09:00:00");
+  const auto m2 = f.addMaster("M2", year2019, "IMG_2", raw);
+  tests::LightroomImageSpec other;
+  other.captureTime = std::string("2020-01-02T03:04:05");
+  const auto m4 = f.addMaster("M4", year2020, "IMG_1", other);
+
+  tests::LightroomImageSpec copy;
+  copy.uuid = "V1A";
+  copy.masterImage = m1;
+  copy.copyName = "Black and white";
+  copy.rootFile = f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+  const auto v1a = f.addImage(copy);
+
+  f.addDevelopSettings(m1, tests::LightroomFixture::developText("Exposure2012 = 0.5,\nContrast2012 = 10"));
+  f.addDevelopSettings(v1a, tests::LightroomFixture::developText("ConvertToGrayscale = true"));
+  f.addDevelopSettings(m2, tests::LightroomFixture::developText("Temperature = 5500,\nTint = 10"));
+  f.addDevelopSettings(m4, tests::LightroomFixture::developText("Exposure2012 = -0.25"));
+
+  const auto places = f.addKeyword("KW-PLACES", "Places", std::nullopt);
+  const auto paris = f.addKeyword("KW-PARIS", "Paris", places);
+  f.addKeyword("KW-ALICE-WORD", "ALICE", places);
+  const auto alice = f.addKeyword("KW-ALICE", "Alice", std::nullopt, std::string("person"));
+  // Two spellings of one keyword, the second with a child: they become one row, which the child
+  // must hang under.
+  f.addKeyword("KW-TRIP-UPPER", "TRIP", std::nullopt);
+  const auto trip = f.addKeyword("KW-TRIP", "Trip", std::nullopt);
+  const auto rome = f.addKeyword("KW-ROME", "Rome", trip);
+  f.tagImage(m4, rome);
+  f.tagImage(m1, paris);
+  f.tagImage(m1, alice);
+  const auto face = f.addFace(m1, 0.25, 0.375, 0.5, 0.375, 0.25, 0.5, 0.5, 0.5, "AB");
+  f.linkFace(face, alice, 1);
+
+  const auto trips = f.addCollection("Trips", "com.adobe.ag.library.group");
+  const auto parisAlbum = f.addCollection("Paris", "com.adobe.ag.library.collection", trips, 0);
+  f.addCollectionImage(parisAlbum, m1);
+  f.addCollectionImage(parisAlbum, v1a);
+  const auto smart = f.addCollection("Four stars and up", "com.adobe.ag.library.smart_collection", trips, 0);
+  f.addSmartCollectionContent(smart, "s = { { criteria = \"rating\", operation = \">=\", value = 4 } }");
+  const auto best = f.addCollection("Best", "com.adobe.ag.library.collection");
+  f.addCollectionImage(best, m2);
+
+  const auto stack = f.addFolderStack("STACK-1", true, "stack");
+  f.addFolderStackImage(stack, m2, "1.0");
+  f.addFolderStackImage(stack, m1, "2.0");
+
+  const auto import = f.addImport(std::string("Trip"), "2019-07-01T10:00:00");
+  f.addImportImage(m1, import);
+  f.addImportImage(m2, import);
+  f.close();
+  return catalogPath;
+}
+
+}  // namespace tremoline::kit::testing
