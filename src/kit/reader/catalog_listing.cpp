@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -614,45 +615,22 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
     std::vector<CatalogKeyword> keywords;
     std::shared_ptr<const PhotoMetadata> metadata;
   };
-  std::vector<std::string> texts;
-  std::vector<std::size_t> slots;
-  std::vector<Asked> asked;
-  forEachMasterChunk(*source.reader, nullptr, 2048, [&](MasterChunk& chunk) {
-    // The masters' rows, made on every processor.
-    texts.assign(chunk.masters.size(), {});
-    slots.resize(chunk.masters.size());
+  // One part with what was asked of the reader for it.
+  struct Part {
+    std::vector<MasterDefinitionPtr> masters;
+    std::vector<Asked> versions;
+  };
+  // A part's rows are made and spilled while the reader reads the next one; only one part waits.
+  const auto print = [&](const std::shared_ptr<Part>& part) {
+    std::vector<std::string> texts(part->masters.size());
+    std::vector<std::size_t> slots(source.printMasters ? texts.size() : 0);
     for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-    if (source.printMasters)
-      platform::concurrentForEach(slots, [&](std::size_t i) { texts[i] = sink.rowText(masterRow(*chunk.masters[i])); });
-    for (std::size_t i = 0; i < chunk.masters.size(); ++i) {
-      const auto& master = *chunk.masters[i];
+    platform::concurrentForEach(slots, [&](std::size_t i) { texts[i] = sink.rowText(masterRow(*part->masters[i])); });
+    for (std::size_t i = 0; i < part->masters.size(); ++i) {
+      const auto& master = *part->masters[i];
       out.masters.push_back({masterMatchKey(master), master.uuid(), out.spill(texts[i])});
-      if (const auto id = master.importUuid()) ++out.importCounts[*id];
-      if (inMasters)
-        for (const auto& face : inMasters->detectedFaces(master))
-          if (face) own(*face, "masters", master.uuid());
     }
-    // The versions, master by master in uuid order, as the reader's whole list gives them; their
-    // keywords and metadata asked of the reader on this thread only.
-    std::vector<const std::string*> owners;
-    owners.reserve(chunk.versions.size());
-    for (const auto& entry : chunk.versions) owners.push_back(&entry.first);
-    std::sort(owners.begin(), owners.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    asked.clear();
-    for (const auto* owner : owners) {
-      for (const auto& version : chunk.versions.at(*owner)) {
-        if (!version) continue;
-        Asked item;
-        item.version = version;
-        if (keywordReader)
-          if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
-        item.metadata = version->metadata();
-        if (inVersions)
-          for (const auto& face : inVersions->detectedFaces(*version))
-            if (face) own(*face, "versions", version->uuid());
-        asked.push_back(std::move(item));
-      }
-    }
+    auto& asked = part->versions;
     texts.assign(asked.size(), {});
     slots.resize(source.printVersions ? asked.size() : 0);
     for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
@@ -676,8 +654,50 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
         out.versions[at->second] = std::move(record);
       }
     }
-    asked.clear();
-  });
+  };
+  std::future<void> printing;
+  const auto waitForPrinting = [&] {
+    if (printing.valid()) printing.get();
+  };
+  try {
+    forEachMasterChunk(*source.reader, nullptr, 2048, [&](MasterChunk& chunk) {
+      // The reader is asked on its own thread only: its keywords, metadata and faces.
+      auto part = std::make_shared<Part>();
+      part->masters = chunk.masters;
+      for (const auto& master : chunk.masters) {
+        if (const auto id = master->importUuid()) ++out.importCounts[*id];
+        if (inMasters)
+          for (const auto& face : inMasters->detectedFaces(*master))
+            if (face) own(*face, "masters", master->uuid());
+      }
+      // The versions, master by master in uuid order, as the reader's whole list gives them.
+      std::vector<const std::string*> owners;
+      owners.reserve(chunk.versions.size());
+      for (const auto& entry : chunk.versions) owners.push_back(&entry.first);
+      std::sort(owners.begin(), owners.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+      for (const auto* owner : owners) {
+        for (const auto& version : chunk.versions.at(*owner)) {
+          if (!version) continue;
+          Asked item;
+          item.version = version;
+          if (keywordReader)
+            if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
+          item.metadata = version->metadata();
+          if (inVersions)
+            for (const auto& face : inVersions->detectedFaces(*version))
+              if (face) own(*face, "versions", version->uuid());
+          part->versions.push_back(std::move(item));
+        }
+      }
+      waitForPrinting();
+      printing = std::async(std::launch::async, [&print, part] { print(part); });
+    });
+  } catch (...) {
+    // The part being printed refers to this frame: it ends before the failure goes on.
+    if (printing.valid()) printing.wait();
+    throw;
+  }
+  waitForPrinting();
 }
 
 ListingRow versionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
