@@ -58,8 +58,8 @@ const char* const kSchema[] = {
     "hasActiveCloudSynchronization BOOLEAN, masterFileSize INTEGER)",
     "CREATE INDEX catalogCacheEntry_on_uuid ON catalogCacheEntry(uuid)",
     "CREATE INDEX catalogCacheEntry_on_catalogUuid ON catalogCacheEntry(catalogUuid)",
-    "CREATE TABLE countByDate (id INTEGER PRIMARY KEY AUTOINCREMENT, date DATETIME, count INTEGER, "
-    "entryId INTEGER NOT NULL REFERENCES catalogCacheEntry(id) ON DELETE CASCADE)",
+    ("CREATE TABLE countByDate (id INTEGER PRIMARY KEY AUTOINCREMENT, date DATETIME, count INTEGER, "
+     "entryId INTEGER NOT NULL REFERENCES catalogCacheEntry(id) ON DELETE CASCADE)"),
     "CREATE INDEX countByDate_on_entryId ON countByDate(entryId)",
 };
 

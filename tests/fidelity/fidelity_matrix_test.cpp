@@ -973,7 +973,10 @@ void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
       std::erase_if(two.sections[0].rows[0].fields, [](const ListingField& f) { return f.name == "master"; });
       return testing::listingDifferences(one, two).size();
     };
-    for (auto& [key, rows] : mine) {
+    for (auto& entry : mine) {
+      // Named, not bound: the lambda below captures the key, which clang before 16 refuses for a binding.
+      const auto& key = entry.first;
+      auto& rows = entry.second;
       auto& candidates = other[key];
       if (rows.size() < 2 && candidates.size() < 2) continue;
       std::vector<bool> taken(candidates.size(), false);

@@ -29,8 +29,8 @@ constexpr const char* kFilmCurveFolders[] = {
 };
 constexpr const char* kProfileFolders[] = {
     "Contents/Frameworks/AppCore.framework/Versions/A/Resources/Profiles/Input",
-    "Contents/Frameworks/AppCore.framework/Versions/A/Frameworks/ImageCore.framework/Versions/A/Resources/Profiles/"
-    "Input",
+    ("Contents/Frameworks/AppCore.framework/Versions/A/Frameworks/ImageCore.framework/Versions/A/Resources/Profiles/"
+     "Input"),
     "Contents/Frameworks/ImageCore.framework/Versions/A/Resources/Profiles/Input",
     "Contents/Frameworks/ImageProcessing.framework/Versions/A/Resources/Profiles/Input",
 };

@@ -29,7 +29,7 @@ class ImageSource;
 namespace tremoline::kit {
 
 /// Correlated colour temperature measured from a raw file, defined with the metadata model.
-class CCT;
+struct CCT;
 /// The neutral adjustment model of a version's edits.
 class ImageAdjustmentStack;
 

@@ -78,12 +78,15 @@ TEST(ApertureOperations, EachNameHasItsClassAndItsDefaults) {
     SCOPED_TRACE(c.name);
     const auto operation = makeApertureImageAdjustmentOperation(c.name, root({}));
     ASSERT_TRUE(operation);
-    EXPECT_EQ(typeid(*operation), c.type);
+    const auto& made = *operation;
+    EXPECT_EQ(typeid(made), c.type);
     EXPECT_EQ(operation->debugDescription(), c.debugText);
     EXPECT_TRUE(operation->isEnabled) << "an archive without \"enabled\" is on";
   }
   const auto levels = makeApertureImageAdjustmentOperation("RKLevelsOperation", root({}));
-  EXPECT_EQ(typeid(*levels), typeid(ApertureImageAdjustmentLevelsOperation));
+  ASSERT_TRUE(levels);
+  const auto& madeLevels = *levels;
+  EXPECT_EQ(typeid(madeLevels), typeid(ApertureImageAdjustmentLevelsOperation));
   EXPECT_EQ(
       levels->debugDescription().rfind("ApertureImageAdjustmentLevelsOperation (type=0\n \U0001F7E5 (src): 0%: 0.000 - "
                                        "25%: 0.250 - 50%: 0.500 - 75%: 0.750 - 100%: 1.000\n",

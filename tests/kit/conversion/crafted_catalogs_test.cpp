@@ -155,7 +155,9 @@ std::vector<fs::path> catalogFiles(const fs::path& catalog) {
 class CraftedCatalogTest : public ::testing::TestWithParam<std::tuple<CraftedCase, Writer>> {};
 
 TEST_P(CraftedCatalogTest, WritesOnlyInsideTheDestinationAndReportsWhatItRefuses) {
-  const auto& [c, writer] = GetParam();
+  // Named, not bound: the lambdas below capture `c`, which clang before 16 refuses for a binding.
+  const auto& c = std::get<0>(GetParam());
+  const auto& writer = std::get<1>(GetParam());
   Layout layout;
   {
     tests::LightroomFixture f(layout.catalog);

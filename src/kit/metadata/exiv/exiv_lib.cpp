@@ -33,7 +33,7 @@ namespace {
 bool fileExists(const std::string& path) { return isOpenableMasterFile(path); }
 
 // Exiv2 opens what it is given: a pipe would hold the run, a device or /proc/self/mem read nonsense.
-Exiv2::Image::AutoPtr openFile(const std::string& path) {
+auto openFile(const std::string& path) {
   if (!fileExists(path)) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path, "rb", "not a regular file");
   return Exiv2::ImageFactory::open(path);
 }
@@ -136,7 +136,7 @@ double angleOf(const Exiv2::Exifdatum& datum) {
 void exivMessage(platform::LogLevel level, std::string_view text) { core::logLibraryMessage("Exiv2", level, text); }
 
 // Opens the file and reads its metadata; Exiv2 raises for files it cannot open.
-Exiv2::Image::AutoPtr openImage(const std::string& path) {
+auto openImage(const std::string& path) {
   auto image = openFile(path);
   if (image.get() == nullptr) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path, "rb", "unknown image type");
   image->readMetadata();
