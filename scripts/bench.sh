@@ -6,12 +6,15 @@
 #   writer   a conversion into a new Lightroom catalog vs one INSERT ... SELECT per main table
 #   dump     `tremoline dump --versions --json`        vs SQLite scanning the same rows
 #   info     `tremoline info`                          vs the count queries it needs
+#   roads    every conversion road (into Lightroom, Capture One, Luminar 4, Apple Photos, and a Capture
+#            One catalog with a third of its masters missing into Lightroom) vs reading every source
+#            row plus writing every written row and file; one road per process
 #   iview    `tremoline info` and `dump --masters --versions` of a generated "030i" iView catalog of as
 #            many records as images (no floor: the catalog is no database)
 # then the peak memory at each size and its growth. The generated catalogs are kept in
 # build-bench/bench/catalogs (or $TREMOLINE_BENCH_CACHE) between runs.
 #
-#   scripts/bench.sh                  everything at 25,000, 50,000, 100,000 and 200,000 images
+#   scripts/bench.sh                  everything at 25,000, 100,000 and 400,000 images
 #   scripts/bench.sh reader 100000    one benchmark, chosen sizes
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,13 +22,13 @@ cd "$(dirname "$0")/.."
 which="${1:-all}"
 shift || true
 sizes=("$@")
-((${#sizes[@]})) || sizes=(25000 50000 100000 200000)
+((${#sizes[@]})) || sizes=(25000 100000 400000)
 
 jobs="${BENCH_JOBS:-$(nproc)}"
 build="${BUILD_DIR:-build-bench}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench captureone_writer_bench \
-  lightroom_floor_bench make_iview_fixture >/dev/null
+  lightroom_floor_bench writer_roads_bench make_iview_fixture >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +60,13 @@ for size in "${sizes[@]}"; do
   if [[ "$which" == all || "$which" == captureone ]]; then
     echo "load average before the Capture One writer at $size: $(load)"
     "$build/bench/captureone_writer_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true
+  fi
+  if [[ "$which" == all || "$which" == roads ]]; then
+    for road in LightroomIntoLightroom LightroomIntoCaptureOne LightroomIntoLuminar4 LightroomIntoPhotos \
+      CaptureOneThirdMissingIntoLightroom; do
+      echo "load average before the road $road at $size: $(load)"
+      "$build/bench/writer_roads_bench" --benchmark_filter="BM_${road}/images:${size}/" --benchmark_counters_tabular=true
+    done
   fi
   if [[ "$which" == all || "$which" == dump ]]; then
     floor="$("$floors" scan "$catalog" | cut -d' ' -f1)"

@@ -22,6 +22,7 @@ void lightroomBenchSizes(benchmark::internal::Benchmark* run) {
       ->Arg(50000)
       ->Arg(100000)
       ->Arg(200000)
+      ->Arg(400000)
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();

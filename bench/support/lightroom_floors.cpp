@@ -113,9 +113,9 @@ FloorTiming infoCountQueries(const std::string& catalog) {
   Connection db(catalog, SQLITE_OPEN_READONLY);
   std::uint64_t checksum = 0;
   FloorTiming timing;
-  for (const auto sql : {q::kInfoTotalQuery, q::kInfoVideoQuery, q::kInfoFormatsQuery, q::kInfoAlbumCountQuery,
-                         q::kInfoDateRangeQuery, q::kInfoLastImportQuery, q::kInfoLastTouchQuery, q::kFacesCountQuery,
-                         q::kFacesDetectionCountQuery}) {
+  for (const auto sql :
+       {q::kInfoTotalQuery, q::kInfoVideoQuery, q::kInfoFormatsQuery, q::kInfoAlbumCountQuery, q::kInfoDateRangeQuery,
+        q::kInfoLastImportQuery, q::kInfoLastTouchQuery, q::kFacesCountQuery, q::kFacesDetectionCountQuery}) {
     timing.rows += db.scan(sql, checksum);
   }
   timing.seconds = since(start);

@@ -18,6 +18,7 @@
 #include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/master_chunks.h"
 #include "kit/reader/metadata_sync.h"
 #include "kit/reader/metadata_write_back.h"
 #include "kit/reader/preview_capabilities.h"
@@ -81,6 +82,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasPresets,
                                      public HasFastCatalogPreview,
                                      public HasMasterFilePaths,
+                                     public HasMasterChunks,
                                      public HasSummaryLoad {
  public:
   /// Null unless `path` names an existing regular file.
@@ -159,6 +161,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// A row that cannot be read becomes a reading issue; a pass that cannot go on throws
   /// CatalogError cannotAccessMaster.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
+  /// The masters in the order masters() gives them, each part built afresh with one statement per
+  /// table beside the images; the reader keeps none of them.
+  bool forEachMasterChunk(CancellationToken cancellation, std::size_t chunkSize,
+                          const std::function<void(MasterChunk&)>& take) override;
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
                                            const std::optional<std::set<std::string>>& restrictedTo) override;
   FilesSize masterFilesSize() override;
@@ -369,6 +375,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
   /// that cannot be read is noted in the input, any other failure throws.
   void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
+  // The masters of these rows and their versions, built on every processor, handed to `take`.
+  void takeMasterChunk(core::db::Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
+                       const std::shared_ptr<const std::string>& smartPreviews,
+                       const std::shared_ptr<const std::string>& previewsFolder, platform::RootResolutions& roots,
+                       std::int64_t& offline, const std::function<void(MasterChunk&)>& take);
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,

@@ -229,41 +229,6 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
   return offlineMasters_;
 }
 
-struct LightroomCatalogHelper::MasterRows {
-  MasterRows(Database& db, std::string smartPreviews, const std::string& additionalLookup)
-      : smartPreviewsFolder(std::move(smartPreviews)),
-        files(db, "AgLibraryFile", "id_local"),
-        iptc(db, "AgLibraryIPTC", "image"),
-        harvestedIptc(db, "AgHarvestedIptcMetadata", "image"),
-        harvestedExif(db, "AgHarvestedExifMetadata", "image"),
-        // Only checked here: the packets are read back when asked for.
-        additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
-                   additionalLookup) {}
-  std::string smartPreviewsFolder;  // the same for every master: made once
-  LightroomRecordIndex<AgLibraryFile> files;
-  LightroomRecordIndex<AgLibraryIPTC> iptc;
-  LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
-  LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
-  LightroomRecordIndex<Adobe_AdditionalMetadata> additional;
-};
-
-// One master's rows, read on the connection's thread, then built into the master on any thread.
-struct LightroomCatalogHelper::MasterInput {
-  Row row;
-  std::optional<AgLibraryFile> file;
-  const AgLibraryFolder* folder = nullptr;
-  const AgLibraryRootFolder* root = nullptr;
-  std::optional<AgLibraryIPTC> iptc;
-  std::optional<AgHarvestedIptcMetadata> harvestedIptc;
-  std::optional<AgHarvestedExifMetadata> harvestedExif;
-  std::optional<Adobe_AdditionalMetadata> additional;
-  // The outcome: a master, none (its file is unknown), or why the row cannot be read.
-  std::shared_ptr<LightroomMasterDefinition> master;
-  bool isOffline = false;
-  std::string localRoot;
-  std::optional<std::string> error;
-};
-
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {

@@ -171,14 +171,20 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   if (!forPhoto) return std::nullopt;
   // A video's keywords are its master image's, read with the video versions.
   if (!videoVersionMap_ && dynamic_cast<const LightroomVideoMasterDefinition*>(forPhoto)) videoVersions(nullptr);
+  const auto keywordsOf = [&](const std::vector<std::int64_t>& ids) {
+    std::vector<CatalogKeyword> result;
+    for (const auto id : ids) {
+      if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
+    }
+    return result;
+  };
+  // A version read with its part of the catalog carries its keywords.
+  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
+    return keywordsOf(*version->keywordTags);
   std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
-  std::vector<CatalogKeyword> result;
-  for (const auto id : it->second) {
-    if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
-  }
-  return result;
+  return keywordsOf(it->second);
 }
 
 // ---- Stacks --------------------------------------------------------------------------------

@@ -134,6 +134,74 @@ inline void useLargeReadCache(core::db::Database& db) { db.execute("PRAGMA cache
 
 }  // namespace lightroom_rows
 
+// The reader's rows of masters and versions, shared by the whole reading and the reading a part at
+// a time.
+// The rows beside the masters, read with one statement per table.
+struct LightroomCatalogHelper::MasterRows {
+  // With `fileKeys` and `imageKeys` (lightroomKeyList), only those files' and images' rows are read.
+  MasterRows(core::db::Database& db, std::string smartPreviews, const std::string& additionalLookup,
+             std::optional<std::string> fileKeys = std::nullopt, std::optional<std::string> imageKeys = std::nullopt)
+      : smartPreviewsFolder(std::move(smartPreviews)),
+        files(db, "AgLibraryFile", "id_local", {}, {}, std::move(fileKeys)),
+        iptc(db, "AgLibraryIPTC", "image", {}, {}, imageKeys),
+        harvestedIptc(db, "AgHarvestedIptcMetadata", "image", {}, {}, imageKeys),
+        harvestedExif(db, "AgHarvestedExifMetadata", "image", {}, {}, imageKeys),
+        // Only checked here: the packets are read back when asked for.
+        additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
+                   additionalLookup, imageKeys) {}
+  std::string smartPreviewsFolder;  // the same for every master: made once
+  LightroomRecordIndex<AgLibraryFile> files;
+  LightroomRecordIndex<AgLibraryIPTC> iptc;
+  LightroomRecordIndex<AgHarvestedIptcMetadata> harvestedIptc;
+  LightroomRecordIndex<AgHarvestedExifMetadata> harvestedExif;
+  LightroomRecordIndex<Adobe_AdditionalMetadata> additional;
+};
+
+// One master's rows, read on the connection's thread, then built into the master on any thread.
+struct LightroomCatalogHelper::MasterInput {
+  core::db::Row row;
+  std::optional<AgLibraryFile> file;
+  const AgLibraryFolder* folder = nullptr;
+  const AgLibraryRootFolder* root = nullptr;
+  std::optional<AgLibraryIPTC> iptc;
+  std::optional<AgHarvestedIptcMetadata> harvestedIptc;
+  std::optional<AgHarvestedExifMetadata> harvestedExif;
+  std::optional<Adobe_AdditionalMetadata> additional;
+  // The outcome: a master, none (its file is unknown), or why the row cannot be read.
+  std::shared_ptr<LightroomMasterDefinition> master;
+  bool isOffline = false;
+  std::string localRoot;
+  std::optional<std::string> error;
+};
+
+struct LightroomCatalogHelper::VersionRows {
+  VersionRows(core::db::Database& db, std::string previews) : previewsFolder(std::move(previews)), scans(db) {}
+  // Only these images' rows (lightroomKeyList), asked for in ascending order.
+  VersionRows(core::db::Database& db, std::string previews, const std::string& images)
+      : previewsFolder(std::move(previews)), scans(db, images) {}
+  std::string previewsFolder;  // the same for every version: made once
+  LightroomImageScans scans;
+};
+
+// One version's row and the rows beside it, read on the connection's thread, then built into the
+// version (develop settings decoded) on any thread.
+struct LightroomCatalogHelper::VersionInput {
+  core::db::Row row;
+  std::int64_t idLocal = 0;
+  std::string masterUuid;
+  const LightroomMasterDefinition* master = nullptr;
+  // The master's own version takes the master's metadata: its rows beside are not read again.
+  bool ownVersion = false;
+  std::optional<core::db::Row> develop, iptc, harvestedIptc, harvestedExif, additional;
+  std::vector<core::db::Row> keywords;
+  // Why the develop-settings row could not be read, when it could not.
+  std::optional<std::string> developFailure;
+  // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
+  std::shared_ptr<LightroomVersionDefinition> version;
+  std::vector<std::int64_t> tags;
+  std::optional<LightroomReadingIssue> issue;
+};
+
 template <class F>
 bool LightroomCatalogHelper::read(F&& body) {
   if (!dbQueue()) return false;

@@ -29,31 +29,6 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
   return idSet(q::kVersionsAllVersionIdsQuery, "id_global", "Build VersionIds from DB");
 }
 
-struct LightroomCatalogHelper::VersionRows {
-  VersionRows(Database& db, std::string previews) : previewsFolder(std::move(previews)), scans(db) {}
-  std::string previewsFolder;  // the same for every version: made once
-  LightroomImageScans scans;
-};
-
-// One version's row and the rows beside it, read on the connection's thread, then built into the
-// version (develop settings decoded) on any thread.
-struct LightroomCatalogHelper::VersionInput {
-  Row row;
-  std::int64_t idLocal = 0;
-  std::string masterUuid;
-  const LightroomMasterDefinition* master = nullptr;
-  // The master's own version takes the master's metadata: its rows beside are not read again.
-  bool ownVersion = false;
-  std::optional<Row> develop, iptc, harvestedIptc, harvestedExif, additional;
-  std::vector<Row> keywords;
-  // Why the develop-settings row could not be read, when it could not.
-  std::optional<std::string> developFailure;
-  // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
-  std::shared_ptr<LightroomVersionDefinition> version;
-  std::vector<std::int64_t> tags;
-  std::optional<LightroomReadingIssue> issue;
-};
-
 void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, VersionRows* rows) {
   const auto first = [&](LightroomKeyedScan* scan, const char* table) {
     return scan ? scan->first(input.idLocal) : imageRow(db, table, input.idLocal);

@@ -330,6 +330,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::int64_t modelId = 0;
   std::string _masterUuid;
   std::string _uuid;
+  /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
+  /// those of the versions it keeps).
+  std::optional<std::vector<std::int64_t>> keywordTags;
   std::optional<Date> _captureDate;
   std::optional<int> _captureDateOffset;
   std::optional<std::string> _versionName;

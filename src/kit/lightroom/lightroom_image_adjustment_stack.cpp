@@ -204,6 +204,9 @@ std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const
     if (found == wanted) return it->second;
   }
   std::shared_ptr<const Group> made = make();
+  // A catalog read a part at a time meets ever new groups: a full shard starts again, and the
+  // groups already handed out stay with the versions that hold them.
+  if (shard.groups.size() >= kMaxSharedPerShard) shard.groups.clear();
   shard.groups.emplace(hash, made);
   return made;
 }
@@ -219,6 +222,7 @@ std::shared_ptr<DGControlPoint> LightroomDevelopInterner::point(const std::share
                      point->editable() ? 1u : 0u};
   PointShard& shard = points_[PointKeyHash{}(key) % points_.size()];
   std::lock_guard lock(shard.mutex);
+  if (shard.points.size() >= kMaxSharedPerShard && !shard.points.count(key)) shard.points.clear();
   auto& shared = shard.points[key];
   if (!shared) shared = std::make_shared<DGControlPoint>(*point);
   return shared;

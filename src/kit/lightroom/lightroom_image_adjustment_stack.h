@@ -104,6 +104,9 @@ class LightroomDevelopInterner {
   std::shared_ptr<const CreativeVignetting> intern(const CreativeVignetting& group);
   std::shared_ptr<const Devignetting> intern(const Devignetting& group);
 
+  /// How many shared objects one shard keeps for groups to come.
+  static constexpr std::size_t kMaxSharedPerShard = 2048;
+
   /// One pool of shared groups of a type, split by hash so that builders seldom wait on each other.
   template <class Group>
   class Pool {

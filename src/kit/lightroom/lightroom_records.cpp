@@ -308,13 +308,42 @@ std::string lookupSql(const std::string& table, const std::string& key) {
   return "SELECT * FROM " + core::db::quoteIdentifier(table) + " WHERE " + core::db::quoteIdentifier(key) + " = ?";
 }
 
+// The rows of `sql` (no WHERE, no ORDER BY) whose `key` is in the list bound to the first parameter.
+std::string restrictedToKeys(const std::string& sql, const std::string& key) {
+  return sql + " WHERE " + core::db::quoteIdentifier(key) + " IN (SELECT value FROM json_each(?1))";
+}
+
+}  // namespace
+
+std::string lightroomKeyList(const std::vector<std::int64_t>& keys) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(keys[i]);
+  }
+  return text + "]";
+}
+
+namespace {
+
+std::string restrictedScanSql(const std::string& table, const std::string& key) {
+  return restrictedToKeys("SELECT * FROM " + core::db::quoteIdentifier(table), key) + " ORDER BY " +
+         core::db::quoteIdentifier(key) + ", rowid";
+}
+
 }  // namespace
 
 struct LightroomKeyedScan::State {
-  State(core::db::Database& database, std::string scanText, std::string lookupText, std::string keyName)
-      : db(database), scanSql(std::move(scanText)), lookupSql(std::move(lookupText)), key(std::move(keyName)) {}
+  State(core::db::Database& database, std::string scanText, std::string lookupText, std::string keyName,
+        std::optional<std::string> argument)
+      : db(database),
+        scanSql(std::move(scanText)),
+        lookupSql(std::move(lookupText)),
+        key(std::move(keyName)),
+        scanArgument(std::move(argument)) {}
   core::db::Database& db;
   std::string scanSql, lookupSql, key;
+  std::optional<std::string> scanArgument;
   std::optional<core::db::Statement> scan;
   std::optional<core::db::Row> current;  // the first row not yet passed; none at the end
   int keyIndex = -1;
@@ -332,8 +361,10 @@ struct LightroomKeyedScan::State {
   }
 };
 
-LightroomKeyedScan::LightroomKeyedScan(core::db::Database& db, std::string scan, std::string lookup, std::string key)
-    : state_(std::make_unique<State>(db, std::move(scan), std::move(lookup), std::move(key))) {}
+LightroomKeyedScan::LightroomKeyedScan(core::db::Database& db, std::string scan, std::string lookup, std::string key,
+                                       std::optional<std::string> scanArgument)
+    : state_(std::make_unique<State>(db, std::move(scan), std::move(lookup), std::move(key), std::move(scanArgument))) {
+}
 
 LightroomKeyedScan::~LightroomKeyedScan() = default;
 
@@ -344,6 +375,7 @@ bool LightroomKeyedScan::seek(std::int64_t key) {
   s.lastAsked = key;
   if (!s.scan) {
     s.scan.emplace(s.db.prepare(s.scanSql));
+    if (s.scanArgument) s.scan->bind(1, *s.scanArgument);
     s.advance();
     if (s.current) s.keyIndex = s.current->columnIndex(s.key).value_or(-1);
   }
@@ -394,24 +426,43 @@ LightroomImageScans::LightroomImageScans(core::db::Database& db)
                     "image"),
       keywords(db, scanSql("AgLibraryKeywordImage", "image"), lookupSql("AgLibraryKeywordImage", "image"), "image") {}
 
+LightroomImageScans::LightroomImageScans(core::db::Database& db, const std::string& images)
+    : develop(db, restrictedScanSql("Adobe_imageDevelopSettings", "image"),
+              lookupSql("Adobe_imageDevelopSettings", "image"), "image", images),
+      additional(db, restrictedToKeys(additionalMetadataSelect(db), "image") + " ORDER BY image, rowid",
+                 Adobe_AdditionalMetadata::rowsWithoutPacketSql(db), "image", images),
+      iptc(db, restrictedScanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image", images),
+      harvestedIptc(db, restrictedScanSql("AgHarvestedIptcMetadata", "image"),
+                    lookupSql("AgHarvestedIptcMetadata", "image"), "image", images),
+      harvestedExif(db, restrictedScanSql("AgHarvestedExifMetadata", "image"),
+                    lookupSql("AgHarvestedExifMetadata", "image"), "image", images),
+      keywords(db, restrictedScanSql("AgLibraryKeywordImage", "image"), lookupSql("AgLibraryKeywordImage", "image"),
+               "image", images) {}
+
 template <class Record>
 struct LightroomRecordIndex<Record>::State {
   State(core::db::Database& database, std::string tableName, std::string keyName, std::string scanText,
-        std::string lookupText)
+        std::string lookupText, std::optional<std::string> keys)
       : db(database),
         table(std::move(tableName)),
         key(std::move(keyName)),
         scanSql(scanText.empty() ? "SELECT * FROM " + core::db::quoteIdentifier(table) : std::move(scanText)),
-        lookupSql(lookupText.empty() ? kit::lookupSql(table, key) : std::move(lookupText)) {}
+        lookupSql(lookupText.empty() ? kit::lookupSql(table, key) : std::move(lookupText)),
+        onlyKeys(std::move(keys)) {
+    if (onlyKeys) scanSql = restrictedToKeys(scanSql, key);
+  }
   core::db::Database& db;
   std::string table, key, scanSql, lookupSql;
+  std::optional<std::string> onlyKeys;
   bool loaded = false;
   // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
   std::unordered_map<std::int64_t, std::variant<Record, std::exception_ptr, std::monostate>> entries;
 
   void load() {
     loaded = true;
-    db.forEachRow(scanSql, {}, [&](const core::db::Row& row) {
+    core::db::StatementArguments arguments;
+    if (onlyKeys) arguments.append(*onlyKeys);
+    db.forEachRow(scanSql, arguments, [&](const core::db::Row& row) {
       const auto index = row.columnIndex(key);
       if (!index) return;
       const auto& value = row.value(*index);
@@ -440,8 +491,10 @@ struct LightroomRecordIndex<Record>::State {
 
 template <class Record>
 LightroomRecordIndex<Record>::LightroomRecordIndex(core::db::Database& db, std::string table, std::string key,
-                                                   std::string scan, std::string lookup)
-    : state_(std::make_unique<State>(db, std::move(table), std::move(key), std::move(scan), std::move(lookup))) {}
+                                                   std::string scan, std::string lookup,
+                                                   std::optional<std::string> onlyKeys)
+    : state_(std::make_unique<State>(db, std::move(table), std::move(key), std::move(scan), std::move(lookup),
+                                     std::move(onlyKeys))) {}
 
 template <class Record>
 LightroomRecordIndex<Record>::~LightroomRecordIndex() = default;

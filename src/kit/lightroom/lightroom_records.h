@@ -176,8 +176,10 @@ struct AgLibraryIPTC {
 /// asked for while it has several, is read with that query. The scan starts on first use.
 class LightroomKeyedScan {
  public:
-  /// `scanSql` reads the whole table ordered by `key`, then by rowid.
-  LightroomKeyedScan(core::db::Database& db, std::string scanSql, std::string lookupSql, std::string key);
+  /// `scanSql` reads the whole table ordered by `key`, then by rowid; with `scanArgument` it reads
+  /// only the rows it selects, the argument bound to its first parameter.
+  LightroomKeyedScan(core::db::Database& db, std::string scanSql, std::string lookupSql, std::string key,
+                     std::optional<std::string> scanArgument = std::nullopt);
   ~LightroomKeyedScan();
   LightroomKeyedScan(const LightroomKeyedScan&) = delete;
   LightroomKeyedScan& operator=(const LightroomKeyedScan&) = delete;
@@ -198,9 +200,15 @@ class LightroomKeyedScan {
 std::optional<core::db::Row> imageRow(core::db::Database& db, const std::string& table, std::int64_t image);
 std::vector<core::db::Row> imageRows(core::db::Database& db, const std::string& table, std::int64_t image);
 
+/// The keys as the text of a JSON array, for `IN (SELECT value FROM json_each(?))`: a part of a
+/// catalog's rows is read with one statement per table.
+std::string lightroomKeyList(const std::vector<std::int64_t>& keys);
+
 /// The scans of the tables beside Adobe_images, for one pass over the versions in image order.
 struct LightroomImageScans {
   explicit LightroomImageScans(core::db::Database& db);
+  /// The same over the rows of these images only (`lightroomKeyList`), asked in ascending order.
+  LightroomImageScans(core::db::Database& db, const std::string& images);
   LightroomKeyedScan develop, additional, iptc, harvestedIptc, harvestedExif, keywords;
 };
 
@@ -211,8 +219,9 @@ template <class Record>
 class LightroomRecordIndex {
  public:
   /// `scan` and `lookup` replace the table's whole rows (`SELECT *`) by a selection of their own.
+  /// With `onlyKeys` (`lightroomKeyList`) only the rows of those keys are read.
   LightroomRecordIndex(core::db::Database& db, std::string table, std::string key, std::string scan = {},
-                       std::string lookup = {});
+                       std::string lookup = {}, std::optional<std::string> onlyKeys = std::nullopt);
   ~LightroomRecordIndex();
   LightroomRecordIndex(const LightroomRecordIndex&) = delete;
   LightroomRecordIndex& operator=(const LightroomRecordIndex&) = delete;

@@ -1,16 +1,22 @@
 #include "kit/reader/catalog_listing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
@@ -23,6 +29,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/master_chunks.h"
 #include "kit/reader/preview_capabilities.h"
 #include "kit/sidecars/finder_file_metadata.h"
 #include "platform/dispatch/concurrent_iteration.h"
@@ -323,6 +330,86 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
   if (stack.hasNonSupportedAdjustments()) fields.push_back({"unsupportedAdjustments", true, {}});
 }
 
+// Where rows go as they are made.
+class ListingSink {
+ public:
+  virtual ~ListingSink() = default;
+  virtual void section(const std::string& name, std::size_t count) = 0;
+  /// The printed row; called from several threads at once.
+  virtual std::string rowText(const ListingRow& row) const = 0;
+  /// Writes the next row's printed text.
+  virtual void put(const std::string& text) = 0;
+  virtual void finish() = 0;
+};
+
+// The printed rows of the masters and versions of a catalog read a part at a time: each row's
+// text waits in an unnamed temporary file until the listing's order is known, and only what
+// orders the rows (and what other sections refer to) stays in memory.
+class StreamedRows {
+ public:
+  struct Place {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+  };
+  struct Master {
+    std::string matchKey, uuid;
+    Place text;
+  };
+  struct Version {
+    std::string uuid, masterUuid;
+    std::optional<std::string> versionName;
+    bool isMasterVersion = false;
+    Place text;
+  };
+
+  StreamedRows() : file_(std::tmpfile()) {
+    if (!file_) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file for the listing");
+  }
+  ~StreamedRows() { std::fclose(file_); }
+  StreamedRows(const StreamedRows&) = delete;
+  StreamedRows& operator=(const StreamedRows&) = delete;
+
+  Place spill(const std::string& text) {
+    const Place place{written_, text.size()};
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+      throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
+    written_ += text.size();
+    return place;
+  }
+  std::string read(const Place& place) {
+    if (!flushed_) {
+      if (std::fflush(file_) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
+      flushed_ = true;
+    }
+    std::string text(place.size, '\0');
+    for (std::size_t done = 0; done < place.size;) {
+      const auto got =
+          ::pread(fileno(file_), text.data() + done, place.size - done, static_cast<off_t>(place.offset + done));
+      if (got <= 0) throw std::system_error(errno, std::generic_category(), "cannot read the listing's temporary file");
+      done += static_cast<std::size_t>(got);
+    }
+    return text;
+  }
+
+  std::vector<Master> masters;
+  std::vector<Version> versions;
+  // Where each version uuid is in `versions`: one listed twice keeps its last reading, as the
+  // reader's whole list does.
+  std::unordered_map<std::string, std::size_t> versionIndex;
+  // Masters per import session, and where the faces without a record of their own lie.
+  std::map<std::string, std::int64_t> importCounts;
+  std::map<std::string, std::pair<std::string, std::string>> faceOwners;
+
+ private:
+  std::FILE* file_;
+  std::uint64_t written_ = 0;
+  bool flushed_ = false;
+};
+
+struct ListingSource;
+void streamMastersAndVersions(ListingSource& source, const ListingSink& sink);
+
 // Everything a listing is built from, read once whatever sections are asked for, so that readers
 // which fill their registries while reading (keywords, faces) give every section the same data.
 struct ListingSource {
@@ -331,10 +418,26 @@ struct ListingSource {
   std::vector<VersionDefinitionPtr> versions;
   std::vector<VideoMasterDefinitionPtr> videos;
   std::shared_ptr<KeywordManager> keywords;
+  /// Instead of `masters` and `versions`, for a reader that hands them over a part at a time.
+  std::unique_ptr<StreamedRows> streamed;
 
-  explicit ListingSource(CatalogHelperPtr r) : reader(std::move(r)) {
-    if (auto* m = capability<HasMasters>(reader)) masters = m->masters(nullptr);
-    if (auto* v = capability<HasVersions>(reader)) versions = v->versions(nullptr);
+  /// With `streamTo`, a reader that reads its masters a part at a time has their rows made for
+  /// that sink as they come, and none of them is held.
+  /// Without `printMasters` or `printVersions` those rows are not made, only their order.
+  bool printMasters = true, printVersions = true;
+
+  explicit ListingSource(CatalogHelperPtr r, const ListingSink* streamTo = nullptr, bool masterRows = true,
+                         bool versionRows = true)
+      : reader(std::move(r)), printMasters(masterRows), printVersions(versionRows) {
+    if (streamTo && dynamic_cast<HasMasterChunks*>(reader.get())) {
+      // The rows are made while the catalog is read: they need the keyword tree first.
+      if (auto* k = capability<HasKeywords>(reader)) keywords = k->keywordManager();
+      streamed = std::make_unique<StreamedRows>();
+      streamMastersAndVersions(*this, *streamTo);
+    } else {
+      if (auto* m = capability<HasMasters>(reader)) masters = m->masters(nullptr);
+      if (auto* v = capability<HasVersions>(reader)) versions = v->versions(nullptr);
+    }
     if (auto* v = capability<HasVideos>(reader)) videos = v->videos(nullptr);
     if (auto* k = capability<HasKeywords>(reader)) keywords = k->keywordManager();
     sortByUuid(masters);
@@ -426,11 +529,15 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
                       const std::shared_ptr<const PhotoMetadata>& metadata, std::shared_ptr<MetaContainer> container);
 
 // The match key of a version's row: its master's, then whether it is the master's own version.
-std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys, const VersionDefinition& version) {
-  const auto master = version.masterUuid();
+std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys, const std::string& master,
+                            bool isMasterVersion, const std::optional<std::string>& versionName) {
   const auto masterKey = masterKeys.find(master);
   return (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
-         (version.isMasterVersion() ? std::string("master") : "copy:" + version.versionName().value_or(""));
+         (isMasterVersion ? std::string("master") : "copy:" + versionName.value_or(""));
+}
+
+std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys, const VersionDefinition& version) {
+  return versionMatchKey(masterKeys, version.masterUuid(), version.isMasterVersion(), version.versionName());
 }
 
 // The rows of the versions at the indices, in that order, each made into `Made` by `finish`.
@@ -486,6 +593,111 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
       source, masterKeys, all, [](ListingRow row) { return row; },
       [&](ListingRow row) { rows.push_back(std::move(row)); });
   return rows;
+}
+
+// The identity of a face: its own uuid where it has one, else its person.
+std::string faceKey(const DetectedFace& face);
+
+void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
+  auto& out = *source.streamed;
+  auto* keywordReader = capability<HasKeywords>(source.reader);
+  auto* inVersions = capability<HasFacesInVersions>(source.reader);
+  auto* inMasters = capability<HasFacesInMasters>(source.reader);
+  const std::map<std::string, std::string> noKeys;
+  // A face's owner is the first of the versions (or masters) holding it, by uuid, as the whole
+  // lists sorted by uuid give it.
+  const auto own = [&](const DetectedFace& face, const char* section, const std::string& uuid) {
+    const auto [entry, fresh] = out.faceOwners.try_emplace(faceKey(face), section, uuid);
+    if (!fresh && entry->second.first == section && uuid < entry->second.second) entry->second.second = uuid;
+  };
+  struct Asked {
+    VersionDefinitionPtr version;
+    std::vector<CatalogKeyword> keywords;
+    std::shared_ptr<const PhotoMetadata> metadata;
+  };
+  // One part with what was asked of the reader for it.
+  struct Part {
+    std::vector<MasterDefinitionPtr> masters;
+    std::vector<Asked> versions;
+  };
+  // A part's rows are made and spilled while the reader reads the next one; only one part waits.
+  const auto print = [&](const std::shared_ptr<Part>& part) {
+    std::vector<std::string> texts(part->masters.size());
+    std::vector<std::size_t> slots(source.printMasters ? texts.size() : 0);
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+    platform::concurrentForEach(slots, [&](std::size_t i) { texts[i] = sink.rowText(masterRow(*part->masters[i])); });
+    for (std::size_t i = 0; i < part->masters.size(); ++i) {
+      const auto& master = *part->masters[i];
+      out.masters.push_back({masterMatchKey(master), master.uuid(), out.spill(texts[i])});
+    }
+    auto& asked = part->versions;
+    texts.assign(asked.size(), {});
+    slots.resize(source.printVersions ? asked.size() : 0);
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+    platform::concurrentForEach(slots, [&](std::size_t i) {
+      auto& item = asked[i];
+      const auto& version = *item.version;
+      std::shared_ptr<MetaContainer> container;
+      if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get()))
+        container = MetaUtilities::makeMetaContainer(
+            version, false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
+      texts[i] = sink.rowText(versionRow(source, noKeys, version, item.keywords, item.metadata, std::move(container)));
+    });
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      const auto& version = *asked[i].version;
+      StreamedRows::Version record{version.uuid(), version.masterUuid(), version.versionName(),
+                                   version.isMasterVersion(), out.spill(texts[i])};
+      const auto [at, fresh] = out.versionIndex.try_emplace(record.uuid, out.versions.size());
+      if (fresh) {
+        out.versions.push_back(std::move(record));
+      } else {
+        out.versions[at->second] = std::move(record);
+      }
+    }
+  };
+  std::future<void> printing;
+  const auto waitForPrinting = [&] {
+    if (printing.valid()) printing.get();
+  };
+  try {
+    forEachMasterChunk(*source.reader, nullptr, 2048, [&](MasterChunk& chunk) {
+      // The reader is asked on its own thread only: its keywords, metadata and faces.
+      auto part = std::make_shared<Part>();
+      part->masters = chunk.masters;
+      for (const auto& master : chunk.masters) {
+        if (const auto id = master->importUuid()) ++out.importCounts[*id];
+        if (inMasters)
+          for (const auto& face : inMasters->detectedFaces(*master))
+            if (face) own(*face, "masters", master->uuid());
+      }
+      // The versions, master by master in uuid order, as the reader's whole list gives them.
+      std::vector<const std::string*> owners;
+      owners.reserve(chunk.versions.size());
+      for (const auto& entry : chunk.versions) owners.push_back(&entry.first);
+      std::sort(owners.begin(), owners.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+      for (const auto* owner : owners) {
+        for (const auto& version : chunk.versions.at(*owner)) {
+          if (!version) continue;
+          Asked item;
+          item.version = version;
+          if (keywordReader)
+            if (auto found = keywordReader->keywords(version.get())) item.keywords = std::move(*found);
+          item.metadata = version->metadata();
+          if (inVersions)
+            for (const auto& face : inVersions->detectedFaces(*version))
+              if (face) own(*face, "versions", version->uuid());
+          part->versions.push_back(std::move(item));
+        }
+      }
+      waitForPrinting();
+      printing = std::async(std::launch::async, [&print, part] { print(part); });
+    });
+  } catch (...) {
+    // The part being printed refers to this frame: it ends before the failure goes on.
+    if (printing.valid()) printing.wait();
+    throw;
+  }
+  waitForPrinting();
 }
 
 ListingRow versionRow(const ListingSource& source, const std::map<std::string, std::string>& masterKeys,
@@ -797,12 +1009,13 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
   if (!faces) return rows;
   // Where a face lies: its own record says so, else the reader's faces of each version or master.
   std::map<std::string, std::pair<std::string, std::string>> owners;
-  if (auto* inVersions = capability<HasFacesInVersions>(source.reader)) {
+  if (source.streamed) owners = source.streamed->faceOwners;
+  if (auto* inVersions = capability<HasFacesInVersions>(source.reader); inVersions && !source.streamed) {
     for (const auto& version : source.versions)
       for (const auto& face : inVersions->detectedFaces(*version))
         if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("versions", version->uuid()));
   }
-  if (auto* inMasters = capability<HasFacesInMasters>(source.reader)) {
+  if (auto* inMasters = capability<HasFacesInMasters>(source.reader); inMasters && !source.streamed) {
     for (const auto& master : source.masters)
       for (const auto& face : inMasters->detectedFaces(*master))
         if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("masters", master->uuid()));
@@ -863,6 +1076,7 @@ std::vector<ListingRow> importRows(const ListingSource& source) {
   auto* imports = capability<HasImportSessions>(source.reader);
   if (!imports) return rows;
   std::map<std::string, std::int64_t> counts;
+  if (source.streamed) counts = source.streamed->importCounts;
   for (const auto& master : source.masters)
     if (const auto id = master->importUuid()) ++counts[*id];
   for (const auto& session : imports->importSessions()) {
@@ -1043,7 +1257,8 @@ namespace {
 // is kept instead, and the rows are made while they are written, the bulk of a large catalog's
 // listing.
 struct PlannedListing {
-  explicit PlannedListing(const CatalogHelperPtr& reader) : source(reader) {}
+  PlannedListing(const CatalogHelperPtr& reader, const ListingSink* streamTo, bool masterRows, bool versionRows)
+      : source(reader, streamTo, masterRows, versionRows) {}
   ListingSource source;
   CatalogListing listing;
   bool deferred = false;
@@ -1075,7 +1290,7 @@ std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, std::map<std::st
 }
 
 std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections,
-                                            bool defer) {
+                                            bool defer, const ListingSink* streamTo = nullptr) {
   const auto& known = catalogListingSections();
   const auto& optIn = optInCatalogListingSections();
   for (const auto& name : sections) {
@@ -1088,7 +1303,9 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     return (sections.empty() && !isOptIn) || sections.count(name) > 0;
   };
 
-  auto plan = std::make_unique<PlannedListing>(reader);
+  // The previews are made from the versions themselves: a listing of them holds the versions.
+  auto plan = std::make_unique<PlannedListing>(reader, defer && !wanted("previews") ? streamTo : nullptr,
+                                               wanted("masters"), wanted("versions"));
   const ListingSource& source = plan->source;
   std::map<std::string, std::vector<ListingRow>> built;
   CatalogListing& listing = plan->listing;
@@ -1105,7 +1322,24 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   };
 
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
-  if (defer) {
+  if (defer && source.streamed) {
+    plan->deferred = true;
+    const auto& streamed = *source.streamed;
+    std::vector<Keyed> keys;
+    keys.reserve(streamed.masters.size());
+    for (std::size_t i = 0; i < streamed.masters.size(); ++i)
+      keys.push_back({streamed.masters[i].matchKey, streamed.masters[i].uuid, i});
+    plan->masterOrder = deferredOrder(std::move(keys), listing.matchKeys["masters"]);
+    keys.clear();
+    keys.reserve(streamed.versions.size());
+    for (std::size_t i = 0; i < streamed.versions.size(); ++i) {
+      const auto& version = streamed.versions[i];
+      keys.push_back({versionMatchKey(listing.matchKeys["masters"], version.masterUuid, version.isMasterVersion,
+                                      version.versionName),
+                      version.uuid, i});
+    }
+    plan->versionOrder = deferredOrder(std::move(keys), listing.matchKeys["versions"]);
+  } else if (defer) {
     plan->deferred = true;
     std::vector<Keyed> keys;
     keys.reserve(source.masters.size());
@@ -1199,20 +1433,19 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   return plan;
 }
 
-// Where rows go as they are made.
-class ListingSink {
- public:
-  virtual ~ListingSink() = default;
-  virtual void section(const std::string& name, std::size_t count) = 0;
-  /// The printed row; called from several threads at once.
-  virtual std::string rowText(const ListingRow& row) const = 0;
-  /// Writes the next row's printed text.
-  virtual void put(const std::string& text) = 0;
-  virtual void finish() = 0;
-};
-
 void writePlanned(const PlannedListing& plan, ListingSink& sink) {
+  auto* streamed = plan.source.streamed.get();
   for (const auto& section : plan.listing.sections) {
+    if (streamed && section.name == "masters") {
+      sink.section(section.name, plan.masterOrder.size());
+      for (const auto index : plan.masterOrder) sink.put(streamed->read(streamed->masters[index].text));
+      continue;
+    }
+    if (streamed && section.name == "versions") {
+      sink.section(section.name, plan.versionOrder.size());
+      for (const auto index : plan.versionOrder) sink.put(streamed->read(streamed->versions[index].text));
+      continue;
+    }
     if (plan.deferred && section.name == "masters") {
       sink.section(section.name, plan.masterOrder.size());
       forEachMasterRow<std::string>(
@@ -1275,13 +1508,10 @@ std::string nestedJSON(const nlohmann::ordered_json& value, std::size_t depth) {
 // each an array of row objects.
 class JSONSink final : public ListingSink {
  public:
-  JSONSink(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& head) : out_(out) {
-    for (const auto& [key, value] : head) {
-      member(key);
-      out_ << nestedJSON(nlohmann::ordered_json::parse(value), 1);
-    }
-  }
+  // Nothing is written before the first section: a listing that fails while it is read prints nothing.
+  JSONSink(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& head) : out_(out), head_(head) {}
   void section(const std::string& name, std::size_t count) override {
+    writeHead();
     closeArray();
     member(name);
     if (count == 0) {
@@ -1318,11 +1548,20 @@ class JSONSink final : public ListingSink {
     out_ << text;
   }
   void finish() override {
+    writeHead();
     closeArray();
     out_ << (members_ ? "\n}\n" : "{}\n");
   }
 
  private:
+  void writeHead() {
+    if (headWritten_) return;
+    headWritten_ = true;
+    for (const auto& [key, value] : head_) {
+      member(key);
+      out_ << nestedJSON(nlohmann::ordered_json::parse(value), 1);
+    }
+  }
   void member(const std::string& key) {
     out_ << (members_ ? ",\n  " : "{\n  ") << nlohmann::ordered_json(key).dump() << ": ";
     ++members_;
@@ -1365,6 +1604,8 @@ class JSONSink final : public ListingSink {
   }
 
   std::ostream& out_;
+  std::vector<std::pair<std::string, std::string>> head_;
+  bool headWritten_ = false;
   std::size_t members_ = 0;
   bool open_ = false;
   bool first_ = true;
@@ -1377,15 +1618,15 @@ CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std
 }
 
 void writeListingText(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out) {
-  const auto plan = planListing(reader, sections, true);
   TextSink sink(out);
+  const auto plan = planListing(reader, sections, true, &sink);
   writePlanned(*plan, sink);
 }
 
 void writeListingJSON(const CatalogHelperPtr& reader, const std::set<std::string>& sections, std::ostream& out,
                       const std::vector<std::pair<std::string, std::string>>& head) {
-  const auto plan = planListing(reader, sections, true);
   JSONSink sink(out, head);
+  const auto plan = planListing(reader, sections, true, &sink);
   writePlanned(*plan, sink);
 }
 

@@ -1,0 +1,233 @@
+// The Lightroom reader's masters and their versions a part at a time.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/db/database.h"
+#include "core/db/interrupt_on_cancel.h"
+#include "core/db/row.h"
+#include "kit/lightroom/lightroom_catalog_helper_rows.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
+#include "kit/lightroom/lightroom_queries.h"
+#include "platform/dispatch/concurrent_iteration.h"
+#include "platform/volumes/volume_service.h"
+
+namespace tremoline::kit {
+
+namespace q = lightroom_detail;
+using namespace lightroom_rows;
+using core::db::Database;
+using core::db::Row;
+using platform::LogLevel;
+
+// ---- Masters a part at a time -------------------------------------------------------------
+
+bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, std::size_t chunkSize,
+                                                const std::function<void(MasterChunk&)>& take) {
+  chunkSize = std::max<std::size_t>(chunkSize, 1);
+  // Masters already read whole are handed over from memory.
+  if (masterMap_) {
+    const auto all = values(*masterMap_);
+    for (std::size_t begin = 0; begin < all.size(); begin += chunkSize) {
+      if (cancellation && cancellation->isCancelled()) return false;
+      MasterChunk chunk;
+      for (std::size_t i = begin; i < std::min(all.size(), begin + chunkSize); ++i) {
+        chunk.masters.push_back(all[i]);
+        if (auto list = versions(*all[i])) chunk.versions.emplace(all[i]->uuid(), std::move(*list));
+      }
+      take(chunk);
+    }
+    return true;
+  }
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  buildImportMaps();
+  if (!dbQueue()) return true;
+  bool complete = true;
+  std::optional<std::string> failure;
+  std::int64_t offline = 0;
+  try {
+    read([&](Database& db) {
+      const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
+      useLargeReadCache(db);
+      readChangeTags(db);
+      const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
+      const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
+      platform::RootResolutions roots;
+      // The masters come in id_global order, as masters() gives them; the rows beside each part are
+      // read with one statement per table.
+      auto masterRows = db.prepare(q::kMastersPhotoQuery);
+      std::vector<MasterInput> inputs;
+      while (masterRows.step()) {
+        if (cancellation && cancellation->isCancelled()) {
+          complete = false;
+          return;
+        }
+        inputs.emplace_back();
+        inputs.back().row = masterRows.row();
+        if (inputs.size() < chunkSize) continue;
+        takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+        inputs.clear();
+      }
+      if (!inputs.empty())
+        takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+    });
+  } catch (const std::exception& error) {
+    // A statement interrupted for a cancellation is no failure.
+    if (cancellation && cancellation->isCancelled()) {
+      complete = false;
+    } else {
+      failure = error.what();
+      TREMOLINE_KIT_LOG(LogLevel::error, "Error while reading the LR masters: " + std::string(error.what()));
+    }
+  }
+  if (failure) {
+    throw CatalogError(CatalogError::Case::cannotAccessMaster,
+                       "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
+  }
+  if (complete) offlineMasters_ = offline;
+  return complete;
+}
+
+void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
+                                             const std::shared_ptr<const std::string>& smartPreviews,
+                                             const std::shared_ptr<const std::string>& previewsFolder,
+                                             platform::RootResolutions& roots, std::int64_t& offline,
+                                             const std::function<void(MasterChunk&)>& take) {
+  // The rows beside these masters, one statement per table.
+  std::vector<std::int64_t> files, images;
+  files.reserve(inputs.size());
+  images.reserve(inputs.size());
+  for (const auto& input : inputs) {
+    if (const auto file = optionalColumn<std::int64_t>(input.row, "rootFile")) files.push_back(*file);
+    if (const auto image = optionalColumn<std::int64_t>(input.row, "id_local")) images.push_back(*image);
+  }
+  const std::string imageList = lightroomKeyList(images);
+  {
+    MasterRows rows(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), imageList);
+    for (auto& input : inputs) {
+      try {
+        readMasterRows(db, input, &rows);
+      } catch (const std::exception& error) {
+        input.error = error.what();
+      }
+    }
+  }
+  // Built on every processor (the roots found are shared: they lock themselves).
+  std::vector<std::size_t> slots(inputs.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+  platform::concurrentForEach(slots, [&](std::size_t i) {
+    auto& input = inputs[i];
+    if (input.error) return;
+    try {
+      buildMaster(input, skipMetadata, smartPreviews, &roots);
+    } catch (const std::exception& error) {
+      input.master.reset();
+      input.error = error.what();
+    }
+  });
+  MasterChunk chunk;
+  // Each master row's uuid, built or not: a version names its master by its row.
+  std::unordered_map<std::int64_t, std::pair<std::string, const LightroomMasterDefinition*>> byLocal;
+  for (auto& input : inputs) {
+    const auto idLocal = optionalColumn<std::int64_t>(input.row, "id_local");
+    const auto idGlobal = optionalColumn<std::string>(input.row, "id_global");
+    if (idLocal && idGlobal) byLocal[*idLocal] = {*idGlobal, nullptr};
+    if (input.error) {
+      const auto id = rowIdentifier(input.row);
+      addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+               "The master " + id + " cannot be read: " + *input.error);
+      continue;
+    }
+    const auto& master = input.master;
+    if (!master) {
+      if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+      continue;
+    }
+    if (input.isOffline) ++offline;
+    masterLocalRoots_.insert(input.localRoot);
+    byLocal[master->id_local] = {master->_uuid, master.get()};
+    chunk.masters.push_back(master);
+  }
+  // Their versions: the masters' own rows and their virtual copies, in id_local order as versions()
+  // takes them.
+  std::vector<VersionInput> versionInputs;
+  const std::string versionsSql = std::string(q::kVersionsQuery) +
+                                  " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
+                                  "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
+  db.forEachRow(versionsSql, {imageList}, [&](const Row& row) {
+    versionInputs.emplace_back();
+    auto& input = versionInputs.back();
+    input.row = row;
+    try {
+      input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+      const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
+      const auto found = byLocal.find(masterImage.value_or(input.idLocal));
+      if (found == byLocal.end()) {
+        versionInputs.pop_back();
+        return;
+      }
+      input.masterUuid = found->second.first;
+      input.master = found->second.second;
+      input.ownVersion = input.master && input.master->id_local == input.idLocal &&
+                         dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
+      requireColumn<std::string>(row, "id_global", "Adobe_images");
+    } catch (const std::exception& error) {
+      const auto id = rowIdentifier(row);
+      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                          "The version " + id + " cannot be read: " + error.what()};
+    }
+  });
+  std::vector<std::int64_t> versionImages;
+  versionImages.reserve(versionInputs.size());
+  for (const auto& input : versionInputs)
+    if (!input.issue) versionImages.push_back(input.idLocal);
+  {
+    VersionRows rows(db, *previewsFolder, lightroomKeyList(versionImages));
+    for (auto& input : versionInputs) {
+      if (input.issue) continue;
+      try {
+        readVersionRows(db, input, &rows);
+      } catch (const std::exception& error) {
+        const auto id = rowIdentifier(input.row);
+        input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                            "The version " + id + " cannot be read: " + error.what()};
+      }
+    }
+  }
+  slots.resize(versionInputs.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+  platform::concurrentForEach(slots, [&](std::size_t i) {
+    auto& input = versionInputs[i];
+    if (input.issue) return;
+    try {
+      buildVersion(input, skipMetadata, previewsFolder);
+    } catch (const std::exception& error) {
+      const auto id = rowIdentifier(input.row);
+      input.version.reset();
+      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                          "The version " + id + " cannot be read: " + error.what()};
+    }
+  });
+  for (auto& input : versionInputs) {
+    if (input.issue) {
+      addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
+               std::move(input.issue->message));
+      continue;
+    }
+    auto& version = input.version;
+    // Its keywords go with it: the reader keeps no map of the versions it hands over.
+    version->keywordTags = std::move(input.tags);
+    const auto& stack = version->_adjustments;
+    if (stack && stack->decodingError) {
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->_uuid,
+               "The develop settings of version " + version->_uuid +
+                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+    }
+    chunk.versions[input.masterUuid].push_back(std::move(version));
+  }
+  versionInputs.clear();
+  inputs.clear();
+  take(chunk);
+}
+
+}  // namespace tremoline::kit
