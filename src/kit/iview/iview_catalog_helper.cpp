@@ -243,7 +243,9 @@ void IVCatalogHelper::processEntities() {
   }
 
   // Sets, with every enclosing set made on the way; one key per path without its outer "/".
-  for (const auto& [setPath, members] : membersBySet) {
+  for (const auto& set : membersBySet) {
+    const auto& setPath = set.first;
+    const auto& members = set.second;
     std::string trimmed = setPath;
     while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();

@@ -294,7 +294,9 @@ TEST(FolderReader, TheScanLogsWhatItFound) {
       {platform::LogLevel::info, "Finished scanning the folder " + tree.root.string() + "\n   - files: "},
       {platform::LogLevel::info, "\n   - folders: "},
   };
-  for (const auto& [level, text] : expected) {
+  for (const auto& entry : expected) {
+    const auto& level = entry.first;
+    const auto& text = entry.second;
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
       return line.first == level && line.second.find(text) != std::string::npos;
     })) << text;

@@ -679,7 +679,10 @@ struct ExportRun {
                                               text("CaptureOne.CollectionSet.Tremoline"));
     core(std::make_shared<CaptureOneCollectionCreationTask>(set, false, false, offset++, std::nullopt));
     std::int64_t order = 0;
-    for (const auto& [name, criterion] : specialCollections) {
+    for (const auto& special : specialCollections) {
+      // Named, not bound: the log's lambda captures the name, which clang before 16 refuses for a binding.
+      const auto& name = special.first;
+      const auto& criterion = special.second;
       TREMOLINE_KIT_LOG(LogLevel::info, "Processing special collection :(" + name + ")");
       const auto smart = CaptureOneSmartAlbumDefinition::withKeyword(name, platform::randomUUIDText(), criterion,
                                                                      creator.uuidOfTremolineCollectionSet, order++);

@@ -246,7 +246,10 @@ std::optional<std::optional<std::string>> jpegWhite(const PhotoDevelopmentAdjust
     TREMOLINE_KIT_LOG(platform::LogLevel::debug, "Computing JPEG XY from T=" + shortest(T) + "K and t=" + shortest(t));
     if (!models.whitePoint || !models.whitePoint->xModel().isAvailable() || !models.whitePoint->zModel().isAvailable())
       return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);
-    const auto [tempInput, tintInput] = CaptureOneWhitePointModels::modelInputs(T, t);
+    // Named, not bound: the log's lambda captures them, which clang before 16 refuses for bindings.
+    const auto inputs = CaptureOneWhitePointModels::modelInputs(T, t);
+    const auto tempInput = std::get<0>(inputs);
+    const auto tintInput = std::get<1>(inputs);
     try {
       const auto white = models.whitePoint->whitePoint(T, t);
       if (!white) return std::optional<std::string>(kCaptureOneNeutralWhiteBalance);

@@ -587,7 +587,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr),
                         CoordinatorTaskType::coreTask);
   }
-  for (const auto& [id, collection] : _specialCollections) {
+  for (const auto& special : _specialCollections) {
+    const auto& collection = special.second;
     KespCatalogKitModule::log(platform::LogLevel::info,
                               [&] { return "Processing special collection :(" + collection->name() + ")"; });
     if (coordinator.isCancelled()) return cancelNow(false);

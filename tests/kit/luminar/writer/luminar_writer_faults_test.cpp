@@ -310,7 +310,9 @@ TEST(LuminarConversion, EachRefusedRowIsLoggedWithItsOwnText) {
       {"image_exiv_attributes",
        "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error "},
   };
-  for (const auto& [table, text] : cases) {
+  for (const auto& entry : cases) {
+    const auto& table = entry.first;
+    const auto& text = entry.second;
     SCOPED_TRACE(table);
     tests::TemporaryFolder templates;
     const auto base = templates.path() / "Refusing.luminar";
