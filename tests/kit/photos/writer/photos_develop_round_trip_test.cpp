@@ -45,11 +45,11 @@ fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
   fixture.db().execute("BEGIN");
   const auto root = fixture.addRootFolder(photos.string() + "/", "Photos");
   const auto place = fixture.addFolder(root, "");
-  tests::LightroomImageSpec spec;
-  spec.fileWidth = edit.width;
-  spec.fileHeight = edit.height;
-  if (edit.raw) spec.fileFormat = "RAW";
-  const auto image = fixture.addMaster("00000000-0000-4000-8000-000000000001", place, "Harbour", spec);
+  tests::LightroomImageSpec file;
+  file.fileWidth = edit.width;
+  file.fileHeight = edit.height;
+  if (edit.raw) file.fileFormat = "RAW";
+  const auto image = fixture.addMaster("00000000-0000-4000-8000-000000000001", place, "Harbour", file);
   fixture.addDevelopSettings(image, tests::LightroomFixture::developText(edit.develop), edit.croppedWidth,
                              edit.croppedHeight);
   fixture.db().execute("COMMIT");
