@@ -530,6 +530,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "\"(not listed)\""},
             {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
              "null"},
+            {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
+             "null"},
             // Reported by the run for each undated photo and video.
             {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
              false, "null"},
