@@ -108,8 +108,14 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   // fraction did not, the loss of the fraction ("captureDateFraction").
   if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty()) {
     const auto expected = withoutOffset(difference.expected), actual = withoutOffset(difference.actual);
+    // The offset's loss as the offset field itself shows it: "-04:00", or "null" for none.
     auto offset = difference;
     offset.field = "captureDateOffset";
+    const auto offsetText = [](const std::string& text, std::size_t clock) {
+      return text.size() > clock ? text.substr(clock) : std::string("null");
+    };
+    offset.expected = offsetText(difference.expected, expected.size());
+    offset.actual = offsetText(difference.actual, actual.size());
     if (expected == actual) {
       if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
     } else if (withoutFraction(expected) == actual) {
