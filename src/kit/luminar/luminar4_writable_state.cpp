@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/version_adjustment_stacks.h"
@@ -397,7 +398,15 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
     root["Layers"] = std::move(layers);
   }
   // Handed over whole: a dictionary passed as a value would be copied first.
-  return xmlOf(PlistValue(std::move(root)), "the State object");
+  auto text = xmlOf(PlistValue(std::move(root)), "the State object");
+  // Luminar reads its states as UTF-8: a text carried over from a catalog with other bytes would
+  // make a state it cannot open.
+  if (!core::isValidUTF8(text)) {
+    throw LuminarError(LuminarError::Case::cannotWriteStateHistory,
+                       "Cannot create the String representation of the State object",
+                       "Cannot create the String representation of the State object");
+  }
+  return text;
 }
 
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
