@@ -77,6 +77,9 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 std::string ApertureVideoMasterDefinition::description() const {
   return "Video '" + name_.value_or("nil") + "' : format=" + rawValue(videoFormat_) + " uuid=" + uuid_;
 }
+std::string ApertureVideoMasterDefinition::debugDescription() const {
+  return "Aperture Video '" + name_.value_or("nil") + "' : format=" + rawValue(videoFormat_) + " uuid=" + uuid_;
+}
 std::string ApertureVideoMasterDefinition::digest() const { return md5Of("ApertureVideoDigest" + uuid_); }
 std::optional<std::string> ApertureVideoMasterDefinition::fileName() const {
   if (!videoPath_) return std::nullopt;
