@@ -10,6 +10,7 @@
 #include "core/imaging/detail/metadata_bridge.h"
 #include "core/imaging/detail/vips_bridge.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::core {
 
@@ -43,14 +44,14 @@ std::optional<ImageSource::Error> ImageSource::Error::fromStatus(int32_t status)
 std::optional<std::string> ImageSource::Error::errorDescription() const {
   switch (status_) {
     case -5:
-      return "Unexpectedly found the end of the file.";
+      return platform::localized("Unexpectedly found the end of the file.", "Unexpectedly found the end of the file.");
     case -4:
-      return "Invalid image file.";
+      return platform::localized("Invalid image file.", "Invalid image file.");
     case -3:
-      return "Unsupported image file type.";
+      return platform::localized("Unsupported image file type.", "Unsupported image file type.");
     case -2:
     case -1:
-      return "Still loading image.";
+      return platform::localized("Still loading image.", "Still loading image.");
     case 0:
       return std::nullopt;
     default:

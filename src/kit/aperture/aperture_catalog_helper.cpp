@@ -88,14 +88,14 @@ constexpr const char* kImportsQuery =
 constexpr const char* kMasterSizesQuery =
     "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
-constexpr const char* kMasterCountQuery =
-    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
-constexpr const char* kRawMasterCountQuery =
-    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL "
-    "AND (ma.isTrulyRaw = 1 OR ma.subtype = 'RAWST')";
-constexpr const char* kJpegMasterCountQuery =
-    "SELECT count(*) FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL "
-    "AND ma.isTrulyRaw = 0 AND ma.subtype = 'JPGST'";
+// The summary counts masters by kind: one row per subtype. The type joins the grouping so that a
+// photo and a video of the same (or no) subtype never share a row.
+constexpr const char* kTypesQuery =
+    "SELECT type, subtype, count(*) as numrows\nFROM RKMaster rk\nWHERE rk.isInTrash == 0 and ImportGroupUuid IS NOT "
+    "NULL\nGROUP by subtype, type";
+constexpr const char* kTypesQuery36 =
+    "    SELECT type, subtype, count(*) as numrows\n    FROM RKMaster rk\n    WHERE rk.isInTrash == 0  and "
+    "rk.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL\n    GROUP by subtype, type";
 // Both files of a RAW+JPEG pair name each other: the pairs are half the rows.
 constexpr const char* kPairedMasterCountQuery =
     "SELECT count(*) as numrows\nFROM RKMaster rk\n"
@@ -106,14 +106,6 @@ constexpr const char* kVersionCountQuery =
     "SELECT COUNT(*) as numrows\nFROM RKVersion ve\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
     "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1"
     " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
-constexpr const char* kVideoCountQuery =
-    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
-    "NOT "
-    "NULL";
-constexpr const char* kSupportedVideoCountQuery =
-    "SELECT COUNT(*) as numrows\nFROM RKMaster ma\nWHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS "
-    "NOT "
-    "NULL AND ma.subtype = 'VIDST'";
 constexpr const char* kVideoVersionCountQuery =
     "        SELECT COUNT(*) as numrows\n        FROM RKVersion ve\n        LEFT OUTER JOIN RKMaster ma ON ma.modelId "
     "= "
@@ -121,7 +113,12 @@ constexpr const char* kVideoVersionCountQuery =
     // Versions of masters that are not listed are not counted either.
     " AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kDateRangeQuery =
-    "SELECT MIN(imageDate) AS mindate, MAX(imageDate) AS maxdate FROM RKMaster ma WHERE ma.isInTrash = 0";
+    "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\nFROM RKMaster ma\nWHERE ma.isInTrash == 0 and "
+    "ImportGroupUuid IS NOT NULL";
+constexpr const char* kDateRangeQuery36 =
+    "    SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n    FROM RKMaster ma\n    WHERE ma.isInTrash == "
+    "0 "
+    "AND ma.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL";
 // Every name is read: the greatest name text is not the latest import ("11:00 PM" sorts before
 // "12:30 AM" of the next day).
 constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGroup";
@@ -302,25 +299,32 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
       }
       loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
-        std::set<std::int64_t> used;
-        std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
-        if (db.hasTable("RKKeywordForVersion")) {
-          db.forEachRow(kUsedKeywordsQuery, {}, [&](const Row& row) {
-            if (auto id = integerOf(row, "keywordId")) used.insert(*id);
+        try {
+          std::set<std::int64_t> used;
+          std::map<std::int64_t, std::tuple<std::string, std::optional<std::string>, std::optional<std::int64_t>>> rows;
+          if (db.hasTable("RKKeywordForVersion")) {
+            db.forEachRow(kUsedKeywordsQuery, {}, [&](const Row& row) {
+              if (auto id = integerOf(row, "keywordId")) used.insert(*id);
+            });
+          }
+          db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
+            const auto id = integerOf(row, "modelId");
+            const auto uuid = textOf(row, "uuid");
+            if (!id || !uuid) return;
+            rows[*id] = {*uuid, textOf(row, "name"), integerOf(row, "parentId")};
           });
-        }
-        db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
-          const auto id = integerOf(row, "modelId");
-          const auto uuid = textOf(row, "uuid");
-          if (!id || !uuid) return;
-          rows[*id] = {*uuid, textOf(row, "name"), integerOf(row, "parentId")};
-        });
-        for (const auto& [id, row] : rows) {
-          auto parent = std::get<2>(row);
-          // A parent the table does not hold makes a top-level keyword.
-          if (parent && !rows.contains(*parent)) parent.reset();
-          keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
-                                        used.contains(id), std::nullopt));
+          for (const auto& [id, row] : rows) {
+            auto parent = std::get<2>(row);
+            // A parent the table does not hold makes a top-level keyword.
+            if (parent && !rows.contains(*parent)) parent.reset();
+            keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
+                                          used.contains(id), std::nullopt));
+          }
+        } catch (const std::exception& error) {
+          // Without its keywords the library would convert short of them: the load fails.
+          TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Keywords of the Aperture catalog '" +
+                                                  catalogFileName() + "' : " + error.what());
+          throw;
         }
       }
     });
@@ -409,6 +413,33 @@ bool ApertureCatalogHelper::hasActiveCloudSynchronization() {
   }
 }
 
+void ApertureCatalogHelper::countMasterKind(CatalogInfo& info, const std::optional<std::string>& type,
+                                            const std::optional<std::string>& subtype, std::int64_t count) {
+  auto& photos = *info.photoCount;
+  auto& videos = *info.videoCount;
+  if (type == "IMGT") {
+    if (subtype == "JPGST") {
+      photos.jpegMasterCount = count;
+    } else if (subtype == "RAWST") {
+      photos.rawMasterCount = count;
+    } else {
+      // "TIFST", "GIFST", "IMGST" and any other file kind.
+      photos.otherMasterCount += count;
+    }
+  } else if (type == "VIDT") {
+    if (subtype == "VIDST") {
+      videos.supportedVideoCount = count;
+    } else if (subtype == "UNSUP") {
+      videos.unsupportedVideoCount = count;
+    } else {
+      videos.otherVideoCount += count;
+    }
+  } else {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Some unknow type=" + type.value_or("nil") + " and subtype=" +
+                                            subtype.value_or("nil") + " combination reached in Apple Aperture");
+  }
+}
+
 std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
   if (info_) return info_;
   if (!dbQueue()) return std::nullopt;
@@ -428,19 +459,14 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
   };
   try {
     read([&](Database& db) {
-      const auto masters = fetchInt(db, stream(kMasterCountQuery)).value_or(0);
-      const auto raw = fetchInt(db, stream(kRawMasterCountQuery)).value_or(0);
-      const auto jpeg = fetchInt(db, stream(kJpegMasterCountQuery)).value_or(0);
-      info.photoCount->rawMasterCount = raw;
-      info.photoCount->jpegMasterCount = jpeg;
-      info.photoCount->otherMasterCount = std::max<std::int64_t>(0, masters - raw - jpeg);
+      const bool recent = isAperture36OrLater();
+      db.forEachRow(recent ? kTypesQuery36 : kTypesQuery, {}, [&](const Row& row) {
+        countMasterKind(info, textOf(row, "type"), textOf(row, "subtype"), integerOf(row, "numrows").value_or(0));
+      });
       info.photoCount->dualFormatMasterCount = fetchInt(db, stream(kPairedMasterCountQuery, "rk")).value_or(0) / 2;
       info.photoCount->versionCount = fetchInt(db, stream(kVersionCountQuery)).value_or(0);
-      info.videoCount->supportedVideoCount = fetchInt(db, stream(kSupportedVideoCountQuery)).value_or(0);
-      info.videoCount->otherVideoCount = std::max<std::int64_t>(
-          0, fetchInt(db, stream(kVideoCountQuery)).value_or(0) - info.videoCount->supportedVideoCount);
       info.videoCount->versionCount = fetchInt(db, stream(kVideoVersionCountQuery)).value_or(0);
-      if (const auto row = db.fetchOne(stream(kDateRangeQuery))) {
+      if (const auto row = db.fetchOne(recent ? kDateRangeQuery36 : kDateRangeQuery)) {
         info.startDate = dateOf(*row, "mindate");
         info.endDate = dateOf(*row, "maxdate");
       }
@@ -594,6 +620,7 @@ std::optional<AperturePlaceInfo> ApertureCatalogHelper::placeOf(Database& db, st
       if (const auto typed = typedPlaces_.find(*id); typed != typedPlaces_.end()) {
         setPlaceName(found, typed->second.second, typed->second.first);
       }
+      TREMOLINE_KIT_LOG(LogLevel::debug, "found placeID " + std::to_string(*id));
     });
     place = found;
   } catch (const std::exception& error) {
@@ -659,20 +686,27 @@ void ApertureCatalogHelper::buildMasters() {
   masterOrder_.clear();
   importMasterMap_.clear();
   masterFolders_.clear();
-  if (!dbQueue()) return;
+  if (!dbQueue()) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, "Databases are not defined");
+    return;
+  }
   try {
     read([&](Database& db) {
       db.forEachRow(query, {}, [&](const Row& row) {
         const auto uuid = textOf(row, "uuid");
         const auto modelId = integerOf(row, "modelId");
         const auto imagePath = textOf(row, "imagePath");
-        if (!uuid || !modelId || !imagePath || imagePath->empty()) {
-          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + uuid.value_or("?") +
+        const auto skipped = [](const ApertureMasterDefinition& master) {
+          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + master.description() +
                                                  " was skipped because of an error/inconsistency in the "
                                                  "processing of the DB data.");
+        };
+        auto master = std::make_shared<ApertureMasterDefinition>();
+        if (!uuid || !modelId || !imagePath || imagePath->empty()) {
+          master->name = textOf(row, "name");
+          skipped(*master);
           return;
         }
-        auto master = std::make_shared<ApertureMasterDefinition>();
         master->uuid_ = *uuid;
         master->modelId = *modelId;
         master->alternateMasterUuid_ = textOf(row, "alternateMasterUuid");
@@ -689,9 +723,7 @@ void ApertureCatalogHelper::buildMasters() {
         master->imagePath = imagePath;
         master->masterPath_ = filePath(master->fileIsReference_, textOf(row, "fileVolumeUuid"), *imagePath);
         if (!master->masterPath_) {
-          TREMOLINE_KIT_LOG(LogLevel::error, "The master " + *uuid +
-                                                 " was skipped because of an error/inconsistency in the "
-                                                 "processing of the DB data.");
+          skipped(*master);
           return;
         }
         if (master->fileIsReference_) masterFolders_.insert(fs::path(*master->masterPath_).parent_path().string());
@@ -923,6 +955,11 @@ void ApertureCatalogHelper::buildVersions() {
   versionMap_.emplace();
   versionsForMaster_.clear();
   versionOrder_.clear();
+  if (!dbQueue()) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      "Failed to open the read the version map because the database queue is undefined.");
+    return;
+  }
   try {
     read([&](Database& db) {
       db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {

@@ -256,6 +256,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::string> filePath(bool isReference, const std::optional<std::string>& volume,
                                       const std::string& imagePath) const;
   void buildMasters();
+  /// Adds one row of the summary's count by type and subtype to its photo or video counts.
+  static void countMasterKind(CatalogInfo& info, const std::optional<std::string>& type,
+                              const std::optional<std::string>& subtype, std::int64_t count);
   /// " AND ma.streamAssetId IS NULL" where photo-stream masters are left out, else nothing.
   std::string photoStreamFilter();
   /// Keeps the "CFBundleShortVersionString" of the bundle's Info.plist.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kit/adjustments/camera_white_balance.h"
+#include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -36,6 +37,11 @@ EXIF::EXIFOrientation apertureOrientation(std::optional<int> rotation) {
     default:
       return O::TopLeft;
   }
+}
+
+std::string ApertureImportDefinition::description() const {
+  return "Aperture Import Definition: uuid=" + uuid_ +
+         " date=" + (importDate_ ? CatalogSignature::iso8601(*importDate_) : std::string("nil"));
 }
 
 std::optional<std::string> ApertureMasterDefinition::fileName() const {

@@ -27,6 +27,8 @@ class ApertureImportDefinition final : public ImportDefinition {
   std::string uuid() const override { return uuid_; }
   std::optional<Date> importDate() const override { return importDate_; }
   const std::optional<std::string>& name() const { return name_; }
+  /// "Aperture Import Definition: uuid=<uuid> date=<ISO 8601 in UTC, or nil>".
+  std::string description() const override;
 
  private:
   std::string uuid_;
@@ -151,6 +153,8 @@ class ApertureMasterDefinition final : public MasterWithAlternate, public MetaSo
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::apertureMaster; }
   /// The other file of a RAW+JPEG pair.
   std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_; }
+  std::string description() const override { return "Aperture Master " + name.value_or("Unnamed"); }
+  std::string debugDescription() const override { return description(); }
 };
 
 /// A row of RKVersion of an image master.

@@ -132,7 +132,7 @@ std::optional<std::string> ApertureMetadata::creator() const { return text(kCGIm
 std::optional<std::string> ApertureMetadata::usageTerms() const { return text(kCGImagePropertyIPTCRightsUsageTerms); }
 
 std::string ApertureMetadata::description() const {
-  return "\xF0\x9F\x93\xB8 Aperture Metadata -> Title: " + title().value_or("Untitled") +
+  return "📸 Aperture Metadata -> Title: " + title().value_or("Untitled") +
          ", Caption: " + caption().value_or("Untitled") + ", Creator: " + creator().value_or("Unspecified") +
          ", Copyright: " + copyright().value_or("Unspecified") + ", Rights: " + usageTerms().value_or("Unspecified") +
          ", Rating: " + std::to_string(rating_.value_or(0)) + ", CaptureDate: " + utcText(captureDate_) +

@@ -112,7 +112,7 @@ void ApertureCatalogHelper::loadFolders(Database& db, std::int64_t& order) {
       if (!uuid) return;
       const auto parent = textOf(row, "parentFolderUuid");
       organizationFolders_[*uuid] = std::make_shared<ApertureOrganizationFolder>(
-          *uuid, textOf(row, "name").value_or(""), parent, orderOf(row, order), "Folder");
+          *uuid, textOf(row, "name").value_or(""), parent, orderOf(row, order));
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Organizational Folders of the Aperture catalog '" +
@@ -154,7 +154,7 @@ void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order) {
         }
       }
       projects_[*uuid] = std::make_shared<ApertureProjectDefinition>(*uuid, name, textOf(row, "parentFolderUuid"),
-                                                                     orderOf(row, order), "Project");
+                                                                     orderOf(row, order));
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the Aperture catalog '" +

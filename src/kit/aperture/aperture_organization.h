@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kit/model/catalog_definitions.h"
@@ -51,20 +52,25 @@ template <class Base>
 class ApertureFolderItem final : public Base {
  public:
   ApertureFolderItem(std::string uuid, std::string name, std::optional<std::string> parentUuid,
-                     std::optional<std::int64_t> orderNumber, std::string kindName)
+                     std::optional<std::int64_t> orderNumber)
       : uuid_(std::move(uuid)),
         name_(std::move(name)),
         parentUuid_(std::move(parentUuid)),
         orderNumber_(orderNumber),
-        typeOfRoot_(apertureRootType(parentUuid_)),
-        kindName_(std::move(kindName)) {}
+        typeOfRoot_(apertureRootType(parentUuid_)) {}
 
   std::string uuid() const override { return uuid_; }
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
   std::optional<std::int64_t> orderNumber() const override { return orderNumber_; }
   OrganizableRootType typeOfRoot() const override { return typeOfRoot_; }
-  std::string description() const override { return "Aperture " + kindName_ + " '" + name_ + "' : uuid=" + uuid_; }
+  std::string description() const override {
+    if constexpr (std::is_same_v<Base, ProjectDefinition>) {
+      return "Aperture Project '" + name_ + "' : uuid=" + uuid_;
+    } else {
+      return "Aperture Folder '" + name_ + "' : uuid=" + uuid_;
+    }
+  }
 
  private:
   std::string uuid_;
@@ -72,7 +78,6 @@ class ApertureFolderItem final : public Base {
   std::optional<std::string> parentUuid_;
   std::optional<std::int64_t> orderNumber_;
   OrganizableRootType typeOfRoot_;
-  std::string kindName_;
 };
 
 using ApertureProjectDefinition = ApertureFolderItem<ProjectDefinition>;

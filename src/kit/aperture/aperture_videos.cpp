@@ -3,6 +3,7 @@
 #include "kit/aperture/aperture_videos.h"
 
 #include <filesystem>
+#include <set>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -75,6 +76,9 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 
 std::string ApertureVideoMasterDefinition::description() const {
   return "Video '" + name_.value_or("nil") + "' : format=" + rawValue(videoFormat_) + " uuid=" + uuid_;
+}
+std::string ApertureVideoMasterDefinition::debugDescription() const {
+  return "Aperture Video '" + name_.value_or("nil") + "' : format=" + rawValue(videoFormat_) + " uuid=" + uuid_;
 }
 std::string ApertureVideoMasterDefinition::digest() const { return md5Of("ApertureVideoDigest" + uuid_); }
 std::optional<std::string> ApertureVideoMasterDefinition::fileName() const {
@@ -233,6 +237,7 @@ void ApertureCatalogHelper::buildVideoVersions() {
   videoVersionsForMaster_.clear();
   videoVersionOrder_.clear();
   if (!dbQueue()) return;
+  std::set<std::string> rejected;
   try {
     read([&](Database& db) {
       db.forEachRow(kVideoVersionsQuery, {}, [&](const Row& row) {
@@ -242,7 +247,10 @@ void ApertureCatalogHelper::buildVideoVersions() {
         if (!uuid || !masterUuid || !modelId) return;
         // Versions of videos that are not listed are not listed either.
         const auto master = videoMap_->find(*masterUuid);
-        if (master == videoMap_->end()) return;
+        if (master == videoMap_->end()) {
+          rejected.insert(*masterUuid);
+          return;
+        }
         auto version = std::make_shared<ApertureVideoVersionDefinition>(*uuid, *masterUuid);
         version->modelId = *modelId;
         version->versionName_ = textOf(row, "name");
@@ -298,6 +306,10 @@ void ApertureCatalogHelper::buildVideoVersions() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the video versions of Aperture catalog " +
                                            catalogFileName() + " : " + error.what());
+  }
+  for (const auto& masterUuid : rejected) {
+    TREMOLINE_KIT_LOG(LogLevel::warning,
+                      "Rejecting version for videoId " + masterUuid + " as it does not appear to be valid");
   }
 }
 

@@ -39,7 +39,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition {
   std::string uuid() const override { return uuid_; }
   /// "Video '<name>' : format=<format> uuid=<uuid>".
   std::string description() const override;
-  std::string debugDescription() const override { return "Aperture " + description(); }
+  std::string debugDescription() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return videoPath_; }

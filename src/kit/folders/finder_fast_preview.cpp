@@ -48,6 +48,10 @@ std::optional<core::CGImage> fileThumbnail(const std::string& path) {
     if (auto image = source->thumbnail(0, request)) return image;
   }
   TREMOLINE_KIT_LOG(platform::LogLevel::debug, "[FastCatalogPreview] Failed to compute thumbnail " + path);
+  if (const auto error = source ? source->error() : std::nullopt) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "[FastCatalogPreview] Error in computing thumbnail : " +
+                                                     error->errorDescription().value_or(error->description()) + " ");
+  }
   return std::nullopt;
 }
 

@@ -261,7 +261,7 @@ std::optional<std::string> ApplePhotosMetadataObject::copyright() const {
 }
 
 std::string ApplePhotosMetadataObject::description() const {
-  return "\U0001F4F8 Apple Photos Metadata (Caption: " + caption().value_or("Untitled") +
+  return "📸 Apple Photos Metadata (Caption: " + caption().value_or("Untitled") +
          "), Creator: " + creator().value_or("Unspecified") + ", Copyright: " + copyright().value_or("Unspecified") +
          ", Rights: " + usageTerms().value_or("Unspecified") + ", Rating: 0";
 }

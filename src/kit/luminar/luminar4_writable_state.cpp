@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/version_adjustment_stacks.h"
@@ -198,6 +199,33 @@ LuminarEffectParameter slider(double value) {
   return p;
 }
 
+namespace {
+
+// A slider under the name Luminar shows for it.
+LuminarEffectParameter namedSlider(double value, const char* name) {
+  auto p = slider(value);
+  p.name = name;
+  return p;
+}
+
+// The colour Remove Color Cast takes away, shown only for the manual method.
+LuminarEffectParameter removalColorParameter() {
+  auto p = slider(0);
+  p.hidden = true;
+  p.hiddenCondition = "RemovalMethod.value != 20";
+  return p;
+}
+
+// The method of Remove Color Cast, hidden behind its amount.
+LuminarEffectParameter removalMethodParameter() {
+  auto p = namedSlider(0, "Method");
+  p.hidden = true;
+  p.discreteValues = std::vector<std::string>{"Auto #1", "Auto #2", "Manual"};
+  return p;
+}
+
+}  // namespace
+
 LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters,
                      std::string preset) {
   LuminarEffect e;
@@ -258,7 +286,7 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack,
   if (develop) {
     const auto& light = develop->light;
     parameters["Exposure"] = slider(light.exposure.value_or(0));
-    parameters["Contrast"] = slider(light.contrast.value_or(0));
+    parameters["Contrast"] = namedSlider(light.contrast.value_or(0), "Smart Contrast");
     parameters["Highlights"] = slider(light.highlights.value_or(0));
     parameters["Shadows"] = slider(light.shadows.value_or(0));
     const auto& wb = develop->color.wb;
@@ -321,8 +349,10 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
 std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop) {
   return {effect("MIPLSaturationEffect", {{"Saturation", slider(develop.color.saturation.value_or(0))}}),
           effect("MIPLVibranceEffect", {{"Vibrance", slider(develop.color.vibrance.value_or(0))}}),
-          effect("MIPLRemoveColorCastEffect", {{"Amount", slider(0)}}), effect("MIPLChannelsEffect"),
-          effect("MIPLHueShiftEffect", {{"Hue", slider(0)}})};
+          effect("MIPLRemoveColorCastEffect", {{"Amount", namedSlider(0, "Remove Color Cast")},
+                                               {"Color", removalColorParameter()},
+                                               {"RemovalMethod", removalMethodParameter()}}),
+          effect("MIPLChannelsEffect"), effect("MIPLHueShiftEffect", {{"Hue", namedSlider(0, "Hue Shift")}})};
 }
 
 LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop) {
@@ -397,7 +427,15 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
     root["Layers"] = std::move(layers);
   }
   // Handed over whole: a dictionary passed as a value would be copied first.
-  return xmlOf(PlistValue(std::move(root)), "the State object");
+  auto text = xmlOf(PlistValue(std::move(root)), "the State object");
+  // Luminar reads its states as UTF-8: a text carried over from a catalog with other bytes would
+  // make a state it cannot open.
+  if (!core::isValidUTF8(text)) {
+    throw LuminarError(LuminarError::Case::cannotWriteStateHistory,
+                       "Cannot create the String representation of the State object",
+                       "Cannot create the String representation of the State object");
+  }
+  return text;
 }
 
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }

@@ -11,7 +11,8 @@ using namespace supported_versions;
 
 std::shared_ptr<const CatalogApp> luminarApp(std::string name, std::string description, std::string bundle,
                                              SemanticVersion minimum, SemanticVersion threshold,
-                                             SemanticVersion reference, std::string currentCatalogKey) {
+                                             SemanticVersion reference, std::string currentCatalogKey,
+                                             std::string preferencesLabel = {}) {
   StandardCatalogApp::Values values;
   values.name = std::move(name);
   values.description = std::move(description);
@@ -22,6 +23,7 @@ std::shared_ptr<const CatalogApp> luminarApp(std::string name, std::string descr
   values.threshold = threshold;
   values.reference = reference;
   values.currentCatalogPreferenceKey = std::move(currentCatalogKey);
+  values.preferencesLabel = std::move(preferencesLabel);
   return std::make_shared<StandardCatalogApp>(std::move(values));
 }
 
@@ -41,7 +43,7 @@ void registerCatalogKind_luminar(CatalogKindRegistry& registry) {
   registry.registerApp(CatalogTypeID::Luminar4,
                        luminarApp("Luminar 4", "Skylum Luminar", LuminarCatalogHelper::luminar4BundleIdentifier,
                                   luminar4MinimumVersion(), luminar4MinimumVersion(), luminar4ReferenceVersion(),
-                                  "MPDAMCurrentCatalogContentsFilePathKey"));
+                                  "MPDAMCurrentCatalogContentsFilePathKey", "Luminar4"));
   registry.registerApp(CatalogTypeID::LuminarAI,
                        luminarApp("Luminar AI", "Skylum LuminarAI", "com.skylum.luminarAI", luminarAIMinimumVersion(),
                                   luminarAISupportThreshold(), luminarAIReferenceVersion(), ""));

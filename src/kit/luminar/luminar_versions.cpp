@@ -126,6 +126,7 @@ std::shared_ptr<LuminarStateProxy> LuminarCatalogHelper::loadState(const Luminar
   }
   auto file = fs::path(historyFolderUrl()) / stateName;
   if (appVersion != LuminarAppVersion::luminarNeo) file += std::string(".") + stateFileExtension;
+  TREMOLINE_KIT_LOG(LogLevel::debug, "Build state proxy for " + std::string(displayName(appVersion)));
   std::shared_ptr<LuminarStateProxy> proxy;
   if (appVersion == LuminarAppVersion::luminar4) {
     proxy = Luminar4StateProxy::fromFile(file.string());

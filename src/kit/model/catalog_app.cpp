@@ -121,6 +121,14 @@ std::optional<std::set<std::string>> StandardCatalogApp::currentCatalogPaths() c
   try {
     value = readAppPreferences(values_.currentCatalogPreferenceKey);
   } catch (const CatalogAppError&) {
+    if (!values_.preferencesLabel.empty()) {
+      TREMOLINE_MODEL_LOG(platform::LogLevel::debug,
+                          "Cannot determine the current " + values_.preferencesLabel +
+                              " library because of an error: " +
+                              CatalogError::cannotResolvePath("The " + values_.preferencesLabel +
+                                                              " preferences object could not be accessed.")
+                                  .localizedDescription());
+    }
     return std::nullopt;
   }
   if (!value) return std::nullopt;

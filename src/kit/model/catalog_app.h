@@ -105,6 +105,9 @@ class StandardCatalogApp : public CatalogApp {
     SemanticVersion reference;
     /// Preference key holding the current catalog path(s); empty when the application keeps none.
     std::string currentCatalogPreferenceKey;
+    /// How the application is named where its current catalog cannot be determined ("Luminar4");
+    /// empty: that failure is not logged.
+    std::string preferencesLabel;
   };
   explicit StandardCatalogApp(Values values) : values_(std::move(values)) {}
 

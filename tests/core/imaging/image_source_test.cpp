@@ -7,6 +7,7 @@
 #include "core/imaging/image_properties.h"
 #include "core/imaging/image_utilities.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/resources/string_table.h"
 #include "support/image_fixtures.h"
 
 namespace tremoline::core {
@@ -90,6 +91,12 @@ TEST(ImageSource, ErrorStatusesAndTexts) {
             "An error was returned in errorDescription but the status was not anticipated: status = Unknown");
   EXPECT_EQ(ImageSource::Error::fromStatus(-5)->errorDescription(), "Unexpectedly found the end of the file.");
   EXPECT_EQ(ImageSource::Error::fromStatus(-4)->description(), "InvalidData");
+  // The texts a user reads come from the string table, with the note its translators get.
+  for (const int status : {-5, -4, -3}) {
+    const auto text = *ImageSource::Error::fromStatus(status)->errorDescription();
+    EXPECT_TRUE(platform::StringTable::shared().contains(text)) << text;
+    EXPECT_EQ(platform::StringTable::shared().comment(text), "ImageSource Error description.") << text;
+  }
 }
 
 TEST(ImageSource, OptionDictionaries) {

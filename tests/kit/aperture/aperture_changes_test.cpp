@@ -13,6 +13,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -174,19 +175,6 @@ TEST_F(ApertureChanges, ManyVersionUuidsGiveTheSameMastersAndAMissingJournalIsAn
   EXPECT_FALSE(fs::exists(fs::path(library) / "Database/apdb/History.apdb")) << "nothing is made in the library";
 }
 
-// The severe lines written on the kit's logger while it lives.
-struct SevereLines {
-  SevereLines() : logger(KespCatalogKitModule::logger()) {
-    logger->addCallbackDestination(platform::LogLevel::verbose,
-                                   [this](platform::LogLevel level, const std::string& line) {
-                                     if (level == platform::LogLevel::severe) lines.push_back(line);
-                                   });
-  }
-  ~SevereLines() { logger->removeAllDestinations(); }
-  std::shared_ptr<platform::Logger> logger;
-  std::vector<std::string> lines;
-};
-
 // A library that lacks a database or a table: the question asked of it logs what failed, in the
 // reader's own words.
 TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
@@ -204,6 +192,12 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
     std::function<void()> damage;
     std::function<void(ApertureCatalogHelper&)> ask;
     const char* line;
+    platform::LogLevel level = platform::LogLevel::severe;
+    bool loads = true;
+  };
+  std::optional<ApertureFixture> fixture;
+  const auto changeLibrary = [&](const std::function<void(ApertureFixture&)>& change) {
+    return [&, change] { change(*fixture); };
   };
   const auto quietly = [](const std::function<void()>& call) {
     try {
@@ -228,28 +222,77 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
        "Failed to count the number of faces because of an error: "},
       {"imports unhashed", false, [&] { drop("Library.apdb", "RKImportGroup"); },
        [](ApertureCatalogHelper& r) { r.signature(); }, "Unable to compute the import-hash of the Aperture catalog '"},
+      {"a master of no known kind", false, changeLibrary([](ApertureFixture& f) {
+         f.addMaster({"M-2", "2013/05/11/x.dat", {}, "IMPORT-1", {}, "XXXT"});
+       }),
+       [](ApertureCatalogHelper& r) { r.getInfo(); },
+       "Some unknow type=XXXT and subtype=JPGST combination reached in Apple Aperture"},
+      {"a referenced master on an unknown volume", false, changeLibrary([](ApertureFixture& f) {
+         tests::ApertureMasterSpec master{"M-2", "Trip/IMG_2.JPG", std::string("IMG_2")};
+         master.fileIsReference = true;
+         master.fileVolumeUuid = "VOLUME-GONE";
+         f.addMaster(master);
+       }),
+       [](ApertureCatalogHelper& r) { r.masters(nullptr); },
+       "The master Aperture Master IMG_2 was skipped because of an error/inconsistency in the processing of the DB "
+       "data.",
+       platform::LogLevel::error},
+      {"a version of a video in the trash", false, changeLibrary([](ApertureFixture& f) {
+         tests::ApertureMasterSpec video{"M-VIDEO", "2013/05/11/clip.mov"};
+         video.type = "VIDT";
+         video.subtype = "VIDST";
+         video.isInTrash = true;
+         f.addVersion({"V-VIDEO", f.addMaster(video), "M-VIDEO"});
+       }),
+       [](ApertureCatalogHelper& r) { r.videoVersions(nullptr); },
+       "Rejecting version for videoId M-VIDEO as it does not appear to be valid", platform::LogLevel::warning},
+      {"a keyword table without its columns", false,
+       [&] {
+         drop("Library.apdb", "RKKeyword");
+         core::db::Configuration configuration;
+         configuration.openMode = core::db::OpenMode::readWrite;
+         core::db::Database(apdb("Library.apdb").string(), configuration)
+             .execute("CREATE TABLE RKKeyword (modelId integer primary key)");
+       },
+       [](ApertureCatalogHelper&) {},
+       "Error while retrieving the Keywords of the Aperture catalog 'Failures' : ", platform::LogLevel::severe, false},
+      {"masters of an unloaded library", false, [] {},
+       [](ApertureCatalogHelper& r) {
+         r.unLoad();
+         r.masters(nullptr);
+       },
+       "Databases are not defined", platform::LogLevel::debug},
+      {"versions of an unloaded library", false, [] {},
+       [](ApertureCatalogHelper& r) {
+         r.unLoad();
+         r.versions(nullptr);
+       },
+       "Failed to open the read the version map because the database queue is undefined."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tests::TemporaryFolder folder;
+    fixture.emplace(folder.path().string(), "Failures");
+    library = fixture->libraryPath();
+    fixture->addVersion({"V-1", fixture->addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
     {
-      ApertureFixture f(folder.path().string(), "Failures");
-      library = f.libraryPath();
-      f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
       core::db::Configuration configuration;
       configuration.openMode = core::db::OpenMode::readWriteCreate;
       core::db::Database(apdb("History.apdb").string(), configuration).execute(kHistorySchema);
     }
     // The reader reads its own copy of the main databases: those are damaged before it loads.
     if (!c.afterLoading) c.damage();
+    fixture.reset();
+    testing::KitLogLines log;
     auto r = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
-    ASSERT_TRUE(r->load(CatalogLoadingHint::standard));
+    if (c.loads) {
+      ASSERT_TRUE(r->load(CatalogLoadingHint::standard));
+    } else {
+      EXPECT_THROW(r->load(CatalogLoadingHint::standard), CatalogError);
+    }
     if (c.afterLoading) c.damage();
-    SevereLines log;
     c.ask(*r);
-    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
-      return line.find(c.line) != std::string::npos;
-    })) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has(c.level, {c.line})) << log.all();
   }
 }
 

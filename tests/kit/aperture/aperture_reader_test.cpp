@@ -457,5 +457,41 @@ TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {
   }
 }
 
+// The summary counts the masters by the file kinds Aperture records; masters in the trash and
+// outside any import are left out.
+TEST(ApertureSummary, MastersAreCountedByTheirRecordedKind) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Kinds");
+    library = f.libraryPath();
+    int n = 0;
+    const auto add = [&](const char* type, std::optional<std::string> subtype, bool counted = true) {
+      ApertureMasterSpec master{"M-" + std::to_string(++n), "2013/05/11/F" + std::to_string(n)};
+      master.type = type;
+      master.subtype = std::move(subtype);
+      if (!counted) master.importGroupUuid.reset();
+      f.addMaster(master);
+    };
+    for (const char* photo : {"JPGST", "JPGST", "RAWST", "TIFST", "GIFST", "IMGST", "PNGST"}) add("IMGT", photo);
+    add("IMGT", std::nullopt);
+    add("IMGT", "RAWST", false);
+    for (const char* video : {"VIDST", "VIDST", "UNSUP", "AVIST"}) add("VIDT", video);
+    add("VIDT", std::nullopt);
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info && info->photoCount && info->videoCount);
+  EXPECT_EQ(info->photoCount->jpegMasterCount, 2);
+  EXPECT_EQ(info->photoCount->rawMasterCount, 1);
+  // TIFF, GIF, other images and one without a recorded kind.
+  EXPECT_EQ(info->photoCount->otherMasterCount, 5);
+  EXPECT_EQ(info->videoCount->supportedVideoCount, 2);
+  EXPECT_EQ(info->videoCount->unsupportedVideoCount, 1);
+  // The photo and the video without a kind are not one row.
+  EXPECT_EQ(info->videoCount->otherVideoCount, 2);
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -144,6 +144,7 @@ TEST(FolderCatalogMarker, VolumeDescription) {
 
 #include "core/imaging/image_source.h"
 #include "support/image_fixtures.h"
+#include "support/kit/captured_kit_log.h"
 
 namespace tremoline::kit {
 namespace {
@@ -160,6 +161,7 @@ TEST(FolderFastPreview, SmallThumbnailsUpToTheLimitAndNothingFromPackages) {
   }
   auto reader = FinderCatalogHelper::make(root.string(), {});
   EXPECT_FALSE(reader->supportsFastPreview());
+  testing::CapturedKitLog log;
   auto stream = reader->fetchPreviewImages({}, 2);
   std::vector<std::vector<std::uint8_t>> images;
   while (auto image = stream()) images.push_back(*image);
@@ -169,6 +171,11 @@ TEST(FolderFastPreview, SmallThumbnailsUpToTheLimitAndNothingFromPackages) {
   auto image = source->cgImage(0);
   ASSERT_TRUE(image);
   EXPECT_LE(std::max(image->width(), image->height()), 200u);
+  // The file that is no image is passed over, and says why.
+  EXPECT_TRUE(log.has(platform::LogLevel::debug,
+                      "[FastCatalogPreview] Failed to compute thumbnail " + (root / "broken.jpg").string()))
+      << log.all();
+  EXPECT_TRUE(log.has(platform::LogLevel::error, "[FastCatalogPreview] Error in computing thumbnail : ")) << log.all();
 
   auto none = reader->fetchPreviewImages({}, 0);
   EXPECT_FALSE(none());

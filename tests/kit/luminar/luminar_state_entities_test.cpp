@@ -201,5 +201,22 @@ TEST(LuminarStateCrop, TheMarkersSurviveTheStateText) {
   EXPECT_EQ(*decoded.cropDescription, *state.cropDescription);
 }
 
+TEST(LuminarStateText, AStateWhoseTextIsNoUtf8IsNotWritten) {
+  Luminar4State state;
+  state.creationInfo = LuminarStateCreationInfo{"1234", "Mac", "4.3.0"};
+  EXPECT_NO_THROW(luminarStateText(state));
+  // A Latin-1 name from an older catalog.
+  state.creationInfo->Build = "Caf\xe9";
+  try {
+    luminarStateText(state);
+    ADD_FAILURE() << "a state that is no UTF-8 was written";
+  } catch (const LuminarError& error) {
+    EXPECT_EQ(error.errorCase(), LuminarError::Case::cannotWriteStateHistory);
+    EXPECT_EQ(error.localizedDescription(),
+              "The state history could not be written because of an error : Cannot create the String representation "
+              "of the State object");
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

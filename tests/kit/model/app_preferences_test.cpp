@@ -6,6 +6,7 @@
 #include "kit/model/catalog_app.h"
 #include "platform/apps/app_locator.h"
 #include "platform/plist/plist.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -51,6 +52,19 @@ TEST_F(Preferences, MissingOrUnsafeAreFailuresNotPrograms) {
   EXPECT_FALSE(locator.preferencesFile("a/b"));
   std::ofstream(folder_.path() / "com.example.bad.plist") << "not a plist";
   EXPECT_THROW(app("com.example.bad", "x").readAppPreferences("x"), CatalogAppError);
+}
+
+TEST_F(Preferences, AnApplicationThatNamesItselfLogsWhyItsCatalogIsUnknown) {
+  StandardCatalogApp::Values values;
+  values.name = "Luminar 4";
+  values.bundleIdentifier = "com.skylum.luminar4";
+  values.currentCatalogPreferenceKey = "MPDAMCurrentCatalogContentsFilePathKey";
+  values.preferencesLabel = "Luminar4";
+  testing::KitLogLines log;
+  EXPECT_FALSE(StandardCatalogApp(values).currentCatalogPaths());
+  EXPECT_TRUE(log.has(platform::LogLevel::debug, {"Cannot determine the current Luminar4 library because of an error: ",
+                                                  "The Luminar4 preferences object could not be accessed."}))
+      << log.all();
 }
 
 }  // namespace

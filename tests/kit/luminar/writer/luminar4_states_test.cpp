@@ -144,7 +144,9 @@ TEST(Luminar4States, AnEnabledDehazeIsCarriedInItsLayerAndReadsBack) {
       return l.layerIdentifier == "LandscapeEnhancerAdjustmentLayer";
     });
     EXPECT_EQ(landscape != layers.end(), c.hasLayer);
-    if (landscape != layers.end()) { EXPECT_EQ(landscape->enabled, c.layerEnabled); }
+    if (landscape != layers.end()) {
+      EXPECT_EQ(landscape->enabled, c.layerEnabled);
+    }
     const auto amount = proxy.dehazeParameter();
     EXPECT_EQ(amount ? amount->value : std::nullopt, c.readBack);
   }
@@ -235,6 +237,67 @@ TEST(Luminar4States, StateTextsAreTheLibrarysOwnLayout) {
     const auto text = luminarStateText(Luminar4LayerStateFactory::state("/Photos/東京/IMG_1.jpg", *stack));
     EXPECT_EQ(text, platform::Plist::toXml(platform::Plist::parse(text, "state")));
   }
+}
+
+// The written record of that effect's parameter anywhere in the state's layers.
+const platform::PlistValue* parameterOf(const platform::PlistValue& layers, std::string_view effect,
+                                        std::string_view key) {
+  if (!layers.array()) return nullptr;
+  for (const auto& layer : *layers.array()) {
+    if (const auto* effects = layer.find("EffectsArray"); effects && effects->array()) {
+      for (const auto& e : *effects->array()) {
+        const auto* identifier = e.find("Identifier");
+        const auto* parameters = e.find("Parameters");
+        if (!identifier || !identifier->string() || *identifier->string() != effect || !parameters) continue;
+        if (const auto* found = parameters->find(key)) return found;
+      }
+    }
+    if (const auto* children = layer.find("SubLayersStates")) {
+      if (const auto* found = parameterOf(*children, effect, key)) return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST(Luminar4States, ParametersCarryTheNamesLuminarShowsThemUnder) {
+  LuminarImageAdjustmentStack edited;
+  edited.originalImageSize_ = {6000, 4000};
+  auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::lightroom());
+  develop->light.contrast = 15;
+  develop->color.isEnabled = true;
+  develop->color.saturation = 20;
+  edited.developAdjustment_ = std::move(develop);
+  const auto written =
+      platform::Plist::parse(luminarStateText(Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", edited)), "state");
+  const auto* layers = written.find("Layers");
+  ASSERT_TRUE(layers);
+  struct Case {
+    const char* effect;
+    const char* key;
+    std::optional<std::string> name;
+    bool hidden;
+  } cases[] = {
+      {"MIPLDevelopCommonEffectID", "Contrast", "Smart Contrast", false},
+      {"MIPLRemoveColorCastEffect", "Amount", "Remove Color Cast", false},
+      {"MIPLRemoveColorCastEffect", "RemovalMethod", "Method", true},
+      {"MIPLRemoveColorCastEffect", "Color", std::nullopt, true},
+      {"MIPLHueShiftEffect", "Hue", "Hue Shift", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.effect) + " " + c.key);
+    const auto* p = parameterOf(*layers, c.effect, c.key);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->stringValue("Name"), c.name);
+    const auto* hidden = p->find("Hidden");
+    EXPECT_EQ(hidden ? hidden->boolean().value_or(false) : false, c.hidden);
+  }
+  const auto* method = parameterOf(*layers, "MIPLRemoveColorCastEffect", "RemovalMethod")->find("DiscreteValues");
+  ASSERT_TRUE(method && method->array());
+  std::vector<std::string> choices;
+  for (const auto& v : *method->array()) choices.push_back(v.string() ? *v.string() : "");
+  EXPECT_EQ(choices, (std::vector<std::string>{"Auto #1", "Auto #2", "Manual"}));
+  EXPECT_EQ(parameterOf(*layers, "MIPLRemoveColorCastEffect", "Color")->stringValue("hiddenCondition"),
+            "RemovalMethod.value != 20");
 }
 
 TEST(Luminar4States, TheHashIsThirtyTwoLowerCaseDigits) {
