@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -29,8 +30,8 @@
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
-#include "ui/conversion/conversion_resize_views.h"
 #include "ui/conversion/alert_sheet.h"
+#include "ui/conversion/conversion_resize_views.h"
 #include "ui/conversion/destination_tab_bar.h"
 #include "ui/conversion/elided_label.h"
 #include "ui/conversion/preflight_alert.h"
@@ -615,7 +616,8 @@ void ConversionViewController::buildOverlays() {
   veilColumn->addWidget(caption);
   convertThisProjectButton_ =
       makeButton(convertView_, "convertThisProjectButton", uiText("ConversionController.Action.ConvertThisProject"));
-  convertThisProjectButton_->setFixedSize(250, 30);
+  // 250 by 30 points, or what the style's button margins need around the caption.
+  convertThisProjectButton_->setFixedSize(250, std::max(30, convertThisProjectButton_->minimumSizeHint().height()));
   convertThisProjectButton_->setOnAnimationDuration(0);
   convertThisProjectButton_->setColors(namedColor("Transparent"), namedColor("Transparent"), Qt::white,
                                        namedColor("LineColor"), Qt::white, Qt::white);
@@ -1479,9 +1481,8 @@ bool ConversionViewController::mayClose() {
                                                                : app::SessionState::idle) == app::QuitDecision::close) {
     return true;
   }
-  const bool quit =
-      services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
-                                             uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
+  const bool quit = services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
+                                                           uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
   if (!quit) return false;
   cancelConversion();
   joinWorker();
