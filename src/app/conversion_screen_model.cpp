@@ -18,6 +18,7 @@
 #include "kit/model/catalog_app.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/resources/string_table.h"
@@ -91,10 +92,27 @@ std::vector<core::CountOnDate> chartedDates(const std::vector<core::CountOnDate>
   return kept;
 }
 
-CatalogAnalysis analyseCatalog(const std::string& path) {
+kit::CatalogHelperConfiguration readerConfiguration(bool skipFileMetadata) {
+  using Option = kit::CatalogHelperConfigurationOption;
+  const std::string rule(41, '-');
+  kit::CatalogHelperConfiguration configuration;
+  std::string block = "\n" + rule + "\nCatalog Access Configuration\n";
+  if (skipFileMetadata) {
+    configuration.add(Option(Option::Case::skipReadMetadataFromDisk));
+    block += " - skip IO access of images for metadata\n";
+  } else {
+    block += " - use IO access of images for metadata\n";
+  }
+  configuration.add(Option(Option::Case::populateIPTCLocationFromGPS));
+  block += " - use IO access for RAW data\n" + rule;
+  kit::KespCatalogKitModule::log(platform::LogLevel::info, [&] { return block; });
+  return configuration;
+}
+
+CatalogAnalysis analyseCatalog(const std::string& path, bool skipFileMetadata) {
   kit::CatalogHelperPtr reader;
   try {
-    reader = kit::CatalogHelperFactory::getCatalogHelper(path, kit::CatalogHelperConfiguration{});
+    reader = kit::CatalogHelperFactory::getCatalogHelper(path, readerConfiguration(skipFileMetadata));
     if (!reader) throw std::runtime_error(path + ": no catalog this build can read");
     if (!reader->load(kit::CatalogLoadingHint::migration)) throw std::runtime_error("cannot load the catalog " + path);
     CatalogAnalysis analysis;

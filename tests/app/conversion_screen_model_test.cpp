@@ -14,6 +14,7 @@
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
 #include "platform/apps/app_locator.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::app {
@@ -221,6 +222,23 @@ TEST(ConversionScreenModel, ThePercentageMovesOnlyForChangesAboveAHundredth) {
   EXPECT_DOUBLE_EQ(percent.current(), 3.3);
   EXPECT_DOUBLE_EQ(mainProgress({"writing", 1.7, std::nullopt}), 1.0);
   EXPECT_DOUBLE_EQ(mainProgress({"reading", std::nullopt, std::nullopt}), 0.0);
+}
+
+TEST(ConversionScreenModel, TheReaderConfigurationReadsTheFilesUnlessToldAndSaysSo) {
+  using Case = kit::CatalogHelperConfigurationOption::Case;
+  const std::string rule(41, '-');
+  for (const bool skip : {false, true}) {
+    tremoline::testing::CapturedKitLog log;
+    const auto configuration = readerConfiguration(skip);
+    EXPECT_EQ(configuration.contains(Case::skipReadMetadataFromDisk), skip);
+    EXPECT_TRUE(configuration.contains(Case::populateIPTCLocationFromGPS));
+    EXPECT_FALSE(configuration.contains(Case::skipReadRawDataFromDisk));
+    const std::string block =
+        "\n" + rule + "\nCatalog Access Configuration\n" +
+        (skip ? " - skip IO access of images for metadata\n" : " - use IO access of images for metadata\n") +
+        " - use IO access for RAW data\n" + rule;
+    EXPECT_TRUE(log.has(platform::LogLevel::info, block)) << log.all();
+  }
 }
 
 TEST(ConversionScreenModel, AnUnreadableCatalogIsDescribedInTheUsersWordsNamingIt) {
