@@ -16,6 +16,8 @@
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -111,13 +113,23 @@ kit::CatalogHelperConfiguration readerConfiguration(bool skipFileMetadata) {
 
 CatalogAnalysis analyseCatalog(const std::string& path, bool skipFileMetadata) {
   kit::CatalogHelperPtr reader;
+  const auto logError = [](const std::string& text) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] { return text; });
+  };
+  bool summaryMissing = false;
   try {
     reader = kit::CatalogHelperFactory::getCatalogHelper(path, readerConfiguration(skipFileMetadata));
     if (!reader) throw std::runtime_error(path + ": no catalog this build can read");
     if (!reader->load(kit::CatalogLoadingHint::migration)) throw std::runtime_error("cannot load the catalog " + path);
     CatalogAnalysis analysis;
     auto info = reader->getInfo();
-    if (!info) throw std::runtime_error(path + ": its summary cannot be read");
+    if (!info) {
+      summaryMissing = true;
+      std::error_code ec;
+      logError("CatalogError error when trying to get a Catalog Opener for content at path " +
+               kit::fileURLString(path, std::filesystem::is_directory(path, ec)));
+      throw std::runtime_error(path + ": its summary cannot be read");
+    }
     analysis.info = *info;
     if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
       const auto size = masters->masterFilesSize();
@@ -132,6 +144,15 @@ CatalogAnalysis analyseCatalog(const std::string& path, bool skipFileMetadata) {
     }
     return analysis;
   } catch (const std::exception& e) {
+    // A kind the kit knows nothing of is the factory's own error, as a catalog it cannot open is.
+    if (!summaryMissing) {
+      if (dynamic_cast<const kit::CatalogError*>(&e) != nullptr || reader == nullptr) {
+        logError("CatalogError error when trying to get a Catalog Opener for content at path");
+      } else {
+        logError("Unexpected error when trying to get a Catalog Opener for content at path " + path);
+      }
+    }
+    logError("The coordinator failed to prepare the data because of error: " + kit::localizedDescriptionOf(e));
     // The user reads the kit's own words; the error's name, its statement and its codes are for the log.
     const std::string message = plainErrorText(kit::localizedDescriptionOf(e));
     throw std::runtime_error(message.find(path) != std::string::npos ? message : path + ": " + message);

@@ -247,11 +247,23 @@ TEST(ConversionScreenModel, AnUnreadableCatalogIsDescribedInTheUsersWordsNamingI
   const auto damaged = folder.path() / "Damaged.lrcat";
   { std::ofstream(broken) << "this is no catalog"; }
   { std::ofstream(damaged) << "SQLite format 3" << std::string(3000, 'x'); }
-  for (const auto& path : {broken, damaged}) {
+  for (const auto& path : {broken, damaged, folder.path() / "Missing.lrcat"}) {
+    tremoline::testing::CapturedKitLog log;
     try {
       analyseCatalog(path.string());
       ADD_FAILURE() << path << " was read";
     } catch (const std::runtime_error& e) {
+      // The log tells which step failed and why.
+      EXPECT_TRUE(log.has(platform::LogLevel::error,
+                          "CatalogError error when trying to get a Catalog Opener for "
+                          "content at path") ||
+                  log.has(platform::LogLevel::error,
+                          "Unexpected error when trying to get a Catalog Opener for "
+                          "content at path " +
+                              path.string()))
+          << log.all();
+      EXPECT_TRUE(log.has(platform::LogLevel::error, "The coordinator failed to prepare the data because of error: "))
+          << log.all();
       const std::string message = e.what();
       EXPECT_NE(message.find(path.string()), std::string::npos) << message;
       // The string table's text, not the error's case name nor its key.
