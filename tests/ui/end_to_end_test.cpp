@@ -58,11 +58,11 @@ class EndToEndTest : public QObject {
     QVERIFY(cached && cached->catalogInfo);
     QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
 
-    named<QPushButton>(screen, "destinationTab_folders")->click();
-    named<QPushButton>(screen, "convertButton")->click();
-    named<QPushButton>(screen, "browseDestinationButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(screen, "destinationTab_folders")));
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
+    QVERIFY(clickOn(named<QPushButton>(screen, "browseDestinationButton")));
     QSignalSpy ended(screen, &Screen::conversionEnded);
-    named<QPushButton>(screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     // Any pre-flight question is answered with its first, proceeding choice.
     while (!(ended.count() > 0 || ended.wait(200))) {
       auto* sheet = screen->findChild<QWidget*>("alertSheet");
@@ -109,7 +109,7 @@ class EndToEndTest : public QObject {
     // Done leaves the screen.
     int left = 0;
     screen->completionHandler = [&] { ++left; };
-    named<QPushButton>(screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     QCOMPARE(left, 1);
   }
 };

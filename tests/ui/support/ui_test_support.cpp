@@ -2,9 +2,14 @@
 
 #include <QtTest/qtestspontaneevent.h>
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -110,7 +115,15 @@ QPoint centreInWindow(QWidget* widget) { return widget->mapTo(widget->window(), 
 
 bool clickOn(QWidget* widget) {
   if (widget == nullptr || !widget->isVisible()) return false;
-  QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreInWindow(widget));
+  QPoint at = centreInWindow(widget);
+  // A check box takes clicks on its box and its text, not on the rest of its row.
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    at = box->mapTo(box->window(), indicator.center());
+  }
+  QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   return true;
 }
 
@@ -123,6 +136,41 @@ void turnWheel(QWidget* widget, int notches) {
   // sendEvent would take that mark away again.
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(window, &wheel);
+}
+
+bool scrollIntoView(QWidget* widget) {
+  QScrollArea* area = nullptr;
+  for (QWidget* up = widget->parentWidget(); up != nullptr && area == nullptr; up = up->parentWidget()) {
+    area = qobject_cast<QScrollArea*>(up);
+  }
+  if (area == nullptr) return widget->isVisible();
+  for (int turn = 0; turn < 100; ++turn) {
+    QApplication::processEvents();
+    const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    if (area->viewport()->rect().contains(at)) return true;
+    turnWheel(area->viewport(), at.top() < 0 ? 1 : -1);
+  }
+  return false;
+}
+
+bool pickInPopUp(QComboBox* popUp, const QString& data) {
+  if (popUp == nullptr || !scrollIntoView(popUp) || !clickOn(popUp)) return false;
+  for (int wait = 0; wait < 100 && !popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  const int index = popUp->findData(data);
+  if (!popUp->view()->isVisible() || index < 0) return false;
+  while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
+  while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
+  QTest::keyClick(popUp->view(), Qt::Key_Return);
+  for (int wait = 0; wait < 100 && popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  return !popUp->view()->isVisible() && popUp->currentData().toString() == data;
+}
+
+bool typeInto(QLineEdit* field, const QString& text) {
+  if (field == nullptr || !scrollIntoView(field) || !clickOn(field)) return false;
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+  return field->text() == text;
 }
 
 bool answerToGoOn(QWidget* sheet) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -63,6 +65,14 @@ QPoint centreInWindow(QWidget* widget);
 /// Turns the wheel by `notches` (negative: towards the user) over `widget`'s centre, through its
 /// window as the display server does: the window finds the widget, an ignored turn goes to its parents.
 void turnWheel(QWidget* widget, int notches);
+/// Turns the wheel over the scroll area that holds `widget` until the widget lies whole in its view;
+/// false when it never does.
+bool scrollIntoView(QWidget* widget);
+/// Opens the pop-up with a click and picks the item holding `data` with the arrow keys and Return,
+/// as a user does; false when the pop-up does not open, has no such item or keeps another value.
+bool pickInPopUp(QComboBox* popUp, const QString& data);
+/// Clicks into the field, selects what it holds and types `text` over it.
+bool typeInto(QLineEdit* field, const QString& text);
 /// Clicks the first button of a shown alert sheet that is not its "Cancel"; false when it has none.
 bool answerToGoOn(QWidget* sheet);
 
