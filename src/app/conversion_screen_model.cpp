@@ -330,7 +330,7 @@ std::optional<std::string> PercentProgress::update(double percent) {
   // Kept rounded away from zero to a tenth (3.21 is kept as 3.3); the tolerance keeps 10.10 at 10.1.
   const double scaled = percent * 10;
   current_ = (scaled >= 0 ? std::ceil(scaled - 1e-7) : std::floor(scaled + 1e-7)) / 10;
-  return oneDecimal(percent) + "%";
+  return platform::formatText("%.1f%%", {percent});
 }
 
 double mainProgress(const SessionProgress& progress) { return std::clamp(progress.fraction.value_or(0.0), 0.0, 1.0); }

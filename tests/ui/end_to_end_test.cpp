@@ -2,11 +2,14 @@
 // tree through the screens, as a user would do it.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -19,6 +22,7 @@
 #include "ui/desktop_program.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
+#include "ui/platform/app_logger.h"
 
 using namespace tremoline;
 using namespace tremoline::ui;
@@ -38,6 +42,12 @@ class EndToEndTest : public QObject {
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
 
+    // What the program logs on the way, from its own logger.
+    QStringList logged;
+    appLogger()->addCallbackDestination(
+        platform::LogLevel::verbose,
+        [&logged](platform::LogLevel, const std::string& line) { logged << QString::fromStdString(line); });
+    const auto quiet = qScopeGuard([] { appLogger()->removeAllDestinations(); });
     std::unique_ptr<MainWindow> window(buildMainWindow(services.services()));
     window->resize(1280, 860);
     window->show();
@@ -58,11 +68,18 @@ class EndToEndTest : public QObject {
     QVERIFY(cached && cached->catalogInfo);
     QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
 
+    const auto hasLine = [&logged](const QString& text) {
+      return std::any_of(logged.begin(), logged.end(), [&](const QString& line) { return line.contains(text); });
+    };
+    QVERIFY2(hasLine("Catalog info \n {"), qPrintable(logged.join('\n')));
     QVERIFY(clickOn(named<QPushButton>(screen, "destinationTab_folders")));
     QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     QVERIFY(clickOn(named<QPushButton>(screen, "browseDestinationButton")));
     QSignalSpy ended(screen, &Screen::conversionEnded);
     QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
+    QVERIFY2(hasLine("conversionDidStart for location: " +
+                     QFileInfo(QString::fromStdString(catalog.string())).completeBaseName()),
+             qPrintable(logged.join('\n')));
     // Any pre-flight question is answered with its first, proceeding choice.
     while (!(ended.count() > 0 || ended.wait(200))) {
       auto* sheet = screen->findChild<QWidget*>("alertSheet");

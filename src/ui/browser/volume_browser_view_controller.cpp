@@ -166,6 +166,7 @@ void DragnDropView::takeDrop(QDropEvent* event) {
   const auto offer = offerFor(event->mimeData());
   fadeOutDropZone();
   if (!offer) {
+    TREMOLINE_APP_LOG(error, "Drop case not properly handled");
     event->ignore();
     return;
   }

@@ -43,6 +43,7 @@
 #include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
+#include "ui/platform/app_logger.h"
 #include "ui/platform/notification_service.h"
 
 namespace tremoline::ui {
@@ -893,6 +894,7 @@ void ConversionViewController::showCatalogError(const QString& message) {
 }
 
 void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& analysis) {
+  if (const auto json = analysis.info.toJSON()) TREMOLINE_APP_LOG(debug, "Catalog info \n " + *json + "\n");
   analysis_ = analysis;
   sourceKind_ = analysis.info.type;
   prepared_ = true;
@@ -1101,6 +1103,7 @@ void ConversionViewController::startConversion() {
   showKindBars();
   setBottomView(BottomViewType::BottomViewProgress);
   setIdleState(ConversionState::running);
+  Q_EMIT conversionStarted(catalogName_->fullText());
   runSession(QString::fromStdString(folder.string()));
 }
 
