@@ -11,7 +11,10 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
@@ -42,12 +45,19 @@ class EndToEndTest : public QObject {
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
 
-    // What the program logs on the way, from its own logger.
-    QStringList logged;
-    appLogger()->addCallbackDestination(
-        platform::LogLevel::verbose,
-        [&logged](platform::LogLevel, const std::string& line) { logged << QString::fromStdString(line); });
+    // What the program logs on the way, from its own logger; a run logs from its own thread.
+    auto logged = std::make_shared<std::pair<std::mutex, QStringList>>();
+    appLogger()->addCallbackDestination(platform::LogLevel::verbose,
+                                        [logged](platform::LogLevel, const std::string& line) {
+                                          std::lock_guard lock(logged->first);
+                                          logged->second << QString::fromStdString(line);
+                                        });
     const auto quiet = qScopeGuard([] { appLogger()->removeAllDestinations(); });
+    const auto hasLine = [logged](const QString& text) {
+      std::lock_guard lock(logged->first);
+      return std::any_of(logged->second.begin(), logged->second.end(),
+                         [&](const QString& line) { return line.contains(text); });
+    };
     std::unique_ptr<MainWindow> window(buildMainWindow(services.services()));
     window->resize(1280, 860);
     window->show();
@@ -68,10 +78,7 @@ class EndToEndTest : public QObject {
     QVERIFY(cached && cached->catalogInfo);
     QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
 
-    const auto hasLine = [&logged](const QString& text) {
-      return std::any_of(logged.begin(), logged.end(), [&](const QString& line) { return line.contains(text); });
-    };
-    QVERIFY2(hasLine("Catalog info \n {"), qPrintable(logged.join('\n')));
+    QVERIFY2(hasLine("Catalog info \n {"), "missing from the log");
     QVERIFY(clickOn(named<QPushButton>(screen, "destinationTab_folders")));
     QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     QVERIFY(clickOn(named<QPushButton>(screen, "browseDestinationButton")));
@@ -79,7 +86,7 @@ class EndToEndTest : public QObject {
     QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     QVERIFY2(hasLine("conversionDidStart for location: " +
                      QFileInfo(QString::fromStdString(catalog.string())).completeBaseName()),
-             qPrintable(logged.join('\n')));
+             "missing from the log");
     // Any pre-flight question is answered with its first, proceeding choice.
     while (!(ended.count() > 0 || ended.wait(200))) {
       auto* sheet = screen->findChild<QWidget*>("alertSheet");
@@ -90,6 +97,7 @@ class EndToEndTest : public QObject {
       }
     }
     QCOMPARE(screen->idleState(), Screen::ConversionState::finished);
+    QVERIFY(hasLine("The conversion controller confirms that the coordinator completed the preparation"));
     QCOMPARE(screen->currentBottomViewType(), Screen::BottomViewType::BottomViewFinished);
     const auto& report = screen->lastReport();
     QVERIFY(report && report->result && report->writtenPath);

@@ -1133,6 +1133,11 @@ void ConversionViewController::runSession(const QString& folder) {
         },
         Qt::QueuedConnection);
   };
+  observer.stateChanged = [](app::SessionState state) {
+    if (state == app::SessionState::running) {
+      TREMOLINE_APP_LOG(info, "The conversion controller confirms that the coordinator completed the preparation");
+    }
+  };
   // A question waits on the conversion's thread until the user answers its alert.
   observer.answer = [self, flag](const app::SessionQuestion& question) -> std::optional<std::string> {
     if (!self || flag->load()) return std::nullopt;
