@@ -20,10 +20,12 @@
 #include <fstream>
 #include <set>
 
+#include "app/app_settings.h"
 #include "app/conversion_screen_model.h"
 #include "app/run_verdict.h"
 #include "app/settings_pane_model.h"
 #include "support/kit/app/app_fixtures.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -140,6 +142,20 @@ class ConversionScreenTest : public QObject {
     QVERIFY(!shown(program.screen, "loadingView"));
     QVERIFY(prepared.wait(20000) || prepared.count() > 1);
     QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("1"));
+  }
+
+  // The stored choice to leave the images' metadata unread reaches the reader the screen opens.
+  void theSettingToSkipTheFilesMetadataReachesTheReader() {
+    for (const bool skip : {false, true}) {
+      TestServices services;
+      services.services().settings->set(app::AppSettings::skipReadingIOPropertiesKey(), skip);
+      tremoline::testing::CapturedKitLog log;
+      Program program(services);
+      QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+      QVERIFY2(log.has(platform::LogLevel::info, skip ? "\n - skip IO access of images for metadata\n"
+                                                      : "\n - use IO access of images for metadata\n"),
+               log.all().c_str());
+    }
   }
 
   void tabsAreTheBuiltDestinationsAndTheDefaultFallsBackToTheFirst() {

@@ -856,11 +856,13 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   applyLocatedFolders();
   QPointer<ConversionViewController> self(this);
   const std::string source = utf8(sourcePath_);
-  loader_ = std::thread([self, source, generation] {
+  const bool skipFileMetadata =
+      services_.settings != nullptr && app::AppSettings(*services_.settings).skipReadingIOProperties();
+  loader_ = std::thread([self, source, generation, skipFileMetadata] {
     std::optional<app::CatalogAnalysis> analysis;
     QString error;
     try {
-      analysis = app::analyseCatalog(source);
+      analysis = app::analyseCatalog(source, skipFileMetadata);
     } catch (const std::exception& e) {
       error = QString::fromStdString(kit::localizedDescriptionOf(e));
     }
