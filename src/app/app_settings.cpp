@@ -17,6 +17,11 @@ const platform::SettingKey<std::string>& AppSettings::lastOpenedCatalogDirectory
   return key;
 }
 
+const platform::SettingKey<bool>& AppSettings::skipReadingIOPropertiesKey() {
+  static const platform::SettingKey<bool> key{"skipReadingIOProperties", false};
+  return key;
+}
+
 const platform::SettingKey<bool>& AppSettings::deepScanByDefaultKey() {
   static const platform::SettingKey<bool> key{"deepScanByDefault", false};
   return key;

@@ -17,6 +17,8 @@ class AppSettings {
   static const platform::SettingKey<std::string>& lastOutputFolderKey();
   static const platform::SettingKey<bool>& deepScanByDefaultKey();
   static const platform::SettingKey<std::string>& lastOpenedCatalogDirectoryKey();
+  /// Whether the readers of the screen leave the images' own metadata unread (quicker); off unless set.
+  static const platform::SettingKey<bool>& skipReadingIOPropertiesKey();
 
   /// The destination to preselect: the stored one when this build writes it, else the first built one.
   const Destination* defaultDestination(const DestinationTable& table) const;
@@ -26,6 +28,7 @@ class AppSettings {
   /// The folder that held the catalog last opened by hand; the open dialog starts there.
   std::optional<std::string> lastOpenedCatalogDirectory() const;
   void setLastOpenedCatalogDirectory(const std::string& folder);
+  bool skipReadingIOProperties() const { return settings_.get(skipReadingIOPropertiesKey()); }
 
  private:
   platform::Settings& settings_;

@@ -198,6 +198,12 @@ void ConversionHistory::record(const kit::CatalogLocation& source, const kit::Ca
 
 void ConversionHistory::save() {
   std::lock_guard lock(mutex_);
+  // Every failure is logged with the file it concerns before it reaches the caller.
+  const auto failed = [this](const std::string& reason) {
+    log(platform::LogLevel::debug, "ERROR WHILE TRYING TO SAVE IN HISTORY FILE history.json URL >>>>> Optional(" +
+                                       kit::fileURLString(path_.string(), false) + ") with error: " + reason);
+    return std::runtime_error(reason);
+  };
   Json document = Json::object();
   for (const auto& [key, event] : events_) document[key] = encode(event);
   const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -205,12 +211,12 @@ void ConversionHistory::save() {
   fs::create_directories(path_.parent_path(), ec);
   if (ec) {
     log(platform::LogLevel::error, "The enclosing directory for the file history.json could not be resolved.");
-    throw std::runtime_error("cannot make the folder of " + path_.string() + ": " + ec.message());
+    throw failed("cannot make the folder of " + path_.string() + ": " + ec.message());
   }
   FileLock fileLock(path_);
   if (keepAside_ && fs::exists(path_, ec)) {
     fs::rename(path_, path_.string() + ".corrupt", ec);
-    if (ec) throw std::runtime_error("cannot keep the unreadable " + path_.string() + " aside: " + ec.message());
+    if (ec) throw failed("cannot keep the unreadable " + path_.string() + " aside: " + ec.message());
     keepAside_ = false;
   }
   const fs::path temporary = path_.string() + ".tmp-" + std::to_string(::getpid());
@@ -220,7 +226,7 @@ void ConversionHistory::save() {
     out.flush();
     if (!out) {
       fs::remove(temporary, ec);
-      throw std::runtime_error("cannot write " + temporary.string());
+      throw failed("cannot write " + temporary.string());
     }
   }
   // The data reaches the disk before the name does, so a crash leaves the old file or the new one.
@@ -232,7 +238,7 @@ void ConversionHistory::save() {
   if (ec) {
     const std::string reason = ec.message();
     fs::remove(temporary, ec);
-    throw std::runtime_error("cannot replace " + path_.string() + ": " + reason);
+    throw failed("cannot replace " + path_.string() + ": " + reason);
   }
   log(platform::LogLevel::debug,
       "historyJSON >>>>> " + std::to_string(text.size()) + " bytes (" + path_.string() + ")");

@@ -16,8 +16,11 @@
 #include "app/settings_pane_model.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/model/catalog_app.h"
+#include "kit/model/catalog_errors.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/resources/string_table.h"
@@ -91,15 +94,42 @@ std::vector<core::CountOnDate> chartedDates(const std::vector<core::CountOnDate>
   return kept;
 }
 
-CatalogAnalysis analyseCatalog(const std::string& path) {
+kit::CatalogHelperConfiguration readerConfiguration(bool skipFileMetadata) {
+  using Option = kit::CatalogHelperConfigurationOption;
+  const std::string rule(41, '-');
+  kit::CatalogHelperConfiguration configuration;
+  std::string block = "\n" + rule + "\nCatalog Access Configuration\n";
+  if (skipFileMetadata) {
+    configuration.add(Option(Option::Case::skipReadMetadataFromDisk));
+    block += " - skip IO access of images for metadata\n";
+  } else {
+    block += " - use IO access of images for metadata\n";
+  }
+  configuration.add(Option(Option::Case::populateIPTCLocationFromGPS));
+  block += " - use IO access for RAW data\n" + rule;
+  kit::KespCatalogKitModule::log(platform::LogLevel::info, [&] { return block; });
+  return configuration;
+}
+
+CatalogAnalysis analyseCatalog(const std::string& path, bool skipFileMetadata) {
   kit::CatalogHelperPtr reader;
+  const auto logError = [](const std::string& text) {
+    kit::KespCatalogKitModule::log(platform::LogLevel::error, [&] { return text; });
+  };
+  bool summaryMissing = false;
   try {
-    reader = kit::CatalogHelperFactory::getCatalogHelper(path, kit::CatalogHelperConfiguration{});
+    reader = kit::CatalogHelperFactory::getCatalogHelper(path, readerConfiguration(skipFileMetadata));
     if (!reader) throw std::runtime_error(path + ": no catalog this build can read");
     if (!reader->load(kit::CatalogLoadingHint::migration)) throw std::runtime_error("cannot load the catalog " + path);
     CatalogAnalysis analysis;
     auto info = reader->getInfo();
-    if (!info) throw std::runtime_error(path + ": its summary cannot be read");
+    if (!info) {
+      summaryMissing = true;
+      std::error_code ec;
+      logError("CatalogError error when trying to get a Catalog Opener for content at path " +
+               kit::fileURLString(path, std::filesystem::is_directory(path, ec)));
+      throw std::runtime_error(path + ": its summary cannot be read");
+    }
     analysis.info = *info;
     if (auto* masters = kit::capability<kit::HasMasters>(reader)) {
       const auto size = masters->masterFilesSize();
@@ -114,6 +144,15 @@ CatalogAnalysis analyseCatalog(const std::string& path) {
     }
     return analysis;
   } catch (const std::exception& e) {
+    // A kind the kit knows nothing of is the factory's own error, as a catalog it cannot open is.
+    if (!summaryMissing) {
+      if (dynamic_cast<const kit::CatalogError*>(&e) != nullptr || reader == nullptr) {
+        logError("CatalogError error when trying to get a Catalog Opener for content at path");
+      } else {
+        logError("Unexpected error when trying to get a Catalog Opener for content at path " + path);
+      }
+    }
+    logError("The coordinator failed to prepare the data because of error: " + kit::localizedDescriptionOf(e));
     // The user reads the kit's own words; the error's name, its statement and its codes are for the log.
     const std::string message = plainErrorText(kit::localizedDescriptionOf(e));
     throw std::runtime_error(message.find(path) != std::string::npos ? message : path + ": " + message);
@@ -291,7 +330,7 @@ std::optional<std::string> PercentProgress::update(double percent) {
   // Kept rounded away from zero to a tenth (3.21 is kept as 3.3); the tolerance keeps 10.10 at 10.1.
   const double scaled = percent * 10;
   current_ = (scaled >= 0 ? std::ceil(scaled - 1e-7) : std::floor(scaled + 1e-7)) / 10;
-  return oneDecimal(percent) + "%";
+  return platform::formatText("%.1f%%", {percent});
 }
 
 double mainProgress(const SessionProgress& progress) { return std::clamp(progress.fraction.value_or(0.0), 0.0, 1.0); }

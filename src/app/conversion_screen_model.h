@@ -75,9 +75,13 @@ struct CatalogAnalysis {
   std::vector<core::CountOnDate> countOnDates;
 };
 
+/// The configuration of a reader opened for the screen or a run: the images' own metadata read from
+/// the files unless `skipFileMetadata`, their raw data always. Logs the choice as a block of its own.
+kit::CatalogHelperConfiguration readerConfiguration(bool skipFileMetadata);
+
 /// Opens and loads the reader of `path`, as a summary needs it. Throws std::runtime_error with the
 /// reason in the user's words, naming the file, when the catalog cannot be read.
-CatalogAnalysis analyseCatalog(const std::string& path);
+CatalogAnalysis analyseCatalog(const std::string& path, bool skipFileMetadata = false);
 
 /// Keeps the summary of the catalog at `path` in the catalog cache, so that a browser shows it
 /// without reading the catalog again; the reason when it could not be kept.

@@ -41,6 +41,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
+#include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::app {
@@ -118,7 +119,9 @@ std::string startTime() {
   return std::string(date) + fraction + zone;
 }
 
-std::string applicationBlock(const char* role, const kit::CatalogType& kind) {
+// The block of one application: where it is installed, whether it is, and its version ("-" for what
+// cannot be told).
+std::string applicationBlock(std::string_view format, const kit::CatalogType& kind) {
   std::string path = "-", installed = "-", version = "-";
   if (const auto* app = kind.appType()) {
     const auto url = app->applicationURL();
@@ -126,7 +129,7 @@ std::string applicationBlock(const char* role, const kit::CatalogType& kind) {
     installed = url ? "yes" : "no";
     if (const auto v = app->installedVersion()) version = v->text();
   }
-  return std::string(role) + " Application: " + path + "\nisInstalled: " + installed + "\nVersion: " + version;
+  return platform::formatText(format, {path, installed, version});
 }
 
 const std::string kHyphens(81, '-');
@@ -230,18 +233,23 @@ std::string conversionLogHeader(const kit::CatalogHelper& reader, const Destinat
     lines.push_back(kHyphens);
     lines.push_back("Theoretical master count: " + std::to_string(info->expectedMasterCount(none)));
     lines.push_back("Theoretical version count: " + std::to_string(info->expectedVersionCount(none)));
+    lines.push_back("Theoretical video count: " + std::to_string(info->videoCount->masterVideoCount()));
+    lines.push_back("Theoretical video version count: " + std::to_string(info->videoCount->versionCount));
     lines.push_back("Theoretical album count: " + std::to_string(info->albumCount));
   }
   lines.push_back(kHyphens);
   lines.push_back(optionsDescription(options));
   lines.push_back(kHyphens);
-  lines.push_back(applicationBlock("Source", reader.getCatalogType()));
+  lines.push_back(applicationBlock(platform::localized("Source Application: %@\nisInstalled: %@\nVersion: %@"),
+                                   reader.getCatalogType()));
   lines.push_back(kHyphens);
-  lines.push_back(applicationBlock("Destination", destination.kind));
+  lines.push_back(applicationBlock(platform::localized("Destination Application: %@\nisInstalled: %@\nVersion: %@"),
+                                   destination.kind));
   lines.push_back(kHyphens);
   const auto catalogName = reader.getCatalogName();
-  lines.push_back("Conversion of the library: " + (catalogName.empty() ? std::string("-") : catalogName) +
-                  "\nSource: " + reader.getCatalogType().name() + "\nStarted: " + startTime());
+  lines.push_back(platform::formatText(
+      platform::localized("Conversion of the library: %@\nSource: %@\nStarted: %@"),
+      {catalogName.empty() ? std::string("-") : catalogName, reader.getCatalogType().name(), startTime()}));
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
   return text;
@@ -323,14 +331,11 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
     report.message = request_.sourcePath + ": no such file or folder";
     return false;
   }
-  kit::CatalogHelperConfiguration configuration;
+  bool skipFileMetadata = false;
   for (const auto& setting : request_.settings) {
-    if (setting.option->id == "skip-file-metadata" && setting.value == "yes") {
-      configuration.add(
-          kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
-    }
+    if (setting.option->id == "skip-file-metadata" && setting.value == "yes") skipFileMetadata = true;
   }
-  reader = kit::CatalogHelperFactory::getCatalogHelper(source.string(), configuration);
+  reader = kit::CatalogHelperFactory::getCatalogHelper(source.string(), readerConfiguration(skipFileMetadata));
   if (!reader) {
     report.outcome = SessionOutcome::failed;
     report.message = request_.sourcePath + ": no catalog this build can read";

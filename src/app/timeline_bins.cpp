@@ -24,6 +24,12 @@ double secondsOf(Date date) { return std::chrono::duration<double>(date.time_sin
 
 }  // namespace
 
+std::string TimelineBins::debugDescription() const {
+  std::string text = "BinData of size " + std::to_string(maxCount) + ": [";
+  for (std::size_t i = 0; i < bins.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(bins[i]);
+  return text + "]";
+}
+
 std::optional<std::pair<Date, Date>> TimelineBins::range(std::size_t bin) const {
   if (!startDate || !endDate || bins.empty()) return std::nullopt;
   const double interval = (secondsOf(*endDate) - secondsOf(*startDate)) / static_cast<double>(bins.size());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/util/count_on_date.h"
@@ -19,6 +20,8 @@ struct TimelineBins {
 
   /// The start and the end (the next bin's start) of one bin; none without a range.
   std::optional<std::pair<Date, Date>> range(std::size_t bin) const;
+  /// "BinData of size 20: [5, 0, 20]": the largest count, then the bins, for the log.
+  std::string debugDescription() const;
 };
 
 /// Bins `counts` into `numberOfIntervals` equal intervals from `start` to `end`; a missing bound is a

@@ -13,6 +13,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/main_window.h"
+#include "ui/platform/app_logger.h"
 #include "ui/platform/notification_service.h"
 #include "ui/shell/shell.h"
 
@@ -35,6 +36,9 @@ MainWindow* buildMainWindow(DesktopServices services) {
     rememberCatalogFolder(services, path);
     screen->openCatalog(path);
   };
+  QObject::connect(conversion, &ConversionViewController::conversionStarted, window, [](const QString& name) {
+    TREMOLINE_APP_LOG(debug, "conversionDidStart for location: " + name.toStdString());
+  });
   installShell(window, services, conversion);
   installHistoryScreen(window, services, conversion);
   return window;

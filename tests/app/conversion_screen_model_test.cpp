@@ -14,6 +14,7 @@
 #include "app/conversion_history.h"
 #include "app/settings_pane_model.h"
 #include "platform/apps/app_locator.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::app {
@@ -223,17 +224,46 @@ TEST(ConversionScreenModel, ThePercentageMovesOnlyForChangesAboveAHundredth) {
   EXPECT_DOUBLE_EQ(mainProgress({"reading", std::nullopt, std::nullopt}), 0.0);
 }
 
+TEST(ConversionScreenModel, TheReaderConfigurationReadsTheFilesUnlessToldAndSaysSo) {
+  using Case = kit::CatalogHelperConfigurationOption::Case;
+  const std::string rule(41, '-');
+  for (const bool skip : {false, true}) {
+    tremoline::testing::CapturedKitLog log;
+    const auto configuration = readerConfiguration(skip);
+    EXPECT_EQ(configuration.contains(Case::skipReadMetadataFromDisk), skip);
+    EXPECT_TRUE(configuration.contains(Case::populateIPTCLocationFromGPS));
+    EXPECT_FALSE(configuration.contains(Case::skipReadRawDataFromDisk));
+    const std::string block =
+        "\n" + rule + "\nCatalog Access Configuration\n" +
+        (skip ? " - skip IO access of images for metadata\n" : " - use IO access of images for metadata\n") +
+        " - use IO access for RAW data\n" + rule;
+    EXPECT_TRUE(log.has(platform::LogLevel::info, block)) << log.all();
+  }
+}
+
 TEST(ConversionScreenModel, AnUnreadableCatalogIsDescribedInTheUsersWordsNamingIt) {
   tests::TemporaryFolder folder;
   const auto broken = folder.path() / "Broken.lrcat";
   const auto damaged = folder.path() / "Damaged.lrcat";
   { std::ofstream(broken) << "this is no catalog"; }
   { std::ofstream(damaged) << "SQLite format 3" << std::string(3000, 'x'); }
-  for (const auto& path : {broken, damaged}) {
+  for (const auto& path : {broken, damaged, folder.path() / "Missing.lrcat"}) {
+    tremoline::testing::CapturedKitLog log;
     try {
       analyseCatalog(path.string());
       ADD_FAILURE() << path << " was read";
     } catch (const std::runtime_error& e) {
+      // The log tells which step failed and why.
+      EXPECT_TRUE(log.has(platform::LogLevel::error,
+                          "CatalogError error when trying to get a Catalog Opener for "
+                          "content at path") ||
+                  log.has(platform::LogLevel::error,
+                          "Unexpected error when trying to get a Catalog Opener for "
+                          "content at path " +
+                              path.string()))
+          << log.all();
+      EXPECT_TRUE(log.has(platform::LogLevel::error, "The coordinator failed to prepare the data because of error: "))
+          << log.all();
       const std::string message = e.what();
       EXPECT_NE(message.find(path.string()), std::string::npos) << message;
       // The string table's text, not the error's case name nor its key.

@@ -90,6 +90,19 @@ TEST(ConversionSession, AConversionRunsThroughItsStatesAndWritesItsHeader) {
   // The header names the writer's destination and the start time with its zone, and ends there.
   const auto header = readAll(out / "Tremoline.log");
   EXPECT_NE(header.find("Destination Application: "), std::string::npos) << header;
+  // The counts the source announced, then each application as a block of three lines between rules;
+  // a folder tree has no application, so its block says so.
+  const std::string rule(81, '-');
+  EXPECT_NE(header.find("\nTheoretical master count: 3\nTheoretical version count: 3\nTheoretical video count: 0\n"
+                        "Theoretical video version count: 0\nTheoretical album count: "),
+            std::string::npos)
+      << header;
+  EXPECT_NE(header.find("\n" + rule + "\nSource Application: "), std::string::npos) << header;
+  EXPECT_NE(header.find("\n" + rule + "\nDestination Application: -\nisInstalled: -\nVersion: -\n" + rule +
+                        "\nConversion of the library: Catalog\nSource: "),
+            std::string::npos)
+      << header;
+  EXPECT_EQ(header.find(rule + "\n" + rule), std::string::npos) << header;
   EXPECT_NE(header.find("  copy references: yes\n"), std::string::npos) << header;
   const auto started = header.rfind("\nStarted: ");
   ASSERT_NE(started, std::string::npos);

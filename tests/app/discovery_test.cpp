@@ -105,6 +105,7 @@ TEST(TimelineBins, RangeFromTheCountsAndSums) {
   EXPECT_EQ(bins.startDate, day - std::chrono::hours(24));
   EXPECT_EQ(bins.maxCount, 7);
   EXPECT_EQ(bins.bins, (std::vector<std::int64_t>{7, 0, 0, 1}));
+  EXPECT_EQ(bins.debugDescription(), "BinData of size 7: [7, 0, 0, 1]");
   const auto range = bins.range(0);
   ASSERT_TRUE(range);
   EXPECT_EQ(range->first, *bins.startDate);

@@ -14,6 +14,7 @@
 #include "app/launch_log.h"
 #include "app/usage_analytics.h"
 #include "core/db/database.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -108,8 +109,15 @@ TEST(ConversionHistory, AnInterruptedWriteLeavesTheOldFileAndIsReported) {
   fs::create_directories(file.string() + ".tmp-" + std::to_string(::getpid()));
   history.record(location("/b.lrcat", kit::CatalogType::lightroom()), location("/o", kit::CatalogType::fileSystem()),
                  ConversionStatus::ok, 6);
+  tremoline::testing::CapturedKitLog log;
   EXPECT_THROW(history.save(), std::runtime_error);
   EXPECT_EQ(readAll(file), before);
+  // The log names the file and why it was not written.
+  EXPECT_TRUE(log.has(platform::LogLevel::debug,
+                      "ERROR WHILE TRYING TO SAVE IN HISTORY FILE history.json URL >>>>> "
+                      "Optional(file://" +
+                          file.string() + ") with error: cannot write "))
+      << log.all();
 }
 
 TEST(ConversionHistory, ConcurrentRecordsAreAllKept) {

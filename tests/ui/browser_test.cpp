@@ -167,7 +167,6 @@ class BrowserTest : public QObject {
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::welcome);
     QVERIFY(shown(program.browser, "welcomePage"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_welcome");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     auto* strip = named<ComponentSelectorController>(program.browser, "volumeSelector");
     QCOMPARE(strip->count(), 3);
@@ -183,7 +182,6 @@ class BrowserTest : public QObject {
     QVERIFY(shown(program.browser, "spinnerView"));
     QSignalSpy ended(program.browser, &Browser::searchEnded);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_scanning");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
     QVERIFY(ended.count() > 0 || ended.wait(20000));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
     QCOMPARE(named<QTableWidget>(program.browser, "browserTableView")->rowCount(), 1);
@@ -193,7 +191,6 @@ class BrowserTest : public QObject {
     auto* cell = program.browser->findChild<CatalogBrowserCellView*>("defaultCatalogCell");
     QVERIFY(waitFor([&] { return named<QLabel>(cell, "catalogDetailsLabel")->text().contains("photos"); }));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_catalog_list");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Read again: same order, the count still there.
     program.browser->reloadVolumes();
@@ -204,9 +201,11 @@ class BrowserTest : public QObject {
     // but keeps the search text.
     QVERIFY(qobject_cast<FlatPopUpButton*>(named<QComboBox>(program.browser, "filterOnStatusPopup")));
     QVERIFY(qobject_cast<FlatPopUpButton*>(named<QComboBox>(program.browser, "filterOnFormatPopup")));
-    named<QComboBox>(program.browser, "filterOnStatusPopup")->setCurrentIndex(1);
+    auto* status = named<QComboBox>(program.browser, "filterOnStatusPopup");
+    QVERIFY(pickInPopUp(status, status->itemData(1).toString()));
+    QCOMPARE(status->currentIndex(), 1);
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
-    named<QLineEdit>(program.browser, "searchField")->setText("ful");
+    QVERIFY(typeInto(named<QLineEdit>(program.browser, "searchField"), "ful"));
     program.window->showScreen("conversion");
     program.window->showScreen("browser");
     QCOMPARE(named<QComboBox>(program.browser, "filterOnStatusPopup")->currentIndex(), 0);
@@ -233,7 +232,6 @@ class BrowserTest : public QObject {
     QCOMPARE(strip->component(1)->contentData().subLabel, QString());
     QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_no_catalog_found");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // Deeper than the first look goes: only the deep scan finds it.
     auto deep = empty;
@@ -242,7 +240,7 @@ class BrowserTest : public QObject {
     QVERIFY(program.choose(empty));
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::noCatalogFound);
     QSignalSpy deepEnded(program.browser, &Browser::searchEnded);
-    named<QPushButton>(program.browser, "deepScanButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(program.browser, "deepScanButton")));
     QVERIFY(deepEnded.wait(20000) || deepEnded.count() > 0);
     QCOMPARE(program.browser->viewState(), app::BrowserViewState::catalogList);
     QVERIFY(program.browser->model().listFromDeepScan());
@@ -289,7 +287,6 @@ class BrowserTest : public QObject {
     program.browser->dropView()->showDropZone(kit::CatalogType::lightroom());
     QVERIFY(shown(program.browser, "dropZoneCaption"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drop_zone");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
     bool accepted = false;
     sendDrop(zone,
              {QUrl::fromLocalFile(str(disk / "notes.txt")), QUrl::fromLocalFile(str(catalog)),
@@ -318,14 +315,14 @@ class BrowserTest : public QObject {
     std::filesystem::create_directories(other);
     tremoline::testing::writeText(other / "readme.txt", "not a catalog");
     services.chosenCatalog = str(other / "readme.txt");
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.catalogChooserStarts.value(0), str(disk));
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.catalogChooserStarts.value(1), str(other));
     QCOMPARE(app::AppSettings(*services.services().settings).lastOpenedCatalogDirectory(), other.string());
     std::filesystem::remove_all(other);
     services.chosenCatalog.clear();
-    open->click();
+    QVERIFY(clickOn(open));
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QCOMPARE(services.catalogChooserStarts.value(2), pictures);
     QCOMPARE(opened.size(), 1);
@@ -337,13 +334,13 @@ class BrowserTest : public QObject {
       opened << path;
     };
     services.chosenCatalog = str(second);
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.catalogChooserStarts.value(3), str(disk));
     services.chosenCatalog = str(catalog);
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.catalogChooserStarts.value(4), str(disk));
     services.chosenCatalog.clear();
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.catalogChooserStarts.value(5), str(catalog.parent_path()));
     QCOMPARE(opened.size(), 3);
   }
@@ -361,12 +358,11 @@ class BrowserTest : public QObject {
     QVERIFY(intro->isChecked());
     QVERIFY(notes->isChecked());
     TREMOLINE_CHECK_SCREEN(&window, "preferences");
-    TREMOLINE_CHECK_LAYOUT(&window);
-    intro->click();
-    notes->click();
+    QVERIFY(clickOn(intro));
+    QVERIFY(clickOn(notes));
     QVERIFY(!onboardingShownAtStart(settings));
     QVERIFY(!releaseNotesShownAtStart(settings));
-    notes->click();
+    QVERIFY(clickOn(notes));
     QVERIFY(releaseNotesShownAtStart(settings));
   }
 
@@ -381,15 +377,14 @@ class BrowserTest : public QObject {
       QVERIFY(shown(&dialog, QString("step%1").arg(page)));
       QCOMPARE(shown(&dialog, "previousButton"), page > 0);
       TREMOLINE_CHECK_SCREEN(&dialog, QString("onboarding_page_%1").arg(page + 1));
-      TREMOLINE_CHECK_LAYOUT(&dialog);
       QCOMPARE(dialog.scrollPosition(), page * dialog.parallaxMoveDistance());
-      if (page < 2) named<QPushButton>(&dialog, "nextButton")->click();
+      if (page < 2) QVERIFY(clickOn(named<QPushButton>(&dialog, "nextButton")));
     }
     QVERIFY(dialog.parallaxMoveDistance() > 0);
     // A window wider than the picture does not move it backwards.
     dialog.resize(2600, 600);
     QCOMPARE(dialog.parallaxMoveDistance(), 0.0);
-    named<QPushButton>(&dialog, "skipButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(&dialog, "skipButton")));
     QVERIFY(!onboardingShownAtStart(settings));
   }
 
@@ -402,10 +397,9 @@ class BrowserTest : public QObject {
     QVERIFY(notes.browser()->toPlainText().contains("Tremoline for Linux"));
     QVERIFY(notes.browser()->toHtml().contains("commonmark.org"));
     TREMOLINE_CHECK_SCREEN(&notes, "release_notes");
-    TREMOLINE_CHECK_LAYOUT(&notes);
-    named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
+    QVERIFY(clickOn(named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")));
     QVERIFY(!releaseNotesShownAtStart(settings));
-    named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")->click();
+    QVERIFY(clickOn(named<QCheckBox>(&notes, "skipOnNextLaunchCheckBox")));
     QVERIFY(releaseNotesShownAtStart(settings));
 
     AboutWindow about(services.services());
@@ -413,7 +407,6 @@ class BrowserTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(named<QLabel>(&about, "appVersion")->text().startsWith("Version "));
     TREMOLINE_CHECK_SCREEN(&about, "about");
-    TREMOLINE_CHECK_LAYOUT(&about);
   }
 
   // An empty list after a catalog with dates leaves nothing of that catalog in the chart.
@@ -457,15 +450,15 @@ class BrowserTest : public QObject {
     QVERIFY(!cell->isConverted());
 
     QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
-    named<QPushButton>(cell, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(cell, "convertButton")));
     QCOMPARE(program.window->currentScreenName(), QString("conversion"));
     QVERIFY(prepared.wait(30000) || prepared.count() > 0);
     QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::Conversion);
-    named<QPushButton>(program.screen, "destinationTab_folders")->click();
-    named<QPushButton>(program.screen, "convertButton")->click();
-    named<QPushButton>(program.screen, "browseDestinationButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(program.screen, "destinationTab_folders")));
+    QVERIFY(clickOn(named<QPushButton>(program.screen, "convertButton")));
+    QVERIFY(clickOn(named<QPushButton>(program.screen, "browseDestinationButton")));
     QSignalSpy finished(program.screen, &Screen::conversionEnded);
-    named<QPushButton>(program.screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(program.screen, "convertButton")));
     while (!(finished.count() > 0 || finished.wait(200))) {
       auto* sheet = program.screen->findChild<QWidget*>("alertSheet");
       if (sheet && sheet->isVisible()) QVERIFY(answerToGoOn(sheet));
@@ -481,7 +474,7 @@ class BrowserTest : public QObject {
     QCOMPARE(event->to.front().type(), kit::CatalogType::fileSystem());
 
     // Done: back on the list, which shows the catalog as converted.
-    named<QPushButton>(program.screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(program.screen, "convertButton")));
     QCOMPARE(program.window->currentScreenName(), QString("browser"));
     cell = program.browser->cell(str(catalog));
     QVERIFY(cell);
@@ -490,18 +483,17 @@ class BrowserTest : public QObject {
     auto* accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
     QVERIFY(!accordion->button(7)->isHidden());
     QVERIFY(accordion->button(9)->isHidden());
-    accordion->button(7)->click();
+    QVERIFY(clickOn(accordion->button(7)));
     QVERIFY(!accordion->isCollapsed(7));
     // Opening one group dims the others that are shown and keeps the hidden ones hidden.
     QVERIFY(accordion->button(21)->isHidden());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
-    accordion->button(4)->click();
+    QVERIFY(clickOn(accordion->button(4)));
     QVERIFY(services.opened.contains("reveal " + QString::fromStdString(event->to.front().url().value_or(""))));
 
     // Get info: the analysis only.
     QSignalSpy again(program.screen, &Screen::catalogPrepared);
-    named<QPushButton>(cell, "getInfo")->click();
+    QVERIFY(clickOn(named<QPushButton>(cell, "getInfo")));
     QVERIFY(again.wait(30000) || again.count() > 0);
     QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::AnalysisOnly);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_analysis_only");
@@ -550,23 +542,22 @@ class BrowserTest : public QObject {
     QVERIFY(!accordion->button(21)->isHidden());
     QVERIFY(accordion->button(20)->isHidden());
     QVERIFY(accordion->button(21)->toolTip().contains("Converted on "));
-    accordion->button(21)->click();
+    QVERIFY(clickOn(accordion->button(21)));
     QVERIFY(!accordion->isCollapsed(21));
     QVERIFY(shown(cell, "accordionButton_301"));
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_converted_cell_photos");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
-    accordion->button(300)->click();
+    QVERIFY(clickOn(accordion->button(300)));
     QVERIFY(services.opened.contains("reveal " + str(library)));
     // Apple Photos is not on this system: opening the library says so and opens nothing.
     const auto openedBefore = services.opened.size();
-    accordion->button(301)->click();
+    QVERIFY(clickOn(accordion->button(301)));
     QCOMPARE(services.opened.size(), openedBefore);
     QVERIFY(!services.alerts.isEmpty());
     QVERIFY(services.alerts.last().contains("cannot be opened here"));
     // Converting again goes to the conversion screen with that destination's tab.
     if (photosBuilt) {
       QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
-      accordion->button(302)->click();
+      QVERIFY(clickOn(accordion->button(302)));
       QCOMPARE(program.window->currentScreenName(), QString("conversion"));
       QVERIFY(prepared.wait(30000) || prepared.count() > 0);
       QVERIFY(program.screen->catalogTypeDestination());
@@ -600,7 +591,6 @@ class BrowserTest : public QObject {
     QTest::mouseMove(window, centreInWindow(cell));
     QTRY_VERIFY(reveal->isVisible());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_row_hovered");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
 
     // The wheel over the list reaches the row under the pointer, not the zone over it.
     auto* table = named<QTableWidget>(program.browser, "browserTableView");
@@ -634,7 +624,6 @@ class BrowserTest : public QObject {
     QApplication::sendEvent(window, &move);
     QVERIFY(move.isAccepted());
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_drag_over_list");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
     QDropEvent drop(QPointF(over + QPoint(5, 5)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
@@ -659,7 +648,6 @@ class BrowserTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
     QVERIFY(open->grab().toImage() != unfocused);
     TREMOLINE_CHECK_SCREEN(program.window.get(), "browser_keyboard_focus");
-    TREMOLINE_CHECK_LAYOUT(program.window.get());
   }
 
   // "Open a catalog…" takes a catalog file (double-clicked) and a folder or package (its name typed,
@@ -677,7 +665,6 @@ class BrowserTest : public QObject {
       QVERIFY(name);
       QTest::keyClicks(name, "Family.photoslibrary");
       TREMOLINE_CHECK_SCREEN(&dialog, "catalog_chooser_folder");
-      TREMOLINE_CHECK_LAYOUT(&dialog);
       QTest::keyClick(name, Qt::Key_Return);
       QTRY_VERIFY(!dialog.isVisible());
       QCOMPARE(dialog.result(), int(QDialog::Accepted));

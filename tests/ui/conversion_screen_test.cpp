@@ -20,10 +20,12 @@
 #include <fstream>
 #include <set>
 
+#include "app/app_settings.h"
 #include "app/conversion_screen_model.h"
 #include "app/run_verdict.h"
 #include "app/settings_pane_model.h"
 #include "support/kit/app/app_fixtures.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -101,7 +103,7 @@ class ConversionScreenTest : public QObject {
         QVERIFY(tab);
         if (!tab->isVisible() || checked.count(destination.name)) continue;
         checked.insert(destination.name);
-        tab->click();
+        QVERIFY(clickOn(tab));
         QCOMPARE(program.screen->catalogTypeDestination()->name, destination.name);
         auto* pane = program.screen->currentSettingsViewController();
         QVERIFY(pane);
@@ -142,6 +144,20 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("1"));
   }
 
+  // The stored choice to leave the images' metadata unread reaches the reader the screen opens.
+  void theSettingToSkipTheFilesMetadataReachesTheReader() {
+    for (const bool skip : {false, true}) {
+      TestServices services;
+      services.services().settings->set(app::AppSettings::skipReadingIOPropertiesKey(), skip);
+      tremoline::testing::CapturedKitLog log;
+      Program program(services);
+      QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
+      QVERIFY2(log.has(platform::LogLevel::info, skip ? "\n - skip IO access of images for metadata\n"
+                                                      : "\n - use IO access of images for metadata\n"),
+               log.all().c_str());
+    }
+  }
+
   void tabsAreTheBuiltDestinationsAndTheDefaultFallsBackToTheFirst() {
     TestServices services;
     Program program(services);
@@ -164,10 +180,10 @@ class ConversionScreenTest : public QObject {
     Program program(services);
     QVERIFY(program.open(photoFolder(services.home())));
     const QRect before = program.window->geometry();
-    button(program.screen, "destinationTab_lightroom")->click();
+    QVERIFY(clickOn(button(program.screen, "destinationTab_lightroom")));
     QTest::qWait(20);
     QCOMPARE(program.window->geometry(), before);
-    button(program.screen, "destinationTab_folders")->click();
+    QVERIFY(clickOn(button(program.screen, "destinationTab_captureone")));
     QTest::qWait(20);
     QCOMPARE(program.window->geometry(), before);
     QVERIFY(named<QScrollArea>(program.screen, "catalogSettingsScrollView"));
@@ -289,7 +305,7 @@ class ConversionScreenTest : public QObject {
     TestServices services;
     Program program(services);
     QVERIFY(program.open(photoFolder(services.home())));
-    button(program.screen, "destinationTab_lightroom")->click();
+    QVERIFY(clickOn(button(program.screen, "destinationTab_lightroom")));
     auto* pane = program.screen->settingsPane("lightroom");
     auto* version = qobject_cast<QComboBox*>(pane->control("lightroom-version"));
     auto* structure = qobject_cast<QComboBox*>(pane->control("library-structure"));
@@ -300,11 +316,9 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(version->currentData().toString().toStdString(), pane->conversionOptions().targetLibraryVersion);
     QCOMPARE(structure->currentData().toString(), QString("same-as-original"));
     // A pick writes the options ...
-    version->setCurrentIndex(version->findData("v9"));
-    Q_EMIT version->activated(version->currentIndex());
+    QVERIFY(pickInPopUp(version, "v9"));
     QCOMPARE(pane->conversionOptions().targetLibraryVersion, std::string("v9"));
-    structure->setCurrentIndex(structure->findData("separate-albums-and-projects"));
-    Q_EMIT structure->activated(structure->currentIndex());
+    QVERIFY(pickInPopUp(structure, "separate-albums-and-projects"));
     QCOMPARE(pane->conversionOptions().targetLibraryStructure,
              kit::LibraryStructureExportType::SeparateAlbumsAndProjects);
     // ... and a change of the options shows in the pop-up.
@@ -312,14 +326,14 @@ class ConversionScreenTest : public QObject {
     QCOMPARE(version->currentData().toString(), QString("v12"));
     QVERIFY(!pane->setValue("lightroom-version", "v3"));
     QCOMPARE(version->currentData().toString(), QString("v12"));
-    // Every pane is bound, whatever the source: the preview rows follow the preview rule.
+    // The folder tree's pane, offered for a Lightroom catalog: the preview rows follow the preview rule.
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2)));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_folders")));
     auto* folders = program.screen->settingsPane("folders");
     QVERIFY(folders->findChild<QWidget*>("row_preview-quality")->isHidden());
-    QVERIFY(folders->setValue("previews", "always"));
+    QVERIFY(pickInPopUp(qobject_cast<QComboBox*>(folders->control("previews")), "always"));
     QVERIFY(!folders->findChild<QWidget*>("row_preview-quality")->isHidden());
-    auto* suffix = qobject_cast<QLineEdit*>(folders->control("preview-suffix"));
-    suffix->setText("_pv");
-    Q_EMIT suffix->textEdited("_pv");
+    QVERIFY(typeInto(qobject_cast<QLineEdit*>(folders->control("preview-suffix")), "_pv"));
     QCOMPARE(folders->conversionOptions().previewFileNameSuffix, std::string("_pv"));
     QCOMPARE(named<QLabel>(folders, "previewNamingExample")->text(),
              QString::fromStdString(app::previewNamingExample("_pv")));
@@ -335,15 +349,20 @@ class ConversionScreenTest : public QObject {
     TestServices services;
     Program program(services);
     QVERIFY(program.open(photoFolder(services.home())));
-    button(program.screen, "destinationTab_lightroom")->click();
+    QVERIFY(clickOn(button(program.screen, "destinationTab_lightroom")));
     auto* size = named<NumberScrollView>(program.screen, "estimatedSizeView");
     auto* unit = named<NumberScrollView>(program.screen, "estimatedSizeUnitView");
     QVERIFY(size->text() != "Zero");
-    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "no"));
+    auto* copy = qobject_cast<QCheckBox*>(program.screen->settingsPane("lightroom")->control("copy"));
+    QVERIFY(copy && copy->isChecked());
+    QVERIFY(scrollIntoView(copy));
+    QVERIFY(clickOn(copy));
+    QVERIFY(!copy->isChecked());
     // Referenced masters are not copied any more: nothing is written.
     QCOMPARE(size->text(), QString("Zero"));
     QCOMPARE(unit->text(), QString("KB"));
-    QVERIFY(program.screen->settingsPane("lightroom")->setValue("copy", "yes"));
+    QVERIFY(clickOn(copy));
+    QVERIFY(copy->isChecked());
     QVERIFY(size->text() != "Zero");
     QVERIFY(named<NumberScrollView>(program.screen, "estimatedTimeView")->text().endsWith("s"));
   }
@@ -367,13 +386,13 @@ class ConversionScreenTest : public QObject {
     const auto out = services.home() / "out";
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
-    button(program.screen, "convertButton")->click();  // to the destination page
+    QVERIFY(clickOn(button(program.screen, "convertButton")));  // to the destination page
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
     QVERIFY(shown(program.screen, "BrowseViewController"));
-    button(program.screen, "browseDestinationButton")->click();
+    QVERIFY(clickOn(button(program.screen, "browseDestinationButton")));
     QCOMPARE(named<QLabel>(program.screen, "destinationPath")->text(), services.chosenFolder);
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_page");
-    button(program.screen, "convertButton")->click();  // convert
+    QVERIFY(clickOn(button(program.screen, "convertButton")));  // convert
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
     // The progress page, as the run starts: a bar per kind at 0, no mark.
     const QStringList kinds{"master", "version", "video", "faces", "album"};
@@ -403,7 +422,8 @@ class ConversionScreenTest : public QObject {
              QString("volumes-offline"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_question_live_volumes-offline");
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
-    button(program.screen, "convertButton")->click();  // cancel
+    // The question lies over the screen: its Cancel is what the pointer reaches.
+    QVERIFY(clickOn(named<QPushButton>(named<QWidget>(program.screen, "alertSheet"), "alertButton_cancel")));
     QVERIFY(ended.wait(20000) || ended.count() > 0);
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
@@ -429,17 +449,17 @@ class ConversionScreenTest : public QObject {
     const auto out = services.home() / "out";
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
-    button(program.screen, "convertButton")->click();
-    button(program.screen, "browseDestinationButton")->click();
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
+    QVERIFY(clickOn(button(program.screen, "browseDestinationButton")));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
-    button(program.screen, "convertButton")->click();
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
     QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "alertSheet"), 20000);
     // Every question is answered with its first choice, which goes on.
     while (!(ended.count() > 0 || ended.wait(200))) {
       if (!shown(program.screen, "alertSheet")) continue;
       auto* first = defaultAlertButton(program.screen);
       QVERIFY(first);
-      first->click();
+      QVERIFY(clickOn(first));
     }
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto& report = program.screen->lastReport();
@@ -508,14 +528,14 @@ class ConversionScreenTest : public QObject {
     const auto out = services.home() / "out";
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
-    button(program.screen, "destinationTab_lightroom")->click();
-    button(program.screen, "convertButton")->click();
-    button(program.screen, "browseDestinationButton")->click();
+    QVERIFY(clickOn(button(program.screen, "destinationTab_lightroom")));
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
+    QVERIFY(clickOn(button(program.screen, "browseDestinationButton")));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
-    button(program.screen, "convertButton")->click();
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
     while (!(ended.count() > 0 || ended.wait(200))) {
       if (!shown(program.screen, "alertSheet")) continue;
-      defaultAlertButton(program.screen)->click();
+      QVERIFY(clickOn(defaultAlertButton(program.screen)));
     }
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto& report = program.screen->lastReport();
@@ -523,11 +543,11 @@ class ConversionScreenTest : public QObject {
     QVERIFY(fs::exists(*report->writtenPath));
     auto* open = button(program.screen, "openCatalogButton");
     QVERIFY(open->isVisible());
-    open->click();
+    QVERIFY(clickOn(open));
     QCOMPARE(services.alerts.size(), 1);
     QVERIFY(services.alerts.first().contains("not installed"));
     QVERIFY(services.opened.isEmpty());
-    button(program.screen, "openInFinderButton")->click();
+    QVERIFY(clickOn(button(program.screen, "openInFinderButton")));
     QCOMPARE(services.opened, QStringList{"reveal " + QString::fromStdString(*report->writtenPath)});
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_finished_lightroom");
   }
@@ -558,7 +578,7 @@ class ConversionScreenTest : public QObject {
     QVERIFY(!shown(program.screen, "convertButton"));
     QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("3"));
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_analysis_only");
-    button(program.screen, "convertThisProjectButton")->click();
+    QVERIFY(clickOn(button(program.screen, "convertThisProjectButton")));
     QCOMPARE(program.screen->displayMode(), Screen::ConversionViewMode::Conversion);
     QVERIFY(!shown(program.screen, "convertView"));
     QVERIFY(shown(program.screen, "convertButton"));
@@ -571,9 +591,9 @@ class ConversionScreenTest : public QObject {
     const auto out = services.home() / "out";
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
-    button(program->screen, "convertButton")->click();
-    button(program->screen, "browseDestinationButton")->click();
-    button(program->screen, "convertButton")->click();
+    QVERIFY(clickOn(button(program->screen, "convertButton")));
+    QVERIFY(clickOn(button(program->screen, "browseDestinationButton")));
+    QVERIFY(clickOn(button(program->screen, "convertButton")));
     QTRY_VERIFY_WITH_TIMEOUT(shown(program->screen, "alertSheet"), 20000);
     QElapsedTimer timer;
     timer.start();
@@ -591,9 +611,9 @@ class ConversionScreenTest : public QObject {
     const auto out = services.home() / "out";
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
-    button(program.screen, "convertButton")->click();
-    button(program.screen, "browseDestinationButton")->click();
-    button(program.screen, "convertButton")->click();
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
+    QVERIFY(clickOn(button(program.screen, "browseDestinationButton")));
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
     QTRY_VERIFY_WITH_TIMEOUT(shown(program.screen, "alertSheet"), 20000);
     services.confirmAnswer = false;
     program.window->requestQuit();

@@ -32,7 +32,6 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
-#include "support/layout_checks.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/alert_sheet.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -132,20 +131,6 @@ void setAutoSync(const fs::path& catalog) {
   sqlite3_close(db);
 }
 
-// Picks the value `data` of a pop-up by the keyboard, as a user does once it is open.
-void pickInPopUp(const Program& program, QComboBox* popUp, const QString& data) {
-  QVERIFY(popUp);
-  program.click(popUp);
-  QTRY_VERIFY(popUp->view()->isVisible());
-  const int index = popUp->findData(data);
-  QVERIFY(index >= 0);
-  while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
-  while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
-  QTest::keyClick(popUp->view(), Qt::Key_Return);
-  QTRY_VERIFY(!popUp->view()->isVisible());
-  QCOMPARE(popUp->currentData().toString(), data);
-}
-
 QStringList buttonTitles(AlertSheet* alert) {
   QStringList titles;
   for (auto* button : alert->findChildren<QPushButton*>()) {
@@ -193,18 +178,37 @@ class ConversionStatesTest : public QObject {
     }
     QCOMPARE(shownTabs, int(app::DestinationTable::shared().destinations().size()) - 1);
     QVERIFY2(bar->look() != DestinationTabBar::Look::wide, "the smallest window has no room for wide tabs");
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_options"));
     // A wide window gives the tabs their full width, spaced as the window allows.
     program.window->resize(1900, 900);
     QTest::qWait(50);
     if (program.window->width() >= 1500) QCOMPARE(bar->look(), DestinationTabBar::Look::wide);
+    // Between the smallest and the widest window the screen takes, no tab and no option is cut,
+    // whichever tab is chosen: each width changes how the tabs share the row.
+    const int widest = program.window->windowHandle()->screen()->availableGeometry().width();
+    for (const int width : {program.window->minimumWidth(), 1024, 1180, 1280, 1366, 1440, widest}) {
+      if (width > widest || width < program.window->minimumWidth()) continue;
+      program.window->resize(width, program.window->minimumHeight());
+      QTest::qWait(50);
+      for (const auto& destination : app::DestinationTable::shared().destinations()) {
+        auto* tab = bar->tab(destination.name);
+        if (!tab->isVisible()) continue;
+        program.click(tab);
+        QVERIFY(tab->isChecked());
+        const QStringList problems = layoutProblems(program.window);
+        QVERIFY2(problems.isEmpty(),
+                 qPrintable(QString("%1 points wide, %2 chosen:\n%3")
+                                .arg(width)
+                                .arg(QString::fromStdString(destination.name), problems.join("\n"))));
+      }
+      if (width == 1280) TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_options_1280"));
+    }
     // The keyboard reaches the tabs, and the focused one is in view.
     program.window->resize(program.window->minimumSize());
     QTest::qWait(50);
     bar->tab("folders")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(program.window, Qt::Key_Tab);
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
+    TREMOLINE_CHECK_LAYOUT(program.window);
   }
 
   void aCaptureOneInstallationThatCannotBeReadIsAskedAbout() {
@@ -220,7 +224,6 @@ class ConversionStatesTest : public QObject {
              qPrintable(sheet(program)->message()));
     QCOMPARE(sheet(program)->style(), AlertSheet::Style::critical);
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Continue"}));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_captureone-calibration"));
     // Escape is the Cancel of the alert: the run stops, nothing is left.
     QTest::keyClick(program.window->focusWidget(), Qt::Key_Escape);
@@ -253,7 +256,6 @@ class ConversionStatesTest : public QObject {
     QVERIFY(locate);
     QCOMPARE(locate->text(), QString("Locate…"));
     QCOMPARE(alert->findChild<QLabel*>("alertRowText_0")->text(), QString("Travel Disk (2 masters)"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-offline"));
     // The chooser is cancelled first: the alert stays as it was.
     services.folderAnswers = {QString()};
@@ -274,7 +276,6 @@ class ConversionStatesTest : public QObject {
     int exports = 0;
     for (const auto& entry : fs::directory_iterator(services.home() / "out")) exports += entry.is_directory();
     QCOMPARE(exports, 1);
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_finished_after_locate"));
 
     // The next launch, the same catalog: no alert, the masters are found where they were located.
@@ -305,7 +306,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(alert->style(), AlertSheet::Style::warning);
     QCOMPARE(buttonTitles(alert), (QStringList{"Cancel", "Continue"}));
     QCOMPARE(alert->findChild<QLabel*>("alertRowText_0")->text(), QString("/Users/anna/Pictures"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_missing-root-folders"));
     const auto moved = movedPhotos(services.home() / "Pictures copy", 2) / "Photos";
     services.folderAnswers = {QString::fromStdString(moved.string())};
@@ -313,7 +313,7 @@ class ConversionStatesTest : public QObject {
     auto* locate = alert->findChild<QPushButton*>("alertRowAction_0");
     for (int i = 0; i < 4 && !locate->hasFocus(); ++i) QTest::keyClick(program.window->focusWidget(), Qt::Key_Tab);
     QVERIFY(locate->hasFocus());
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
+    TREMOLINE_CHECK_LAYOUT(program.window);
     QTest::keyClick(locate, Qt::Key_Space);
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
@@ -333,7 +333,6 @@ class ConversionStatesTest : public QObject {
     QVERIFY(sheet(program)->message().endsWith("next to each offline volume name."));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed and Ignore Offline Masters"}));
     QVERIFY(sheet(program)->findChild<QPushButton*>("alertRowAction_0"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-required"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
     QVERIFY(waitForEnd(ended));
@@ -359,7 +358,6 @@ class ConversionStatesTest : public QObject {
     QVERIFY(sheet(program)->message().endsWith("Tremoline will maintain the link to those referenced files."));
     QCOMPARE(sheet(program)->style(), AlertSheet::Style::informational);
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed"}));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-linked"));
     QTest::keyClick(program.window->focusWidget(), Qt::Key_Escape);
     QVERIFY(waitForEnd(ended));
@@ -377,7 +375,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(sheet(program)->title(), QString("Converting an Apple Photos library"));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Continue"}));
     QCOMPARE(sheet(program)->style(), AlertSheet::Style::critical);
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_photos-source"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
     QVERIFY(waitForEnd(ended));
@@ -399,7 +396,6 @@ class ConversionStatesTest : public QObject {
     startRun(program, services, "folders", services.home() / "out");
     QVERIFY(waitForAlert(program, "iview-source", ended));
     QCOMPARE(sheet(program)->title(), QString("Converting an iView MediaPro catalog"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_iview-source"));
     // Return presses the default button, Continue.
     QTest::keyClick(program.window->focusWidget(), Qt::Key_Return);
@@ -415,14 +411,12 @@ class ConversionStatesTest : public QObject {
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 1)));
     program.click(program.window->findChild<QWidget*>("destinationTab_folders"));
     auto* previews = qobject_cast<QComboBox*>(program.screen->settingsPane("folders")->control("previews"));
-    program.window->findChild<QScrollArea*>("catalogSettingsScrollView")->ensureWidgetVisible(previews);
-    pickInPopUp(program, previews, "always");
+    QVERIFY(pickInPopUp(previews, "always"));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     startRun(program, services, "folders", services.home() / "out");
     QVERIFY(waitForAlert(program, "previews-all", ended));
     QCOMPARE(sheet(program)->title(), QString("Every preview will be imported"));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Continue", "Review Options"}));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_previews-all"));
     // Reviewing the options stops the run and brings the settings back.
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_review-options"));
@@ -433,13 +427,12 @@ class ConversionStatesTest : public QObject {
     QVERIFY(program.open(tremoline::testing::writeTakeoutExport(services.home() / "Takeout")));
     program.click(program.window->findChild<QWidget*>("destinationTab_folders"));
     ended.clear();
-    if (previews->currentData().toString() != "always") pickInPopUp(program, previews, "always");
+    if (previews->currentData().toString() != "always") QVERIFY(pickInPopUp(previews, "always"));
     startRun(program, services, "folders", services.home() / "out-takeout");
     QVERIFY(waitForAlert(program, "no-previews", ended));
     QCOMPARE(sheet(program)->title(), QString("The catalog has no previews"));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Continue"}));
     QCOMPARE(sheet(program)->style(), AlertSheet::Style::warning);
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_no-previews"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_abort"));
     QVERIFY(waitForEnd(ended));
@@ -456,13 +449,11 @@ class ConversionStatesTest : public QObject {
     QVERIFY(waitForAlert(program, "masters-synced", ended));
     QCOMPARE(sheet(program)->title(), QString("Some masters are still in the cloud"));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Continue"}));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_masters-synced"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_continue"));
     QVERIFY(waitForAlert(program, "photo-streams", ended));
     QCOMPARE(sheet(program)->title(), QString("Photos of shared photo streams"));
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Abort", "Ignore Photo Streams", "Process Photo Streams"}));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_photo-streams"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_abort"));
     QVERIFY(waitForEnd(ended));
@@ -486,7 +477,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancel"));
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
              QString("Cancel the conversion of the selected library"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_progress"));
     program.click("convertButton");
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
@@ -497,7 +487,6 @@ class ConversionStatesTest : public QObject {
     for (const auto& entry : fs::recursive_directory_iterator(out))
       QVERIFY2(entry.is_directory(), entry.path().c_str());
     QVERIFY(services.history->events().empty());
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled"));
   }
 
@@ -518,7 +507,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Done"));
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
              QString("Want to convert another library? It's this way."));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_complete"));
     // The result's rows are reached with the wheel.
     auto* table = named<QTableWidget>(program.screen, "catalogCreatorResultTableView");
@@ -538,7 +526,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(app::runVerdict(*program.screen->lastReport()).outcome, app::RunOutcome::incomplete);
     QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
              QString("Partly converted into File System"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_partial"));
 
     // Nothing reachable: converted anyway, nothing arrives, and the screen says so.
@@ -550,7 +537,6 @@ class ConversionStatesTest : public QObject {
     QVERIFY(waitForEnd(ended));
     QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
              QString("Nothing was converted into File System"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_nothing"));
 
     // The catalog goes between its summary and its run: the run fails, and says why.
@@ -563,7 +549,6 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
     QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), QString("The conversion cannot start"));
     QVERIFY(named<QLabel>(program.screen, "errorDetail")->text().contains("Catalog.lrcat"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_failed"));
     program.click("backButtonIfError");
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
@@ -580,7 +565,6 @@ class ConversionStatesTest : public QObject {
     QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(program.window->currentScreenName(), QString("history"));
     QVERIFY(shown(history, "historyEmpty"));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history_empty"));
     program.click(history->findChild<QWidget*>("historyBackButton"));
     QVERIFY(program.window->currentScreenName() != "history");
@@ -612,7 +596,6 @@ class ConversionStatesTest : public QObject {
     QVERIFY(older->findChild<ElidedLabel*>("historyDestinationPath")
                 ->fullText()
                 .contains(QDir::toNativeSeparators(written)));
-    TREMOLINE_CHECK_SCREEN_LAYOUT(program.window);
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history"));
     auto* list = history->findChild<QScrollArea*>("historyList");
     list->ensureWidgetVisible(older->findChild<QPushButton*>("historyOpenLog"));

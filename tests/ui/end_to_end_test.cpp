@@ -2,13 +2,19 @@
 // tree through the screens, as a user would do it.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
@@ -19,6 +25,7 @@
 #include "ui/desktop_program.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
+#include "ui/platform/app_logger.h"
 
 using namespace tremoline;
 using namespace tremoline::ui;
@@ -38,6 +45,19 @@ class EndToEndTest : public QObject {
     fs::create_directories(out);
     services.chosenFolder = QString::fromStdString(out.string());
 
+    // What the program logs on the way, from its own logger; a run logs from its own thread.
+    auto logged = std::make_shared<std::pair<std::mutex, QStringList>>();
+    appLogger()->addCallbackDestination(platform::LogLevel::verbose,
+                                        [logged](platform::LogLevel, const std::string& line) {
+                                          std::lock_guard lock(logged->first);
+                                          logged->second << QString::fromStdString(line);
+                                        });
+    const auto quiet = qScopeGuard([] { appLogger()->removeAllDestinations(); });
+    const auto hasLine = [logged](const QString& text) {
+      std::lock_guard lock(logged->first);
+      return std::any_of(logged->second.begin(), logged->second.end(),
+                         [&](const QString& line) { return line.contains(text); });
+    };
     std::unique_ptr<MainWindow> window(buildMainWindow(services.services()));
     window->resize(1280, 860);
     window->show();
@@ -58,11 +78,15 @@ class EndToEndTest : public QObject {
     QVERIFY(cached && cached->catalogInfo);
     QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
 
-    named<QPushButton>(screen, "destinationTab_folders")->click();
-    named<QPushButton>(screen, "convertButton")->click();
-    named<QPushButton>(screen, "browseDestinationButton")->click();
+    QVERIFY2(hasLine("Catalog info \n {"), "missing from the log");
+    QVERIFY(clickOn(named<QPushButton>(screen, "destinationTab_folders")));
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
+    QVERIFY(clickOn(named<QPushButton>(screen, "browseDestinationButton")));
     QSignalSpy ended(screen, &Screen::conversionEnded);
-    named<QPushButton>(screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
+    QVERIFY2(hasLine("conversionDidStart for location: " +
+                     QFileInfo(QString::fromStdString(catalog.string())).completeBaseName()),
+             "missing from the log");
     // Any pre-flight question is answered with its first, proceeding choice.
     while (!(ended.count() > 0 || ended.wait(200))) {
       auto* sheet = screen->findChild<QWidget*>("alertSheet");
@@ -73,6 +97,7 @@ class EndToEndTest : public QObject {
       }
     }
     QCOMPARE(screen->idleState(), Screen::ConversionState::finished);
+    QVERIFY(hasLine("The conversion controller confirms that the coordinator completed the preparation"));
     QCOMPARE(screen->currentBottomViewType(), Screen::BottomViewType::BottomViewFinished);
     const auto& report = screen->lastReport();
     QVERIFY(report && report->result && report->writtenPath);
@@ -109,7 +134,7 @@ class EndToEndTest : public QObject {
     // Done leaves the screen.
     int left = 0;
     screen->completionHandler = [&] { ++left; };
-    named<QPushButton>(screen, "convertButton")->click();
+    QVERIFY(clickOn(named<QPushButton>(screen, "convertButton")));
     QCOMPARE(left, 1);
   }
 };

@@ -45,6 +45,7 @@ class KitTest : public QObject {
     result->setGeometry(0, 50, 400, 200);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     QTRY_COMPARE(heard.size(), 3);
     QCOMPARE(heard, (QStringList{"tabs refreshHorizontal", "result refreshVertical", "result refreshHorizontal"}));
     QCOMPARE(tabs->savedSized(), QSizeF(400, 40));
@@ -204,6 +205,7 @@ class KitTest : public QObject {
     board.resize(200, 100);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     QImage drawn = board.grab().toImage();
     // One strip and the two letters, each held by both.
     QCOMPARE(cache.size(), 3u);
@@ -254,6 +256,7 @@ class KitTest : public QObject {
     board.setPalette(black);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     const QImage drawn = board.grab().toImage();
     // The ink of the ones lies in the middle of the counter, not against the left of each cell (a
     // one of Inter is a third narrower than its widest digit).
@@ -391,6 +394,7 @@ class KitTest : public QObject {
     });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TREMOLINE_CHECK_LAYOUT(&window);
     QVERIFY(!window.close());
     QCOMPARE(asked, 1);
     QVERIFY(window.isVisible());
@@ -456,6 +460,7 @@ class KitTest : public QObject {
     selector->setNavigateUsingKeyboards(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TREMOLINE_CHECK_LAYOUT(&window);
     selector->setFocus();
     selector->selectComponent(0);
     QTest::keyClick(selector, Qt::Key_Right);
@@ -506,6 +511,7 @@ class KitTest : public QObject {
     view.setDensityFunction(counts);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TREMOLINE_CHECK_LAYOUT(&view);
     const auto& bins = view.bins();
     QCOMPARE(bins.bins, app::timelineBins(counts, TimelineDensityView::kNumberOfIntervals).bins);
     const auto peaks = view.peaks();
@@ -551,6 +557,7 @@ class KitTest : public QObject {
     view.setDensityFunction(counts);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TREMOLINE_CHECK_LAYOUT(&view);
     QCOMPARE(view.growth(), 1.0);
     // Separators at 2020, 2021 and 2022, labelled but the last.
     const auto axis = view.yearAxis();
@@ -607,6 +614,7 @@ class KitTest : public QObject {
     board.resize(200, 44);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     auto* angle = popUp->rightIcon();
     QVERIFY(angle && angle->isVisible());
     QCOMPARE(angle->geometry(), QRect(180 - 25, 2, 20, 22));
@@ -624,6 +632,7 @@ class KitTest : public QObject {
     board.hide();
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     QCOMPARE(popUp->findChildren<Label*>("flatPopUpRightIcon").size(), 1);
     QCOMPARE(angle->pixmap().toImage(), firstAngle);
     // Every look its own pair; the open one has the white outline, the on one no fill.
@@ -687,6 +696,7 @@ class KitTest : public QObject {
     board.resize(640, 280);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
+    TREMOLINE_CHECK_LAYOUT(&board);
     QVERIFY(popUp->rightIcon() && disabledPopUp->rightIcon());
     TREMOLINE_CHECK_SCREEN(&board, "kit_widgets");
   }

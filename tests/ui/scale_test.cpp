@@ -56,7 +56,6 @@ class ScaleTest : public QObject {
     const QString offMain = buttonOffScreen(window.get());
     QVERIFY2(offMain.isEmpty(), qPrintable(offMain));
     TREMOLINE_CHECK_SCREEN(window.get(), "main_window_" + scaleName(window.get()));
-    TREMOLINE_CHECK_LAYOUT(window.get());
 
     platform::Settings settings(services.home() / "prefs.json");
     OnBoardingDialog intro(settings);
@@ -66,21 +65,18 @@ class ScaleTest : public QObject {
     const QString offIntro = buttonOffScreen(&intro);
     QVERIFY2(offIntro.isEmpty(), qPrintable(offIntro));
     TREMOLINE_CHECK_SCREEN(&intro, "onboarding_" + scaleName(&intro));
-    TREMOLINE_CHECK_LAYOUT(&intro);
 
     ReleaseNotesWindow notes(&settings);
     notes.show();
     QVERIFY(QTest::qWaitForWindowExposed(&notes));
     QVERIFY(notes.frameGeometry().height() <= available.height());
     TREMOLINE_CHECK_SCREEN(&notes, "release_notes_" + scaleName(&notes));
-    TREMOLINE_CHECK_LAYOUT(&notes);
 
     // Each page of the tour, stepped through with the mouse, fits with its buttons.
     auto* next = named<QPushButton>(&intro, "nextButton");
     for (int page = 2; page <= 3; ++page) {
       QTest::mouseClick(next, Qt::LeftButton);
       TREMOLINE_CHECK_SCREEN(&intro, QString("onboarding_page_%1_").arg(page) + scaleName(&intro));
-      TREMOLINE_CHECK_LAYOUT(&intro);
       QVERIFY2(buttonOffScreen(&intro).isEmpty(), qPrintable(buttonOffScreen(&intro)));
     }
     intro.close();
@@ -93,13 +89,11 @@ class ScaleTest : public QObject {
                       QPoint(6, named<QCheckBox>(&preferences, "showOnBoardingCheckBox")->height() / 2));
     QVERIFY(!onboardingShownAtStart(settings));
     TREMOLINE_CHECK_SCREEN(&preferences, "preferences_" + scaleName(&preferences));
-    TREMOLINE_CHECK_LAYOUT(&preferences);
 
     AboutWindow about(services.services());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     TREMOLINE_CHECK_SCREEN(&about, "about_" + scaleName(&about));
-    TREMOLINE_CHECK_LAYOUT(&about);
     QVERIFY2(buttonOffScreen(&about).isEmpty(), qPrintable(buttonOffScreen(&about)));
   }
 };

@@ -33,6 +33,7 @@
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_recognition.h"
 #include "platform/apps/app_locator.h"
+#include "ui/conversion/elided_label.h"
 #include "ui/kit/animation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/fonts.h"
@@ -165,6 +166,7 @@ void DragnDropView::takeDrop(QDropEvent* event) {
   const auto offer = offerFor(event->mimeData());
   fadeOutDropZone();
   if (!offer) {
+    TREMOLINE_APP_LOG(error, "Drop case not properly handled");
     event->ignore();
     return;
   }
@@ -218,9 +220,14 @@ CatalogBrowserCellView::CatalogBrowserCellView(const kit::CatalogLocation& locat
   cloud_->hide();
   // Catalogs of one name ("Lightroom Catalog" in each year's folder) are told apart by where they lie.
   const QString folder = QDir::toNativeSeparators(QFileInfo(text(location.url().value_or(""))).absolutePath());
-  auto* where = makeLabel({}, FontRole::regular, 10, "catalogPathLabel", this);
-  where->setText(where->fontMetrics().elidedText(folder, Qt::ElideMiddle, 520));
-  where->setToolTip(folder);
+  // The path gives way to the name when the row is short: it is shortened in the middle, whole in
+  // its tooltip.
+  auto* where = new ElidedLabel(this, Qt::ElideMiddle);
+  where->setObjectName("catalogPathLabel");
+  where->setFont(uiFont(FontRole::regular, 10));
+  where->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  where->setMaximumWidth(520);
+  where->setFullText(folder);
   QPalette quiet = where->palette();
   quiet.setColor(QPalette::WindowText, namedColor("TextSecondary"));
   where->setPalette(quiet);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -29,8 +30,8 @@
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
 #include "platform/settings/settings.h"
-#include "ui/conversion/conversion_resize_views.h"
 #include "ui/conversion/alert_sheet.h"
+#include "ui/conversion/conversion_resize_views.h"
 #include "ui/conversion/destination_tab_bar.h"
 #include "ui/conversion/elided_label.h"
 #include "ui/conversion/preflight_alert.h"
@@ -42,6 +43,7 @@
 #include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
+#include "ui/platform/app_logger.h"
 #include "ui/platform/notification_service.h"
 
 namespace tremoline::ui {
@@ -615,7 +617,8 @@ void ConversionViewController::buildOverlays() {
   veilColumn->addWidget(caption);
   convertThisProjectButton_ =
       makeButton(convertView_, "convertThisProjectButton", uiText("ConversionController.Action.ConvertThisProject"));
-  convertThisProjectButton_->setFixedSize(250, 30);
+  // 250 by 30 points, or what the style's button margins need around the caption.
+  convertThisProjectButton_->setFixedSize(250, std::max(30, convertThisProjectButton_->minimumSizeHint().height()));
   convertThisProjectButton_->setOnAnimationDuration(0);
   convertThisProjectButton_->setColors(namedColor("Transparent"), namedColor("Transparent"), Qt::white,
                                        namedColor("LineColor"), Qt::white, Qt::white);
@@ -853,11 +856,13 @@ void ConversionViewController::openCatalog(const QString& path, ConversionViewMo
   applyLocatedFolders();
   QPointer<ConversionViewController> self(this);
   const std::string source = utf8(sourcePath_);
-  loader_ = std::thread([self, source, generation] {
+  const bool skipFileMetadata =
+      services_.settings != nullptr && app::AppSettings(*services_.settings).skipReadingIOProperties();
+  loader_ = std::thread([self, source, generation, skipFileMetadata] {
     std::optional<app::CatalogAnalysis> analysis;
     QString error;
     try {
-      analysis = app::analyseCatalog(source);
+      analysis = app::analyseCatalog(source, skipFileMetadata);
     } catch (const std::exception& e) {
       error = QString::fromStdString(kit::localizedDescriptionOf(e));
     }
@@ -891,6 +896,7 @@ void ConversionViewController::showCatalogError(const QString& message) {
 }
 
 void ConversionViewController::showCatalogSummary(const app::CatalogAnalysis& analysis) {
+  if (const auto json = analysis.info.toJSON()) TREMOLINE_APP_LOG(debug, "Catalog info \n " + *json + "\n");
   analysis_ = analysis;
   sourceKind_ = analysis.info.type;
   prepared_ = true;
@@ -1099,6 +1105,7 @@ void ConversionViewController::startConversion() {
   showKindBars();
   setBottomView(BottomViewType::BottomViewProgress);
   setIdleState(ConversionState::running);
+  Q_EMIT conversionStarted(catalogName_->fullText());
   runSession(QString::fromStdString(folder.string()));
 }
 
@@ -1127,6 +1134,11 @@ void ConversionViewController::runSession(const QString& folder) {
           if (self) self->showProgress(progress);
         },
         Qt::QueuedConnection);
+  };
+  observer.stateChanged = [](app::SessionState state) {
+    if (state == app::SessionState::running) {
+      TREMOLINE_APP_LOG(info, "The conversion controller confirms that the coordinator completed the preparation");
+    }
   };
   // A question waits on the conversion's thread until the user answers its alert.
   observer.answer = [self, flag](const app::SessionQuestion& question) -> std::optional<std::string> {
@@ -1479,9 +1491,8 @@ bool ConversionViewController::mayClose() {
                                                                : app::SessionState::idle) == app::QuitDecision::close) {
     return true;
   }
-  const bool quit =
-      services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
-                                             uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
+  const bool quit = services_.confirm && services_.confirm(uiText("Window.Alert.AttemptToCloseWhileRunning.Title"),
+                                                           uiText("Window.Alert.AttemptToCloseWhileRunning.Message"));
   if (!quit) return false;
   cancelConversion();
   joinWorker();

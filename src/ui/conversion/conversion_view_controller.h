@@ -102,6 +102,8 @@ class ConversionViewController : public QWidget {
 
  Q_SIGNALS:
   void catalogPrepared();
+  /// A run of the catalog named `name` has started.
+  void conversionStarted(const QString& name);
   void conversionEnded();
   void stateChanged();
   /// A pre-flight alert is shown and waits for its answer.

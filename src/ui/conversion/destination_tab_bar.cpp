@@ -50,6 +50,17 @@ int DestinationTabButton::naturalWidth(bool stacked) const {
   return stacked ? std::max(kIconStacked, textWidth) + 14 : kIconBeside + 8 + textWidth + 28;
 }
 
+QSize DestinationTabButton::sizeHint() const {
+  return {naturalWidth(stacked_), stacked_ ? kStackedHeight : DestinationTabBar::tabHeight};
+}
+
+QSize DestinationTabButton::minimumSizeHint() const {
+  // The mark and the name with no padding around them: beside each other, or the name under the mark.
+  const int textHeight = QFontMetrics(font()).height();
+  if (stacked_) return {naturalWidth(true) - 14, kIconStacked + 2 + textHeight + 4};
+  return {naturalWidth(false) - 28, std::max(kIconBeside, textHeight) + 4};
+}
+
 void DestinationTabButton::enterEvent(QEnterEvent* event) {
   QPushButton::enterEvent(event);
   hovered_ = true;

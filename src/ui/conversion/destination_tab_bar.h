@@ -20,6 +20,10 @@ class DestinationTabButton : public QPushButton {
   bool isStacked() const { return stacked_; }
   /// The width the title and mark take, side by side or stacked.
   int naturalWidth(bool stacked) const;
+  /// What the tab draws, not what the style would give a push button with this text and icon: the
+  /// bar places the tabs by these.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ui/kit/animation.h"
 #include "ui/kit/fonts.h"
@@ -86,7 +87,8 @@ QPushButton* ButtonBarAccordion::makeButton(const AccordionItem& item) {
   } else {
     button->setText(item.caption);
     button->setFont(uiFont(FontRole::regular, 12));
-    button->setFixedHeight(26);
+    // 26 points, or what the style's button margins need around the caption.
+    button->setFixedHeight(std::max(26, button->minimumSizeHint().height()));
     button->setVisible(false);
   }
   return button;

@@ -2,16 +2,14 @@
 
 #include <QtTest/qtestspontaneevent.h>
 
-#include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QBoxLayout>
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -58,138 +56,6 @@ int pixelsOffBackground(const QImage& image) {
     }
   }
   return count;
-}
-
-namespace {
-
-QString describe(const QWidget* widget) {
-  QString name = widget->objectName();
-  if (name.isEmpty()) {
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) name = "label '" + label->text().left(40) + "'";
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-      name = "button '" + button->text().left(40) + "'";
-    }
-  }
-  return QString("%1 (%2)").arg(name, widget->metaObject()->className());
-}
-
-QString rectText(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
-// Inside a scroll area's viewport a control may lie out of sight: it is scrolled, not cut off.
-bool scrolled(const QWidget* widget, const QWidget* window) {
-  for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window; up = up->parentWidget()) {
-    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
-        area != nullptr && area->viewport() == up) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool isControl(const QWidget* widget) {
-  return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
-         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget);
-}
-
-}  // namespace
-
-QString layoutFaults(QWidget* shownWidget) {
-  QWidget* window = shownWidget->window();
-  QStringList faults;
-  QApplication::processEvents();
-  if (const QScreen* screen = window->screen()) {
-    const QRect available = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    if (frame.width() > available.width() || frame.height() > available.height()) {
-      faults << QString("the window %1 is larger than the screen's %2").arg(rectText(frame), rectText(available));
-    }
-  }
-  const QRect inWindow = window->rect();
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(window) || widget->isWindow() || !isControl(widget) || widget->size().isEmpty()) continue;
-    if (scrolled(widget, window)) continue;
-    const QRect placed(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    if (!inWindow.contains(placed)) {
-      faults << describe(widget) + " at " + rectText(placed) + " lies outside the window " + rectText(inWindow);
-      continue;
-    }
-    if (QWidget* holder = widget->parentWidget(); holder != nullptr && !holder->rect().contains(widget->geometry())) {
-      faults << describe(widget) + " at " + rectText(widget->geometry()) + " is cut off by " + describe(holder) +
-                    " of " + rectText(holder->rect());
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-      const bool plain = label->textFormat() == Qt::PlainText ||
-                         (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
-      if (label->wordWrap() && !label->text().isEmpty()) {
-        // A wrapped text needs the height of all its lines at the width it has.
-        const int needed = label->heightForWidth(label->width());
-        if (needed > label->height() + 2) {
-          faults << describe(label) + QString(" wraps '%1' into %2 but needs a height of %3")
-                                          .arg(label->text().left(60), rectText(label->rect()))
-                                          .arg(needed);
-        }
-      }
-      if (const QPixmap picture = label->pixmap(); !picture.isNull()) {
-        const QSize drawn = picture.deviceIndependentSize().toSize();
-        if (drawn.width() > label->contentsRect().width() + 1 || drawn.height() > label->contentsRect().height() + 1) {
-          faults << describe(label) + QString(" shows a picture of %1x%2 in %3")
-                                          .arg(drawn.width())
-                                          .arg(drawn.height())
-                                          .arg(rectText(label->contentsRect()));
-        }
-      }
-      if (!label->wordWrap() && plain && !label->text().isEmpty() && !label->text().contains('\n')) {
-        const QFontMetrics metrics(label->font());
-        const QRect room = label->contentsRect();
-        const int needed = metrics.horizontalAdvance(label->text());
-        if (needed > room.width() + 1 || metrics.height() > room.height() + 2) {
-          faults << describe(label) + QString(" shows '%1' in %2 but needs %3x%4")
-                                          .arg(label->text(), rectText(room))
-                                          .arg(needed)
-                                          .arg(metrics.height());
-        }
-      }
-    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty()) {
-      const QSize needed = button->minimumSizeHint();
-      if (needed.width() > button->width() + 1 || needed.height() > button->height() + 1) {
-        faults << describe(button) + QString(" is %1x%2 but needs %3x%4")
-                                         .arg(button->width())
-                                         .arg(button->height())
-                                         .arg(needed.width())
-                                         .arg(needed.height());
-      }
-    }
-  }
-  // The members of one row or column never lie over each other (as when a layout has less room
-  // than its members' minimums).
-  for (QBoxLayout* layout : window->findChildren<QBoxLayout*>()) {
-    QWidget* owner = layout->parentWidget();
-    if (owner == nullptr || !owner->isVisibleTo(window) || scrolled(owner, window)) continue;
-    std::vector<std::pair<QRect, QString>> members;
-    for (int i = 0; i < layout->count(); ++i) {
-      QLayoutItem* item = layout->itemAt(i);
-      if (item->spacerItem() != nullptr || item->isEmpty() || item->geometry().isEmpty()) continue;
-      if (item->widget() != nullptr && !item->widget()->isVisibleTo(window)) continue;
-      const QRect at = item->widget() != nullptr ? item->widget()->geometry() : item->geometry();
-      members.emplace_back(at.adjusted(1, 1, -1, -1),
-                           item->widget() != nullptr ? describe(item->widget()) : QString("a nested row"));
-    }
-    for (std::size_t a = 0; a < members.size(); ++a) {
-      for (std::size_t b = a + 1; b < members.size(); ++b) {
-        if (members[a].first.intersects(members[b].first)) {
-          faults << members[a].second + " " + rectText(members[a].first) + " and " + members[b].second + " " +
-                        rectText(members[b].first) + " lie over each other in " + describe(owner);
-        }
-      }
-    }
-  }
-  if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == window) {
-    const QRect placed(focus->mapTo(window, QPoint(0, 0)), focus->size());
-    if (!focus->isVisible() || focus->size().isEmpty() || !inWindow.intersects(placed)) {
-      faults << "the focused " + describe(focus) + " is not visible";
-    }
-  }
-  return faults.join('\n');
 }
 
 bool shown(QObject* root, const QString& name) {
@@ -247,6 +113,20 @@ DesktopServices TestServices::services() {
 
 QPoint centreInWindow(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
 
+bool clickOn(QWidget* widget) {
+  if (widget == nullptr || !widget->isVisible()) return false;
+  QPoint at = centreInWindow(widget);
+  // A check box takes clicks on its box and its text, not on the rest of its row.
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    at = box->mapTo(box->window(), indicator.center());
+  }
+  QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  return true;
+}
+
 void turnWheel(QWidget* widget, int notches) {
   QWindow* window = widget->window()->windowHandle();
   const QPointF at = centreInWindow(widget);
@@ -256,6 +136,41 @@ void turnWheel(QWidget* widget, int notches) {
   // sendEvent would take that mark away again.
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(window, &wheel);
+}
+
+bool scrollIntoView(QWidget* widget) {
+  QScrollArea* area = nullptr;
+  for (QWidget* up = widget->parentWidget(); up != nullptr && area == nullptr; up = up->parentWidget()) {
+    area = qobject_cast<QScrollArea*>(up);
+  }
+  if (area == nullptr) return widget->isVisible();
+  for (int turn = 0; turn < 100; ++turn) {
+    QApplication::processEvents();
+    const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    if (area->viewport()->rect().contains(at)) return true;
+    turnWheel(area->viewport(), at.top() < 0 ? 1 : -1);
+  }
+  return false;
+}
+
+bool pickInPopUp(QComboBox* popUp, const QString& data) {
+  if (popUp == nullptr || !scrollIntoView(popUp) || !clickOn(popUp)) return false;
+  for (int wait = 0; wait < 100 && !popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  const int index = popUp->findData(data);
+  if (!popUp->view()->isVisible() || index < 0) return false;
+  while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
+  while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
+  QTest::keyClick(popUp->view(), Qt::Key_Return);
+  for (int wait = 0; wait < 100 && popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  return !popUp->view()->isVisible() && popUp->currentData().toString() == data;
+}
+
+bool typeInto(QLineEdit* field, const QString& text) {
+  if (field == nullptr || !scrollIntoView(field) || !clickOn(field)) return false;
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+  return field->text() == text;
 }
 
 bool answerToGoOn(QWidget* sheet) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/settings/settings.h"
+#include "support/layout_checks.h"
 #include "ui/platform/desktop_services.h"
 
 namespace tremoline::ui::testing {
@@ -31,26 +34,23 @@ bool registerSuite(const char* name, std::function<QObject*()> make);
 QImage grabScreen(QWidget* widget, const QString& name);
 /// How many pixels differ from the background colour by more than a little.
 int pixelsOffBackground(const QImage& image);
-/// Grabs, saves and checks that the screen shows more than its background.
+/// Grabs, saves and checks that the screen shows more than its background and, when it is a shown
+/// window, that its layout has no problem (`layoutProblems`).
 #define TREMOLINE_CHECK_SCREEN(widget, name)                                                           \
   do {                                                                                                 \
+    if ((widget)->window()->isVisible()) {                                                             \
+      const QStringList problems = ::tremoline::ui::testing::layoutProblems(widget);                   \
+      QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));                                   \
+    }                                                                                                  \
     const QImage shot = ::tremoline::ui::testing::grabScreen(widget, name);                            \
     QVERIFY2(!shot.isNull(), "no screenshot");                                                         \
     QVERIFY2(::tremoline::ui::testing::pixelsOffBackground(shot) > shot.width() * shot.height() / 200, \
              "the screenshot shows only the background");                                              \
   } while (false)
 
-/// What is wrong with the layout of `window` as shown, one line each, or empty: the window reaching
-/// past the screen's available area; a visible control outside the window or cut off by the widget
-/// that holds it (scrolled contents excepted); a one-line label or a button too small for its text;
-/// the focused control not visible.
-QString layoutFaults(QWidget* window);
-/// Checks the layout as `layoutFaults` does.
-#define TREMOLINE_CHECK_LAYOUT(window)                                     \
-  do {                                                                     \
-    const QString faults = ::tremoline::ui::testing::layoutFaults(window); \
-    QVERIFY2(faults.isEmpty(), qPrintable(faults));                        \
-  } while (false)
+/// Clicks `widget` as the mouse does: at its centre, through its window, so that whatever lies over
+/// it takes the click. False when it is missing or not shown.
+bool clickOn(QWidget* widget);
 
 /// The child named `name`, of type T, visible or not; fails the test when missing.
 template <class T = QWidget>
@@ -65,6 +65,14 @@ QPoint centreInWindow(QWidget* widget);
 /// Turns the wheel by `notches` (negative: towards the user) over `widget`'s centre, through its
 /// window as the display server does: the window finds the widget, an ignored turn goes to its parents.
 void turnWheel(QWidget* widget, int notches);
+/// Turns the wheel over the scroll area that holds `widget` until the widget lies whole in its view;
+/// false when it never does.
+bool scrollIntoView(QWidget* widget);
+/// Opens the pop-up with a click and picks the item holding `data` with the arrow keys and Return,
+/// as a user does; false when the pop-up does not open, has no such item or keeps another value.
+bool pickInPopUp(QComboBox* popUp, const QString& data);
+/// Clicks into the field, selects what it holds and types `text` over it.
+bool typeInto(QLineEdit* field, const QString& text);
 /// Clicks the first button of a shown alert sheet that is not its "Cancel"; false when it has none.
 bool answerToGoOn(QWidget* sheet);
 
