@@ -91,6 +91,22 @@ TEST(CaptureOneTemplate, EachGenerationBuildsAnEmptyCatalogTheReaderReads) {
   }
 }
 
+// Each keyed table's keys go on from its largest; a table this generation lacks is said so and has none.
+TEST(CaptureOneCreator, KeysGoOnFromEachTablesLargestAndAMissingTableIsSaidSo) {
+  auto db = core::db::Database::inMemory();
+  db.execute("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY)");
+  db.execute("INSERT INTO ZIMAGE (Z_PK) VALUES (4), (9)");
+  db.execute("CREATE TABLE ZCAPTUREPILOT (Z_PK INTEGER PRIMARY KEY)");
+  ::tremoline::testing::CapturedKitLog log;
+  const auto counts = CaptureOneCatalogCreator::lastLocalIds(db);
+  EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"ZIMAGE", 9}}));
+  EXPECT_TRUE(log.has(platform::LogLevel::info,
+                      "DB table ZPROCESSHISTORY does not exist in this version of the CaptureOne database."))
+      << log.all();
+  EXPECT_FALSE(log.has(platform::LogLevel::info, "DB table ZCAPTUREPILOT does not exist")) << log.all();
+  EXPECT_FALSE(log.has(platform::LogLevel::info, "DB table ZIMAGE does not exist")) << log.all();
+}
+
 TEST(CaptureOneOptions, AStoredVersionTextNamesAVersionOnlyWhenItIsOne) {
   const std::pair<const char*, CaptureOneLibraryVersion> cases[] = {
       {"v21", CaptureOneLibraryVersion::v21},
