@@ -11,6 +11,7 @@
 
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/captureone_opener.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_records.h"
@@ -62,6 +63,24 @@ TEST(CaptureOneLogTexts, PathLocationsAndMetadataHaveTheirTextForms) {
   EXPECT_EQ(location(false, "/Volumes/Photos", std::nullopt, "Photos"),
             "Absolute Path=/Volumes/Photos/? on volume:Photos");
   EXPECT_EQ(location(false, std::nullopt, "/2020", std::nullopt), "Absolute Path=? on volume:?");
+
+  // The debug forms the logs of a conversion name objects by.
+  EXPECT_EQ(CaptureOneFileVolume("V1", std::nullopt, "Photos", false).debugDescription(),
+            "CaptureOne File Volume 'Photos' with url:/Volumes/Photos");
+  EXPECT_EQ(CaptureOneAlbumDefinition("Trip", "A1", std::nullopt, std::vector<std::string>{"v1", "v2"}, std::nullopt)
+                .debugDescription(),
+            "C1 Album 'Trip' : size=2 uuid=A1, parentUuid=unspecified");
+  EXPECT_EQ(CaptureOneProjectDefinition("P1", std::string("G1"), "Rome", std::nullopt).debugDescription(),
+            "CaptureOne Project 'Rome' : uuid=P1CaptureOne || parent uuid=Optional(\"G1\")CaptureOne");
+
+  CaptureOneVideoMasterDefinition clip;
+  clip._uuid = "VID";
+  clip._videoPath = "/Volumes/Photos/clip.mov";
+  clip._name = "clip";
+  EXPECT_EQ(clip.description(), "Video 'Optional(\"clip\")' : format=MOV uuid=VID");
+  EXPECT_EQ(clip.debugDescription(), "C1 Video 'Optional(\"clip\")' : format=MOV uuid=VID");
+  clip._name.reset();
+  EXPECT_EQ(clip.description(), "Video 'nil' : format=MOV uuid=VID");
 
   const CaptureOneMetadata empty(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(empty.description(),
