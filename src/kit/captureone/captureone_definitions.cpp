@@ -132,6 +132,10 @@ std::string optionalForm(const std::optional<std::string>& text) {
 std::string CaptureOneProjectDefinition::description() const {
   return "CaptureOne Project '" + name_ + "' : uuid=" + uuid_ + " || parent uuid=" + optionalForm(parentUuid_);
 }
+std::string CaptureOneProjectDefinition::debugDescription() const {
+  return "CaptureOne Project '" + name_ + "' : uuid=" + uuid_ +
+         "CaptureOne || parent uuid=" + optionalForm(parentUuid_) + "CaptureOne";
+}
 
 CaptureOneAlbumDefinition::CaptureOneAlbumDefinition(std::string name, std::string uuid,
                                                      std::optional<std::string> parentUuid,
@@ -143,6 +147,10 @@ CaptureOneAlbumDefinition::CaptureOneAlbumDefinition(std::string name, std::stri
 
 std::string CaptureOneAlbumDefinition::description() const {
   return "Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
+         " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
+}
+std::string CaptureOneAlbumDefinition::debugDescription() const {
+  return "C1 Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
          " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
 }
 

@@ -201,9 +201,18 @@ class CaptureOneVideoMasterDefinition final : public HasVideoMasterFilePropertie
   /// Reads the length of a movie that is a regular file; an unreadable movie keeps none.
   void readIOProperties() override;
   std::string uuid() const override { return _uuid; }
+  /// "Video 'Optional("<name>")' : format=<format> uuid=<uuid>", nil for no name.
   std::string description() const override {
-    return "Video '" + _name.value_or("nil") + "' : format=" + rawValue(videoFormat()) + " uuid=" + _uuid;
+    return "Video '" + optionalName() + "' : format=" + rawValue(videoFormat()) + " uuid=" + _uuid;
   }
+  std::string debugDescription() const override {
+    return "C1 Video '" + optionalName() + "' : format=" + rawValue(videoFormat()) + " uuid=" + _uuid;
+  }
+
+ private:
+  std::string optionalName() const { return _name ? "Optional(\"" + *_name + "\")" : std::string("nil"); }
+
+ public:
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _videoPath; }
@@ -291,6 +300,7 @@ class CaptureOneProjectDefinition final : public ProjectDefinition {
       : uuid_(std::move(uuid)), parentUuid_(std::move(parentUuid)), name_(std::move(name)), order_(orderNumber) {}
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
+  std::string debugDescription() const override;
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
   std::optional<std::int64_t> orderNumber() const override { return order_; }
@@ -330,6 +340,7 @@ class CaptureOneAlbumDefinition final : public AlbumDefinition {
   std::optional<std::set<std::string>> _versionUuids;
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
+  std::string debugDescription() const override;
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
   std::optional<std::int64_t> orderNumber() const override { return order_; }
@@ -360,6 +371,9 @@ class CaptureOneSmartAlbumDefinition final : public SmartAlbumDefinition {
   std::string uuid() const override { return uuid_; }
   std::string description() const override {
     return "SmartAlbum '" + name_ + "' : uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
+  }
+  std::string debugDescription() const override {
+    return "C1 Album '" + name_ + "' : uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
   }
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
@@ -403,6 +417,7 @@ class CaptureOneFileVolume final : public FileVolume {
       : uuid_(std::move(uuid)), diskUuid_(std::move(diskUuid)), name_(std::move(name)), online_(isOnline) {}
   std::string uuid() const override { return uuid_; }
   std::string description() const override { return "CaptureOne File Volume '" + name_ + "'"; }
+  std::string debugDescription() const override { return "CaptureOne File Volume '" + name_ + "' with url:" + url(); }
   bool isOnline() const override { return online_; }
   /// "/Volumes/<name>"; the start-up volume (named "/") is "/".
   std::string url() const override { return name_ == "/" ? std::string("/") : "/Volumes/" + name_; }

@@ -13,6 +13,7 @@
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -405,7 +406,8 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
       });
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the C1 videos: ") + error.what());
+    TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the videos of C1 catalog " + catalogFileName() + " : " +
+                                           localizedDescriptionOf(error));
     failed = true;
   }
   if (cancelled || failed) return;

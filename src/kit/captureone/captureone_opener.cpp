@@ -66,7 +66,15 @@ std::optional<std::int64_t> CaptureOneCatalogOpener::lookupVariantId(const std::
     const bool liveLog = fs::exists(_path + "-wal", error);
     configuration.openMode = core::db::OpenMode::readOnly;
     configuration.immutable = !liveLog;
-    core::db::Database db(_path, configuration);
+    std::optional<core::db::Database> opened;
+    try {
+      opened.emplace(_path, configuration);
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::error, "Failed to open the database for C1 catalog at " + _path +
+                                             " in the CatalogOpener. Error is: " + error.what());
+      return std::nullopt;
+    }
+    auto& db = *opened;
     return db.fetchValue<std::int64_t>(
         captureone_detail::sqlText(captureone_detail::CaptureOneSQLQuery::variantForUUIDQuery),
         core::db::StatementArguments{variantUUID});

@@ -302,6 +302,7 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
   const auto imageEntity = entity("Image");
   const auto combinedEntity = entity("VariantCombinedLayer");
   bool cancelled = false;
+  std::set<std::string> rejected;
   try {
     read([&](Database& db) {
       forEachVariant(db, true, [&](std::vector<LayerInfo>& layers) {
@@ -311,7 +312,12 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
         if (!variant.ZIMAGE || !variant.ZVARIANTUUID) return;
         const auto masterKey = uuidFor(*variant.ZIMAGE, imageEntity, catalogUUID_);
         const auto videoIt = videoMap_->find(masterKey);
-        if (videoIt == videoMap_->end()) return;
+        if (videoIt == videoMap_->end()) {
+          if (rejected.insert(masterKey).second)
+            TREMOLINE_KIT_LOG(LogLevel::warning,
+                              "Rejecting version for videoId " + masterKey + " as it does not appear to be valid");
+          return;
+        }
         auto version = std::make_shared<CaptureOneVideoVersionDefinition>(*variant.ZVARIANTUUID, videoIt->second);
         version->variantPK = variant.Z_PK;
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;

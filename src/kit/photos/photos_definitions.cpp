@@ -513,7 +513,9 @@ NewApplePhotosFileVolume::NewApplePhotosFileVolume(std::int64_t modelId, std::st
 }
 
 std::string NewApplePhotosFileVolume::description() const { return "New Apple Photos File Volume '" + name_ + "'"; }
-std::string NewApplePhotosFileVolume::debugDescription() const { return description() + " with url:" + url_; }
+std::string NewApplePhotosFileVolume::debugDescription() const {
+  return "New Apple Photos File Volume '" + name_ + "' with url:" + url_;
+}
 
 namespace {
 std::string importDateText(Date date) {

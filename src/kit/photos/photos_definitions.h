@@ -293,7 +293,7 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
 class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition, public VideoOfStill {
  public:
   std::string uuid() const override { return uuid_; }
-  std::string description() const override { return "ApplePhotos Video " + name_.value_or("Unnamed"); }
+  std::string description() const override { return "ApplePhotos Video Master " + name_.value_or("Unnamed"); }
   std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return videoPath_; }

@@ -396,8 +396,11 @@ bool writesIntoImageFile(const std::optional<std::string>& masterPath, bool read
 }
 
 MetadataWriteOutcome writeVersionMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates,
-                                          const MasterLookup& masterLookup, bool readerMustWriteInNonRawFiles) {
+                                          const MasterLookup& masterLookup, bool readerMustWriteInNonRawFiles,
+                                          const char* sidecarTimerLabel) {
   if (!writesIntoImageFile(version.masterPath(), readerMustWriteInNonRawFiles)) {
+    std::optional<ScopedTimer> timer;
+    if (sidecarTimerLabel) timer.emplace(sidecarTimerLabel);
     return writeMasterVersionMetadataInsideXMP(version, metadataUpdates, masterLookup).outcome;
   }
   const auto master = masterLookup ? masterLookup(version.masterUuid()) : nullptr;

@@ -81,8 +81,10 @@ MetadataWriteOutcome writeMetadataInsideImageFile(const std::string& path, const
 bool writesIntoImageFile(const std::optional<std::string>& masterPath, bool readerMustWriteInNonRawFiles);
 
 /// The whole write-back of a version as the database readers do it: into the image file when
-/// `writesIntoImageFile`, else through the sidecar.
+/// `writesIntoImageFile`, else through the sidecar; `sidecarTimerLabel`, when given, times the
+/// sidecar write under the reader's own name.
 MetadataWriteOutcome writeVersionMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates,
-                                          const MasterLookup& masterLookup, bool readerMustWriteInNonRawFiles);
+                                          const MasterLookup& masterLookup, bool readerMustWriteInNonRawFiles,
+                                          const char* sidecarTimerLabel = nullptr);
 
 }  // namespace tremoline::kit

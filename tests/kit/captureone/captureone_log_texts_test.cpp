@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_definitions.h"
+#include "kit/captureone/captureone_opener.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_records.h"
 #include "support/kit/captured_kit_log.h"
@@ -60,6 +64,24 @@ TEST(CaptureOneLogTexts, PathLocationsAndMetadataHaveTheirTextForms) {
             "Absolute Path=/Volumes/Photos/? on volume:Photos");
   EXPECT_EQ(location(false, std::nullopt, "/2020", std::nullopt), "Absolute Path=? on volume:?");
 
+  // The debug forms the logs of a conversion name objects by.
+  EXPECT_EQ(CaptureOneFileVolume("V1", std::nullopt, "Photos", false).debugDescription(),
+            "CaptureOne File Volume 'Photos' with url:/Volumes/Photos");
+  EXPECT_EQ(CaptureOneAlbumDefinition("Trip", "A1", std::nullopt, std::vector<std::string>{"v1", "v2"}, std::nullopt)
+                .debugDescription(),
+            "C1 Album 'Trip' : size=2 uuid=A1, parentUuid=unspecified");
+  EXPECT_EQ(CaptureOneProjectDefinition("P1", std::string("G1"), "Rome", std::nullopt).debugDescription(),
+            "CaptureOne Project 'Rome' : uuid=P1CaptureOne || parent uuid=Optional(\"G1\")CaptureOne");
+
+  CaptureOneVideoMasterDefinition clip;
+  clip._uuid = "VID";
+  clip._videoPath = "/Volumes/Photos/clip.mov";
+  clip._name = "clip";
+  EXPECT_EQ(clip.description(), "Video 'Optional(\"clip\")' : format=MOV uuid=VID");
+  EXPECT_EQ(clip.debugDescription(), "C1 Video 'Optional(\"clip\")' : format=MOV uuid=VID");
+  clip._name.reset();
+  EXPECT_EQ(clip.description(), "Video 'nil' : format=MOV uuid=VID");
+
   const CaptureOneMetadata empty(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(empty.description(),
             "📸 CaptureOne Metadata (Caption: Untitled), Date: No Date, Creator: Unspecified, Copyright: "
@@ -108,6 +130,45 @@ TEST(CaptureOneLogTexts, ChangeListsThatCannotBeReadAreLoggedInTheirOwnWords) {
     ::tremoline::testing::CapturedKitLog log;
     EXPECT_THROW(c.call(), CatalogHelperChangeError);
     EXPECT_TRUE(log.has(LogLevel::severe, c.line)) << log.all();
+  }
+}
+
+TEST(CaptureOneLogTexts, ReadsThatFailAreLoggedInTheReadersWords) {
+  tests::TemporaryFolder folder;
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), 1600, false);
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  ASSERT_TRUE(reader->databaseUrl());
+  {
+    core::db::Database db(*reader->databaseUrl());
+    db.execute("ALTER TABLE ZIMAGE RENAME TO ZIMAGE_GONE");
+  }
+
+  // A package whose database is no SQLite file: the opener says so when it first needs it.
+  const auto broken = folder.path() / "Broken.cocatalog";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken / "Broken.cocatalogdb") << "not a database";
+  const auto brokenDatabase = CaptureOneCatalogHelper::databaseURL(broken.string());
+  ASSERT_TRUE(brokenDatabase);
+  const auto opener = CaptureOneCatalogOpener::make(broken.string(), false, [] { return true; });
+  ASSERT_TRUE(opener);
+
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    LogLevel level;
+    std::string line;
+  } cases[] = {
+      {"videos", [&] { reader->videos(nullptr); }, LogLevel::error,
+       "Error while getting the videos of C1 catalog " + reader->catalogFileName() + " : "},
+      {"opener", [&] { EXPECT_FALSE(opener->lookupVariantId("A1B2")); }, LogLevel::error,
+       "Failed to open the database for C1 catalog at " + *brokenDatabase + " in the CatalogOpener. Error is: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::tremoline::testing::CapturedKitLog log;
+    c.call();
+    EXPECT_TRUE(log.has(c.level, c.line)) << log.all();
   }
 }
 

@@ -4,9 +4,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/db/database_queue.h"
 #include "core/db/database_writer.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/sync/lightroom_change_detection.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_sync_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -216,6 +218,21 @@ TEST_F(ChangeDetectionTest, AFailedChangeQueryIsAnError) {
   EXPECT_THROW(LightroomChangeDetection(nullptr).addedMasters(kSince), CatalogHelperChangeError);
   EXPECT_THROW(LightroomChangeDetection(nullptr).needsSync(kSince, *fingerprint, fingerprint),
                CatalogHelperChangeError);
+}
+
+TEST_F(ChangeDetectionTest, MastersThatCannotBeLookedUpAreAnErrorInTheReadersWords) {
+  {
+    core::db::Configuration configuration;
+    configuration.foreignKeysEnabled = false;
+    core::db::Database db(catalogPath, configuration);
+    db.execute("ALTER TABLE Adobe_images RENAME TO Adobe_images_gone");
+  }
+  core::db::DatabaseQueue queue(catalogPath);
+  ::tremoline::testing::CapturedKitLog log;
+  EXPECT_THROW(LightroomChangeDetection(&queue).masters(std::set<std::string>{"V2A"}), CatalogHelperChangeError);
+  EXPECT_TRUE(
+      log.has(platform::LogLevel::severe, "Cannot infer the list of masterIds from versionIds because of error: "))
+      << log.all();
 }
 
 TEST_F(ChangeDetectionTest, LongIdListsAreLookedUpInChunks) {

@@ -48,16 +48,21 @@ void removeMade(const std::vector<std::string>& made) {
   }
 }
 
-// The tables the writer adds rows to: each one's keys go on from its largest.
+// The catalog's tables with keys of their own, in the catalog's order: each one's keys go on from its
+// largest, also in tables the writer leaves alone, so that every count is the table's.
 const std::vector<std::string> kKeyedTables = {"ZDOCUMENTCONTENT",
                                                "ZVERSIONINFO",
+                                               "ZCAPTUREPILOT",
                                                "ZCOLLECTION",
+                                               "ZENABLEDOUTPUTRECIPE",
                                                "ZKEYWORD",
                                                "ZIMAGE",
                                                "ZIMAGEINCOLLECTION",
                                                "ZIMAGEINCOLLECTIONPROPERTIES",
                                                "ZPATHLOCATION",
+                                               "ZPROCESSHISTORY",
                                                "ZSELECTEDVARIANTS",
+                                               "ZSIDECAR",
                                                "ZSTACK",
                                                "ZSTACKIMAGELINK",
                                                "ZVARIANT",
@@ -99,6 +104,17 @@ std::optional<std::string> CaptureOneCatalogCreator::catalogURL() const {
 std::map<std::string, std::int64_t> CaptureOneCatalogCreator::lastLocalIds(core::db::Database& db) {
   std::map<std::string, std::int64_t> counts;
   for (const auto& table : kKeyedTables) {
+    bool present = false;
+    try {
+      present = db.hasTable(table);
+    } catch (const std::exception&) {
+      // A table that cannot be looked up is as one that is not there.
+    }
+    if (!present) {
+      TREMOLINE_KIT_LOG(LogLevel::info,
+                        "DB table " + table + " does not exist in this version of the CaptureOne database.");
+      continue;
+    }
     try {
       if (const auto top = db.fetchValue<std::int64_t>("SELECT max(" + table + ".Z_PK) FROM " + table))
         counts[table] = *top;

@@ -76,7 +76,8 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
   const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
 
-  /// The largest key of each table the writer fills, read from an open catalog.
+  /// The largest key of each keyed table of the catalog, read from an open catalog; a table the
+  /// catalog lacks (an older generation) has none.
   static std::map<std::string, std::int64_t> lastLocalIds(core::db::Database& db);
 
  private:

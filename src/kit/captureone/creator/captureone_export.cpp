@@ -39,6 +39,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
+#include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
 namespace fs = std::filesystem;
@@ -46,6 +47,25 @@ using namespace captureone_tasks;
 using platform::LogLevel;
 
 namespace {
+
+const platform::_OSSignpostID& exportSignpostID() {
+  static const platform::_OSSignpostID id(KespCatalogKitModule::signpostLog());
+  return id;
+}
+
+// One signpost interval per step, ended however the step is left.
+class StepInterval {
+ public:
+  explicit StepInterval(const char* name) : name_(name) {
+    platform::signpostBegin(KespCatalogKitModule::signpostLog(), name_, exportSignpostID());
+  }
+  ~StepInterval() { platform::signpostEnd(KespCatalogKitModule::signpostLog(), name_, exportSignpostID()); }
+  StepInterval(const StepInterval&) = delete;
+  StepInterval& operator=(const StepInterval&) = delete;
+
+ private:
+  const char* name_;
+};
 
 std::string text(std::string_view key, const std::vector<platform::FormatArg>& arguments = {}) {
   return platform::formatText(localizedString(key), arguments);
@@ -392,6 +412,9 @@ struct ExportRun {
       const auto masterPath = master->masterPath();
       const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
       if (!displayName || !masterPath) {
+        // A copy is named after the display name: without one there is nothing to copy to.
+        if (masterPath && (!master->fileIsReference() || options.copyReferencedMasterFiles()))
+          TREMOLINE_KIT_LOG(LogLevel::error, "Failed to create the C1 master in the new location (copy)");
         issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
         continue;
       }
@@ -808,18 +831,33 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   ExportRun run{*this, coordinator, _options, *_entityGenerator, observable, result, {}, {}, {}};
   try {
     run.loadPresets();
-    run.createKeywords();
+    {
+      StepInterval interval("Create Keywords");
+      run.createKeywords();
+    }
     send(messageState(text("CaptureOne.PreparingMastersAndVersions")));
     send(messageState(text("CaptureOne.ConvertingMastersAndVersions")));
-    if (!run.processMasters()) return cancelNow();
+    {
+      StepInterval interval("Processing Masters and Versions");
+      if (!run.processMasters()) return cancelNow();
+    }
     send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
-    if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
-    if (!run.processVideos()) return cancelNow();
-    run.processStacks();
-    if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
+    {
+      StepInterval interval("Processing Videos");
+      if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
+      if (!run.processVideos()) return cancelNow();
+      run.processStacks();
+      if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
+    }
     send(completionState(CatalogCreationStateCompletion::videos));
-    send(completionState(CatalogCreationStateCompletion::faces));
-    if (!run.processStructure()) return cancelNow();
+    {
+      StepInterval interval("Processing Faces");
+      send(completionState(CatalogCreationStateCompletion::faces));
+    }
+    {
+      StepInterval interval("Processing Projects, Albums and Organization folders");
+      if (!run.processStructure()) return cancelNow();
+    }
   } catch (const std::exception& e) {
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }

@@ -95,7 +95,8 @@ MetadataWriteOutcome LightroomCatalogHelper::writeMetadataOutcome(const VersionD
     }
   } end{tracker};
   return writeVersionMetadata(
-      version, metadataUpdates, [this](const std::string& uuid) { return master(uuid); }, mustWriteInNonRawFiles_);
+      version, metadataUpdates, [this](const std::string& uuid) { return master(uuid); }, mustWriteInNonRawFiles_,
+      "*** LightroomCatalogHelper writeMasterVersionMetadataInsideXMP");
 }
 
 bool LightroomCatalogHelper::writeMetadata(const VersionDefinition& version, const MetadataUpdates& metadataUpdates) {

@@ -204,8 +204,8 @@ NeedSyncResult LightroomChangeDetection::needsSync(Date since, const CatalogQuic
     if (KespCatalogKitModule::logger()->wouldLog(LogLevel::debug)) {
       // Through the log, never stdout: a library must not mix text into a command's output.
       TREMOLINE_KIT_LOG(LogLevel::debug, " > Fingerprint is different (time difference: " +
-                                             std::to_string(fresh.timeInterval(*previous)) + " seconds). NEW: " +
-                                             fresh.asJSON(false).value_or("None") +
+                                             std::to_string(fresh.timeInterval(*previous)) +
+                                             " seconds). NEW: " + fresh.asJSON(false).value_or("None") +
                                              " OLD: " + previous->asJSON(false).value_or("None"));
     }
     return NeedSyncResult::required();
@@ -343,7 +343,10 @@ std::optional<std::set<std::string>> LightroomChangeDetection::masters(
       }
     });
   } catch (const std::exception& error) {
-    historyFailure("Cannot infer the list of masterIds from versionIds because of error", error);
+    TREMOLINE_KIT_LOG(
+        LogLevel::severe,
+        std::string("Cannot infer the list of masterIds from versionIds because of error: ") + error.what());
+    throw CatalogHelperChangeError(CatalogHelperChangeError::Case::failedToAccessHistory);
   }
   return result;
 }

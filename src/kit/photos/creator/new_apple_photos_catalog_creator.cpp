@@ -12,9 +12,11 @@
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/partial_catalog.h"
+#include "kit/model/catalog_errors.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/support/kit_error.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -262,8 +264,19 @@ void NewApplePhotosCatalogCreator::_readLibrary() {
   // The rows follow the library's own numbering: an entity it lacks is no library we can write.
   for (const auto& name : requiredPhotosEntities()) store->entity(name);
   if (store->hasTable("ZUNIFORMTYPEIDENTIFIER")) store->entity(NewApplePhotosEntity::UniformTypeIdentifier);
-  const auto root = db.fetchValue<std::int64_t>(photos_detail::kRootStructureNodeQuery);
-  if (!root) throw std::runtime_error("The Photos library " + *_bundleURL + " has no root folder");
+  // Every album and folder written hangs below the library's root node.
+  std::optional<std::int64_t> root;
+  try {
+    root = db.fetchValue<std::int64_t>(photos_detail::kRootStructureNodeQuery);
+    if (!root)
+      throw CatalogError::cannotLoad("The catalog database did not return a valid album structure (no root node).");
+  } catch (const std::exception& error) {
+    KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
+      return "Unable to find the PK for the Apple Photos MyAlbums node. Error was : " + localizedDescriptionOf(error);
+    });
+    throw CatalogError::cannotLoad(
+        "The catalog database could not be accessed as expected when loading the catalog album structure.");
+  }
   _albumsRootID = *root;
   _entityGenerator = std::make_shared<GenericEntityGenerator>(store->lastLocalIds(db));
   _store = std::move(store);

@@ -392,6 +392,16 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         send(progress);
         const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
         const auto path = master->masterPath();
+        // Photos files an asset by its file's name and place: a master lacking either is said so,
+        // whatever else is reported for it.
+        if (!path || !master->fileName()) {
+          TREMOLINE_KIT_LOG(platform::LogLevel::warning, "no path or filename for " + master->uuid());
+          result.addIssue(
+              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFileInfo(),
+              CatalogObjectProxy::fileOnDisk(
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileName().value_or("Nil")),
+                  path.value_or("Nil")));
+        }
         if (!path) {
           TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -587,6 +597,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     send(completionState(4));
     send(completionState(8));
+    TREMOLINE_KIT_LOG(platform::LogLevel::info, "Creating the extra folders and albums");
 
     // Albums: the writer's own ones with members, in their folder, then the source's. A library
     // has no empty folder of ours.

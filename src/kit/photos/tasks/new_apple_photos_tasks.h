@@ -179,6 +179,13 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
                                            bool shouldCreateBookMark)
       : version_(std::move(version)), video_(std::move(video)), shouldCreateBookMark_(shouldCreateBookMark) {}
   std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
+  std::string debugDescription() const override {
+    return "NewApplePhotosBookmarkCreationTask for entity " +
+           (version_ ? version_->description()
+            : video_ ? video_->description()
+                     : std::string()) +
+           " ";
+  }
 
  protected:
   std::string failureName() const override { return "NewApplePhotosBookmarkCreationTask"; }

@@ -614,7 +614,15 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
     v = assetValues(coordinator, context, version_, video_);
   }
   if (!v) return std::make_unique<BasicTaskResult>(false);
-  const auto asset = createAsset(db, context, *v, embedMediaInLibrary_, newEntities);
+  std::optional<GenericEntity> asset;
+  try {
+    asset = createAsset(db, context, *v, embedMediaInLibrary_, newEntities);
+  } catch (const std::exception& e) {
+    KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+      return "Failed to write asset info in NewApplesPhotos- because of error " + localizedDescriptionOf(e);
+    });
+    return std::make_unique<BasicTaskResult>(false);
+  }
   if (!asset) return std::make_unique<BasicTaskResult>(false);
   if (version_)
     return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, v->countsMaster ? 1 : 0, 1, 0));

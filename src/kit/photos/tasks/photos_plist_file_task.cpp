@@ -25,6 +25,12 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
   coordinator.requireInsideDestination(plistPath_);
   const auto* photos = dynamic_cast<const NewApplePhotosTaskContext*>(&context);
   const MLModelContext* models = photos && photos->adjustDevelopSettingsUsingML ? photos : nullptr;
+  KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+    const auto original = version_->masterOrientation();
+    return "Managing orientation for " + version_->versionName().value_or("Unknown") + " - " +
+           std::to_string(static_cast<int>(version_->rotationQuarterTurns())) + " - " +
+           std::to_string(original ? static_cast<int>(*original) : -1) + " ";
+  });
   PHAdjustmentContainer container;
   try {
     container = photosAdjustmentContainer(*version_, models);

@@ -159,6 +159,9 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     // library has no folder of projects to put it in.
     if (!parent)
       KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
+        // No 'All Projects' node is written, hence its id -1.
+        if (source_.rootType == OrganizableRootType::projects)
+          return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID -1";
         return source_.rootType == OrganizableRootType::albums
                    ? "attaching the object '" + source_.name + "' to the 'All Albums'"
                    : "attaching the object '" + source_.name + "' to the library's top";

@@ -29,6 +29,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -88,6 +89,22 @@ TEST(CaptureOneTemplate, EachGenerationBuildsAnEmptyCatalogTheReaderReads) {
                  std::exception);
     EXPECT_EQ(fs::file_size(database), size);
   }
+}
+
+// Each keyed table's keys go on from its largest; a table this generation lacks is said so and has none.
+TEST(CaptureOneCreator, KeysGoOnFromEachTablesLargestAndAMissingTableIsSaidSo) {
+  auto db = core::db::Database::inMemory();
+  db.execute("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY)");
+  db.execute("INSERT INTO ZIMAGE (Z_PK) VALUES (4), (9)");
+  db.execute("CREATE TABLE ZCAPTUREPILOT (Z_PK INTEGER PRIMARY KEY)");
+  ::tremoline::testing::CapturedKitLog log;
+  const auto counts = CaptureOneCatalogCreator::lastLocalIds(db);
+  EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"ZIMAGE", 9}}));
+  EXPECT_TRUE(log.has(platform::LogLevel::info,
+                      "DB table ZPROCESSHISTORY does not exist in this version of the CaptureOne database."))
+      << log.all();
+  EXPECT_FALSE(log.has(platform::LogLevel::info, "DB table ZCAPTUREPILOT does not exist")) << log.all();
+  EXPECT_FALSE(log.has(platform::LogLevel::info, "DB table ZIMAGE does not exist")) << log.all();
 }
 
 TEST(CaptureOneOptions, AStoredVersionTextNamesAVersionOnlyWhenItIsOne) {
@@ -718,6 +735,35 @@ TEST(CaptureOneCopies, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasN
     EXPECT_TRUE(copies.count(c[2])) << c[2] << " among " << ::testing::PrintToString(copies);
   }
   EXPECT_EQ(names, expected);
+}
+
+// A master the source gives no file name has no name to copy it under: the run says so and goes on.
+TEST(CaptureOneCopies, AMasterWithoutAFileNameIsNotCopiedAndTheRunSaysSo) {
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "files";
+  fs::create_directories(files);
+  testing::FakeCatalog catalog;
+  for (const char* uuid : {"M-NAMED", "M-NAMELESS"}) {
+    const auto file = files / (std::string(uuid) + ".jpg");
+    std::ofstream(file) << uuid;
+    testing::FakeMasterRow master;
+    master.uuid = uuid;
+    master.fileName = file.filename().string();
+    master.masterPath = file.string();
+    master.nameless = std::string(uuid) == "M-NAMELESS";
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({std::string("V-") + uuid, uuid, std::nullopt});
+  }
+  CaptureOneCatalogCreatorOptions options("Nameless", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  ::tremoline::testing::CapturedKitLog log;
+  const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_TRUE(log.has(platform::LogLevel::error, "Failed to create the C1 master in the new location (copy)"))
+      << log.all();
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE"), 1);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct FakeMasterRow {
   std::optional<Date> captureDate;
   std::optional<std::string> projectName;
   std::optional<std::string> previewPath;
+  /// A master the catalog gives no file name.
+  bool nameless = false;
 };
 
 /// One version row of a fake catalog.
@@ -44,11 +46,13 @@ class FakeMaster final : public BlankMaster {
  public:
   explicit FakeMaster(FakeMasterRow row) : row_(std::move(row)) {}
   std::string uuid() const override { return row_.uuid; }
-  std::optional<std::string> fileName() const override { return row_.fileName; }
+  std::optional<std::string> fileName() const override {
+    return row_.nameless ? std::nullopt : std::optional<std::string>(row_.fileName);
+  }
   std::optional<Date> captureDate() const override { return row_.captureDate; }
   std::optional<std::string> projectName() const override { return row_.projectName; }
   std::optional<std::string> masterPath() const override { return row_.masterPath; }
-  std::optional<std::string> originalFileName() const override { return row_.fileName; }
+  std::optional<std::string> originalFileName() const override { return fileName(); }
   std::optional<std::string> previewPath() const override { return row_.previewPath; }
 
  private:
