@@ -10,6 +10,8 @@
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/finder/finder_catalog_integrity.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
@@ -18,6 +20,7 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -91,13 +94,49 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   EXPECT_EQ(grouped->find(smart->text()), grouped->rfind(smart->text())) << "each loss is listed once";
 }
 
-TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFaces) {
-  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
-  options.copyReferencedMasterFiles_ = true;
-  const auto outcome = convertIntoFolders(lightroomReader(source), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
+// Without sidecars a tree holds the files as they are: a face is lost unless the master's own file
+// names it in a region (as other applications write them), which the folder reader reads back.
+TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFacesItsFilesDoNotHold) {
+  struct Case {
+    const char* name;
+    bool regionInTheFile;
+  };
+  for (const auto& c : {Case{"a plain file", false}, Case{"a file naming Anna in a region", true}}) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder here;
+    const auto catalog = testing::buildFullLightroomCatalog(here.path() / "source");
+    if (c.regionInTheFile) {
+      const auto [status, output] = test::runProgram(
+          {"exiftool", "-q", "-q", "-m", "-overwrite_original",
+           "-RegionInfo={AppliedToDimensions={W=16,H=24,Unit=pixel},RegionList=[{Area={X=0.3,Y=0.4,W=0.2,H=0.2,"
+           "Unit=normalized},Name=Anna,Type=Face}]}",
+           testing::fullCatalogTokyoPhoto(here.path() / "source").string()});
+      ASSERT_EQ(status, 0) << output;
+    }
+    FoldersCatalogCreatorOptions options("Tree", (here.path() / "out").string(), FolderLayoutType::YearMonth);
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(lightroomReader(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto tree = FinderCatalogHelper::make((here.path() / "out" / "Tree").string(), {});
+    ASSERT_TRUE(tree);
+    tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>((here.path() / "store").string()));
+    tree->load(CatalogLoadingHint::standard);
+    // The tree reads a file's regions with its metadata, as its versions are read.
+    for (const auto& master : tree->masters(nullptr)) tree->versions(*master);
+    std::vector<std::string> arrived;
+    for (const auto& face : tree->detectedFaces())
+      for (const auto& person : tree->people())
+        if (person->uuid() == face->faceUuid()) arrived.push_back(person->name());
+    if (c.regionInTheFile) {
+      EXPECT_EQ(arrived, std::vector<std::string>{"Anna"});
+      EXPECT_TRUE(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces).empty())
+          << "a face the copy holds is not reported lost";
+    } else {
+      EXPECT_TRUE(arrived.empty());
+      EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
+    }
+  }
 }
 
 TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
