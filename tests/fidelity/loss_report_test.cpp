@@ -17,6 +17,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
+#include "support/file_text.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -194,6 +195,39 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
     EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
               (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown"}));
   }
+}
+
+// The iView video's brown label, title and keywords: a tree with sidecars keeps them in the
+// video's sidecar, one without reports the video with the photos whose values it cannot hold.
+TEST_F(LossReport, AFolderTreeReportsTheVideosValuesItCannotHold) {
+  namespace fx = tremoline::testing::iview;
+  const auto catalog = folder.path() / "iview/Photos.ivc";
+  fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  for (const bool sidecars : {false, true}) {
+    SCOPED_TRACE(sidecars ? "with sidecars" : "without sidecars");
+    const auto out = folder.path() / (sidecars ? "xmp" : "plain");
+    FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+    options.exportSidecarXMP_ = sidecars;
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto lost =
+        reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata, sidecars ? "xmp" : "");
+    if (sidecars) {
+      EXPECT_EQ(lost, std::vector<std::string>{"(the destination keeps it)"});
+      const auto sidecar = out / "Tree/Videos/Undated/clip.xmp";
+      ASSERT_TRUE(fs::exists(sidecar));
+      EXPECT_NE(tests::readText(sidecar).find("xmp:Label=\"Brown\""), std::string::npos);
+    } else {
+      EXPECT_NE(std::find(lost.begin(), lost.end(), "clip.MOV"), lost.end()) << ::testing::PrintToString(lost);
+      EXPECT_NE(std::find(lost.begin(), lost.end(), "IMG_0006.jpg"), lost.end()) << ::testing::PrintToString(lost);
+    }
+  }
+  catalogVolumeService().setVolumeMap({});
 }
 
 TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {

@@ -734,21 +734,27 @@ bool hasTimeZone(const VersionDefinition& version) {
 }
 
 // Whether a version holds a value of its catalog beyond its file: marks, texts, keywords, a place.
+// The marks, texts and keywords a catalog holds of a photo or video beyond its file.
+template <typename Item>
+bool holdsCatalogValues(const Item& item, HasKeywords* keywords) {
+  if (item.flagStatus() != PhotoStatusFlag::none || item.colorTag() != PhotoColorTag::clear) return true;
+  if (const auto metadata = item.metadata()) {
+    if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
+        !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
+        !metadata->copyright().value_or("").empty())
+      return true;
+  }
+  if (keywords) {
+    const auto found = keywords->keywords(&item);
+    if (found && !found->empty()) return true;
+  }
+  return false;
+}
+
 std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper& reader) {
   auto* keywords = capability<HasKeywords>(&reader);
   return [keywords](const VersionDefinition& v) {
-    if (v.flagStatus() != PhotoStatusFlag::none || v.colorTag() != PhotoColorTag::clear) return true;
-    if (const auto metadata = v.metadata()) {
-      if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
-          !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
-          !metadata->copyright().value_or("").empty())
-        return true;
-    }
-    if (keywords) {
-      const auto found = keywords->keywords(&v);
-      if (found && !found->empty()) return true;
-    }
-    return hasPosition(v) || hasTimeZone(v);
+    return holdsCatalogValues(v, keywords) || hasPosition(v) || hasTimeZone(v);
   };
 }
 
@@ -1230,6 +1236,14 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
         if (version && test(*version))
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
+      // A video's label, title and keywords are the catalog's as much as a photo's.
+      if (!loss.concerns && loss.feature == Feature::catalogMetadata) {
+        auto* keywords = capability<HasKeywords>(&reader);
+        for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+          if (video && holdsCatalogValues(*video, keywords))
+            entry.items.push_back(CatalogObjectProxy::named(
+                Case::videoVersion, video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid));
+      }
       // Favourites and flags of videos are lost the same way.
       if (!loss.concerns && (loss.feature == Feature::favourites || loss.feature == Feature::starRatings)) {
         for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
