@@ -970,8 +970,25 @@ void normalizeForLuminar(CatalogListing& listing) {
         if (const auto* text = std::get_if<std::string>(&caption->value); text && text->empty())
           caption->value = std::monostate{};
       if (auto* mix = mutableField(row, "blackAndWhite.mix"))
-        if (const auto* text = std::get_if<std::string>(&mix->value); text && text->rfind("Source:", 0) == 0)
-          mix->value = text->substr(std::min(text->size(), text->find(' ') + 1));
+        if (const auto* text = std::get_if<std::string>(&mix->value)) {
+          // The application that wrote it may have a blank in its name ("Source:Capture One").
+          std::string values = *text;
+          if (values.rfind("Source:", 0) == 0) {
+            const auto type = values.find(" Type:");
+            values = type == std::string::npos ? values.substr(std::min(values.size(), values.find(' ') + 1))
+                                               : values.substr(type + 1);
+          }
+          // A black and white of untouched channels is the same in every model of channels.
+          bool untouched = values.rfind("Type:", 0) == 0;
+          std::size_t at = 0;
+          while (untouched && (at = values.find('=', at)) != std::string::npos) {
+            const auto end = values.find(' ', at);
+            const auto number = values.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+            untouched = number == "0" || number == "0.0";
+            ++at;
+          }
+          mix->value = untouched ? std::string("untouched channels") : values;
+        }
       // A curve that ends before white runs on flat to it, as Luminar writes it.
       for (auto& field : row.fields) {
         if (field.name.rfind("curves.", 0) != 0) continue;
@@ -1347,22 +1364,10 @@ const std::vector<KnownFault>& knownFaults() {
       // Photos library's quality albums in Luminar.
       {"CaptureOneWritten",
        "Luminar4",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 "
-        "Y=0.0\" -> \"Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜.jpg|copy:Black and white"}},
-      {"CaptureOneWritten",
-       "Luminar4",
        {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
       {"CaptureOneWritten",
        "Luminar4",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 "
-        "Y=0.0\" -> \"Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜.jpg|copy:Black and white"}},
       {"CaptureOneWritten",
        "LuminarAI",
        {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},

@@ -10,14 +10,18 @@
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/finder/finder_catalog_integrity.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
+#include "support/file_text.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -91,13 +95,49 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   EXPECT_EQ(grouped->find(smart->text()), grouped->rfind(smart->text())) << "each loss is listed once";
 }
 
-TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFaces) {
-  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
-  options.copyReferencedMasterFiles_ = true;
-  const auto outcome = convertIntoFolders(lightroomReader(source), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
+// Without sidecars a tree holds the files as they are: a face is lost unless the master's own file
+// names it in a region (as other applications write them), which the folder reader reads back.
+TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFacesItsFilesDoNotHold) {
+  struct Case {
+    const char* name;
+    bool regionInTheFile;
+  };
+  for (const auto& c : {Case{"a plain file", false}, Case{"a file naming Anna in a region", true}}) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder here;
+    const auto catalog = testing::buildFullLightroomCatalog(here.path() / "source");
+    if (c.regionInTheFile) {
+      const auto [status, output] = test::runProgram(
+          {"exiftool", "-q", "-q", "-m", "-overwrite_original",
+           "-RegionInfo={AppliedToDimensions={W=16,H=24,Unit=pixel},RegionList=[{Area={X=0.3,Y=0.4,W=0.2,H=0.2,"
+           "Unit=normalized},Name=Anna,Type=Face}]}",
+           testing::fullCatalogTokyoPhoto(here.path() / "source").string()});
+      ASSERT_EQ(status, 0) << output;
+    }
+    FoldersCatalogCreatorOptions options("Tree", (here.path() / "out").string(), FolderLayoutType::YearMonth);
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(lightroomReader(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto tree = FinderCatalogHelper::make((here.path() / "out" / "Tree").string(), {});
+    ASSERT_TRUE(tree);
+    tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>((here.path() / "store").string()));
+    tree->load(CatalogLoadingHint::standard);
+    // The tree reads a file's regions with its metadata, as its versions are read.
+    for (const auto& master : tree->masters(nullptr)) tree->versions(*master);
+    std::vector<std::string> arrived;
+    for (const auto& face : tree->detectedFaces())
+      for (const auto& person : tree->people())
+        if (person->uuid() == face->faceUuid()) arrived.push_back(person->name());
+    if (c.regionInTheFile) {
+      EXPECT_EQ(arrived, std::vector<std::string>{"Anna"});
+      EXPECT_TRUE(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces).empty())
+          << "a face the copy holds is not reported lost";
+    } else {
+      EXPECT_TRUE(arrived.empty());
+      EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
+    }
+  }
 }
 
 TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
@@ -155,6 +195,39 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
     EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
               (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown"}));
   }
+}
+
+// The iView video's brown label, title and keywords: a tree with sidecars keeps them in the
+// video's sidecar, one without reports the video with the photos whose values it cannot hold.
+TEST_F(LossReport, AFolderTreeReportsTheVideosValuesItCannotHold) {
+  namespace fx = tremoline::testing::iview;
+  const auto catalog = folder.path() / "iview/Photos.ivc";
+  fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  for (const bool sidecars : {false, true}) {
+    SCOPED_TRACE(sidecars ? "with sidecars" : "without sidecars");
+    const auto out = folder.path() / (sidecars ? "xmp" : "plain");
+    FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+    options.exportSidecarXMP_ = sidecars;
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto lost =
+        reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata, sidecars ? "xmp" : "");
+    if (sidecars) {
+      EXPECT_EQ(lost, std::vector<std::string>{"(the destination keeps it)"});
+      const auto sidecar = out / "Tree/Videos/Undated/clip.xmp";
+      ASSERT_TRUE(fs::exists(sidecar));
+      EXPECT_NE(tests::readText(sidecar).find("xmp:Label=\"Brown\""), std::string::npos);
+    } else {
+      EXPECT_NE(std::find(lost.begin(), lost.end(), "clip.MOV"), lost.end()) << ::testing::PrintToString(lost);
+      EXPECT_NE(std::find(lost.begin(), lost.end(), "IMG_0006.jpg"), lost.end()) << ::testing::PrintToString(lost);
+    }
+  }
+  catalogVolumeService().setVolumeMap({});
 }
 
 TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {

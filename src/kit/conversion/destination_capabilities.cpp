@@ -96,6 +96,8 @@ DestinationLoss faceScoresLoss(std::string reason) {
   return {Feature::faceScores, "Detection scores of faces", std::move(reason), {{"faces", "confidence"}}};
 }
 
+std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+
 // With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
 DestinationCapabilities folderTree(bool sidecars) {
   auto develop = developFields();
@@ -134,7 +136,9 @@ DestinationCapabilities folderTree(bool sidecars) {
                         "Ratings, flags, labels, texts, keywords, places and the other values the "
                         "catalog holds beyond the files",
                         "without XMP sidecars (--xmp) a tree holds the files as they are", catalogMetadataFields()});
-    row.losses.push_back(facesLoss("face regions are written only into XMP sidecars (--xmp)"));
+    auto faces = facesLoss("face regions are written only into XMP sidecars (--xmp)");
+    faces.itemsOf = folderTreeFaceItems;
+    row.losses.push_back(std::move(faces));
   }
   return row;
 }
@@ -730,21 +734,27 @@ bool hasTimeZone(const VersionDefinition& version) {
 }
 
 // Whether a version holds a value of its catalog beyond its file: marks, texts, keywords, a place.
+// The marks, texts and keywords a catalog holds of a photo or video beyond its file.
+template <typename Item>
+bool holdsCatalogValues(const Item& item, HasKeywords* keywords) {
+  if (item.flagStatus() != PhotoStatusFlag::none || item.colorTag() != PhotoColorTag::clear) return true;
+  if (const auto metadata = item.metadata()) {
+    if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
+        !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
+        !metadata->copyright().value_or("").empty())
+      return true;
+  }
+  if (keywords) {
+    const auto found = keywords->keywords(&item);
+    if (found && !found->empty()) return true;
+  }
+  return false;
+}
+
 std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper& reader) {
   auto* keywords = capability<HasKeywords>(&reader);
   return [keywords](const VersionDefinition& v) {
-    if (v.flagStatus() != PhotoStatusFlag::none || v.colorTag() != PhotoColorTag::clear) return true;
-    if (const auto metadata = v.metadata()) {
-      if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
-          !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
-          !metadata->copyright().value_or("").empty())
-        return true;
-    }
-    if (keywords) {
-      const auto found = keywords->keywords(&v);
-      if (found && !found->empty()) return true;
-    }
-    return hasPosition(v) || hasTimeZone(v);
+    return holdsCatalogValues(v, keywords) || hasPosition(v) || hasTimeZone(v);
   };
 }
 
@@ -966,6 +976,71 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   return items;
 }
 
+// A tree without sidecars holds its copies as they are: a person whose every face is a region the
+// master's own file names (an MWG region list written by another application) arrives with the
+// files, as the folder reader reads it back; the others are lost.
+std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator) {
+  auto& reader = coordinator.reader();
+  auto items = organizableItems(Feature::faces, reader);
+  if (items.empty()) items = personKeywords(coordinator);
+  auto* faces = capability<HasFaces>(&reader);
+  if (!faces || items.empty()) return items;
+  std::map<std::string, std::string> names;
+  if (auto* people = capability<HasPeople>(&reader))
+    for (const auto& person : people->people())
+      if (person) names[person->uuid()] = person->name();
+  auto* keywords = capability<HasKeywords>(&reader);
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  const auto nameOf = [&](const DetectedFace& face) {
+    if (const auto found = names.find(face.faceUuid()); found != names.end()) return found->second;
+    const auto keyword = manager ? manager->keyword(face.faceUuid()) : std::nullopt;
+    return keyword && keyword->name ? *keyword->name : face.faceUuid();
+  };
+  // The region names of each master's file, read once.
+  std::map<std::string, std::set<std::string>> regionsOf;
+  const auto regionNames = [&](const std::string& masterUuid) -> const std::set<std::string>& {
+    const auto cached = regionsOf.find(masterUuid);
+    if (cached != regionsOf.end()) return cached->second;
+    auto& regions = regionsOf[masterUuid];
+    const auto master = coordinator.masterPhotoUuids().find(masterUuid);
+    const auto path =
+        master != coordinator.masterPhotoUuids().end() && master->second ? master->second->masterPath() : std::nullopt;
+    std::error_code error;
+    if (path && fs::is_regular_file(*path, error)) {
+      MetaContainer file(*path);
+      file._load();
+      for (const auto& region : file.faceRegions) regions.insert(region.name);
+    }
+    return regions;
+  };
+  std::set<std::string> kept, lost;
+  const auto sort = [&](const std::vector<DetectedFacePtr>& shown, const std::string& masterUuid) {
+    for (const auto& face : shown) {
+      if (!face) continue;
+      const auto name = nameOf(*face);
+      if (regionNames(masterUuid).count(name)) {
+        kept.insert(name);
+      } else {
+        lost.insert(name);
+      }
+    }
+  };
+  if (auto* inMasters = capability<HasFacesInMasters>(&reader)) {
+    for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+      if (master) sort(inMasters->detectedFaces(*master), uuid);
+  } else if (auto* inVersions = capability<HasFacesInVersions>(&reader)) {
+    for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+      if (version) sort(inVersions->detectedFaces(*version), version->masterUuid());
+  } else {
+    return items;
+  }
+  std::erase_if(items, [&](const CatalogObjectProxy& item) {
+    const auto name = item.displayName();
+    return kept.count(name) && !lost.count(name);
+  });
+  return items;
+}
+
 // The people of the reader that no photo names, by a face or a person keyword.
 std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
@@ -1161,6 +1236,14 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
         if (version && test(*version))
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
+      // A video's label, title and keywords are the catalog's as much as a photo's.
+      if (!loss.concerns && loss.feature == Feature::catalogMetadata) {
+        auto* keywords = capability<HasKeywords>(&reader);
+        for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+          if (video && holdsCatalogValues(*video, keywords))
+            entry.items.push_back(CatalogObjectProxy::named(
+                Case::videoVersion, video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid));
+      }
       // Favourites and flags of videos are lost the same way.
       if (!loss.concerns && (loss.feature == Feature::favourites || loss.feature == Feature::starRatings)) {
         for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
