@@ -16,6 +16,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/mlmodels/model_registry.h"
+#include "support/kit/model_files.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -23,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A linear model over the member's registered inputs; numbers written as text, whatever the locale.
-void writeModel(const fs::path& folder, const std::string& member, const std::map<std::string, std::string>& weights,
-                const std::string& intercept = "0") {
-  const ModelMember* descriptor = findModelMember(member);
-  ASSERT_TRUE(descriptor) << member;
-  std::string inputs, coefficients;
-  for (const auto& input : descriptor->inputs) inputs += (inputs.empty() ? "\"" : ", \"") + std::string(input) + "\"";
-  for (const auto& [name, weight] : weights)
-    coefficients += (coefficients.empty() ? "\"" : ", \"") + name + "\": " + weight;
-  std::ofstream(folder / (member + ".json"))
-      << "{\"member\": \"" << member << "\", \"inputs\": [" << inputs << "], \"output\": \""
-      << std::string(*descriptor->output) << "\", \"kind\": \"linear\", \"intercept\": " << intercept
-      << ", \"coefficients\": {" << coefficients << "}}";
-}
+using tremoline::testing::writeMemberModel;
 
 TEST(LuminarConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGives) {
   using Library = std::shared_ptr<const ModelLibrary>;
@@ -80,7 +68,7 @@ TEST(LuminarConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGives
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tests::TemporaryFolder folder;
-    writeModel(folder.path(), c.member, c.weights);
+    writeMemberModel(folder.path(), c.member, c.weights);
     auto usage = std::make_shared<ModelUsage>();
     const auto answer = c.ask(std::make_shared<const ModelLibrary>(folder.path(), usage));
     ASSERT_TRUE(answer);
@@ -106,7 +94,7 @@ TEST(LuminarConversionModels, AGreyMixWithoutModelsKeepsTheSourceWithinRange) {
   EXPECT_EQ(mix->orangeValue, 0);
   EXPECT_EQ(mix->purpleValue, 0);
   // A red model beyond the range is held at its end.
-  writeModel(empty.path(), "AA_LU_GrayMixRedTuri", {}, "100.5");
+  writeMemberModel(empty.path(), "AA_LU_GrayMixRedTuri", {}, "100.5");
   EXPECT_EQ(
       AA_LU_GreyMixMLModel(std::make_shared<const ModelLibrary>(empty.path())).prediction(0, 0, 0, 0, 0)->redValue,
       100);
