@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/mlmodels/family_ml_models.h"
+#include "kit/adjustments/family_ml_models.h"
 
 namespace tremoline::kit {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "kit/mlmodels/family_ml_models.h"
+#include "kit/adjustments/family_ml_models.h"
 
 namespace tremoline::kit {
 

@@ -1,7 +1,7 @@
 // The holders the writers share: a family's names, the names a request's values go by, the two
 // kinds of grey mix, and a context that falls back on the identity where a family has no holder.
 
-#include "kit/mlmodels/family_ml_models.h"
+#include "kit/adjustments/family_ml_models.h"
 
 #include <gtest/gtest.h>
 
