@@ -16,8 +16,10 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
@@ -514,9 +516,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
             {"masters", "name", "the new library names its copies by their original names"},
             {"versions", "name", "the edited title becomes the asset's own title"},
             {"versions", "captureDateOffset",
-             "Photos records an offset for every date: the machine's where the source has none"},
+             "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"videos", "captureDateOffset",
-             "Photos records an offset for every date: the machine's where the source has none"},
+             "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
             {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
             {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
@@ -527,6 +529,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
             {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
              "\"(not listed)\""},
             {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
+             "null"},
+            {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
              "null"},
             // Reported by the run for each undated photo and video.
             {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
@@ -1100,27 +1104,42 @@ void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
       auto& rows = entry.second;
       auto& candidates = other[key];
       if (rows.size() < 2 && candidates.size() < 2) continue;
+      // Paired closest first, rows and candidates in the order of what they hold: the same pairs in
+      // every run, whatever identifiers the catalogs made up.
+      const auto byContent = [](const CatalogListing& listing, std::vector<ListingRow*>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](const ListingRow* a, const ListingRow* b) {
+          return testing::contentOrder(listing, *a) < testing::contentOrder(listing, *b);
+        });
+      };
+      byContent(expected, rows);
+      byContent(actual, candidates);
+      std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> closest;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+          closest.emplace_back(distance(*rows[r], *candidates[i]), r, i);
+      std::sort(closest.begin(), closest.end());
       std::vector<bool> taken(candidates.size(), false);
+      std::vector<std::optional<std::size_t>> partner(rows.size());
+      for (const auto& [d, r, i] : closest) {
+        if (partner[r] || taken[i]) continue;
+        partner[r] = i;
+        taken[i] = true;
+      }
       int next = 1;
       const auto rename = [&](CatalogListing& listing, ListingRow& row, int n) {
         row.matchKey = key + (n == 1 ? "" : " #" + std::to_string(n));
         listing.matchKeys[name][row.key] = row.matchKey;
       };
-      for (auto* row : rows) {
-        std::size_t best = candidates.size(), bestDistance = 0;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-          if (taken[i]) continue;
-          const auto d = distance(*row, *candidates[i]);
-          if (best == candidates.size() || d < bestDistance) best = i, bestDistance = d;
-        }
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto* row = rows[r];
         const int n = next++;
         rename(expected, *row, n);
-        if (best < candidates.size()) {
-          taken[best] = true;
-          rename(actual, *candidates[best], n);
+        if (partner[r]) {
+          auto* candidate = candidates[*partner[r]];
+          rename(actual, *candidate, n);
           if (std::string(name) == "versions") {
             const auto ourMaster = textOf(*row, "master");
-            const auto theirMaster = textOf(*candidates[best], "master");
+            const auto theirMaster = textOf(*candidate, "master");
             if (ourMaster && theirMaster) masterOf[*ourMaster] = *theirMaster;
           }
         }
@@ -1202,16 +1221,8 @@ const std::vector<KnownFault>& knownFaults() {
       {"CaptureOne",
        "LightroomClassic",
        {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
-      // A Capture One video's keywords (its first variant's, which the reader now hands on) do not
-      // reach these destinations, as older Photos' video keywords do not.
-      {"CaptureOne",
-       "ApplePhotos",
-       {"videos", "keywords", "videos CLIP_0001.MOV keywords: [Travel] -> []", "CLIP_0001.MOV"}},
       // The way back out of a catalog our Capture One writer made: what the other writers do not keep
       // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
-      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "height", "IMG_0003.jpg height: 16 -> 24"}},
-      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "orientation", "IMG_0003.jpg orientation: 8 -> 1"}},
-      {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
       {"CaptureOneWritten",
        "LightroomClassic",
        {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
@@ -1239,177 +1250,14 @@ const std::vector<KnownFault>& knownFaults() {
       {"CaptureOneWritten",
        "LightroomClassic",
        {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270 -> 2023-12-02T18:45:31"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "favorite", "IMG_0003.jpg|master favorite: null -> false"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "city", "東京 夜.jpg|master city: Tokyo -> null"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "country", "東京 夜.jpg|master country: Japan -> null"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "countryCode", "東京 夜.jpg|master countryCode: JPN -> null"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "curves.rgb", "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "light.contrast", "東京 夜.jpg|master light.contrast: 12 -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "light.exposure", "東京 夜.jpg|master light.exposure: 0.5 -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "light.highlights", "東京 夜.jpg|master light.highlights: -20 -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "light.shadows", "東京 夜.jpg|master light.shadows: 15 -> (no field)"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "location", "東京 夜.jpg|master location: Shibuya -> null"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "rotation", "東京 夜.jpg|master rotation: 90 -> 0"}},
-      {"CaptureOneWritten", "ApplePhotos", {"versions", "state", "東京 夜.jpg|master state: Tokyo-to -> null"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "東京 夜.jpg|master straighten.angle: 3.5 -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "東京 夜.jpg|master straighten.enabled: true -> (no field)"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"versions", "title", "東京 夜.jpg|master title: \"Neon rain\" -> \"Black and white\""}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"videos", "captureDate", "clip.mov captureDate: 2019-06-22T15:00:00 -> 2019-06-22T15:00:00+00:00"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"videos", "captureDateOffset", "clip.mov captureDateOffset: null -> +00:00"}},
-      {"CaptureOneWritten", "ApplePhotos", {"videos", "duration", "clip.mov duration: null -> 0"}},
-      {"CaptureOneWritten", "ApplePhotos", {"videos", "favorite", "clip.mov favorite: null -> false"}},
-      {"CaptureOneWritten", "ApplePhotos", {"videos", "rating", "clip.mov rating: 0 -> null"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"albums", "members",
-        "album:Journeys/Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|copy:Black and white\",\"東京 "
-        "夜.jpg|master\"] -> [IMG_0003.jpg|master,\"東京 夜.jpg#2|master\",\"東京 夜.jpg|master\"]"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
-        "smart:Tremoline/Approximate Conversion"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
-        "smart:Tremoline/Conversion With Losses"}},
-      {"CaptureOneWritten",
-       "ApplePhotos",
-       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
-      {"CaptureOneWritten", "ApplePhotos", {"imports", "masters", "2023-12-05T10:00:00Z masters: 3 -> 4"}},
-      // The fixture writes no file for the photo it adds last (late.jpg): the run reports it and
-      // leaves it out, as every destination does; the entry belongs with the source's fixture.
-      {"OlderPhotos", "CaptureOne", {"masters", "", "late.jpg: missing in the written catalog", "late.jpg"}},
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "", "late.jpg|master: missing in the written catalog", "late.jpg|master"}},
       // The older Photos reader gives the raw master the orientation 6 and its version the orientation
       // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
       {"OlderPhotos",
        "CaptureOne",
        {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
-      // The takeout holds two photos named IMG_0001.jpg; the written tree's are paired with them by
-      // file name in no fixed order, so some runs compare the wrong two.
-      // The Luminar source holds two files named 東京 夜.jpg (its copy of the virtual copy in a folder
-      // of its own); in the flat folder beside the Photos library the second is 東京 夜-1.jpg, so the
-      // rows of the two pair crosswise until the Luminar writer keeps a virtual copy as one.
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI", "ApplePhotos", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "city", "versions 東京 夜.jpg|master city: null -> Tokyo", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "country", "versions 東京 夜.jpg|master country: null -> Japan", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "countryCode", "versions 東京 夜.jpg|master countryCode: null -> JPN", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "creator", "versions 東京 夜.jpg|master creator: null -> \"Anna Sato\"", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "curves.rgb",
-        "versions 東京 夜.jpg|master curves.rgb: (no field) -> \"0,0 0.25098039215686274,0.2196078431372549 "
-        "0.7529411764705882,0.7843137254901961 1,1\"",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.contrast", "versions 東京 夜.jpg|master light.contrast: (no field) -> 12",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.exposure", "versions 東京 夜.jpg|master light.exposure: (no field) -> 0.5",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.highlights", "versions 東京 夜.jpg|master light.highlights: (no field) -> -20",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "light.shadows", "versions 東京 夜.jpg|master light.shadows: (no field) -> 15",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "location", "versions 東京 夜.jpg|master location: null -> Shibuya", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "state", "versions 東京 夜.jpg|master state: null -> Tokyo-to", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.angle", "versions 東京 夜.jpg|master straighten.angle: (no field) -> 3.5",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "straighten.enabled", "versions 東京 夜.jpg|master straighten.enabled: (no field) -> true",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "title", "versions 東京 夜.jpg|master title: null -> \"Neon rain\"", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.model", "versions 東京 夜.jpg|master whiteBalance.model: (no field) -> 3",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.enabled", "versions 東京 夜.jpg|master whiteBalance.enabled: (no field) -> true",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.setting", "versions 東京 夜.jpg|master whiteBalance.setting: (no field) -> Custom",
-        "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.temperature",
-        "versions 東京 夜.jpg|master whiteBalance.temperature: (no field) -> 5006", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.tint",
-        "versions 東京 夜.jpg|master whiteBalance.tint: (no field) -> 6.666666666666667", "東京 夜.jpg|master"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"albums", "members",
-        "albums album:Conversion With Losses members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
-        "album:Conversion With Losses"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"albums", "members",
-        "albums album:Japan members: [IMG_0003.jpg|master,\"東京 夜.jpg|master\",\"東京 夜.jpg|master\"] -> "
-        "[IMG_0003.jpg|master,\"東京 夜-1.jpg|master\",\"東京 夜.jpg|master\"]",
-        "album:Japan"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"albums", "members", "albums album:Versions members: [\"東京 夜.jpg|master\"] -> [\"東京 夜-1.jpg|master\"]",
-        "album:Versions"}},
       // A library our writer made, converted on: the destinations' own faults (most are shown by the
-      // sample library too): Luminar's ratings, crop sizes, black and white and album folders,
-      // Lightroom's crop of a straightened photo, whole tints and album sets, Capture One's
-      // favourites and video offsets, the folder tree's catalog-only turns and video durations.
+      // sample library too): Luminar's crop sizes and black and white, Lightroom's crop of a
+      // straightened photo and whole tints.
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "blackAndWhite.mix",
@@ -1422,104 +1270,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "orientation", "masters Café.jpg orientation: 3 -> 1", "Café.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "height", "masters IMG_0003.jpg height: 16 -> 24", "IMG_0003.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "orientation", "masters IMG_0003.jpg orientation: 8 -> 1", "IMG_0003.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "width", "masters IMG_0003.jpg width: 24 -> 16", "IMG_0003.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "height", "masters 東京 夜 (Black and white).jpg height: 24 -> 16",
-        "東京 夜 (Black and white).jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "orientation", "masters 東京 夜 (Black and white).jpg orientation: 6 -> 1",
-        "東京 夜 (Black and white).jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "width", "masters 東京 夜 (Black and white).jpg width: 16 -> 24", "東京 夜 (Black and white).jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "height", "masters 東京 夜.jpg height: 24 -> 16", "東京 夜.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "orientation", "masters 東京 夜.jpg orientation: 6 -> 1", "東京 夜.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"masters", "width", "masters 東京 夜.jpg width: 16 -> 24", "東京 夜.jpg"}},
-      {"WrittenPhotos",
-       "FoldertreeXMPsidecars",
-       {"videos", "duration", "videos clip.mov duration: 4.5 -> null", "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
-        "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne20",
-       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
-      {"WrittenPhotos", "CaptureOne20", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
-        "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne21",
-       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
-      {"WrittenPhotos", "CaptureOne21", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"versions", "favorite", "versions Café.jpg|master favorite: false -> null", "Café.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"versions", "favorite", "versions IMG_0003.jpg|master favorite: false -> null", "IMG_0003.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"versions", "favorite", "versions 東京 夜 (Black and white).jpg|master favorite: false -> null",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"versions", "favorite", "versions 東京 夜.jpg|master favorite: false -> null", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"videos", "captureDate", "videos clip.mov captureDate: 2019-06-22T15:00:00+00:00 -> 2019-06-22T15:00:00",
-        "clip.mov"}},
-      {"WrittenPhotos",
-       "CaptureOne23",
-       {"videos", "captureDateOffset", "videos clip.mov captureDateOffset: +00:00 -> null", "clip.mov"}},
-      {"WrittenPhotos", "CaptureOne23", {"videos", "favorite", "videos clip.mov favorite: false -> null", "clip.mov"}},
       {"WrittenPhotos",
        "Luminar4",
        {"versions", "blackAndWhite.mix",
@@ -1570,20 +1320,13 @@ const std::vector<KnownFault>& knownFaults() {
        "Luminar",
        {"versions", "height", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
       // The fixtures' files that are no images: Luminar (our reader) knows a file's orientation and
-      // size from the file, so a catalog's turn of them cannot be shown. The legacy library also
-      // gives its versions a size (4032 x 3024) that its 6000 x 4000 masters do not have.
+      // size from the file, so a catalog's turn of them cannot be shown.
       {"OlderPhotos",
        "Luminar",
        {"masters", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
       {"OlderPhotos",
        "Luminar",
        {"masters", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"OlderPhotos",
-       "Luminar",
-       {"versions", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"OlderPhotos",
-       "Luminar",
-       {"versions", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
       {"IView",
        "Luminar",
        {"masters", "width", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
@@ -1596,32 +1339,9 @@ const std::vector<KnownFault>& knownFaults() {
         "IMG_0002.CR2|"}},
       // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
       {"LuminarAI",
-       "CaptureOne",
-       {"versions", "favorite", "Capture One has no favourite and its row names no such loss", "東京 夜.jpg|"}},
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "whiteBalance.temperature", "the Lightroom writer drops a relative white balance of a JPEG",
-        "東京 夜.jpg|"}},
-      {"LuminarAI",
        "LightroomClassic",
        {"versions", "whiteBalance.tint", "the Lightroom writer drops a relative white balance of a JPEG",
         "東京 夜.jpg|"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "rotation", "the Photos writer writes no turn of an edit", "東京 夜.jpg|"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "blackAndWhite.mix", "the Photos writer drops a black-and-white mix of zeros", "東京 夜.jpg|"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "whiteBalance.*", "the Photos writer takes a relative white balance for kelvin", "東京 夜.jpg|"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "city", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "state", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "country", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
-      {"LuminarAI",
-       "ApplePhotos",
-       {"versions", "countryCode", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
-      {"LuminarAI", "ApplePhotos", {"versions", "location", "the Photos writer keeps no IPTC place", "東京 夜.jpg|"}},
       // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
       // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
       // Photos library's quality albums in Luminar.
@@ -1679,14 +1399,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LuminarNeo",
        {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"LuminarAI",
-       "Foldertree",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
-      {"LuminarNeo",
-       "Foldertree",
-       {"versions", "", "a virtual copy written into Luminar reads back as a second image of the same file name",
-        "東京 夜.jpg|master"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "curves.blue",
@@ -1766,8 +1478,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "curves.red",
         "versions IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> \"0,0 0.4980392156862745,0.6 1,1\"",
         "IMG_0001.JPG|master"}},
-      {"LuminarAI", "Foldertree", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
-      {"LuminarNeo", "Foldertree", {"masters", "", "masters 東京 夜.jpg: missing", "東京 夜.jpg"}},
       {"FolderTree",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},
@@ -1802,22 +1512,46 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LightroomClassic",
        {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
-      {"Takeout", "Luminar", {"versions", "", "versions IMG_0002.jpg#2|master: added", "IMG_0002.jpg#2|master", true}},
   };
   return faults;
 }
 
+bool names(const KnownFault& fault, const Pair& pair) {
+  if (!fault.source.empty() && fault.source != pair.source->name) return false;
+  // A destination name is a prefix: "CaptureOne" stands for every generation.
+  return pair.destination.name.rfind(fault.destination, 0) == 0;
+}
+
+// The entries of the pair's known faults, and each as the loss it allows, in one order.
+std::vector<const KnownFault*> knownFaultEntriesOf(const Pair& pair) {
+  std::vector<const KnownFault*> out;
+  for (const auto& fault : knownFaults())
+    if (names(fault, pair)) out.push_back(&fault);
+  return out;
+}
+
 std::vector<AllowedLoss> knownFaultsOf(const Pair& pair) {
   std::vector<AllowedLoss> out;
-  for (const auto& fault : knownFaults()) {
-    if (!fault.source.empty() && fault.source != pair.source->name) continue;
-    // A destination name is a prefix: "CaptureOne" stands for every generation.
-    if (pair.destination.name.rfind(fault.destination, 0) != 0) continue;
-    auto loss = fault.difference;
+  for (const auto* fault : knownFaultEntriesOf(pair)) {
+    auto loss = fault->difference;
     loss.reason = "KNOWN FAULT: " + loss.reason;
     out.push_back(std::move(loss));
   }
   return out;
+}
+
+std::size_t pairsNamed(const KnownFault& fault) {
+  const auto pairs = allPairs();
+  return static_cast<std::size_t>(
+      std::count_if(pairs.begin(), pairs.end(), [&](const Pair& pair) { return names(fault, pair); }));
+}
+
+std::string entryText(const KnownFault& fault) {
+  std::ostringstream out;
+  out << "{" << std::quoted(fault.source) << ", " << std::quoted(fault.destination) << ", {"
+      << std::quoted(fault.difference.section) << ", " << std::quoted(fault.difference.field) << ", "
+      << std::quoted(fault.difference.reason) << ", " << std::quoted(fault.difference.row) << "}}";
+  return out.str();
 }
 
 // ---- the matrix ---------------------------------------------------------------------------------
@@ -1841,8 +1575,10 @@ bool holdsAValue(const std::string& text) {
   return !none.count(text);
 }
 
-TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
-  const auto& pair = GetParam();
+// Converts the pair and fails for every difference that is neither a listed loss nor a known fault,
+// and for a loss of the table the run does not report. `shown` gets the known faults the pair
+// shows; an entry that names this pair alone and that it does not show fails here, as it is mended.
+void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto path = pair.source->build(folder.path() / "source");
@@ -1913,6 +1649,20 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
                   << std::quoted(difference.field) << ", " << std::quoted(difference.text()) << ", "
                   << std::quoted(difference.row) << "}},";
   }
+  // A known fault shows where it lets through a difference nothing else allows.
+  const auto others = testing::joined(table, own);
+  const auto entries = knownFaultEntriesOf(pair);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool used = std::any_of(differences.begin(), differences.end(), [&](const testing::ContentDifference& d) {
+      return !coveringLoss(d, others) && coveringLoss(d, {faults[i]});
+    });
+    if (used) {
+      shown.insert(entries[i]);
+    } else if (pairsNamed(*entries[i]) == 1) {
+      ADD_FAILURE() << "the known fault is not shown (mended, or allowed otherwise): take out its entry "
+                    << entryText(*entries[i]);
+    }
+  }
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
@@ -1929,6 +1679,30 @@ TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
         << "the run does not report the loss shown by " << difference.text() << "\n"
         << log;
   }
+}
+
+TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
+  std::set<const KnownFault*> shown;
+  comparePair(GetParam(), shown);
+}
+
+// An entry naming several pairs (a destination's every generation) stays while one of them shows it.
+TEST(FidelityMatrixKnownFaults, EveryEntryIsShownByAPairItNames) {
+  const auto pairs = allPairs();
+  std::set<const KnownFault*> shown;
+  std::set<std::size_t> compared;
+  for (const auto& fault : knownFaults()) {
+    if (pairsNamed(fault) < 2) continue;
+    for (std::size_t i = 0; i < pairs.size() && !shown.count(&fault); ++i) {
+      if (!names(fault, pairs[i]) || !compared.insert(i).second) continue;
+      comparePair(pairs[i], shown);
+      catalogVolumeService().setVolumeMap({});
+    }
+    if (!shown.count(&fault))
+      ADD_FAILURE() << "no pair shows the known fault (mended, or allowed otherwise): take out its entry "
+                    << entryText(fault);
+  }
+  std::cout << knownFaults().size() << " known faults\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, FidelityMatrix, ::testing::ValuesIn(allPairs()), [](const auto& info) {

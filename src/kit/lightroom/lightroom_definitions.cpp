@@ -125,7 +125,7 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
   std::lock_guard lock(internedTextsMutex_);
   // The maps already handed out stay with their photos: a full cache starts again rather than
   // grow with a catalog read a part at a time.
-  if (internedTextsCache_.size() >= 32768 && !internedTextsCache_.count(key)) internedTextsCache_.clear();
+  if (internedTextsCache_.size() >= 8192 && !internedTextsCache_.count(key)) internedTextsCache_.clear();
   return internedTextsCache_.emplace(key, std::move(shared)).first->second;
 }
 

@@ -1273,18 +1273,24 @@ struct Keyed {
 
 // The order of rows with these keys and their unique match keys (into `matchKeys`), exactly as
 // sortRows and makeMatchKeysUnique would give them for whole rows.
-std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, std::map<std::string, std::string>& matchKeys) {
+// Without `matchKeys` only the order is made.
+std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, std::map<std::string, std::string>* matchKeys) {
   std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
     return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
   });
-  std::map<std::string, int> seen;
   std::vector<std::size_t> order;
   order.reserve(keys.size());
-  for (auto& keyed : keys) {
-    const int count = ++seen[keyed.matchKey];
-    if (count > 1) keyed.matchKey += "#" + std::to_string(count);
+  // Sorted, a repeated match key follows its first: counting the run numbers its copies.
+  int count = 1;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto& keyed = keys[i];
     order.push_back(keyed.index);
-    matchKeys[std::move(keyed.key)] = std::move(keyed.matchKey);
+    const bool nextRepeats = i + 1 < keys.size() && keys[i + 1].matchKey == keyed.matchKey;
+    if (matchKeys) {
+      if (count > 1) keyed.matchKey += "#" + std::to_string(count);
+      (*matchKeys)[std::move(keyed.key)] = std::move(keyed.matchKey);
+    }
+    count = nextRepeats ? count + 1 : 1;
   }
   return order;
 }
@@ -1321,86 +1327,121 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     built[name] = std::move(rows);
   };
 
+  // Streamed, the masters' and versions' rows were made before any other section was read: a
+  // section made after the last one asked for changes nothing printed, and is not made.
+  static const std::vector<std::string> madeInOrder{"masters",  "versions", "videos",  "folders", "keywords",
+                                                    "albums",   "stacks",   "faces",   "people",  "imports",
+                                                    "timeline", "volumes",  "previews"};
+  std::size_t lastWanted = madeInOrder.size();
+  if (defer && source.streamed) {
+    lastWanted = 0;
+    for (std::size_t i = 0; i < madeInOrder.size(); ++i)
+      if (wanted(madeInOrder[i])) lastWanted = i;
+  }
+  const auto made = [&](const std::string& name) {
+    const auto at = std::find(madeInOrder.begin(), madeInOrder.end(), name) - madeInOrder.begin();
+    return static_cast<std::size_t>(at) <= lastWanted;
+  };
+
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
   if (defer && source.streamed) {
     plan->deferred = true;
-    const auto& streamed = *source.streamed;
+    auto& streamed = *plan->source.streamed;
+    // Only the order is kept: the uuids and match keys move into it.
+    streamed.versionIndex = {};
     std::vector<Keyed> keys;
     keys.reserve(streamed.masters.size());
     for (std::size_t i = 0; i < streamed.masters.size(); ++i)
-      keys.push_back({streamed.masters[i].matchKey, streamed.masters[i].uuid, i});
-    plan->masterOrder = deferredOrder(std::move(keys), listing.matchKeys["masters"]);
+      keys.push_back({std::move(streamed.masters[i].matchKey), std::move(streamed.masters[i].uuid), i});
+    auto& masterKeys = listing.matchKeys["masters"];
+    plan->masterOrder = deferredOrder(std::move(keys), &masterKeys);
     keys.clear();
     keys.reserve(streamed.versions.size());
     for (std::size_t i = 0; i < streamed.versions.size(); ++i) {
-      const auto& version = streamed.versions[i];
-      keys.push_back({versionMatchKey(listing.matchKeys["masters"], version.masterUuid, version.isMasterVersion,
-                                      version.versionName),
-                      version.uuid, i});
+      auto& version = streamed.versions[i];
+      keys.push_back({versionMatchKey(masterKeys, version.masterUuid, version.isMasterVersion, version.versionName),
+                      std::move(version.uuid), i});
+      version = StreamedRows::Version{{}, {}, {}, false, version.text};
     }
-    plan->versionOrder = deferredOrder(std::move(keys), listing.matchKeys["versions"]);
+    // The rows name their masters by uuid: the masters' match keys serve only sections made later.
+    if (made("videos")) {
+      plan->versionOrder = deferredOrder(std::move(keys), &listing.matchKeys["versions"]);
+    } else {
+      plan->versionOrder = deferredOrder(std::move(keys), nullptr);
+      listing.matchKeys.erase("masters");
+    }
   } else if (defer) {
     plan->deferred = true;
     std::vector<Keyed> keys;
     keys.reserve(source.masters.size());
     for (std::size_t i = 0; i < source.masters.size(); ++i)
       keys.push_back({masterMatchKey(*source.masters[i]), source.masters[i]->uuid(), i});
-    plan->masterOrder = deferredOrder(std::move(keys), listing.matchKeys["masters"]);
+    plan->masterOrder = deferredOrder(std::move(keys), &listing.matchKeys["masters"]);
     keys.clear();
     keys.reserve(source.versions.size());
     for (std::size_t i = 0; i < source.versions.size(); ++i)
       keys.push_back(
           {versionMatchKey(listing.matchKeys["masters"], *source.versions[i]), source.versions[i]->uuid(), i});
-    plan->versionOrder = deferredOrder(std::move(keys), listing.matchKeys["versions"]);
+    plan->versionOrder = deferredOrder(std::move(keys), &listing.matchKeys["versions"]);
   } else {
     keep("masters", masterRows(source));
     keep("versions", versionRows(source, listing.matchKeys["masters"]));
   }
-  keep("videos", videoRows(source));
+  if (made("videos")) keep("videos", videoRows(source));
 
   std::map<std::string, std::string> names;
   std::map<std::string, std::optional<std::string>> parents;
-  auto folders = folderRows(source, names, parents);
-  for (auto& row : folders) {
-    const auto* name = row.field("name");
-    const auto* parent = row.field("parent");
-    const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
-    row.matchKey = organizablePath(std::get<std::string>(name->value),
-                                   parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+  if (made("folders")) {
+    auto folders = folderRows(source, names, parents);
+    for (auto& row : folders) {
+      const auto* name = row.field("name");
+      const auto* parent = row.field("parent");
+      const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
+      row.matchKey = organizablePath(std::get<std::string>(name->value),
+                                     parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+    }
+    keep("folders", std::move(folders));
   }
-  keep("folders", std::move(folders));
-  keep("keywords", keywordRows(source));
+  if (made("keywords")) keep("keywords", keywordRows(source));
 
-  auto albums = albumRows(source);
-  for (auto& row : albums) {
-    const auto* parent = row.field("parent");
-    const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
-    row.matchKey = std::get<std::string>(row.field("kind")->value) + ":" +
-                   organizablePath(std::get<std::string>(row.field("name")->value),
-                                   parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+  if (made("albums")) {
+    auto albums = albumRows(source);
+    for (auto& row : albums) {
+      const auto* parent = row.field("parent");
+      const auto* parentId = parent ? std::get_if<std::string>(&parent->value) : nullptr;
+      row.matchKey = std::get<std::string>(row.field("kind")->value) + ":" +
+                     organizablePath(std::get<std::string>(row.field("name")->value),
+                                     parentId ? std::optional<std::string>(*parentId) : std::nullopt, names, parents);
+    }
+    keep("albums", std::move(albums));
   }
-  keep("albums", std::move(albums));
 
-  auto stacks = stackRows(source);
-  for (auto& row : stacks) row.matchKey = matchText(listing, row, "members");
-  keep("stacks", std::move(stacks));
-
-  auto faces = faceRows(source);
-  for (auto& row : faces) {
-    const auto* owner = row.field("version") ? row.field("version") : row.field("master");
-    row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) + "|" +
-                   matchText(listing, row, "personName") + "|" + matchText(listing, row, "x") + "," +
-                   matchText(listing, row, "y");
+  if (made("stacks")) {
+    auto stacks = stackRows(source);
+    for (auto& row : stacks) row.matchKey = matchText(listing, row, "members");
+    keep("stacks", std::move(stacks));
   }
-  keep("faces", std::move(faces));
-  keep("people", peopleRows(source));
 
-  auto imports = importRows(source);
-  for (auto& row : imports) row.matchKey = matchText(listing, row, "date");
-  keep("imports", std::move(imports));
+  if (made("faces")) {
+    auto faces = faceRows(source);
+    for (auto& row : faces) {
+      const auto* owner = row.field("version") ? row.field("version") : row.field("master");
+      row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) + "|" +
+                     matchText(listing, row, "personName") + "|" + matchText(listing, row, "x") + "," +
+                     matchText(listing, row, "y");
+    }
+    keep("faces", std::move(faces));
+  }
+  if (made("people")) keep("people", peopleRows(source));
 
-  keep("timeline", timelineRows(source));
-  keep("volumes", volumeRows(source));
+  if (made("imports")) {
+    auto imports = importRows(source);
+    for (auto& row : imports) row.matchKey = matchText(listing, row, "date");
+    keep("imports", std::move(imports));
+  }
+
+  if (made("timeline")) keep("timeline", timelineRows(source));
+  if (made("volumes")) keep("volumes", volumeRows(source));
   if (wanted("previews")) {
     auto previews = previewRows(source);
     for (auto& row : previews)

@@ -129,8 +129,13 @@ TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
 // Written while it is made, the listing is byte for byte the one made whole, with or without the
 // sections that others refer to, and after the members of a head.
 TEST_F(CatalogListingTest, ListingWrittenWhileMadeIsTheListingMadeWhole) {
-  const std::vector<std::set<std::string>> choices{
-      {}, {"versions"}, {"masters"}, {"albums", "stacks"}, {"versions", "previews"}};
+  const std::vector<std::set<std::string>> choices{{},
+                                                   {"versions"},
+                                                   {"masters"},
+                                                   {"albums", "stacks"},
+                                                   {"versions", "faces"},
+                                                   {"volumes"},
+                                                   {"versions", "previews"}};
   for (const auto& sections : choices) {
     const auto whole = catalogListing(openCatalog(path), sections);
     std::ostringstream text, json;
@@ -148,6 +153,32 @@ TEST_F(CatalogListingTest, ListingWrittenWhileMadeIsTheListingMadeWhole) {
   writeListingJSON(openCatalog(path), {"versions", "albums"}, json,
                    {{"schemaVersion", "2"}, {"kind", R"({"id":1,"name":"Lightroom"})"}});
   EXPECT_EQ(json.str(), document.dump(2) + "\n");
+}
+
+// Virtual copies of one name share a match key: the copies after the first, in uuid order, are
+// numbered, and the listing written while made keeps the order of the one made whole.
+TEST_F(CatalogListingTest, CopiesOfOneNameKeepTheirOrderWhenWrittenWhileMade) {
+  {
+    core::db::Database db(path);
+    for (const char* uuid : {"V-4", "V-3"}) {
+      db.execute("CREATE TEMP TABLE copied AS SELECT * FROM Adobe_images WHERE id_global = 'V-2'");
+      db.execute("UPDATE copied SET id_local = (SELECT max(id_local) + 1 FROM Adobe_images), id_global = ?",
+                 {std::string(uuid)});
+      db.execute("INSERT INTO Adobe_images SELECT * FROM copied");
+      db.execute("DROP TABLE copied");
+    }
+  }
+  for (const std::set<std::string>& sections :
+       {std::set<std::string>{}, std::set<std::string>{"versions"}, std::set<std::string>{"versions", "stacks"}}) {
+    const auto whole = catalogListing(openCatalog(path), sections);
+    std::ostringstream json;
+    writeListingJSON(openCatalog(path), sections, json);
+    EXPECT_EQ(json.str(), listingJSON(whole)) << sections.size();
+  }
+  const auto whole = catalogListing(openCatalog(path), {"versions"});
+  const auto& keys = whole.matchKeys.at("versions");
+  EXPECT_EQ(keys.at("V-2") + "#2", keys.at("V-3"));
+  EXPECT_EQ(keys.at("V-2") + "#3", keys.at("V-4"));
 }
 
 // The paths alone are the masters' own paths and resolutions, mapped or offline, and the root

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 
@@ -278,7 +279,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
                       {"ZORIGINALFILENAME", v.originalFileName},
                       {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
-                      // A version's name (a virtual copy's "Copy 1", a file's name) is no title.
+                      // A virtual copy's "Copy 1" or a file's name is no title (see assetValues).
                       {"ZTITLE", v.title}});
   const std::int64_t attributesRow = db.lastInsertedRowId();
   const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
@@ -467,6 +468,19 @@ std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
 
 namespace {
 
+// A name given by hand: none where it is empty, the placeholder of a version without one, or only the
+// name of one of the files (with or without its extension).
+std::optional<std::string> ownName(const std::optional<std::string>& name,
+                                   std::initializer_list<std::optional<std::string>> files) {
+  if (!name || name->empty() || isUntitledVersionName(*name)) return std::nullopt;
+  for (const auto& file : files) {
+    if (!file) continue;
+    const fs::path path(*file);
+    if (*name == path.filename().string() || *name == path.stem().string()) return std::nullopt;
+  }
+  return name;
+}
+
 // The values of the asset of a photo version or a video, everything but its rows; none when it
 // has no master file or no planned destination. Touches no database: it runs on any thread.
 std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
@@ -507,6 +521,11 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     if (metadata) v.favorite = metadata->favorite().value_or(false);
     v.title =
         metadata && metadata->title() ? metadata->title() : (v.metaContainer ? v.metaContainer->title : std::nullopt);
+    // A photo named by hand (an Aperture version's own name) keeps that name as its title where it
+    // has none; a virtual copy's name is its file's already.
+    if ((!v.title || v.title->empty()) && version_->isMasterVersion())
+      if (const auto name = ownName(version_->versionName(), {master->fileName(), master->originalFileName()}))
+        v.title = name;
     v.caption = metadata && metadata->caption() ? metadata->caption()
                                                 : (v.metaContainer ? v.metaContainer->description : std::nullopt);
     const auto pick = [&](std::optional<std::string> own, const std::optional<std::string>& file) {
@@ -549,13 +568,8 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.caption = metadata->caption();
   }
   // A video's own name stands for its title where it has no other, unless it is only its file's name.
-  if (!v.title || v.title->empty()) {
-    const auto name = video_->name();
-    const fs::path file(v.masterPath);
-    if (name && !name->empty() && *name != file.filename().string() && *name != file.stem().string() &&
-        !isUntitledVersionName(*name))
-      v.title = name;
-  }
+  if (!v.title || v.title->empty())
+    if (const auto name = ownName(video_->name(), {fs::path(v.masterPath).filename().string()})) v.title = name;
   return v;
 }
 

@@ -19,6 +19,8 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -727,6 +729,35 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   // The writer's own folder holds its albums; there is no folder of projects a real library lacks.
   EXPECT_EQ(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZKIND = 4000"),
             (std::vector<std::string>{"Journeys", "Tremoline Import"}));
+}
+
+// A photo named by hand keeps its name as its title where it has none; a name that is only its
+// file's, or a virtual copy's (which names the copy's file), is no title.
+TEST(PhotosWriterConversion, AHandGivenNameIsTheTitleOfAPhotoWithout) {
+  tests::TemporaryFolder folder;
+  for (const auto& [library, expected] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+           {tests::writeGoldenApertureLibrary((folder.path() / "golden").string()),
+            {{"IMG_0001.JPG", "Jökulsárlón"},
+             {"IMG_0001 (Schwarzweiß).JPG", "Jökulsárlón"},
+             {"IMG_0004.JPG", "Spät geschrieben"}}},
+           {tests::writeRawJpegPairApertureLibrary((folder.path() / "pairs").string()),
+            {{"IMG_0100.CR2", "(none)"}, {"IMG_0101.JPG", "(none)"}}},
+       }) {
+    SCOPED_TRACE(library);
+    auto options = intoPhotos(folder.path() / fs::path(library).stem());
+    options._copyReferencedMasterFiles = true;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(library, {}), creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(creator->bundleURL());
+    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    std::map<std::string, std::string> titles;
+    db.forEachRow("SELECT ZORIGINALFILENAME, ZTITLE FROM ZADDITIONALASSETATTRIBUTES", {},
+                  [&](const core::db::Row& row) {
+                    titles[row.get<std::string>(0).value_or("")] = row.get<std::string>(1).value_or("(none)");
+                  });
+    for (const auto& [file, title] : expected) EXPECT_EQ(titles[file], title) << file;
+  }
 }
 
 }  // namespace

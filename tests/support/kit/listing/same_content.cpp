@@ -108,8 +108,14 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   // fraction did not, the loss of the fraction ("captureDateFraction").
   if (difference.field == "captureDate" && !difference.expected.empty() && !difference.actual.empty()) {
     const auto expected = withoutOffset(difference.expected), actual = withoutOffset(difference.actual);
+    // The offset's loss as the offset field itself shows it: "-04:00", or "null" for none.
     auto offset = difference;
     offset.field = "captureDateOffset";
+    const auto offsetText = [](const std::string& text, std::size_t clock) {
+      return text.size() > clock ? text.substr(clock) : std::string("null");
+    };
+    offset.expected = offsetText(difference.expected, expected.size());
+    offset.actual = offsetText(difference.actual, actual.size());
     if (expected == actual) {
       if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
     } else if (withoutFraction(expected) == actual) {
@@ -285,16 +291,37 @@ std::string identifierOf(const ListingRow& row) {
   return text ? *text : row.key;
 }
 
-// What tells apart two photos of one name, whichever catalog lists them: their date and picture.
-std::string contentOrder(const ListingRow& row) {
+// Where a catalog keeps a file, and its own session of it: what tells two rows apart last, as each
+// catalog names them its own way.
+const std::set<std::string> kStorageFields{"path", "resolvedPath", "resolvedBy", "reference", "importSession"};
+
+}  // namespace
+
+std::string contentOrder(const CatalogListing& listing, const ListingRow& row) {
   std::string order;
-  for (const char* name : {"captureDate", "width", "height", "format", "orientation", "duration", "size"})
+  const std::vector<std::string> first{"captureDate", "width", "height", "format", "orientation", "duration", "size"};
+  for (const auto& name : first)
     if (const auto* field = row.field(name)) order += listingValueText(field->value) + "\x1f";
+  std::vector<const ListingField*> rest, storage;
+  for (const auto& field : row.fields) {
+    if (kIdentifierFields.count(field.name) || std::find(first.begin(), first.end(), field.name) != first.end())
+      continue;
+    (kStorageFields.count(field.name) ? storage : rest).push_back(&field);
+  }
+  const auto byName = [](const ListingField* a, const ListingField* b) { return a->name < b->name; };
+  std::sort(rest.begin(), rest.end(), byName);
+  std::sort(storage.begin(), storage.end(), byName);
+  for (const auto* group : {&rest, &storage})
+    for (const auto* field : *group)
+      order += field->name + "=" + listingValueText(comparable(listing, *field)) + "\x1f";
   return order;
 }
 
+namespace {
+
 // Rows of the section sharing a match key get "#2", "#3" ... in the order of what they hold, so that
-// the same photos pair in both listings; `keyOf` gives a row's key before that.
+// the same photos pair in both listings; `keyOf` gives a row's key before that. Rows alike in all
+// they hold are interchangeable, so which of them comes first does not matter.
 void makeUnique(CatalogListing& listing, ListingSection& section,
                 const std::function<std::string(const ListingRow&)>& keyOf) {
   std::map<std::string, std::vector<ListingRow*>> byKey;
@@ -304,13 +331,13 @@ void makeUnique(CatalogListing& listing, ListingSection& section,
   }
   auto& keys = listing.matchKeys[section.name];
   for (auto& [key, rows] : byKey) {
-    std::stable_sort(rows.begin(), rows.end(), [](const ListingRow* a, const ListingRow* b) {
-      const auto x = contentOrder(*a), y = contentOrder(*b);
-      return x != y ? x < y : a->key < b->key;
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (i > 0) rows[i]->matchKey = key + "#" + std::to_string(i + 1);
-      keys[identifierOf(*rows[i])] = rows[i]->matchKey;
+    std::vector<std::pair<std::string, ListingRow*>> ordered;
+    for (auto* row : rows) ordered.emplace_back(contentOrder(listing, *row), row);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+      auto* row = ordered[i].second;
+      if (i > 0) row->matchKey = key + "#" + std::to_string(i + 1);
+      keys[identifierOf(*row)] = row->matchKey;
     }
   }
 }

@@ -64,9 +64,13 @@ std::string fileNameMatchKey(const std::string& section, const std::string& matc
 /// The listing with every match key rewritten.
 CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite);
 /// Masters and videos whose rewritten keys coincide (two files of one name in different folders)
-/// get "#2", "#3" ... in the order of their dates and sizes, so the same photos pair in both
-/// listings; a version's key follows its master's.
+/// get "#2", "#3" ... in the order of their dates, sizes and then all else they hold (never their
+/// identifiers), so the same photos pair in both listings and in every run; a version's key follows
+/// its master's.
 CatalogListing withDistinctMatchKeys(CatalogListing listing);
+/// What a row holds, as text that orders rows alike in every run: its date and picture first, then
+/// its other fields by name (references as the match keys of the rows they name), no identifiers.
+std::string contentOrder(const CatalogListing& listing, const ListingRow& row);
 
 /// Lists both readers and adds a test failure for each difference no allowed loss covers; the
 /// allowed ones are printed with their reasons.

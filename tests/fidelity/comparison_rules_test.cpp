@@ -1,0 +1,64 @@
+// The rules the matrix compares by: namesakes pair by what they hold, whatever identifiers their
+// catalogs made up, and an offset a destination adds is allowed only where the source has none.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/kit/listing/same_content.h"
+
+namespace tremoline::kit {
+namespace {
+
+using testing::AllowedLoss;
+
+ListingRow photo(const std::string& uuid, const std::string& title, const std::string& date) {
+  return {uuid, "/Trip/IMG_0001.jpg", {{"uuid", uuid, {}}, {"captureDate", date, {}}, {"title", title, {}}}};
+}
+
+// Two files of one name and date in different folders, listed under the given identifiers.
+CatalogListing namesakes(const std::vector<std::string>& uuids, const std::vector<std::string>& titles) {
+  CatalogListing listing;
+  ListingSection masters{"masters", {}};
+  for (std::size_t i = 0; i < uuids.size(); ++i)
+    masters.rows.push_back(photo(uuids[i], titles[i], "2019-06-22T15:00:00"));
+  listing.sections.push_back(masters);
+  return listing;
+}
+
+TEST(ComparisonRules, NamesakesPairByWhatTheyHoldWhateverTheirIdentifiers) {
+  const auto source = testing::withDistinctMatchKeys(namesakes({"A-1", "B-2"}, {"Harbour", "Lighthouse"}));
+  // The destination made up identifiers that sort the other way, and lists its rows in another order.
+  for (const auto& written :
+       {namesakes({"Z-9", "C-3"}, {"Harbour", "Lighthouse"}), namesakes({"C-3", "Z-9"}, {"Lighthouse", "Harbour"})}) {
+    const auto differences = testing::listingDifferences(source, testing::withDistinctMatchKeys(written));
+    for (const auto& difference : differences) ADD_FAILURE() << difference.text();
+  }
+}
+
+TEST(ComparisonRules, AnAddedOffsetIsAllowedOnlyWhereTheSourceHasNone) {
+  const std::vector<AllowedLoss> allowed{
+      {"masters", "captureDateOffset", "the destination records an offset for every date", "", false, "null"}};
+  struct Case {
+    std::string source, written;
+    bool allowed;
+  };
+  for (const auto& [source, written, expected] : std::vector<Case>{
+           {"2019-06-22T15:00:00", "2019-06-22T15:00:00+00:00", true},
+           {"2019-06-22T15:00:00-04:00", "2019-06-22T15:00:00+00:00", false},
+           {"2019-06-22T15:00:00-04:00", "2019-06-22T15:00:00", false},
+           {"2019-06-22T15:00:00", "2019-06-22T16:00:00+00:00", false},
+       }) {
+    CatalogListing a, b;
+    a.sections = {{"masters", {photo("A", "Harbour", source)}}};
+    b.sections = {{"masters", {photo("B", "Harbour", written)}}};
+    const auto differences = testing::listingDifferences(a, b);
+    ASSERT_EQ(differences.size(), 1u) << source << " -> " << written;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, allowed).empty(), expected) << source << " -> " << written;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
