@@ -1219,6 +1219,21 @@ CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const Conv
   return versionItem(version, coordinator, what);
 }
 
+void addVersionModelShortfallIssues(
+    CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
+    const ConversionCoordinator& coordinator,
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts) {
+  const auto& versions = coordinator.versionPhotoUuids();
+  for (const auto& [uuid, members] : byVersion) {
+    const auto version = versions.find(uuid);
+    const auto item = version != versions.end() && version->second
+                          ? versionIssueItem(*version->second, coordinator)
+                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, uuid);
+    for (const auto& line : texts(members))
+      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+  }
+}
+
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
                                                        const DestinationCapabilities& capabilities) {
   using Case = CatalogObjectProxy::Case;

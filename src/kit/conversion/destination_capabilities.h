@@ -5,7 +5,9 @@
 // writers do.
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,5 +135,12 @@ std::string destinationCapabilitiesMarkdown();
 /// master's version; `what`, when given, follows after ": ".
 CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
                                     const std::string& what = {});
+
+/// One edits issue per version and line of `texts` for the model members it went without
+/// (`byVersion`, by version identifier).
+void addVersionModelShortfallIssues(CatalogCreatorResult& result,
+                                    const std::map<std::string, std::set<std::string>>& byVersion,
+                                    const ConversionCoordinator& coordinator,
+                                    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts);
 
 }  // namespace tremoline::kit

@@ -8,10 +8,12 @@
 #include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/ml_model_context.h"
 #include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_sky_layers.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
 
@@ -278,27 +280,123 @@ std::string presetOf(const PhotoDevelopmentAdjustment::WB& wb) {
   }
 }
 
-LuminarEffect developEffect(const ImageAdjustmentStack& stack,
-                            const std::optional<PhotoDevelopmentAdjustment>& develop) {
+namespace {
+
+// A model's answer, or none: without models, without a model for the setting, or where it fails
+// (logged, as the other writers do).
+template <class Ask>
+std::optional<double> predicted(const MLModelContext* models, const char* setting, Ask ask) {
+  if (!models) return std::nullopt;
+  try {
+    return ask(*models);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                      std::string("The ") + setting + " model failed, the value is kept: " + error.what());
+    return std::nullopt;
+  }
+}
+
+// Luminar's brightness stands at 100 when the range models are asked.
+constexpr double kModelBrightness = 100;
+
+using RangePrediction = std::optional<double> (DynamicRangeMLModel::*)(double, double, double, double, double,
+                                                                       double) const;
+using TonePrediction = std::optional<double> (ExposureMLModel::*)(double, double, double, double) const;
+
+// The neutral values the models read from a develop adjustment (0 where absent).
+struct ModelInputs {
+  double exposure, contrast, highlights, shadows, blacks, whites, saturation, vibrance;
+  explicit ModelInputs(const PhotoDevelopmentAdjustment& develop)
+      : exposure(develop.light.exposure.value_or(0)),
+        contrast(develop.light.contrast.value_or(0)),
+        highlights(develop.light.highlights.value_or(0)),
+        shadows(develop.light.shadows.value_or(0)),
+        blacks(develop.light.blacks.value_or(0)),
+        whites(develop.light.whites.value_or(0)),
+        saturation(develop.color.saturation.value_or(0)),
+        vibrance(develop.color.vibrance.value_or(0)) {}
+
+  /// A range setting's prediction, or `recorded`.
+  double range(const MLModelContext* models, const char* setting, RangePrediction ask, double recorded) const {
+    return predicted(models, setting,
+                     [&](const MLModelContext& m) {
+                       return (m.dynamicRangeMLModel().*ask)(exposure, kModelBrightness, highlights, shadows, blacks,
+                                                             whites);
+                     })
+        .value_or(recorded);
+  }
+  /// A tone setting's prediction from the white balance before prediction, or `recorded`.
+  double tone(const MLModelContext* models, const char* setting, TonePrediction ask, double temperature, double tint,
+              double recorded) const {
+    return predicted(models, setting,
+                     [&](const MLModelContext& m) {
+                       return (m.exposureMLModel().*ask)(temperature, tint, exposure, contrast);
+                     })
+        .value_or(recorded);
+  }
+};
+
+}  // namespace
+
+LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::optional<PhotoDevelopmentAdjustment>& develop,
+                            const MLModelContext* models) {
   const bool raw = stack.originalImageIsRaw();
   std::map<std::string, LuminarEffectParameter> parameters;
   std::string preset = "As Shot";
   if (develop) {
-    const auto& light = develop->light;
-    parameters["Exposure"] = slider(light.exposure.value_or(0));
-    parameters["Contrast"] = namedSlider(light.contrast.value_or(0), "Smart Contrast");
-    parameters["Highlights"] = slider(light.highlights.value_or(0));
-    parameters["Shadows"] = slider(light.shadows.value_or(0));
+    const ModelInputs in(*develop);
     const auto& wb = develop->color.wb;
+    // The temperature and tint before prediction: a raw file's in kelvin, another's as offsets.
+    const double temperature = raw ? wb.temperature().value_or(6500) : wb.temperatureOffset().value_or(0);
+    const double tint = raw ? wb.tint().value_or(0) : wb.tintOffset().value_or(0);
+    const double exposure =
+        in.tone(models, "exposure", &ExposureMLModel::predictExposure, temperature, tint, in.exposure);
+    const double contrast =
+        in.tone(models, "contrast", &ExposureMLModel::predictContrast, temperature, tint, in.contrast);
+    const double highlights = in.range(models, "highlights", &DynamicRangeMLModel::predictHighlights, in.highlights);
+    const double shadows = in.range(models, "shadows", &DynamicRangeMLModel::predictShadows, in.shadows);
+    parameters["Exposure"] = slider(exposure);
+    parameters["Contrast"] = namedSlider(contrast, "Smart Contrast");
+    parameters["Highlights"] = slider(highlights);
+    parameters["Shadows"] = slider(shadows);
     // The sliders hold what the user set even under the "As Shot" preset (temperature and tint
     // moved from the camera's): they are written whenever the white balance is on.
     if (wb.isEnabled) {
+      const auto white = [&](const char* setting, auto ask) {
+        return predicted(models, setting, [&](const MLModelContext& m) { return ask(m.whiteBalanceMLModel()); });
+      };
       if (raw) {
-        if (wb.temperature()) parameters["Temperature"] = slider(*wb.temperature());
-        if (wb.tint()) parameters["Tint"] = slider(*wb.tint());
+        // Only a temperature and tint in kelvin are what the raw models take.
+        const bool kelvin = wb.wbModel() == WBModel::TemperatureAndTint;
+        if (wb.temperature()) {
+          const auto value = kelvin ? white("temperature",
+                                            [&](const WhiteBalanceMLModel& m) {
+                                              return m.predictTemperature(temperature, tint, in.exposure);
+                                            })
+                                    : std::nullopt;
+          parameters["Temperature"] = slider(value.value_or(*wb.temperature()));
+        }
+        if (wb.tint()) {
+          const auto value =
+              kelvin
+                  ? white("tint",
+                          [&](const WhiteBalanceMLModel& m) { return m.predictTint(temperature, tint, in.exposure); })
+                  : std::nullopt;
+          parameters["Tint"] = slider(value.value_or(*wb.tint()));
+        }
       } else {
-        if (const auto offset = wb.temperatureOffset()) parameters["Temperature"] = slider(*offset);
-        if (wb.tintOffset()) parameters["Tint"] = slider(*wb.tintOffset());
+        if (const auto offset = wb.temperatureOffset()) {
+          const auto value = white("temperature offset", [&](const WhiteBalanceMLModel& m) {
+            return m.predictRGBTemperature(temperature, tint, in.exposure, in.saturation, in.vibrance);
+          });
+          parameters["Temperature"] = slider(value.value_or(*offset));
+        }
+        if (const auto offset = wb.tintOffset()) {
+          const auto value = white("tint offset", [&](const WhiteBalanceMLModel& m) {
+            return m.predictRGBTint(temperature, tint, in.exposure, in.saturation, in.vibrance);
+          });
+          parameters["Tint"] = slider(value.value_or(*offset));
+        }
       }
     }
     preset = presetOf(wb);
@@ -312,14 +410,16 @@ std::optional<std::vector<double>> curveData(const std::optional<Curve>& curve) 
 }
 
 std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopmentAdjustment>& develop,
-                                              const std::string& canvas) {
+                                              const std::string& canvas, const MLModelContext* models) {
   auto blacksWhites = layer("RAW Develop", luminar_layers::kBlacksWhites, canvas);
   auto clarity = layer("RAW Develop", luminar_layers::kClarity, canvas);
   auto curves = layer("Curves", luminar_layers::kCurve, canvas);
   if (develop) {
+    const ModelInputs in(*develop);
+    const double blacks = in.range(models, "blacks", &DynamicRangeMLModel::predictBlacks, in.blacks);
+    const double whites = in.range(models, "whites", &DynamicRangeMLModel::predictWhites, in.whites);
     blacksWhites.effectsArray = std::vector<LuminarEffect>{
-        effect("MIPLBlackWhiteEffect", {{"Blacks", slider(develop->light.blacks.value_or(0))},
-                                        {"Whites", slider(develop->light.whites.value_or(0))}})};
+        effect("MIPLBlackWhiteEffect", {{"Blacks", slider(blacks)}, {"Whites", slider(whites)}})};
     auto clarityValue = slider(develop->effects.clarity.value_or(0));
     clarityValue.name = "Clarity";
     clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect", {{"Clarity", clarityValue}})};
@@ -355,13 +455,25 @@ std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment
           effect("MIPLChannelsEffect"), effect("MIPLHueShiftEffect", {{"Hue", namedSlider(0, "Hue Shift")}})};
 }
 
-LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop) {
+LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models) {
   std::map<std::string, LuminarEffectParameter> parameters;
   const std::pair<ColorMixColor, const char*> channels[] = {
       {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
       {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
-  const auto& mix = develop.bwChannelMixer.bwColorMix;
+  auto mix = develop.bwChannelMixer.bwColorMix;
   const auto& second = develop.bwChannelMixer.altColorMix;
+  // The mix is the pair's prediction; one that fails keeps the source's channels (the second mix
+  // is taken as stored).
+  if (mix && models) {
+    try {
+      const ModelInputs in(develop);
+      if (auto predictedMix = models->grayMixMLModel().prediction(*mix, in.exposure, in.contrast))
+        mix = std::move(predictedMix);
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::error,
+                        std::string("The black-and-white mix model failed, the mix is kept: ") + error.what());
+    }
+  }
   for (const auto& [color, name] : channels) {
     parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
     parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
@@ -376,12 +488,13 @@ namespace {
 using namespace luminar_detail;
 
 LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
-                               const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas) {
+                               const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas,
+                               const MLModelContext* models) {
   auto lens = layer("Lens & Geometry", "LensCorrectionAdjustmentSubLayer", canvas);
   lens.effectsArray = std::vector<LuminarEffect>{effect("MIPLLensCorrectionEffect")};
   auto light = layer("Light", luminar_layers::kDevelopSubLayer, canvas);
-  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop)};
-  light.subLayersStates = lightSubLayers(develop, canvas);
+  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models)};
+  light.subLayersStates = lightSubLayers(develop, canvas, models);
 
   auto developLayer = layer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
   developLayer.hidden = !(develop && develop->hasValues());
@@ -499,10 +612,11 @@ Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustme
 }
 
 LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& imagePath,
-                                                            const ImageAdjustmentStack& stack) {
+                                                            const ImageAdjustmentStack& stack,
+                                                            const MLModelContext* models) {
   const std::string canvas = canvasText(stack);
   const auto develop = stack.developAdjustment();
-  std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas)};
+  std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas, models)};
   if (develop && (isSet(develop->color.saturation) || isSet(develop->color.vibrance))) {
     auto color = layer("Color", luminar_layers::kExtendedColor, canvas);
     color.isEffectsLayerState = true;
@@ -526,7 +640,7 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
   if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix)) {
     auto bw = layer("B&W Conversion", luminar_layers::kBWChannels, canvas);
     bw.enabled = develop->bwChannelMixer.isEnabled;
-    bw.effectsArray = std::vector<LuminarEffect>{bwChannelsEffect(*develop)};
+    bw.effectsArray = std::vector<LuminarEffect>{bwChannelsEffect(*develop, models)};
     children.push_back(std::move(bw));
   }
   auto main = layer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);
@@ -539,7 +653,7 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
                                                const LuminarResourcePlacement* resources,
                                                std::vector<LuminarResourceToCopy>* files,
                                                std::optional<std::int64_t> fileRotation,
-                                               std::optional<core::CGSize> fileSize) {
+                                               std::optional<core::CGSize> fileSize, const MLModelContext* models) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
   state.activeLayerIndex = 0;
@@ -547,7 +661,7 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "4.3.3"};
   state.cropDescription = luminarCropInfo(stack, fileSize);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
-  state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack)};
+  state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack, models)};
   if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack); luminar && resources) {
     std::vector<LuminarResourceToCopy> named;
     auto& main = state.layers->front();
@@ -559,11 +673,9 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   return state;
 }
 
-std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
-                                                                             const VersionDefinition& version,
-                                                                             const LuminarResourcePlacement* resources,
-                                                                             std::optional<std::int64_t> fileRotation,
-                                                                             std::optional<core::CGSize> fileSize) {
+std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
+    const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources,
+    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models) {
   std::vector<Luminar4WritableState> states;
   const auto summary = adjustmentSummary(version, fileRotation);
   const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
@@ -573,7 +685,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
                        const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(imagePath, from, placement, &files, fileRotation, fileSize);
+    written.state = state(imagePath, from, placement, &files, fileRotation, fileSize, models);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;

@@ -16,6 +16,7 @@
 namespace tremoline::kit {
 
 class ImageAdjustmentStack;
+class MLModelContext;
 struct LuminarResourcePlacement;
 
 /// A file a state needs beside it in the catalog's History/resources folder.
@@ -111,6 +112,7 @@ class Luminar4LayerStateFactory {
   static AdjustmentSummary adjustmentSummary(const VersionDefinition& version,
                                              std::optional<std::int64_t> fileRotation = std::nullopt);
   /// The states in history order, the last one current; empty for a version without edits.
+  /// With `models`, the develop values are the pair's predictions where it has them.
   /// With `resources`, a Luminar source's skies are written too, and their textures listed.
   /// (Luminar AI histories come from LuminarAILayerStateFactory.)
   /// `fileRotation` as for `luminarStateOrientation`.
@@ -118,15 +120,18 @@ class Luminar4LayerStateFactory {
                                                            const VersionDefinition& version,
                                                            const LuminarResourcePlacement* resources = nullptr,
                                                            std::optional<std::int64_t> fileRotation = std::nullopt,
-                                                           std::optional<core::CGSize> fileSize = std::nullopt);
+                                                           std::optional<core::CGSize> fileSize = std::nullopt,
+                                                           const MLModelContext* models = nullptr);
   /// A whole state document for one stack; with `resources`, its skies and their files in `files`.
   static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
                              const LuminarResourcePlacement* resources = nullptr,
                              std::vector<LuminarResourceToCopy>* files = nullptr,
                              std::optional<std::int64_t> fileRotation = std::nullopt,
-                             std::optional<core::CGSize> fileSize = std::nullopt);
+                             std::optional<core::CGSize> fileSize = std::nullopt,
+                             const MLModelContext* models = nullptr);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
-  static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack);
+  static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack,
+                                          const MLModelContext* models = nullptr);
 };
 
 }  // namespace tremoline::kit

@@ -192,7 +192,8 @@ std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const Lum
 
 // ---- the develop-derived layers ----
 
-LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack) {
+LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
+                                                           const MLModelContext* models) {
   const std::string canvas = canvasText(stack);
   const auto develop = stack.developAdjustment();
   auto optics = aiLayer("Optics", "LensCorrectionAdjustmentSubLayer", canvas);
@@ -207,8 +208,8 @@ LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustment
   }
   auto light = aiLayer("Light", luminar_layers::kDevelopSubLayer, canvas);
   light.isEffectsLayerState = true;
-  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop)};
-  light.subLayersStates = lightSubLayers(develop, canvas);
+  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models)};
+  light.subLayersStates = lightSubLayers(develop, canvas, models);
   auto top = aiLayer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
   top.hidden = !(develop && hasActiveGroups(*develop));
   top.subLayersStates = std::vector<LuminarLayerState>{std::move(optics), std::move(light)};
@@ -258,12 +259,13 @@ LuminarLayerState LuminarAILayerStateFactory::landscapeEnhancerLayer(const Image
   return landscape;
 }
 
-LuminarLayerState LuminarAILayerStateFactory::bwChannelsLayer(const ImageAdjustmentStack& stack) {
+LuminarLayerState LuminarAILayerStateFactory::bwChannelsLayer(const ImageAdjustmentStack& stack,
+                                                              const MLModelContext* models) {
   auto bw = aiLayer("B&W Conversion", luminar_layers::kBWChannels, canvasText(stack));
   const auto develop = stack.developAdjustment();
   bw.enabled = develop && develop->bwChannelMixer.isEnabled;
   bw.effectsArray = std::vector<LuminarEffect>{
-      bwChannelsEffect(develop ? *develop : PhotoDevelopmentAdjustment(CatalogType::luminarAI()))};
+      bwChannelsEffect(develop ? *develop : PhotoDevelopmentAdjustment(CatalogType::luminarAI()), models)};
   return bw;
 }
 
@@ -321,11 +323,12 @@ const std::vector<LayerStateIdentifier>& LuminarAILayerStateFactory::nativeLayer
 LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
                                                         const std::optional<std::vector<L>>& restrictToNativeLayers,
                                                         const LuminarResourcePlacement* resources,
-                                                        std::vector<LuminarResourceToCopy>* files) {
+                                                        std::vector<LuminarResourceToCopy>* files,
+                                                        const MLModelContext* models) {
   const std::string canvas = canvasText(stack);
   auto main = aiLayer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);
   main.texturePath = imagePath;
-  std::vector<LuminarLayerState> children{developLayer(stack)};
+  std::vector<LuminarLayerState> children{developLayer(stack, models)};
   const auto develop = stack.developAdjustment();
   const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
   const auto written = [&](L identifier) {
@@ -339,7 +342,7 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
   if (develop && isSet(develop->effects.dehaze) && !written(L::LandscapeEnhancerAdjustmentLayer))
     children.push_back(landscapeEnhancerLayer(stack));
   if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix))
-    children.push_back(bwChannelsLayer(stack));
+    children.push_back(bwChannelsLayer(stack, models));
   if (luminar) {
     for (const auto identifier : nativeLayerOrder()) {
       if (!written(identifier)) continue;
@@ -376,7 +379,7 @@ Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, cons
                                                 const LuminarResourcePlacement* resources,
                                                 std::vector<LuminarResourceToCopy>* files,
                                                 std::optional<std::int64_t> fileRotation,
-                                                std::optional<core::CGSize> fileSize) {
+                                                std::optional<core::CGSize> fileSize, const MLModelContext* models) {
   Luminar4State state;
   state.stateId = stateId;
   state.activeLayerIndex = 0;
@@ -384,7 +387,8 @@ Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, cons
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "1.5.2"};
   state.cropDescription = luminarCropInfo(stack, fileSize);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
-  state.layers = std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers, resources, files)};
+  state.layers =
+      std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers, resources, files, models)};
   return state;
 }
 
@@ -407,7 +411,7 @@ std::optional<std::vector<std::vector<LayerStateIdentifier>>> LuminarAILayerStat
 
 std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources,
-    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize) {
+    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models) {
   std::vector<LuminarAIWritableState> states;
   const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version, fileRotation);
   const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
@@ -417,8 +421,8 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
                        const std::optional<std::vector<L>>& restriction) -> LuminarAIWritableState& {
     LuminarAIWritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state =
-        state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files, fileRotation, fileSize);
+    written.state = state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files, fileRotation,
+                          fileSize, models);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._stateName = name;

@@ -16,6 +16,7 @@
 namespace tremoline::kit {
 
 class ImageAdjustmentStack;
+class MLModelContext;
 
 namespace luminar_detail {
 
@@ -30,16 +31,19 @@ std::string canvasText(const ImageAdjustmentStack& stack);
 /// Present and not zero; NaN counts as set.
 bool isSet(const std::optional<double>& value);
 
+// With `models`, the values of the builders below are the pair's predictions; a setting whose model
+// gives none, or fails, keeps its neutral value.
+
 /// The develop effect of the "Light" sub-layer: tone and white balance.
-LuminarEffect developEffect(const ImageAdjustmentStack& stack,
-                            const std::optional<PhotoDevelopmentAdjustment>& develop);
+LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::optional<PhotoDevelopmentAdjustment>& develop,
+                            const MLModelContext* models = nullptr);
 /// The sub-layers inside "Light": blacks and whites, clarity, curves.
 std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopmentAdjustment>& develop,
-                                              const std::string& canvas);
+                                              const std::string& canvas, const MLModelContext* models = nullptr);
 /// The five effects of the colour layer.
 std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop);
 /// The effect of the black-and-white layer.
-LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop);
+LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models = nullptr);
 
 /// The dictionary of a crop description.
 platform::PlistValue cropPlist(const LuminarStateCropInfo& crop);

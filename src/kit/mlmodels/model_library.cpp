@@ -27,6 +27,17 @@ void ModelUsage::recordMissing(std::string_view member) {
   missing_.emplace(member);
 }
 
+void ModelShortfallRecord::record(const std::string& item, const std::set<std::string>& members) {
+  if (members.empty()) return;
+  std::lock_guard lock(mutex_);
+  items_[item].insert(members.begin(), members.end());
+}
+
+std::map<std::string, std::set<std::string>> ModelShortfallRecord::byItem() const {
+  std::lock_guard lock(mutex_);
+  return items_;
+}
+
 std::set<std::string> ModelUsage::missingMembers() const {
   std::lock_guard lock(mutex_);
   return missing_;

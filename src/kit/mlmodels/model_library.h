@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,17 @@ class ModelUsage {
   mutable std::mutex mutex_;
   std::set<std::string> used_;
   std::set<std::string> missing_;
+};
+
+/// The members each item of a run (a version, a preset) went without, by item. Thread-safe.
+class ModelShortfallRecord {
+ public:
+  void record(const std::string& item, const std::set<std::string>& members);
+  std::map<std::string, std::set<std::string>> byItem() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::set<std::string>> items_;
 };
 
 /// What a conversion said of the settings that went without their model, one line per setting and

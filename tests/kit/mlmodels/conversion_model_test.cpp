@@ -245,6 +245,8 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
       {"AA_LR_TemperatureTuri", {6500, 40, 0.8}, 6500}, {"AA_LR_TintTuri", {6500, 40, 0.8}, 60},
       {"AA_LR_TintTuri", {6500, -120, 0.8}, -150},      {"AA_LR_ExposureTuri", {6500, 40, -1.25, 30}, -1.25},
       {"AA_CO_ExposureTuri", {6500, 40, 1.5, 30}, 1.5}, {"LR_CO_ExposureTuri", {5200, -10, -0.75, 12}, -0.75},
+      {"AA_LU_ExposureTuri", {6500, 40, 0.7, 30}, 0.7}, {"LR_LU_ExposureTuri", {5200, -10, -2, 12}, -2},
+      {"AA_LU_TemperatureTuri", {4800, 40, 0.8}, 4800}, {"LR_LU_TemperatureTuri", {7100, -10, 0}, 7100},
   };
   for (const auto& c : physical) {
     ModelHolder holder(library, c.member);
@@ -258,7 +260,11 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
                                            "AA_LR_TintTuri",
                                            "AA_LR_ExposureTuri",
                                            "AA_CO_ExposureTuri",
-                                           "LR_CO_ExposureTuri"};
+                                           "LR_CO_ExposureTuri",
+                                           "AA_LU_ExposureTuri",
+                                           "LR_LU_ExposureTuri",
+                                           "AA_LU_TemperatureTuri",
+                                           "LR_LU_TemperatureTuri"};
   for (const auto& each : allModelMembers()) {
     if (shipped.count(each.name)) continue;
     EXPECT_EQ(library->load(each.name), nullptr) << each.name;

@@ -737,15 +737,7 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   for (const auto& [uuid, members] : byVersion) all.insert(members.begin(), members.end());
   for (const auto& [preset, members] : byPreset) all.insert(members.begin(), members.end());
   result.addModelShortfalls(captureOneShortfallTexts(all), name);
-  const auto& versions = coordinator.versionPhotoUuids();
-  for (const auto& [uuid, members] : byVersion) {
-    const auto version = versions.find(uuid);
-    const auto item = version != versions.end() && version->second
-                          ? versionIssueItem(*version->second, coordinator)
-                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, uuid);
-    for (const auto& line : captureOneShortfallTexts(members))
-      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
-  }
+  addVersionModelShortfallIssues(result, byVersion, coordinator, captureOneShortfallTexts);
   for (const auto& [preset, members] : byPreset) {
     const auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::preset, preset);
     for (const auto& line : captureOneShortfallTexts(members))

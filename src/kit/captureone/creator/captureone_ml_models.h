@@ -8,9 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/adjustments/ml_model_context.h"
-#include "kit/mlmodels/model_library.h"
-#include "kit/model/catalog_type.h"
+#include "kit/adjustments/family_ml_models.h"
 
 namespace tremoline::kit {
 
@@ -18,6 +16,8 @@ namespace tremoline::kit {
 enum class CaptureOneModelFamily { aperture, lightroom, luminar };
 /// "AA", "LR" or "LU".
 std::string familyCode(CaptureOneModelFamily family);
+/// The names of a family into Capture One ("AA", "CO").
+ModelFamilyNames captureOneFamilyNames(CaptureOneModelFamily family);
 /// Aperture, Lightroom Classic, Luminar 4 and Luminar AI; none for every other kind (Luminar Neo
 /// and Capture One itself included), which gets the identity models.
 std::optional<CaptureOneModelFamily> captureOneModelFamily(const CatalogType& source);
@@ -55,98 +55,53 @@ class CaptureOneWhiteBalanceMLModel : public WhiteBalanceMLModel {
   CaptureOneModelFamily family_;
 };
 
-class CaptureOneExposureMLModel : public ExposureMLModel {
+/// Capture One has no vibrance: it answers 0 and its member is never asked.
+class CaptureOneExposureMLModel : public FamilyExposureMLModel {
  public:
-  CaptureOneExposureMLModel(std::shared_ptr<const ModelLibrary> library, CaptureOneModelFamily family);
-  std::optional<double> predictExposure(double temperature, double tint, double exposure,
-                                        double contrast) const override;
-  std::optional<double> predictContrast(double temperature, double tint, double exposure,
-                                        double contrast) const override;
-  std::optional<double> predictSaturation(double temperature, double tint, double exposure, double saturation,
-                                          double vibrance) const override;
-  /// Capture One has no vibrance: 0.
+  CaptureOneExposureMLModel(std::shared_ptr<const ModelLibrary> library, CaptureOneModelFamily family)
+      : FamilyExposureMLModel(library, captureOneFamilyNames(family)) {}
   std::optional<double> predictVibrance(double, double, double, double, double) const override { return 0.0; }
-
-  const ModelSlot exposureModel, contrastModel, saturationModel;
 };
 
 /// Lightroom's members are generators of fewer inputs ("lr.exp" for the exposure of blacks and
 /// whites); the others take the whole tone.
-class CaptureOneDynamicRangeMLModel : public DynamicRangeMLModel {
+class CaptureOneDynamicRangeMLModel : public FamilyDynamicRangeMLModel {
  public:
   CaptureOneDynamicRangeMLModel(std::shared_ptr<const ModelLibrary> library, CaptureOneModelFamily family);
-  std::optional<double> predictHighlights(double exposure, double brightness, double highlights, double shadows,
-                                          double blacks, double whites) const override;
-  std::optional<double> predictShadows(double exposure, double brightness, double highlights, double shadows,
-                                       double blacks, double whites) const override;
-  std::optional<double> predictBlacks(double exposure, double brightness, double highlights, double shadows,
-                                      double blacks, double whites) const override;
-  std::optional<double> predictWhites(double exposure, double brightness, double highlights, double shadows,
-                                      double blacks, double whites) const override;
-
-  const ModelSlot shadowsModel, highlightsModel, blacksModel, whitesModel;
 };
 
-/// Capture One's six-channel black-and-white sensitivities: each channel from its model, the
-/// source's own value where it has none, every one held within -100 ... 100.
-class CaptureOneGreyMixMLModel : public ColorMixMLModel {
+/// Capture One's six-channel black-and-white sensitivities.
+class CaptureOneGreyMixMLModel : public FamilyGreyMixMLModel {
  public:
-  CaptureOneGreyMixMLModel(std::shared_ptr<const ModelLibrary> library, CaptureOneModelFamily family);
-  using ColorMixMLModel::prediction;
-  std::shared_ptr<ColorMix> prediction(double red, double green, double blue, double cyan, double yellow,
-                                       double magenta, double orange, double purple, double exposure,
-                                       double contrast) const override;
-
-  const ModelSlot redModel, yellowModel, greenModel, aquaModel, blueModel, magentaModel;
+  CaptureOneGreyMixMLModel(std::shared_ptr<const ModelLibrary> library, CaptureOneModelFamily family)
+      : FamilyGreyMixMLModel(library, captureOneFamilyNames(family), Channels::six) {}
 };
 
-// The holders under the names of their pair.
-#define TREMOLINE_CAPTUREONE_HOLDER(name, base, family)              \
-  class name final : public base {                                   \
-   public:                                                           \
-    explicit name(std::shared_ptr<const ModelLibrary> library)       \
-        : base(std::move(library), CaptureOneModelFamily::family) {} \
-  };
-TREMOLINE_CAPTUREONE_HOLDER(AA_CO_WhiteBalanceMLModel, CaptureOneWhiteBalanceMLModel, aperture)
-TREMOLINE_CAPTUREONE_HOLDER(LR_CO_WhiteBalanceMLModel, CaptureOneWhiteBalanceMLModel, lightroom)
-TREMOLINE_CAPTUREONE_HOLDER(LU_CO_WhiteBalanceMLModel, CaptureOneWhiteBalanceMLModel, luminar)
-TREMOLINE_CAPTUREONE_HOLDER(AA_CO_ExposureMLModel, CaptureOneExposureMLModel, aperture)
-TREMOLINE_CAPTUREONE_HOLDER(LR_CO_ExposureMLModel, CaptureOneExposureMLModel, lightroom)
-TREMOLINE_CAPTUREONE_HOLDER(LU_CO_ExposureMLModel, CaptureOneExposureMLModel, luminar)
-TREMOLINE_CAPTUREONE_HOLDER(AA_CO_DynamicRangeMLModel, CaptureOneDynamicRangeMLModel, aperture)
-TREMOLINE_CAPTUREONE_HOLDER(LR_CO_DynamicRangeMLModel, CaptureOneDynamicRangeMLModel, lightroom)
-TREMOLINE_CAPTUREONE_HOLDER(LU_CO_DynamicRangeMLModel, CaptureOneDynamicRangeMLModel, luminar)
-TREMOLINE_CAPTUREONE_HOLDER(AA_CO_GreyMixMLModel, CaptureOneGreyMixMLModel, aperture)
-TREMOLINE_CAPTUREONE_HOLDER(LR_CO_GreyMixMLModel, CaptureOneGreyMixMLModel, lightroom)
-TREMOLINE_CAPTUREONE_HOLDER(LU_CO_GreyMixMLModel, CaptureOneGreyMixMLModel, luminar)
-#undef TREMOLINE_CAPTUREONE_HOLDER
+using AA_CO_WhiteBalanceMLModel = PairMLModel<CaptureOneWhiteBalanceMLModel, CaptureOneModelFamily::aperture>;
+using LR_CO_WhiteBalanceMLModel = PairMLModel<CaptureOneWhiteBalanceMLModel, CaptureOneModelFamily::lightroom>;
+using LU_CO_WhiteBalanceMLModel = PairMLModel<CaptureOneWhiteBalanceMLModel, CaptureOneModelFamily::luminar>;
+using AA_CO_ExposureMLModel = PairMLModel<CaptureOneExposureMLModel, CaptureOneModelFamily::aperture>;
+using LR_CO_ExposureMLModel = PairMLModel<CaptureOneExposureMLModel, CaptureOneModelFamily::lightroom>;
+using LU_CO_ExposureMLModel = PairMLModel<CaptureOneExposureMLModel, CaptureOneModelFamily::luminar>;
+using AA_CO_DynamicRangeMLModel = PairMLModel<CaptureOneDynamicRangeMLModel, CaptureOneModelFamily::aperture>;
+using LR_CO_DynamicRangeMLModel = PairMLModel<CaptureOneDynamicRangeMLModel, CaptureOneModelFamily::lightroom>;
+using LU_CO_DynamicRangeMLModel = PairMLModel<CaptureOneDynamicRangeMLModel, CaptureOneModelFamily::luminar>;
+using AA_CO_GreyMixMLModel = PairMLModel<CaptureOneGreyMixMLModel, CaptureOneModelFamily::aperture>;
+using LR_CO_GreyMixMLModel = PairMLModel<CaptureOneGreyMixMLModel, CaptureOneModelFamily::lightroom>;
+using LU_CO_GreyMixMLModel = PairMLModel<CaptureOneGreyMixMLModel, CaptureOneModelFamily::luminar>;
 
 /// The four models of a source into Capture One, over one library whose usage the run reports; the
 /// identity models for a kind without a family. Capture One asks no exposure-grey model: it is the
 /// identity.
-class CaptureOneMLModelContext final : public MLModelContext {
+class CaptureOneMLModelContext final : public FamilyMLModelContext {
  public:
   CaptureOneMLModelContext(const CatalogType& source, std::shared_ptr<const ModelLibrary> library);
   /// The models of `source` over the standard models folder.
   static std::shared_ptr<const CaptureOneMLModelContext> make(const CatalogType& source);
-
-  const WhiteBalanceMLModel& whiteBalanceMLModel() const override;
-  const ExposureMLModel& exposureMLModel() const override;
-  const DynamicRangeMLModel& dynamicRangeMLModel() const override;
-  const ColorMixMLModel& grayMixMLModel() const override;
-  const ExposureGreyMLModel& exposureGreyMLModel() const override { return identity_.exposureGreyMLModel(); }
-  /// Null for the identity models, which load nothing.
-  std::shared_ptr<const ModelUsage> modelUsage() const override;
   std::optional<CaptureOneModelFamily> family() const { return family_; }
 
  private:
-  std::shared_ptr<const ModelLibrary> library_;
   std::optional<CaptureOneModelFamily> family_;
-  EyeMLModelContext identity_;
-  std::unique_ptr<const WhiteBalanceMLModel> whiteBalance_;
-  std::unique_ptr<const ExposureMLModel> exposure_;
-  std::unique_ptr<const DynamicRangeMLModel> dynamicRange_;
-  std::unique_ptr<const ColorMixMLModel> greyMix_;
 };
 
 }  // namespace tremoline::kit

@@ -64,26 +64,20 @@ const ExposureGreyMLModel& CaptureOneTaskContext::exposureGreyMLModel() const { 
 std::shared_ptr<const ModelUsage> CaptureOneTaskContext::modelUsage() const { return models().modelUsage(); }
 
 void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) {
-  if (members.empty()) return;
-  std::lock_guard lock(shortfallMutex_);
-  shortfalls_[versionUuid].insert(members.begin(), members.end());
+  shortfalls_.record(versionUuid, members);
 }
 
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
-  std::lock_guard lock(shortfallMutex_);
-  return shortfalls_;
+  return shortfalls_.byItem();
 }
 
 void CaptureOneTaskContext::recordPresetModelShortfall(const std::string& presetName,
                                                        const std::set<std::string>& members) {
-  if (members.empty()) return;
-  std::lock_guard lock(shortfallMutex_);
-  presetShortfalls_[presetName].insert(members.begin(), members.end());
+  presetShortfalls_.record(presetName, members);
 }
 
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByPreset() const {
-  std::lock_guard lock(shortfallMutex_);
-  return presetShortfalls_;
+  return presetShortfalls_.byItem();
 }
 
 std::string CaptureOneTaskContext::description() const {

@@ -15,6 +15,7 @@
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
 
@@ -81,9 +82,8 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
 
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
-  mutable std::mutex shortfallMutex_;
-  std::map<std::string, std::set<std::string>> shortfalls_;
-  std::map<std::string, std::set<std::string>> presetShortfalls_;
+  ModelShortfallRecord shortfalls_;
+  ModelShortfallRecord presetShortfalls_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };

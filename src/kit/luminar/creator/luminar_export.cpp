@@ -15,6 +15,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/copied_file_names.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/file_tasks.h"
@@ -645,14 +646,17 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                 std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face,
                                                                CatalogObjectType::videoMaster});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
-  // The edits written into histories take their values as recorded: no model into Luminar is part
-  // of this build.
-  if (isOn(mlState) && _versionsWithHistory > 0) {
+  // What went without its conversion model: one line per setting and pair for the run, each also
+  // listed for the versions it concerns. A source the trained families cover but whose kind gets
+  // the identity models carries its values as recorded: said for the pair.
+  if (const auto usage = context.modelUsage()) {
+    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
+    addVersionModelShortfallIssues(result, context.modelShortfallsByVersion(), coordinator,
+                                   [](const std::set<std::string>& members) { return modelShortfallTexts(members); });
+  } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
       result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);
   }
-  if (const auto usage = context.modelUsage())
-    result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
                   library);

@@ -47,6 +47,21 @@ const ColorMixMLModel& LuminarTaskContext::grayMixMLModel() const { return model
 const ExposureGreyMLModel& LuminarTaskContext::exposureGreyMLModel() const { return models().exposureGreyMLModel(); }
 std::shared_ptr<const ModelUsage> LuminarTaskContext::modelUsage() const { return models().modelUsage(); }
 
+const MLModelContext* LuminarTaskContext::stateModels() const {
+  if (appVersion == LuminarAppVersion::luminarAI && sourceCatalogType.rawValue() == CatalogType::luminar4().rawValue())
+    return nullptr;
+  return adjustDevelopSettingsUsingML ? this : nullptr;
+}
+
+void LuminarTaskContext::recordModelShortfall(const std::string& versionUuid,
+                                              const std::set<std::string>& members) const {
+  shortfalls_.record(versionUuid, members);
+}
+
+std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfallsByVersion() const {
+  return shortfalls_.byItem();
+}
+
 std::string LuminarTaskContext::description() const {
   return "LuminarTaskContext with catalogRootPath='" + catalogRootPath + "', history path='" +
          (std::filesystem::path(catalogRootPath) / HISTORY_FOLDER_NAME).string() + "'";

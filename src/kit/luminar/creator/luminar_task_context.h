@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/luminar/luminar_definitions.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
 
@@ -43,6 +46,12 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   const ColorMixMLModel& grayMixMLModel() const override;
   const ExposureGreyMLModel& exposureGreyMLModel() const override;
   std::shared_ptr<const ModelUsage> modelUsage() const override;
+  /// The models the state builders ask: none when the run asks none, and none for Luminar 4 edits
+  /// written as Luminar AI (they are Luminar's own values); else this context.
+  const MLModelContext* stateModels() const;
+  /// The members a version went without, by version identifier; several threads may record.
+  void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) const;
+  std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// Installs the maker of the models; returns the one installed before.
   static LuminarModelFactory setModelFactory(LuminarModelFactory factory);
 
@@ -53,6 +62,8 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   const MLModelContext& models() const;
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
+  // What the run went without is a record of it, kept beside the context's fixed values.
+  mutable ModelShortfallRecord shortfalls_;
 };
 
 }  // namespace tremoline::kit

@@ -19,6 +19,7 @@
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/luminar_sky_layers.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/mlmodels/model_library.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -142,17 +143,21 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   std::optional<core::CGSize> fileSize;
   if (const auto path = version.masterPath())
     if (const auto geometry = fileGeometry(*path)) fileSize = geometry->pixelSize;
-  // Luminar 4 and AI write their own kinds of state; Neo gets none.
+  // Luminar 4 and AI write their own kinds of state; Neo gets none. What the models are asked for
+  // this version without having a model is the version's shortfall.
+  const MLModelContext* models = context.stateModels();
+  ModelUsage::ItemScope asked;
   LuminarHistoryStates states;
   if (context.appVersion == LuminarAppVersion::luminar4) {
     states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
-                                                                fileRotation, fileSize);
+                                                                fileRotation, fileSize, models);
     for (const auto& state : states.luminar4) states.all.push_back(&state);
   } else if (context.appVersion == LuminarAppVersion::luminarAI) {
     states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
-                                                           fileRotation, fileSize);
+                                                           fileRotation, fileSize, models);
     for (const auto& state : states.ai) states.all.push_back(&state);
   }
+  context.recordModelShortfall(version.uuid(), asked.missingMembers());
   return states;
 }
 

@@ -26,6 +26,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/mlmodels/model_registry.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/model_files.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -33,21 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A linear model of a member over its registered inputs: intercept + Σ c·x. The numbers are
-// written as text: the stream's locale may group digits.
-void writeModel(const fs::path& folder, const std::string& member, const std::map<std::string, std::string>& weights,
-                const std::string& intercept = "0") {
-  const ModelMember* descriptor = findModelMember(member);
-  ASSERT_TRUE(descriptor) << member;
-  std::string inputs, coefficients;
-  for (const auto& input : descriptor->inputs) inputs += (inputs.empty() ? "\"" : ", \"") + std::string(input) + "\"";
-  for (const auto& [name, weight] : weights)
-    coefficients += (coefficients.empty() ? "\"" : ", \"") + name + "\": " + weight;
-  std::ofstream(folder / (member + ".json"))
-      << "{\"member\": \"" << member << "\", \"inputs\": [" << inputs << "], \"output\": \""
-      << std::string(*descriptor->output) << "\", \"kind\": \"linear\", \"intercept\": " << intercept
-      << ", \"coefficients\": {" << coefficients << "}}";
-}
+using tremoline::testing::writeMemberModel;
 
 struct Models {
   tests::TemporaryFolder folder;
@@ -153,7 +140,7 @@ TEST(CaptureOneConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Models models;
-    writeModel(models.folder.path(), c.member, c.weights);
+    writeMemberModel(models.folder.path(), c.member, c.weights);
     const auto answer = c.ask(models.library());
     ASSERT_EQ(answer.has_value(), c.answer.has_value());
     if (answer) {
@@ -172,7 +159,7 @@ TEST(CaptureOneConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGi
 TEST(CaptureOneConversionModels, TheGreyMixKeepsTheSourceWhereAChannelHasNoModelAndStaysInRange) {
   Models models;
   // Red from Lightroom's cyan ("lr.bw.aqua") and exposure, beyond the range; the rest have none.
-  writeModel(models.folder.path(), "LR_CO_GrayMixRedTuri", {{"lr.bw.aqua", "1"}, {"lr.exposure", "100"}});
+  writeMemberModel(models.folder.path(), "LR_CO_GrayMixRedTuri", {{"lr.bw.aqua", "1"}, {"lr.exposure", "100"}});
   const LR_CO_GreyMixMLModel lightroom(models.library());
   const auto mix = lightroom.prediction(10, 150, -130, 60, 40, 30, 7, 8, 1, 0);
   ASSERT_TRUE(mix);
@@ -188,7 +175,7 @@ TEST(CaptureOneConversionModels, TheGreyMixKeepsTheSourceWhereAChannelHasNoModel
   EXPECT_TRUE(mix->isActive);
   EXPECT_EQ(models.usage->missingMembers().count("LR_CO_GrayMixGreenTuri"), 1u);
   // A channel model that cannot predict fails the whole mix.
-  writeModel(models.folder.path(), "AA_CO_GrayMixRedTuri", {{"aa.bw.red", "1e308"}}, "1e308");
+  writeMemberModel(models.folder.path(), "AA_CO_GrayMixRedTuri", {{"aa.bw.red", "1e308"}}, "1e308");
   EXPECT_THROW(AA_CO_GreyMixMLModel(models.library()).prediction(10, 0, 0, 0, 0, 0, 0, 0, 0, 0), ConversionModelError);
 }
 
@@ -288,16 +275,16 @@ TEST(CaptureOneConversionModels, AConversionWritesThePredictionsAndNamesTheVersi
       {"no model", [](const fs::path&) {}, true, 0.5, true},
       {"an exposure model",
        [](const fs::path& m) {
-         writeModel(m, "LR_CO_ExposureTuri", {{"lr.exposure", "1"}}, "1");
+         writeMemberModel(m, "LR_CO_ExposureTuri", {{"lr.exposure", "1"}}, "1");
        },
        true, 1.5, false},
       {"a failing model keeps the direct values",
        [](const fs::path& m) {
-         writeModel(m, "LR_CO_ExposureTuri", {{"lr.exposure", "1.7e308"}}, "1.7e308");
+         writeMemberModel(m, "LR_CO_ExposureTuri", {{"lr.exposure", "1.7e308"}}, "1.7e308");
        },
        true, 0.5, false},
-      {"models not asked for", [](const fs::path& m) { writeModel(m, "LR_CO_ExposureTuri", {}, "3"); }, false, 0.5,
-       false},
+      {"models not asked for", [](const fs::path& m) { writeMemberModel(m, "LR_CO_ExposureTuri", {}, "3"); }, false,
+       0.5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,9 +310,9 @@ TEST(CaptureOneConversionModels, AConversionWritesThePredictionsAndNamesTheVersi
 TEST(CaptureOneConversionModels, ABlackAndWhiteMixAndAWhiteComeFromTheirModels) {
   const ModelConversion conversion(
       [](const fs::path& m) {
-        writeModel(m, "LR_CO_GrayMixRedTuri", {}, "150");
-        writeModel(m, "LR_CO_TristimulusXIncTuri", {}, "0.9");
-        writeModel(m, "LR_CO_TristimulusZIncTuri", {}, "1.2");
+        writeMemberModel(m, "LR_CO_GrayMixRedTuri", {}, "150");
+        writeMemberModel(m, "LR_CO_TristimulusXIncTuri", {}, "0.9");
+        writeMemberModel(m, "LR_CO_TristimulusZIncTuri", {}, "1.2");
       },
       true);
   ASSERT_TRUE(conversion.reader);
@@ -345,8 +332,8 @@ TEST(CaptureOneConversionModels, ABlackAndWhiteMixAndAWhiteComeFromTheirModels) 
 // keeps the preset's value, one whose model fails is left out.
 TEST(CaptureOneConversionModels, AStyleTakesItsRecoveriesFromTheGenerators) {
   Models models;
-  writeModel(models.folder.path(), "LR_CO_Blacks_Generator", {{"lr.blacks", "2"}});
-  writeModel(models.folder.path(), "LR_CO_Highlights_Generator", {{"lr.highlights", "1e308"}}, "1e308");
+  writeMemberModel(models.folder.path(), "LR_CO_Blacks_Generator", {{"lr.blacks", "2"}});
+  writeMemberModel(models.folder.path(), "LR_CO_Highlights_Generator", {{"lr.highlights", "1e308"}}, "1e308");
   PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
   develop.light.blacks = -10;
   develop.light.whites = 15;

@@ -13,9 +13,14 @@
 #include <map>
 #include <string>
 
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_task_context.h"
+#include "kit/luminar/luminar4_writable_state.h"
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
+#include "kit/luminar/luminar_definitions.h"
 #include "kit/mlmodels/model_registry.h"
+#include "support/kit/model_files.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -23,20 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A linear model over the member's registered inputs; numbers written as text, whatever the locale.
-void writeModel(const fs::path& folder, const std::string& member, const std::map<std::string, std::string>& weights,
-                const std::string& intercept = "0") {
-  const ModelMember* descriptor = findModelMember(member);
-  ASSERT_TRUE(descriptor) << member;
-  std::string inputs, coefficients;
-  for (const auto& input : descriptor->inputs) inputs += (inputs.empty() ? "\"" : ", \"") + std::string(input) + "\"";
-  for (const auto& [name, weight] : weights)
-    coefficients += (coefficients.empty() ? "\"" : ", \"") + name + "\": " + weight;
-  std::ofstream(folder / (member + ".json"))
-      << "{\"member\": \"" << member << "\", \"inputs\": [" << inputs << "], \"output\": \""
-      << std::string(*descriptor->output) << "\", \"kind\": \"linear\", \"intercept\": " << intercept
-      << ", \"coefficients\": {" << coefficients << "}}";
-}
+using tremoline::testing::writeMemberModel;
 
 TEST(LuminarConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGives) {
   using Library = std::shared_ptr<const ModelLibrary>;
@@ -80,7 +72,7 @@ TEST(LuminarConversionModels, EachRequirementFeedsItsMemberAndAnswersWhatItGives
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tests::TemporaryFolder folder;
-    writeModel(folder.path(), c.member, c.weights);
+    writeMemberModel(folder.path(), c.member, c.weights);
     auto usage = std::make_shared<ModelUsage>();
     const auto answer = c.ask(std::make_shared<const ModelLibrary>(folder.path(), usage));
     ASSERT_TRUE(answer);
@@ -106,7 +98,7 @@ TEST(LuminarConversionModels, AGreyMixWithoutModelsKeepsTheSourceWithinRange) {
   EXPECT_EQ(mix->orangeValue, 0);
   EXPECT_EQ(mix->purpleValue, 0);
   // A red model beyond the range is held at its end.
-  writeModel(empty.path(), "AA_LU_GrayMixRedTuri", {}, "100.5");
+  writeMemberModel(empty.path(), "AA_LU_GrayMixRedTuri", {}, "100.5");
   EXPECT_EQ(
       AA_LU_GreyMixMLModel(std::make_shared<const ModelLibrary>(empty.path())).prediction(0, 0, 0, 0, 0)->redValue,
       100);
@@ -160,6 +152,127 @@ TEST(LuminarConversionModels, TheRunsModelStateFollowsTheOptionsAndTheSource) {
       {false, CatalogType::luminarAI(), S::Off},
   };
   for (const auto& c : cases) EXPECT_EQ(luminarModelUsageState(c.asked, c.source), c.state) << c.source.rawValue();
+}
+
+// A version's edits as a reader gives them.
+class DevelopStack final : public StoredImageAdjustmentStack {
+ public:
+  DevelopStack(bool raw, PhotoDevelopmentAdjustment develop) : StoredImageAdjustmentStack({6000, 4000}, raw, 0, 0) {
+    _developAdjustment = std::move(develop);
+  }
+  std::string description() const override { return "DevelopStack"; }
+};
+
+PhotoDevelopmentAdjustment lightroomEdit() {
+  PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
+  develop.light.isEnabled = true;
+  develop.light.exposure = 0.5;
+  develop.light.contrast = 20;
+  develop.light.highlights = -30;
+  develop.light.shadows = 25;
+  develop.light.blacks = -10;
+  develop.light.whites = 15;
+  develop.color.wb.isEnabled = true;
+  develop.color.wb.whiteBalance = WhiteBalance::custom;
+  develop.color.wb.setTemperature(5200);
+  develop.color.wb.setTint(8);
+  develop.bwChannelMixer.isEnabled = true;
+  develop.bwChannelMixer.bwColorMix = ColorMix::full(CatalogType::lightroom(), 10, 20, 30, 40, 50, 60, 70, 80);
+  return develop;
+}
+
+// The layers the models feed: the develop effect, the blacks and whites, the black-and-white mix.
+struct WrittenValues {
+  std::map<std::string, double> develop, blacksWhites, bw;
+};
+WrittenValues writtenValues(const LuminarLayerState& main) {
+  WrittenValues values;
+  const auto take = [](std::map<std::string, double>& into, const LuminarEffect& effect) {
+    for (const auto& [key, parameter] : effect.Parameters)
+      if (parameter.value) into[key] = *parameter.value;
+  };
+  for (const auto& child : *main.subLayersStates) {
+    if (child.layerIdentifier == luminar_layers::kBWChannels) take(values.bw, child.effectsArray->front());
+    if (child.layerIdentifier != luminar_layers::kDevelopLayer) continue;
+    for (const auto& inner : *child.subLayersStates) {
+      if (inner.layerIdentifier != luminar_layers::kDevelopSubLayer) continue;
+      take(values.develop, inner.effectsArray->front());
+      for (const auto& light : *inner.subLayersStates)
+        if (light.layerIdentifier == luminar_layers::kBlacksWhites)
+          take(values.blacksWhites, light.effectsArray->front());
+    }
+  }
+  return values;
+}
+
+TEST(LuminarConversionModels, TheStateBuildersTakeThePairsPredictionsAndKeepTheValueWithoutOne) {
+  tests::TemporaryFolder folder;
+  writeMemberModel(folder.path(), "LR_LU_ExposureTuri", {{"lr.exposure", "2"}});
+  writeMemberModel(folder.path(), "LR_LU_TemperatureTuri", {{"lr.temp", "1"}}, "300");
+  writeMemberModel(folder.path(), "LR_LU_BlacksTuri", {{"lr.blacks", "3"}});
+  writeMemberModel(folder.path(), "LR_LU_HighlightsTuri", {{"lr.highlights", "1"}, {"lr.brightness", "0.1"}});
+  writeMemberModel(folder.path(), "LR_LU_GrayMixRedTuri", {}, "150");
+  // A contrast model that cannot give a number: the contrast stays as recorded.
+  writeMemberModel(folder.path(), "LR_LU_ContrastTuri", {{"lr.contrast", "1e308"}}, "1e308");
+  auto usage = std::make_shared<ModelUsage>();
+  const LuminarMLModelContext models(CatalogType::lightroom(),
+                                     std::make_shared<const ModelLibrary>(folder.path(), usage));
+  const DevelopStack raw(true, lightroomEdit());
+
+  ModelUsage::ItemScope asked;
+  const auto with = writtenValues(Luminar4LayerStateFactory::mainLayerState("/Photos/IMG_1.CR2", raw, &models));
+  EXPECT_DOUBLE_EQ(with.develop.at("Exposure"), 1.0);
+  EXPECT_DOUBLE_EQ(with.develop.at("Contrast"), 20);
+  EXPECT_DOUBLE_EQ(with.develop.at("Highlights"), -30 + 0.1 * 100) << "the models read Luminar's brightness of 100";
+  EXPECT_DOUBLE_EQ(with.develop.at("Shadows"), 25);
+  EXPECT_DOUBLE_EQ(with.develop.at("Temperature"), 5500);
+  EXPECT_DOUBLE_EQ(with.develop.at("Tint"), 8);
+  EXPECT_DOUBLE_EQ(with.blacksWhites.at("Blacks"), -30);
+  EXPECT_DOUBLE_EQ(with.blacksWhites.at("Whites"), 15);
+  EXPECT_DOUBLE_EQ(with.bw.at("lRed"), 100);
+  EXPECT_DOUBLE_EQ(with.bw.at("lGreen"), 40) << "Luminar's green channel is the mix's green";
+  // What the version went without, setting by setting; the failing contrast is no missing model.
+  EXPECT_EQ(asked.missingMembers(),
+            (std::set<std::string>{"LR_LU_GrayMixBlueTuri", "LR_LU_GrayMixCyanTuri", "LR_LU_GrayMixGreenTuri",
+                                   "LR_LU_GrayMixMagentaTuri", "LR_LU_GrayMixYellowTuri", "LR_LU_ShadowsTuri",
+                                   "LR_LU_TintTuri", "LR_LU_WhitesTuri"}));
+
+  // Without models, and for Luminar AI alike, every value is the recorded one.
+  const auto without = writtenValues(Luminar4LayerStateFactory::mainLayerState("/Photos/IMG_1.CR2", raw));
+  EXPECT_DOUBLE_EQ(without.develop.at("Exposure"), 0.5);
+  EXPECT_DOUBLE_EQ(without.develop.at("Temperature"), 5200);
+  EXPECT_DOUBLE_EQ(without.blacksWhites.at("Blacks"), -10);
+  EXPECT_DOUBLE_EQ(without.bw.at("lRed"), 10);
+  const auto ai = writtenValues(
+      LuminarAILayerStateFactory::mainLayer("/Photos/IMG_1.CR2", raw, std::nullopt, nullptr, nullptr, &models));
+  EXPECT_DOUBLE_EQ(ai.develop.at("Exposure"), 1.0);
+  EXPECT_DOUBLE_EQ(ai.blacksWhites.at("Blacks"), -30);
+  EXPECT_DOUBLE_EQ(ai.bw.at("lRed"), 100);
+
+  // A file that is not raw takes the offset pair; a kelvin model is not asked for it.
+  const DevelopStack jpeg(false, lightroomEdit());
+  const auto offsets = writtenValues(Luminar4LayerStateFactory::mainLayerState("/Photos/IMG_1.JPG", jpeg, &models));
+  EXPECT_DOUBLE_EQ(offsets.develop.at("Temperature"), *lightroomEdit().color.wb.temperatureOffset());
+}
+
+TEST(LuminarConversionModels, TheStatesAskTheModelsOnlyWhereTheRunDoes) {
+  const struct {
+    CatalogType source;
+    LuminarAppVersion written;
+    bool asked;
+    bool models;
+  } cases[] = {
+      {CatalogType::lightroom(), LuminarAppVersion::luminar4, true, true},
+      {CatalogType::lightroom(), LuminarAppVersion::luminarAI, true, true},
+      {CatalogType::lightroom(), LuminarAppVersion::luminar4, false, false},
+      {CatalogType::luminar4(), LuminarAppVersion::luminarAI, true, false},
+      {CatalogType::luminar4(), LuminarAppVersion::luminar4, true, true},
+  };
+  for (const auto& c : cases) {
+    const LuminarTaskContext context(c.source, c.written, nullptr, "/a/b", c.asked);
+    EXPECT_EQ(context.stateModels() == &context, c.models) << c.source.rawValue();
+    EXPECT_EQ(context.stateModels() == nullptr, !c.models) << c.source.rawValue();
+  }
 }
 
 }  // namespace

@@ -386,12 +386,26 @@ TEST(LuminarConversion, EditedVersionsGetTheirLuminar4HistoryWithTheLastStateCur
   EXPECT_EQ(orientation("M2"), 3);
   EXPECT_EQ(orientation("W3"), 8);
   // Written edits are no loss of their own: no note says they were dropped. The notes there say
-  // which settings went into Luminar as recorded, for want of a model.
+  // which settings went into Luminar as recorded, for want of a model, for the run and for each
+  // version concerned; the exposure has its model.
   const auto& shortfalls = outcome.result->modelShortfalls();
-  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, shortfalls.size());
-  EXPECT_NE(std::find(shortfalls.begin(), shortfalls.end(),
-                      "exposure: carried as recorded, no model for Lightroom Classic → Luminar"),
-            shortfalls.end());
+  std::size_t notes = 0;
+  for (const auto& line : shortfalls)
+    notes += outcome.result
+                 ->issueObjects(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line))
+                 .size();
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogEdits).second, notes);
+  const auto listed = [&](const std::string& line) {
+    return std::find(shortfalls.begin(), shortfalls.end(), line) != shortfalls.end();
+  };
+  const std::string contrast = "contrast: carried as recorded, no model for Lightroom Classic → Luminar";
+  EXPECT_TRUE(listed(contrast));
+  const auto items = outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogEdits,
+                                                  CatalogCreatorIssueSubCategory::info(contrast));
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const CatalogObjectProxy& item) {
+    return item.name.find("\xE6\x9D\xB1\xE4\xBA\xAC") != std::string::npos;
+  })) << "W1 is named";
+  EXPECT_FALSE(listed("exposure: carried as recorded, no model for Lightroom Classic → Luminar"));
 }
 
 TEST(LuminarConversion, ACancelledRunKeepsItsCatalogUnderTheWorkingNameAndSaysSo) {
