@@ -232,7 +232,8 @@ TEST(DOPParser, NamesAreUnicodeLettersAndDigits) {
   for (const char* name : {"Cl\u00e9", "Cle\u0301", "\u540d\u524d", "\u03a9mega2", "Stra\u00dfe\u0662"}) {
     const std::string text = std::string(name) + " = 1";
     ASSERT_NO_THROW(DOPParser{text}) << text;
-    const auto* value = DOPParser(text).root()->value(name);
+    const DOPParser parser(text);
+    const auto* value = parser.root()->value(name);
     ASSERT_TRUE(value) << text;
     EXPECT_EQ(value->number, 1.0) << text;
     // Inside a table the first letter decides that the braces hold assignments.
