@@ -1,6 +1,4 @@
-# Designated initializers that leave members at their defaults are the point of those defaults; GCC 12
-# still counts each one left out as missing.
-set(TREMOLINE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+set(TREMOLINE_WARNINGS -Wall -Wextra -Wpedantic)
 option(TREMOLINE_WARNINGS_AS_ERRORS "Stop the build at a warning in our own code (setup.sh and CI turn it on)" OFF)
 if(TREMOLINE_WARNINGS_AS_ERRORS)
   list(APPEND TREMOLINE_WARNINGS -Werror)

@@ -26,9 +26,12 @@ sizes=("$@")
 
 jobs="${BENCH_JOBS:-$(nproc)}"
 build="${BUILD_DIR:-build-bench}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench captureone_writer_bench \
-  lightroom_floor_bench writer_roads_bench make_iview_fixture >/dev/null
+# TREMOLINE_BUILT=1 takes $build as it is, already built (the tests run the script that way).
+if [[ -z "${TREMOLINE_BUILT:-}" ]]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$jobs" --target tremoline lightroom_reader_bench lightroom_writer_bench captureone_writer_bench \
+    lightroom_floor_bench writer_roads_bench make_iview_fixture >/dev/null
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

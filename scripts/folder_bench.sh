@@ -16,8 +16,11 @@ cd "$(dirname "$0")/.."
 count="${1:-10000}"
 jobs="${BENCH_JOBS:-3}"
 build="${BUILD_DIR:-build-bench}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tremoline folder_tree_bench >/dev/null
+# TREMOLINE_BUILT=1 takes $build as it is, already built (the tests run the script that way).
+if [[ -z "${TREMOLINE_BUILT:-}" ]]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREMOLINE_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$jobs" --target tremoline folder_tree_bench >/dev/null
+fi
 tremoline="${TREMOLINE:-$build/src/cli/tremoline}"
 
 cache="${TREMOLINE_BENCH_CACHE:-$PWD/$build/bench/trees}"
@@ -42,7 +45,10 @@ best() {  # best wall time in seconds of three runs of the command, each into a 
     rm -rf "$work/out" "$work/state" "$work/cache"
     local start end
     start=$(date +%s.%N)
-    "$@" >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; exit 1; }
+    # 3: converted with items left out, which a tree without albums always is
+    local status=0
+    "$@" >"$work/run.log" 2>&1 || status=$?
+    ((status == 0 || status == 3)) || { cat "$work/run.log" >&2; exit 1; }
     end=$(date +%s.%N)
     best=$(awk -v a="$best" -v s="$start" -v e="$end" 'BEGIN { b = e - s; print (a == "" || b < a) ? b : a }')
   done

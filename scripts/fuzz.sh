@@ -14,6 +14,8 @@ seconds=${2:-60}
 
 list_targets() { for f in tests/fuzz/*_fuzz.cpp; do basename "$f" _fuzz.cpp; done; }
 if [ "$target" = list ]; then list_targets; exit 0; fi
+known() { [ -f "tests/fuzz/${1}_fuzz.cpp" ] || { echo "no fuzz target $1 (scripts/fuzz.sh list)" >&2; exit 2; }; }
+[ "$target" = all ] || known "$target"
 
 # Debian's clang 14 links libFuzzer (libclang-rt-14-dev); a newer clang is taken when one is there.
 compiler=""
@@ -38,7 +40,6 @@ cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_all
 
 run_one() {
   local name=$1
-  [ -f "tests/fuzz/${name}_fuzz.cpp" ] || { echo "no fuzz target $name (scripts/fuzz.sh list)" >&2; exit 2; }
   mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
   local inputs=("build-fuzz/corpus/$name" "tests/fuzz/seeds/$name")
   [ -d "tests/fuzz/regressions/$name" ] && inputs+=("tests/fuzz/regressions/$name")

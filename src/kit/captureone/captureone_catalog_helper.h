@@ -228,7 +228,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::set<std::string>> addedMasters(Date since, const FingerprintPtr& with) override;
   std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintPtr& with) override;
   std::optional<std::set<std::string>> mastersWithModifiedVersions(Date since, const FingerprintPtr& with) override;
-  std::optional<std::set<std::string>> deletedVersions(Date since) override { return std::nullopt; }
+  std::optional<std::set<std::string>> deletedVersions(Date /*since*/) override { return std::nullopt; }
   std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintPtr& with) override;
   std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintPtr& with) override;
   std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintPtr& with) override;

@@ -178,7 +178,7 @@ class CatalogCreator_Template : public DatabaseCatalogCreator {
 
  protected:
   /// Where a writer queues its tasks on the coordinator, just before they run; the skeleton adds none.
-  virtual void addTasks(ConversionCoordinator& coordinator, YOURTaskContext& context) {}
+  virtual void addTasks(ConversionCoordinator& /*coordinator*/, YOURTaskContext& /*context*/) {}
 
  private:
   void prepareTemplatesAndPaths();

@@ -112,7 +112,7 @@ class CoordinatorTask {
   virtual std::string debugDescription() const { return description(); }
   /// Follow-up tasks to run in the writer's secondary database after this task succeeded.
   virtual std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
-      ConversionCoordinator& coordinator) {
+      ConversionCoordinator& /*coordinator*/) {
     return std::nullopt;
   }
   /// Called when the database rows of a task that ran were taken back (a follow-up failed, or the

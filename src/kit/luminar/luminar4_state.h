@@ -33,31 +33,31 @@ class LuminarStateDecodingError : public KitError {
 /// One parameter of an effect, as Luminar stores it (every field optional). "OptionalData" holds a
 /// list of numbers for optional-data type 1, a map of texts for types 5 and 6, nothing otherwise.
 struct LuminarEffectParameter {
-  std::optional<LuminarGradient> gradient;
-  std::optional<bool> hidden;
-  std::optional<std::string> name;
-  std::optional<std::int64_t> optionalDataType;
-  std::optional<std::vector<double>> optionalDataAsDoubleArray;
-  std::optional<std::map<std::string, std::string>> optionalDataAsStringDictionary;
-  std::optional<double> value;
-  std::optional<bool> valueFill;
-  std::optional<double> normalizedValue;
-  std::optional<bool> nonlinearForRaw;
-  std::optional<std::string> numberFormat;
-  std::optional<double> numberMultiplier;
-  std::optional<std::int64_t> defaultValueRAW;
-  std::optional<std::int64_t> defaultForNonlinearRaw;
-  std::optional<std::vector<std::string>> discreteValues;
-  std::optional<std::int64_t> discreteValuesMultiplier;
-  std::optional<bool> skipUpdateLowResOnChange;
-  std::optional<std::string> type;
-  std::optional<std::string> viewControllerType;
+  std::optional<LuminarGradient> gradient = {};
+  std::optional<bool> hidden = {};
+  std::optional<std::string> name = {};
+  std::optional<std::int64_t> optionalDataType = {};
+  std::optional<std::vector<double>> optionalDataAsDoubleArray = {};
+  std::optional<std::map<std::string, std::string>> optionalDataAsStringDictionary = {};
+  std::optional<double> value = {};
+  std::optional<bool> valueFill = {};
+  std::optional<double> normalizedValue = {};
+  std::optional<bool> nonlinearForRaw = {};
+  std::optional<std::string> numberFormat = {};
+  std::optional<double> numberMultiplier = {};
+  std::optional<std::int64_t> defaultValueRAW = {};
+  std::optional<std::int64_t> defaultForNonlinearRaw = {};
+  std::optional<std::vector<std::string>> discreteValues = {};
+  std::optional<std::int64_t> discreteValuesMultiplier = {};
+  std::optional<bool> skipUpdateLowResOnChange = {};
+  std::optional<std::string> type = {};
+  std::optional<std::string> viewControllerType = {};
   /// "hiddenCondition", the one key with a lower-case first letter.
-  std::optional<std::string> hiddenCondition;
-  std::optional<std::string> historySuffix;
-  std::optional<std::string> historyPrefix;
-  std::optional<double> visibleMin;
-  std::optional<double> visibleMax;
+  std::optional<std::string> hiddenCondition = {};
+  std::optional<std::string> historySuffix = {};
+  std::optional<std::string> historyPrefix = {};
+  std::optional<double> visibleMin = {};
+  std::optional<double> visibleMax = {};
   /// The value as Luminar shows it: `value` × `numberMultiplier` when both are there.
   std::optional<double> scaledValue() const;
   bool operator==(const LuminarEffectParameter&) const = default;

@@ -82,9 +82,9 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   bool catalogIsAPackage() const override = 0;
 
   /// Takes the reader's lock on its catalog; nothing by default.
-  virtual void acquireLock(const std::string& owner, CatalogLoadingHint hint) {}
+  virtual void acquireLock(const std::string& /*owner*/, CatalogLoadingHint /*hint*/) {}
   /// Releases that lock; nothing by default.
-  virtual void releaseLock(const std::string& owner) {}
+  virtual void releaseLock(const std::string& /*owner*/) {}
 
   // ---- loading ----
 

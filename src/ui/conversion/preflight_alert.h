@@ -18,8 +18,8 @@ struct PreflightAlert {
   QString title;
   QString message;
   /// In the alert's order; the first is the default. The id of a button is the session's answer.
-  std::vector<AlertSheet::Button> buttons;
-  std::vector<AlertSheet::Row> rows;
+  std::vector<AlertSheet::Button> buttons = {};
+  std::vector<AlertSheet::Row> rows = {};
   /// The button Escape presses: the one that stops the run.
   int escape = -1;
 };

@@ -58,7 +58,7 @@ struct AccordionItem {
   QVariant actionDescriptor;
   ToolTipInfo toolTipInfo;
   /// What the action concerns (the destination kind's raw value for the catalog cells' actions).
-  QVariant subject;
+  QVariant subject = {};
 };
 
 /// A bar of small buttons built from a model: a main item opens to show its content items, at

@@ -43,7 +43,7 @@ TEST_P(WriterTest, ReentrantUseRunsInlineOrFailsClearly) {
   EXPECT_EQ(seen, 1);
 
   const int nested =
-      writer->read([&](Database& db) { return writer->read([](Database& inner) { return countRows(inner); }); });
+      writer->read([&](Database&) { return writer->read([](Database& inner) { return countRows(inner); }); });
   EXPECT_EQ(nested, 1);
 
   EXPECT_THROW(

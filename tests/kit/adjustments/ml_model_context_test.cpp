@@ -143,7 +143,7 @@ TEST(MLModelContext, AFailingModelStopsTheOperationAndIsLoggedOnce) {
       calls.push_back("highlights");
       return h;
     }
-    std::optional<double> predictShadows(double, double, double, double s, double, double) const override {
+    std::optional<double> predictShadows(double, double, double, double, double, double) const override {
       calls.push_back("shadows");
       return std::nullopt;
     }

@@ -34,10 +34,10 @@ struct SevereLines {
 struct Geometry {
   core::CGSize file{4000, 3000};
   std::int64_t rotation = 0;
-  std::optional<double> straighten;
+  std::optional<double> straighten = {};
   bool straightenEnabled = true;
   // origin x, y, new width, height; the crop is made on the displayed image
-  std::optional<std::array<double, 4>> crop;
+  std::optional<std::array<double, 4>> crop = {};
   bool cropEnabled = true;
 };
 

@@ -16,32 +16,32 @@
 namespace tremoline::tests {
 
 struct ApertureMasterSpec {
-  std::string uuid;
-  std::string imagePath;
-  std::optional<std::string> name;
+  std::string uuid = {};
+  std::string imagePath = {};
+  std::optional<std::string> name = {};
   std::optional<std::string> importGroupUuid = std::string("IMPORT-1");
-  std::optional<std::string> projectUuid;
+  std::optional<std::string> projectUuid = {};
   std::string type = "IMGT";
   std::optional<std::string> subtype = std::string("JPGST");
   std::optional<double> imageDate = 390000000;  // 2013-05-11
   std::int64_t fileSize = 2048;
   bool isTrulyRaw = false;
   bool fileIsReference = false;
-  std::optional<std::string> fileVolumeUuid;
-  std::optional<std::string> alternateMasterUuid;
-  std::optional<std::string> originalVersionUuid;
+  std::optional<std::string> fileVolumeUuid = {};
+  std::optional<std::string> alternateMasterUuid = {};
+  std::optional<std::string> originalVersionUuid = {};
   bool isInTrash = false;
   /// Seconds, for a video.
-  std::optional<double> duration;
+  std::optional<double> duration = {};
   /// Set on a master that lives in the photo stream (Aperture 3.6).
-  std::optional<std::string> streamAssetId;
+  std::optional<std::string> streamAssetId = {};
 };
 
 struct ApertureVersionSpec {
-  std::string uuid;
+  std::string uuid = {};
   std::int64_t masterId = 0;
-  std::string masterUuid;
-  std::optional<std::string> name;
+  std::string masterUuid = {};
+  std::optional<std::string> name = {};
   std::int64_t versionNumber = 1;
   bool isOriginal = true;
   std::int64_t mainRating = 0;
@@ -53,7 +53,7 @@ struct ApertureVersionSpec {
   bool isInTrash = false;
   bool showInLibrary = true;
   std::optional<double> imageDate = 390000000;
-  std::optional<std::string> projectUuid;
+  std::optional<std::string> projectUuid = {};
 };
 
 /// A row of RKAlbum with its "apalbum" property list.

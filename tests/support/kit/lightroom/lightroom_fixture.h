@@ -12,18 +12,18 @@
 namespace tremoline::tests {
 
 struct LightroomImageSpec {
-  std::string uuid;
+  std::string uuid = {};
   std::int64_t rootFile = 0;
   std::string fileFormat = "JPG";
   std::optional<double> fileWidth = 6000;
   std::optional<double> fileHeight = 4000;
   std::optional<std::string> orientation = std::string("AB");
   std::optional<std::string> captureTime = std::string("2019-06-22T14:05:31");
-  std::optional<std::int64_t> masterImage;
-  std::optional<std::string> copyName;
+  std::optional<std::int64_t> masterImage = {};
+  std::optional<std::string> copyName = {};
   std::int64_t pick = 0;
-  std::string colorLabels;
-  std::optional<std::int64_t> rating;
+  std::string colorLabels = {};
+  std::optional<std::int64_t> rating = {};
   double touchTime = 0;
   double copyCreationTime = -63113817600;
   std::int64_t touchCount = 0;

@@ -16,23 +16,23 @@ struct LuminarStateSpec {
   bool raw = false;
   std::string whiteBalancePreset = "As Shot";
   /// Develop effect parameters by key ("Exposure", "Temperature" ...), as stored values.
-  std::map<std::string, double> develop;
-  std::map<std::string, double> blacksWhites;
-  std::optional<double> clarity;
+  std::map<std::string, double> develop = {};
+  std::map<std::string, double> blacksWhites = {};
+  std::optional<double> clarity = {};
   /// Curve numbers by channel ("RGB", "R" ...), the first being the unused 0.5.
-  std::map<std::string, std::vector<double>> curves;
+  std::map<std::string, std::vector<double>> curves = {};
   bool curveEnabled = true;
-  std::map<std::string, double> extendedColor;
+  std::map<std::string, double> extendedColor = {};
   /// Black-and-white channel sliders ("lRed", "sBlue" ...); no layer when empty.
-  std::map<std::string, double> bwChannels;
+  std::map<std::string, double> bwChannels = {};
   bool bwEnabled = true;
   /// Further root layers by identifier ("AIStructureEffect" ...), each with one empty effect.
-  std::vector<std::string> otherLayers;
+  std::vector<std::string> otherLayers = {};
   /// Further root layers as they stand (`luminarToolLayer`), after `otherLayers`.
-  std::vector<platform::PlistValue> toolLayers;
+  std::vector<platform::PlistValue> toolLayers = {};
   std::int64_t orientation = 1;
   /// cropRectX, cropRectY, cropRectWidht, cropRectHeight, imageSizeWidht, imageSizeHeight, rotation.
-  std::optional<std::vector<double>> crop;
+  std::optional<std::vector<double>> crop = {};
 };
 
 /// One effect: its identifier and its parameters by key, each a record ("Value" ...) as stored.

@@ -161,8 +161,8 @@ struct Asset {
   DatabaseValue dateCreated, timeZoneOffset;
   double addedDate;
   int favorite = 0, hidden = 0, trashed = 0, visibility = 0, adjusted = 0;
-  std::optional<double> latitude, longitude, duration;
-  std::optional<std::string> directory;  // referenced assets record their folder
+  std::optional<double> latitude = {}, longitude = {}, duration = {};
+  std::optional<std::string> directory = {};  // referenced assets record their folder
   int width = 16, height = 12;
 };
 
