@@ -95,19 +95,19 @@ std::optional<std::string> applicationPreferencesContents(const platform::AppLoc
 class StandardCatalogApp : public CatalogApp {
  public:
   struct Values {
-    std::string name;
-    std::string description;  // empty: the name
-    std::string bundleIdentifier;
+    std::string name = {};
+    std::string description = {};  // empty: the name
+    std::string bundleIdentifier = {};
     VersionKeyInPList versionKey = VersionKeyInPList::bundleVersion();
-    std::optional<VersionKeyInPList> buildKey;
-    SemanticVersion minimum;
-    SemanticVersion threshold;
-    SemanticVersion reference;
+    std::optional<VersionKeyInPList> buildKey = {};
+    SemanticVersion minimum = {};
+    SemanticVersion threshold = {};
+    SemanticVersion reference = {};
     /// Preference key holding the current catalog path(s); empty when the application keeps none.
-    std::string currentCatalogPreferenceKey;
+    std::string currentCatalogPreferenceKey = {};
     /// How the application is named where its current catalog cannot be determined ("Luminar4");
     /// empty: that failure is not logged.
-    std::string preferencesLabel;
+    std::string preferencesLabel = {};
   };
   explicit StandardCatalogApp(Values values) : values_(std::move(values)) {}
 

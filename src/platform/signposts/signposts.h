@@ -62,6 +62,22 @@ void signpostEnd(const SignpostLog& log, std::string_view name);
 void signpostEvent(const SignpostLog& log, std::string_view name, const _OSSignpostID& signpostID);
 void signpostBegin(const SignpostLog& log, std::string_view name, const _OSSignpostID& signpostID);
 void signpostEnd(const SignpostLog& log, std::string_view name, const _OSSignpostID& signpostID);
+/// An interval begun on construction and ended however its scope is left.
+class SignpostInterval {
+ public:
+  SignpostInterval(const SignpostLog& log, std::string_view name, const _OSSignpostID& id)
+      : log_(log), name_(name), id_(id) {
+    signpostBegin(log_, name_, id_);
+  }
+  ~SignpostInterval() { signpostEnd(log_, name_, id_); }
+  SignpostInterval(const SignpostInterval&) = delete;
+  SignpostInterval& operator=(const SignpostInterval&) = delete;
+
+ private:
+  const SignpostLog& log_;
+  std::string name_;
+  const _OSSignpostID& id_;
+};
 /// With a message, logged unchanged (a "%" in it is text, never a format).
 void signpostEvent(const SignpostLog& log, std::string_view name, const _OSSignpostID& signpostID,
                    std::string_view message);

@@ -54,17 +54,9 @@ const platform::_OSSignpostID& exportSignpostID() {
 }
 
 // One signpost interval per step, ended however the step is left.
-class StepInterval {
- public:
-  explicit StepInterval(const char* name) : name_(name) {
-    platform::signpostBegin(KespCatalogKitModule::signpostLog(), name_, exportSignpostID());
-  }
-  ~StepInterval() { platform::signpostEnd(KespCatalogKitModule::signpostLog(), name_, exportSignpostID()); }
-  StepInterval(const StepInterval&) = delete;
-  StepInterval& operator=(const StepInterval&) = delete;
-
- private:
-  const char* name_;
+struct StepInterval : platform::SignpostInterval {
+  explicit StepInterval(const char* name)
+      : SignpostInterval(KespCatalogKitModule::signpostLog(), name, exportSignpostID()) {}
 };
 
 std::string text(std::string_view key, const std::vector<platform::FormatArg>& arguments = {}) {

@@ -740,20 +740,7 @@ TEST(CaptureOneCopies, ACopyKeepsTheOriginalNameAndGetsAnExtensionOnlyWhenItHasN
 // A master the source gives no file name has no name to copy it under: the run says so and goes on.
 TEST(CaptureOneCopies, AMasterWithoutAFileNameIsNotCopiedAndTheRunSaysSo) {
   tests::TemporaryFolder folder;
-  const fs::path files = folder.path() / "files";
-  fs::create_directories(files);
-  testing::FakeCatalog catalog;
-  for (const char* uuid : {"M-NAMED", "M-NAMELESS"}) {
-    const auto file = files / (std::string(uuid) + ".jpg");
-    std::ofstream(file) << uuid;
-    testing::FakeMasterRow master;
-    master.uuid = uuid;
-    master.fileName = file.filename().string();
-    master.masterPath = file.string();
-    master.nameless = std::string(uuid) == "M-NAMELESS";
-    catalog.masters.push_back(master);
-    catalog.versions.push_back({std::string("V-") + uuid, uuid, std::nullopt});
-  }
+  const auto catalog = testing::makeNamedAndNamelessMasters((folder.path() / "files").string());
   CaptureOneCatalogCreatorOptions options("Nameless", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
   options._copyReferencedMasterFiles = true;
   ::tremoline::testing::CapturedKitLog log;

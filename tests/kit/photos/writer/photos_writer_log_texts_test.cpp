@@ -131,20 +131,7 @@ TEST(PhotosWriterLogTexts, ALibraryWithoutItsAlbumRootIsRefused) {
 // A master without a file name still converts, and the run says which one lacked it.
 TEST(PhotosWriterLogTexts, AMasterWithoutItsFileNameIsReportedAndTheStepsAreLogged) {
   tests::TemporaryFolder folder;
-  const fs::path files = folder.path() / "files";
-  fs::create_directories(files);
-  testing::FakeCatalog catalog;
-  for (const char* uuid : {"M-NAMED", "M-NAMELESS"}) {
-    const auto file = files / (std::string(uuid) + ".jpg");
-    std::ofstream(file) << uuid;
-    testing::FakeMasterRow master;
-    master.uuid = uuid;
-    master.fileName = file.filename().string();
-    master.masterPath = file.string();
-    master.nameless = std::string(uuid) == "M-NAMELESS";
-    catalog.masters.push_back(master);
-    catalog.versions.push_back({std::string("V-") + uuid, uuid, std::nullopt});
-  }
+  const auto catalog = testing::makeNamedAndNamelessMasters((folder.path() / "files").string());
   auto creator = photosCreator("Nameless", folder.path() / "out");
   ::tremoline::testing::CapturedKitLog log;
   const auto outcome = runConversion(std::make_shared<testing::FakeReader>(catalog), creator);

@@ -1,5 +1,8 @@
 #include "support/kit/engine/engine_fake_reader.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "kit/reader/catalog_signature.h"
 
 namespace tremoline::kit::testing {
@@ -107,6 +110,23 @@ FakeCatalog makeFakeCatalog(int masterCount, int albumCount) {
   }
   for (int i = 1; i <= albumCount; ++i) {
     catalog.albums.push_back({"A" + std::to_string(i), "Album " + std::to_string(i), std::nullopt, {}});
+  }
+  return catalog;
+}
+
+FakeCatalog makeNamedAndNamelessMasters(const std::string& files) {
+  std::filesystem::create_directories(files);
+  FakeCatalog catalog;
+  for (const char* uuid : {"M-NAMED", "M-NAMELESS"}) {
+    const auto file = std::filesystem::path(files) / (std::string(uuid) + ".jpg");
+    std::ofstream(file) << uuid;
+    FakeMasterRow master;
+    master.uuid = uuid;
+    master.fileName = file.filename().string();
+    master.masterPath = file.string();
+    master.nameless = std::string(uuid) == "M-NAMELESS";
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({std::string("V-") + uuid, uuid, std::nullopt});
   }
   return catalog;
 }

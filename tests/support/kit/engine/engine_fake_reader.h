@@ -154,5 +154,8 @@ class FakeReader final : public FakeBareReader, public virtual HasVersions, publ
 
 /// Masters IMG_<n>.JPG with one version each, uuids "M<n>" and "V<n>".
 FakeCatalog makeFakeCatalog(int masterCount, int albumCount = 0);
+/// Two masters with their files in `files` (made if missing) and one version each: "M-NAMED" and
+/// "M-NAMELESS", whose definition gives no file name.
+FakeCatalog makeNamedAndNamelessMasters(const std::string& files);
 
 }  // namespace tremoline::kit::testing
