@@ -450,6 +450,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, testing::lightroomCatalogRecording());
+    // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
+    // none (Capture One's), Lightroom's own 50 stands.
+    for (const char* field : {"vignette.midpoint", "vignette.feather"})
+      own.push_back({"versions", field, "a Lightroom vignette always has a midpoint and a feather", "", true});
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
@@ -1214,26 +1218,9 @@ const std::vector<KnownFault>& knownFaults() {
       {"CaptureOneWritten", "FoldertreeXMPsidecars", {"masters", "width", "IMG_0003.jpg width: 24 -> 16"}},
       {"CaptureOneWritten",
        "LightroomClassic",
-       {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"versions", "vignette.midpoint", "IMG_0003.jpg|master vignette.midpoint: (no field) -> 50"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
        {"versions", "blackAndWhite.mix",
         "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
         "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
-        "smart:Tremoline/Approximate Conversion"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
-        "smart:Tremoline/Conversion With Losses"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
       {"CaptureOneWritten",
        "ApplePhotos",
        {"masters", "captureDate", "東京 夜.jpg captureDate: 2023-12-02T18:45:31.270 -> 2023-12-02T18:45:31"}},
@@ -1705,10 +1692,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"Photos",
        "LightroomClassic",
        {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0",
-        "IMG_1005.jpeg|master"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
