@@ -388,6 +388,39 @@ TEST_F(LightroomDevelopTextTest, TargetGenerationEntries) {
   EXPECT_FALSE(contains(text, "AutoGrayscaleMix"));
 }
 
+// A source's sharpening goes onto Lightroom's scales in place of the generation's fixed amount, and
+// reads back as it was; the source application's own default sharpening leaves Lightroom's.
+TEST_F(LightroomDevelopTextTest, SharpeningIsWrittenAndReadsBack) {
+  auto d = develop();
+  d.details.isEnabled = true;
+  d.details.sharpening = 40;
+  d.details.sharpeningRadius = 15;
+  d.details.sharpeningDetail = 70;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  for (const auto target : {LRLibraryVersion::v12, LRLibraryVersion::v9}) {
+    options.targetLibraryVersion = target;
+    const auto result = build(stack);
+    const auto& text = result.text;
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(hasEntry(text, "Sharpness =  60"));
+    EXPECT_TRUE(hasEntry(text, "SharpenRadius =  1.500000"));
+    EXPECT_TRUE(hasEntry(text, "SharpenDetail =  70"));
+    EXPECT_FALSE(hasEntry(text, "Sharpness = 40")) << "one entry per key";
+    EXPECT_EQ(result.hasDevelopAdjustments, 1);
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), false);
+    EXPECT_DOUBLE_EQ(back.details.sharpening.value_or(0), 40);
+    EXPECT_DOUBLE_EQ(back.details.sharpeningRadius.value_or(0), 15);
+    EXPECT_DOUBLE_EQ(back.details.sharpeningDetail.value_or(0), 70);
+  }
+  stack.develop->details.isDefaultSharpeningForApp = true;
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  const auto text = build(stack).text;
+  EXPECT_TRUE(hasEntry(text, "Sharpness = 40"));
+  EXPECT_FALSE(contains(text, "SharpenDetail"));
+}
+
 // Noise reduction a source set is written in place of the generation's defaults, and reads back.
 TEST_F(LightroomDevelopTextTest, NoiseReductionIsWrittenAndReadsBack) {
   auto d = develop();
