@@ -452,6 +452,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, testing::lightroomCatalogRecording());
+    // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
+    // none (Capture One's), Lightroom's own 50 stands.
+    for (const char* field : {"vignette.midpoint", "vignette.feather"})
+      own.push_back({"versions", field, "a Lightroom vignette always has a midpoint and a feather", "", true});
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
@@ -1242,31 +1246,9 @@ const std::vector<KnownFault>& knownFaults() {
       // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
       {"CaptureOneWritten",
        "LightroomClassic",
-       {"versions", "vignette.feather", "IMG_0003.jpg|master vignette.feather: (no field) -> 50"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"versions", "vignette.midpoint", "IMG_0003.jpg|master vignette.midpoint: (no field) -> 50"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
        {"versions", "blackAndWhite.mix",
         "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
         "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"versions", "curves.rgb",
-        "東京 夜.jpg|master curves.rgb: \"0,0 0.251,0.22 0.753,0.784 1,1\" -> \"0,0 "
-        "0.25098039215686274,0.2196078431372549 0.7529411764705882,0.7803921568627451 1,1\""}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/Approximate Conversion: missing in the written catalog",
-        "smart:Tremoline/Approximate Conversion"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/Conversion With Losses: missing in the written catalog",
-        "smart:Tremoline/Conversion With Losses"}},
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"albums", "", "smart:Tremoline/With presets: missing in the written catalog", "smart:Tremoline/With presets"}},
       // The older Photos reader gives the raw master the orientation 6 and its version the orientation
       // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
       {"OlderPhotos",
@@ -1406,16 +1388,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
       {"Photos",
        "LightroomClassic",
-       {"versions", "curves.blue",
-        "versions IMG_1005.jpeg|master curves.blue: \"0.25,0.2\" -> \"0.24705882352941178,0.2\"",
-        "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "curves.rgb",
-        "versions IMG_1005.jpeg|master curves.rgb: \"0.5,0.6 1,1\" -> \"0.4980392156862745,0.6 1,1\"",
-        "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
        {"versions", "details.noiseReductionDetail",
         "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null", "IMG_1005.jpeg|master"}},
       {"Photos",
@@ -1424,23 +1396,7 @@ const std::vector<KnownFault>& knownFaults() {
         "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
       {"Photos",
        "LightroomClassic",
-       {"versions", "details.sharpening", "versions IMG_1005.jpeg|master details.sharpening: 40 -> 26.666666666666668",
-        "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.sharpeningDetail", "versions IMG_1005.jpeg|master details.sharpeningDetail: 70 -> 0",
-        "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.sharpeningRadius", "versions IMG_1005.jpeg|master details.sharpeningRadius: 15 -> 0",
-        "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
        {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "light.brightness", "versions IMG_1005.jpeg|master light.brightness: 5 -> 0",
-        "IMG_1005.jpeg|master"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
@@ -1478,11 +1434,6 @@ const std::vector<KnownFault>& knownFaults() {
        "LightroomClassic",
        {"versions", "rotation", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) rotation: 90 -> 270",
         "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "curves.red",
-        "versions IMG_0001.JPG|master curves.red: \"0,0 0.5,0.6 1,1\" -> \"0,0 0.4980392156862745,0.6 1,1\"",
-        "IMG_0001.JPG|master"}},
       {"FolderTree",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},

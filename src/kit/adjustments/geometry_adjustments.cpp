@@ -1,5 +1,6 @@
 #include "kit/adjustments/geometry_adjustments.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -123,35 +124,56 @@ std::string_view description(FlipType type) {
   return "None";
 }
 
+namespace {
+
+using O = EXIF::EXIFOrientation;
+// By quarter turns clockwise: the plain orientations, and those mirrored before the turn.
+constexpr std::array<O, 4> kTurned{O::TopLeft, O::RightTop, O::BottomRight, O::LeftBottom};
+constexpr std::array<O, 4> kMirroredThenTurned{O::TopRight, O::RightBottom, O::BottomLeft, O::LeftTop};
+
+int quarterTurnsOf(int rotationDegrees) {
+  switch (((rotationDegrees % 360) + 360) % 360) {
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+O orientationOfParts(int quarterTurns, bool mirrored) {
+  const auto index = static_cast<std::size_t>(((quarterTurns % 4) + 4) % 4);
+  return mirrored ? kMirroredThenTurned[index] : kTurned[index];
+}
+
+}  // namespace
+
 EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip) {
-  using O = EXIF::EXIFOrientation;
-  auto swap = [&](std::initializer_list<std::pair<O, O>> pairs) {
-    for (auto [a, b] : pairs) {
-      if (orientation == a) return b;
-      if (orientation == b) return a;
-    }
-    return orientation;
-  };
+  int turns = 0;
+  bool mirrored = false;
+  for (int i = 0; i < 4; ++i) {
+    if (kTurned[static_cast<std::size_t>(i)] == orientation) turns = i;
+    if (kMirroredThenTurned[static_cast<std::size_t>(i)] == orientation) turns = i, mirrored = true;
+  }
+  // A vertical flip is a horizontal one and a half turn; both flips are the half turn alone.
   switch (flip) {
     case FlipType::noFlip:
       return orientation;
     case FlipType::FlipHorizontal:
-      return swap({{O::TopLeft, O::TopRight},
-                   {O::BottomRight, O::BottomLeft},
-                   {O::LeftTop, O::RightTop},
-                   {O::RightBottom, O::LeftBottom}});
+      return orientationOfParts(turns, !mirrored);
     case FlipType::FlipVertical:
-      return swap({{O::TopLeft, O::BottomLeft},
-                   {O::TopRight, O::BottomRight},
-                   {O::LeftTop, O::LeftBottom},
-                   {O::RightTop, O::RightBottom}});
+      return orientationOfParts(turns + 2, !mirrored);
     case FlipType::FlipBoth:
-      return swap({{O::TopLeft, O::BottomRight},
-                   {O::TopRight, O::BottomLeft},
-                   {O::LeftTop, O::RightBottom},
-                   {O::RightTop, O::LeftBottom}});
+      return orientationOfParts(turns + 2, mirrored);
   }
   return orientation;
+}
+
+EXIF::EXIFOrientation orientationOf(int rotationDegrees, FlipType flip) {
+  return flipped(orientationOfParts(quarterTurnsOf(rotationDegrees), false), flip);
 }
 
 }  // namespace tremoline::kit

@@ -83,7 +83,12 @@ std::int64_t rawValue(FlipType type);
 std::optional<FlipType> flipTypeFromRawValue(std::int64_t raw);
 /// "None", "Horizontal", "Vertical", "Both".
 std::string_view description(FlipType type);
-/// The orientation after a flip.
+/// The orientation of a picture flipped as `flip` says, then turned clockwise by `rotationDegrees` (a
+/// multiple of 90; others count as none). EXIF names a mirrored orientation the same way, the
+/// mirror first: 2 mirrors, 7 mirrors and turns 90 degrees, 4 turns 180, 5 turns 270. The
+/// Lightroom and Photos writers fold a version's flip into its orientation through these two.
+EXIF::EXIFOrientation orientationOf(int rotationDegrees, FlipType flip);
+/// The orientation after the picture is flipped before its turn (as an editor's flip of the image).
 EXIF::EXIFOrientation flipped(EXIF::EXIFOrientation orientation, FlipType flip);
 
 struct FlipAdjustment final : ConvertibleAdjustment, AdjustmentGroup {

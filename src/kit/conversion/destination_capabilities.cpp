@@ -155,6 +155,13 @@ DestinationCapabilities lightroom() {
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               faceScoresLoss("Lightroom keeps a face region without its detection score"),
+              {Feature::brightness,
+               "Brightness",
+               "Lightroom's current process has no brightness: the rest of the light is carried",
+               {{"versions", "light.brightness"}}},
+              smartAlbumsLoss("Smart albums of other applications",
+                              "their rules are another application's: Lightroom keeps the smart collections of a "
+                              "Lightroom catalog only"),
               {Feature::keywordSpellings,
                "Keywords whose names differ only in case",
                "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling stands for "
@@ -569,6 +576,8 @@ std::string displayName(DestinationFeature feature) {
       return "Clarity, HSL, grading and other tools";
     case Feature::projects:
       return "Projects";
+    case Feature::brightness:
+      return "Brightness";
   }
   return {};
 }
@@ -604,6 +613,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::flashModes,
                                                         Feature::keywordExportFlags,
                                                         Feature::developTools,
+                                                        Feature::brightness,
                                                         Feature::projects};
   return features;
 }
@@ -802,6 +812,12 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
       return hasPosition;
     case Feature::developTools:
       return usesToolsPhotosLacks;
+    case Feature::brightness:
+      return [](const VersionDefinition& v) {
+        const auto stack = v.adjustments();
+        const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+        return develop && develop->light.brightness.value_or(0) != 0;
+      };
     case Feature::altitudes:
       return [](const VersionDefinition& v) {
         const auto exif = exifOf(v);

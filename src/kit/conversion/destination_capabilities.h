@@ -54,6 +54,7 @@ enum class DestinationFeature {
   keywordExportFlags,
   developTools,
   projects,
+  brightness,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);

@@ -372,11 +372,12 @@ const Json& requiredField(const RootFields& object, const char* key, const std::
   return *value;
 }
 
-std::vector<std::int64_t> integerList(const Json& value, const std::string& path) {
-  std::vector<std::int64_t> result;
+// A curve's point list: Lightroom writes whole steps of 1/255, our writer a point between two.
+std::vector<double> numberList(const Json& value, const std::string& path) {
+  std::vector<double> result;
   const auto& array = asArray(value, path);
   for (std::size_t i = 0; i < array.size(); ++i)
-    result.push_back(asInteger(array[i], path + "[" + std::to_string(i) + "]"));
+    result.push_back(asReal(array[i], path + "[" + std::to_string(i) + "]"));
   return result;
 }
 
@@ -403,10 +404,10 @@ LRPresetParameters readPresetParameters(const Json& object, const std::string& p
   LRPresetParameters p;
   p.ToneCurveName = optionalField(object, "ToneCurveName", path, asText);
   p.ToneCurveName2012 = optionalField(object, "ToneCurveName2012", path, asText);
-  p.ToneCurvePV2012 = optionalField(object, "ToneCurvePV2012", path, integerList);
-  p.ToneCurvePV2012Blue = optionalField(object, "ToneCurvePV2012Blue", path, integerList);
-  p.ToneCurvePV2012Green = optionalField(object, "ToneCurvePV2012Green", path, integerList);
-  p.ToneCurvePV2012Red = optionalField(object, "ToneCurvePV2012Red", path, integerList);
+  p.ToneCurvePV2012 = optionalField(object, "ToneCurvePV2012", path, numberList);
+  p.ToneCurvePV2012Blue = optionalField(object, "ToneCurvePV2012Blue", path, numberList);
+  p.ToneCurvePV2012Green = optionalField(object, "ToneCurvePV2012Green", path, numberList);
+  p.ToneCurvePV2012Red = optionalField(object, "ToneCurvePV2012Red", path, numberList);
   p.Version = optionalField(object, "Version", path, asText);
   p.Vibrance = optionalField(object, "Vibrance", path, asInteger);
   return p;
@@ -442,7 +443,7 @@ AdobeDevelopSettings decodeSettings(const Json& root) {
 #define TREMOLINE_LR_READ_INT(name) s.name = optionalField(fields, #name, path, asInteger);
 #define TREMOLINE_LR_READ_REAL(name) s.name = optionalField(fields, #name, path, asReal);
 #define TREMOLINE_LR_READ_TEXT(name) s.name = optionalField(fields, #name, path, asText);
-#define TREMOLINE_LR_READ_INT_LIST(name) s.name = optionalField(fields, #name, path, integerList);
+#define TREMOLINE_LR_READ_INT_LIST(name) s.name = optionalField(fields, #name, path, numberList);
   TREMOLINE_LR_BOOL_FIELDS(TREMOLINE_LR_READ_BOOL)
   TREMOLINE_LR_INT_FIELDS(TREMOLINE_LR_READ_INT)
   TREMOLINE_LR_REAL_FIELDS(TREMOLINE_LR_READ_REAL)
@@ -489,13 +490,14 @@ AdobeDevelopSettings decodeSettings(const Json& root) {
   return s;
 }
 
-// The list read exactly as the JSON array "[ <list> ]" of whole numbers: JSON blanks around the
-// numbers, single commas between them, no leading zeros, nothing beyond the 64-bit range. None
-// where that array would not parse or not fit.
-std::optional<std::vector<std::int64_t>> wholeNumberList(std::string_view list) {
+// The list read exactly as the JSON array "[ <list> ]" of numbers that are whole or have a decimal
+// point (our writer keeps a point between two of Lightroom's steps): JSON blanks around the numbers,
+// single commas between them, no leading zeros, no sign or exponent, no whole part beyond the 64-bit
+// range. None where that array would not parse or not fit.
+std::optional<std::vector<double>> curveNumberList(std::string_view list) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::vector<std::int64_t> numbers;
+  std::vector<double> numbers;
   std::size_t i = 0;
   const auto skipBlanks = [&] {
     while (i < list.size() && blank(list[i])) ++i;
@@ -514,7 +516,17 @@ std::optional<std::vector<std::int64_t>> wholeNumberList(std::string_view list) 
       ++i;
     }
     if (i - start > 1 && list[start] == '0') return std::nullopt;
-    numbers.push_back(static_cast<std::int64_t>(value));
+    if (i < list.size() && list[i] == '.') {
+      const std::size_t point = i++;
+      while (i < list.size() && digit(list[i])) ++i;
+      if (i == point + 1) return std::nullopt;
+      double decimal = 0;
+      const auto [end, error] = std::from_chars(list.data() + start, list.data() + i, decimal);
+      if (error != std::errc() || end != list.data() + i) return std::nullopt;
+      numbers.push_back(decimal);
+    } else {
+      numbers.push_back(static_cast<double>(static_cast<std::int64_t>(value)));
+    }
     skipBlanks();
     if (i == list.size()) return numbers;
     if (list[i] != ',') return std::nullopt;
@@ -522,10 +534,18 @@ std::optional<std::vector<std::int64_t>> wholeNumberList(std::string_view list) 
   }
 }
 
-std::string formatCurveNumber(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-  return buffer;
+// A point's coordinate (0 to 1) in Lightroom's steps of 1/255: a whole step as a whole number, any
+// other value with the fewest decimals that read back, divided by 255, as the very value written.
+std::string formatCurveNumber(double coordinate) {
+  char buffer[64];
+  char* end = buffer;
+  for (int decimals = 0; decimals <= 17; ++decimals) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, coordinate * 255, std::chars_format::fixed, decimals).ptr;
+    double back = 0;
+    std::from_chars(buffer, end, back);
+    if (back / 255 == coordinate) break;
+  }
+  return std::string(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 // The pattern's "%.0f" takes the value, clamped, with no decimals, so the locale's decimal mark
@@ -694,13 +714,13 @@ bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic(const std::optional<core::
 
 std::optional<DGControlPointList> extractCurve(const std::optional<std::string>& text, std::string_view name) {
   if (!text || text->size() > kMaximumTextSize) return std::nullopt;
-  // The last entry "<name> = {" whose braces hold only blanks, line breaks, digits, commas and the
-  // letter R: what the anchored greedy pattern "^[.\\s\\S]*<name> = (\\{)([\\s\\d\\R,]*)(\\})"
+  // The last entry "<name> = {" whose braces hold only blanks, line breaks, digits, decimal points,
+  // commas and the letter R: what the anchored greedy pattern "^[.\\s\\S]*<name> = (\\{)([\\s\\d\\R,.]*)(\\})"
   // finds, searched from the end in one pass instead of by backtracking over the whole text.
   const std::string opening = std::string(name) + " = {";
   const auto admitted = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',' || c == 'R' ||
-           (c >= '0' && c <= '9');
+           c == '.' || (c >= '0' && c <= '9');
   };
   // The openings found forwards with memmem, then tried from the last: a backward search compares
   // at every position of a text of several kilobytes.
@@ -720,7 +740,7 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
       list = text->substr(*found + opening.size(), i - *found - opening.size());
   }
   if (!list) return std::nullopt;
-  const auto numbers = wholeNumberList(*list);
+  const auto numbers = curveNumberList(*list);
   if (!numbers) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to decode LR Curve from text"));
     return std::nullopt;
@@ -729,8 +749,7 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
   DGControlPointList points;
   points.reserve(numbers->size() / 2);
   for (std::size_t k = 0; k + 1 < numbers->size(); k += 2) {
-    points.push_back(std::make_shared<DGControlPoint>(static_cast<double>((*numbers)[k]) / 255.0,
-                                                      static_cast<double>((*numbers)[k + 1]) / 255.0));
+    points.push_back(std::make_shared<DGControlPoint>((*numbers)[k] / 255.0, (*numbers)[k + 1] / 255.0));
   }
   return points;
 }
@@ -742,10 +761,10 @@ std::string lightroomCurveText(std::string_view name, const DGControlPointList& 
     if (!point) continue;
     if (i > 0 && points[i - 1] && point->x() == points[i - 1]->x()) continue;
     if (!(point->x() <= 1.005)) continue;  // also drops NaN
-    // Points outside the representable range cannot be written as whole numbers.
-    const double x = std::min(std::trunc(point->x() * 255), 255.0);
-    const double y = std::trunc(point->y() * 255);
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(y) > 9.0e18 || std::abs(x) > 9.0e18) continue;
+    // A point keeps its place between Lightroom's steps; one beyond the range is not written.
+    const double x = std::min(point->x(), 1.0);
+    const double y = point->y();
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(y * 255) > 9.0e18 || std::abs(x * 255) > 9.0e18) continue;
     items.push_back(formatCurveNumber(x));
     items.push_back(formatCurveNumber(y));
   }

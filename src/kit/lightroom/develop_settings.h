@@ -103,10 +103,10 @@ class LightroomError : public KitError {
 struct LRPresetParameters {
   std::optional<std::string> ToneCurveName;
   std::optional<std::string> ToneCurveName2012;
-  std::optional<std::vector<std::int64_t>> ToneCurvePV2012;
-  std::optional<std::vector<std::int64_t>> ToneCurvePV2012Blue;
-  std::optional<std::vector<std::int64_t>> ToneCurvePV2012Green;
-  std::optional<std::vector<std::int64_t>> ToneCurvePV2012Red;
+  std::optional<std::vector<double>> ToneCurvePV2012;
+  std::optional<std::vector<double>> ToneCurvePV2012Blue;
+  std::optional<std::vector<double>> ToneCurvePV2012Green;
+  std::optional<std::vector<double>> ToneCurvePV2012Red;
   std::optional<std::string> Version;
   std::optional<std::int64_t> Vibrance;
   bool operator==(const LRPresetParameters&) const = default;
@@ -157,7 +157,7 @@ struct AdobeDevelopSettings {
 #define TREMOLINE_LR_DECLARE_INT(name) std::optional<std::int64_t> name;
 #define TREMOLINE_LR_DECLARE_REAL(name) std::optional<double> name;
 #define TREMOLINE_LR_DECLARE_TEXT(name) std::optional<std::string> name;
-#define TREMOLINE_LR_DECLARE_INT_LIST(name) std::optional<std::vector<std::int64_t>> name;
+#define TREMOLINE_LR_DECLARE_INT_LIST(name) std::optional<std::vector<double>> name;
   TREMOLINE_LR_BOOL_FIELDS(TREMOLINE_LR_DECLARE_BOOL)
   TREMOLINE_LR_INT_FIELDS(TREMOLINE_LR_DECLARE_INT)
   TREMOLINE_LR_REAL_FIELDS(TREMOLINE_LR_DECLARE_REAL)

@@ -64,7 +64,7 @@ class DirectDecoder {
           s.*field.textField = std::string(readString());
           return;
         case Field::integerList:
-          s.*field.listField = readIntegerList(key, valueStart, 1);
+          s.*field.listField = readNumberList(key, valueStart, 1);
           return;
         case Field::circularCorrections:
           s.CircularGradientBasedCorrections = readCorrections<S::CircularGradientBasedCorrection>(key, valueStart);
@@ -154,7 +154,7 @@ class DirectDecoder {
     std::optional<std::int64_t> AdobeDevelopSettings::*intField = nullptr;
     std::optional<double> AdobeDevelopSettings::*realField = nullptr;
     std::optional<std::string> AdobeDevelopSettings::*textField = nullptr;
-    std::optional<std::vector<std::int64_t>> AdobeDevelopSettings::*listField = nullptr;
+    std::optional<std::vector<double>> AdobeDevelopSettings::*listField = nullptr;
   };
 
   static const std::unordered_map<std::string_view, Field>& rootFields() {
@@ -489,10 +489,13 @@ class DirectDecoder {
     return readNumber().real;
   }
 
-  std::vector<std::int64_t> readIntegerList(std::string_view key, std::size_t valueStart, int depth) {
+  // A curve's point list: Lightroom writes whole steps of 1/255, our writer a point between two.
+  std::vector<double> readNumberList(std::string_view key, std::size_t valueStart, int depth) {
     if (shapeAt(key, valueStart) != Shape::list) stray();
-    std::vector<std::int64_t> numbers;
-    readList(depth, [&](const Number& number) { numbers.push_back(wholeNumber(number)); });
+    std::vector<double> numbers;
+    readList(depth, [&](const Number& number) {
+      numbers.push_back(number.integral ? static_cast<double>(number.integer) : number.real);
+    });
     return numbers;
   }
 
@@ -564,13 +567,13 @@ class DirectDecoder {
           } else if (field == "ToneCurveName2012") {
             parameters.ToneCurveName2012 = std::string(readString());
           } else if (field == "ToneCurvePV2012") {
-            parameters.ToneCurvePV2012 = readIntegerList(field, fieldAt, 3);
+            parameters.ToneCurvePV2012 = readNumberList(field, fieldAt, 3);
           } else if (field == "ToneCurvePV2012Blue") {
-            parameters.ToneCurvePV2012Blue = readIntegerList(field, fieldAt, 3);
+            parameters.ToneCurvePV2012Blue = readNumberList(field, fieldAt, 3);
           } else if (field == "ToneCurvePV2012Green") {
-            parameters.ToneCurvePV2012Green = readIntegerList(field, fieldAt, 3);
+            parameters.ToneCurvePV2012Green = readNumberList(field, fieldAt, 3);
           } else if (field == "ToneCurvePV2012Red") {
-            parameters.ToneCurvePV2012Red = readIntegerList(field, fieldAt, 3);
+            parameters.ToneCurvePV2012Red = readNumberList(field, fieldAt, 3);
           } else if (field == "Version") {
             parameters.Version = std::string(readString());
           } else if (field == "Vibrance") {

@@ -80,19 +80,12 @@ bool swapsDimensions(LRImageOrientation orientation) {
 }
 
 LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip) {
-  using L = LRImageOrientation;
-  // Rows in case order; columns noFlip, FlipHorizontal, FlipVertical, FlipBoth.
-  static constexpr std::array<std::array<L, 4>, 8> table{{
-      {L::AB, L::BA, L::DC, L::CD},
-      {L::BC, L::AD, L::CB, L::DA},
-      {L::CD, L::DC, L::BA, L::AB},
-      {L::DA, L::CB, L::AD, L::BC},
-      {L::BA, L::AB, L::CD, L::DC},
-      {L::AD, L::BC, L::DA, L::CB},
-      {L::DC, L::CD, L::AB, L::BA},
-      {L::CB, L::DA, L::BC, L::AD},
-  }};
-  return table[static_cast<std::size_t>(orientation)][static_cast<std::size_t>(rawValue(flip))];
+  const auto exif = flipped(exifOrientation(orientation), flip);
+  for (std::size_t i = 0; i < kOrientationTexts.size(); ++i) {
+    const auto code = static_cast<LRImageOrientation>(i);
+    if (exifOrientation(code) == exif) return code;
+  }
+  return orientation;
 }
 
 std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<int> rotation) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -159,6 +160,79 @@ TEST(StraightenAndFlip, ValuesAndDescriptions) {
   EXPECT_TRUE(flip.isFlipped());
   EXPECT_EQ(flip.description(), "Both");
   EXPECT_EQ(description(FlipType::noFlip), "None");
+}
+
+// Each orientation as what it does to a picture's pixel (x to the right, y down), as EXIF defines
+// it: 2 mirrors, 3 turns half round, 4 flips upside down, 5 transposes (mirror, then 270 degrees
+// clockwise), 6 turns 90 degrees clockwise, 7 transverses (mirror, then 90), 8 turns 270.
+using Matrix = std::array<int, 4>;  // {a, b, c, d}: (x, y) -> (a x + b y, c x + d y)
+
+Matrix matrixOf(EXIF::EXIFOrientation orientation) {
+  switch (orientation) {
+    case EXIF::EXIFOrientation::TopLeft:
+      return {1, 0, 0, 1};
+    case EXIF::EXIFOrientation::TopRight:
+      return {-1, 0, 0, 1};
+    case EXIF::EXIFOrientation::BottomRight:
+      return {-1, 0, 0, -1};
+    case EXIF::EXIFOrientation::BottomLeft:
+      return {1, 0, 0, -1};
+    case EXIF::EXIFOrientation::LeftTop:
+      return {0, 1, 1, 0};
+    case EXIF::EXIFOrientation::RightTop:
+      return {0, -1, 1, 0};
+    case EXIF::EXIFOrientation::RightBottom:
+      return {0, -1, -1, 0};
+    case EXIF::EXIFOrientation::LeftBottom:
+      return {0, 1, -1, 0};
+  }
+  return {};
+}
+
+Matrix product(const Matrix& m, const Matrix& n) {  // n first, then m
+  return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3], m[2] * n[0] + m[3] * n[2], m[2] * n[1] + m[3] * n[3]};
+}
+
+Matrix matrixOf(FlipType flip) {
+  switch (flip) {
+    case FlipType::noFlip:
+      return {1, 0, 0, 1};
+    case FlipType::FlipHorizontal:
+      return {-1, 0, 0, 1};
+    case FlipType::FlipVertical:
+      return {1, 0, 0, -1};
+    case FlipType::FlipBoth:
+      return {-1, 0, 0, -1};
+  }
+  return {};
+}
+
+// A flip of the picture before its turn, as the Lightroom and Photos writers read a version's flip
+// and turn: EXIF's own reading of 5 and 7, checked against the geometry rather than a table.
+TEST(StraightenAndFlip, OrientationsFollowTheirGeometry) {
+  using O = EXIF::EXIFOrientation;
+  const std::array all{O::TopLeft, O::TopRight, O::BottomRight, O::BottomLeft,
+                       O::LeftTop, O::RightTop, O::RightBottom, O::LeftBottom};
+  const std::array flips{FlipType::noFlip, FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth};
+  for (const auto orientation : all)
+    for (const auto flip : flips) {
+      const auto result = flipped(orientation, flip);
+      EXPECT_EQ(matrixOf(result), product(matrixOf(orientation), matrixOf(flip)))
+          << static_cast<int>(orientation) << " flipped " << description(flip) << " gives " << static_cast<int>(result);
+      EXPECT_EQ(flipped(result, flip), orientation) << "a flip undoes itself";
+    }
+  const Matrix quarter = matrixOf(O::RightTop);
+  for (int turns = 0; turns < 4; ++turns)
+    for (const auto flip : flips) {
+      Matrix turn = {1, 0, 0, 1};
+      for (int i = 0; i < turns; ++i) turn = product(quarter, turn);
+      EXPECT_EQ(matrixOf(orientationOf(turns * 90, flip)), product(turn, matrixOf(flip)))
+          << turns * 90 << " degrees, " << description(flip);
+    }
+  EXPECT_EQ(orientationOf(90, FlipType::FlipHorizontal), O::RightBottom);
+  EXPECT_EQ(orientationOf(270, FlipType::FlipHorizontal), O::LeftTop);
+  EXPECT_EQ(orientationOf(-90, FlipType::noFlip), O::LeftBottom);
+  EXPECT_EQ(orientationOf(45, FlipType::noFlip), O::TopLeft) << "a turn that is no quarter is none";
 }
 
 }  // namespace

@@ -313,20 +313,25 @@ TEST(LightroomCurves, EdgeCasesOfExtraction) {
   EXPECT_DOUBLE_EQ((*later)[0]->y(), 20.0 / 255.0);
 }
 
-// The point list is read as the JSON array of whole numbers it would be: the JSON parser itself
-// says which lists read, and to what.
+// The point list is read as the JSON array of whole or decimal numbers (without sign or exponent)
+// it would be: the JSON parser itself says which lists read, and to what.
 TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
-  const auto viaJson = [](const std::string& list) -> std::optional<std::vector<std::int64_t>> {
+  const auto viaJson = [](const std::string& list) -> std::optional<std::vector<double>> {
     try {
       const auto array = nlohmann::json::parse("[ " + list + " ]");
-      std::vector<std::int64_t> numbers;
+      std::vector<double> numbers;
       for (const auto& value : array) {
+        // A whole number beyond 64 bits is a float to the parser, not a number the reader takes.
+        if (value.is_number_float() && list.find('.') != std::string::npos) {
+          numbers.push_back(value.get<double>());
+          continue;
+        }
         if (!value.is_number_integer() ||
             (value.is_number_unsigned() &&
              value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
           return std::nullopt;
         }
-        numbers.push_back(value.get<std::int64_t>());
+        numbers.push_back(static_cast<double>(value.get<std::int64_t>()));
       }
       return numbers;
     } catch (const nlohmann::json::exception&) {
@@ -354,7 +359,12 @@ TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
                                  "18446744073709551615,1",
                                  "18446744073709551616,1",
                                  "99999999999999999999999,0",
-                                 "0,\n0,\n255"}) {
+                                 "0,\n0,\n255",
+                                 "127.5,\n63.75",
+                                 "0.0,1.25",
+                                 "00.5,1",
+                                 "1.,2",
+                                 "1,.5"}) {
     SCOPED_TRACE("list [" + list + "]");
     const auto expected = viaJson(list);
     const auto curve = extractCurve("ToneCurvePV2012 = { " + list + " }", "ToneCurvePV2012");
@@ -365,8 +375,8 @@ TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
     ASSERT_TRUE(curve.has_value());
     ASSERT_EQ(curve->size(), expected->size() / 2);
     for (std::size_t k = 0; k < curve->size(); ++k) {
-      EXPECT_DOUBLE_EQ((*curve)[k]->x(), static_cast<double>((*expected)[2 * k]) / 255.0);
-      EXPECT_DOUBLE_EQ((*curve)[k]->y(), static_cast<double>((*expected)[2 * k + 1]) / 255.0);
+      EXPECT_DOUBLE_EQ((*curve)[k]->x(), (*expected)[2 * k] / 255.0);
+      EXPECT_DOUBLE_EQ((*curve)[k]->y(), (*expected)[2 * k + 1] / 255.0);
     }
   }
 }
@@ -374,12 +384,29 @@ TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
 TEST(LightroomCurves, WriterSkipsRepeatedAndOutOfRangePoints) {
   const auto p = [](double x, double y) { return std::make_shared<DGControlPoint>(x, y); };
   EXPECT_EQ(lightroomCurveText("ToneCurvePV2012", {p(0, 0), p(0.5, 0.5), p(0.5, 0.6), p(1, 1)}),
-            "ToneCurvePV2012 = { 0,\n0,\n127,\n127,\n255,\n255 }");
+            "ToneCurvePV2012 = { 0,\n0,\n127.5,\n127.5,\n255,\n255 }");
   EXPECT_EQ(lightroomCurveText("ToneCurvePV2012", {}), "ToneCurvePV2012 = {  }");
-  EXPECT_EQ(lightroomCurveText("C", {p(1.004, 0.5)}), "C = { 255,\n127 }");
+  EXPECT_EQ(lightroomCurveText("C", {p(1.004, 0.5)}), "C = { 255,\n127.5 }");
   EXPECT_EQ(lightroomCurveText("C", {p(1.006, 0.5)}), "C = {  }");
   EXPECT_EQ(lightroomCurveText("C", {p(1, 1.2)}), "C = { 255,\n306 }");
-  EXPECT_EQ(lightroomCurveText("C", {p(0.999, 0.999)}), "C = { 254,\n254 }");
+}
+
+// A point between two of Lightroom's steps keeps its place: read back, it is the point written
+// (a Capture One point kept with three decimals, a Photos point at a quarter).
+TEST(LightroomCurves, PointsBetweenStepsReadBackAsWritten) {
+  const auto p = [](double x, double y) { return std::make_shared<DGControlPoint>(x, y); };
+  const DGControlPointList points{
+      p(0, 0), p(0.251, 0.22), p(0.25, 0.2), p(0.753, 0.784), p(0.999, 0.999), p(64.0 / 255, 80.0 / 255), p(1, 1)};
+  const auto text = lightroomCurveText("ToneCurvePV2012", points);
+  EXPECT_NE(text.find("63.75,\n51"), std::string::npos) << text;
+  EXPECT_NE(text.find("64,\n80,"), std::string::npos) << "a whole step stays a whole number: " << text;
+  const auto back = extractCurve(LightroomFixture::developText(text), "ToneCurvePV2012");
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->size(), points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    EXPECT_EQ((*back)[k]->x(), points[k]->x()) << k;
+    EXPECT_EQ((*back)[k]->y(), points[k]->y()) << k;
+  }
 }
 
 TEST(LightroomHelpers, MixerLinesLabelsPicksAndRepeatedX) {

@@ -24,6 +24,19 @@ TEST(LightroomCodes, OrientationCodes) {
     EXPECT_EQ(applyingFlip(applyingFlip(code, FlipType::FlipVertical), FlipType::FlipHorizontal),
               applyingFlip(code, FlipType::FlipBoth));
   }
+  // The Lightroom writer folds a flip into the code as the EXIF arithmetic (and the Photos writer) do.
+  for (int i = 0; i < 8; ++i)
+    for (const auto flip : {FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth}) {
+      const auto code = static_cast<LRImageOrientation>(i);
+      EXPECT_EQ(exifOrientation(applyingFlip(code, flip)), flipped(exifOrientation(code), flip))
+          << rawValue(code) << " " << description(flip);
+    }
+  for (const int rotation : {0, 90, 180, 270})
+    for (const auto flip : {FlipType::noFlip, FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth})
+      EXPECT_EQ(exifOrientation(applyingFlip(*lrImageOrientationFromRotation(rotation), flip)),
+                orientationOf(rotation, flip));
+  EXPECT_EQ(applyingFlip(LRImageOrientation::BC, FlipType::FlipHorizontal), LRImageOrientation::AD);
+  EXPECT_EQ(applyingFlip(LRImageOrientation::DA, FlipType::FlipHorizontal), LRImageOrientation::CB);
   EXPECT_EQ(lrImageOrientationFromRotation(90), LRImageOrientation::BC);
   EXPECT_EQ(lrImageOrientationFromRotation(-90), LRImageOrientation::AB);
   EXPECT_FALSE(lrImageOrientationFromRotation(std::nullopt));

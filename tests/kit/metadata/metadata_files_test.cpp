@@ -284,7 +284,8 @@ TEST(MetaUtilitiesTest, TextListsBlobsAndFlips) {
   EXPECT_THROW(MetaUtilities::uncompressedBlob(damaged), CompressedBlobError);
 
   using O = EXIF::EXIFOrientation;
-  EXPECT_EQ(flipped(O::RightTop, FlipType::FlipHorizontal), O::LeftTop);
+  // The picture is mirrored before its turn: EXIF's 7 is the mirror turned 90 degrees.
+  EXPECT_EQ(flipped(O::RightTop, FlipType::FlipHorizontal), O::RightBottom);
   for (auto flip : {FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth}) {
     for (O o : allCases<O>()) EXPECT_EQ(flipped(flipped(o, flip), flip), o);
   }

@@ -541,11 +541,26 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
     if (luminanceWritten || colorWritten) hasAdjustments = true;
   }
 
+  // The source's own sharpening, on Lightroom's scales (amount 0 to 150, radius 0.5 to 3 pixels),
+  // as the reader reads them back; the source application's defaults leave Lightroom's.
+  bool sharpeningWritten = false;
+  if (transfer && develop && develop->details.isEnabled && !develop->details.isDefaultSharpeningForApp &&
+      develop->details.sharpening && *develop->details.sharpening > 0) {
+    const auto& details = develop->details;
+    entries.push_back(integerEntry("Sharpness =  %d", std::round(std::clamp(*details.sharpening, 0.0, 100.0) * 1.5)));
+    if (details.sharpeningRadius && *details.sharpeningRadius > 0)
+      entries.push_back(realEntry("SharpenRadius =  %.6f", std::clamp(*details.sharpeningRadius / 10, 0.5, 3.0)));
+    if (details.sharpeningDetail)
+      entries.push_back(
+          integerEntry("SharpenDetail =  %d", std::round(std::clamp(*details.sharpeningDetail, 0.0, 100.0))));
+    sharpeningWritten = hasAdjustments = true;
+  }
+
   // Entries of the target generation, then the fixed ones.
   const auto target = options.targetLibraryVersion;
   if (target == LRLibraryVersion::v12 || target == LRLibraryVersion::v10) {
     entries.push_back("GrainSize = 25");
-    entries.push_back("Sharpness = 40");
+    if (!sharpeningWritten) entries.push_back("Sharpness = 40");
     if (!luminanceWritten) entries.push_back("LuminanceNoiseReductionContrast = 0");
     if (!colorWritten) entries.push_back("ColorNoiseReduction = 25");
   } else {

@@ -360,7 +360,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::info(message),
                       std::move(object));
     };
-    // Photos keywords have no hierarchy: a version whose keywords lose their paths says which.
+    // Photos keywords have no hierarchy: a video whose keywords lose their paths says which. A
+    // version's flattening is the capability table's loss, which the run reports once for it.
     auto* keywordsOf = capability<HasKeywords>(readerPointer);
     const auto keywordManager = keywordsOf ? keywordsOf->keywordManager() : nullptr;
     const auto reportFlattenedKeywords = [&](const PhotoDefinition& item, CatalogObjectProxy object) {
@@ -462,8 +463,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           }
           generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
           if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
-          reportFlattenedKeywords(*version, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                                                      version->versionName().value_or(masterName)));
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                                            version->versionName().value_or(master->fileNameOrName())));

@@ -782,24 +782,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
 namespace tremoline::kit {
 
 std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip) {
-  static constexpr std::int64_t kByQuarterTurns[] = {1, 6, 3, 8};
-  // The mirrored codes by quarter turns of the mirrored picture: a flip combines with the rotation.
-  static constexpr std::int64_t kMirroredByQuarterTurns[] = {2, 7, 4, 5};
-  int turns = 0;
-  if (rotationDegrees == 90) turns = 1;
-  if (rotationDegrees == 180) turns = 2;
-  if (rotationDegrees == 270) turns = 3;
-  switch (flip) {
-    case FlipType::noFlip:
-      return kByQuarterTurns[turns];
-    case FlipType::FlipHorizontal:
-      return kMirroredByQuarterTurns[turns];
-    case FlipType::FlipVertical:
-      return kMirroredByQuarterTurns[(turns + 2) % 4];
-    case FlipType::FlipBoth:
-      return kByQuarterTurns[(turns + 2) % 4];
-  }
-  return kByQuarterTurns[turns];
+  return static_cast<std::int64_t>(orientationOf(rotationDegrees, flip));
 }
 
 std::int64_t photosOrientationCode(const VersionDefinition& version) {

@@ -337,7 +337,7 @@ TEST_F(LightroomDevelopTextTest, CurvesSkipRepeatedPointsAndSuppressTheLinearBlo
   FixtureAdjustmentStack stack;
   stack.develop = d;
   auto settings = build(stack);
-  EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012 = { 0,\n0,\n127,\n127,\n255,\n255 }"));
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012 = { 0,\n0,\n127.5,\n127.5,\n255,\n255 }"));
   EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012Red = { 0,\n0,\n255,\n255 }"));
   EXPECT_TRUE(hasEntry(settings.text, "ToneCurveName2012 = \"Custom\""));
   EXPECT_FALSE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
@@ -386,6 +386,39 @@ TEST_F(LightroomDevelopTextTest, TargetGenerationEntries) {
   EXPECT_TRUE(hasEntry(text, "GrainSize = 25"));
   EXPECT_TRUE(hasEntry(text, "Version = \"15.0\""));
   EXPECT_FALSE(contains(text, "AutoGrayscaleMix"));
+}
+
+// A source's sharpening goes onto Lightroom's scales in place of the generation's fixed amount, and
+// reads back as it was; the source application's own default sharpening leaves Lightroom's.
+TEST_F(LightroomDevelopTextTest, SharpeningIsWrittenAndReadsBack) {
+  auto d = develop();
+  d.details.isEnabled = true;
+  d.details.sharpening = 40;
+  d.details.sharpeningRadius = 15;
+  d.details.sharpeningDetail = 70;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  for (const auto target : {LRLibraryVersion::v12, LRLibraryVersion::v9}) {
+    options.targetLibraryVersion = target;
+    const auto result = build(stack);
+    const auto& text = result.text;
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(hasEntry(text, "Sharpness =  60"));
+    EXPECT_TRUE(hasEntry(text, "SharpenRadius =  1.500000"));
+    EXPECT_TRUE(hasEntry(text, "SharpenDetail =  70"));
+    EXPECT_FALSE(hasEntry(text, "Sharpness = 40")) << "one entry per key";
+    EXPECT_EQ(result.hasDevelopAdjustments, 1);
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), false);
+    EXPECT_DOUBLE_EQ(back.details.sharpening.value_or(0), 40);
+    EXPECT_DOUBLE_EQ(back.details.sharpeningRadius.value_or(0), 15);
+    EXPECT_DOUBLE_EQ(back.details.sharpeningDetail.value_or(0), 70);
+  }
+  stack.develop->details.isDefaultSharpeningForApp = true;
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  const auto text = build(stack).text;
+  EXPECT_TRUE(hasEntry(text, "Sharpness = 40"));
+  EXPECT_FALSE(contains(text, "SharpenDetail"));
 }
 
 // Noise reduction a source set is written in place of the generation's defaults, and reads back.
@@ -602,13 +635,13 @@ TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
     EXPECT_DOUBLE_EQ(s.CropAngle.value_or(0), -2.5);
     EXPECT_TRUE(s.CropLeft && s.CropRight);
     EXPECT_EQ(s.ToneCurveName2012, "Custom");
-    EXPECT_EQ(s.ToneCurvePV2012, (std::vector<std::int64_t>{0, 0, 63, 76, 255, 255}));
-    EXPECT_EQ(s.ToneCurvePV2012Blue, (std::vector<std::int64_t>{0, 25, 255, 229}));
+    EXPECT_EQ(s.ToneCurvePV2012, (std::vector<double>{0, 0, 63.75, 76.5, 255, 255}));
+    EXPECT_EQ(s.ToneCurvePV2012Blue, (std::vector<double>{0, 25.5, 255, 229.5}));
     EXPECT_EQ(s.ProcessVersion, "11.0");
     EXPECT_EQ(s.LensProfileSetup, "LensDefaults");
     EXPECT_EQ(s.CameraProfile, "Adobe Standard");
     EXPECT_EQ(s.Version, std::string(developSettingsVersion(target)));
-    EXPECT_EQ(s.ToneCurve, (std::vector<std::int64_t>{0, 0, 32, 22, 64, 56, 128, 128, 192, 196, 255, 255}));
+    EXPECT_EQ(s.ToneCurve, (std::vector<double>{0, 0, 32, 22, 64, 56, 128, 128, 192, 196, 255, 255}));
     EXPECT_EQ(s.ToneCurveName, "Medium Contrast");
     EXPECT_EQ(extractCurve(written.text, "ToneCurvePV2012Blue").value_or(DGControlPointList{}).size(), 2u);
   }
@@ -625,7 +658,7 @@ TEST_F(LightroomDevelopTextTest, GreyTextReadsBackAsGreyscale) {
   EXPECT_EQ(s.GrayMixerRed, 20);
   EXPECT_EQ(s.GrayMixerGreen, -10);
   EXPECT_EQ(s.ToneCurveName2012, "Linear");
-  EXPECT_EQ(s.ToneCurvePV2012, (std::vector<std::int64_t>{0, 0, 255, 255}));
+  EXPECT_EQ(s.ToneCurvePV2012, (std::vector<double>{0, 0, 255, 255}));
 }
 
 TEST_F(LightroomDevelopTextTest, GoldenText) {

@@ -682,7 +682,7 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   const auto csv = outcome.result->csvData().value_or("");
 
   // Photos keywords are flat: each version has its own keywords by their names, not the parents
-  // that make their paths, and the run names the paths it could not keep.
+  // that make their paths, and the run says so once for each version concerned.
   EXPECT_EQ(textsOf(db,
                     "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
                     "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
@@ -693,8 +693,12 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
                     "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
                     {std::string("東京 夜 (Black and white).jpg")}),
             (std::vector<std::string>{"Tokyo"}));
-  EXPECT_NE(csv.find("\"Places|Japan|Tokyo\""), std::string::npos) << csv;
-  EXPECT_NE(csv.find("\"Places|Harbour\""), std::string::npos) << csv;
+  const std::string flattening = "Apple Photos keywords are flat: each keeps its own name";
+  std::size_t reported = 0;
+  for (auto at = csv.find(flattening); at != std::string::npos; at = csv.find(flattening, at + 1)) ++reported;
+  EXPECT_EQ(reported, 3u) << "Café.jpg, the photo and its black and white copy, each once\n" << csv;
+  EXPECT_NE(csv.find("東京 夜.jpg (Black and white)\tKeyword hierarchies"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("kept as their last names only"), std::string::npos) << csv;
   EXPECT_NE(csv.find("Black and white"), std::string::npos) << csv;
 
   // The undated photo is placed by its file's date, not by the day of the conversion, and the run
