@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/app_settings.h"
 #include "app/catalog_discovery.h"
@@ -45,6 +47,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 #include "ui/onboarding/onboarding_dialog.h"
+#include "ui/platform/app_logger.h"
 #include "ui/preferences/preferences_window.h"
 #include "ui/shell/shell.h"
 
@@ -81,6 +84,14 @@ class FakeVolumes {
              " rw,relatime - ext4 " + device + " rw\n";
     (*labels_)[device] = point.filename().string();
     ++minor_;
+    tremoline::testing::writeText(table_, text_);
+  }
+  void unmount(const fs::path& point) {
+    std::string kept;
+    std::istringstream lines(text_);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" " + point.string() + " ") == std::string::npos) kept += line + "\n";
+    text_ = kept;
     tremoline::testing::writeText(table_, text_);
   }
   std::unique_ptr<platform::VolumeService> service;
@@ -216,10 +227,17 @@ class BrowserTest : public QObject {
     QTRY_VERIFY(program.browser->model().nameFilter.empty());
 
     // A volume mounted meanwhile takes its place in the order; the choice and the counts stay.
+    QStringList logged;
+    appLogger()->addCallbackDestination(
+        platform::LogLevel::verbose,
+        [&logged](platform::LogLevel, const std::string& line) { logged << QString::fromStdString(line); });
+    const auto quiet = qScopeGuard([] { appLogger()->removeAllDestinations(); });
     const auto mounted = services.home() / "mnt" / "Camera";
     fs::create_directories(mounted);
     volumes.mount(mounted);
     program.browser->reloadVolumes();
+    QVERIFY2(logged.filter("volume : Camera event: VolumeMounted").size() == 1, qPrintable(logged.join("\n")));
+    QVERIFY(logged.filter("event: VolumeUnmounted").isEmpty());
     QCOMPARE(strip->count(), 4);
     QCOMPARE(strip->component(2)->contentData().mainLabel, QString("Camera"));
     QCOMPARE(strip->component(3)->contentData().subLabel, QString("1 catalog found"));
@@ -246,6 +264,12 @@ class BrowserTest : public QObject {
     QVERIFY(program.browser->model().listFromDeepScan());
     QVERIFY(program.browser->cell(str(deep / "Deep.lrcat")));
     QVERIFY(!shown(program.browser, "deepScanCatalogButton"));
+
+    // Taken away again: the strip loses it and the log says which volume went.
+    volumes.unmount(mounted);
+    program.browser->reloadVolumes();
+    QCOMPARE(strip->count(), 3);
+    QVERIFY2(logged.filter("volume : Camera event: VolumeUnmounted").size() == 1, qPrintable(logged.join("\n")));
   }
 
   // A catalog that cannot be read says why and offers no upgrade.

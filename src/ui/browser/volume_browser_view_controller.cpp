@@ -669,13 +669,22 @@ void VolumeBrowserViewController::showEvent(QShowEvent* event) {
 
 void VolumeBrowserViewController::reloadVolumes() {
   const auto volumes = app::VolumeList(volumeService_).volumes();
+  const auto holds = [](const std::vector<platform::MountedVolume>& list, const platform::MountedVolume& volume) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& other) { return app::volumeKey(other) == app::volumeKey(volume); });
+  };
   std::string listed;
+  // The first list is no event; later ones are told apart from it volume by volume.
+  const bool first = model_.volumes().empty();
   for (const auto& volume : volumes) {
     listed += (listed.empty() ? "" : ", ") + volume.mountPoint;
-    const bool known = std::any_of(model_.volumes().begin(), model_.volumes().end(), [&](const auto& before) {
-      return app::volumeKey(before) == app::volumeKey(volume);
-    });
-    if (!known && !model_.volumes().empty()) TREMOLINE_APP_LOG(info, "volume did mount: " + volume.mountPoint);
+    if (first || holds(model_.volumes(), volume)) continue;
+    TREMOLINE_APP_LOG(info, "volume did mount: " + volume.mountPoint);
+    TREMOLINE_APP_LOG(info, "volume : " + app::volumeDisplayName(volume) + " event: VolumeMounted");
+  }
+  for (const auto& before : model_.volumes()) {
+    if (!holds(volumes, before))
+      TREMOLINE_APP_LOG(info, "volume : " + app::volumeDisplayName(before) + " event: VolumeUnmounted");
   }
   TREMOLINE_APP_LOG(debug, "Variable Volumes: [" + listed + "]");
   model_.setVolumes(volumes);
