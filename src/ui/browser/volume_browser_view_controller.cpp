@@ -421,6 +421,8 @@ VolumeBrowserViewController::VolumeBrowserViewController(DesktopServices service
       search_(std::make_unique<app::VolumeSearch>()),
       summaries_(std::make_unique<app::CatalogSummaries>()) {
   setObjectName("browserScreen");
+  if (const auto name = QApplication::applicationDisplayName(); !name.isEmpty())
+    TREMOLINE_APP_LOG(debug, "App Display Name - " + name.toStdString());
   buildViews();
   showViewState(app::BrowserViewState::welcome);
   reloadVolumes();
