@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -226,6 +229,62 @@ TEST_F(LossReport, AFolderTreeReportsTheVideosValuesItCannotHold) {
       EXPECT_NE(std::find(lost.begin(), lost.end(), "clip.MOV"), lost.end()) << ::testing::PrintToString(lost);
       EXPECT_NE(std::find(lost.begin(), lost.end(), "IMG_0006.jpg"), lost.end()) << ::testing::PrintToString(lost);
     }
+  }
+  catalogVolumeService().setVolumeMap({});
+}
+
+// iView's labels 9 to 15 have no colour, so the reader hands their photos and videos on without a
+// label: every destination's report names each of them with its label, labels 1 to 8 none.
+TEST_F(LossReport, IViewLabelsWithoutAColourAreReportedInEveryDestination) {
+  namespace fx = tremoline::testing::iview;
+  const auto catalog = folder.path() / "iview/Photos.ivc";
+  auto records = fx::standardCatalog(true, fx::fakeJpeg());
+  for (auto& record : records.records) {
+    if (record.fileName == "IMG_0001.JPG") record.label = 12;
+    if (record.fileName == "clip.MOV") record.label = 15;
+  }
+  fx::write(catalog, fx::build(records));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(catalog.string(), {}); };
+
+  struct Run {
+    std::string destination;
+    std::function<std::optional<CatalogCreatorResult>()> convert;
+  };
+  const std::vector<Run> runs{
+      {"Lightroom",
+       [&] {
+         LightroomCatalogCreatorOptions options("IView", LRLibraryVersion::v12, (folder.path() / "lr").string());
+         auto outcome = convertIntoLightroom(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+      {"folder tree with sidecars",
+       [&] {
+         FoldersCatalogCreatorOptions options("Tree", (folder.path() / "xmp").string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         auto outcome = convertIntoFolders(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert();
+    ASSERT_TRUE(result);
+    std::vector<std::string> names;
+    for (const auto& object : result->issueObjects(
+             CatalogCreatorIssueCategory::catalogContent,
+             CatalogCreatorIssueSubCategory::missingDataInDestination("iView labels 9 to 15, which have no colour")))
+      names.push_back(object.displayName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.JPG: label 12", "clip.MOV: label 15"}));
+    const auto log = result->issueLogCSV();
+    EXPECT_NE(log.find("IMG_0001.JPG: label 12"), std::string::npos) << log;
+    EXPECT_NE(log.find("clip.MOV: label 15"), std::string::npos) << log;
   }
   catalogVolumeService().setVolumeMap({});
 }

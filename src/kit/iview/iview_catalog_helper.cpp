@@ -10,6 +10,7 @@
 #include "core/imaging/ml_support.h"
 #include "core/util/data_utilities.h"
 #include "core/util/file_path_trie.h"
+#include "kit/iview/iview_metadata.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_signature.h"
@@ -114,6 +115,24 @@ IVCatalogHelper::IVCatalogHelper(std::string path, CatalogHelperConfiguration co
     : path_(std::move(path)), configuration_(std::move(configuration)), kind_(std::move(kind)) {}
 
 std::string IVCatalogHelper::getCatalogName() const { return fs::path(path_).stem().string(); }
+
+// Labels 9 to 15 have no colour, so their versions go on unlabelled: each is reported by name.
+std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Loss> losses;
+  const auto report = [&](const std::vector<std::uint32_t>& ids, CatalogObjectProxy::Case object) {
+    for (const auto id : ids) {
+      const auto* label = entities_.at(id)->get<std::int32_t>("INFO_Label");
+      if (!label || *label == 0 || colorTag(*label) != PhotoColorTag::clear) continue;
+      losses.push_back({Loss::Kind::leftOut, object,
+                        fs::path(located_.at(id).local).filename().string() + ": label " + std::to_string(*label),
+                        "iView labels 9 to 15, which have no colour"});
+    }
+  };
+  report(imageIDs_, CatalogObjectProxy::Case::version);
+  report(videoIDs_, CatalogObjectProxy::Case::videoVersion);
+  return losses;
+}
 
 std::string IVCatalogHelper::catalogUUID() const {
   std::lock_guard lock(mutex_);

@@ -21,6 +21,7 @@
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/reading_losses.h"
 
 namespace tremoline::kit {
 
@@ -34,7 +35,8 @@ class IVCatalogHelper : public HasMasterVersion,
                         public HasTimeline,
                         public HasPreviews,
                         public HasFaces,
-                        public HasCustomCatalogUUID {
+                        public HasCustomCatalogUUID,
+                        public HasReadingLosses {
  public:
   /// Null when the path is not a regular file.
   static std::shared_ptr<IVCatalogHelper> make(const std::string& path, const CatalogHelperConfiguration& configuration,
@@ -120,6 +122,9 @@ class IVCatalogHelper : public HasMasterVersion,
   /// The user-field display names and their keys ("UF_01" ...), in catalog order.
   const std::vector<std::string>& customFields() const { return customFields_; }
   const std::vector<std::string>& customFieldKeys() const { return customFieldKeys_; }
+  /// The photos and videos whose label has no colour (iView's labels 9 to 15), each named by its
+  /// file and the label: "IMG_0001.jpg: label 12".
+  std::vector<Loss> readingLosses() const override;
   /// The keyword uuids of the texts of one kind.
   static std::string personKeywordUUID(const std::string& text) { return "People/" + text; }
   static std::string eventKeywordUUID(const std::string& text) { return "Events/" + text; }
