@@ -451,19 +451,26 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     uuidOfRow[*id] = *uuid;
     folders_[*uuid] = folder;
   });
-  db.forEachRow(q::kAllAlbums, {entityNumber(pk_, NewApplePhotosEntity::Album)}, [&](const Row& row) {
-    const auto id = optionalColumn<std::int64_t>(row, "modelId");
-    const auto uuid = optionalColumn<std::string>(row, "uuid");
-    if (!id || !uuid) return;
-    auto album = std::make_shared<NewApplePhotoAlbumDefinition>();
-    album->modelId_ = *id;
-    album->uuid_ = *uuid;
-    album->name_ = optionalColumn<std::string>(row, "name").value_or("");
-    album->orderNumber_ = optionalColumn<std::int64_t>(row, "orderNumber");
-    parentOf(row, *album);
-    uuidOfRow[*id] = *uuid;
-    albums_[*uuid] = album;
-  });
+  try {
+    db.forEachRow(q::kAllAlbums, {entityNumber(pk_, NewApplePhotosEntity::Album)}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "modelId");
+      const auto uuid = optionalColumn<std::string>(row, "uuid");
+      if (!id || !uuid) return;
+      auto album = std::make_shared<NewApplePhotoAlbumDefinition>();
+      album->modelId_ = *id;
+      album->uuid_ = *uuid;
+      album->name_ = optionalColumn<std::string>(row, "name").value_or("");
+      album->orderNumber_ = optionalColumn<std::int64_t>(row, "orderNumber");
+      parentOf(row, *album);
+      uuidOfRow[*id] = *uuid;
+      albums_[*uuid] = album;
+    });
+  } catch (const std::exception& error) {
+    // Says which read broke; the albums step reports the albums as a whole.
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the album cache for the Apple Photos catalog '" +
+                                            getCatalogName() + "' : " + localizedDescriptionOf(error));
+    throw;
+  }
   // Parents by row id: a folder's own row, else a lookup (a trashed folder still names its uuid).
   const auto parentUuid = [&](std::int64_t parent) -> std::optional<std::string> {
     if (const auto found = uuidOfRow.find(parent); found != uuidOfRow.end()) return found->second;
@@ -493,9 +500,18 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
   const auto isVisible = [&](const std::string& uuid) {
     if (!visibleAssets) {
       visibleAssets.emplace();
-      db.forEachRow(q::kAllVisibleAssetsIds, {}, [&](const Row& row) {
-        if (const auto visible = optionalColumn<std::string>(row, "uuid")) visibleAssets->insert(*visible);
-      });
+      TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the assets Ids");
+      try {
+        db.forEachRow(q::kAllVisibleAssetsIds, {}, [&](const Row& row) {
+          if (const auto visible = optionalColumn<std::string>(row, "uuid")) visibleAssets->insert(*visible);
+        });
+      } catch (const std::exception& error) {
+        // Without them no membership can be checked: the albums step fails with it.
+        TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to load the assets cache for the Apple Photos catalog '" +
+                                                getCatalogName() + "' : " + localizedDescriptionOf(error));
+        throw;
+      }
+      TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the assets Ids - Done");
     }
     return visibleAssets->count(uuid) > 0;
   };

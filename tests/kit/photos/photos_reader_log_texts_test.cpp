@@ -25,6 +25,8 @@ using platform::LogLevel;
 struct Line {
   LogLevel level;
   std::string text;
+  /// A severe line that only names the read that broke: the step's own line reaches the report.
+  bool reported = true;
 };
 
 struct Case {
@@ -52,7 +54,29 @@ TEST(PhotosReaderLogTexts, EachStepLogsItsProgressAndItsFailure) {
         {LogLevel::debug, "- loading the catalog volumes - Done ("},
         {LogLevel::debug, "- loading the keywords - Done ("},
         {LogLevel::debug, "- loading the detected faces - Done ("},
+        {LogLevel::debug, "- loading the assets Ids"},
+        {LogLevel::debug, "- loading the assets Ids - Done"},
         {LogLevel::debug, "- loading the albums Ids - Done"}},
+       ""},
+      {"unreadable album rows",
+       [](core::db::Database& db) {
+         // Only the album rows fail to read: the folders, sessions and the root node still do.
+         std::string columns;
+         db.forEachRow("PRAGMA table_info(ZGENERICALBUM)", {}, [&](const core::db::Row& row) {
+           const auto name = row.require<std::string>("name");
+           if (name == "Z_PK") return;
+           columns += ", " + name;
+         });
+         db.execute("ALTER TABLE ZGENERICALBUM RENAME TO ZGENERICALBUM_OLD");
+         db.execute(
+             "CREATE VIEW ZGENERICALBUM AS SELECT CASE WHEN ZKIND = 2 THEN abs(-9223372036854775807 - 1) "
+             "ELSE Z_PK END AS Z_PK" +
+             columns + " FROM ZGENERICALBUM_OLD");
+       },
+       true,
+       {{LogLevel::debug, "- loading the albums Ids"},
+        {LogLevel::severe, "Unable to load the album cache for the Apple Photos catalog 'Sample' : ", false},
+        {LogLevel::severe, "Unable to determine the albums for the Apple Photos catalog 'Sample' : "}},
        ""},
       {"no Core Data metadata",
        [](core::db::Database& db) { db.execute("DELETE FROM Z_METADATA"); },
@@ -127,7 +151,7 @@ TEST(PhotosReaderLogTexts, EachStepLogsItsProgressAndItsFailure) {
     for (const auto& line : c.lines) EXPECT_TRUE(log.has(line.level, line.text)) << line.text << "\n" << log.all();
     // A list the load went on without reaches the run's report too.
     for (const auto& line : c.lines) {
-      if (line.level != LogLevel::severe || !c.loads) continue;
+      if (line.level != LogLevel::severe || !c.loads || !line.reported) continue;
       bool reported = false;
       for (const auto& issue : reader->readingIssues())
         reported = reported || issue.message.find(line.text) != std::string::npos;

@@ -11,6 +11,7 @@
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/model/dg_control_point.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 namespace {
@@ -142,6 +143,12 @@ std::vector<C::CurveOperation::Point> curvePoints(const std::optional<Curve>& cu
   return out;
 }
 
+bool isKnownAdjustment(std::string_view identifier) {
+  for (int type = 0; type <= static_cast<int>(C::AdjustmentType::RKNoiseReductionOperation); ++type)
+    if (C::identifier(static_cast<C::AdjustmentType>(type)) == identifier) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string encodeAdjustmentJSON(const PHAdjustmentContainer& container) {
@@ -170,7 +177,12 @@ std::string encodeAdjustmentJSON(const PHAdjustmentContainer& container) {
       put(e, "formatVersion", entry.formatVersion);
       put(e, "enabled", entry.enabled);
       e["identifier"] = entry.identifier;
-      e["settings"] = entry.settings ? settingsJSON(*entry.settings) : json::object();
+      if (isKnownAdjustment(entry.identifier)) {
+        e["settings"] = entry.settings ? settingsJSON(*entry.settings) : json::object();
+      } else {
+        // Settings of a kind we do not model are not ours to write.
+        TREMOLINE_KIT_LOG(platform::LogLevel::debug, "Unamange type of adjustment : " + entry.identifier);
+      }
       list.push_back(e);
     }
     document["adjustments"] = list;

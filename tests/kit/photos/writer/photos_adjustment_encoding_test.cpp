@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "kit/photos/photos_adjustment_data.h"
 #include "platform/plist/plist.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -64,6 +66,24 @@ TEST(PhotosAdjustmentEncoding, ThePropertyListHoldsRawDeflateJSONThatDecodesBack
   const auto decoded = C::loadFromAdjustmentPlist(file.string());
   ASSERT_TRUE(decoded);
   expectSameDocument(golden, *decoded);
+}
+
+TEST(PhotosAdjustmentEncoding, AnEntryOfAnUnknownKindKeepsItsPlaceWithoutSettings) {
+  // The sample's header with one entry of a kind we do not model in front of a known one.
+  auto text = nlohmann::json::parse(tremoline::testing::samplePhotosAdjustmentJSON());
+  text["adjustments"] = nlohmann::json::parse(
+      R"([{"formatVersion":1,"enabled":true,"identifier":"RetouchStroke","settings":{"radius":3}},)"
+      R"({"formatVersion":1,"enabled":true,"identifier":"SmartTone","settings":{"offsetExposure":0.5}}])");
+  const auto document = C::decode(text.dump());
+  tremoline::testing::CapturedKitLog log;
+  const auto encoded = nlohmann::json::parse(encodeAdjustmentJSON(document));
+  const auto& entries = encoded.at("adjustments");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("identifier"), "RetouchStroke");
+  EXPECT_EQ(entries[0].at("enabled"), true);
+  EXPECT_FALSE(entries[0].contains("settings"));
+  EXPECT_EQ(entries[1].at("settings").at("offsetExposure"), 0.5);
+  EXPECT_TRUE(log.has(platform::LogLevel::debug, "Unamange type of adjustment : RetouchStroke")) << log.all();
 }
 
 }  // namespace
