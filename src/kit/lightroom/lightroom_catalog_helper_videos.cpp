@@ -37,9 +37,9 @@ constexpr std::string_view kVideoVersionRowsQuery =
     "JOIN Adobe_AdditionalMetadata amd ON amd.image = ai.id_local\n                        LEFT OUTER JOIN "
     "AGLibraryImportImage im ON im.image = ai.id_local";
 constexpr std::string_view kVideoCountQuery =
-    "SELECT count(*) from AgVideoInfo agvi LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local WHERE "
-    "ai.masterImage IS NULL";
-constexpr std::string_view kVideoVersionCountQuery = "SELECT count(*) from AgVideoInfo";
+    "SELECT COUNT(*) as numrows from AgVideoInfo agvi LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local "
+    "WHERE ai.masterImage IS NULL";
+constexpr std::string_view kVideoVersionCountQuery = "SELECT COUNT(*) as numrows from AgVideoInfo";
 constexpr std::string_view kAllVideoImageIdsQuery =
     "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
     "ai.id_local";

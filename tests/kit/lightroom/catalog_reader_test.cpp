@@ -16,6 +16,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
+#include "platform/progress/progress.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/kit_log_lines.h"
@@ -558,10 +559,16 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
     f.close();
   }
   auto reader = LightroomCatalogHelper::make(folder.file("Videos.lrcat"), {});
+  std::vector<double> fractions;
+  auto token = reader->addProgressBlock(
+      ProgressScope::videoScanning, [&](const auto& progress) { fractions.push_back(progress->fractionCompleted()); });
   reader->load(CatalogLoadingHint::standard);
   EXPECT_TRUE(reader->masters(nullptr).empty());
   const auto videos = reader->videos(nullptr);
   ASSERT_EQ(videos.size(), 1u);
+  // The counts size the progress: one video, then its two versions.
+  EXPECT_EQ(fractions, (std::vector<double>{0.0, 1.0}));
+  fractions.clear();
   EXPECT_EQ(videos[0]->videoFormat(), VideoType::MOV);
   EXPECT_EQ(videos[0]->duration(), 12.5);
   EXPECT_EQ(videos[0]->fileSize(), 10u);
@@ -570,6 +577,7 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   const auto versions = reader->videoVersions(*videos[0]);
   ASSERT_TRUE(versions);
   ASSERT_EQ(versions->size(), 2u);
+  EXPECT_EQ(fractions, (std::vector<double>{0.0, 0.5, 1.0}));
   const auto copy = reader->videoVersion("VID-COPY");
   ASSERT_TRUE(copy);
   EXPECT_FALSE(copy->isMasterVersion());
