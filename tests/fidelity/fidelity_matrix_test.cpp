@@ -806,6 +806,26 @@ CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing li
   return listing;
 }
 
+// What a listing of the source says the way Lightroom holds it: its tint is a whole number, of an
+// offset as it is and of a kelvin on its own scale of ±150 (the neutral one runs to ±100). A tint
+// written truncated differs from this by a step.
+CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing listing) {
+  if (destination.kind.rawValue() != CatalogType::lightroom().rawValue()) return listing;
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const auto* model = row.field("whiteBalance.model");
+      const bool offset = model && model->value == ListingValue(std::int64_t{3});
+      for (auto& field : row.fields) {
+        auto* tint = field.name == "whiteBalance.tint" ? std::get_if<double>(&field.value) : nullptr;
+        if (!tint) continue;
+        *tint = offset ? std::round(*tint) : std::round(*tint * 1.5) / 1.5;
+      }
+    }
+  }
+  return listing;
+}
+
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
 // files it can read: the master, its versions and their places in albums and stacks are missing,
 // and the run reports each as a missing file.
@@ -1299,10 +1319,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
       {"WrittenPhotos",
        "LightroomClassic",
-       {"versions", "whiteBalance.tint", "versions 東京 夜.jpg|master whiteBalance.tint: 6.666666666666667 -> 6",
-        "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
       // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
       // (Photos, folder trees), where Luminar's image has the crop's size.
@@ -1337,10 +1353,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "rotation", "the fixture's raw file is no image: its turn is the catalog's alone",
         "IMG_0002.CR2|"}},
       // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
-      {"LuminarAI",
-       "LightroomClassic",
-       {"versions", "whiteBalance.tint", "the Lightroom writer drops a relative white balance of a JPEG",
-        "東京 夜.jpg|"}},
       // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
       // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
       // Photos library's quality albums in Luminar.
@@ -1463,10 +1475,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "height", "versions IMG_2.jpg|master height: 12 -> 0.8", "IMG_2.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
-       {"versions", "whiteBalance.tint", "versions IMG_2.jpg|master whiteBalance.tint: 8 -> 5.333333333333333",
-        "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
        {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
   };
   return faults;
@@ -1561,10 +1569,11 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     actualKeys = captureOnePairing(actualListing, actualKeys, true);
     removeCaptureOneWriterKeywords(actualListing);
   }
-  auto expected =
+  auto expected = asLightroomHoldsIt(
+      pair.destination,
       asPhotosHoldsIt(pair.destination,
                       testing::rewrittenMatchKeys(testing::rewrittenMatchKeys(std::move(expectedListing), expectedKeys),
-                                                  writtenKeys(pair.destination)));
+                                                  writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
   if (intoCaptureOne) markDualContainers(expected);
   if (isLuminar(pair.destination.kind)) {

@@ -300,7 +300,8 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   const auto temperature = crsNumber(xmp, "crs:Temperature");
   const auto tint = crsNumber(xmp, "crs:Tint");
   if (temperature) wb.setTemperature(temperature);
-  if (tint) wb.setTint(tint);
+  // Camera Raw's tint runs from -150 to 150; the neutral one, as the other readers fill it, to 100.
+  if (tint) wb.setTint(std::clamp(*tint * 100.0 / 150.0, -100.0, 100.0));
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);

@@ -215,7 +215,8 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
       {"vibrance", develop->color.vibrance, 20},
       {"saturation", develop->color.saturation, -5},
       {"temperature", develop->color.wb.temperature(), 5600},
-      {"tint", develop->color.wb.tint(), 8},
+      // Camera Raw's "+8" of ±150 on the neutral scale of ±100, as a catalog's tint reads.
+      {"tint", develop->color.wb.tint(), 8 * 100.0 / 150.0},
   };
   for (const auto& v : values) EXPECT_EQ(v.actual, v.expected) << v.name;
   EXPECT_EQ(develop->color.wb.whiteBalance, WhiteBalance::custom);

@@ -49,6 +49,10 @@ std::string integerEntry(std::string_view pattern, double value) {
   return entryHead(pattern) + std::to_string(whole);
 }
 
+// A white balance entry Lightroom holds in whole steps: rounded, as truncating would move a tint
+// of 6.67 to 6.
+std::string wholeEntry(std::string_view pattern, double value) { return integerEntry(pattern, std::round(value)); }
+
 // A model that throws is one that gives no value: the version keeps its other settings.
 template <class F>
 auto predicted(const char* what, F&& prediction) -> decltype(prediction()) {
@@ -399,8 +403,11 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
           result.name = "Custom";
           const double temperature = *wb.temperature();
           const double tint = *wb.tint();
-          if (options.adjustDevelopSettingsUsingML) {
-            const auto& model = models.whiteBalanceMLModel();
+          const auto& model = models.whiteBalanceMLModel();
+          // The identity models of a source without a trained family keep the neutral tint: it goes
+          // onto Lightroom's scale as without models.
+          const bool identity = dynamic_cast<const EyeWhiteBalanceMLModel*>(&model) != nullptr;
+          if (options.adjustDevelopSettingsUsingML && !identity) {
             result.temperature = predicted("temperature", [&] {
                                    return model.predictTemperature(temperature, tint, exposure);
                                  }).value_or(temperature);
@@ -429,15 +436,15 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
     entries.push_back(realEntry("CustomTemperature =  %.2f", result.temperature));
     entries.push_back(realEntry("CustomTint =  %.2f", result.tint));
     if (result.isCustom()) {
-      entries.push_back(integerEntry("Temperature =  %d", result.temperature));
-      entries.push_back(integerEntry("Tint =  %d", result.tint));
+      entries.push_back(wholeEntry("Temperature =  %d", result.temperature));
+      entries.push_back(wholeEntry("Tint =  %d", result.tint));
     }
   } else {
     entries.push_back(realEntry("CustomIncrementalTemperature =  %.2f", result.temperature));
     entries.push_back(realEntry("CustomIncrementalTint =  %.2f", result.tint));
     if (result.isCustom()) {
-      entries.push_back(integerEntry("IncrementalTemperature =  %d", result.temperature));
-      entries.push_back(integerEntry("IncrementalTint =  %d", result.tint));
+      entries.push_back(wholeEntry("IncrementalTemperature =  %d", result.temperature));
+      entries.push_back(wholeEntry("IncrementalTint =  %d", result.tint));
     }
   }
   return result;

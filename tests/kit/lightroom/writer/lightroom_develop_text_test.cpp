@@ -126,6 +126,19 @@ TEST_F(LightroomDevelopTextTest, WhiteBalanceCases) {
        {"CustomIncrementalTemperature =  12.00", "CustomIncrementalTint =  3.00", "IncrementalTemperature =  12",
         "IncrementalTint =  3"},
        {"CustomTemperature =  5500.00"}},
+      // Lightroom's whole steps: rounded, never truncated (16/3 on Lightroom's scale is 7.999…).
+      {"RGB rounded",
+       withWhiteBalance(WBModel::RGBTemperatureAndTint, WhiteBalance::custom, -12.6, 20.0 / 3),
+       true,
+       "Custom",
+       {"CustomIncrementalTint =  6.67", "IncrementalTemperature =  -13", "IncrementalTint =  7"},
+       {"IncrementalTint =  6"}},
+      {"kelvin rounded",
+       withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 5600.7, 16.0 / 3),
+       true,
+       "Custom",
+       {"Temperature =  5601", "Tint =  8"},
+       {"Tint =  7"}},
       {"transfer off",
        withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40),
        false,
@@ -143,6 +156,19 @@ TEST_F(LightroomDevelopTextTest, WhiteBalanceCases) {
     for (const auto& entry : c.entries) EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
     for (const auto& entry : c.absent) EXPECT_FALSE(hasEntry(settings.text, entry)) << entry;
   }
+}
+
+// A source without a trained family converts through the identity models: asked to use models,
+// its tint still goes onto Lightroom's scale (an XMP's "+8" reads as 16/3 and is written as 8).
+TEST_F(LightroomDevelopTextTest, IdentityModelsPutTheTintOnLightroomsScale) {
+  options.adjustDevelopSettingsUsingML = true;
+  models = std::make_shared<EyeMLModelContext>(CatalogType::fileSystem());
+  FixtureAdjustmentStack stack;
+  stack.develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 5600, 16.0 / 3);
+  const auto settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "Temperature =  5600")) << settings.text;
+  EXPECT_TRUE(hasEntry(settings.text, "Tint =  8")) << settings.text;
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  8.00")) << settings.text;
 }
 
 // Asked to use the models, a family without its offset models keeps the offset and says so.
