@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
@@ -102,18 +104,22 @@ TEST(CaptureOneLogTexts, ReadingAndChangeDetectionLogTheirSteps) {
     EXPECT_TRUE(log.has(LogLevel::debug, text)) << text << "\n" << log.all();
 }
 
+// A loaded golden catalog whose working copy of the database lost `tables` (renamed away): the
+// reader works on its own copy, so the damage goes there.
+std::shared_ptr<CaptureOneCatalogHelper> readerWithout(const std::filesystem::path& folder,
+                                                       const std::vector<std::string>& tables) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder, 1600, false);
+  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
+  if (!reader || !reader->load(CatalogLoadingHint::standard) || !reader->databaseUrl()) return nullptr;
+  core::db::Database db(*reader->databaseUrl());
+  for (const auto& table : tables) db.execute("ALTER TABLE " + table + " RENAME TO " + table + "_GONE");
+  return reader;
+}
+
 TEST(CaptureOneLogTexts, ChangeListsThatCannotBeReadAreLoggedInTheirOwnWords) {
   tests::TemporaryFolder folder;
-  const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), 1600, false);
-  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
-  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
-  // The reader works on its own copy of the database: the damage goes there.
-  ASSERT_TRUE(reader->databaseUrl());
-  {
-    core::db::Database db(*reader->databaseUrl());
-    db.execute("ALTER TABLE ZIMAGE RENAME TO ZIMAGE_GONE");
-    db.execute("ALTER TABLE ZCOLLECTION RENAME TO ZCOLLECTION_GONE");
-  }
+  const auto reader = readerWithout(folder.path(), {"ZIMAGE", "ZCOLLECTION"});
+  ASSERT_TRUE(reader);
   const std::chrono::system_clock::time_point since(std::chrono::seconds(1625475600));
   const struct {
     const char* name;
@@ -135,14 +141,8 @@ TEST(CaptureOneLogTexts, ChangeListsThatCannotBeReadAreLoggedInTheirOwnWords) {
 
 TEST(CaptureOneLogTexts, ReadsThatFailAreLoggedInTheReadersWords) {
   tests::TemporaryFolder folder;
-  const auto package = testing::writeGoldenCaptureOneCatalog(folder.path(), 1600, false);
-  auto reader = CaptureOneCatalogHelper::make(package.string(), {});
-  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
-  ASSERT_TRUE(reader->databaseUrl());
-  {
-    core::db::Database db(*reader->databaseUrl());
-    db.execute("ALTER TABLE ZIMAGE RENAME TO ZIMAGE_GONE");
-  }
+  const auto reader = readerWithout(folder.path(), {"ZIMAGE"});
+  ASSERT_TRUE(reader);
 
   // A package whose database is no SQLite file: the opener says so when it first needs it.
   const auto broken = folder.path() / "Broken.cocatalog";
