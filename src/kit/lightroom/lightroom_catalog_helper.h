@@ -375,6 +375,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
   /// that cannot be read is noted in the input, any other failure throws.
   void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
+  /// The built master of `input`, counted as offline when it is; none when the row could not be
+  /// read (an issue noted) or its file is unknown (the trigger fired).
+  std::shared_ptr<LightroomMasterDefinition> acceptedMaster(MasterInput& input, std::int64_t& offline);
   // The masters of these rows and their versions, built on every processor, handed to `take`.
   void takeMasterChunk(core::db::Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
                        const std::shared_ptr<const std::string>& smartPreviews,

@@ -132,18 +132,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
     const auto idLocal = optionalColumn<std::int64_t>(input.row, "id_local");
     const auto idGlobal = optionalColumn<std::string>(input.row, "id_global");
     if (idLocal && idGlobal) byLocal[*idLocal] = {*idGlobal, nullptr};
-    if (input.error) {
-      const auto id = rowIdentifier(input.row);
-      addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
-               "The master " + id + " cannot be read: " + *input.error);
-      continue;
-    }
-    const auto& master = input.master;
-    if (!master) {
-      if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
-      continue;
-    }
-    if (input.isOffline) ++offline;
+    const auto master = acceptedMaster(input, offline);
+    if (!master) continue;
     masterLocalRoots_.insert(input.localRoot);
     byLocal[master->id_local] = {master->_uuid, master.get()};
     chunk.masters.push_back(master);

@@ -229,6 +229,22 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
   return offlineMasters_;
 }
 
+std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::acceptedMaster(MasterInput& input,
+                                                                                  std::int64_t& offline) {
+  if (input.error) {
+    const auto id = rowIdentifier(input.row);
+    addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
+             "The master " + id + " cannot be read: " + *input.error);
+    return nullptr;
+  }
+  if (!input.master) {
+    if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+    return nullptr;
+  }
+  if (input.isOffline) ++offline;
+  return input.master;
+}
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -275,18 +291,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       constexpr std::size_t kBuildBatch = 256;
       platform::RootResolutions roots;
       const auto take = [&](MasterInput& input) {
-        if (input.error) {
-          const auto id = rowIdentifier(input.row);
-          addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
-                   "The master " + id + " cannot be read: " + *input.error);
-          return;
-        }
-        const auto& master = input.master;
-        if (!master) {
-          if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
-          return;
-        }
-        if (input.isOffline) ++offline;
+        const auto master = acceptedMaster(input, offline);
+        if (!master) return;
         localRoots.insert(input.localRoot);
         if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
         result[master->_uuid] = master;
