@@ -5,11 +5,13 @@
 #   scripts/fuzz.sh list                the targets
 # A run starts from the target's seeds and regressions and keeps what it learns in
 # build-fuzz/corpus/TARGET; a crashing input lands in build-fuzz/artifacts/TARGET/, and belongs in
-# tests/fuzz/regressions/TARGET/ once mended. JOBS sets the build's parallelism.
+# tests/fuzz/regressions/TARGET/ once mended. JOBS sets the build's parallelism, BUILD_DIR the
+# build folder. One target builds only itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-}
 seconds=${2:-60}
+build=${BUILD_DIR:-build-fuzz}
 [ -n "$target" ] || { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 
 list_targets() { for f in tests/fuzz/*_fuzz.cpp; do basename "$f" _fuzz.cpp; done; }
@@ -33,20 +35,22 @@ fi
 ccompiler=${compiler/clang++/clang}
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$ccompiler" -DCMAKE_CXX_COMPILER="$compiler" \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$ccompiler" -DCMAKE_CXX_COMPILER="$compiler" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DTREMOLINE_BUILD_TESTS=OFF -DTREMOLINE_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_all
+built=fuzz_all
+[ "$target" = all ] || built="fuzz_$target"
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$built"
 
 run_one() {
   local name=$1
-  mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
-  local inputs=("build-fuzz/corpus/$name" "tests/fuzz/seeds/$name")
+  mkdir -p "$build/corpus/$name" "$build/artifacts/$name"
+  local inputs=("$build/corpus/$name" "tests/fuzz/seeds/$name")
   [ -d "tests/fuzz/regressions/$name" ] && inputs+=("tests/fuzz/regressions/$name")
   echo "== $name, $seconds s"
   TREMOLINE_RESOURCES="$PWD/resources" ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name/" "${inputs[@]}"
+    "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$name/" "${inputs[@]}"
 }
 
 if [ "$target" = all ]; then

@@ -1,7 +1,7 @@
 // The developer scripts the docs name, held against the scripts themselves: each named one exists
 // and parses, its documented arguments are accepted, and the benchmarks run end to end on this
-// build at a small size. The sanitizer and fuzzer builds are too long for a test; their scripts are
-// only checked up to the build they start.
+// build at a small size. The sanitizer and fuzzer scripts run end to end on their smallest target:
+// the whole tree under them takes too long for a test.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -97,6 +97,26 @@ TEST(ContributingScripts, FuzzListsItsTargetsAndRefusesAnUnknownOneBeforeBuildin
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("no fuzz target no_such_target"), std::string::npos) << unknown.err;
   EXPECT_FALSE(fs::exists(folder.path() / "build-fuzz"));
+}
+
+// Each builds only the plist decoder and its replay or fuzzing driver, in folders of this build that
+// later runs take up again.
+TEST(ContributingScripts, SanitizersAndTheFuzzerRunEndToEndOnTheSmallestTarget) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto builds = fs::path(TREMOLINE_BINARY_DIR) / "script-checks";
+
+  const auto sanitized = runScript(folder.path(), "JOBS=2 BUILD_DIR='" + (builds / "asan").string() +
+                                                      "' TARGETS=fuzz_plist scripts/sanitize.sh -R '^fuzz[.]plist$'");
+  ASSERT_EQ(sanitized.status, 0) << sanitized.out << sanitized.err;
+  EXPECT_NE(sanitized.out.find("100% tests passed, 0 tests failed out of 1"), std::string::npos) << sanitized.out;
+
+  const auto fuzzed =
+      runScript(folder.path(), "JOBS=2 BUILD_DIR='" + (builds / "fuzz").string() + "' scripts/fuzz.sh plist 3");
+  ASSERT_EQ(fuzzed.status, 0) << fuzzed.out << fuzzed.err;
+  EXPECT_NE(fuzzed.out.find("== plist, 3 s"), std::string::npos) << fuzzed.out;
+  EXPECT_TRUE(std::regex_search(fuzzed.err, std::regex(R"(Done [0-9]+ runs in [0-9]+ second)"))) << fuzzed.err;
+  // What the run learnt stays in its build, not in the checkout.
+  EXPECT_TRUE(fs::is_directory(builds / "fuzz" / "corpus" / "plist"));
 }
 
 // The benchmark scripts on this build, at sizes small enough for a test: each figure comes with its
