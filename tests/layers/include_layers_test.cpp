@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -120,3 +121,17 @@ TEST(IncludeLayers, EveryIncludeGoesDownAndKindsUseEachOtherOneWay) {
 }
 
 }  // namespace
+
+// A file past this many lines holds more than one concern: split it along them.
+TEST(SourceFiles, NoneIsLongerThanOneThousandFiveHundredLines) {
+  constexpr std::size_t kLongest = 1500;
+  const fs::path src = fs::path(TREMOLINE_SOURCE_DIR) / "src";
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const auto extension = entry.path().extension();
+    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+    std::ifstream in(entry.path());
+    const auto lines = static_cast<std::size_t>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    EXPECT_LE(lines, kLongest) << fs::relative(entry.path(), src).string();
+  }
+}
