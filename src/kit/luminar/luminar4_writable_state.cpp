@@ -15,6 +15,7 @@
 #include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_sky_layers.h"
+#include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
@@ -115,23 +116,8 @@ bool appendNode(std::string& out, const PlistValue& value, int depth) {
 
 // ---- encoding: the keys our reader decodes ----
 
-// Every field a builder sets goes out, as the reader's own records are written (a sky's texture map,
-// its hidden sliders).
-PlistValue encode(const LuminarEffectParameter& p) { return encodeLuminarEffectParameter(p); }
-
-PlistValue encode(const LuminarEffect& effect) {
-  PlistDict parameters;
-  for (const auto& [key, parameter] : effect.Parameters) parameters[key] = encode(parameter);
-  // Assigned, not listed: a braced list would copy the parameters once more.
-  PlistDict d;
-  d["Identifier"] = effect.Identifier;
-  d["SelectedPresetId"] = effect.SelectedPresetId;
-  d["Parameters"] = std::move(parameters);
-  return d;
-}
-
-// Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set),
-// and its effects with their groups and presets.
+// Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set).
+// Both write their effects whole, with their groups, presets and tabs.
 PlistValue encode(const LuminarLayerState& layer, bool luminarAI) {
   PlistDict d;
   d["Amount"] = layer.amount;
@@ -140,8 +126,7 @@ PlistValue encode(const LuminarLayerState& layer, bool luminarAI) {
   d["EffectsAmount"] = layer.effectsAmount;
   if (layer.effectsArray) {
     PlistArray effects;
-    for (const auto& effect : *layer.effectsArray)
-      effects.push_back(luminarAI ? encodeLuminarEffect(effect) : encode(effect));
+    for (const auto& effect : *layer.effectsArray) effects.push_back(encodeLuminarEffect(effect));
     d["EffectsArray"] = std::move(effects);
   }
   d["Enabled"] = layer.enabled;
@@ -339,6 +324,28 @@ struct ModelInputs {
 
 }  // namespace
 
+// The white-balance presets Luminar offers: all of them for a raw file, else "As Shot" alone.
+std::vector<LuminarEffectPreset> whiteBalancePresets(bool raw) {
+  if (!raw) return {LuminarEffectPreset{"As Shot", std::nullopt}};
+  std::vector<LuminarEffectPreset> presets;
+  try {
+    for (const auto& known : LuminarTools::shared().whiteBalancePresets()) {
+      LuminarEffectPreset preset{known.name, std::nullopt};
+      if (known.temperature || known.tint) {
+        preset.Parameters = std::map<std::string, LuminarEffectPresetParameter>{};
+        if (known.temperature) (*preset.Parameters)["Temperature"] = {*known.temperature};
+        if (known.tint) (*preset.Parameters)["Tint"] = {*known.tint};
+      }
+      presets.push_back(std::move(preset));
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(
+        platform::LogLevel::error,
+        std::string("The Luminar tools cannot be read, no white-balance presets are written: ") + error.what());
+  }
+  return presets;
+}
+
 // The white balance a Luminar source stored for its raw file, with its places on the sliders; none
 // for another source, or where the source stored no temperature (a kelvin value of 0).
 const LuminarNativeAdjustment* storedWhiteBalance(const ImageAdjustmentStack& stack) {
@@ -424,9 +431,33 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::option
         }
       }
     }
+    // The sliders Luminar keeps beside the neutral ones, at their defaults.
+    const auto fixed = [&](const char* key, double value, bool hidden = false) {
+      auto p = slider(value);
+      if (hidden) p.hidden = true;
+      parameters[key] = std::move(p);
+    };
+    if (raw) {
+      fixed("Brightness", 100);
+      fixed("Denoise_Boost", 50);
+      fixed("Denoise_Color", 0);
+      fixed("Denoise_Denoise", 16);
+      fixed("Denoise_Luminosity", 0);
+      fixed("Texture", 50, true);
+      parameters["Texture"].skipUpdateLowResOnChange = true;
+    } else {
+      fixed("Smart Tone", 0, true);
+    }
     preset = presetOf(wb);
   }
-  return effect(raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID", std::move(parameters), preset);
+  auto developEffect =
+      effect(raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID", std::move(parameters), preset);
+  developEffect.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{raw ? LuminarEffectParameterGroup{{"Texture"}}
+                                                                              : LuminarEffectParameterGroup{}};
+  developEffect.Groups = std::vector<LuminarEffectParameterGroup>{{{"Temperature", "Tint"}},
+                                                                  {{"Exposure", "Contrast", "Highlights", "Shadows"}}};
+  developEffect.Presets = whiteBalancePresets(raw);
+  return developEffect;
 }
 
 std::optional<std::vector<double>> curveData(const std::optional<Curve>& curve) {
@@ -526,6 +557,17 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
                         std::string("The black-and-white mix model failed, the mix is kept: ") + error.what());
     }
   }
+  LuminarEffectTabGroupList tabs{
+      "BWTabGroups", {{std::nullopt, "Luminance", {}, std::nullopt}, {std::nullopt, "Saturation", {}, std::nullopt}}};
+  for (const auto color : BW::allColors()) {
+    tabs.TabGroups[0].Parameters.push_back(BW::key(color, "l"));
+    tabs.TabGroups[1].Parameters.push_back(BW::key(color, "s"));
+  }
+  auto bw = effect("MIPLBWChannels_v1_Effect");
+  bw.Groups = std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}};
+  bw.ExtendedTabGroups = std::vector<LuminarEffectTabGroupList>{std::move(tabs)};
+  // Without a mix of its own (another application's black and white) the sliders are left out.
+  if (!mix) return bw;
   LuminarEffectParameter apply;
   apply.hidden = true;
   apply.name = "Convert to B&W";
@@ -534,8 +576,6 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
   apply.discreteValues = std::vector<std::string>{"Yes", "No"};
   apply.type = "ToggleButton";
   parameters["Apply"] = std::move(apply);
-  LuminarEffectTabGroupList tabs{
-      "BWTabGroups", {{std::nullopt, "Luminance", {}, std::nullopt}, {std::nullopt, "Saturation", {}, std::nullopt}}};
   for (const auto color : BW::allColors()) {
     // Luminar's violet channel is the mixes' magenta.
     const auto channel = color == BW::BWChannelColors::Red      ? ColorMixColor::red
@@ -546,16 +586,11 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
                                                                 : ColorMixColor::magenta;
     const auto luminance = BW::key(color, "l");
     const auto saturation = BW::key(color, "s");
-    parameters[luminance] =
-        LuminarEffectParameter::bwChannelParameter(*BW::parameter(luminance), mix ? mix->value(channel) : 0);
+    parameters[luminance] = LuminarEffectParameter::bwChannelParameter(*BW::parameter(luminance), mix->value(channel));
     parameters[saturation] =
         LuminarEffectParameter::bwChannelParameter(*BW::parameter(saturation), second ? second->value(channel) : 0);
-    tabs.TabGroups[0].Parameters.push_back(luminance);
-    tabs.TabGroups[1].Parameters.push_back(saturation);
   }
-  auto bw = effect("MIPLBWChannels_v1_Effect", std::move(parameters));
-  bw.Groups = std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}};
-  bw.ExtendedTabGroups = std::vector<LuminarEffectTabGroupList>{std::move(tabs)};
+  bw.Parameters = std::move(parameters);
   return bw;
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "kit/adjustments/color_mix.h"
 #include "kit/luminar/luminar4_writable_state.h"
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
+#include "kit/luminar/luminar_layer_builders.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/metadata/raw/cct.h"
 #include "support/kit/kit_log_lines.h"
@@ -321,6 +323,75 @@ TEST(LuminarEffectParameters, ALuminarSourceKeepsItsSliderPlacesWithoutAnAsShotW
   // The same stack without the source's record has no places.
   const auto plain = Luminar4LayerStateFactory::state("/Photos/IMG_1.CR2", editedRaw());
   EXPECT_EQ(find(*plain.layers, "MIPLRawDevelopCommonEffectID", "Temperature")->normalizedValue, std::nullopt);
+}
+
+std::set<std::string> keysOf(const LuminarEffect& effect) {
+  std::set<std::string> keys;
+  for (const auto& [key, parameter] : effect.Parameters) keys.insert(key);
+  return keys;
+}
+
+TEST(LuminarEffectParameters, TheDevelopEffectCarriesLuminarsSlidersGroupsAndPresets) {
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "not raw");
+    auto stack = editedRaw();
+    stack.originalImageIsRaw_ = raw;
+    const auto effect = luminar_detail::developEffect(stack, stack.developAdjustment());
+    EXPECT_EQ(effect.Identifier, raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID");
+    const std::set<std::string> tone{"Contrast", "Exposure", "Highlights", "Shadows", "Temperature", "Tint"};
+    auto expected = tone;
+    if (raw)
+      expected.insert(
+          {"Brightness", "Denoise_Boost", "Denoise_Color", "Denoise_Denoise", "Denoise_Luminosity", "Texture"});
+    else
+      expected.insert("Smart Tone");
+    EXPECT_EQ(keysOf(effect), expected);
+    ASSERT_TRUE(effect.Groups && effect.AdvancedGroups && effect.Presets);
+    EXPECT_EQ(*effect.Groups, (std::vector<LuminarEffectParameterGroup>{
+                                  {{"Temperature", "Tint"}}, {{"Exposure", "Contrast", "Highlights", "Shadows"}}}));
+    EXPECT_EQ(effect.AdvancedGroups->front().Parameters,
+              raw ? std::vector<std::string>{"Texture"} : std::vector<std::string>{});
+    EXPECT_EQ(effect.Parameters.at("Highlights").gradient,
+              (LuminarGradient{std::nullopt, LuminarGradient::neutralColors()}));
+    std::vector<std::string> names;
+    for (const auto& preset : *effect.Presets) names.push_back(preset.Name);
+    if (!raw) {
+      EXPECT_EQ(names, std::vector<std::string>{"As Shot"});
+      continue;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"As Shot", "separator", "Daylight", "Cloudy", "Shade", "Tungsten",
+                                               "Fluorescent", "Flash"}));
+    EXPECT_EQ((*effect.Presets)[1].Parameters, std::nullopt);
+    const auto& cloudy = (*effect.Presets)[3].Parameters;
+    ASSERT_TRUE(cloudy && cloudy->count("Temperature"));
+    EXPECT_EQ(cloudy->at("Temperature").Value, 0.0);
+    EXPECT_EQ(cloudy->at("Tint").Value, 0.00546417);
+    EXPECT_EQ(effect.Parameters.at("Texture").skipUpdateLowResOnChange, true);
+  }
+}
+
+TEST(LuminarEffectParameters, ABlackAndWhiteLayerWithoutAMixOfItsOwnHasItsTabsButNoSliders) {
+  PhotoDevelopmentAdjustment develop(CatalogType::lightroom());
+  develop.bwChannelMixer.isEnabled = true;
+  const auto effect = luminar_detail::bwChannelsEffect(develop);
+  EXPECT_TRUE(effect.Parameters.empty());
+  ASSERT_TRUE(effect.ExtendedTabGroups && effect.ExtendedTabGroups->size() == 1);
+  const auto& tabs = effect.ExtendedTabGroups->front();
+  EXPECT_EQ(tabs.Identifier, "BWTabGroups");
+  ASSERT_EQ(tabs.TabGroups.size(), 2u);
+  EXPECT_EQ(tabs.TabGroups[0],
+            (LuminarEffectTabGroup{
+                std::nullopt, "Luminance", {"lRed", "lYellow", "lGreen", "lCyan", "lBlue", "lViolet"}, std::nullopt}));
+  EXPECT_EQ(tabs.TabGroups[1].Parameters,
+            (std::vector<std::string>{"sRed", "sYellow", "sGreen", "sCyan", "sBlue", "sViolet"}));
+  EXPECT_EQ(effect.Groups, (std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}}));
+  // With a mix but no second one, the saturation sliders stand at 0 within their range.
+  develop.bwChannelMixer.bwColorMix =
+      std::make_shared<ColorMix>(CatalogType::lightroom(), ColorMixType::FullColorMix);
+  const auto mixed = luminar_detail::bwChannelsEffect(develop);
+  EXPECT_EQ(mixed.Parameters.size(), 13u);
+  EXPECT_EQ(mixed.Parameters.at("sCyan").value, 0);
+  EXPECT_EQ(mixed.Parameters.at("sCyan").visibleMax, 200);
 }
 
 }  // namespace
