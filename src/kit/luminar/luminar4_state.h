@@ -14,6 +14,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/luminar/luminar_definitions.h"
+#include "kit/luminar/luminar_develop_sublayers.h"
 #include "kit/luminar/luminar_effect_records.h"
 #include "kit/luminar/luminar_layer_identifier.h"
 #include "kit/metadata/exif.h"
@@ -61,7 +62,45 @@ struct LuminarEffectParameter {
   /// The value as Luminar shows it: `value` × `numberMultiplier` when both are there.
   std::optional<double> scaledValue() const;
   bool operator==(const LuminarEffectParameter&) const = default;
+
+  // ---- The parameters whose presentation our writer supplies (every other field absent) ----
+
+  /// A white-balance temperature in kelvin, placed on Luminar's slider around the as-shot
+  /// temperature of `cct` (none without one, or where the slider has no place for it); logged.
+  static LuminarEffectParameter temperatureParameter(double temperature, const CCT* cct);
+  static LuminarEffectParameter temperatureParameter(double temperature, std::optional<double> normalizedValue);
+  /// A temperature without a place on the slider.
+  static LuminarEffectParameter temperatureParameter(double temperature);
+  /// The temperature that leaves the as-shot white balance as it is.
+  static LuminarEffectParameter asShotTemperatureParameter(const CCT* cct);
+  /// A tint, placed on the slider around the as-shot tint of `cct` as the temperature is.
+  static LuminarEffectParameter tintParameter(double tint, const CCT* cct);
+  /// An exposure as Luminar shows it; stored in steps of 0.05.
+  static LuminarEffectParameter exposureParameter(double exposure);
+  static LuminarEffectParameter contrastParameter(double value);
+  /// A slider of the black-and-white mixer; "Apply" holds 0 whatever `value` is.
+  static LuminarEffectParameter bwChannelParameter(BWChannelsAdjustmentSubLayer::Parameter parameter, double value);
+  /// The hidden method of Remove Color Cast.
+  static LuminarEffectParameter methodParameter();
+  static LuminarEffectParameter colorChannelParameter(ExtendedColorAdjustmentSubLayer::ColorChannelColors color,
+                                                      ExtendedColorAdjustmentSubLayer::ColorChannelComponent component,
+                                                      double value);
+  /// An image resource of an effect, described by its map.
+  static LuminarEffectParameter resourceParameter(std::map<std::string, std::string> optionalData);
+  /// The map names the file and Luminar's name for its copy: the prefix and the file's last path
+  /// component (a name already carrying the prefix keeps it, as the copy does).
+  static LuminarEffectParameter resourceParameter(const std::string& originalFileName, const std::string& path,
+                                                  const std::string& prefix);
+  /// The sky-effects image of the augmented sky, as Luminar 4 names its copy.
+  static LuminarEffectParameter skySFXResourceParameter(const std::string& originalFileName, const std::string& path);
+  /// The sky of the sky replacement, as Luminar 4 names its copy.
+  static LuminarEffectParameter skyTextureResourceParameter(const std::string& originalFileName,
+                                                            const std::string& path);
 };
+
+/// The cached-name prefixes of Luminar 4's sky images.
+inline constexpr const char* kLuminarSkySFXPrefix = "MIPLResource_%-%SkySFX%-%Screen%-%";
+inline constexpr const char* kLuminarSkyTexturePrefix = "MIPLResource_%-%SkyTextures%-%";
 
 /// One effect of a layer: its MIPL identifier, chosen preset, parameters and presentation.
 struct LuminarEffect {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <tuple>
 
 #include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
@@ -12,7 +13,9 @@
 #include "kit/adjustments/version_adjustment_stacks.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_layer_builders.h"
+#include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_sky_layers.h"
+#include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
@@ -113,23 +116,8 @@ bool appendNode(std::string& out, const PlistValue& value, int depth) {
 
 // ---- encoding: the keys our reader decodes ----
 
-// Every field a builder sets goes out, as the reader's own records are written (a sky's texture map,
-// its hidden sliders).
-PlistValue encode(const LuminarEffectParameter& p) { return encodeLuminarEffectParameter(p); }
-
-PlistValue encode(const LuminarEffect& effect) {
-  PlistDict parameters;
-  for (const auto& [key, parameter] : effect.Parameters) parameters[key] = encode(parameter);
-  // Assigned, not listed: a braced list would copy the parameters once more.
-  PlistDict d;
-  d["Identifier"] = effect.Identifier;
-  d["SelectedPresetId"] = effect.SelectedPresetId;
-  d["Parameters"] = std::move(parameters);
-  return d;
-}
-
-// Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set),
-// and its effects with their groups and presets.
+// Luminar AI writes a layer's local-adjustment flag and plain index always (Luminar 4 only when set).
+// Both write their effects whole, with their groups, presets and tabs.
 PlistValue encode(const LuminarLayerState& layer, bool luminarAI) {
   PlistDict d;
   d["Amount"] = layer.amount;
@@ -138,8 +126,7 @@ PlistValue encode(const LuminarLayerState& layer, bool luminarAI) {
   d["EffectsAmount"] = layer.effectsAmount;
   if (layer.effectsArray) {
     PlistArray effects;
-    for (const auto& effect : *layer.effectsArray)
-      effects.push_back(luminarAI ? encodeLuminarEffect(effect) : encode(effect));
+    for (const auto& effect : *layer.effectsArray) effects.push_back(encodeLuminarEffect(effect));
     d["EffectsArray"] = std::move(effects);
   }
   d["Enabled"] = layer.enabled;
@@ -201,6 +188,13 @@ LuminarEffectParameter slider(double value) {
   return p;
 }
 
+LuminarEffectParameter colorSlider(double value, const std::vector<std::string>& colors) {
+  auto p = slider(value);
+  p.gradient = LuminarGradient{std::nullopt, colors};
+  p.valueFill = false;
+  return p;
+}
+
 namespace {
 
 // A slider under the name Luminar shows for it.
@@ -215,14 +209,6 @@ LuminarEffectParameter removalColorParameter() {
   auto p = slider(0);
   p.hidden = true;
   p.hiddenCondition = "RemovalMethod.value != 20";
-  return p;
-}
-
-// The method of Remove Color Cast, hidden behind its amount.
-LuminarEffectParameter removalMethodParameter() {
-  auto p = namedSlider(0, "Method");
-  p.hidden = true;
-  p.discreteValues = std::vector<std::string>{"Auto #1", "Auto #2", "Manual"};
   return p;
 }
 
@@ -338,8 +324,42 @@ struct ModelInputs {
 
 }  // namespace
 
+// The white-balance presets Luminar offers: all of them for a raw file, else "As Shot" alone.
+std::vector<LuminarEffectPreset> whiteBalancePresets(bool raw) {
+  if (!raw) return {LuminarEffectPreset{"As Shot", std::nullopt}};
+  std::vector<LuminarEffectPreset> presets;
+  try {
+    for (const auto& known : LuminarTools::shared().whiteBalancePresets()) {
+      LuminarEffectPreset preset{known.name, std::nullopt};
+      if (known.temperature || known.tint) {
+        preset.Parameters = std::map<std::string, LuminarEffectPresetParameter>{};
+        if (known.temperature) (*preset.Parameters)["Temperature"] = {*known.temperature};
+        if (known.tint) (*preset.Parameters)["Tint"] = {*known.tint};
+      }
+      presets.push_back(std::move(preset));
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(
+        platform::LogLevel::error,
+        std::string("The Luminar tools cannot be read, no white-balance presets are written: ") + error.what());
+  }
+  return presets;
+}
+
+// The white balance a Luminar source stored for its raw file, with its places on the sliders; none
+// for another source, or where the source stored no temperature (a kelvin value of 0).
+const LuminarNativeAdjustment* storedWhiteBalance(const ImageAdjustmentStack& stack) {
+  const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
+  if (!luminar || !luminar->nativeAdjustments) return nullptr;
+  const auto found = luminar->nativeAdjustments->find(LayerStateIdentifier::DevelopAdjustmentSubLayer);
+  if (found == luminar->nativeAdjustments->end() || !found->second) return nullptr;
+  const auto& stored = *found->second;
+  if (stored.type() != LuminarNativeAdjustment::kWBTemperature || stored.number("temperature") == 0) return nullptr;
+  return &stored;
+}
+
 LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::optional<PhotoDevelopmentAdjustment>& develop,
-                            const MLModelContext* models) {
+                            const MLModelContext* models, const CCT* cct) {
   const bool raw = stack.originalImageIsRaw();
   std::map<std::string, LuminarEffectParameter> parameters;
   std::string preset = "As Shot";
@@ -355,17 +375,25 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::option
         in.tone(models, "contrast", &ExposureMLModel::predictContrast, temperature, tint, in.contrast);
     const double highlights = in.range(models, "highlights", &DynamicRangeMLModel::predictHighlights, in.highlights);
     const double shadows = in.range(models, "shadows", &DynamicRangeMLModel::predictShadows, in.shadows);
-    parameters["Exposure"] = slider(exposure);
-    parameters["Contrast"] = namedSlider(contrast, "Smart Contrast");
-    parameters["Highlights"] = slider(highlights);
-    parameters["Shadows"] = slider(shadows);
+    parameters["Exposure"] = LuminarEffectParameter::exposureParameter(exposure);
+    parameters["Contrast"] = LuminarEffectParameter::contrastParameter(contrast);
+    parameters["Highlights"] = colorSlider(highlights, LuminarGradient::neutralColors());
+    parameters["Shadows"] = colorSlider(shadows, LuminarGradient::neutralColors());
     // The sliders hold what the user set even under the "As Shot" preset (temperature and tint
     // moved from the camera's): they are written whenever the white balance is on.
     if (wb.isEnabled) {
       const auto white = [&](const char* setting, auto ask) {
         return predicted(models, setting, [&](const MLModelContext& m) { return ask(m.whiteBalanceMLModel()); });
       };
-      if (raw) {
+      const auto* stored = raw ? storedWhiteBalance(stack) : nullptr;
+      if (stored) {
+        // A Luminar source's own sliders go back as they were, places included.
+        parameters["Temperature"] = LuminarEffectParameter::temperatureParameter(
+            stored->number("temperature"), stored->optionalNumber("n_temperature"));
+        auto tintParameter = LuminarEffectParameter::tintParameter(stored->number("tint"), nullptr);
+        tintParameter.normalizedValue = stored->optionalNumber("n_tint");
+        parameters["Tint"] = std::move(tintParameter);
+      } else if (raw) {
         // Only a temperature and tint in kelvin are what the raw models take.
         const bool kelvin = wb.wbModel() == WBModel::TemperatureAndTint;
         if (wb.temperature()) {
@@ -374,7 +402,8 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::option
                                               return m.predictTemperature(temperature, tint, in.exposure);
                                             })
                                     : std::nullopt;
-          parameters["Temperature"] = slider(value.value_or(*wb.temperature()));
+          parameters["Temperature"] =
+              LuminarEffectParameter::temperatureParameter(value.value_or(*wb.temperature()), cct);
         }
         if (wb.tint()) {
           const auto value =
@@ -382,26 +411,53 @@ LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::option
                   ? white("tint",
                           [&](const WhiteBalanceMLModel& m) { return m.predictTint(temperature, tint, in.exposure); })
                   : std::nullopt;
-          parameters["Tint"] = slider(value.value_or(*wb.tint()));
+          parameters["Tint"] = LuminarEffectParameter::tintParameter(value.value_or(*wb.tint()), cct);
         }
       } else {
+        // Offsets have no place on the kelvin sliders.
         if (const auto offset = wb.temperatureOffset()) {
           const auto value = white("temperature offset", [&](const WhiteBalanceMLModel& m) {
             return m.predictRGBTemperature(temperature, tint, in.exposure, in.saturation, in.vibrance);
           });
-          parameters["Temperature"] = slider(value.value_or(*offset));
+          parameters["Temperature"] = LuminarEffectParameter::temperatureParameter(value.value_or(*offset));
         }
         if (const auto offset = wb.tintOffset()) {
           const auto value = white("tint offset", [&](const WhiteBalanceMLModel& m) {
             return m.predictRGBTint(temperature, tint, in.exposure, in.saturation, in.vibrance);
           });
-          parameters["Tint"] = slider(value.value_or(*offset));
+          auto tintParameter = LuminarEffectParameter::tintParameter(value.value_or(*offset), nullptr);
+          tintParameter.nonlinearForRaw.reset();
+          parameters["Tint"] = std::move(tintParameter);
         }
       }
     }
+    // The sliders Luminar keeps beside the neutral ones, at their defaults.
+    const auto fixed = [&](const char* key, double value, bool hidden = false) {
+      auto p = slider(value);
+      if (hidden) p.hidden = true;
+      parameters[key] = std::move(p);
+    };
+    if (raw) {
+      fixed("Brightness", 100);
+      fixed("Denoise_Boost", 50);
+      fixed("Denoise_Color", 0);
+      fixed("Denoise_Denoise", 16);
+      fixed("Denoise_Luminosity", 0);
+      fixed("Texture", 50, true);
+      parameters["Texture"].skipUpdateLowResOnChange = true;
+    } else {
+      fixed("Smart Tone", 0, true);
+    }
     preset = presetOf(wb);
   }
-  return effect(raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID", std::move(parameters), preset);
+  auto developEffect =
+      effect(raw ? "MIPLRawDevelopCommonEffectID" : "MIPLDevelopCommonEffectID", std::move(parameters), preset);
+  developEffect.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{raw ? LuminarEffectParameterGroup{{"Texture"}}
+                                                                              : LuminarEffectParameterGroup{}};
+  developEffect.Groups = std::vector<LuminarEffectParameterGroup>{{{"Temperature", "Tint"}},
+                                                                  {{"Exposure", "Contrast", "Highlights", "Shadows"}}};
+  developEffect.Presets = whiteBalancePresets(raw);
+  return developEffect;
 }
 
 std::optional<std::vector<double>> curveData(const std::optional<Curve>& curve) {
@@ -418,25 +474,34 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
     const ModelInputs in(*develop);
     const double blacks = in.range(models, "blacks", &DynamicRangeMLModel::predictBlacks, in.blacks);
     const double whites = in.range(models, "whites", &DynamicRangeMLModel::predictWhites, in.whites);
-    blacksWhites.effectsArray = std::vector<LuminarEffect>{
-        effect("MIPLBlackWhiteEffect", {{"Blacks", slider(blacks)}, {"Whites", slider(whites)}})};
-    auto clarityValue = slider(develop->effects.clarity.value_or(0));
-    clarityValue.name = "Clarity";
+    LuminarEffectParameter separator;
+    separator.name = "separator";
+    auto blackWhite = effect("MIPLBlackWhiteEffect", {{"Blacks", colorSlider(blacks, LuminarGradient::neutralColors())},
+                                                      {"Whites", colorSlider(whites, LuminarGradient::neutralColors())},
+                                                      {"Separator", separator}});
+    blackWhite.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"Whites", "Blacks", "Separator"}}};
+    blacksWhites.effectsArray = std::vector<LuminarEffect>{std::move(blackWhite)};
+    auto clarityValue = namedSlider(develop->effects.clarity.value_or(0), "Clarity");
+    clarityValue.hidden = true;
     clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect", {{"Clarity", clarityValue}})};
     std::map<std::string, LuminarEffectParameter> curveParameters;
-    const std::pair<const char*, const std::optional<Curve>*> channels[] = {{"R", &develop->curves.redCurve},
-                                                                            {"G", &develop->curves.greenCurve},
-                                                                            {"B", &develop->curves.blueCurve},
-                                                                            {"RGB", &develop->curves.rgbCurve}};
-    for (const auto& [key, curve] : channels) {
+    const std::tuple<const char*, const char*, const std::optional<Curve>*> channels[] = {
+        {"R", "Red", &develop->curves.redCurve},
+        {"G", "Green", &develop->curves.greenCurve},
+        {"B", "Blue", &develop->curves.blueCurve},
+        {"RGB", "RGB", &develop->curves.rgbCurve}};
+    for (const auto& [key, name, curve] : channels) {
       LuminarEffectParameter p;
-      p.name = key;
+      p.name = name;
       p.value = 50;
       p.optionalDataAsDoubleArray = curveData(*curve);
       p.optionalDataType = p.optionalDataAsDoubleArray ? 1 : 0;
+      p.historySuffix = ": Curve Modified";
       curveParameters[key] = p;
     }
-    curves.effectsArray = std::vector<LuminarEffect>{effect("MIPLCurveEffect", std::move(curveParameters))};
+    auto curveEffect = effect("MIPLCurveEffect", std::move(curveParameters));
+    curveEffect.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"RGB", "R", "G", "B"}}};
+    curves.effectsArray = std::vector<LuminarEffect>{std::move(curveEffect)};
     curves.enabled = develop->curves.isEnabled;
   } else {
     blacksWhites.effectsArray = std::vector<LuminarEffect>{effect("MIPLBlackWhiteEffect")};
@@ -447,19 +512,37 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
 }
 
 std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop) {
-  return {effect("MIPLSaturationEffect", {{"Saturation", slider(develop.color.saturation.value_or(0))}}),
-          effect("MIPLVibranceEffect", {{"Vibrance", slider(develop.color.vibrance.value_or(0))}}),
-          effect("MIPLRemoveColorCastEffect", {{"Amount", namedSlider(0, "Remove Color Cast")},
-                                               {"Color", removalColorParameter()},
-                                               {"RemovalMethod", removalMethodParameter()}}),
-          effect("MIPLChannelsEffect"), effect("MIPLHueShiftEffect", {{"Hue", namedSlider(0, "Hue Shift")}})};
+  using EC = ExtendedColorAdjustmentSubLayer;
+  // The HSL mixer is written neutral: its eight channels' sliders at 0, under their tabs.
+  std::map<std::string, LuminarEffectParameter> channelParameters;
+  LuminarEffectTabGroupList tabs{"HSLGroup", {}};
+  for (const auto color : EC::allColors()) {
+    for (const auto component : EC::allComponents())
+      channelParameters[std::string(EC::keyPrefix(component)) + std::string(EC::rawValue(color))] =
+          LuminarEffectParameter::colorChannelParameter(color, component, 0);
+    tabs.TabGroups.push_back(EC::tabGroup(color));
+  }
+  auto channels = effect("MIPLChannelsEffect", std::move(channelParameters));
+  channels.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"HSLGroup"}}};
+  channels.ExtendedTabGroups = std::vector<LuminarEffectTabGroupList>{std::move(tabs)};
+  auto hue = colorSlider(0, LuminarGradient::hueColors());
+  hue.name = "Hue Shift";
+  auto hueShift = effect("MIPLHueShiftEffect", {{"Hue", std::move(hue)}});
+  hueShift.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"Hue"}}};
+  return {
+      effect("MIPLSaturationEffect",
+             {{"Saturation", colorSlider(develop.color.saturation.value_or(0), LuminarGradient::saturationColors())}}),
+      effect("MIPLVibranceEffect",
+             {{"Vibrance", colorSlider(develop.color.vibrance.value_or(0), LuminarGradient::saturationColors())}}),
+      effect("MIPLRemoveColorCastEffect", {{"Amount", namedSlider(0, "Remove Color Cast")},
+                                           {"Color", removalColorParameter()},
+                                           {"RemovalMethod", LuminarEffectParameter::methodParameter()}}),
+      std::move(channels), std::move(hueShift)};
 }
 
 LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models) {
+  using BW = BWChannelsAdjustmentSubLayer;
   std::map<std::string, LuminarEffectParameter> parameters;
-  const std::pair<ColorMixColor, const char*> channels[] = {
-      {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
-      {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
   auto mix = develop.bwChannelMixer.bwColorMix;
   const auto& second = develop.bwChannelMixer.altColorMix;
   // The mix is the pair's prediction; one that fails keeps the source's channels (the second mix
@@ -474,11 +557,41 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
                         std::string("The black-and-white mix model failed, the mix is kept: ") + error.what());
     }
   }
-  for (const auto& [color, name] : channels) {
-    parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
-    parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
+  LuminarEffectTabGroupList tabs{
+      "BWTabGroups", {{std::nullopt, "Luminance", {}, std::nullopt}, {std::nullopt, "Saturation", {}, std::nullopt}}};
+  for (const auto color : BW::allColors()) {
+    tabs.TabGroups[0].Parameters.push_back(BW::key(color, "l"));
+    tabs.TabGroups[1].Parameters.push_back(BW::key(color, "s"));
   }
-  return effect("MIPLBWChannels_v1_Effect", std::move(parameters));
+  auto bw = effect("MIPLBWChannels_v1_Effect");
+  bw.Groups = std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}};
+  bw.ExtendedTabGroups = std::vector<LuminarEffectTabGroupList>{std::move(tabs)};
+  // Without a mix of its own (another application's black and white) the sliders are left out.
+  if (!mix) return bw;
+  LuminarEffectParameter apply;
+  apply.hidden = true;
+  apply.name = "Convert to B&W";
+  apply.optionalDataType = 0;
+  apply.value = 10;
+  apply.discreteValues = std::vector<std::string>{"Yes", "No"};
+  apply.type = "ToggleButton";
+  parameters["Apply"] = std::move(apply);
+  for (const auto color : BW::allColors()) {
+    // Luminar's violet channel is the mixes' magenta.
+    const auto channel = color == BW::BWChannelColors::Red      ? ColorMixColor::red
+                         : color == BW::BWChannelColors::Yellow ? ColorMixColor::yellow
+                         : color == BW::BWChannelColors::Green  ? ColorMixColor::green
+                         : color == BW::BWChannelColors::Cyan   ? ColorMixColor::cyan
+                         : color == BW::BWChannelColors::Blue   ? ColorMixColor::blue
+                                                                : ColorMixColor::magenta;
+    const auto luminance = BW::key(color, "l");
+    const auto saturation = BW::key(color, "s");
+    parameters[luminance] = LuminarEffectParameter::bwChannelParameter(*BW::parameter(luminance), mix->value(channel));
+    parameters[saturation] =
+        LuminarEffectParameter::bwChannelParameter(*BW::parameter(saturation), second ? second->value(channel) : 0);
+  }
+  bw.Parameters = std::move(parameters);
+  return bw;
 }
 
 }  // namespace luminar_detail
@@ -489,11 +602,11 @@ using namespace luminar_detail;
 
 LuminarLayerState developLayer(const ImageAdjustmentStack& stack,
                                const std::optional<PhotoDevelopmentAdjustment>& develop, const std::string& canvas,
-                               const MLModelContext* models) {
+                               const MLModelContext* models, const CCT* cct) {
   auto lens = layer("Lens & Geometry", "LensCorrectionAdjustmentSubLayer", canvas);
   lens.effectsArray = std::vector<LuminarEffect>{effect("MIPLLensCorrectionEffect")};
   auto light = layer("Light", luminar_layers::kDevelopSubLayer, canvas);
-  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models)};
+  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models, cct)};
   light.subLayersStates = lightSubLayers(develop, canvas, models);
 
   auto developLayer = layer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
@@ -613,10 +726,10 @@ Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustme
 
 LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& imagePath,
                                                             const ImageAdjustmentStack& stack,
-                                                            const MLModelContext* models) {
+                                                            const MLModelContext* models, const CCT* cct) {
   const std::string canvas = canvasText(stack);
   const auto develop = stack.developAdjustment();
-  std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas, models)};
+  std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas, models, cct)};
   if (develop && (isSet(develop->color.saturation) || isSet(develop->color.vibrance))) {
     auto color = layer("Color", luminar_layers::kExtendedColor, canvas);
     color.isEffectsLayerState = true;
@@ -653,7 +766,8 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
                                                const LuminarResourcePlacement* resources,
                                                std::vector<LuminarResourceToCopy>* files,
                                                std::optional<std::int64_t> fileRotation,
-                                               std::optional<core::CGSize> fileSize, const MLModelContext* models) {
+                                               std::optional<core::CGSize> fileSize, const MLModelContext* models,
+                                               const CCT* cct) {
   Luminar4State state;
   state.stateId = platform::randomUUIDText();
   state.activeLayerIndex = 0;
@@ -661,7 +775,7 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "4.3.3"};
   state.cropDescription = luminarCropInfo(stack, fileSize);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
-  state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack, models)};
+  state.layers = std::vector<LuminarLayerState>{mainLayerState(imagePath, stack, models, cct)};
   if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack); luminar && resources) {
     std::vector<LuminarResourceToCopy> named;
     auto& main = state.layers->front();
@@ -675,7 +789,8 @@ Luminar4State Luminar4LayerStateFactory::state(const std::string& imagePath, con
 
 std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
     const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources,
-    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models) {
+    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models,
+    const CCT* cct) {
   std::vector<Luminar4WritableState> states;
   const auto summary = adjustmentSummary(version, fileRotation);
   const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
@@ -685,7 +800,7 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(
                        const LuminarResourcePlacement* placement = nullptr) {
     Luminar4WritableState written;
     std::vector<LuminarResourceToCopy> files;
-    written.state = state(imagePath, from, placement, &files, fileRotation, fileSize, models);
+    written.state = state(imagePath, from, placement, &files, fileRotation, fileSize, models, cct);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._isOriginal = original;

@@ -17,6 +17,7 @@ namespace tremoline::kit {
 
 class ImageAdjustmentStack;
 class MLModelContext;
+struct CCT;
 struct LuminarResourcePlacement;
 
 /// A file a state needs beside it in the catalog's History/resources folder.
@@ -115,23 +116,24 @@ class Luminar4LayerStateFactory {
   /// With `models`, the develop values are the pair's predictions where it has them.
   /// With `resources`, a Luminar source's skies are written too, and their textures listed.
   /// (Luminar AI histories come from LuminarAILayerStateFactory.)
-  /// `fileRotation` as for `luminarStateOrientation`.
+  /// `fileRotation` as for `luminarStateOrientation`; `cct`, the master's as-shot white balance.
   static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
                                                            const VersionDefinition& version,
                                                            const LuminarResourcePlacement* resources = nullptr,
                                                            std::optional<std::int64_t> fileRotation = std::nullopt,
                                                            std::optional<core::CGSize> fileSize = std::nullopt,
-                                                           const MLModelContext* models = nullptr);
+                                                           const MLModelContext* models = nullptr,
+                                                           const CCT* cct = nullptr);
   /// A whole state document for one stack; with `resources`, its skies and their files in `files`.
   static Luminar4State state(const std::string& imagePath, const ImageAdjustmentStack& stack,
                              const LuminarResourcePlacement* resources = nullptr,
                              std::vector<LuminarResourceToCopy>* files = nullptr,
                              std::optional<std::int64_t> fileRotation = std::nullopt,
                              std::optional<core::CGSize> fileSize = std::nullopt,
-                             const MLModelContext* models = nullptr);
+                             const MLModelContext* models = nullptr, const CCT* cct = nullptr);
   /// The image layer and its develop, colour, landscape and black-and-white sub-layers.
   static LuminarLayerState mainLayerState(const std::string& imagePath, const ImageAdjustmentStack& stack,
-                                          const MLModelContext* models = nullptr);
+                                          const MLModelContext* models = nullptr, const CCT* cct = nullptr);
 };
 
 }  // namespace tremoline::kit

@@ -193,7 +193,7 @@ std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const Lum
 // ---- the develop-derived layers ----
 
 LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
-                                                           const MLModelContext* models) {
+                                                           const MLModelContext* models, const CCT* cct) {
   const std::string canvas = canvasText(stack);
   const auto develop = stack.developAdjustment();
   auto optics = aiLayer("Optics", "LensCorrectionAdjustmentSubLayer", canvas);
@@ -208,7 +208,7 @@ LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustment
   }
   auto light = aiLayer("Light", luminar_layers::kDevelopSubLayer, canvas);
   light.isEffectsLayerState = true;
-  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models)};
+  light.effectsArray = std::vector<LuminarEffect>{developEffect(stack, develop, models, cct)};
   light.subLayersStates = lightSubLayers(develop, canvas, models);
   auto top = aiLayer("Develop Layer", luminar_layers::kDevelopLayer, canvas);
   top.hidden = !(develop && hasActiveGroups(*develop));
@@ -324,11 +324,11 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
                                                         const std::optional<std::vector<L>>& restrictToNativeLayers,
                                                         const LuminarResourcePlacement* resources,
                                                         std::vector<LuminarResourceToCopy>* files,
-                                                        const MLModelContext* models) {
+                                                        const MLModelContext* models, const CCT* cct) {
   const std::string canvas = canvasText(stack);
   auto main = aiLayer(std::filesystem::path(imagePath).filename().string(), std::nullopt, canvas);
   main.texturePath = imagePath;
-  std::vector<LuminarLayerState> children{developLayer(stack, models)};
+  std::vector<LuminarLayerState> children{developLayer(stack, models, cct)};
   const auto develop = stack.developAdjustment();
   const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
   const auto written = [&](L identifier) {
@@ -373,13 +373,11 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
   return main;
 }
 
-Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, const std::string& imagePath,
-                                                const ImageAdjustmentStack& stack,
-                                                const std::optional<std::vector<L>>& restrictToNativeLayers,
-                                                const LuminarResourcePlacement* resources,
-                                                std::vector<LuminarResourceToCopy>* files,
-                                                std::optional<std::int64_t> fileRotation,
-                                                std::optional<core::CGSize> fileSize, const MLModelContext* models) {
+Luminar4State LuminarAILayerStateFactory::state(
+    const std::string& stateId, const std::string& imagePath, const ImageAdjustmentStack& stack,
+    const std::optional<std::vector<L>>& restrictToNativeLayers, const LuminarResourcePlacement* resources,
+    std::vector<LuminarResourceToCopy>* files, std::optional<std::int64_t> fileRotation,
+    std::optional<core::CGSize> fileSize, const MLModelContext* models, const CCT* cct) {
   Luminar4State state;
   state.stateId = stateId;
   state.activeLayerIndex = 0;
@@ -387,8 +385,8 @@ Luminar4State LuminarAILayerStateFactory::state(const std::string& stateId, cons
   state.creationInfo = LuminarStateCreationInfo{"Unknown", "Mac", "1.5.2"};
   state.cropDescription = luminarCropInfo(stack, fileSize);
   state.kMPHistoryDictionaryOrientationKey = luminarStateOrientation(stack, fileRotation);
-  state.layers =
-      std::vector<LuminarLayerState>{mainLayer(imagePath, stack, restrictToNativeLayers, resources, files, models)};
+  state.layers = std::vector<LuminarLayerState>{
+      mainLayer(imagePath, stack, restrictToNativeLayers, resources, files, models, cct)};
   return state;
 }
 
@@ -411,7 +409,8 @@ std::optional<std::vector<std::vector<LayerStateIdentifier>>> LuminarAILayerStat
 
 std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     const std::string& imagePath, const VersionDefinition& version, const LuminarResourcePlacement* resources,
-    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models) {
+    std::optional<std::int64_t> fileRotation, std::optional<core::CGSize> fileSize, const MLModelContext* models,
+    const CCT* cct) {
   std::vector<LuminarAIWritableState> states;
   const auto summary = Luminar4LayerStateFactory::adjustmentSummary(version, fileRotation);
   const auto stack = version.adjustments() ? version.adjustments() : geometryAdjustmentStack(version);
@@ -422,7 +421,7 @@ std::vector<LuminarAIWritableState> LuminarAILayerStateFactory::writableStates(
     LuminarAIWritableState written;
     std::vector<LuminarResourceToCopy> files;
     written.state = state(platform::randomUUIDText(), imagePath, from, restriction, resources, &files, fileRotation,
-                          fileSize, models);
+                          fileSize, models, cct);
     if (!files.empty()) written._resources = std::move(files);
     written._fileUUID = platform::randomUUIDText();
     written._stateName = name;

@@ -16,6 +16,7 @@ namespace tremoline::kit {
 
 class ImageAdjustmentStack;
 class MLModelContext;
+struct CCT;
 class LuminarImageAdjustmentStack;
 class LuminarNativeAdjustment;
 struct LuminarResourcePlacement;
@@ -45,7 +46,8 @@ class LuminarAILayerStateFactory {
                                                             const LuminarResourcePlacement* resources = nullptr,
                                                             std::optional<std::int64_t> fileRotation = std::nullopt,
                                                             std::optional<core::CGSize> fileSize = std::nullopt,
-                                                            const MLModelContext* models = nullptr);
+                                                            const MLModelContext* models = nullptr,
+                                                            const CCT* cct = nullptr);
   /// A whole state for one stack; `restrictToNativeLayers` limits the Luminar-only tools written
   /// (none: all of them); the textures of its skies go into `files`.
   static Luminar4State state(const std::string& stateId, const std::string& imagePath,
@@ -55,20 +57,22 @@ class LuminarAILayerStateFactory {
                              std::vector<LuminarResourceToCopy>* files = nullptr,
                              std::optional<std::int64_t> fileRotation = std::nullopt,
                              std::optional<core::CGSize> fileSize = std::nullopt,
-                             const MLModelContext* models = nullptr);
+                             const MLModelContext* models = nullptr, const CCT* cct = nullptr);
   /// The image layer and its sub-layers: develop, colour, landscape, black and white, the tools.
   static LuminarLayerState mainLayer(const std::string& imagePath, const ImageAdjustmentStack& stack,
                                      const std::optional<std::vector<LayerStateIdentifier>>& restrictToNativeLayers,
                                      const LuminarResourcePlacement* resources = nullptr,
                                      std::vector<LuminarResourceToCopy>* files = nullptr,
-                                     const MLModelContext* models = nullptr);
+                                     const MLModelContext* models = nullptr, const CCT* cct = nullptr);
   /// The growing lists of the stack's tools, one per tool state; none when it carries no tools. A
   /// sky whose texture `resources` cannot take is no tool of the history.
   static std::optional<std::vector<std::vector<LayerStateIdentifier>>> nativeAdjustmentPrefixes(
       const LuminarImageAdjustmentStack& stack, const LuminarResourcePlacement* resources = nullptr);
 
-  /// With `models`, the develop values are the pair's predictions where it has them.
-  static LuminarLayerState developLayer(const ImageAdjustmentStack& stack, const MLModelContext* models = nullptr);
+  /// With `models`, the develop values are the pair's predictions where it has them; `cct` is the
+  /// master's as-shot white balance.
+  static LuminarLayerState developLayer(const ImageAdjustmentStack& stack, const MLModelContext* models = nullptr,
+                                        const CCT* cct = nullptr);
   static LuminarLayerState extendedColorLayer(const ImageAdjustmentStack& stack);
   static LuminarLayerState landscapeEnhancerLayer(const ImageAdjustmentStack& stack);
   static LuminarLayerState bwChannelsLayer(const ImageAdjustmentStack& stack, const MLModelContext* models = nullptr);

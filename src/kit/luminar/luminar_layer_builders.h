@@ -17,11 +17,14 @@ namespace tremoline::kit {
 
 class ImageAdjustmentStack;
 class MLModelContext;
+struct CCT;
 
 namespace luminar_detail {
 
 /// A parameter holding a value and nothing else.
 LuminarEffectParameter slider(double value);
+/// A slider drawn over a colour ramp (no index), its value not filled in.
+LuminarEffectParameter colorSlider(double value, const std::vector<std::string>& colors);
 LuminarEffect effect(std::string identifier, std::map<std::string, LuminarEffectParameter> parameters = {},
                      std::string preset = {});
 /// A layer with fresh identifiers, shown at full strength, unmasked.
@@ -34,9 +37,10 @@ bool isSet(const std::optional<double>& value);
 // With `models`, the values of the builders below are the pair's predictions; a setting whose model
 // gives none, or fails, keeps its neutral value.
 
-/// The develop effect of the "Light" sub-layer: tone and white balance.
+/// The develop effect of the "Light" sub-layer: tone and white balance. A raw file's sliders are
+/// placed around the master's as-shot white balance `cct` where there is one.
 LuminarEffect developEffect(const ImageAdjustmentStack& stack, const std::optional<PhotoDevelopmentAdjustment>& develop,
-                            const MLModelContext* models = nullptr);
+                            const MLModelContext* models = nullptr, const CCT* cct = nullptr);
 /// The sub-layers inside "Light": blacks and whites, clarity, curves.
 std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopmentAdjustment>& develop,
                                               const std::string& canvas, const MLModelContext* models = nullptr);

@@ -110,17 +110,15 @@ LuminarEffectParameter luminarSkyTextureParameter(const LuminarNativeAdjustment&
   const std::string name = sky.text("textureName").value_or("");
   const std::string path = sky.text("texturePath").value_or("");
   // Luminar 4 finds the texture by the name of its copy in the catalog; the later generations by
-  // its path.
-  const std::string cached =
-      sky.appVersion() == LuminarAppVersion::luminar4 ? luminarResourceName(tool.resourcePrefix, path) : path;
-  LuminarEffectParameter texture;
-  texture.optionalDataType = 6;
-  texture.value = 0;
-  texture.optionalDataAsStringDictionary = std::map<std::string, std::string>{
-      {kLuminarTextureNameKey, name},
-      {kLuminarTextureCachedNameKey, cached},
-      {kLuminarTexturePathKey, writtenPath.value_or(path)},
-  };
+  // its path. Every generation's reader takes the path too.
+  auto texture = LuminarEffectParameter::resourceParameter(
+      std::map<std::string, std::string>{{kLuminarTextureNameKey, name}, {kLuminarTextureCachedNameKey, path}});
+  if (sky.appVersion() == LuminarAppVersion::luminar4) {
+    texture = tool.layer == L::AugmentedSkyAiAdjustmentLayer
+                  ? LuminarEffectParameter::skySFXResourceParameter(name, path)
+                  : LuminarEffectParameter::skyTextureResourceParameter(name, path);
+  }
+  (*texture.optionalDataAsStringDictionary)[kLuminarTexturePathKey] = writtenPath.value_or(path);
   return texture;
 }
 

@@ -146,15 +146,18 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   // Luminar 4 and AI write their own kinds of state; Neo gets none. What the models are asked for
   // this version without having a model is the version's shortfall.
   const MLModelContext* models = context.stateModels();
+  // The raw sliders are placed around the camera's white balance where the source knows it.
+  const auto master = coordinator.master(version.masterUuid());
+  const auto cct = master ? master->cct() : nullptr;
   ModelUsage::ItemScope asked;
   LuminarHistoryStates states;
   if (context.appVersion == LuminarAppVersion::luminar4) {
     states.luminar4 = Luminar4LayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
-                                                                fileRotation, fileSize, models);
+                                                                fileRotation, fileSize, models, cct.get());
     for (const auto& state : states.luminar4) states.all.push_back(&state);
   } else if (context.appVersion == LuminarAppVersion::luminarAI) {
     states.ai = LuminarAILayerStateFactory::writableStates(imagePath, version, source ? &placement : nullptr,
-                                                           fileRotation, fileSize, models);
+                                                           fileRotation, fileSize, models, cct.get());
     for (const auto& state : states.ai) states.all.push_back(&state);
   }
   context.recordModelShortfall(version.uuid(), asked.missingMembers());

@@ -187,9 +187,10 @@ struct WrittenValues {
 };
 WrittenValues writtenValues(const LuminarLayerState& main) {
   WrittenValues values;
+  // As Luminar shows them: exposure is stored in its steps.
   const auto take = [](std::map<std::string, double>& into, const LuminarEffect& effect) {
     for (const auto& [key, parameter] : effect.Parameters)
-      if (parameter.value) into[key] = *parameter.value;
+      if (const auto shown = parameter.scaledValue()) into[key] = *shown;
   };
   for (const auto& child : *main.subLayersStates) {
     if (child.layerIdentifier == luminar_layers::kBWChannels) take(values.bw, child.effectsArray->front());
