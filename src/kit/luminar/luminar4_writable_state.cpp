@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <tuple>
 
 #include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
@@ -424,19 +425,27 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
     clarityValue.name = "Clarity";
     clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect", {{"Clarity", clarityValue}})};
     std::map<std::string, LuminarEffectParameter> curveParameters;
-    const std::pair<const char*, const std::optional<Curve>*> channels[] = {{"R", &develop->curves.redCurve},
-                                                                            {"G", &develop->curves.greenCurve},
-                                                                            {"B", &develop->curves.blueCurve},
-                                                                            {"RGB", &develop->curves.rgbCurve}};
-    for (const auto& [key, curve] : channels) {
+    const struct {
+      const char* key;
+      const char* name;
+      const std::optional<Curve>* curve;
+    } channels[] = {{"R", "Red", &develop->curves.redCurve},
+                    {"G", "Green", &develop->curves.greenCurve},
+                    {"B", "Blue", &develop->curves.blueCurve},
+                    {"RGB", "RGB", &develop->curves.rgbCurve}};
+    for (const auto& channel : channels) {
       LuminarEffectParameter p;
-      p.name = key;
+      p.name = channel.name;
       p.value = 50;
-      p.optionalDataAsDoubleArray = curveData(*curve);
+      p.optionalDataAsDoubleArray = curveData(*channel.curve);
       p.optionalDataType = p.optionalDataAsDoubleArray ? 1 : 0;
-      curveParameters[key] = p;
+      // Luminar's history names the step after the curve: "Red: Curve Modified".
+      p.historySuffix = ": Curve Modified";
+      curveParameters[channel.key] = p;
     }
-    curves.effectsArray = std::vector<LuminarEffect>{effect("MIPLCurveEffect", std::move(curveParameters))};
+    auto curveEffect = effect("MIPLCurveEffect", std::move(curveParameters));
+    curveEffect.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"RGB", "R", "G", "B"}}};
+    curves.effectsArray = std::vector<LuminarEffect>{std::move(curveEffect)};
     curves.enabled = develop->curves.isEnabled;
   } else {
     blacksWhites.effectsArray = std::vector<LuminarEffect>{effect("MIPLBlackWhiteEffect")};
@@ -457,9 +466,10 @@ std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment
 
 LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models) {
   std::map<std::string, LuminarEffectParameter> parameters;
-  const std::pair<ColorMixColor, const char*> channels[] = {
-      {ColorMixColor::red, "Red"},   {ColorMixColor::yellow, "Yellow"}, {ColorMixColor::green, "Green"},
-      {ColorMixColor::cyan, "Cyan"}, {ColorMixColor::blue, "Blue"},     {ColorMixColor::magenta, "Violet"}};
+  const std::tuple<ColorMixColor, const char*, const char*, const char*> channels[] = {
+      {ColorMixColor::red, "Red", "Red", "#ff0000"},       {ColorMixColor::yellow, "Yellow", "Yellow", "#fcff00"},
+      {ColorMixColor::green, "Green", "Green", "#00ff10"}, {ColorMixColor::cyan, "Cyan", "Cyan", "#00fff6"},
+      {ColorMixColor::blue, "Blue", "Blue", "#004dff"},    {ColorMixColor::magenta, "Violet", "Magenta", "#ff00c3"}};
   auto mix = develop.bwChannelMixer.bwColorMix;
   const auto& second = develop.bwChannelMixer.altColorMix;
   // The mix is the pair's prediction; one that fails keeps the source's channels (the second mix
@@ -474,11 +484,41 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
                         std::string("The black-and-white mix model failed, the mix is kept: ") + error.what());
     }
   }
-  for (const auto& [color, name] : channels) {
-    parameters[std::string("l") + name] = slider(mix ? mix->value(color) : 0);
-    parameters[std::string("s") + name] = slider(second ? second->value(color) : 0);
+  for (const auto& [color, key, name, ramp] : channels) {
+    // Each channel shows under its colour's name, on a ramp from grey to that colour, in the
+    // luminance or the saturation tab.
+    const auto channel = [&](double value, const char* tab) {
+      auto p = slider(value);
+      p.name = name;
+      p.gradient = LuminarGradient{std::nullopt, {"#404243", ramp}};
+      p.valueFill = false;
+      p.historyPrefix = tab;
+      return p;
+    };
+    parameters[std::string("l") + key] = channel(mix ? mix->value(color) : 0, "Luminance");
+    auto saturation = channel(second ? second->value(color) : 0, "Saturation");
+    saturation.visibleMin = 0;
+    saturation.visibleMax = 200;
+    parameters[std::string("s") + key] = std::move(saturation);
   }
-  return effect("MIPLBWChannels_v1_Effect", std::move(parameters));
+  auto apply = slider(10);
+  apply.hidden = true;
+  apply.name = "Convert to B&W";
+  apply.discreteValues = std::vector<std::string>{"Yes", "No"};
+  apply.type = "ToggleButton";
+  parameters["Apply"] = std::move(apply);
+  auto bw = effect("MIPLBWChannels_v1_Effect", std::move(parameters));
+  bw.Groups = std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}};
+  const auto tab = [](const char* name, const char* prefix) {
+    LuminarEffectTabGroup group;
+    group.Name = name;
+    for (const char* key : {"Red", "Yellow", "Green", "Cyan", "Blue", "Violet"})
+      group.Parameters.push_back(std::string(prefix) + key);
+    return group;
+  };
+  bw.ExtendedTabGroups =
+      std::vector<LuminarEffectTabGroupList>{{"BWTabGroups", {tab("Luminance", "l"), tab("Saturation", "s")}}};
+  return bw;
 }
 
 }  // namespace luminar_detail
