@@ -672,10 +672,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (const auto usage = context.modelUsage())
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
   // What the library cannot hold is reported per item from the capability table by the run; the
-  // note says so once for the library.
+  // note says so once for the library. It is information, not a loss: a run that lost nothing
+  // stays one.
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
+                  CatalogCreatorIssueSubCategory::info(text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
   endState();
   if (observable.onCompleted) observable.onCompleted();
