@@ -419,8 +419,19 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
     const ModelInputs in(*develop);
     const double blacks = in.range(models, "blacks", &DynamicRangeMLModel::predictBlacks, in.blacks);
     const double whites = in.range(models, "whites", &DynamicRangeMLModel::predictWhites, in.whites);
-    blacksWhites.effectsArray = std::vector<LuminarEffect>{
-        effect("MIPLBlackWhiteEffect", {{"Blacks", slider(blacks)}, {"Whites", slider(whites)}})};
+    // Both sliders on the neutral ramp, set apart from the tone sliders above them by a separator.
+    const auto neutral = [](double value) {
+      auto p = slider(value);
+      p.gradient = LuminarGradient{std::nullopt, LuminarGradient::neutralColors()};
+      p.valueFill = false;
+      return p;
+    };
+    LuminarEffectParameter separator;
+    separator.name = "separator";
+    auto blackWhite = effect("MIPLBlackWhiteEffect",
+                             {{"Blacks", neutral(blacks)}, {"Whites", neutral(whites)}, {"Separator", separator}});
+    blackWhite.AdvancedGroups = std::vector<LuminarEffectParameterGroup>{{{"Whites", "Blacks", "Separator"}}};
+    blacksWhites.effectsArray = std::vector<LuminarEffect>{std::move(blackWhite)};
     auto clarityValue = slider(develop->effects.clarity.value_or(0));
     clarityValue.name = "Clarity";
     clarity.effectsArray = std::vector<LuminarEffect>{effect("MIPLClarityEffect", {{"Clarity", clarityValue}})};

@@ -285,6 +285,7 @@ TEST(Luminar4States, ParametersCarryTheNamesLuminarShowsThemUnder) {
       {"MIPLRemoveColorCastEffect", "RemovalMethod", "Method", true},
       {"MIPLRemoveColorCastEffect", "Color", std::nullopt, true},
       {"MIPLHueShiftEffect", "Hue", "Hue Shift", false},
+      {"MIPLBlackWhiteEffect", "Separator", "separator", false},
       {"MIPLCurveEffect", "R", "Red", false, std::nullopt, ": Curve Modified"},
       {"MIPLCurveEffect", "RGB", "RGB", false, std::nullopt, ": Curve Modified"},
       {"MIPLBWChannels_v1_Effect", "Apply", "Convert to B&W", true},
