@@ -823,7 +823,10 @@ FilesSize ApertureCatalogHelper::masterFilesSize() {
         (integerOf(row, "fileIsReference").value_or(0) != 0 ? size.referenced : size.managed) = bytes;
       });
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // The sizes stay 0: the summary shows them unknown rather than wrong, and says why here.
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the file size for type 'IMGT' of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + localizedDescriptionOf(error));
   }
   return size;
 }

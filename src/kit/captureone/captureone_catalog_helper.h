@@ -323,6 +323,10 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::int64_t> pk_;
   std::int64_t dbVersion_ = 0;
   std::optional<std::string> appVersion_;
+  /// Why the last read of the variants (of the stills, of the movies) failed; empty after a read
+  /// that did not.
+  std::string versionsReadFailure_;
+  std::string videoVersionsReadFailure_;
   std::int64_t pkOfRoot_ = 0;
   std::int64_t pkOfImportSessionRoot_ = 0;
   std::int64_t pkOfCaptureSessionRoot_ = 0;

@@ -238,8 +238,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       std::string("Unexpected error while building the versions map: ") + error.what());
+    versionsReadFailure_ = error.what();
     return false;
   }
+  versionsReadFailure_.clear();
   // A cancelled read is dropped: the next request reads again.
   if (cancelled) return false;
   completeProgress(ProgressScope::versionScanning);
@@ -252,6 +254,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
 std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   std::lock_guard lock(mutex_);
   if (!versionMap_) readVersions(nullptr);
+  // The identifiers are those of the variants read: a caller counting them is told they are none.
+  if (!versionMap_ && !versionsReadFailure_.empty()) {
+    TREMOLINE_KIT_LOG(LogLevel::severe,
+                      catalogFailureMessage("Unable to compute the list of versions  of the CaptureOne catalog '",
+                                            versionsReadFailure_));
+  }
   std::set<std::string> ids;
   if (versionMap_) {
     for (const auto& [uuid, version] : *versionMap_) ids.insert(uuid);
@@ -344,8 +352,10 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       std::string("Unexpected error while building the video versions: ") + error.what());
+    videoVersionsReadFailure_ = error.what();
     return false;
   }
+  videoVersionsReadFailure_.clear();
   if (cancelled) return false;
   videoVersionMap_ = std::move(byId);
   videoVersionsForMasterMap_ = std::move(byMaster);
@@ -356,6 +366,12 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
 std::set<std::string> CaptureOneCatalogHelper::videoVersionIds() {
   std::lock_guard lock(mutex_);
   if (!videoVersionMap_) readVideoVersions(nullptr);
+  if (!videoVersionMap_ && !videoVersionsReadFailure_.empty()) {
+    TREMOLINE_KIT_LOG(
+        LogLevel::severe,
+        catalogFailureMessage("Unable to compute the list of Video's Versions  of the CaptureOne catalog '",
+                              videoVersionsReadFailure_));
+  }
   std::set<std::string> ids;
   if (videoVersionMap_) {
     for (const auto& [uuid, version] : *videoVersionMap_) ids.insert(uuid);

@@ -5,6 +5,7 @@
 
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
+#include "kit/adjustments/number_text.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -98,10 +99,20 @@ std::string md5(const std::string& text) { return platform::Digest::hexOf(platfo
 }  // namespace
 
 std::string LuminarImageAdjustmentStack::description() const {
-  std::string text = "Luminar state " + stateId + " origin " + std::string(rawValue(origin_));
+  using adjustments_detail::shortest;
+  std::string text = "StateId: " + stateId;
+  text += "\nOriginal Size : [\u2194\uFE0E:" + shortest(originalImageSize_.width) +
+          " \u2195\uFE0E:" + shortest(originalImageSize_.height);
+  if (originalImageRotation_ != 0) text += " rot90:" + std::to_string(originalImageRotation_);
+  text += "]";
+  text += std::string("\nOriginal File is RAW : ") + (originalImageIsRaw_ ? "Yes" : "No");
   text += "\nCrop : " + (cropAdjustment_ ? cropAdjustment_->description() : "none");
   text += "\nStraighten : " + (straightenAdjustment_ ? straightenAdjustment_->description() : "none");
-  text += "\nDevelop Adj: " + (developAdjustment_ ? developAdjustment_->description() : "none");
+  text += "\nFlip : " + (flipAdjustment_ ? flipAdjustment_->description() : "none");
+  text += "\nDevelop Adj: " + (developAdjustment_ ? developAdjustment_->description() : " none");
+  // A Luminar state holds no local or red-eye corrections of ours.
+  text += "\nLocal Adj: none";
+  text += "\nRedEye Adj: none";
   text += "\nNative Adj: ";
   if (!nativeAdjustments) return text + "None";
   bool first = true;

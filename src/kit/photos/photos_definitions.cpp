@@ -476,6 +476,10 @@ std::string NewApplePhotosFaceDefinition::description() const {
          " email=Unset";
 }
 
+std::string NewApplePhotosFaceDefinition::debugDescription() const {
+  return "New Apple Photos Face: name=" + name_ + " full name=" + fullName_.value_or("Unset") + " email=Unset";
+}
+
 std::string NewApplePhotosDetectedFace::description() const {
   const auto r = orientedRect();
   char text[160];

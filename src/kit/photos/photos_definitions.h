@@ -446,6 +446,8 @@ class NewApplePhotosFaceDefinition final : public FaceDefinition {
   std::string uuid() const override { return uuid_; }
   std::string name() const override { return name_; }
   std::string description() const override;
+  /// The description without the identifier.
+  std::string debugDescription() const override;
   std::int64_t modelId() const { return modelId_; }
   const std::optional<std::string>& fullName() const { return fullName_; }
 

@@ -143,6 +143,13 @@ TEST(CaptureOneLogTexts, ReadsThatFailAreLoggedInTheReadersWords) {
   tests::TemporaryFolder folder;
   const auto reader = readerWithout(folder.path(), {"ZIMAGE"});
   ASSERT_TRUE(reader);
+  // Its images read, then its variants lost.
+  const auto variantless = CaptureOneCatalogHelper::make(
+      testing::writeGoldenCaptureOneCatalog(folder.path() / "v", 1600, false).string(), {});
+  ASSERT_TRUE(variantless && variantless->load(CatalogLoadingHint::standard) && variantless->databaseUrl());
+  ASSERT_FALSE(variantless->masters(nullptr).empty());
+  variantless->videos(nullptr);
+  core::db::Database(*variantless->databaseUrl()).execute("ALTER TABLE ZVARIANT RENAME TO ZVARIANT_GONE");
 
   // A package whose database is no SQLite file: the opener says so when it first needs it.
   const auto broken = folder.path() / "Broken.cocatalog";
@@ -161,6 +168,12 @@ TEST(CaptureOneLogTexts, ReadsThatFailAreLoggedInTheReadersWords) {
   } cases[] = {
       {"videos", [&] { reader->videos(nullptr); }, LogLevel::error,
        "Error while getting the videos of C1 catalog " + reader->catalogFileName() + " : "},
+      {"version ids", [&] { EXPECT_TRUE(variantless->versionIds().empty()); }, LogLevel::severe,
+       "Unable to compute the list of versions  of the CaptureOne catalog '" + variantless->catalogFileName() +
+           "' : no such table: ZVARIANT"},
+      {"video version ids", [&] { EXPECT_TRUE(variantless->videoVersionIds().empty()); }, LogLevel::severe,
+       "Unable to compute the list of Video's Versions  of the CaptureOne catalog '" + variantless->catalogFileName() +
+           "' : no such table: ZVARIANT"},
       {"opener", [&] { EXPECT_FALSE(opener->lookupVariantId("A1B2")); }, LogLevel::error,
        "Failed to open the database for C1 catalog at " + *brokenDatabase + " in the CatalogOpener. Error is: "},
   };

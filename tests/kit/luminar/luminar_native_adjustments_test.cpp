@@ -558,8 +558,9 @@ TEST(LuminarNativeAdjustments, NeoSkiesNameTheirTextureByOneText) {
       ASSERT_TRUE(value->resourcesToCopy());
       EXPECT_EQ(value->resourcesToCopy()->front().originalPath, c.expected->second);
     }
-    if (c.expected) { 
-      EXPECT_EQ(stack.nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35) << c.text; }
+    if (c.expected) {
+      EXPECT_EQ(stack.nativeAdjustments->at(L::SkyReplacementAiAdjustmentLayer)->number("horizon"), 35) << c.text;
+    }
   }
   // A number kept as type 0 optional data stays a number: only a sky's texture is a map.
   LuminarNeoToolSpec grain;
@@ -657,6 +658,38 @@ TEST(LuminarNativeAdjustments, TheVersionCarriesThemBesideTheNeutralOnes) {
   EXPECT_FALSE(none.hasNativeAdjustments());
   EXPECT_FALSE(luminarResourcesToCopy(none));
   EXPECT_NE(none.description().find("\nNative Adj: None"), std::string::npos);
+}
+
+// The stack's own description: what a bug report shows of a version read from Luminar.
+TEST(LuminarNativeAdjustments, TheStackDescribesItselfLineByLine) {
+  LuminarImageAdjustmentStack plain;
+  plain.originalImageSize_ = {6000, 4000};
+  LuminarImageAdjustmentStack turned = [] {
+    LuminarImageAdjustmentStack stack;
+    stack.stateId = "S-1";
+    stack.originalImageSize_ = {6000, 4000};
+    stack.originalImageRotation_ = 90;
+    stack.originalImageIsRaw_ = true;
+    StraightenAdjustment straighten;
+    straighten.rotation = 1.5;
+    stack.straightenAdjustment_ = straighten;
+    return stack;
+  }();
+  const struct {
+    const char* name;
+    const LuminarImageAdjustmentStack& stack;
+    std::string text;
+  } cases[] = {
+      {"without a state", plain,
+       "StateId: __NO_STATE_ID__\nOriginal Size : [\u2194\uFE0E:6000.0 \u2195\uFE0E:4000.0]\nOriginal File is RAW : "
+       "No\nCrop : none\nStraighten : none\nFlip : none\nDevelop Adj:  none\nLocal Adj: none\nRedEye Adj: "
+       "none\nNative Adj: None"},
+      {"a turned raw file, straightened", turned,
+       "StateId: S-1\nOriginal Size : [\u2194\uFE0E:6000.0 \u2195\uFE0E:4000.0 rot90:90]\nOriginal File is RAW : "
+       "Yes\nCrop : none\nStraighten : Straighten [\u2221:1.5]\nFlip : none\nDevelop Adj:  none\nLocal Adj: "
+       "none\nRedEye Adj: none\nNative Adj: None"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.stack.description(), c.text) << c.name;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/photos/photos_definitions.h"
 #include "kit/support/kit_error.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -171,6 +172,25 @@ TEST(PhotosReaderLogTexts, ChangeCountsAreLoggedOneByOne) {
        {"Checking the changes in Apple Photos database for date ", " > Events on masters: ",
         " > Events on image adjustments: ", " > Events on albums and folders: ", " > Events on asset keywords: "})
     EXPECT_TRUE(log.has(LogLevel::debug, text)) << text << "\n" << log.all();
+}
+
+// A person's texts: the description names the record, the debug description only the person.
+TEST(PhotosReaderLogTexts, PeopleDescribeThemselves) {
+  const struct {
+    std::optional<std::string> fullName;
+    const char* description;
+    const char* debugDescription;
+  } cases[] = {
+      {"Anna Berg", "New Apple Photos Face: uuid=P-1 name=Anna full name=Anna Berg email=Unset",
+       "New Apple Photos Face: name=Anna full name=Anna Berg email=Unset"},
+      {std::nullopt, "New Apple Photos Face: uuid=P-1 name=Anna full name=Unset email=Unset",
+       "New Apple Photos Face: name=Anna full name=Unset email=Unset"},
+  };
+  for (const auto& c : cases) {
+    const NewApplePhotosFaceDefinition person(7, "P-1", "Anna", c.fullName);
+    EXPECT_EQ(person.description(), c.description);
+    EXPECT_EQ(person.debugDescription(), c.debugDescription);
+  }
 }
 
 }  // namespace

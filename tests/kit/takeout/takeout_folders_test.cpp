@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/support/kit_error.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -82,6 +83,30 @@ TEST(TakeoutFolders, MetadataFilesOfAFolder) {
 
   // A failed album file after a good one keeps the good one.
   EXPECT_EQ(processFolderMetadataFiles({first, noAccess}).albumMetadata->title, "First");
+}
+
+// What a metadata file loses is logged, naming the file.
+TEST(TakeoutFolders, MetadataFilesThatCannotBeTakenWholeAreLogged) {
+  tests::TemporaryFolder folder;
+  const struct {
+    const char* name;
+    const char* text;
+    platform::LogLevel level;
+    const char* line;
+  } cases[] = {
+      {"b.jpg.json", "{\"title\": \"b.jpg\", ", platform::LogLevel::error, "Could not parse json file at "},
+      {"c.jpg.json",
+       R"({"title":"c.jpg","description":"","photoTakenTime":{"timestamp":"1600000000"},"favorited":"yes"})",
+       platform::LogLevel::warning, "Left out wrongly typed members of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    testing::writeTakeoutText(path, c.text);
+    ::tremoline::testing::CapturedKitLog log;
+    processFolderMetadataFiles({path});
+    EXPECT_TRUE(log.has(c.level, c.line + path.string())) << log.all();
+  }
 }
 
 }  // namespace

@@ -671,7 +671,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       name, std::vector<CatalogObjectType>{CatalogObjectType::videoVersion, CatalogObjectType::face});
   if (const auto usage = context.modelUsage())
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-  // What the library cannot hold is reported per item from the capability table by the run.
+  // What the library cannot hold is reported per item from the capability table by the run; the
+  // note says so once for the library. It is information, not a loss: a run that lost nothing
+  // stays one.
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::info(text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -266,6 +266,8 @@ TEST(Luminar4States, ParametersCarryTheNamesLuminarShowsThemUnder) {
   develop->light.contrast = 15;
   develop->color.isEnabled = true;
   develop->color.saturation = 20;
+  develop->bwChannelMixer.isEnabled = true;
+  develop->bwChannelMixer.bwColorMix = ColorMix::full(CatalogType::lightroom(), 10, 20, 30, 40, 50, 60, 70, 80);
   edited.developAdjustment_ = std::move(develop);
   const auto written =
       platform::Plist::parse(luminarStateText(Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", edited)), "state");
@@ -276,12 +278,19 @@ TEST(Luminar4States, ParametersCarryTheNamesLuminarShowsThemUnder) {
     const char* key;
     std::optional<std::string> name;
     bool hidden;
+    std::optional<std::string> historyPrefix = std::nullopt, historySuffix = std::nullopt;
   } cases[] = {
       {"MIPLDevelopCommonEffectID", "Contrast", "Smart Contrast", false},
       {"MIPLRemoveColorCastEffect", "Amount", "Remove Color Cast", false},
       {"MIPLRemoveColorCastEffect", "RemovalMethod", "Method", true},
       {"MIPLRemoveColorCastEffect", "Color", std::nullopt, true},
       {"MIPLHueShiftEffect", "Hue", "Hue Shift", false},
+      {"MIPLBlackWhiteEffect", "Separator", "separator", false},
+      {"MIPLCurveEffect", "R", "Red", false, std::nullopt, ": Curve Modified"},
+      {"MIPLCurveEffect", "RGB", "RGB", false, std::nullopt, ": Curve Modified"},
+      {"MIPLBWChannels_v1_Effect", "Apply", "Convert to B&W", true},
+      {"MIPLBWChannels_v1_Effect", "lRed", "Red", false, "Luminance"},
+      {"MIPLBWChannels_v1_Effect", "sViolet", "Magenta", false, "Saturation"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.effect) + " " + c.key);
@@ -290,6 +299,8 @@ TEST(Luminar4States, ParametersCarryTheNamesLuminarShowsThemUnder) {
     EXPECT_EQ(p->stringValue("Name"), c.name);
     const auto* hidden = p->find("Hidden");
     EXPECT_EQ(hidden ? hidden->boolean().value_or(false) : false, c.hidden);
+    EXPECT_EQ(p->stringValue("HistoryPrefix"), c.historyPrefix);
+    EXPECT_EQ(p->stringValue("HistorySuffix"), c.historySuffix);
   }
   const auto* method = parameterOf(*layers, "MIPLRemoveColorCastEffect", "RemovalMethod")->find("DiscreteValues");
   ASSERT_TRUE(method && method->array());

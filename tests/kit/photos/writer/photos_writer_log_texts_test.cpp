@@ -143,6 +143,13 @@ TEST(PhotosWriterLogTexts, AMasterWithoutItsFileNameIsReportedAndTheStepsAreLogg
   const auto objects = outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
                                                     CatalogCreatorIssueSubCategory::missingFileInfo());
   ASSERT_EQ(objects.size(), 1u) << outcome.result->csvData().value_or("");
+  // The run ends with the note that points at the losses listed per item.
+  const auto notes = outcome.result->issueObjects(
+      CatalogCreatorIssueCategory::catalogContent,
+      CatalogCreatorIssueSubCategory::info(
+          "Apple Photos cannot hold everything a source catalog holds: this report lists, item by item, what the new "
+          "library does not have"));
+  EXPECT_EQ(notes.size(), 1u) << outcome.result->csvData().value_or("");
 }
 
 }  // namespace
