@@ -294,8 +294,8 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
           usesiCloud_ = *count > 0;
         }
       } catch (const std::exception& error) {
-        TREMOLINE_KIT_LOG(LogLevel::error, "Unable to determine if iCloud is used for the Aperture catalog '" +
-                                               catalogFileName() + "' : " + error.what());
+        TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine if iCloud is used for the Aperture catalog '" +
+                                                catalogFileName() + "' : " + localizedDescriptionOf(error));
       }
       loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
@@ -408,7 +408,7 @@ bool ApertureCatalogHelper::hasActiveCloudSynchronization() {
     return active;
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine if iCloud is used for the Aperture catalog '" +
-                                            catalogFileName() + "' : " + error.what());
+                                            catalogFileName() + "' : " + localizedDescriptionOf(error));
     return false;
   }
 }

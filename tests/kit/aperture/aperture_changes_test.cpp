@@ -220,6 +220,15 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
        "Failed to open the Faces.apdb database."},
       {"faces uncounted", false, [&] { drop("Faces.db", "RKFaceName"); }, [](ApertureCatalogHelper& r) { r.getInfo(); },
        "Failed to count the number of faces because of an error: "},
+      // The loading pass says so and goes on.
+      {"photo-stream masters uncounted", false,
+       [&] {
+         core::db::Configuration configuration;
+         configuration.openMode = core::db::OpenMode::readWrite;
+         core::db::Database(apdb("Library.apdb").string(), configuration)
+             .execute("ALTER TABLE RKMaster DROP COLUMN streamAssetId");
+       },
+       [](ApertureCatalogHelper&) {}, "Unable to determine if iCloud is used for the Aperture catalog 'Failures' : "},
       {"imports unhashed", false, [&] { drop("Library.apdb", "RKImportGroup"); },
        [](ApertureCatalogHelper& r) { r.signature(); }, "Unable to compute the import-hash of the Aperture catalog '"},
       {"a master of no known kind", false, changeLibrary([](ApertureFixture& f) {
