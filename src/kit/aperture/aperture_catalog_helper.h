@@ -163,6 +163,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
   std::vector<MasterRootFolder> videoRootFolders() override;
   std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  /// The sizes of the "VIDT" masters, totalled in the database without reading the videos.
+  FilesSize videoFilesSize() override;
   std::set<std::string> videoVersionIds() override;
   std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
   std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
@@ -261,6 +263,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                               const std::optional<std::string>& subtype, std::int64_t count);
   /// " AND ma.streamAssetId IS NULL" where photo-stream masters are left out, else nothing.
   std::string photoStreamFilter();
+  /// The referenced and managed sizes of the masters of one RKMaster type; both 0 when they
+  /// cannot be read (a severe line says why).
+  FilesSize typeFileSize(const std::string& type);
   /// Keeps the "CFBundleShortVersionString" of the bundle's Info.plist.
   void readBundleVersion();
   void buildVersions();
