@@ -812,6 +812,19 @@ std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(
   return out;
 }
 
+void ApertureCatalogHelper::addConfigurationOption(const CatalogHelperConfigurationOption& option) {
+  const bool streams = option.optionCase() == CatalogHelperConfigurationOption::Case::processPhotoStreams &&
+                       !configuration().contains(option);
+  SQLiteDatabaseCatalogHelper::addConfigurationOption(option);
+  if (!streams) return;
+  masterMap_.reset();
+  versionMap_.reset();
+  videoMap_.reset();
+  videoVersionMap_.reset();
+  stacks_.reset();
+  importMap_.reset();
+}
+
 FilesSize ApertureCatalogHelper::masterFilesSize() {
   FilesSize size;
   const auto query = std::string(kMasterSizesQuery) + photoStreamFilter() + " GROUP BY fileIsReference";

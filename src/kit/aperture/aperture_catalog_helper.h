@@ -98,6 +98,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
                                            const std::optional<std::set<std::string>>& restrictedTo) override;
   FilesSize masterFilesSize() override;
+  /// Processing photo streams changes which masters are listed: the lists read so far are dropped
+  /// and read again when next asked.
+  void addConfigurationOption(const CatalogHelperConfigurationOption& option) override;
   MasterDefinitionPtr master(const std::string& forId) override;
 
   // Import sessions.
