@@ -13,6 +13,7 @@
 
 #include "kit/folders/folders_catalog_creator.h"
 #include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -463,6 +464,49 @@ TEST(ConversionSession, MissingRootFoldersAreAskedAboutOnlyWhenMastersAreCopied)
   const auto linked = convert(referenced, std::nullopt);
   EXPECT_TRUE(linked.asked.empty());
   EXPECT_FALSE(linked.report.unanswered);
+}
+
+// An Aperture 3.6 library keeps photo-stream pictures as masters; a Lightroom Classic run asks
+// whether to take them, and only "process" brings them.
+TEST(ConversionSession, PhotoStreamMastersAreAskedAboutAndComeOnlyWhenProcessed) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f(folder.path().string(), "Streams");
+    f.setBundleVersion("3.6");
+    f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
+    tests::ApertureMasterSpec stream{"M-2", "2013/05/11/IMG_2.JPG"};
+    stream.streamAssetId = "STREAM-2";
+    f.addVersion({"V-2", f.addMaster(stream), "M-2"});
+    f.writeMasterFile("2013/05/11/IMG_1.JPG");
+    f.writeMasterFile("2013/05/11/IMG_2.JPG");
+    library = f.libraryPath();
+  }
+  const auto out = folder.path() / "out";
+  struct Case {
+    std::optional<std::string> answer;
+    SessionOutcome outcome;
+    std::int64_t masters;
+  };
+  const Case cases[] = {
+      {std::nullopt, SessionOutcome::unanswered, 0},
+      {"abort", SessionOutcome::refused, 0},
+      {"ignore", SessionOutcome::completed, 1},
+      {"process", SessionOutcome::completed, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(none)"));
+    fs::remove_all(out);
+    const auto run = convert(request(library, "lightroom", out), c.answer);
+    EXPECT_EQ(run.asked, std::vector<std::string>{"photo-streams"});
+    EXPECT_EQ(run.report.outcome, c.outcome) << run.report.message;
+    if (c.masters == 0) {
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_TRUE(run.report.result);
+    EXPECT_EQ(run.report.result->masterCount().actual, c.masters);
+  }
 }
 
 TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {

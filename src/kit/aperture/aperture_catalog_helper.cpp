@@ -294,8 +294,8 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
           usesiCloud_ = *count > 0;
         }
       } catch (const std::exception& error) {
-        TREMOLINE_KIT_LOG(LogLevel::error, "Unable to determine if iCloud is used for the Aperture catalog '" +
-                                               catalogFileName() + "' : " + error.what());
+        TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine if iCloud is used for the Aperture catalog '" +
+                                                catalogFileName() + "' : " + localizedDescriptionOf(error));
       }
       loadVolumes(db);
       if (db.hasTable("RKKeyword")) {
@@ -408,7 +408,7 @@ bool ApertureCatalogHelper::hasActiveCloudSynchronization() {
     return active;
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to determine if iCloud is used for the Aperture catalog '" +
-                                            catalogFileName() + "' : " + error.what());
+                                            catalogFileName() + "' : " + localizedDescriptionOf(error));
     return false;
   }
 }
@@ -810,6 +810,19 @@ std::vector<MasterDefinitionPtr> ApertureCatalogHelper::masters(
     out.push_back(master);
   }
   return out;
+}
+
+void ApertureCatalogHelper::addConfigurationOption(const CatalogHelperConfigurationOption& option) {
+  const bool streams = option.optionCase() == CatalogHelperConfigurationOption::Case::processPhotoStreams &&
+                       !configuration().contains(option);
+  SQLiteDatabaseCatalogHelper::addConfigurationOption(option);
+  if (!streams) return;
+  masterMap_.reset();
+  versionMap_.reset();
+  videoMap_.reset();
+  videoVersionMap_.reset();
+  stacks_.reset();
+  importMap_.reset();
 }
 
 FilesSize ApertureCatalogHelper::masterFilesSize() {

@@ -98,6 +98,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
                                            const std::optional<std::set<std::string>>& restrictedTo) override;
   FilesSize masterFilesSize() override;
+  /// Processing photo streams changes which masters are listed: the lists read so far are dropped
+  /// and read again when next asked.
+  void addConfigurationOption(const CatalogHelperConfigurationOption& option) override;
   MasterDefinitionPtr master(const std::string& forId) override;
 
   // Import sessions.
@@ -163,6 +166,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::vector<std::string>> videoFolders(const std::string& inFolder) override;
   std::vector<MasterRootFolder> videoRootFolders() override;
   std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) override;
+  /// The sizes of the "VIDT" masters, totalled in the database without reading the videos.
+  FilesSize videoFilesSize() override;
   std::set<std::string> videoVersionIds() override;
   std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
   std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
@@ -261,6 +266,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                               const std::optional<std::string>& subtype, std::int64_t count);
   /// " AND ma.streamAssetId IS NULL" where photo-stream masters are left out, else nothing.
   std::string photoStreamFilter();
+  /// The referenced and managed sizes of the masters of one RKMaster type; both 0 when they
+  /// cannot be read (a severe line says why).
+  FilesSize typeFileSize(const std::string& type);
   /// Keeps the "CFBundleShortVersionString" of the bundle's Info.plist.
   void readBundleVersion();
   void buildVersions();

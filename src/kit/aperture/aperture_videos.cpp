@@ -2,6 +2,7 @@
 
 #include "kit/aperture/aperture_videos.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -186,6 +187,33 @@ std::vector<VideoMasterDefinitionPtr> ApertureCatalogHelper::videos(Cancellation
   }
   return out;
 }
+
+FilesSize ApertureCatalogHelper::typeFileSize(const std::string& type) {
+  FilesSize size;
+  if (!dbQueue()) return size;
+  // Masters without an import group are counted too, as Aperture counts them.
+  const auto query = std::string(
+                         "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\nFROM RKMaster ma\n"
+                         "WHERE ma.type = ? AND ma.isInTrash=0") +
+                     photoStreamFilter() + " GROUP BY fileIsReference";
+  try {
+    read([&](Database& db) {
+      db.forEachRow(query, {type}, [&](const Row& row) {
+        const auto bytes =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, integerOf(row, "fileSize").value_or(0)));
+        (integerOf(row, "fileIsReference").value_or(0) != 0 ? size.referenced : size.managed) = bytes;
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the file size for type '" + type +
+                                            "' of the Aperture catalog '" + catalogFileName() +
+                                            "' : " + localizedDescriptionOf(error));
+    return FilesSize{};
+  }
+  return size;
+}
+
+FilesSize ApertureCatalogHelper::videoFilesSize() { return typeFileSize("VIDT"); }
 
 std::set<std::string> ApertureCatalogHelper::videoIds() {
   return allStrings(std::string(kVideoIdsQuery) + photoStreamFilter(), "uuid");

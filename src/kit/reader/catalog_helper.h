@@ -274,7 +274,8 @@ class HasVideos : public virtual CatalogHelper {
   virtual std::vector<MasterRootFolder> videoRootFolders() = 0;
   virtual std::optional<MasterRootFolder> videoRootFolder(const std::string& forVideoPath) = 0;
 
-  FilesSize videoFilesSize();
+  /// The sizes of the listed videos; a reader that can total them in its database does so.
+  virtual FilesSize videoFilesSize();
   std::vector<VideoMasterDefinitionPtr> videosWithFileName(const std::string& fileName, bool ignoringExtension);
   std::vector<VideoMasterDefinitionPtr> videosNamed(const std::string& name);
 };

@@ -229,6 +229,24 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
        },
        [](ApertureCatalogHelper& r) { EXPECT_EQ(r.masterFilesSize().managed, 0u); },
        "Unable to retrieve the file size for type 'IMGT' of the Aperture catalog 'Failures' : "},
+      // The loading pass says so and goes on.
+      {"photo-stream masters uncounted", false,
+       [&] {
+         core::db::Configuration configuration;
+         configuration.openMode = core::db::OpenMode::readWrite;
+         core::db::Database(apdb("Library.apdb").string(), configuration)
+             .execute("ALTER TABLE RKMaster DROP COLUMN streamAssetId");
+       },
+       [](ApertureCatalogHelper&) {}, "Unable to determine if iCloud is used for the Aperture catalog 'Failures' : "},
+      {"video sizes unread", false,
+       [&] {
+         core::db::Configuration configuration;
+         configuration.openMode = core::db::OpenMode::readWrite;
+         core::db::Database(apdb("Library.apdb").string(), configuration)
+             .execute("ALTER TABLE RKMaster DROP COLUMN fileSize");
+       },
+       [](ApertureCatalogHelper& r) { EXPECT_EQ(r.videoFilesSize(), FilesSize{}); },
+       "Unable to retrieve the file size for type 'VIDT' of the Aperture catalog 'Failures' : "},
       {"imports unhashed", false, [&] { drop("Library.apdb", "RKImportGroup"); },
        [](ApertureCatalogHelper& r) { r.signature(); }, "Unable to compute the import-hash of the Aperture catalog '"},
       {"a master of no known kind", false, changeLibrary([](ApertureFixture& f) {

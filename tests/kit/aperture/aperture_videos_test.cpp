@@ -181,6 +181,7 @@ TEST(AperturePhotoStreams, StreamMastersAreLeftOutFromAperture36OnUnlessAskedFor
     EXPECT_EQ(reader->videoIds(), c.videos);
     EXPECT_EQ(reader->videos(nullptr).size(), c.videos.size());
     EXPECT_EQ(reader->masterFilesSize().managed, 2048u * c.masters.size());
+    EXPECT_EQ(reader->videoFilesSize().managed, 2048u * c.videos.size());
     EXPECT_TRUE(reader->hasActiveCloudSynchronization());
     const auto info = reader->getInfo();
     ASSERT_TRUE(info && info->photoCount);
@@ -190,6 +191,46 @@ TEST(AperturePhotoStreams, StreamMastersAreLeftOutFromAperture36OnUnlessAskedFor
     ASSERT_TRUE(info->cloudUsage);
     EXPECT_EQ(info->cloudUsage->mastersToDownload, c.toDownload);
   }
+}
+
+// The sizes come from the master rows: trashed videos and photos are not counted, videos
+// outside every import group are.
+TEST(ApertureVideos, FileSizesAreTotalledByKindOfFile) {
+  tests::TemporaryFolder folder;
+  std::string library, empty;
+  {
+    ApertureFixture f(folder.path().string(), "Sizes");
+    library = f.libraryPath();
+    f.addVolume("VOL-1", "Video Disk");
+    f.addMaster({"M-PHOTO", "2014/07/01/IMG_0001.JPG"});
+    const auto video = [&](const char* uuid, std::int64_t size) {
+      ApertureMasterSpec spec{uuid, std::string("2014/07/01/") + uuid + ".MOV"};
+      spec.type = "VIDT";
+      spec.subtype = "VIDST";
+      spec.fileSize = size;
+      return spec;
+    };
+    f.addMaster(video("MOV-10", 10));
+    auto loose = video("MOV-20", 20);
+    loose.importGroupUuid.reset();
+    f.addMaster(loose);
+    auto referenced = video("MOV-5", 5);
+    referenced.fileIsReference = true;
+    referenced.fileVolumeUuid = "VOL-1";
+    f.addMaster(referenced);
+    auto trashed = video("MOV-TRASH", 1000);
+    trashed.isInTrash = true;
+    f.addMaster(trashed);
+    ApertureFixture none(folder.path().string(), "NoVideos");
+    none.addMaster({"M-1", "2014/07/01/IMG_0002.JPG"});
+    empty = none.libraryPath();
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->videoFilesSize(), (FilesSize{5, 30}));
+  auto without = ApertureCatalogHelper::make(empty, CatalogHelperConfiguration{});
+  ASSERT_TRUE(without->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(without->videoFilesSize(), FilesSize{});
 }
 
 TEST(AperturePhotoStreams, ALibraryWithoutStreamMastersUsesNoCloud) {

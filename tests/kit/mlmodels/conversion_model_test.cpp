@@ -247,6 +247,8 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
       {"AA_CO_ExposureTuri", {6500, 40, 1.5, 30}, 1.5}, {"LR_CO_ExposureTuri", {5200, -10, -0.75, 12}, -0.75},
       {"AA_LU_ExposureTuri", {6500, 40, 0.7, 30}, 0.7}, {"LR_LU_ExposureTuri", {5200, -10, -2, 12}, -2},
       {"AA_LU_TemperatureTuri", {4800, 40, 0.8}, 4800}, {"LR_LU_TemperatureTuri", {7100, -10, 0}, 7100},
+      {"LU_LR_ExposureTuri", {5600, 12, 1.35, -20}, 1.35}, {"LU_CO_ExposureTuri", {5600, 12, -0.4, 8}, -0.4},
+      {"LU_LR_TemperatureTuri", {3900, 12, 0.5}, 3900},
   };
   for (const auto& c : physical) {
     ModelHolder holder(library, c.member);
@@ -264,7 +266,10 @@ TEST(ModelLibrary, ShippedWhitePointModelsFollowThePlanckianLocus) {
                                            "AA_LU_ExposureTuri",
                                            "LR_LU_ExposureTuri",
                                            "AA_LU_TemperatureTuri",
-                                           "LR_LU_TemperatureTuri"};
+                                           "LR_LU_TemperatureTuri",
+                                           "LU_LR_ExposureTuri",
+                                           "LU_CO_ExposureTuri",
+                                           "LU_LR_TemperatureTuri"};
   for (const auto& each : allModelMembers()) {
     if (shipped.count(each.name)) continue;
     EXPECT_EQ(library->load(each.name), nullptr) << each.name;
