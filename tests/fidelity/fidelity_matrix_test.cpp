@@ -1192,31 +1192,36 @@ void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
 }
 
 // Luminar's albums stand at the top: an album is paired by its own name, without its folders, and
-// albums of one name by their members.
-void withAlbumsAtTheTop(CatalogListing& listing) {
-  for (auto& section : listing.sections) {
-    if (section.name != "albums") continue;
-    const auto base = [](const ListingRow& row) {
-      return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");
-    };
-    std::map<std::string, int> count;
-    for (const auto& row : section.rows) ++count[base(row)];
-    for (auto& row : section.rows) {
-      std::string key = base(row);
-      if (count[key] > 1) {
-        std::vector<std::string> members;
-        if (const auto* field = row.field("members"))
-          if (const auto* list = std::get_if<std::vector<std::string>>(&field->value))
-            for (const auto& id : *list) members.push_back(listing.matchKey("versions", id));
-        std::sort(members.begin(), members.end());
-        key += " [";
-        for (const auto& member : members) key += member + ";";
-        key += "]";
+// albums of one name on either side by their members (the writer's own quality albums share their
+// names with those of a library an earlier conversion wrote).
+void withAlbumsAtTheTop(CatalogListing& expected, CatalogListing& actual) {
+  const auto base = [](const ListingRow& row) {
+    return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");
+  };
+  std::map<std::string, int> count[2];
+  CatalogListing* listings[2] = {&expected, &actual};
+  for (int side = 0; side < 2; ++side)
+    if (const auto* albums = listings[side]->section("albums"))
+      for (const auto& row : albums->rows) ++count[side][base(row)];
+  for (auto* listing : listings)
+    for (auto& section : listing->sections) {
+      if (section.name != "albums") continue;
+      for (auto& row : section.rows) {
+        std::string key = base(row);
+        if (count[0][key] > 1 || count[1][key] > 1) {
+          std::vector<std::string> members;
+          if (const auto* field = row.field("members"))
+            if (const auto* list = std::get_if<std::vector<std::string>>(&field->value))
+              for (const auto& id : *list) members.push_back(listing->matchKey("versions", id));
+          std::sort(members.begin(), members.end());
+          key += " [";
+          for (const auto& member : members) key += member + ";";
+          key += "]";
+        }
+        row.matchKey = key;
+        listing->matchKeys["albums"][row.key] = key;
       }
-      row.matchKey = key;
-      listing.matchKeys["albums"][row.key] = key;
     }
-  }
 }
 
 // A project written into Luminar is an album of its own, which the run reports.
@@ -1356,18 +1361,6 @@ const std::vector<KnownFault>& knownFaults() {
       // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
       // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
       // Photos library's quality albums in Luminar.
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
       {"FolderTree",
        "Luminar4",
        {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
@@ -1380,24 +1373,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LuminarAI",
        {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "details.noiseReductionDetail",
@@ -1580,10 +1555,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     withoutReportedMissingFiles(expected, *written.result);
     withoutVideoMembers(expected);
     actual = withLuminarCopiesPaired(std::move(actual), expected);
-    for (auto* listing : {&expected, &actual}) {
-      normalizeForLuminar(*listing);
-      withAlbumsAtTheTop(*listing);
-    }
+    for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
+    withAlbumsAtTheTop(expected, actual);
   }
   // A Luminar catalog, written or read, holds a further version as a second image of its file.
   if (isLuminar(pair.destination.kind) || isLuminar(pair.source->kind)) {
