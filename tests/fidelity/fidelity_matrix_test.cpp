@@ -1327,18 +1327,6 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
       // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
       // (Photos, folder trees), where Luminar's image has the crop's size.
-      {"Photos",
-       "Luminar",
-       {"versions", "width", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "height", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "width", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "height", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
       // The fixtures' files that are no images: Luminar (our reader) knows a file's orientation and
       // size from the file, so a catalog's turn of them cannot be shown.
       {"OlderPhotos",
@@ -1381,12 +1369,6 @@ const std::vector<KnownFault>& knownFaults() {
        "LightroomClassic",
        {"versions", "details.noiseReductionRadius",
         "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
       {"CaptureOne",
        "LightroomClassic",
        {"versions", "height", "versions IMG_0002.CR3|master height: 6000 -> 3891", "IMG_0002.CR3|master"}},
@@ -1448,9 +1430,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LightroomClassic",
        {"versions", "height", "versions IMG_2.jpg|master height: 12 -> 0.8", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
   };
   return faults;
 }
