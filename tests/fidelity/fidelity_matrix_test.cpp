@@ -1274,14 +1274,9 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "blackAndWhite.mix",
         "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
         "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      // The older Photos reader gives the raw master the orientation 6 and its version the orientation
-      // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
       // A library our writer made, converted on: the destinations' own faults (most are shown by the
-      // sample library too): Luminar's crop sizes and black and white, Lightroom's crop of a
-      // straightened photo and whole tints.
+      // sample library too): Luminar's black and white, Lightroom's crop of a straightened photo and
+      // whole tints.
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "blackAndWhite.mix",
@@ -1325,30 +1320,10 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LightroomClassic",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
-      // (Photos, folder trees), where Luminar's image has the crop's size.
-      // The fixtures' files that are no images: Luminar (our reader) knows a file's orientation and
-      // size from the file, so a catalog's turn of them cannot be shown.
-      {"OlderPhotos",
-       "Luminar",
-       {"masters", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"OlderPhotos",
-       "Luminar",
-       {"masters", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"IView",
-       "Luminar",
-       {"masters", "width", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
-      {"IView",
-       "Luminar",
-       {"masters", "height", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
-      {"IView",
-       "Luminar",
-       {"versions", "rotation", "the fixture's raw file is no image: its turn is the catalog's alone",
-        "IMG_0002.CR2|"}},
       // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
-      // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
-      // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
-      // Photos library's quality albums in Luminar.
+      // A sidecar's straightened crop, kept in fractions: Luminar (as a catalog's reader) places its
+      // corner in the straightened frame, the listing of the sidecar in the unturned one, and the
+      // Capture One writer agrees with the listing; which of the two is right is not decided yet.
       {"FolderTree",
        "Luminar4",
        {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
