@@ -1274,9 +1274,11 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "blackAndWhite.mix",
         "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
         "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      // A library our writer made, converted on: the destinations' own faults (most are shown by the
-      // sample library too): Luminar's black and white, Lightroom's crop of a straightened photo and
-      // whole tints.
+      // A library our writer made, converted on. Into Luminar: the Photos writer records a straightened
+      // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
+      // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
+      // no channel mix (the listing shows none), where Luminar's layer of untouched channels reads back
+      // as one. Into Lightroom: the crop of a straightened photo and whole tints.
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "blackAndWhite.mix",
