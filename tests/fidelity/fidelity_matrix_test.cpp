@@ -1192,31 +1192,36 @@ void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
 }
 
 // Luminar's albums stand at the top: an album is paired by its own name, without its folders, and
-// albums of one name by their members.
-void withAlbumsAtTheTop(CatalogListing& listing) {
-  for (auto& section : listing.sections) {
-    if (section.name != "albums") continue;
-    const auto base = [](const ListingRow& row) {
-      return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");
-    };
-    std::map<std::string, int> count;
-    for (const auto& row : section.rows) ++count[base(row)];
-    for (auto& row : section.rows) {
-      std::string key = base(row);
-      if (count[key] > 1) {
-        std::vector<std::string> members;
-        if (const auto* field = row.field("members"))
-          if (const auto* list = std::get_if<std::vector<std::string>>(&field->value))
-            for (const auto& id : *list) members.push_back(listing.matchKey("versions", id));
-        std::sort(members.begin(), members.end());
-        key += " [";
-        for (const auto& member : members) key += member + ";";
-        key += "]";
+// albums of one name on either side by their members (the writer's own quality albums share their
+// names with those of a library an earlier conversion wrote).
+void withAlbumsAtTheTop(CatalogListing& expected, CatalogListing& actual) {
+  const auto base = [](const ListingRow& row) {
+    return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");
+  };
+  std::map<std::string, int> count[2];
+  CatalogListing* listings[2] = {&expected, &actual};
+  for (int side = 0; side < 2; ++side)
+    if (const auto* albums = listings[side]->section("albums"))
+      for (const auto& row : albums->rows) ++count[side][base(row)];
+  for (auto* listing : listings)
+    for (auto& section : listing->sections) {
+      if (section.name != "albums") continue;
+      for (auto& row : section.rows) {
+        std::string key = base(row);
+        if (count[0][key] > 1 || count[1][key] > 1) {
+          std::vector<std::string> members;
+          if (const auto* field = row.field("members"))
+            if (const auto* list = std::get_if<std::vector<std::string>>(&field->value))
+              for (const auto& id : *list) members.push_back(listing->matchKey("versions", id));
+          std::sort(members.begin(), members.end());
+          key += " [";
+          for (const auto& member : members) key += member + ";";
+          key += "]";
+        }
+        row.matchKey = key;
+        listing->matchKeys["albums"][row.key] = key;
       }
-      row.matchKey = key;
-      listing.matchKeys["albums"][row.key] = key;
     }
-  }
 }
 
 // A project written into Luminar is an album of its own, which the run reports.
@@ -1269,14 +1274,11 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "blackAndWhite.mix",
         "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
         "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      // The older Photos reader gives the raw master the orientation 6 and its version the orientation
-      // 1 (with no rotation of its own); Capture One shows a variant in its image's orientation.
-      {"OlderPhotos",
-       "CaptureOne",
-       {"versions", "orientation", "IMG_0001.CR2|master orientation: 1 -> 6", "IMG_0001.CR2|master"}},
-      // A library our writer made, converted on: the destinations' own faults (most are shown by the
-      // sample library too): Luminar's crop sizes and black and white, Lightroom's crop of a
-      // straightened photo and whole tints.
+      // A library our writer made, converted on. Into Luminar: the Photos writer records a straightened
+      // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
+      // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
+      // no channel mix (the listing shows none), where Luminar's layer of untouched channels reads back
+      // as one. Into Lightroom: the crop of a straightened photo and whole tints.
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "blackAndWhite.mix",
@@ -1320,54 +1322,10 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LightroomClassic",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      // Into Luminar, what other readers hand on: a cropped version listed at its uncropped size
-      // (Photos, folder trees), where Luminar's image has the crop's size.
-      {"Photos",
-       "Luminar",
-       {"versions", "width", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
-      {"Photos",
-       "Luminar",
-       {"versions", "height", "the Photos reader gives a cropped version its master's size", "IMG_1005.jpeg|"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "width", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
-      {"FolderTree",
-       "Luminar",
-       {"versions", "height", "the folder reader gives a cropped version its master's size", "IMG_2.jpg|"}},
-      // The fixtures' files that are no images: Luminar (our reader) knows a file's orientation and
-      // size from the file, so a catalog's turn of them cannot be shown.
-      {"OlderPhotos",
-       "Luminar",
-       {"masters", "width", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"OlderPhotos",
-       "Luminar",
-       {"masters", "height", "the fixture's files are no images; the library's sizes disagree", "IMG_0001."}},
-      {"IView",
-       "Luminar",
-       {"masters", "width", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
-      {"IView",
-       "Luminar",
-       {"masters", "height", "the fixture's raw file is no image: its turn is the catalog's alone", "IMG_0002.CR2"}},
-      {"IView",
-       "Luminar",
-       {"versions", "rotation", "the fixture's raw file is no image: its turn is the catalog's alone",
-        "IMG_0002.CR2|"}},
       // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
-      // Shown once the Capture One and Luminar writers' work met: a straightened crop kept in fractions
-      // lands one pixel apart in Luminar, the Capture One copy's turn and black-and-white mix, and the
-      // Photos library's quality albums in Luminar.
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "Luminar4",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"CaptureOneWritten",
-       "LuminarAI",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
+      // A sidecar's straightened crop, kept in fractions: Luminar (as a catalog's reader) places its
+      // corner in the straightened frame, the listing of the sidecar in the unturned one, and the
+      // Capture One writer agrees with the listing; which of the two is right is not decided yet.
       {"FolderTree",
        "Luminar4",
        {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
@@ -1380,24 +1338,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LuminarAI",
        {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Approximate Conversion: missing", "album:Approximate Conversion"}},
-      {"WrittenPhotos",
-       "LuminarNeo",
-       {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
       {"Photos",
        "LightroomClassic",
        {"versions", "details.noiseReductionDetail",
@@ -1406,12 +1346,6 @@ const std::vector<KnownFault>& knownFaults() {
        "LightroomClassic",
        {"versions", "details.noiseReductionRadius",
         "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_1005.jpeg|master height: 12 -> 9", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_1005.jpeg|master width: 16 -> 12", "IMG_1005.jpeg|master"}},
       {"CaptureOne",
        "LightroomClassic",
        {"versions", "height", "versions IMG_0002.CR3|master height: 6000 -> 3891", "IMG_0002.CR3|master"}},
@@ -1473,9 +1407,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"FolderTree",
        "LightroomClassic",
        {"versions", "height", "versions IMG_2.jpg|master height: 12 -> 0.8", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_2.jpg|master width: 16 -> 0.49999999999999994", "IMG_2.jpg|master"}},
   };
   return faults;
 }
@@ -1580,10 +1511,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     withoutReportedMissingFiles(expected, *written.result);
     withoutVideoMembers(expected);
     actual = withLuminarCopiesPaired(std::move(actual), expected);
-    for (auto* listing : {&expected, &actual}) {
-      normalizeForLuminar(*listing);
-      withAlbumsAtTheTop(*listing);
-    }
+    for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
+    withAlbumsAtTheTop(expected, actual);
   }
   // A Luminar catalog, written or read, holds a further version as a second image of its file.
   if (isLuminar(pair.destination.kind) || isLuminar(pair.source->kind)) {

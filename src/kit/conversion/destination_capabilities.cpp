@@ -101,6 +101,8 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
 // With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
 DestinationCapabilities folderTree(bool sidecars) {
   auto develop = developFields();
+  // Without its crop an edited version is shown at its master's size.
+  for (const char* field : {"width", "height"}) develop.push_back({"versions", field});
   DestinationCapabilities row{
       CatalogType::fileSystem(),
       sidecars ? "xmp" : "",
@@ -108,7 +110,7 @@ DestinationCapabilities folderTree(bool sidecars) {
       {
           {Feature::developSettings, "Develop settings of edited versions",
            "the folder writer writes no develop settings into sidecars yet: each edited version is copied as "
-           "its master",
+           "its master, at its master's size",
            develop},
           {Feature::extraVersions,
            "Versions beyond a master's own (virtual copies)",

@@ -1,9 +1,11 @@
 #include "kit/finder/finder_definitions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/util/imaging_format.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
@@ -233,6 +235,18 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
     const bool turned = isRotated(*orientation_);
     pixelWidth_ = turned ? fileHeight_ : fileWidth_;
     pixelHeight_ = turned ? fileWidth_ : fileHeight_;
+  }
+  // A cropped version is shown at its crop's size: the kept fractions of the unturned file, turned
+  // as the version is.
+  if (const auto crop = adjustments_ ? adjustments_->cropAdjustment() : std::optional<CropAdjustment>{};
+      crop && crop->isEnabled && !crop->isSyntheticFromRotation && crop->originalSize.width == 1 &&
+      crop->originalSize.height == 1 && crop->newSize.width > 0 && crop->newSize.height > 0 && fileWidth_ &&
+      fileHeight_ && *fileWidth_ > 0 && *fileHeight_ > 0) {
+    const CGFloat width = std::round(crop->newSize.width * *fileWidth_);
+    const CGFloat height = std::round(crop->newSize.height * *fileHeight_);
+    const bool turned = orientation_ && isRotated(*orientation_);
+    croppedWidth_ = turned ? height : width;
+    croppedHeight_ = turned ? width : height;
   }
   if (sidecar.captureDate) {
     if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);

@@ -127,11 +127,12 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<CGFloat> masterPixelHeight() const override { return pixelHeight_; }
   std::optional<CGFloat> masterAspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
   bool hasRawMaster() const override { return hasRawMaster_; }
-  std::optional<CGFloat> pixelWidth() const override { return pixelWidth_; }
-  std::optional<CGFloat> pixelHeight() const override { return pixelHeight_; }
+  /// The size the version is shown at: its crop's, else its master's.
+  std::optional<CGFloat> pixelWidth() const override { return croppedWidth_ ? croppedWidth_ : pixelWidth_; }
+  std::optional<CGFloat> pixelHeight() const override { return croppedHeight_ ? croppedHeight_ : pixelHeight_; }
   /// The turn of the orientation the version's metadata records (its sidecar's over its file's).
   std::optional<int> rotation() const override;
-  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth_, pixelHeight_); }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return adjustments_; }
   std::optional<std::string> thumbnailPath() const override { return thumbnailPath_; }
   std::optional<std::string> miniThumbnailPath() const override { return miniThumbnailPath_; }
@@ -178,6 +179,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;
   std::optional<CGFloat> fileWidth_, fileHeight_, pixelWidth_, pixelHeight_;
+  std::optional<CGFloat> croppedWidth_, croppedHeight_;
   std::optional<EXIF::EXIFOrientation> orientation_;
   bool hasRawMaster_ = false;
   std::optional<std::string> fullSizePreviewPath_;

@@ -121,6 +121,51 @@ TEST(SideCarVersions, ADxOFileNamedAfterAnotherImageGivesThatImageNothing) {
   EXPECT_TRUE(raw["D2"]->adjustments()->originalImageIsRaw());
 }
 
+// A sidecar's crop is the version's size: the kept fractions of the file, turned as the version is
+// shown; its master keeps the file's size, and DxO's crop (the straighten's own) changes nothing.
+TEST(SideCarVersions, ACroppedVersionHasItsCropsSize) {
+  const auto sidecar = [](const char* orientation, const char* hasCrop = "True") {
+    return std::string(
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+               "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" ") +
+           orientation + " crs:HasCrop=\"" + hasCrop +
+           "\" crs:CropTop=\"0.1\" crs:CropLeft=\"0.2\" crs:CropBottom=\"0.9\" "
+           "crs:CropRight=\"0.7\" crs:CropAngle=\"-2.25\"/></rdf:RDF></x:xmpmeta>\n";
+  };
+  struct Case {
+    const char* name;
+    std::string xmp;
+    double width, height;
+  } cases[] = {
+      {"unturned", sidecar(""), 8, 10},
+      {"turned by the sidecar", sidecar("tiff:Orientation=\"6\""), 10, 8},
+      {"no crop of its own", sidecar("", "False"), 16, 12},
+  };
+  for (const auto& c : cases) {
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_2.jpg", testing::datedJpeg("2020:01:01 10:00:00", std::nullopt, 16, 12));
+    testing::writeText(folder.path() / "IMG_2.xmp", c.xmp);
+    auto reader = readerOf(folder.path());
+    const auto versions = versionsOf(*reader, "IMG_2.jpg");
+    ASSERT_EQ(versions.size(), 1u) << c.name;
+    const auto& version = versions.begin()->second;
+    EXPECT_EQ(version->pixelWidth(), c.width) << c.name;
+    EXPECT_EQ(version->pixelHeight(), c.height) << c.name;
+    EXPECT_EQ(version->masterFileWidth(), 16) << c.name;
+    EXPECT_EQ(version->masterFileHeight(), 12) << c.name;
+  }
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "IMG_2.jpg", testing::datedJpeg("2020:01:01 10:00:00", std::nullopt, 16, 12));
+  testing::writeText(folder.path() / "IMG_2.jpg.dop", kTwoDxOVersions);
+  auto reader = readerOf(folder.path());
+  auto dxo = versionsOf(*reader, "IMG_2.jpg");
+  ASSERT_TRUE(dxo["D2"]);
+  EXPECT_EQ(dxo["D2"]->pixelWidth(), 16);
+  EXPECT_EQ(dxo["D2"]->pixelHeight(), 12);
+}
+
 TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
   tests::TemporaryFolder folder;
   testing::writeText(folder.path() / "shot.CR2", "raw bytes");

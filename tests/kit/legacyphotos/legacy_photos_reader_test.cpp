@@ -76,8 +76,8 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(raw.masterPath(), (fs::path(library) / "Masters/2019/07/14/20190714-210000/IMG_0001.CR2").string());
     EXPECT_TRUE(raw.isTrulyRaw());
     EXPECT_EQ(raw.alternateMasterUuid(), "M-JPG");
-    EXPECT_EQ(raw.pixelWidth(), 4000);
-    EXPECT_EQ(raw.pixelHeight(), 6000);
+    EXPECT_EQ(raw.pixelWidth(), 40);
+    EXPECT_EQ(raw.pixelHeight(), 60);
     EXPECT_EQ(raw.orientation(), EXIF::EXIFOrientation::RightTop);
     EXPECT_EQ(raw.importUuid(), "IMPORT-1");
     EXPECT_EQ(raw.captureDate(), dateFromReferenceSeconds(kJuly5));
@@ -103,7 +103,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_EQ(v1.copyright(), "Anna 2019") << "the TIFF copyright stands in for a missing note";
     EXPECT_EQ(v1.metadata()->favorite(), true);
     EXPECT_EQ(v1.flagStatus(), PhotoStatusFlag::picked);
-    EXPECT_EQ(v1.masterPixelWidth(), 4000);
+    EXPECT_EQ(v1.masterPixelWidth(), 40);
     EXPECT_EQ(v1.masterOrientation(), EXIF::EXIFOrientation::RightTop);
     EXPECT_EQ(v1.rotation(), 90) << "the version is shown with the row's orientation";
     EXPECT_EQ(v1.masterPath(), masters["M-JPG"]->masterPath());
@@ -111,6 +111,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     EXPECT_FALSE(versions["V-2"]->isMasterVersion());
     EXPECT_FALSE(versions["V-2"]->metadata()->title()) << "a version without a name has no title";
     EXPECT_TRUE(versions["V-RAW"]->hasRawMaster());
+    EXPECT_EQ(versions["V-RAW"]->rotation(), 90) << "the raw version is shown as its file is turned";
     EXPECT_EQ(versions["V-REF"]->masterPath(), referenced.masterPath());
     const auto& metadata = dynamic_cast<const ApplePhotosMetadataObject&>(*v1.metadata());
     EXPECT_EQ(metadata.latitude(), 47.5);
@@ -127,7 +128,7 @@ TEST_F(LegacyPhotosLibrary, ReadsMastersVersionsAndSessionsWithoutTouchingTheLib
     // The position is the version's own: the stored image properties carry none.
     EXPECT_EQ(exif.gps.signedLatitude(), 47.5);
     EXPECT_EQ(exif.gps.signedLongitude(), -122.25);
-    EXPECT_EQ(exif.image.pixelWidth, 6000);
+    EXPECT_EQ(exif.image.pixelWidth, 60);
     // 0x19: auto mode, fired, no return detection (the EXIF standard's bit order).
     EXPECT_TRUE(exif.flash.exifFired);
     EXPECT_EQ(exif.flash.exifMode, 3);

@@ -151,6 +151,38 @@ TEST(LuminarStateCrop, AStraightenedCropComesBackThroughTheReader) {
   }
 }
 
+// Lightroom's and Capture One's readers keep a crop in the file's own frame, whatever turn the
+// version shows: the rectangle stays the file's, straightened or not.
+TEST(LuminarStateCrop, ACropKeptInTheFilesFrameIsNotTurnedAgain) {
+  for (const auto& model : {CatalogType::lightroom(), CatalogType::captureOne()}) {
+    for (const std::optional<double> straighten : {std::optional<double>{}, std::optional<double>{3.5}}) {
+      CropAdjustment crop;
+      crop.model = model;
+      crop.isEnabled = true;
+      crop.originalSize = {6000, 4000};
+      crop.origin = {100, 200};
+      crop.newSize = {3000, 2000};
+      std::optional<StraightenAdjustment> turn;
+      if (straighten) {
+        turn = StraightenAdjustment{};
+        turn->isEnabled = true;
+        turn->rotation = *straighten;
+      }
+      const EmptyImageAdjustmentStack stack({6000, 4000}, false, false, false, 90, 90, crop, turn, std::nullopt);
+      const auto info = luminarCropInfo(stack);
+      ASSERT_TRUE(info) << model.rawValue();
+      EXPECT_EQ(info->imageSizeWidht, 6000) << model.rawValue();
+      EXPECT_EQ(info->imageSizeHeight, 4000) << model.rawValue();
+      EXPECT_EQ(info->cropRectWidht, 3000) << model.rawValue() << " straightened " << straighten.has_value();
+      EXPECT_EQ(info->cropRectHeight, 2000) << model.rawValue() << " straightened " << straighten.has_value();
+      if (!straighten) {
+        EXPECT_EQ(info->cropRectX, 100) << model.rawValue();
+        EXPECT_EQ(info->cropRectY, 200) << model.rawValue();
+      }
+    }
+  }
+}
+
 TEST(LuminarStateCrop, ACropWithoutAreaIsLeftOutWithASevereLine) {
   struct Case {
     Geometry geometry;

@@ -168,6 +168,11 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   EXPECT_EQ(crop->originalSize, (core::CGSize{16, 12}));
   EXPECT_EQ(crop->newSize, (core::CGSize{12, 9}));
   EXPECT_EQ(crop->origin, (core::CGPoint{2, 1}));
+  // The asset's row holds the size Photos shows, the original's its own.
+  EXPECT_EQ(version->pixelWidth(), 12);
+  EXPECT_EQ(version->pixelHeight(), 9);
+  EXPECT_EQ(version->masterFileWidth(), 16);
+  EXPECT_EQ(version->masterFileHeight(), 12);
 
   const auto develop = stack->developAdjustment();
   ASSERT_TRUE(develop);

@@ -399,7 +399,8 @@ void writeMediaFiles(const std::filesystem::path& root) {
   const auto other = tremoline::testing::datedJpeg("2004:07:05 09:00:00", 6, 12, 16);
   const std::filesystem::path trips = root / "Macintosh HD/Users/anna/Pictures/Trips/2004";
   write(trips / "IMG_0001.JPG", jpeg);
-  write(trips / "IMG_0002.CR2", Bytes(64, 0x2A));
+  // A JPEG-bodied stand-in for the raw file, turned by its orientation as the catalog records it.
+  write(trips / "IMG_0002.CR2", tremoline::testing::datedJpeg(std::nullopt, 8, 30, 20));
   write(trips / "clip.MOV", Bytes{0, 0, 0, 0x14, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
   write(trips / "IMG_0006.jpg", other);
   const std::filesystem::path cafe = root / "Macintosh HD/Users/anna/Pictures/Cafe\u0301";
@@ -508,8 +509,8 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   raw.fileName = "IMG_0002.CR2";
   raw.fileType = tag("CR2 ");
   raw.fileSize = 8'765'432;
-  raw.width = 3072;
-  raw.height = 2048;
+  raw.width = 30;
+  raw.height = 20;
   raw.orientation = 22342;  // "WF": 270
   raw.creationDate = kJuly2004 + 86400;
   raw.iptc = {iptcText(0x0219, "London"), iptcText(0x0276, "Anna"), iptcText(0x0302, "Spring")};

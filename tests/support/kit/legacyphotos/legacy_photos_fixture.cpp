@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/plist/plist.h"
+#include "support/kit/folder_fixture.h"
 
 namespace tremoline::tests {
 
@@ -325,8 +326,9 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   raw.alternateMasterUuid = "M-JPG";
   raw.importGroupUuid = "IMPORT-1";
   raw.orientation = 6;
-  raw.width = 6000;
-  raw.height = 4000;
+  // Small files as a camera writes them: stored wide, turned a quarter by their orientation.
+  raw.width = 60;
+  raw.height = 40;
   const auto rawId = f.addMaster(raw);
   LegacyPhotosMasterSpec jpg = raw;
   jpg.uuid = "M-JPG";
@@ -335,8 +337,10 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   jpg.isTrulyRaw = false;
   jpg.alternateMasterUuid = "M-RAW";
   const auto jpgId = f.addMaster(jpg);
-  f.writeMasterFile(raw.imagePath);
-  f.writeMasterFile(jpg.imagePath);
+  const auto image = tremoline::testing::datedJpeg(std::nullopt, 6, 60, 40);
+  // The raw file is a JPEG-bodied stand-in: our readers take its size and orientation all the same.
+  f.writeMasterFile(raw.imagePath, std::string(image.begin(), image.end()));
+  f.writeMasterFile(jpg.imagePath, std::string(image.begin(), image.end()));
 
   LegacyPhotosVersionSpec v;
   v.uuid = "V-1";
@@ -348,8 +352,8 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   v.longitude = -122.25;
   v.exifLatitude = 47.5;
   v.orientation = 6;
-  v.masterWidth = 6000;
-  v.masterHeight = 4000;
+  v.masterWidth = 60;
+  v.masterHeight = 40;
   v.extendedDescription = "not read";
   // Taken at 02:13:20 on the east coast: the version keeps the instant and the zone.
   v.imageDate = kJuly5;
@@ -371,10 +375,14 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   rawVersion.masterId = rawId;
   rawVersion.masterUuid = "M-RAW";
   rawVersion.subType = "RAWST";
+  // Photos records a version of a turned file with the file's orientation, as it shows it.
+  rawVersion.orientation = 6;
+  rawVersion.masterWidth = 60;
+  rawVersion.masterHeight = 40;
   f.addVersion(rawVersion);
   f.setMediaProperties(
-      jpgId, tests::legacyPhotosMediaProperties("<key>PixelWidth</key><integer>6000</integer>"
-                                                "<key>PixelHeight</key><integer>4000</integer>"
+      jpgId, tests::legacyPhotosMediaProperties("<key>PixelWidth</key><integer>60</integer>"
+                                                "<key>PixelHeight</key><integer>40</integer>"
                                                 "<key>{TIFF}</key><dict><key>Make</key><string>Canon</string>"
                                                 "<key>Model</key><string>Canon EOS R</string>"
                                                 "<key>Copyright</key><string>Anna 2019</string></dict>"

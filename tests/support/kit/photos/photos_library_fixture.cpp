@@ -164,6 +164,8 @@ struct Asset {
   std::optional<double> latitude = {}, longitude = {}, duration = {};
   std::optional<std::string> directory = {};  // referenced assets record their folder
   int width = 16, height = 12;
+  // An edited asset's row holds the size Photos shows, its original's size stays in the attributes.
+  std::optional<int> editedWidth = {}, editedHeight = {};
 };
 
 }  // namespace
@@ -240,6 +242,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[3].latitude = 40.7128;
   assets[3].longitude = -74.006;
   assets[4].adjusted = shape.adjustmentsState ? 3 : 1;
+  assets[4].editedWidth = 12;  // the sample adjustment's crop
+  assets[4].editedHeight = 9;
   assets[6].duration = 12.5;
   assets[6].latitude = 35.6595;
   assets[6].longitude = 139.7005;
@@ -336,6 +340,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     const std::string fileName = a.directory ? "DSC_1000.NEF" : a.uuid + "." + a.extension;
     const std::string directory = a.directory.value_or(std::string(1, a.uuid.front()));
     const auto attributes = attributesOf(a.pk);
+    const int shownWidth = a.editedWidth.value_or(a.width), shownHeight = a.editedHeight.value_or(a.height);
     db.execute("INSERT INTO " + n.assetTable +
                    " (Z_PK, Z_ENT, ZKIND, ZKINDSUBTYPE, ZUUID, ZFILENAME, ZDIRECTORY, ZFAVORITE, ZWIDTH, ZHEIGHT, "
                    "ZORIENTATION, ZORIGINALCOLORSPACE, ZDATECREATED, ZADDEDDATE, ZMODIFICATIONDATE, "
@@ -345,8 +350,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                    "ZHIDDEN) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, 1, 'sRGB IEC61966-2.1', ?, ?, ?, ?, 6, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?)",
                {a.pk,         shape.assetEntity, a.kind,      a.uuid,
-                fileName,     directory,         a.favorite,  a.width,
-                a.height,     a.dateCreated,     a.addedDate, a.addedDate + 10,
+                fileName,     directory,         a.favorite,  shownWidth,
+                shownHeight,  a.dateCreated,     a.addedDate, a.addedDate + 10,
                 a.pk,         attributes,        a.adjusted,  a.adjusted ? DatabaseValue(712000000.0) : DatabaseValue(),
                 a.duration,   a.latitude,        a.longitude, a.trashed,
                 a.visibility, a.hidden});
@@ -390,7 +395,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     if (a.pk == 3) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
     if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
-                datedJpeg(std::nullopt, 1, a.width, a.height));
+                datedJpeg(std::nullopt, 1, shownWidth, shownHeight));
       writePhotosAdjustmentPlist(s.package / "resources" / "renders" / directory / (a.uuid + ".plist"),
                                  samplePhotosAdjustmentJSON());
     }
