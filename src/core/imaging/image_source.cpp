@@ -1,6 +1,11 @@
 #include "core/imaging/image_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -123,16 +128,27 @@ struct ImageSource::State {
 
 namespace {
 
+// One descriptor for the check and the reading: the file read is the file checked, and a master is
+// looked at once (a pipe is refused without blocking, as non-blocking opens do not wait for a writer).
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > detail::kMaxEncodedBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return std::nullopt;
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (size > detail::kMaxEncodedBytes) return std::nullopt;
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    return std::nullopt;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that shrank since its size was taken is no whole file.
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
   }
   return bytes;
 }

@@ -1,5 +1,7 @@
 // The Lightroom reader's import sessions, masters and timeline.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -565,12 +567,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->fileUuid = std::make_shared<const std::string>(file.id_global);
   if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
   if (!m->name) m->name = file.baseName;
+  // One look at the file gives both its kind and its size.
   if (local) {
-    std::error_code error;
-    if (fs::is_regular_file(*local, error)) {
-      const auto size = fs::file_size(*local, error);
-      if (!error) m->_fileSize = size;
-    }
+    struct stat status {};
+    if (::stat(local->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
+      m->_fileSize = static_cast<std::uint64_t>(status.st_size);
   }
   m->_fileWidth = numberColumn(row, "fileWidth");
   m->_fileHeight = numberColumn(row, "fileHeight");

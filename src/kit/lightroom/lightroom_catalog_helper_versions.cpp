@@ -306,10 +306,14 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
+  // The master's file was read a moment ago with the master, from the same path: its properties
+  // serve every version of it.
+  const core::ImageProperties* masterProperties =
+      master && master->_masterIOProperties ? &*master->_masterIOProperties : nullptr;
   if (developFailure) {
-    v->buildAdjustmentsWithoutData(*developFailure, skipMetadata);
+    v->buildAdjustmentsWithoutData(*developFailure, skipMetadata, masterProperties);
   } else {
-    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get());
+    v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get(), masterProperties);
   }
   develop.reset();
 

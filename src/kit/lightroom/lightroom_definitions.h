@@ -365,15 +365,17 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
   /// shared groups come from `interner` when given. A text that cannot be decoded leaves a partial
-  /// stack carrying the reason (never throws).
+  /// stack carrying the reason (never throws). `masterProperties`, the master file's properties
+  /// when the reader has them already, spares reading the file again.
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
-      LightroomDevelopInterner* interner = nullptr);
+      LightroomDevelopInterner* interner = nullptr, const core::ImageProperties* masterProperties = nullptr);
   /// The error line of a version whose develop settings could not be read, ending with `tail`.
   void logAdjustmentsFailure(const std::string& tail) const;
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
-  std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(const std::string& reason,
-                                                                             bool skipReadMetadataFromDisk);
+  std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsWithoutData(
+      const std::string& reason, bool skipReadMetadataFromDisk,
+      const core::ImageProperties* masterProperties = nullptr);
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".
@@ -417,7 +419,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
 
  private:
-  void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk);
+  void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk,
+                         const core::ImageProperties* masterProperties);
 };
 
 /// One video file of the catalog.

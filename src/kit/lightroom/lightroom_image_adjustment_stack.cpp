@@ -370,7 +370,7 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
     const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
-    LightroomDevelopInterner* interner) {
+    LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) {
   if (!record) return nullptr;
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   const CatalogType& lightroom = CatalogType::lightroom();
@@ -473,9 +473,9 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
     logAdjustmentsFailure(tail);
   } catch (const std::exception& error) {
     // Any other failure of one text costs that version its settings, never the whole reading.
-    return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk);
+    return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk, masterProperties);
   }
-  finishAdjustments(stack, skipReadMetadataFromDisk);
+  finishAdjustments(stack, skipReadMetadataFromDisk, masterProperties);
   return stack;
 }
 
@@ -492,20 +492,25 @@ void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) 
 }
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsWithoutData(
-    const std::string& reason, bool skipReadMetadataFromDisk) {
+    const std::string& reason, bool skipReadMetadataFromDisk, const core::ImageProperties* masterProperties) {
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   stack->origin_ = DataOrigin::originalPartial;
   stack->decodingError = reason;
   logAdjustmentsFailure(") because of an unexpected error. The error was : " + reason);
-  finishAdjustments(stack, skipReadMetadataFromDisk);
+  finishAdjustments(stack, skipReadMetadataFromDisk, masterProperties);
   return stack;
 }
 
 void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack,
-                                                   bool skipReadMetadataFromDisk) {
+                                                   bool skipReadMetadataFromDisk,
+                                                   const core::ImageProperties* masterProperties) {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
   if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster) {
-    applyCameraWhiteBalance(stack->developParts_.cameraWB, *_masterPath);
+    if (masterProperties) {
+      applyCameraWhiteBalance(stack->developParts_.cameraWB, *masterProperties);
+    } else {
+      applyCameraWhiteBalance(stack->developParts_.cameraWB, *_masterPath);
+    }
   }
   _adjustments = stack;
 }

@@ -1,7 +1,9 @@
 #include "core/imaging/image_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "core/imaging/image_properties.h"
@@ -70,6 +72,21 @@ TEST(ImageSource, NotAnImageGivesAnUnknownTypeError) {
   EXPECT_FALSE(source->cgImage(0).has_value());
   EXPECT_FALSE(ImageSource::fromURL(dir.file("missing.jpg")).has_value());
   EXPECT_FALSE(ImageSource::fromURL("https://example.com/a.jpg").has_value());
+}
+
+// Only a regular file is read: a pipe with no writer must not block the reading, a folder is no
+// image, and a link to an image is the image.
+TEST(ImageSource, ReadsRegularFilesOnly) {
+  ImagingTempDir dir;
+  testing::writeBytes(dir.path() / "a.png", *sceneImage(8, 8).pngData());
+  ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  std::filesystem::create_symlink(dir.path() / "a.png", dir.path() / "link.png");
+  EXPECT_FALSE(ImageSource::fromURL(dir.file("pipe.png")).has_value());
+  EXPECT_FALSE(ImageSource::fromURL(dir.file("folder.png")).has_value());
+  const auto linked = ImageSource::fromURL(dir.file("link.png"));
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->properties(0)->pixelWidth(), 8);
 }
 
 TEST(ImageSource, FileURLsArePercentDecoded) {
