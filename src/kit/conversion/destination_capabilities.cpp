@@ -21,6 +21,7 @@
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/sidecars/finder_file_metadata.h"
+#include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
 
@@ -702,6 +703,28 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   return container->exif;
 }
 
+// The versions of the run the test holds for, in the run's order. The test builds each version's
+// metadata container, far slower than the rest of the listing: the versions are tested on every
+// processor, a slice at a time.
+std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
+                                                    const std::function<bool(const VersionDefinition&)>& test) {
+  std::vector<const VersionDefinition*> versions;
+  versions.reserve(coordinator.versionPhotoUuids().size());
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) versions.push_back(version.get());
+  constexpr std::size_t kSlice = 256;
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start < versions.size(); start += kSlice) starts.push_back(start);
+  std::vector<char> holds(versions.size(), 0);
+  platform::concurrentForEach(starts, [&](std::size_t start) {
+    for (std::size_t i = start; i < std::min(start + kSlice, versions.size()); ++i) holds[i] = test(*versions[i]);
+  });
+  std::vector<const VersionDefinition*> found;
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    if (holds[i]) found.push_back(versions[i]);
+  return found;
+}
+
 // An edit of the version that has no Photos operation: every tool beyond the geometry, the white
 // balance, light, colour, the RGB curves, black and white, sharpening and noise reduction.
 bool usesToolsPhotosLacks(const VersionDefinition& version) {
@@ -1140,8 +1163,8 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
 
 std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-    if (version && hasTimeZone(*version)) items.push_back(versionItem(*version, coordinator));
+  for (const auto* version : versionsWhere(coordinator, hasTimeZone))
+    items.push_back(versionItem(*version, coordinator));
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset())
       items.push_back(

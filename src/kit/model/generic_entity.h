@@ -6,6 +6,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tremoline::kit {
@@ -100,7 +101,8 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::int64_t> counts_;
-  std::map<std::string, GenericEntity> lookup_;
+  // Looked up for every row a writer links to another: hashed, as it holds one entry per entity.
+  std::unordered_map<std::string, GenericEntity> lookup_;
   std::map<std::string, std::vector<GenericEntity>> entitiesByCategories_;
   std::int64_t unlabelledCount_ = 0;
 };

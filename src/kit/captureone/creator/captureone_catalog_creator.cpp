@@ -11,6 +11,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -299,6 +300,12 @@ void CaptureOneCatalogCreator::closeDatabases() {
   if (!_databaseQueueWrite) return;
   const auto queue = std::move(_databaseQueueWrite);
   _databaseQueueWrite.reset();
+  try {
+    queue->write([](core::db::Database& db) { dropUnarrivedRemovalIndexes(db); });
+  } catch (const std::exception& e) {
+    // The indexes only make the catalog larger: its rows are what they should be.
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot drop the removal indexes: ") + e.what());
+  }
   queue->close();
 }
 

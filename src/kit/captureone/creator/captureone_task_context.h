@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
@@ -50,6 +51,14 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// The membership row (its key) and folder collection each image was first placed in: a stack
   /// finds its members' folders here instead of searching every membership.
   std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> folderPlacementOfImage;
+  /// What taking back the rows of copies that did not arrive needs of the schema, found once, at the
+  /// first such copy (which also indexes the columns the removals delete by, until the catalog is
+  /// closed): the tables whose rows hang on a variant or an image.
+  struct UnarrivedRemovalSchema {
+    std::vector<std::string> ofVariant;
+    std::vector<std::string> ofImage;
+  };
+  std::optional<UnarrivedRemovalSchema> unarrivedRemovalSchema;
 
   /// The models of the pair (source kind, Capture One), made on first use, once, under a lock;
   /// every later call gives the same objects.

@@ -469,7 +469,54 @@ void markPreviewMissing(core::db::Database& db, GenericEntityGenerator& generato
              {changed, variant->id_local});
 }
 
+// The helper indexes are named apart from the catalog's own, so that only they are dropped.
+constexpr const char* kRemovalIndexPrefix = "TREMOLINE_UNARRIVED_";
+
+// The tables whose rows name a variant or an image in a column of that name (the schema says which),
+// each such column given an index when none starts with it: the removals of a run delete by these
+// columns once per copy that did not arrive, and without an index each would read the whole table.
+const CaptureOneTaskContext::UnarrivedRemovalSchema& unarrivedRemovalSchema(core::db::Database& db,
+                                                                            CaptureOneTaskContext& context) {
+  if (context.unarrivedRemovalSchema) return *context.unarrivedRemovalSchema;
+  CaptureOneTaskContext::UnarrivedRemovalSchema schema;
+  std::vector<std::pair<std::string, std::string>> columns{{"ZSTACK", "ZPICKEDIMAGE"}};
+  for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    const auto table = row.require<std::string>("name");
+    if (table != "ZVARIANT" && db.hasColumn(table, "ZVARIANT")) {
+      schema.ofVariant.push_back(table);
+      columns.emplace_back(table, "ZVARIANT");
+    }
+    if (table != "ZIMAGE" && db.hasColumn(table, "ZIMAGE")) {
+      schema.ofImage.push_back(table);
+      columns.emplace_back(table, "ZIMAGE");
+    }
+  }
+  for (const auto& [table, column] : columns) {
+    if (!db.hasTable(table) || !db.hasColumn(table, column)) continue;
+    bool indexed = false;
+    for (const auto& index : db.fetchAll("SELECT name FROM pragma_index_list(?)", {table})) {
+      const auto first = db.fetchValue<std::string>("SELECT name FROM pragma_index_info(?) WHERE seqno = 0",
+                                                    {index.require<std::string>("name")});
+      if (first == column) indexed = true;
+    }
+    if (indexed) continue;
+    const std::string name = kRemovalIndexPrefix + table + "_" + column;
+    db.execute("CREATE INDEX IF NOT EXISTS \"" + name + "\" ON \"" + table + "\" (\"" + column + "\")");
+  }
+  context.unarrivedRemovalSchema = std::move(schema);
+  return *context.unarrivedRemovalSchema;
+}
+
 }  // namespace
+
+void dropUnarrivedRemovalIndexes(core::db::Database& db) {
+  std::vector<std::string> names;
+  for (const auto& row : db.fetchAll(
+           "SELECT name FROM sqlite_master WHERE type = 'index' AND substr(name, 1, ?) = ?",
+           {static_cast<std::int64_t>(std::string_view(kRemovalIndexPrefix).size()), std::string(kRemovalIndexPrefix)}))
+    names.push_back(row.require<std::string>("name"));
+  for (const auto& name : names) db.execute("DROP INDEX IF EXISTS \"" + name + "\"");
+}
 
 std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Database& db,
                                                                     CoordinatorTaskContext& context,
@@ -490,27 +537,22 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
   constexpr const char* kVariantsOfImage = "(SELECT Z_PK FROM ZVARIANT WHERE ZIMAGE = ?)";
   db.execute("SAVEPOINT unarrived");
   try {
+    const auto& schema = unarrivedRemovalSchema(db, *coContext);
     db.execute(std::string("DELETE FROM ZVARIANTMETADATA WHERE ZLAYER IN (SELECT Z_PK FROM ZVARIANTLAYER WHERE "
                            "ZVARIANT IN ") +
                    kVariantsOfImage + ")",
                {pk});
-    // The rows that hang on a variant or an image name it in a column of that name; the schema says
-    // which tables have one.
-    std::vector<std::string> ofVariant, ofImage;
-    for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table'")) {
-      const auto table = row.require<std::string>("name");
-      if (table != "ZVARIANT" && db.hasColumn(table, "ZVARIANT")) ofVariant.push_back(table);
-      if (table != "ZIMAGE" && db.hasColumn(table, "ZIMAGE")) ofImage.push_back(table);
-    }
-    for (const auto& table : ofVariant)
+    for (const auto& table : schema.ofVariant)
       db.execute("DELETE FROM \"" + table + "\" WHERE ZVARIANT IN " + kVariantsOfImage, {pk});
     db.execute("DELETE FROM ZSTACKIMAGELINK WHERE ZSTACK IN (SELECT Z_PK FROM ZSTACK WHERE ZPICKEDIMAGE = ?)", {pk});
     db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
-    for (const auto& table : ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
+    for (const auto& table : schema.ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
     db.execute("DELETE FROM ZIMAGE WHERE Z_PK = ?", {pk});
     if (previewOfVersionUuid_) markPreviewMissing(db, *coContext->entityGenerator, *previewOfVersionUuid_);
   } catch (const std::exception& error) {
     logError(std::string("Failed to remove the rows of a copy that did not arrive: ") + error.what());
+    // The rollback may take back indexes made in it: the next removal looks again.
+    coContext->unarrivedRemovalSchema.reset();
     db.execute("ROLLBACK TRANSACTION TO SAVEPOINT unarrived");
     db.execute("RELEASE SAVEPOINT unarrived");
     return std::make_unique<BasicTaskResult>(

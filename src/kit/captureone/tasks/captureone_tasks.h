@@ -206,6 +206,10 @@ class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinato
   std::optional<std::string> previewOfVersionUuid_;
 };
 
+/// Drops the indexes the removals of copies that did not arrive made; the catalog is left with its
+/// own schema.
+void dropUnarrivedRemovalIndexes(core::db::Database& db);
+
 /// The keyword tree as ZKEYWORD rows (parent links and a nested set), in one savepoint: either the
 /// whole tree is written or none of it.
 class CaptureOneKeywordCreationTask final : public SQLiteDatabaseCoordinatorTask {

@@ -567,6 +567,21 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
   EXPECT_EQ(db.fetchValue<std::int64_t>(
                 "SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK FROM ZVARIANT)"),
             0);
+  for (const char* orphans : {"SELECT count(*) FROM ZIMAGEINCOLLECTION WHERE ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)",
+                              "SELECT count(*) FROM ZIMAGEINCOLLECTIONPROPERTIES WHERE ZIMAGE NOT IN "
+                              "(SELECT Z_PK FROM ZIMAGE)",
+                              "SELECT count(*) FROM ZVARIANTINCOLLECTION WHERE ZVARIANT NOT IN "
+                              "(SELECT Z_PK FROM ZVARIANT)"})
+    EXPECT_EQ(db.fetchValue<std::int64_t>(orphans), 0) << orphans;
+  // The removal's own indexes are gone: the catalog has the schema of an empty one.
+  const auto schemaOf = [](core::db::Database& catalog) {
+    std::string text;
+    for (const auto& row : catalog.fetchAll("SELECT type, name FROM sqlite_master ORDER BY type, name"))
+      text += row.require<std::string>("type") + " " + row.require<std::string>("name") + "\n";
+    return text;
+  };
+  core::db::Database template_(empty.string());
+  EXPECT_EQ(schemaOf(db), schemaOf(template_));
 }
 
 }  // namespace
