@@ -8,6 +8,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -208,6 +209,9 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   // The sidecar's rating and flag stand for the file's.
   flag_ = sidecar.flag.value_or(PhotoStatusFlag::none);
   adjustments_ = sidecar.adjustments;
+  if (const auto xmp = std::dynamic_pointer_cast<const XmpImageAdjustmentStack>(adjustments_);
+      xmp && fileWidth_ && fileHeight_)
+    adjustments_ = xmp->placedOnFile(*fileWidth_, *fileHeight_);
   std::shared_ptr<FinderFileMetadata> metadata;
   if (sidecar.version.sideCarDef) {
     // The file's own values with this version's record merged over them.
