@@ -412,8 +412,11 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
             result.temperature = predicted("temperature", [&] {
                                    return model.predictTemperature(temperature, tint, exposure);
                                  }).value_or(temperature);
-            result.tint =
-                predicted("tint", [&] { return model.predictTint(temperature, tint, exposure); }).value_or(tint);
+            // Without its model (a member missing, a failure) the tint still goes onto Lightroom's
+            // scale: the neutral value written as is would be two thirds of the source's.
+            result.tint = predicted("tint", [&] {
+                            return model.predictTint(temperature, tint, exposure);
+                          }).value_or(limitedTint(tint));
           } else {
             result.temperature = temperature;
             result.tint = limitedTint(tint);

@@ -269,11 +269,12 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepT
        {"Exposure2012 =  1.50", "Contrast2012 =  30", "Highlights2012 =  40", "Whites2012 =  5", "Blacks2012 =  0"})
     EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
 
-  // A failing temperature model keeps the source's own white balance.
+  // A failing temperature model keeps the source's own white balance, its tint (40 of ±100) on
+  // Lightroom's scale of ±150.
   stack.develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "CustomTemperature =  6500.00"));
-  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  40.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  60.00")) << settings.text;
 }
 
 TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSourceValues) {
@@ -289,9 +290,10 @@ TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSource
   d.color.vibrance = 7;
   FixtureAdjustmentStack stack;
   stack.develop = d;
+  // The tint goes onto Lightroom's scale, as a model would put it.
   const auto text = build(stack).text;
   for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Shadows2012 =  12", "Vibrance =  7",
-                            "CustomTemperature =  6500.00", "CustomTint =  40.00"})
+                            "CustomTemperature =  6500.00", "CustomTint =  60.00"})
     EXPECT_TRUE(hasEntry(text, entry)) << entry;
 }
 
