@@ -1403,14 +1403,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "LuminarNeo",
        {"albums", "", "albums album:Conversion With Losses: missing", "album:Conversion With Losses"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionDetail",
-        "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionRadius",
-        "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
       // DxO's crop is read as one derived from a rotation, which the listing and the other writers
       // leave out; the Lightroom writer writes it as the photo's crop.
       {"FolderTree",

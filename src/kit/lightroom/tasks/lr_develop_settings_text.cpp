@@ -533,8 +533,11 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   bool luminanceWritten = false, colorWritten = false;
   if (transfer && develop && develop->details.isEnabled) {
     const auto& details = develop->details;
-    if (details.noiseReductionAmount) {
-      entries.push_back(integerEntry("LuminanceSmoothing =  %d", *details.noiseReductionAmount));
+    // Lightroom's luminance noise reduction has an amount and no radius: a source that keeps its
+    // strength as the radius (Photos, Capture One) gives that.
+    const auto luminance = details.noiseReductionAmount ? details.noiseReductionAmount : details.noiseReductionRadius;
+    if (luminance) {
+      entries.push_back(integerEntry("LuminanceSmoothing =  %d", std::clamp(*luminance, 0.0, 100.0)));
       if (details.noiseReductionDetail)
         entries.push_back(integerEntry("LuminanceNoiseReductionDetail =  %d", *details.noiseReductionDetail));
       entries.push_back(

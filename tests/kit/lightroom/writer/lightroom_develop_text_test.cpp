@@ -277,6 +277,38 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepT
   EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  60.00")) << settings.text;
 }
 
+// Lightroom's luminance noise reduction is an amount: a source's amount, else the radius that
+// stands for the strength (Photos', Capture One's), with its detail.
+TEST_F(LightroomDevelopTextTest, LuminanceNoiseReductionTakesTheAmountElseTheRadius) {
+  struct Case {
+    const char* name;
+    std::optional<double> amount, radius, detail;
+    std::optional<std::string> smoothing;
+  };
+  const Case cases[] = {
+      {"amount", 30, 20, 15, "LuminanceSmoothing =  30"},
+      {"radius alone", std::nullopt, 20, 15, "LuminanceSmoothing =  20"},
+      {"neither", std::nullopt, std::nullopt, 15, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = develop();
+    d.details.isEnabled = true;
+    d.details.noiseReductionAmount = c.amount;
+    d.details.noiseReductionRadius = c.radius;
+    d.details.noiseReductionDetail = c.detail;
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    const auto text = build(stack).text;
+    if (c.smoothing) {
+      EXPECT_TRUE(hasEntry(text, *c.smoothing)) << text;
+      EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionDetail =  15")) << text;
+    } else {
+      EXPECT_EQ(text.find("LuminanceSmoothing"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSourceValues) {
   // The Aperture family over a folder without its model files: every member gives no value.
   tests::TemporaryFolder empty;
