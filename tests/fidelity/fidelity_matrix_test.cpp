@@ -594,6 +594,20 @@ const std::vector<PairRecording>& pairRecordings() {
        "Luminar",
        {"versions", "rotation", "Luminar turns an image as its file says; the stand-in file holds no orientation",
         "IMG_0001.JPG|"}},
+      // Lightroom records a straightened photo's size as that of its automatic crop, the largest
+      // rectangle of the photo's shape inside the turned image.
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "width", "Lightroom gives a straightened photo the size of its automatic crop",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOne",
+       "LightroomClassic",
+       {"versions", "height", "Lightroom gives a straightened photo the size of its automatic crop",
+        "IMG_0002.CR3|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "height", "Lightroom gives a straightened photo the size of its automatic crop",
+        "東京 夜.jpg|master"}},
       {"IView",
        "Foldertree",
        {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
@@ -775,6 +789,19 @@ testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
   };
 }
 
+std::optional<std::string> textOf(const ListingRow& row, const char* name) {
+  const auto* field = row.field(name);
+  if (!field) return std::nullopt;
+  if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
+  return std::nullopt;
+}
+
+ListingField* mutableField(ListingRow& row, std::string_view name) {
+  for (auto& field : row.fields)
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
 // What a listing of the source says the way Photos holds it: a file already developed (a JPEG) has
 // no temperature of its own, so Photos keeps its white balance as a shift, which reads back as the
 // offset of the same kelvin ((kelvin - 5000) / 100).
@@ -808,12 +835,41 @@ CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing li
 
 // What a listing of the source says the way Lightroom holds it: its tint is a whole number, of an
 // offset as it is and of a kelvin on its own scale of ±150 (the neutral one runs to ±100). A tint
-// written truncated differs from this by a step.
+// written truncated differs from this by a step. A cropped version is the size of its crop, turned
+// as the version is (Lightroom records the cropped size), where some readers give it its master's.
+// A white as shot with no values is no white balance edit. A flip is part of Lightroom's orientation
+// code: an upright picture mirrored, then turned, is the mirrored EXIF orientation, which Lightroom
+// reads as a turn of its own after the mirror (7, the mirror turned 90 degrees, is a turn of 270).
 CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing listing) {
   if (destination.kind.rawValue() != CatalogType::lightroom().rawValue()) return listing;
+  // By the turn before it (0, 90, 180, 270): the EXIF orientation and Lightroom's turn of a picture
+  // mirrored horizontally, then turned.
+  static const std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> mirroredThenTurned{
+      {0, {2, 0}}, {90, {7, 270}}, {180, {4, 180}}, {270, {5, 90}}};
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     for (auto& row : section.rows) {
+      const auto setting = textOf(row, "whiteBalance.setting");
+      const auto unset = [&](const char* name) {
+        const auto* field = row.field(name);
+        return !field || std::holds_alternative<std::monostate>(field->value) ||
+               (name == std::string_view("whiteBalance.xyz") && field->value == ListingValue(std::string("1,1,1")));
+      };
+      const auto* balanced = row.field("whiteBalance.enabled");
+      if (setting == "As Shot" && (!balanced || balanced->value != ListingValue(true)) &&
+          unset("whiteBalance.temperature") && unset("whiteBalance.tint") && unset("whiteBalance.xyz"))
+        std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("whiteBalance.", 0) == 0; });
+      const auto* orientation = row.field("orientation");
+      const auto* rotation = row.field("rotation");
+      const auto* turn = rotation ? std::get_if<std::int64_t>(&rotation->value) : nullptr;
+      const auto mirrored = turn ? mirroredThenTurned.find(*turn) : mirroredThenTurned.end();
+      if (textOf(row, "flip.type") == "horizontal" && row.field("flip.enabled") &&
+          row.field("flip.enabled")->value == ListingValue(true) && orientation &&
+          orientation->value == ListingValue(std::int64_t{1}) && mirrored != mirroredThenTurned.end()) {
+        mutableField(row, "orientation")->value = mirrored->second.first;
+        mutableField(row, "rotation")->value = mirrored->second.second;
+        std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("flip.", 0) == 0; });
+      }
       const auto* model = row.field("whiteBalance.model");
       const bool offset = model && model->value == ListingValue(std::int64_t{3});
       for (auto& field : row.fields) {
@@ -873,13 +929,6 @@ bool isLuminar(const CatalogType& kind) {
          raw == CatalogType::luminarNeo().rawValue();
 }
 
-std::optional<std::string> textOf(const ListingRow& row, const char* name) {
-  const auto* field = row.field(name);
-  if (!field) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
-  return std::nullopt;
-}
-
 // A further version written into Luminar is an image of its own, with its own copy of the master
 // file, in the writer's album "Versions": it is paired with the source's version by its file and
 // its name (a nameless one is named after its file), and its file's copy is not a master of its own.
@@ -913,12 +962,6 @@ CatalogListing withLuminarCopiesPaired(CatalogListing written, const CatalogList
     if (section.name == "masters")
       std::erase_if(section.rows, [&](const ListingRow& row) { return copiedMasters.count(row.key) > 0; });
   return written;
-}
-
-ListingField* mutableField(ListingRow& row, std::string_view name) {
-  for (auto& field : row.fields)
-    if (field.name == name) return &field;
-  return nullptr;
 }
 
 // What a Luminar catalog records its own way and means the same: a master's size as stored, an absent rating is 0
@@ -1249,24 +1292,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "crop.enabled", "versions IMG_0002.CR3|master crop.enabled: (no field) -> true",
-        "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "crop.height", "versions IMG_0002.CR3|master crop.height: (no field) -> 5837",
-        "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "crop.width", "versions IMG_0002.CR3|master crop.width: (no field) -> 3891",
-        "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "crop.x", "versions IMG_0002.CR3|master crop.x: (no field) -> 63", "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "crop.y", "versions IMG_0002.CR3|master crop.y: (no field) -> -1686", "IMG_0002.CR3|master"}},
       // The way back out of a catalog our Capture One writer made: what the other writers do not keep
       // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
       {"CaptureOneWritten",
@@ -1278,7 +1303,7 @@ const std::vector<KnownFault>& knownFaults() {
       // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
       // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
       // no channel mix (the listing shows none), where Luminar's layer of untouched channels reads back
-      // as one. Into Lightroom: the crop of a straightened photo and whole tints.
+      // as one.
       {"WrittenPhotos",
        "LuminarAI",
        {"versions", "blackAndWhite.mix",
@@ -1303,92 +1328,17 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "Luminar4",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "crop.enabled", "versions 東京 夜.jpg|master crop.enabled: (no field) -> true",
-        "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "crop.height", "versions 東京 夜.jpg|master crop.height: (no field) -> 24", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "crop.width", "versions 東京 夜.jpg|master crop.width: (no field) -> 16", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "crop.y", "versions 東京 夜.jpg|master crop.y: (no field) -> -7", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 16", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LightroomClassic",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 24", "東京 夜.jpg|master"}},
-      // Out of Luminar, what the other writers make of a Luminar image turned by its edit.
-      // A sidecar's straightened crop, kept in fractions: Luminar (as a catalog's reader) places its
-      // corner in the straightened frame, the listing of the sidecar in the unturned one, and the
-      // Capture One writer agrees with the listing; which of the two is right is not decided yet.
-      {"FolderTree",
-       "Luminar4",
-       {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "Luminar4",
-       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LuminarAI",
-       {"versions", "crop.x", "versions IMG_2.jpg|master crop.x: 3 -> 4", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LuminarAI",
-       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 1 -> 2", "IMG_2.jpg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionDetail",
-        "versions IMG_1005.jpeg|master details.noiseReductionDetail: 15 -> null", "IMG_1005.jpeg|master"}},
-      {"Photos",
-       "LightroomClassic",
-       {"versions", "details.noiseReductionRadius",
-        "versions IMG_1005.jpeg|master details.noiseReductionRadius: 20 -> null", "IMG_1005.jpeg|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_0002.CR3|master height: 6000 -> 3891", "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.model", "versions IMG_0002.CR3|master whiteBalance.model: 4 -> (no field)",
-        "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.setting",
-        "versions IMG_0002.CR3|master whiteBalance.setting: \"As Shot\" -> (no field)", "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "whiteBalance.xyz", "versions IMG_0002.CR3|master whiteBalance.xyz: \"1,1,1\" -> (no field)",
-        "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_0002.CR3|master width: 4000 -> 5837", "IMG_0002.CR3|master"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "flip.enabled", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) flip.enabled: true -> (no field)",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "flip.type", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) flip.type: horizontal -> (no field)",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "orientation", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) orientation: 1 -> 7",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
-      {"CaptureOne",
-       "LightroomClassic",
-       {"versions", "rotation", "versions IMG_0001.JPG|copy:Tour Eiffel (crop) rotation: 90 -> 270",
-        "IMG_0001.JPG|copy:Tour Eiffel (crop)"}},
+      // DxO's crop is read as one derived from a rotation, which the listing and the other writers
+      // leave out; the Lightroom writer writes it as the photo's crop.
       {"FolderTree",
        "LightroomClassic",
        {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
-       {"versions", "crop.height", "versions IMG_3.jpg|master crop.height: (no field) -> 0.6", "IMG_3.jpg|master"}},
+       {"versions", "crop.height", "versions IMG_3.jpg|master crop.height: (no field) -> 7", "IMG_3.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
-       {"versions", "crop.width", "versions IMG_3.jpg|master crop.width: (no field) -> 0.5", "IMG_3.jpg|master"}},
+       {"versions", "crop.width", "versions IMG_3.jpg|master crop.width: (no field) -> 8", "IMG_3.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
        {"versions", "crop.x", "versions IMG_3.jpg|master crop.x: (no field) -> 2", "IMG_3.jpg|master"}},
@@ -1397,16 +1347,10 @@ const std::vector<KnownFault>& knownFaults() {
        {"versions", "crop.y", "versions IMG_3.jpg|master crop.y: (no field) -> 2", "IMG_3.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
-       {"versions", "height", "versions IMG_3.jpg|master height: 12 -> 0.6", "IMG_3.jpg|master"}},
+       {"versions", "height", "versions IMG_3.jpg|master height: 12 -> 7", "IMG_3.jpg|master"}},
       {"FolderTree",
        "LightroomClassic",
-       {"versions", "width", "versions IMG_3.jpg|master width: 16 -> 0.5", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.y", "versions IMG_2.jpg|master crop.y: 0.09999999999999998 -> 11", "IMG_2.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_2.jpg|master height: 12 -> 0.8", "IMG_2.jpg|master"}},
+       {"versions", "width", "versions IMG_3.jpg|master width: 16 -> 8", "IMG_3.jpg|master"}},
   };
   return faults;
 }

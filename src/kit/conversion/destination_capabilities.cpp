@@ -146,6 +146,14 @@ DestinationCapabilities folderTree(bool sidecars) {
   return row;
 }
 
+// A version whose luminance noise reduction is a radius without an amount.
+bool lightroomRadiusOnly(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  const auto& radius = develop ? develop->details.noiseReductionRadius : std::nullopt;
+  return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
+}
+
 DestinationCapabilities lightroom() {
   return {CatalogType::lightroom(),
           "",
@@ -162,6 +170,13 @@ DestinationCapabilities lightroom() {
                "Brightness",
                "Lightroom's current process has no brightness: the rest of the light is carried",
                {{"versions", "light.brightness"}}},
+              {Feature::developSettings,
+               "Noise-reduction radius",
+               "Lightroom's luminance noise reduction has an amount and no radius: a radius that stands for the "
+               "strength (as in Photos) becomes the amount",
+               {{"versions", "details.noiseReductionRadius"}, {"versions", "details.noiseReduction", "", true}},
+               lightroomRadiusOnly,
+               true},
               smartAlbumsLoss("Smart albums of other applications",
                               "their rules are another application's: Lightroom keeps the smart collections of a "
                               "Lightroom catalog only"),

@@ -10,6 +10,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -210,6 +211,9 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   // The sidecar's rating and flag stand for the file's.
   flag_ = sidecar.flag.value_or(PhotoStatusFlag::none);
   adjustments_ = sidecar.adjustments;
+  if (const auto xmp = std::dynamic_pointer_cast<const XmpImageAdjustmentStack>(adjustments_);
+      xmp && fileWidth_ && fileHeight_)
+    adjustments_ = xmp->placedOnFile(*fileWidth_, *fileHeight_);
   std::shared_ptr<FinderFileMetadata> metadata;
   if (sidecar.version.sideCarDef) {
     // The file's own values with this version's record merged over them.
@@ -236,14 +240,14 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
     pixelWidth_ = turned ? fileHeight_ : fileWidth_;
     pixelHeight_ = turned ? fileWidth_ : fileHeight_;
   }
-  // A cropped version is shown at its crop's size: the kept fractions of the unturned file, turned
-  // as the version is.
+  // A cropped version is shown at its crop's size, turned as the version is: the kept fractions of
+  // the unturned file, or the whole pixels a straightened crop was placed on.
   if (const auto crop = adjustments_ ? adjustments_->cropAdjustment() : std::optional<CropAdjustment>{};
-      crop && crop->isEnabled && !crop->isSyntheticFromRotation && crop->originalSize.width == 1 &&
-      crop->originalSize.height == 1 && crop->newSize.width > 0 && crop->newSize.height > 0 && fileWidth_ &&
-      fileHeight_ && *fileWidth_ > 0 && *fileHeight_ > 0) {
-    const CGFloat width = std::round(crop->newSize.width * *fileWidth_);
-    const CGFloat height = std::round(crop->newSize.height * *fileHeight_);
+      crop && crop->isEnabled && !crop->isSyntheticFromRotation && crop->newSize.width > 0 &&
+      crop->newSize.height > 0 && fileWidth_ && fileHeight_ && *fileWidth_ > 0 && *fileHeight_ > 0) {
+    const bool fractions = crop->originalSize.width == 1 && crop->originalSize.height == 1;
+    const CGFloat width = fractions ? std::round(crop->newSize.width * *fileWidth_) : crop->newSize.width;
+    const CGFloat height = fractions ? std::round(crop->newSize.height * *fileHeight_) : crop->newSize.height;
     const bool turned = orientation_ && isRotated(*orientation_);
     croppedWidth_ = turned ? height : width;
     croppedHeight_ = turned ? width : height;

@@ -704,8 +704,10 @@ bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic(const std::optional<core::
     const double scale = std::min(width / (width * c + height * s), height / (width * s + height * c));
     const double automatic = scale * std::hypot(width, height);
     const double diagonal = std::hypot((right - left) * width, (bottom - top) * height);
-    // Lightroom keeps the edges to six decimals: a few thousandths of the diagonal is the same crop.
-    return std::abs(diagonal - automatic) <= 0.002 * automatic;
+    // Lightroom keeps the edges to six decimals: a few thousandths of the diagonal is the same crop;
+    // and the automatic crop is written rounded up to whole pixels, which adds up to a pixel to each
+    // side (felt on a small image).
+    return std::abs(diagonal - automatic) <= 0.002 * automatic + 2 * std::numbers::sqrt2;
   }
   return left == 0 && top == 0 && right == 1 && bottom == 1;
 }

@@ -1,5 +1,8 @@
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "kit/metadata/file_types.h"
 #include "kit/sidecars/sidecar_definitions.h"
 
@@ -49,6 +52,29 @@ XmpImageAdjustmentStack::XmpImageAdjustmentStack(PhotoDevelopmentAdjustment deve
     : SideCarAdjustmentStack(false, false, std::move(crop)),
       develop_(std::move(develop)),
       straighten_(std::move(straighten)) {}
+
+std::shared_ptr<const XmpImageAdjustmentStack> XmpImageAdjustmentStack::placedOnFile(double fileWidth,
+                                                                                     double fileHeight) const {
+  auto placed = std::make_shared<XmpImageAdjustmentStack>(*this);
+  const auto crop = cropAdjustment();
+  const bool usable = std::isfinite(fileWidth) && std::isfinite(fileHeight) && fileWidth > 0 && fileHeight > 0;
+  if (!usable || !crop || !straighten_ || crop->originalSize.width != 1 || crop->originalSize.height != 1)
+    return placed;
+  // The edges as Camera Raw wrote them, back from the crop in fractions (counted from the bottom).
+  const double left = crop->origin.x, bottom = 1 - crop->origin.y;
+  const double right = left + crop->newSize.width, top = bottom - crop->newSize.height;
+  // The frame's diagonal in pixels, turned back by the angle, gives its sides.
+  const double theta = straighten_->rotation * std::numbers::pi / 180;
+  const double c = std::cos(theta), s = std::sin(theta);
+  const double dx = (right - left) * fileWidth, dy = (bottom - top) * fileHeight;
+  // In whole pixels, as a catalog records a crop's size.
+  const core::CGSize kept{std::round(c * dx - s * dy), std::round(s * dx + c * dy)};
+  if (!(kept.width > 0) || !(kept.height > 0)) return placed;
+  CropAdjustment onPixels = *crop;
+  onPixels.applyCropEdges(theta, false, true, true, {fileWidth, fileHeight}, kept, left, top, right, bottom);
+  placed->setCrop(std::move(onPixels));
+  return placed;
+}
 
 On1ImageAdjustmentStack::On1ImageAdjustmentStack(const std::optional<std::string>& fileName)
     : SideCarAdjustmentStack(fileName && isRawOrDngName(*fileName), true, std::nullopt) {}

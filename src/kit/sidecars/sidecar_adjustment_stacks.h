@@ -4,6 +4,7 @@
 // image comes from, that the version has edits of its application's own kind, and DxO's crop.
 // The develop settings themselves are not translated.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,7 @@ class SideCarAdjustmentStack : public ImageAdjustmentStack {
       : originalImageIsRaw_(originalImageIsRaw),
         hasNonSupportedAdjustments_(hasNonSupportedAdjustments),
         cropAdjustment_(std::move(cropAdjustment)) {}
+  void setCrop(CropAdjustment crop) { cropAdjustment_ = std::move(crop); }
 
  private:
   bool originalImageIsRaw_;
@@ -83,6 +85,13 @@ class XmpImageAdjustmentStack final : public SideCarAdjustmentStack {
   std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return develop_; }
   std::string debugDescription() const override { return "XmpImageAdjustmentStack"; }
   std::string description() const override { return "XmpImageAdjustmentStack"; }
+
+  /// The stack with a straightened crop placed on the pixels of a file of the given stored size.
+  /// Camera Raw's edges are the corners of the turned crop frame in fractions of the unturned
+  /// image; the neutral crop of a straightened image lies in the bounding box of the turned image,
+  /// in pixels, which a crop in fractions cannot say for an image that is not square. A crop
+  /// without an angle stays in fractions; an unusable size changes nothing.
+  std::shared_ptr<const XmpImageAdjustmentStack> placedOnFile(double fileWidth, double fileHeight) const;
 
  private:
   PhotoDevelopmentAdjustment develop_;

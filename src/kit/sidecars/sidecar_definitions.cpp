@@ -299,9 +299,18 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   }
   const auto temperature = crsNumber(xmp, "crs:Temperature");
   const auto tint = crsNumber(xmp, "crs:Tint");
-  if (temperature) wb.setTemperature(temperature);
-  // Camera Raw's tint runs from -150 to 150; the neutral one, as the other readers fill it, to 100.
-  if (tint) wb.setTint(std::clamp(*tint * 100.0 / 150.0, -100.0, 100.0));
+  const auto temperatureOffset = crsNumber(xmp, "crs:IncrementalTemperature");
+  const auto tintOffset = crsNumber(xmp, "crs:IncrementalTint");
+  if (temperatureOffset && tintOffset) {
+    // A JPEG's white balance is relative to the shot: offsets, as the catalog reader keeps them.
+    wb.setTemperatureOffset(temperatureOffset);
+    wb.setTintOffset(tintOffset);
+    wb.setWBModel(WBModel::RGBTemperatureAndTint);
+  } else {
+    if (temperature) wb.setTemperature(temperature);
+    // Camera Raw's tint runs from -150 to 150; the neutral one, as the other readers fill it, to 100.
+    if (tint) wb.setTint(std::clamp(*tint * 100.0 / 150.0, -100.0, 100.0));
+  }
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);

@@ -224,10 +224,11 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
   EXPECT_EQ(develop->curves.rgbCurve->size(), 3u);
   const auto crop = stack->cropAdjustment();
   ASSERT_TRUE(crop && crop->isEnabled);
-  EXPECT_NEAR(crop->origin.x, 0.2, 1e-12);
-  EXPECT_NEAR(crop->origin.y, 0.1, 1e-12);
-  EXPECT_NEAR(crop->newSize.width, 0.5, 1e-12);
-  EXPECT_NEAR(crop->newSize.height, 0.8, 1e-12);
+  // Straightened, the crop is placed on the file's pixels (16 x 12) in the bounding box of the
+  // turned image, where Lightroom's reader places the same edges.
+  EXPECT_EQ(crop->originalSize, (core::CGSize{16, 12}));
+  EXPECT_EQ(crop->origin, (core::CGPoint{4, 2}));
+  EXPECT_EQ(crop->newSize, (core::CGSize{8, 10}));
   // The crop's angle straightens the image the other way.
   const auto straighten = stack->straightenAdjustment();
   ASSERT_TRUE(straighten && straighten->isEnabled);

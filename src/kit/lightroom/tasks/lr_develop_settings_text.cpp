@@ -273,7 +273,7 @@ void appendCurveEntries(std::vector<std::string>& entries, const PhotoDevelopmen
 
 LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
                                       const std::optional<StraightenAdjustment>& straighten,
-                                      std::optional<double> masterPixelWidth, std::optional<double> masterPixelHeight) {
+                                      std::optional<double> masterFileWidth, std::optional<double> masterFileHeight) {
   LRCropConversion result;
   auto& entries = result.entries;
   const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle =  %.6f", -degrees)); };
@@ -282,12 +282,13 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
     double W = crop->originalSize.width, H = crop->originalSize.height;
     double x = crop->origin.x, y = crop->origin.y;
     double w = crop->newSize.width, h = crop->newSize.height;
-    // A crop kept in fractions of the image (an XMP sidecar's) is placed on the master's pixels: the
+    // A crop kept in fractions of the image (a sidecar's) is placed on the master's whole pixels: the
     // cropped size Lightroom records is in pixels, and an angle turns pixels, not fractions.
-    if (usable(masterPixelWidth) && usable(masterPixelHeight) && W == 1 && H == 1) {
-      const double sx = *masterPixelWidth / W, sy = *masterPixelHeight / H;
-      x *= sx, w *= sx, y *= sy, h *= sy;
-      W = *masterPixelWidth, H = *masterPixelHeight;
+    if (usable(masterFileWidth) && usable(masterFileHeight) && W == 1 && H == 1) {
+      const double sx = *masterFileWidth / W, sy = *masterFileHeight / H;
+      x = std::round(x * sx), y = std::round(y * sy);
+      w = std::round(w * sx), h = std::round(h * sy);
+      W = *masterFileWidth, H = *masterFileHeight;
     }
     entries.push_back("CropConstrainAspectRatio = true");
     if (straighten) {
@@ -324,8 +325,8 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
   angleEntry(straighten->rotation);
   // Without the master's size the largest inner rectangle is unknown: Lightroom keeps the angle and
   // computes its own crop when the image is opened.
-  if (!usable(masterPixelWidth) || !usable(masterPixelHeight)) return result;
-  const double W = *masterPixelWidth, H = *masterPixelHeight;
+  if (!usable(masterFileWidth) || !usable(masterFileHeight)) return result;
+  const double W = *masterFileWidth, H = *masterFileHeight;
   const double theta = straighten->rotation * std::numbers::pi / 180;
   const double s = std::sin(theta), c = std::cos(theta);
   double cw = 0, ch = 0;
@@ -411,8 +412,11 @@ LRWhiteBalanceConversion lightroomWhiteBalanceEntries(const std::optional<PhotoD
             result.temperature = predicted("temperature", [&] {
                                    return model.predictTemperature(temperature, tint, exposure);
                                  }).value_or(temperature);
-            result.tint =
-                predicted("tint", [&] { return model.predictTint(temperature, tint, exposure); }).value_or(tint);
+            // Without its model (a member missing, a failure) the tint still goes onto Lightroom's
+            // scale: the neutral value written as is would be two thirds of the source's.
+            result.tint = predicted("tint", [&] {
+                            return model.predictTint(temperature, tint, exposure);
+                          }).value_or(limitedTint(tint));
           } else {
             result.temperature = temperature;
             result.tint = limitedTint(tint);
@@ -478,7 +482,7 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
 
   // Crop.
   auto crop = lightroomCropEntries(adjustments.cropAdjustment(), adjustments.straightenAdjustment(),
-                                   options.masterPixelWidth, options.masterPixelHeight);
+                                   options.masterFileWidth, options.masterFileHeight);
   entries.insert(entries.end(), crop.entries.begin(), crop.entries.end());
   result.croppedSize = crop.croppedSize;
   bool hasAdjustments = crop.fromEnabledCrop;
@@ -529,8 +533,11 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   bool luminanceWritten = false, colorWritten = false;
   if (transfer && develop && develop->details.isEnabled) {
     const auto& details = develop->details;
-    if (details.noiseReductionAmount) {
-      entries.push_back(integerEntry("LuminanceSmoothing =  %d", *details.noiseReductionAmount));
+    // Lightroom's luminance noise reduction has an amount and no radius: a source that keeps its
+    // strength as the radius (Photos, Capture One) gives that.
+    const auto luminance = details.noiseReductionAmount ? details.noiseReductionAmount : details.noiseReductionRadius;
+    if (luminance) {
+      entries.push_back(integerEntry("LuminanceSmoothing =  %d", std::clamp(*luminance, 0.0, 100.0)));
       if (details.noiseReductionDetail)
         entries.push_back(integerEntry("LuminanceNoiseReductionDetail =  %d", *details.noiseReductionDetail));
       entries.push_back(

@@ -29,10 +29,10 @@ struct LRCropConversion {
 
 /// Lightroom's crop edges, angle and aspect lock for a crop and a straighten adjustment. A straighten
 /// without crop is cropped to the largest rectangle of the master's proportions inside the turned
-/// image, which needs the master's pixel size; without one only the angle is written.
+/// image, which needs the master's size as its file stores it; without one only the angle is written.
 LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
                                       const std::optional<StraightenAdjustment>& straighten,
-                                      std::optional<double> masterPixelWidth, std::optional<double> masterPixelHeight);
+                                      std::optional<double> masterFileWidth, std::optional<double> masterFileHeight);
 
 /// The `croppedWidth` text: "uncropped", else the shortest text of the width with ".0" after a whole
 /// number ("2000.0", "2999.5").
@@ -52,9 +52,10 @@ struct LRDevelopSettingsOptions {
   bool adjustDevelopSettingsUsingML = false;
   /// The version's master is a raw file (Brightness 50).
   bool isRaw = false;
-  /// The master's pixel size, for the crop of a straightened image.
-  std::optional<double> masterPixelWidth;
-  std::optional<double> masterPixelHeight;
+  /// The master's size as its file stores it (unturned), which Lightroom's crop edges are fractions
+  /// of: for the crop of a straightened image and for a crop kept in fractions.
+  std::optional<double> masterFileWidth;
+  std::optional<double> masterFileHeight;
   /// Names the version in the debug log.
   std::optional<std::string> versionName;
 };

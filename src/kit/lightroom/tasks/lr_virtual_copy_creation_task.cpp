@@ -34,8 +34,17 @@ LRDevelopSettings lightroomVersionDevelopSettings(const VersionDefinition& versi
   options.shouldTransferDevelopSettings = context.shouldTransferDevelopSettings;
   options.adjustDevelopSettingsUsingML = context.adjustDevelopSettingsUsingML;
   options.isRaw = version.hasRawMaster();
-  options.masterPixelWidth = version.masterPixelWidth() ? version.masterPixelWidth() : master.pixelWidth();
-  options.masterPixelHeight = version.masterPixelHeight() ? version.masterPixelHeight() : master.pixelHeight();
+  // Lightroom's crop edges are fractions of the file as stored, not as turned for display: a master
+  // turned a quarter would otherwise get the automatic crop of the other shape.
+  const auto storedWidth = version.masterFileWidth() ? version.masterFileWidth() : master.fileWidth();
+  const auto storedHeight = version.masterFileHeight() ? version.masterFileHeight() : master.fileHeight();
+  if (storedWidth && storedHeight) {
+    options.masterFileWidth = storedWidth;
+    options.masterFileHeight = storedHeight;
+  } else {
+    options.masterFileWidth = version.masterPixelWidth() ? version.masterPixelWidth() : master.pixelWidth();
+    options.masterFileHeight = version.masterPixelHeight() ? version.masterPixelHeight() : master.pixelHeight();
+  }
   options.versionName = version.versionName();
   return lightroomDevelopSettings(adjustments, options, context);
 }

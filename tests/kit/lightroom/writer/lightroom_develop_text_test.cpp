@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/lightroom_ml_models.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
+#include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -266,11 +269,44 @@ TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepT
        {"Exposure2012 =  1.50", "Contrast2012 =  30", "Highlights2012 =  40", "Whites2012 =  5", "Blacks2012 =  0"})
     EXPECT_TRUE(hasEntry(settings.text, entry)) << entry;
 
-  // A failing temperature model keeps the source's own white balance.
+  // A failing temperature model keeps the source's own white balance, its tint (40 of ±100) on
+  // Lightroom's scale of ±150.
   stack.develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "CustomTemperature =  6500.00"));
-  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  40.00"));
+  EXPECT_TRUE(hasEntry(settings.text, "CustomTint =  60.00")) << settings.text;
+}
+
+// Lightroom's luminance noise reduction is an amount: a source's amount, else the radius that
+// stands for the strength (Photos', Capture One's), with its detail.
+TEST_F(LightroomDevelopTextTest, LuminanceNoiseReductionTakesTheAmountElseTheRadius) {
+  struct Case {
+    const char* name;
+    std::optional<double> amount, radius, detail;
+    std::optional<std::string> smoothing;
+  };
+  const Case cases[] = {
+      {"amount", 30, 20, 15, "LuminanceSmoothing =  30"},
+      {"radius alone", std::nullopt, 20, 15, "LuminanceSmoothing =  20"},
+      {"neither", std::nullopt, std::nullopt, 15, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = develop();
+    d.details.isEnabled = true;
+    d.details.noiseReductionAmount = c.amount;
+    d.details.noiseReductionRadius = c.radius;
+    d.details.noiseReductionDetail = c.detail;
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    const auto text = build(stack).text;
+    if (c.smoothing) {
+      EXPECT_TRUE(hasEntry(text, *c.smoothing)) << text;
+      EXPECT_TRUE(hasEntry(text, "LuminanceNoiseReductionDetail =  15")) << text;
+    } else {
+      EXPECT_EQ(text.find("LuminanceSmoothing"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSourceValues) {
@@ -286,9 +322,10 @@ TEST_F(LightroomDevelopTextTest, TrainedFamilyWithoutItsModelFilesKeepsTheSource
   d.color.vibrance = 7;
   FixtureAdjustmentStack stack;
   stack.develop = d;
+  // The tint goes onto Lightroom's scale, as a model would put it.
   const auto text = build(stack).text;
   for (const char* entry : {"Exposure2012 =  0.80", "Contrast2012 =  -15", "Shadows2012 =  12", "Vibrance =  7",
-                            "CustomTemperature =  6500.00", "CustomTint =  40.00"})
+                            "CustomTemperature =  6500.00", "CustomTint =  60.00"})
     EXPECT_TRUE(hasEntry(text, entry)) << entry;
 }
 
@@ -576,6 +613,74 @@ TEST_F(LightroomDevelopTextTest, CropCases) {
   EXPECT_EQ(unknown.entries.size(), 2u);
   EXPECT_FALSE(unknown.croppedSize);
   EXPECT_EQ(lightroomCroppedWidthText(core::CGSize{2999.5, 10}), "2999.5");
+}
+
+// The automatic crop of a straighten alone lies inside a landscape image and is read back as
+// automatic, not as the user's crop, also on a small image where rounding up to whole pixels is
+// felt.
+TEST(LightroomCropEntries, AStraightenAloneReadsBackAsTheAutomaticCrop) {
+  struct Case {
+    double width, height, degrees;
+  };
+  const Case cases[] = {{6000, 4000, 2.5}, {6000, 4000, -5}, {24, 16, 3.5}, {24, 16, -3.5}};
+  const EyeMLModelContext models(CatalogType::aperture());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.degrees));
+    FixtureAdjustmentStack stack;
+    stack.straighten = StraightenAdjustment{};
+    stack.straighten->isEnabled = true;
+    stack.straighten->rotation = c.degrees;
+    LRDevelopSettingsOptions options;
+    options.masterFileWidth = c.width;
+    options.masterFileHeight = c.height;
+    const auto written = lightroomDevelopSettings(stack, options, models);
+    ASSERT_TRUE(written.croppedSize);
+    EXPECT_LE(written.croppedSize->width, c.width);
+    const auto settings = decoded(written.text);
+    EXPECT_GE(settings.CropLeft.value_or(0), 0);
+    EXPECT_LE(settings.CropRight.value_or(1), 1);
+    EXPECT_TRUE(settings.cropIsFullFrameOrSynthetic(core::CGSize{c.width, c.height}));
+  }
+}
+
+// The develop settings of a version whose master is turned a quarter: Lightroom's edges are
+// fractions of the file as stored, so the automatic crop is of the stored shape (landscape here),
+// not of the turned one; without the stored size the displayed one stands.
+TEST(LightroomVersionDevelopSettings, TheAutomaticCropIsOfTheFileAsStored) {
+  class TurnedMaster final : public testing::BlankMaster {
+   public:
+    explicit TurnedMaster(bool stored) : stored_(stored) {}
+    std::string uuid() const override { return "M"; }
+    std::optional<std::string> fileName() const override { return "IMG_1.jpg"; }
+    std::optional<CGFloat> fileWidth() const override { return stored_ ? std::optional<CGFloat>(6000) : std::nullopt; }
+    std::optional<CGFloat> fileHeight() const override { return stored_ ? std::optional<CGFloat>(4000) : std::nullopt; }
+    std::optional<CGFloat> pixelWidth() const override { return 4000; }
+    std::optional<CGFloat> pixelHeight() const override { return 6000; }
+
+   private:
+    bool stored_;
+  };
+  class TurnedVersion final : public testing::BlankVersion {
+   public:
+    std::string uuid() const override { return "V"; }
+    std::string masterUuid() const override { return "M"; }
+    std::optional<CGFloat> masterPixelWidth() const override { return 4000; }
+    std::optional<CGFloat> masterPixelHeight() const override { return 6000; }
+    std::optional<int> rotation() const override { return 90; }
+  };
+  FixtureAdjustmentStack stack;
+  stack.straighten = StraightenAdjustment{};
+  stack.straighten->isEnabled = true;
+  stack.straighten->rotation = 2.5;
+  const LRTaskContext context(CatalogType::captureOne(), LRLibraryVersion::v12, nullptr, "/x/Trip", 1, false, true);
+  const TurnedVersion version;
+  const auto stored = lightroomVersionDevelopSettings(version, TurnedMaster(true), stack, context);
+  ASSERT_TRUE(stored.croppedSize);
+  EXPECT_GT(stored.croppedSize->width, stored.croppedSize->height);
+  EXPECT_TRUE(decoded(stored.text).cropIsFullFrameOrSynthetic(core::CGSize{6000, 4000}));
+  const auto displayed = lightroomVersionDevelopSettings(version, TurnedMaster(false), stack, context);
+  ASSERT_TRUE(displayed.croppedSize);
+  EXPECT_LT(displayed.croppedSize->width, displayed.croppedSize->height);
 }
 
 TEST(LightroomVersionOrientation, FromRotationMasterOrientationAndFlip) {
