@@ -475,7 +475,7 @@ TEST(ConversionSession, PhotoStreamMastersAreAskedAboutAndComeOnlyWhenProcessed)
     tests::ApertureFixture f(folder.path().string(), "Streams");
     f.setBundleVersion("3.6");
     f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
-    tests::ApertureMasterSpec stream{"M-2", "2013/05/11/IMG_2.JPG"};
+    tests::ApertureMasterRow stream{"M-2", "2013/05/11/IMG_2.JPG"};
     stream.streamAssetId = "STREAM-2";
     f.addVersion({"V-2", f.addMaster(stream), "M-2"});
     f.writeMasterFile("2013/05/11/IMG_1.JPG");

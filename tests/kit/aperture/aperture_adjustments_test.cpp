@@ -24,7 +24,7 @@ using platform::PlistDict;
 using tests::ApertureAdjustmentSpec;
 using tests::apertureControlPoint;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 ApertureAdjustmentSpec adjustment(std::string name, PlistDict inputKeys, std::optional<bool> isEnabled = true) {
@@ -47,7 +47,7 @@ class ApertureAdjustments : public ::testing::Test {
     f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
     f.addVolume("VOL-1", "Photo Disk");
 
-    ApertureMasterSpec managed;
+    ApertureMasterRow managed;
     managed.uuid = "M-MANAGED";
     managed.imagePath = "2013/05/11/20130511-230000/Þingvellir 雪.JPG";
     managed.name = "Þingvellir 雪";
@@ -95,7 +95,7 @@ class ApertureAdjustments : public ::testing::Test {
             {"data", tests::apertureAdjustmentArchive(nameless)}, {"uuid", "X"}, {"modelId", 9}, {"adjIndex", 9}});
     platform::Plist::write(plist, file, platform::PlistFormat::binary);
 
-    ApertureMasterSpec raw;
+    ApertureMasterRow raw;
     raw.uuid = "M-REF";
     raw.imagePath = "Photos/2013/IMG_0002.NEF";
     raw.subtype = "RAWST";
@@ -265,7 +265,7 @@ class ApertureCameraWhiteBalance : public ::testing::Test {
                           Master{"M-ROWS", "2013/05/11/東京/IMG_0002.NEF", "RAWST", 0, false},
                           Master{"M-JPEG", "2013/05/11/東京/IMG_0003.JPG", "JPGST", 1, false},
                           Master{"M-ODD", "2013/05/11/東京/IMG_0004.NEF", "RAWST", 7, false}}) {
-      ApertureMasterSpec master;
+      ApertureMasterRow master;
       master.uuid = m.uuid;
       master.imagePath = m.path;
       master.subtype = std::string(m.subtype);

@@ -255,7 +255,7 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
        [](ApertureCatalogHelper& r) { r.getInfo(); },
        "Some unknow type=XXXT and subtype=JPGST combination reached in Apple Aperture"},
       {"a referenced master on an unknown volume", false, changeLibrary([](ApertureFixture& f) {
-         tests::ApertureMasterSpec master{"M-2", "Trip/IMG_2.JPG", std::string("IMG_2")};
+         tests::ApertureMasterRow master{"M-2", "Trip/IMG_2.JPG", std::string("IMG_2")};
          master.fileIsReference = true;
          master.fileVolumeUuid = "VOLUME-GONE";
          f.addMaster(master);
@@ -265,7 +265,7 @@ TEST(ApertureFailures, EachFailingReadLogsItsOwnLine) {
        "data.",
        platform::LogLevel::error},
       {"a version of a video in the trash", false, changeLibrary([](ApertureFixture& f) {
-         tests::ApertureMasterSpec video{"M-VIDEO", "2013/05/11/clip.mov"};
+         tests::ApertureMasterRow video{"M-VIDEO", "2013/05/11/clip.mov"};
          video.type = "VIDT";
          video.subtype = "VIDST";
          video.isInTrash = true;

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using tests::ApertureFaceSpec;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 // The same face region of masters turned 0, 90, 180 and 270 degrees: the stored corners turn with
@@ -40,7 +40,7 @@ class ApertureFaces : public ::testing::Test {
     f.faces().execute("INSERT INTO RKFaceName (uuid, faceKey, name) VALUES ('P-NONAME', 13, NULL)");
     for (const auto& turned : kTurned) {
       const auto uuid = "M-" + std::to_string(turned.rotation);
-      ApertureMasterSpec master{uuid, "2013/05/11/" + uuid + ".JPG"};
+      ApertureMasterRow master{uuid, "2013/05/11/" + uuid + ".JPG"};
       const auto masterId = f.addMaster(master);
       ApertureVersionSpec version;
       version.uuid = "V-" + std::to_string(turned.rotation);
@@ -74,7 +74,7 @@ class ApertureFaces : public ::testing::Test {
         f.addDetectedFace(rejected);
       }
     }
-    ApertureMasterSpec trashed{"M-TRASH", "2013/05/11/trash.JPG"};
+    ApertureMasterRow trashed{"M-TRASH", "2013/05/11/trash.JPG"};
     trashed.isInTrash = true;
     f.addMaster(trashed);
     f.addDetectedFace({"M-TRASH", 11, {0, 1}, {1, 1}, {0, 0}, {1, 0}});

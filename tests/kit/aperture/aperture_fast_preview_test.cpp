@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 constexpr double kMay11 = 390000000;

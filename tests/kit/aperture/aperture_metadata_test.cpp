@@ -14,7 +14,7 @@ namespace {
 
 using namespace imageio;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 // Sets an environment variable for one scope.

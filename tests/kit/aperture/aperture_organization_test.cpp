@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using tests::ApertureAlbumSpec;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 // Two projects under a folder of the projects side, an unnamed project with masters, leftovers that
@@ -41,7 +41,7 @@ class ApertureTree : public ::testing::Test {
     std::int64_t n = 0;
     const auto photo = [&](const std::string& project, std::optional<std::string> volume, double date) {
       ++n;
-      ApertureMasterSpec master;
+      ApertureMasterRow master;
       master.uuid = "M-" + std::to_string(n);
       master.imagePath = "2013/05/11/IMG_000" + std::to_string(n) + ".JPG";
       master.projectUuid = project;
@@ -201,12 +201,12 @@ TEST(ApertureTreeAlone, PairsListBothMasters) {
   {
     ApertureFixture f(folder.path().string(), "Pairs");
     library = f.libraryPath();
-    ApertureMasterSpec raw{"M-RAW", "2013/05/11/IMG_1.CR2"};
+    ApertureMasterRow raw{"M-RAW", "2013/05/11/IMG_1.CR2"};
     raw.subtype = "RAWST";
     raw.alternateMasterUuid = "M-JPG";
-    ApertureMasterSpec jpeg{"M-JPG", "2013/05/11/IMG_1.JPG"};
+    ApertureMasterRow jpeg{"M-JPG", "2013/05/11/IMG_1.JPG"};
     jpeg.alternateMasterUuid = "M-RAW";
-    ApertureMasterSpec alone{"M-ALONE", "2013/05/11/IMG_2.JPG"};
+    ApertureMasterRow alone{"M-ALONE", "2013/05/11/IMG_2.JPG"};
     f.addMaster(raw);
     f.addMaster(jpeg);
     f.addMaster(alone);

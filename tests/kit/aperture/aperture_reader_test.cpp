@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
@@ -48,7 +48,7 @@ class ApertureLibrary : public ::testing::Test {
     f.addProject("PROJECT-1", "Iceland 2013");
     f.addVolume("VOL-1", "Photo Disk");
 
-    ApertureMasterSpec jpeg;
+    ApertureMasterRow jpeg;
     jpeg.uuid = "M-JPG";
     jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0001.JPG";
     jpeg.name = "IMG_0001";
@@ -81,7 +81,7 @@ class ApertureLibrary : public ::testing::Test {
     copy.colorLabelIndex = 0;
     f.addVersion(copy);
 
-    ApertureMasterSpec raw;
+    ApertureMasterRow raw;
     raw.uuid = "M-RAW";
     raw.imagePath = "Pictures/Iceland/_DSC1234.NEF";
     raw.subtype = "RAWST";
@@ -96,19 +96,19 @@ class ApertureLibrary : public ::testing::Test {
     rawVersion.isFlagged = true;
     f.addVersion(rawVersion);
 
-    ApertureMasterSpec trashed = jpeg;
+    ApertureMasterRow trashed = jpeg;
     trashed.uuid = "M-TRASH";
     trashed.imagePath = "2013/05/11/gone.jpg";
     trashed.isInTrash = true;
     trashed.originalVersionUuid.reset();
     f.addMaster(trashed);
-    ApertureMasterSpec video = jpeg;
+    ApertureMasterRow video = jpeg;
     video.uuid = "M-MOV";
     video.imagePath = "2013/05/11/clip.mov";
     video.type = "VIDT";
     video.originalVersionUuid.reset();
     f.addMaster(video);
-    ApertureMasterSpec loose = jpeg;
+    ApertureMasterRow loose = jpeg;
     loose.uuid = "M-NOIMPORT";
     loose.imagePath = "2013/05/11/loose.jpg";
     loose.importGroupUuid.reset();
@@ -467,7 +467,7 @@ TEST(ApertureSummary, MastersAreCountedByTheirRecordedKind) {
     library = f.libraryPath();
     int n = 0;
     const auto add = [&](const char* type, std::optional<std::string> subtype, bool counted = true) {
-      ApertureMasterSpec master{"M-" + std::to_string(++n), "2013/05/11/F" + std::to_string(n)};
+      ApertureMasterRow master{"M-" + std::to_string(++n), "2013/05/11/F" + std::to_string(n)};
       master.type = type;
       master.subtype = std::move(subtype);
       if (!counted) master.importGroupUuid.reset();

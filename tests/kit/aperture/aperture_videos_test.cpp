@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::ApertureFixture;
-using tests::ApertureMasterSpec;
+using tests::ApertureMasterRow;
 using tests::ApertureVersionSpec;
 
 TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
@@ -27,7 +27,7 @@ TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
     f.addVolume("VOL-1", "Video Disk");
     f.addProject("P-1", "Sommer 2014");
     f.addMaster({"M-PHOTO", "2014/07/01/IMG_0001.JPG"});
-    ApertureMasterSpec managed{"M-MOV", "2014/07/01/MVI_0002.MOV"};
+    ApertureMasterRow managed{"M-MOV", "2014/07/01/MVI_0002.MOV"};
     managed.subtype = "VIDST";
     managed.duration = 12.5;
     managed.projectUuid = "P-1";
@@ -51,7 +51,7 @@ TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
     copy.mainRating = -1;
     f.addVersion(copy);
 
-    ApertureMasterSpec referenced{"M-MP4", "Clips/2014/ドローン.mp4"};
+    ApertureMasterRow referenced{"M-MP4", "Clips/2014/ドローン.mp4"};
     referenced.subtype = "VIDUNSUPPORTED";
     referenced.fileIsReference = true;
     referenced.fileVolumeUuid = "VOL-1";
@@ -62,17 +62,17 @@ TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
     clip.masterUuid = "M-MP4";
     f.addVersion(clip);
 
-    ApertureMasterSpec trashed{"M-TRASH", "2014/07/01/gone.mov"};
+    ApertureMasterRow trashed{"M-TRASH", "2014/07/01/gone.mov"};
     trashed.isInTrash = true;
     ApertureVersionSpec gone;
     gone.uuid = "V-TRASH";
     gone.masterId = f.addMaster(trashed);
     gone.masterUuid = "M-TRASH";
     f.addVersion(gone);
-    ApertureMasterSpec loose{"M-LOOSE", "2014/07/01/loose.mov"};
+    ApertureMasterRow loose{"M-LOOSE", "2014/07/01/loose.mov"};
     loose.importGroupUuid.reset();
     f.addMaster(loose);
-    ApertureMasterSpec lost{"M-LOST", "Clips/lost.mov"};
+    ApertureMasterRow lost{"M-LOST", "Clips/lost.mov"};
     lost.fileIsReference = true;
     lost.fileVolumeUuid = "VOL-UNKNOWN";
     f.addMaster(lost);
@@ -137,10 +137,10 @@ TEST(AperturePhotoStreams, StreamMastersAreLeftOutFromAperture36OnUnlessAskedFor
     ApertureFixture f(folder.path().string(), name);
     if (bundleVersion) f.setBundleVersion(*bundleVersion);
     f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
-    ApertureMasterSpec stream{"M-2", "2013/05/11/IMG_2.JPG"};
+    ApertureMasterRow stream{"M-2", "2013/05/11/IMG_2.JPG"};
     stream.streamAssetId = "STREAM-2";
     f.addMaster(stream);
-    ApertureMasterSpec video{"MV-1", "2013/05/11/MOV_1.MOV"};
+    ApertureMasterRow video{"MV-1", "2013/05/11/MOV_1.MOV"};
     video.type = "VIDT";
     video.subtype = "VIDST";
     f.addMaster(video);
@@ -204,11 +204,11 @@ TEST(ApertureVideos, FileSizesAreTotalledByKindOfFile) {
     f.addVolume("VOL-1", "Video Disk");
     f.addMaster({"M-PHOTO", "2014/07/01/IMG_0001.JPG"});
     const auto video = [&](const char* uuid, std::int64_t size) {
-      ApertureMasterSpec spec{uuid, std::string("2014/07/01/") + uuid + ".MOV"};
-      spec.type = "VIDT";
-      spec.subtype = "VIDST";
-      spec.fileSize = size;
-      return spec;
+      ApertureMasterRow row{uuid, std::string("2014/07/01/") + uuid + ".MOV"};
+      row.type = "VIDT";
+      row.subtype = "VIDST";
+      row.fileSize = size;
+      return row;
     };
     f.addMaster(video("MOV-10", 10));
     auto loose = video("MOV-20", 20);

@@ -35,7 +35,7 @@ std::shared_ptr<LuminarVersionDefinition> versionWithState(TemporaryFolder& fold
   {
     LuminarFixture fixture(path);
     const auto volume = fixture.addVolume("VOL", "/Volumes/Photos");
-    LuminarImageSpec image;
+    LuminarImageRow image;
     image.guid = "IMG";
     image.fileName = fileName;
     image.pathId = fixture.addPath(volume, "Trip");
@@ -257,7 +257,9 @@ TEST(Luminar4State, CropAndStraightenFollowTheState) {
     const auto crop = version->_adjustments->cropAdjustment();
     const bool numbers = std::isfinite(rectangle[1]) && std::isfinite(rectangle[2]) && std::isfinite(rectangle[4]);
     EXPECT_EQ(crop.has_value(), numbers);
-    if (crop) { EXPECT_FALSE(crop->hasValues()); }
+    if (crop) {
+      EXPECT_FALSE(crop->hasValues());
+    }
   }
 }
 

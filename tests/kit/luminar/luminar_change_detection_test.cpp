@@ -28,7 +28,7 @@ struct SyncCatalog {
     for (int i = 0; i < 5; ++i) {
       fixture.db().execute("INSERT INTO image_history_state_proxy (_image_id_int_64, _state_id_int_64) VALUES (0, 0)");
     }
-    LuminarImageSpec recipe;
+    LuminarImageRow recipe;
     recipe.guid = "IMG-1";
     recipe.fileName = "a.jpg";
     recipe.pathId = pathId;

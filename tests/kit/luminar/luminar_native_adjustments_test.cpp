@@ -589,7 +589,7 @@ TEST(LuminarNativeAdjustments, TheVersionCarriesThemBesideTheNeutralOnes) {
   {
     LuminarFixture fixture(path);
     const auto volume = fixture.addVolume("VOL", photos.string());
-    LuminarImageSpec image;
+    LuminarImageRow image;
     image.guid = "IMG";
     image.fileName = "IMG_0001.CR2";
     image.pathId = fixture.addPath(volume, "Trip");

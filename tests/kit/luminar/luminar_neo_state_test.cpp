@@ -309,7 +309,7 @@ TEST(LuminarNeoState, CatalogImagesReadWithTheirEdits) {
   {
     LuminarFixture fixture(path);
     const auto volume = fixture.addVolume("VOL", "C:/");
-    LuminarImageSpec image;
+    LuminarImageRow image;
     image.guid = "IMG";
     image.fileName = "IMG_0042.CR3";
     image.pathId = fixture.addPath(volume, "Users/anna/Pictures/Reise");

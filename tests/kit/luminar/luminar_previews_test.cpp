@@ -120,7 +120,7 @@ TEST(LuminarPreviews, TheReaderGoesOnWithoutACache) {
   {
     LuminarFixture fixture(path);
     const auto volume = fixture.addVolume("VOL", "/Volumes/Photos");
-    LuminarImageSpec image;
+    LuminarImageRow image;
     image.guid = "IMG-1";
     image.fileName = "a.jpg";
     image.pathId = fixture.addPath(volume, "x");

@@ -17,7 +17,7 @@ namespace {
 
 using platform::LogLevel;
 using tests::LuminarFixture;
-using tests::LuminarImageSpec;
+using tests::LuminarImageRow;
 
 TEST(LuminarReaderLogTexts, DamagedRowsAndStatesAreLoggedInTheReadersWords) {
   struct Case {
@@ -28,11 +28,11 @@ TEST(LuminarReaderLogTexts, DamagedRowsAndStatesAreLoggedInTheReadersWords) {
     const char* line;
   };
   const auto image = [](const char* guid, std::int64_t folder) {
-    LuminarImageSpec spec;
-    spec.guid = guid;
-    spec.fileName = std::string(guid) + ".jpg";
-    spec.pathId = folder;
-    return spec;
+    LuminarImageRow row;
+    row.guid = guid;
+    row.fileName = std::string(guid) + ".jpg";
+    row.pathId = folder;
+    return row;
   };
   const Case cases[] = {
       {"a volume whose record is no JSON",

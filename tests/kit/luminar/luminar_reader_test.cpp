@@ -63,8 +63,8 @@ struct Catalog {
     volume = fixture->addVolume("VOL-1", "/Volumes/Photos");
     folderPath = fixture->addPath(volume, "2021/Lisbon");
   }
-  LuminarImageSpec image(const std::string& guid, const std::string& name = "") const {
-    LuminarImageSpec recipe;
+  LuminarImageRow image(const std::string& guid, const std::string& name = "") const {
+    LuminarImageRow recipe;
     recipe.guid = guid;
     recipe.fileName = name.empty() ? guid + ".jpg" : name;
     recipe.pathId = folderPath;

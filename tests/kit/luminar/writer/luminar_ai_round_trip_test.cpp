@@ -53,7 +53,7 @@ AISource buildLuminarAISource(const fs::path& folder) {
   exif.camera_model_wide_ch = "X-T5";
   exif.date_time_int_64 = 1701542731;  // 2023-12-02 18:45:31 UTC
   const auto image = [&](const char* guid, const char* name, std::int64_t rating, std::int64_t color) {
-    tests::LuminarImageSpec recorded;
+    tests::LuminarImageRow recorded;
     recorded.exif = exif;
     recorded.guid = guid;
     recorded.creationDate = exif.date_time_int_64;

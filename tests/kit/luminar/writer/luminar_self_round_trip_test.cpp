@@ -50,7 +50,7 @@ std::string buildLuminar4Source(const fs::path& folder) {
   exif.iso_speed = 400;
   exif.focal_len = 35;
   exif.date_time_int_64 = 1701542731;  // 2023-12-02 18:45:31 UTC
-  tests::LuminarImageSpec first;
+  tests::LuminarImageRow first;
   first.exif = exif;
   first.guid = "IMG-1";
   first.creationDate = exif.date_time_int_64;
@@ -60,7 +60,7 @@ std::string buildLuminar4Source(const fs::path& folder) {
   first.userAttributes->color = 1;
   first.userAttributes->rating = 4;
   const auto firstId = fixture.addImage(first);
-  tests::LuminarImageSpec cafe;
+  tests::LuminarImageRow cafe;
   cafe.exif = exif;
   cafe.guid = "IMG-CAFE";
   cafe.creationDate = exif.date_time_int_64;
@@ -71,7 +71,7 @@ std::string buildLuminar4Source(const fs::path& folder) {
   cafe.userAttributes->rating = 2;
   cafe.userAttributes->color = 3;
   const auto cafeId = fixture.addImage(cafe);
-  tests::LuminarImageSpec third;
+  tests::LuminarImageRow third;
   third.exif = exif;
   third.exif->date_time_int_64 = 1701600000;
   third.guid = "IMG-3";
@@ -146,7 +146,7 @@ std::string buildSkySource(const fs::path& folder) {
   const auto bergen = fixture.addPath(root, photos.relative_path().string());
   std::vector<std::int64_t> ids;
   for (const char* name : {"IMG_0101.JPG", "IMG_0102.JPG"}) {
-    tests::LuminarImageSpec image;
+    tests::LuminarImageRow image;
     image.exif = tests::LuminarFixture::filledExif();
     image.guid = std::string("IMG-") + name;
     image.creationDate = image.exif->date_time_int_64;
@@ -337,7 +337,7 @@ TEST(LuminarSelfRoundTrip, ANeoSkyComesIntoLuminarAIWithItsTexture) {
     const char* states[] = {"5F1C.json", "7A2D.json"};
     int index = 0;
     for (const char* name : {"IMG_0201.JPG", "IMG_0202.JPG"}) {
-      tests::LuminarImageSpec image;
+      tests::LuminarImageRow image;
       image.guid = std::string("IMG-") + name;
       image.fileName = name;
       image.pathId = troms;

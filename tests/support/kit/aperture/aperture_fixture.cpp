@@ -154,7 +154,7 @@ void ApertureFixture::setDatabaseUuid(const std::string& uuid) {
       {DatabaseValue(uuid)});
 }
 
-std::int64_t ApertureFixture::addMaster(const ApertureMasterSpec& s) {
+std::int64_t ApertureFixture::addMaster(const ApertureMasterRow& s) {
   library_db_->execute(
       "INSERT INTO RKMaster (uuid, name, projectUuid, importGroupUuid, fileVolumeUuid, alternateMasterUuid, "
       "originalVersionUuid, type, subtype, fileIsReference, isTrulyRaw, isInTrash, fileSize, imagePath, imageDate, "

@@ -15,7 +15,7 @@
 
 namespace tremoline::tests {
 
-struct ApertureMasterSpec {
+struct ApertureMasterRow {
   std::string uuid = {};
   std::string imagePath = {};
   std::optional<std::string> name = {};
@@ -118,7 +118,7 @@ class ApertureFixture {
   void setDatabaseUuid(const std::string& uuid);
   /// Writes the bundle's Info.plist with this "CFBundleShortVersionString".
   void setBundleVersion(const std::string& version);
-  std::int64_t addMaster(const ApertureMasterSpec& recipe);
+  std::int64_t addMaster(const ApertureMasterRow& recipe);
   std::int64_t addVersion(const ApertureVersionSpec& recipe);
   void addIptc(std::int64_t versionId, const std::string& key, const std::string& value);
   void addExifText(std::int64_t versionId, const std::string& key, const std::string& value);

@@ -40,7 +40,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
 
   // A managed JPEG with a virtual copy.
   const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
-  ApertureMasterSpec jpeg;
+  ApertureMasterRow jpeg;
   jpeg.uuid = "M-JPG";
   jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0001.JPG";
   jpeg.name = "IMG_0001";
@@ -97,7 +97,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   f.nameFace(v1Id, jpegId, 7);
 
   // A RAW+JPEG pair on an external disk, stacked, with a decomposed name.
-  ApertureMasterSpec raw;
+  ApertureMasterRow raw;
   raw.uuid = "M-RAW";
   raw.imagePath = "Pictures/Tokyo/Cafe\xCC\x81_0002.CR2";
   raw.subtype = "RAWST";
@@ -110,7 +110,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   raw.imageDate = 390007000;
   raw.fileSize = 25000000;
   const auto rawId = f.addMaster(raw);
-  ApertureMasterSpec pair = raw;
+  ApertureMasterRow pair = raw;
   pair.uuid = "M-PAIR";
   pair.imagePath = "Pictures/Tokyo/Cafe\xCC\x81_0002.JPG";
   pair.subtype = "JPGST";
@@ -141,7 +141,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   f.setStackState("STACK-1", "allPhotosAlbum", false);
 
   // A video in the Tokyo project.
-  ApertureMasterSpec video;
+  ApertureMasterRow video;
   video.uuid = "M-MOV";
   video.imagePath = "2013/05/12/MVI_0003.MOV";
   video.type = "VIDT";
@@ -166,7 +166,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
 
   // Written while Aperture still had the library open: only in the log.
   f.keepLaterWritesInLog();
-  ApertureMasterSpec late = jpeg;
+  ApertureMasterRow late = jpeg;
   late.uuid = "M-LOG";
   late.imagePath = "2013/05/12/IMG_0004.JPG";
   late.name = "IMG_0004";
@@ -195,7 +195,7 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
   const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
   const std::string image(bytes.begin(), bytes.end());
 
-  ApertureMasterSpec raw;
+  ApertureMasterRow raw;
   raw.uuid = "M-RAW";
   raw.imagePath = "2013/05/11/20130511-230000/IMG_0100.CR2";
   raw.name = "IMG_0100";
@@ -206,7 +206,7 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
   raw.fileSize = static_cast<std::int64_t>(image.size());
   const auto rawId = f.addMaster(raw);
   f.writeMasterFile(raw.imagePath, image);
-  ApertureMasterSpec jpeg = raw;
+  ApertureMasterRow jpeg = raw;
   jpeg.uuid = "M-RAW-JPG";
   jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0100.JPG";
   jpeg.subtype = "JPGST";
@@ -221,7 +221,7 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
   pair.name = "IMG_0100";
   f.addVersion(pair);
 
-  ApertureMasterSpec alone;
+  ApertureMasterRow alone;
   alone.uuid = "M-ALONE";
   alone.imagePath = "2013/05/11/20130511-230000/IMG_0101.JPG";
   alone.name = "IMG_0101";

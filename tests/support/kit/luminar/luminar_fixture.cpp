@@ -81,7 +81,7 @@ LuminarExifMetadata LuminarFixture::filledExif() {
   return exif;
 }
 
-std::int64_t LuminarFixture::addImage(const LuminarImageSpec& recipe) {
+std::int64_t LuminarFixture::addImage(const LuminarImageRow& recipe) {
   LuminarImages image;
   image._id_int_64 = nextId("images");
   image.marked_to_delete_bool = recipe.markedToDelete;

@@ -21,7 +21,7 @@ namespace tremoline::tests {
 /// The reader of the Luminar catalog at `path`, loaded; null when none takes it.
 std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path);
 
-struct LuminarImageSpec {
+struct LuminarImageRow {
   std::string guid;
   std::string fileName;
   std::int64_t pathId = 0;
@@ -57,7 +57,7 @@ class LuminarFixture {
   std::int64_t addVolumeInfo(const std::string& guid, const std::string& infoText);
   std::int64_t addPath(std::int64_t volume, const std::string& path);
   std::int64_t addRefFolder(std::int64_t path, const std::string& guid);
-  std::int64_t addImage(const LuminarImageSpec& recipe);
+  std::int64_t addImage(const LuminarImageRow& recipe);
   /// A filled EXIF row for an image (the caller sets its values).
   static kit::LuminarExifMetadata filledExif();
   std::int64_t addAlbum(const std::optional<std::string>& name, std::optional<double> libraryOrder,

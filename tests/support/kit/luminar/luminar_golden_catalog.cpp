@@ -38,7 +38,7 @@ void writeGoldenLuminarCatalog(const std::string& path) {
   exif.iso_speed = 200;
   exif.focal_len = 35;
   exif.date_time_int_64 = 1624370731;  // 2021-06-22 14:05:31 UTC
-  LuminarImageSpec tram;
+  LuminarImageRow tram;
   tram.guid = "IMG-TRAM";
   tram.fileName = "IMG_0001.JPG";
   tram.pathId = lisbon;
@@ -50,7 +50,7 @@ void writeGoldenLuminarCatalog(const std::string& path) {
   const auto tramId = fixture.addImage(tram);
 
   // A raw file whose EXIF row Luminar has not filled: read from the file (offline here).
-  LuminarImageSpec raw;
+  LuminarImageRow raw;
   raw.guid = "IMG-RAW";
   raw.fileName = "IMG_0002.CR2";
   raw.pathId = lisbon;
@@ -64,7 +64,7 @@ void writeGoldenLuminarCatalog(const std::string& path) {
   const auto rawId = fixture.addImage(raw);
 
   // A decomposed (NFD) name in a CJK folder, without a user-attributes row: not in the trash.
-  LuminarImageSpec cafe;
+  LuminarImageRow cafe;
   cafe.guid = "IMG-CAFE";
   cafe.fileName = "Cafe\xCC\x81.jpg";
   cafe.pathId = tokyo;
@@ -75,20 +75,20 @@ void writeGoldenLuminarCatalog(const std::string& path) {
   const auto cafeId = fixture.addImage(cafe);
 
   // In the trash, marked deleted, and without a folder: none of them is a master.
-  LuminarImageSpec trashed;
+  LuminarImageRow trashed;
   trashed.guid = "IMG-TRASHED";
   trashed.fileName = "trashed.jpg";
   trashed.pathId = lisbon;
   trashed.userAttributes->trash_bool = 1;
   const auto trashedId = fixture.addImage(trashed);
-  LuminarImageSpec deleted;
+  LuminarImageRow deleted;
   deleted.guid = "IMG-DELETED";
   deleted.fileName = "deleted.jpg";
   deleted.pathId = lisbon;
   deleted.importDate = 1500000000;
   deleted.markedToDelete = 1;
   const auto deletedId = fixture.addImage(deleted);
-  LuminarImageSpec lost;
+  LuminarImageRow lost;
   lost.guid = "IMG-NOFOLDER";
   lost.fileName = "lost.jpg";
   lost.linkToPath = false;
