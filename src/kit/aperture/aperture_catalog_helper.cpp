@@ -122,6 +122,8 @@ constexpr const char* kDateRangeQuery36 =
 // Every name is read: the greatest name text is not the latest import ("11:00 PM" sorts before
 // "12:30 AM" of the next day).
 constexpr const char* kImportNamesQuery = "select name\nFROM RKImportGroup";
+// Trashed masters and masters outside any import count here too: any change of a file is a change.
+constexpr const char* kLastTouchQuery = "    select MAX(fileModificationDate) as lasttouch\n    FROM RKMaster";
 
 using loose_row::integerOf;
 using loose_row::realOf;
@@ -478,6 +480,9 @@ std::optional<CatalogInfo> ApertureCatalogHelper::getInfo() {
           const auto date = core::DataUtilities::dateFormatterAtTime().date(*name);
           if (date && (!info.lastImportDate || *date > *info.lastImportDate)) info.lastImportDate = *date;
         });
+      }
+      if (db.hasColumn("RKMaster", "fileModificationDate")) {
+        if (const auto row = db.fetchOne(kLastTouchQuery)) info.lastEditDate = dateOf(*row, "lasttouch");
       }
     });
     info.albumCount = static_cast<std::int64_t>(albums().size());

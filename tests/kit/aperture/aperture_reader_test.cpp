@@ -478,11 +478,17 @@ TEST(ApertureSummary, MastersAreCountedByTheirRecordedKind) {
     add("IMGT", "RAWST", false);
     for (const char* video : {"VIDST", "VIDST", "UNSUP", "AVIST"}) add("VIDT", video);
     add("VIDT", std::nullopt);
+    // The last file change is the latest of every master, the uncounted one outside any import too.
+    f.library().execute("ALTER TABLE RKMaster ADD COLUMN fileModificationDate timestamp");
+    f.library().execute("UPDATE RKMaster SET fileModificationDate = 400000000.5 WHERE uuid = 'M-1'");
+    f.library().execute("UPDATE RKMaster SET fileModificationDate = 410000000 WHERE uuid = 'M-9'");
   }
   auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
   ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
   const auto info = reader->getInfo();
   ASSERT_TRUE(info && info->photoCount && info->videoCount);
+  ASSERT_TRUE(info->lastEditDate);
+  EXPECT_EQ(*info->lastEditDate, CatalogSignature::fromReferenceSeconds(410000000));
   EXPECT_EQ(info->photoCount->jpegMasterCount, 2);
   EXPECT_EQ(info->photoCount->rawMasterCount, 1);
   // TIFF, GIF, other images and one without a recorded kind.
