@@ -553,6 +553,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       ++index;
       if (video->fileIsReference() && !_options._copyReferencedMasterFiles) continue;
       if (!videoPath) {
+        KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+          return "The video " + video->uuid() + " could not be located and cannot be copied";
+        });
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                         CatalogCreatorIssueSubCategory::missingDataInSource(),
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
