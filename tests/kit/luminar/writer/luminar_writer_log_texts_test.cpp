@@ -51,11 +51,17 @@ class VideoReader final : public testing::FakeBareReader, public virtual HasVide
   std::shared_ptr<testing::FixtureVideoMaster> video_;
 };
 
-// Prepares a creator on options the case has spoiled; the preparation must refuse.
-void prepareRefuses(const LuminarCatalogCreatorOptions& options) {
+// Prepares a creator on options the case has spoiled; the preparation must refuse. Gives the
+// error's description.
+std::string preparationRefusal(const LuminarCatalogCreatorOptions& options) {
   auto creator = LuminarCatalogCreator::make(&options);
-  ASSERT_TRUE(creator);
-  EXPECT_THROW(creator->prepare(), CatalogCreatorError);
+  if (!creator) return "no creator";
+  try {
+    creator->prepare();
+  } catch (const CatalogCreatorError& error) {
+    return error.localizedDescription();
+  }
+  return "prepared";
 }
 
 core::db::Database openCatalog(const fs::path& path) {
@@ -93,25 +99,29 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
     db.execute(std::string("ALTER TABLE ") + table + "_away RENAME TO " + table);
   };
 
+  std::string refusal;
   const struct {
     const char* name;
     std::function<void()> run;
     LogLevel level;
     const char* line;
     const char* also = "";
+    // The error a refused preparation describes itself with.
+    const char* error = "";
   } cases[] = {
       {"catalog folder is a file",
        [&] {
          auto options = optionsFor();
          std::ofstream(fs::path(options._outputFolderPath) / "Converted") << "not a folder";
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
-       LogLevel::error, "Unexpected error: ", ". The directory should not exist"},
+       LogLevel::error, "Unexpected error: ", ". The directory should not exist",
+       "The destination directory could not be created because of an error: "},
       {"the preparation's own line",
        [&] {
          auto options = optionsFor();
          std::ofstream(fs::path(options._outputFolderPath) / "Converted") << "not a folder";
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
        LogLevel::severe, "LuminarCreator failed to prepare due to the following error: "},
       {"catalog file already there",
@@ -120,35 +130,39 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
          const fs::path catalogFolder = fs::path(options._outputFolderPath) / "Converted";
          fs::create_directories(catalogFolder);
          std::ofstream(catalogFolder / "Converted.luminar") << "an earlier catalog";
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
-       LogLevel::error, "Copying the template database(s) failed because of error: "},
+       LogLevel::error, "Copying the template database(s) failed because of error: ", "",
+       "Copying the empty catalog templates into the destination folder failed because of an error: "},
       {"masters folder not empty",
        [&] {
          auto options = optionsFor();
          fs::create_directories(
              options.folderPath(CatalogCreatorOutputFolderType::photoMasters(), options._outputFolderPath));
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
-       LogLevel::error, "The master destination should be empty"},
+       LogLevel::error, "The master destination should be empty", "",
+       "An error was encountered when creating the destination as the folder for masters is not empty"},
       {"previews folder not empty",
        [&] {
          auto options = optionsFor();
          options._previewImportType = PreviewImportType::Always;
          fs::create_directories(
              options.folderPath(CatalogCreatorOutputFolderType::previewMasters(), options._outputFolderPath));
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
-       LogLevel::error, "The previews destination should be empty"},
+       LogLevel::error, "The previews destination should be empty", "",
+       "An error was encountered when creating the destination as the folder for previews is not empty"},
       {"videos folder not empty",
        [&] {
          auto options = optionsFor();
          options._ignoreVideos = false;
          fs::create_directories(
              options.folderPath(CatalogCreatorOutputFolderType::videoMasters(), options._outputFolderPath));
-         prepareRefuses(options);
+         refusal = preparationRefusal(options);
        },
-       LogLevel::error, "The video destination should be empty"},
+       LogLevel::error, "The video destination should be empty", "",
+       "An error was encountered when creating the destination as the folder for videos is not empty"},
       {"volume row",
        [&] {
          without("volumes", [&] {
@@ -230,8 +244,12 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::KitLogLines log;
+    refusal.clear();
     c.run();
     EXPECT_TRUE(log.has(c.level, {c.line, c.also})) << log.all();
+    if (*c.error) {
+      EXPECT_NE(refusal.find(c.error), std::string::npos) << refusal;
+    }
   }
 }
 
