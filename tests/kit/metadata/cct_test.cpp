@@ -19,7 +19,18 @@ TEST(CCTObserver, PublishedRows) {
   EXPECT_DOUBLE_EQ((*rows)[200][2], 0.995);
   EXPECT_DOUBLE_EQ((*rows)[200][3], 0.0039);
   EXPECT_EQ(rows->back()[0], 830);
-  EXPECT_NE(CCT::observer("CIE 1964 10 Degree Standard Observer"), nullptr);
+  const auto* wide = CCT::observer("CIE 1964 10 Degree Standard Observer");
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(wide->size(), 471U);
+  EXPECT_DOUBLE_EQ((*wide)[0][1], 0.0000001222);
+  EXPECT_DOUBLE_EQ((*wide)[0][2], 0.000000013398);
+  EXPECT_DOUBLE_EQ((*wide)[0][3], 0.000000535027);
+  EXPECT_EQ((*wide)[200][0], 560);
+  EXPECT_DOUBLE_EQ((*wide)[200][1], 0.705224);
+  EXPECT_DOUBLE_EQ((*wide)[200][2], 0.99734);
+  EXPECT_DOUBLE_EQ((*wide)[200][3], 0.0);
+  // Between the published 5 nm rows the table is interpolated: 562 nm lies 2/5 of the way to 565.
+  EXPECT_NEAR((*wide)[202][2], 0.99734 + (0.98238 - 0.99734) * 0.4, 1e-12);
   EXPECT_EQ(CCT::observer("no such observer"), nullptr);
 }
 
