@@ -28,6 +28,10 @@ const char* const kAssetChanges =
     "    FROM ACHANGE ac\n    LEFT JOIN ZASSET za ON za.Z_PK = ac.ZENTITYPK\n    LEFT JOIN ATRANSACTION at ON at.Z_PK "
     "= "
     "ac.ZTRANSACTIONID\n";
+// The same joins as the description and attribute counts write them, one blank further in.
+const char* const kAssetChangesIndented =
+    "     FROM ACHANGE ac\n     LEFT JOIN ZASSET za ON za.Z_PK = ac.ZENTITYPK\n     LEFT JOIN ATRANSACTION at ON "
+    "at.Z_PK = ac.ZTRANSACTIONID\n";
 const char* const kAlbumChanges =
     " from ACHANGE ac\n    LEFT JOIN ZGENERICALBUM za ON za.Z_PK = ac.ZENTITYPK\n    LEFT JOIN ATRANSACTION at ON "
     "at.Z_PK = ac.ZTRANSACTIONID\n";
@@ -92,7 +96,7 @@ NeedSyncResult NewApplePhotosCatalogHelper::needsSync(Date since, const Fingerpr
            "    WHERE at.ZTIMESTAMP > ?\n    AND ac.ZENTITY IN (" + entity(NewApplePhotosEntity::Album) + "," +
            entity(NewApplePhotosEntity::AlbumList) + "," + entity(NewApplePhotosEntity::Folder) + ")",
        true, " > Events on albums and folders: "},
-      {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
+      {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChangesIndented) +
            "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " + entity(NewApplePhotosEntity::AssetDescription),
        true, " > Events on asset description: "},
       {"     SELECT COUNT(DISTINCT ac.ZENTITYPK) as count\n     FROM ACHANGE ac\n     LEFT JOIN ATRANSACTION at ON "
@@ -100,7 +104,7 @@ NeedSyncResult NewApplePhotosCatalogHelper::needsSync(Date since, const Fingerpr
            entity(NewApplePhotosEntity::Keyword) + "\n     AND at.ZTIMESTAMP > ?",
        true, " > Events on asset keywords: "},
       // Attribute rows and faces change as Photos analyses the library: they are no reason to sync.
-      {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChanges) +
+      {"     SELECT COUNT(DISTINCT za.ZUUID) as count\n" + std::string(kAssetChangesIndented) +
            "     WHERE at.ZTIMESTAMP > ?\n     AND ac.ZENTITY = " +
            entity(NewApplePhotosEntity::AdditionalAssetAttributes),
        false, " > Events on asset attributes (not used): "},
