@@ -543,7 +543,15 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     for (const auto& video : videos) {
       if (!video) continue;
       const auto videoPath = video->videoPath();
-      if (videoPath && !fileExists(*videoPath)) continue;
+      if (videoPath && !fileExists(*videoPath)) {
+        // A video whose file is gone cannot be copied; the run says so where it would have been.
+        if (!video->fileIsReference() || _options._copyReferencedMasterFiles)
+          result.addIssue(
+              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+              CatalogObjectProxy::fileOnDisk(
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()), *videoPath));
+        continue;
+      }
       if (coordinator.isCancelled()) return cancelNow(true);
       CatalogCreationState state;
       state.message = luminarText("Luminar.ConvertingVideos");

@@ -1,6 +1,6 @@
 // The Luminar writer's own log lines, each for the failing case that gives it: a destination that
 // cannot be prepared, rows that cannot be written, a resource that cannot be copied, a video with
-// no file.
+// no file; and the report of a video whose file is gone.
 
 #include <gtest/gtest.h>
 
@@ -249,6 +249,33 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
     EXPECT_TRUE(log.has(c.level, {c.line, c.also})) << log.all();
     if (*c.error) {
       EXPECT_NE(refusal.find(c.error), std::string::npos) << refusal;
+    }
+  }
+}
+
+// A video whose file is gone is not copied, and the run's report names it; a referenced one the run
+// leaves where it is was never to be copied.
+TEST(LuminarWriterVideos, AVideoWhoseFileIsGoneIsReported) {
+  tests::TemporaryFolder folder;
+  for (const bool copyReferenced : {true, false}) {
+    SCOPED_TRACE(copyReferenced);
+    auto video = std::make_shared<testing::FixtureVideoMaster>();
+    video->id = "VM-GONE";
+    video->path = (folder.path() / "Videos" / "Clip.MOV").string();
+    LuminarCatalogCreatorOptions options(copyReferenced ? "Copied" : "Referenced", folder.path().string());
+    options._ignoreVideos = false;
+    options._copyReferencedMasterFiles = copyReferenced;
+    const auto outcome = convertIntoLuminar(std::make_shared<VideoReader>(video), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto missing = outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                      CatalogCreatorIssueSubCategory::missingFile());
+    ASSERT_EQ(missing.size(), copyReferenced ? 1u : 0u);
+    if (copyReferenced) {
+      EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+      EXPECT_EQ(missing.front().name, *video->path);
+      ASSERT_TRUE(missing.front().reference);
+      EXPECT_EQ(missing.front().reference->name, "VM-GONE");
     }
   }
 }
