@@ -1328,29 +1328,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "Luminar4",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      // DxO's crop is read as one derived from a rotation, which the listing and the other writers
-      // leave out; the Lightroom writer writes it as the photo's crop.
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.height", "versions IMG_3.jpg|master crop.height: (no field) -> 7", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.width", "versions IMG_3.jpg|master crop.width: (no field) -> 8", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.x", "versions IMG_3.jpg|master crop.x: (no field) -> 2", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.y", "versions IMG_3.jpg|master crop.y: (no field) -> 2", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_3.jpg|master height: 12 -> 7", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_3.jpg|master width: 16 -> 8", "IMG_3.jpg|master"}},
   };
   return faults;
 }

@@ -277,7 +277,9 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
   LRCropConversion result;
   auto& entries = result.entries;
   const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle =  %.6f", -degrees)); };
-  if (crop && crop->isEnabled) {
+  // A crop derived from the rotation is the straighten's automatic crop, whatever rectangle the source
+  // kept for it: it is written as Lightroom's own automatic crop below (none without a straighten).
+  if (crop && crop->isEnabled && !crop->isSyntheticFromRotation) {
     result.fromEnabledCrop = true;
     double W = crop->originalSize.width, H = crop->originalSize.height;
     double x = crop->origin.x, y = crop->origin.y;
