@@ -463,7 +463,9 @@ std::shared_ptr<ColorMix> lightroomGreyMix(const PhotoDevelopmentAdjustment& dev
   const double exposure = develop.light.exposure.value_or(0);
   const double contrast = develop.light.contrast.value_or(0);
   try {
-    return models.grayMixMLModel().prediction(mix->redValue, mix->greenValue, mix->blueValue, exposure, contrast);
+    // Every channel the mix holds is asked: Capture One's cyan, magenta and yellow move the picture
+    // as much as its red, green and blue (an RGB mix holds 0 in them).
+    return models.grayMixMLModel().prediction(*mix, exposure, contrast);
   } catch (const std::exception& e) {
     logLine(platform::LogLevel::error,
             [&] { return std::string("Unexpected error thrown when predicting a color mix: ") + e.what(); });

@@ -385,6 +385,15 @@ TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "GrayMixerRed =  30"));
   EXPECT_TRUE(hasEntry(settings.text, "GrayMixerGreen =  59"));
+  EXPECT_TRUE(hasEntry(settings.text, "GrayMixerYellow =  0"));
+
+  // Capture One's six channels all reach the model: one that moves only yellow and cyan keeps them.
+  d.bwChannelMixer.bwColorMix = ColorMix::captureOne(CatalogType::captureOne(), 0, 0, 0, -15, 0, 20);
+  stack.develop = d;
+  settings = build(stack);
+  for (const char* entry : {"GrayMixerRed =  0", "GrayMixerYellow =  20", "GrayMixerAqua =  -15",
+                            "GrayMixerMagenta =  0", "GrayMixerOrange =  0", "GrayMixerPurple =  0"})
+    EXPECT_TRUE(hasEntry(settings.text, entry)) << entry << "\n" << settings.text;
 
   // A failing grey-mix model: no mixer entries, the monochrome look all the same.
   models = std::make_shared<testing::FailingModelContext>();
