@@ -477,8 +477,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One album",
                   "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
-                 {"keywords", "synonyms", "the writer writes no synonyms"},
-                 {"keywords", "includeOnExport", "Capture One exports every keyword"},
                  {"versions", "title", "Capture One names a variant by its title"},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
