@@ -1,5 +1,6 @@
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -56,8 +57,22 @@ bool isRawOrDngName(const std::string& name) {
   return type == ImageType::DNG || type == ImageType::RAW;
 }
 
+namespace {
+
+// DxO's own settings are not translated, only a crop rectangle of four numbers: a version whose
+// overrides hold anything else has adjustments the neutral model cannot express, which the run
+// reports for it.
+bool holdsMoreThanACrop(const DOPValue& overrides) {
+  if (overrides.kind == DOPValue::Kind::list) return !overrides.items.empty();
+  if (overrides.value("CropRect") && !dxoCrop(overrides)) return true;
+  return std::any_of(overrides.entries.begin(), overrides.entries.end(),
+                     [](const auto& entry) { return entry.first != "CropRect"; });
+}
+
+}  // namespace
+
 DxoImageAdjustmentStack::DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath)
-    : SideCarAdjustmentStack(isRawOrDngName(masterPath), false, dxoCrop(overrides)) {}
+    : SideCarAdjustmentStack(isRawOrDngName(masterPath), holdsMoreThanACrop(overrides), dxoCrop(overrides)) {}
 
 std::shared_ptr<const DxoImageAdjustmentStack> DxoImageAdjustmentStack::placedOnFile(double fileWidth,
                                                                                      double fileHeight) const {

@@ -59,7 +59,8 @@ class SideCarAdjustmentStack : public ImageAdjustmentStack {
 /// The stack of a DxO version: made from the "Overrides" table of its settings and the master's
 /// path (the settings file's path without "dop"); the crop comes from "CropRect", in fractions of
 /// the image. DxO's rotation is not read: the crop counts as derived from it (the automatic crop of
-/// no rotation) only when it keeps the whole frame; any other is the user's crop.
+/// no rotation) only when it keeps the whole frame; any other is the user's crop. DxO's other
+/// settings are not translated: overrides holding any make the stack report unsupported adjustments.
 class DxoImageAdjustmentStack final : public SideCarAdjustmentStack {
  public:
   DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath);

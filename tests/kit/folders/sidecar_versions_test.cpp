@@ -86,7 +86,8 @@ TEST(SideCarVersions, DxOItemsAreVersionsWithTheirEditsAndTheEarliestFirst) {
   ASSERT_TRUE(stack);
   EXPECT_EQ(stack->description(), "DxoImageAdjustmentStack");
   EXPECT_FALSE(stack->originalImageIsRaw());
-  EXPECT_FALSE(stack->hasNonSupportedAdjustments());
+  // Its exposure is DxO's own setting, which is not translated: the run reports it.
+  EXPECT_TRUE(stack->hasNonSupportedAdjustments());
   EXPECT_TRUE(stack->hasEnabledNativeAdjustments());
   EXPECT_EQ(stack->origin(), DataOrigin::unspecified);
   ASSERT_TRUE(stack->cropAdjustment());
@@ -103,6 +104,7 @@ TEST(SideCarVersions, DxOItemsAreVersionsWithTheirEditsAndTheEarliestFirst) {
   // Three numbers are no rectangle: the stack is made all the same, without a crop.
   ASSERT_TRUE(versions["D3"]->adjustments());
   EXPECT_FALSE(versions["D3"]->adjustments()->cropAdjustment());
+  EXPECT_TRUE(versions["D3"]->adjustments()->hasNonSupportedAdjustments()) << "an unreadable crop is reported";
   // An edited version is not its master file.
   EXPECT_FALSE(versions["D2"]->fullSizePreviewPath());
   EXPECT_TRUE(versions["D1"]->fullSizePreviewPath());
