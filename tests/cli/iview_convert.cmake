@@ -3,16 +3,23 @@
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${TREMOLINE} convert ${SOURCE} --to ${DESTINATION} --out ${OUT} ${MAPS} --answer iview-source=continue
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
-# A folder tree has no albums: the catalog's albums, and what else the destination cannot hold, are
-# losses there (exit 3); no task may fail.
-if(DESTINATION STREQUAL "folders")
-  set(expected_status 3)
-  if(errors MATCHES "Failed task" OR NOT errors MATCHES "albums: 0 of 5 converted")
-    message(FATAL_ERROR "convert --to folders lost more than the albums: ${errors}")
-  endif()
-else()
-  set(expected_status 0)
+# The raw photo's rating of 15 is held as 5 stars everywhere: a reported loss (exit 3), named in the
+# summary and, with its file, in the issue report. A folder tree has no albums either: those, and
+# what else the destination cannot hold, are losses there too; no task may fail.
+if(errors MATCHES "Failed task")
+  message(FATAL_ERROR "convert --to ${DESTINATION} failed a task: ${errors}")
 endif()
+if(DESTINATION STREQUAL "folders" AND NOT errors MATCHES "albums: 0 of 5 converted")
+  message(FATAL_ERROR "convert --to folders lost more than the albums: ${errors}")
+endif()
+if(NOT errors MATCHES "Not carried into the destination: iView ratings above 5, which the destination holds as 5 stars")
+  message(FATAL_ERROR "convert --to ${DESTINATION} did not report the rating of 15: ${errors}")
+endif()
+file(READ ${OUT}/conversion.log.csv log)
+if(NOT log MATCHES "Version,IMG_0002.CR2: rating 15,")
+  message(FATAL_ERROR "the issue report does not name IMG_0002.CR2's rating of 15: ${log}")
+endif()
+set(expected_status 3)
 if(NOT result EQUAL expected_status)
   message(FATAL_ERROR "convert --to ${DESTINATION} exited with ${result}: ${errors}")
 endif()

@@ -1,9 +1,11 @@
 // The rules the matrix compares by: namesakes pair by what they hold, whatever identifiers their
-// catalogs made up, and an offset a destination adds is allowed only where the source has none.
+// catalogs made up, an offset a destination adds is allowed only where the source has none, and a
+// black and white of untouched channels is one picture in every model of channels.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,41 @@ TEST(ComparisonRules, AnAddedOffsetIsAllowedOnlyWhereTheSourceHasNone) {
     const auto differences = testing::listingDifferences(a, b);
     ASSERT_EQ(differences.size(), 1u) << source << " -> " << written;
     EXPECT_EQ(testing::unexpectedDifferences(differences, allowed).empty(), expected) << source << " -> " << written;
+  }
+}
+
+// A black and white whose channels all stay at 0 is the same grey picture whether Capture One's six
+// channels or Lightroom's eight hold it; a mix that moves a channel is compared strictly, and a
+// black and white is never the same as none.
+TEST(ComparisonRules, BlackAndWhiteMixesOfUntouchedChannelsAreAlike) {
+  const std::string captureOneZero = "Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 Y=0.0";
+  const std::string lightroomZero = "Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0";
+  const std::string captureOneMoved = "Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 M=0.0 Y=20.0";
+  const std::string lightroomMoved = "Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=20.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0";
+  struct Case {
+    std::optional<std::string> source, written;
+    bool same;
+  };
+  for (const auto& [source, written, same] : std::vector<Case>{
+           {captureOneZero, lightroomZero, true},
+           {lightroomZero, captureOneZero, true},
+           {"Source:Aperture Type:RGB R=0 G=0 B=0", lightroomZero, true},
+           {captureOneMoved, captureOneMoved, true},
+           {captureOneMoved, lightroomMoved, false},
+           {captureOneZero, lightroomMoved, false},
+           {captureOneMoved, lightroomZero, false},
+           {captureOneZero, std::nullopt, false},
+           {"Type:COBWCSM", lightroomZero, false},
+       }) {
+    SCOPED_TRACE(source.value_or("(none)") + " -> " + written.value_or("(none)"));
+    const auto listing = [](const std::optional<std::string>& mix) {
+      ListingRow row{"V", "/Trip/IMG_0001.jpg|master", {{"uuid", std::string("V"), {}}}};
+      if (mix) row.fields.push_back({"blackAndWhite.mix", *mix, {}});
+      CatalogListing out;
+      out.sections = {{"versions", {row}}};
+      return out;
+    };
+    EXPECT_EQ(testing::listingDifferences(listing(source), listing(written)).empty(), same);
   }
 }
 

@@ -477,8 +477,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One album",
                   "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
-                 {"keywords", "synonyms", "the writer writes no synonyms"},
-                 {"keywords", "includeOnExport", "Capture One exports every keyword"},
                  {"versions", "title", "Capture One names a variant by its title"},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
@@ -1292,13 +1290,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      // The way back out of a catalog our Capture One writer made: what the other writers do not keep
-      // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"versions", "blackAndWhite.mix",
-        "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
-        "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
       // A library our writer made, converted on. Into Luminar: the Photos writer records a straightened
       // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
       // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
@@ -1328,29 +1319,6 @@ const std::vector<KnownFault>& knownFaults() {
       {"WrittenPhotos",
        "Luminar4",
        {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      // DxO's crop is read as one derived from a rotation, which the listing and the other writers
-      // leave out; the Lightroom writer writes it as the photo's crop.
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.enabled", "versions IMG_3.jpg|master crop.enabled: (no field) -> true", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.height", "versions IMG_3.jpg|master crop.height: (no field) -> 7", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.width", "versions IMG_3.jpg|master crop.width: (no field) -> 8", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.x", "versions IMG_3.jpg|master crop.x: (no field) -> 2", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "crop.y", "versions IMG_3.jpg|master crop.y: (no field) -> 2", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "height", "versions IMG_3.jpg|master height: 12 -> 7", "IMG_3.jpg|master"}},
-      {"FolderTree",
-       "LightroomClassic",
-       {"versions", "width", "versions IMG_3.jpg|master width: 16 -> 8", "IMG_3.jpg|master"}},
   };
   return faults;
 }

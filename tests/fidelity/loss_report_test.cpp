@@ -21,6 +21,8 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
 #include "support/file_text.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -162,6 +164,34 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
   EXPECT_EQ(reported(result, c1, Feature::developSettings, "v20"),
             std::vector<std::string>{kTokyo + ": white balance 5600/6.67"});
   EXPECT_TRUE(reported(result, c1, Feature::favourites, "v20").empty()) << "Lightroom has no favourites to lose";
+  // Tokyo's synonym "Edo" is not written, and Secret, kept out of exports, is exported.
+  EXPECT_EQ(reported(result, c1, Feature::keywordSynonyms, "v20"),
+            (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
+}
+
+// DxO's own settings are not translated, only its crop: a version with any other is reported by name
+// into Lightroom; one with a crop alone is carried whole and reported for nothing.
+TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {
+  const auto tree = folder.path() / "tree";
+  const auto dop = [](const std::string& uuid, const std::string& overrides) {
+    return "Sidecar = {\n  Source = {\n    Items = {\n      { Uuid = \"" + uuid +
+           "\", CreationDate = \"2021-01-01T10:00:00.000Z\",\n        Settings = { Overrides = { " + overrides +
+           " } } },\n    },\n  },\n  Version = \"18.2\",\n}\n";
+  };
+  tremoline::testing::writeBytes(tree / "exposed.jpg",
+                                 tremoline::testing::datedJpeg("2021:01:01 10:00:00", std::nullopt));
+  tremoline::testing::writeText(tree / "exposed.jpg.dop",
+                                dop("D1", "Exposure = 0.5, CropRect = { 0.1, 0.2, 0.5, 0.6 }"));
+  tremoline::testing::writeBytes(tree / "cropped.jpg",
+                                 tremoline::testing::datedJpeg("2021:01:01 11:00:00", std::nullopt));
+  tremoline::testing::writeText(tree / "cropped.jpg.dop", dop("D2", "CropRect = { 0.1, 0.2, 0.5, 0.6 }"));
+  LightroomCatalogCreatorOptions options("DxO", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(tree.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(reported(*outcome.result, CatalogType::lightroom(), Feature::untranslatedAdjustments),
+            std::vector<std::string>{"exposed.jpg"});
+  EXPECT_TRUE(outcome.result->hasLosses());
 }
 
 // Marks Capture One has no place for are reported per item: favourites (of photos and videos), a

@@ -252,6 +252,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {{"versions", "flag"}}},
           facesLoss("Capture One keeps no face regions: the people become keywords"),
           favouritesLoss("Capture One has no favourite mark"),
+          keywordSynonymsLoss("the Capture One writer writes no keyword synonyms, and Capture One exports every "
+                              "keyword"),
           {Feature::colorLabels,
            "Grey, cyan and brown colour labels",
            "Capture One's labels are red, orange, yellow, green, blue, pink and purple",

@@ -214,6 +214,9 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   if (const auto xmp = std::dynamic_pointer_cast<const XmpImageAdjustmentStack>(adjustments_);
       xmp && fileWidth_ && fileHeight_)
     adjustments_ = xmp->placedOnFile(*fileWidth_, *fileHeight_);
+  else if (const auto dxo = std::dynamic_pointer_cast<const DxoImageAdjustmentStack>(adjustments_);
+           dxo && fileWidth_ && fileHeight_)
+    adjustments_ = dxo->placedOnFile(*fileWidth_, *fileHeight_);
   std::shared_ptr<FinderFileMetadata> metadata;
   if (sidecar.version.sideCarDef) {
     // The file's own values with this version's record merged over them.

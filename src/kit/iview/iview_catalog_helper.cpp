@@ -116,17 +116,22 @@ IVCatalogHelper::IVCatalogHelper(std::string path, CatalogHelperConfiguration co
 
 std::string IVCatalogHelper::getCatalogName() const { return fs::path(path_).stem().string(); }
 
-// Labels 9 to 15 have no colour, so their versions go on unlabelled: each is reported by name.
+// Labels 9 to 15 have no colour, so their versions go on unlabelled; ratings above 5 go on as 5
+// stars: each is reported by name.
 std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
   std::lock_guard lock(mutex_);
   std::vector<Loss> losses;
   const auto report = [&](const std::vector<std::uint32_t>& ids, CatalogObjectProxy::Case object) {
     for (const auto id : ids) {
-      const auto* label = entities_.at(id)->get<std::int32_t>("INFO_Label");
-      if (!label || *label == 0 || colorTag(*label) != PhotoColorTag::clear) continue;
-      losses.push_back({Loss::Kind::leftOut, object,
-                        fs::path(located_.at(id).local).filename().string() + ": label " + std::to_string(*label),
-                        "iView labels 9 to 15, which have no colour"});
+      const auto& entity = *entities_.at(id);
+      const auto name = fs::path(located_.at(id).local).filename().string();
+      const auto* label = entity.get<std::int32_t>("INFO_Label");
+      if (label && *label != 0 && colorTag(*label) == PhotoColorTag::clear)
+        losses.push_back({Loss::Kind::leftOut, object, name + ": label " + std::to_string(*label),
+                          "iView labels 9 to 15, which have no colour"});
+      if (const auto rating = ivRatingBeyondScale(entity))
+        losses.push_back({Loss::Kind::leftOut, object, name + ": rating " + std::to_string(*rating),
+                          "iView ratings above 5, which the destination holds as 5 stars"});
     }
   };
   report(imageIDs_, CatalogObjectProxy::Case::version);

@@ -122,8 +122,8 @@ class IVCatalogHelper : public HasMasterVersion,
   /// The user-field display names and their keys ("UF_01" ...), in catalog order.
   const std::vector<std::string>& customFields() const { return customFields_; }
   const std::vector<std::string>& customFieldKeys() const { return customFieldKeys_; }
-  /// The photos and videos whose label has no colour (iView's labels 9 to 15), each named by its
-  /// file and the label: "IMG_0001.jpg: label 12".
+  /// The photos and videos whose label has no colour (iView's labels 9 to 15) or whose rating is
+  /// above 5, each named by its file and the value: "IMG_0001.jpg: label 12", "IMG_0002.CR2: rating 15".
   std::vector<Loss> readingLosses() const override;
   /// The keyword uuids of the texts of one kind.
   static std::string personKeywordUUID(const std::string& text) { return "People/" + text; }

@@ -73,6 +73,12 @@ std::optional<std::int32_t> int32Field(const IVEntity& entity, std::string_view 
 
 }  // namespace
 
+std::optional<std::int32_t> ivRatingBeyondScale(const IVEntity& entity) {
+  const auto rating = int32Field(entity, "INFO_Rating");
+  if (!rating || (*rating >= 0 && *rating <= 5)) return std::nullopt;
+  return rating;
+}
+
 Date ivDate(std::uint32_t secondsSince1904) {
   const double unix = static_cast<double>(secondsSince1904) - 2082844800.0;
   return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(unix)));
@@ -133,7 +139,7 @@ IVEntityMetadata::IVEntityMetadata(std::shared_ptr<const IVEntity> entityPointer
   rights_ = entity.text("IPTC_Copyright");
   creator_ = entity.text("IPTC_Creator");
   usageTerms_ = entity.text("IPTC_UsageTerms");
-  // Writers hold ratings of 0 to 5; the catalog's four bits reach 15.
+  // Writers hold ratings of 0 to 5; the catalog's four bits reach 15. The reader reports what it clamps.
   if (const auto rating = int32Field(entity, "INFO_Rating")) rating_ = std::clamp(*rating, 0, 5);
   colorTag_ = int32Field(entity, "INFO_Label");
   if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) creationDate_ = ivDate(*created);

@@ -28,7 +28,7 @@ class IVEntityMetadata final : public IVPhotoMetadata {
   std::optional<std::string> copyright() const override { return rights_; }
   std::optional<std::string> creator() const override { return creator_; }
   std::optional<std::string> usageTerms() const override { return usageTerms_; }
-  /// The catalog's rating, 1 to 5; the catalog's nibble allows up to 15.
+  /// The catalog's rating clamped to 0 to 5; the catalog's nibble allows up to 15.
   std::optional<int> starRating() const override { return rating_; }
   std::optional<bool> favorite() const override { return std::nullopt; }
   std::string description() const override { return caption_.value_or(""); }
@@ -66,6 +66,9 @@ bool isEXIFDateText(std::string_view text);
 /// The entity's "EXIF_CaptureDate" as a date (in the current time zone); absent unless the text
 /// has the EXIF form and names a date.
 std::optional<Date> ivEXIFDate(const IVEntity& entity);
+/// The entity's "INFO_Rating" when it lies outside the stars' 0 to 5 (the catalog's four bits reach
+/// 15): such a rating is read as the nearest of 0 and 5, and the reader reports it.
+std::optional<std::int32_t> ivRatingBeyondScale(const IVEntity& entity);
 /// Seconds since 1904-01-01 UTC as a date.
 Date ivDate(std::uint32_t secondsSince1904);
 /// "UF_01" ... "UF_16".

@@ -1,5 +1,6 @@
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,16 @@
 namespace tremoline::kit {
 
 namespace {
+
+// Whether a crop in fractions keeps the whole image of the given size, each edge within the tolerance.
+bool isWholeFrame(const CropAdjustment& crop, double width, double height, double tolerance) {
+  const double left = crop.origin.x * width, bottom = crop.origin.y * height;
+  const double right = (crop.origin.x + crop.newSize.width) * width;
+  const double top = (crop.origin.y + crop.newSize.height) * height;
+  // `<=` is false for NaN: such a rectangle is no whole frame.
+  return std::fabs(left) <= tolerance && std::fabs(bottom) <= tolerance && std::fabs(right - width) <= tolerance &&
+         std::fabs(top - height) <= tolerance;
+}
 
 // "CropRect" = { x, y, w, h } in fractions of the image; anything else is no crop.
 std::optional<CropAdjustment> dxoCrop(const DOPValue& overrides) {
@@ -27,11 +38,13 @@ std::optional<CropAdjustment> dxoCrop(const DOPValue& overrides) {
   CropAdjustment crop;
   crop.model = CatalogType::dxo();
   crop.isEnabled = true;
-  crop.isSyntheticFromRotation = true;
   crop.originalSize = {1, 1};
   crop.newSize = {items[2]->number, items[3]->number};
   crop.origin = {items[0]->number, items[1]->number};
   crop.constraint = 0;
+  // DxO's rotation is not read, so the only crop derived from it is the whole frame; any other
+  // rectangle is the user's and is carried. Placed on its file, a pixel's difference is allowed.
+  crop.isSyntheticFromRotation = isWholeFrame(crop, 1, 1, 1e-6);
   return crop;
 }
 
@@ -44,8 +57,33 @@ bool isRawOrDngName(const std::string& name) {
   return type == ImageType::DNG || type == ImageType::RAW;
 }
 
+namespace {
+
+// DxO's own settings are not translated, only a crop rectangle of four numbers: a version whose
+// overrides hold anything else has adjustments the neutral model cannot express, which the run
+// reports for it.
+bool holdsMoreThanACrop(const DOPValue& overrides) {
+  if (overrides.kind == DOPValue::Kind::list) return !overrides.items.empty();
+  if (overrides.value("CropRect") && !dxoCrop(overrides)) return true;
+  return std::any_of(overrides.entries.begin(), overrides.entries.end(),
+                     [](const auto& entry) { return entry.first != "CropRect"; });
+}
+
+}  // namespace
+
 DxoImageAdjustmentStack::DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath)
-    : SideCarAdjustmentStack(isRawOrDngName(masterPath), false, dxoCrop(overrides)) {}
+    : SideCarAdjustmentStack(isRawOrDngName(masterPath), holdsMoreThanACrop(overrides), dxoCrop(overrides)) {}
+
+std::shared_ptr<const DxoImageAdjustmentStack> DxoImageAdjustmentStack::placedOnFile(double fileWidth,
+                                                                                     double fileHeight) const {
+  auto placed = std::make_shared<DxoImageAdjustmentStack>(*this);
+  auto crop = cropAdjustment();
+  const bool usable = std::isfinite(fileWidth) && std::isfinite(fileHeight) && fileWidth > 0 && fileHeight > 0;
+  if (!usable || !crop || crop->originalSize.width != 1 || crop->originalSize.height != 1) return placed;
+  crop->isSyntheticFromRotation = isWholeFrame(*crop, fileWidth, fileHeight, 1);
+  placed->setCrop(std::move(*crop));
+  return placed;
+}
 
 XmpImageAdjustmentStack::XmpImageAdjustmentStack(PhotoDevelopmentAdjustment develop, std::optional<CropAdjustment> crop,
                                                  std::optional<StraightenAdjustment> straighten)

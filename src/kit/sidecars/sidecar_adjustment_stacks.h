@@ -57,10 +57,16 @@ class SideCarAdjustmentStack : public ImageAdjustmentStack {
 };
 
 /// The stack of a DxO version: made from the "Overrides" table of its settings and the master's
-/// path (the settings file's path without "dop"); the crop comes from "CropRect".
+/// path (the settings file's path without "dop"); the crop comes from "CropRect", in fractions of
+/// the image. DxO's rotation is not read: the crop counts as derived from it (the automatic crop of
+/// no rotation) only when it keeps the whole frame; any other is the user's crop. DxO's other
+/// settings are not translated: overrides holding any make the stack report unsupported adjustments.
 class DxoImageAdjustmentStack final : public SideCarAdjustmentStack {
  public:
   DxoImageAdjustmentStack(const DOPValue& overrides, const std::string& masterPath);
+  /// The stack with its crop judged on a file of the given stored size: the whole frame within a
+  /// pixel on each edge is derived from the rotation. An unusable size changes nothing.
+  std::shared_ptr<const DxoImageAdjustmentStack> placedOnFile(double fileWidth, double fileHeight) const;
   std::string debugDescription() const override { return "DxoImageAdjustmentStack"; }
   std::string description() const override { return "DxoImageAdjustmentStack"; }
 };

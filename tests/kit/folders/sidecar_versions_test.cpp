@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/folders/finder_catalog_helper.h"
@@ -85,7 +86,8 @@ TEST(SideCarVersions, DxOItemsAreVersionsWithTheirEditsAndTheEarliestFirst) {
   ASSERT_TRUE(stack);
   EXPECT_EQ(stack->description(), "DxoImageAdjustmentStack");
   EXPECT_FALSE(stack->originalImageIsRaw());
-  EXPECT_FALSE(stack->hasNonSupportedAdjustments());
+  // Its exposure is DxO's own setting, which is not translated: the run reports it.
+  EXPECT_TRUE(stack->hasNonSupportedAdjustments());
   EXPECT_TRUE(stack->hasEnabledNativeAdjustments());
   EXPECT_EQ(stack->origin(), DataOrigin::unspecified);
   ASSERT_TRUE(stack->cropAdjustment());
@@ -96,14 +98,56 @@ TEST(SideCarVersions, DxOItemsAreVersionsWithTheirEditsAndTheEarliestFirst) {
   EXPECT_DOUBLE_EQ(crop.newSize.height, 0.6);
   EXPECT_DOUBLE_EQ(crop.originalSize.width, 1);
   EXPECT_TRUE(crop.isEnabled);
-  EXPECT_TRUE(crop.isSyntheticFromRotation);
+  // Not the whole frame: the user's crop, not one derived from a rotation.
+  EXPECT_FALSE(crop.isSyntheticFromRotation);
   EXPECT_EQ(crop.model, CatalogType::dxo());
   // Three numbers are no rectangle: the stack is made all the same, without a crop.
   ASSERT_TRUE(versions["D3"]->adjustments());
   EXPECT_FALSE(versions["D3"]->adjustments()->cropAdjustment());
+  EXPECT_TRUE(versions["D3"]->adjustments()->hasNonSupportedAdjustments()) << "an unreadable crop is reported";
   // An edited version is not its master file.
   EXPECT_FALSE(versions["D2"]->fullSizePreviewPath());
   EXPECT_TRUE(versions["D1"]->fullSizePreviewPath());
+}
+
+// DxO's rotation is not read, so its crop is derived from it (the automatic crop of no rotation)
+// only when it keeps the whole frame, within a pixel on the file; every other crop is the user's.
+TEST(SideCarVersions, ADxOCropIsTheUsersUnlessItKeepsTheWholeFrame) {
+  struct Case {
+    const char* name;
+    std::vector<double> rect;
+    bool synthetic;        // in fractions, before the file's size is known
+    bool placedSynthetic;  // on a 16 x 12 file
+  };
+  const Case cases[] = {
+      {"user's crop", {0.1, 0.2, 0.5, 0.6}, false, false},
+      {"whole frame", {0, 0, 1, 1}, true, true},
+      {"whole frame within a pixel", {0.05, 0.08, 0.9, 0.9}, false, true},
+      {"a pixel and a half off on the left", {0.1, 0, 0.9, 1}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DOPValue overrides;
+    auto rect = std::make_shared<DOPValue>();
+    rect->kind = DOPValue::Kind::list;
+    for (const double number : c.rect) {
+      auto item = std::make_shared<DOPValue>();
+      item->kind = DOPValue::Kind::number;
+      item->number = number;
+      rect->items.push_back(item);
+    }
+    overrides.entries.emplace_back("CropRect", rect);
+    const DxoImageAdjustmentStack stack(overrides, "/photos/IMG_3.jpg");
+    ASSERT_TRUE(stack.cropAdjustment());
+    EXPECT_EQ(stack.cropAdjustment()->isSyntheticFromRotation, c.synthetic);
+    const auto placed = stack.placedOnFile(16, 12);
+    ASSERT_TRUE(placed->cropAdjustment());
+    EXPECT_EQ(placed->cropAdjustment()->isSyntheticFromRotation, c.placedSynthetic);
+    EXPECT_EQ(placed->cropAdjustment()->cropRect(), stack.cropAdjustment()->cropRect());
+    // A derived crop is no edit of its own; a user's crop is one.
+    EXPECT_EQ(placed->cropAdjustment()->hasValues(), !c.placedSynthetic);
+    EXPECT_EQ(stack.placedOnFile(0, 12)->cropAdjustment(), stack.cropAdjustment());
+  }
 }
 
 TEST(SideCarVersions, ADxOFileNamedAfterAnotherImageGivesThatImageNothing) {
@@ -122,7 +166,7 @@ TEST(SideCarVersions, ADxOFileNamedAfterAnotherImageGivesThatImageNothing) {
 }
 
 // A sidecar's crop is the version's size: the kept fractions of the file, turned as the version is
-// shown; its master keeps the file's size, and DxO's crop (the straighten's own) changes nothing.
+// shown; its master keeps the file's size. DxO's crop, the user's, is the version's size too.
 TEST(SideCarVersions, ACroppedVersionHasItsCropsSize) {
   const auto sidecar = [](const char* orientation, const char* hasCrop = "True") {
     return std::string(
@@ -162,8 +206,10 @@ TEST(SideCarVersions, ACroppedVersionHasItsCropsSize) {
   auto reader = readerOf(folder.path());
   auto dxo = versionsOf(*reader, "IMG_2.jpg");
   ASSERT_TRUE(dxo["D2"]);
-  EXPECT_EQ(dxo["D2"]->pixelWidth(), 16);
-  EXPECT_EQ(dxo["D2"]->pixelHeight(), 12);
+  // DxO's crop of half by six tenths is the user's: 8 x 7 of the 16 x 12 file.
+  EXPECT_EQ(dxo["D2"]->pixelWidth(), 8);
+  EXPECT_EQ(dxo["D2"]->pixelHeight(), 7);
+  EXPECT_EQ(dxo["D2"]->masterFileWidth(), 16);
 }
 
 TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {

@@ -207,6 +207,42 @@ TEST_P(IVCatalogHelperTest, ClampsRatingsAndLeavesZeroDenominatorsOut) {
   EXPECT_FALSE(metadata->exif().gps.altitude);
 }
 
+// A rating the stars cannot hold is read as 5 and reported with its file: the catalog's four bits
+// give 6 to 15, a damaged or foreign record may hold more.
+TEST_P(IVCatalogHelperTest, RatingsAboveFiveAreClampedAndReportedByFile) {
+  struct Case {
+    std::int32_t stored;
+    int read;
+    bool reported;
+  };
+  for (const auto& [stored, read, reported] : std::vector<Case>{
+           {0, 0, false}, {1, 1, false}, {3, 3, false}, {5, 5, false}, {6, 5, true}, {15, 5, true}, {255, 5, true}}) {
+    SCOPED_TRACE(stored);
+    auto entity = std::make_shared<IVEntity>();
+    entity->store("INFO_Rating", stored);
+    EXPECT_EQ(IVEntityMetadata(entity, std::make_shared<std::vector<std::string>>()).starRating(), read);
+    EXPECT_EQ(ivRatingBeyondScale(*entity), reported ? std::optional<std::int32_t>(stored) : std::nullopt);
+    // The catalog's nibble holds 0 to 15: those go through a real catalog and its report.
+    if (stored > 15) continue;
+    auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+    for (auto& record : catalog.records) record.rating = record.fileName == "IMG_0001.JPG" ? stored : 0;
+    const auto path = folder_.path() / ("Rated" + std::to_string(stored) + ".ivc");
+    fx::write(path, fx::build(catalog));
+    auto reader = loaded(path);
+    EXPECT_EQ(metadataOf(masterNamed(*reader, "IMG_0001.JPG"))->starRating(),
+              stored == 0 ? std::nullopt : std::optional<int>(read));
+    std::vector<std::string> names;
+    for (const auto& loss : reader->readingLosses()) {
+      if (loss.message.find("rating") == std::string::npos) continue;
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::leftOut);
+      EXPECT_EQ(loss.object, CatalogObjectProxy::Case::version);
+      names.push_back(loss.objectId);
+    }
+    EXPECT_EQ(names, reported ? std::vector<std::string>{"IMG_0001.JPG: rating " + std::to_string(stored)}
+                              : std::vector<std::string>{});
+  }
+}
+
 // Keyword ids follow the texts, not the order of a hash set; a person and a keyword of one text
 // are two keywords; the timeline counts days; user fields past the sixteenth are left out.
 TEST_P(IVCatalogHelperTest, KeywordsAreStableAndDistinctByKind) {
@@ -250,7 +286,9 @@ TEST_P(IVCatalogHelperTest, ReadOnlySourceLoadsAndSignatureCountsTheCatalog) {
   EXPECT_NO_THROW(reader->load(CatalogLoadingHint::standard));
   const auto signature = reader->signature();
   ::chmod(folder_.path().c_str(), 0755);
-  if (::geteuid() != 0) { EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid")); }
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(fs::exists(path.string() + ".catalog.uuid"));
+  }
   EXPECT_EQ(signature->masterCount(), 5);
   EXPECT_EQ(signature->videoCount(), 1);
 }

@@ -277,7 +277,9 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
   LRCropConversion result;
   auto& entries = result.entries;
   const auto angleEntry = [&](double degrees) { entries.push_back(realEntry("CropAngle =  %.6f", -degrees)); };
-  if (crop && crop->isEnabled) {
+  // A crop derived from the rotation is the straighten's automatic crop, whatever rectangle the source
+  // kept for it: it is written as Lightroom's own automatic crop below (none without a straighten).
+  if (crop && crop->isEnabled && !crop->isSyntheticFromRotation) {
     result.fromEnabledCrop = true;
     double W = crop->originalSize.width, H = crop->originalSize.height;
     double x = crop->origin.x, y = crop->origin.y;
@@ -461,7 +463,9 @@ std::shared_ptr<ColorMix> lightroomGreyMix(const PhotoDevelopmentAdjustment& dev
   const double exposure = develop.light.exposure.value_or(0);
   const double contrast = develop.light.contrast.value_or(0);
   try {
-    return models.grayMixMLModel().prediction(mix->redValue, mix->greenValue, mix->blueValue, exposure, contrast);
+    // Every channel the mix holds is asked: Capture One's cyan, magenta and yellow move the picture
+    // as much as its red, green and blue (an RGB mix holds 0 in them).
+    return models.grayMixMLModel().prediction(*mix, exposure, contrast);
   } catch (const std::exception& e) {
     logLine(platform::LogLevel::error,
             [&] { return std::string("Unexpected error thrown when predicting a color mix: ") + e.what(); });

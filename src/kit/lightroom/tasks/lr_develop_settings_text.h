@@ -28,8 +28,10 @@ struct LRCropConversion {
 };
 
 /// Lightroom's crop edges, angle and aspect lock for a crop and a straighten adjustment. A straighten
-/// without crop is cropped to the largest rectangle of the master's proportions inside the turned
-/// image, which needs the master's size as its file stores it; without one only the angle is written.
+/// without crop, or with a crop derived from the rotation, is cropped to the largest rectangle of the
+/// master's proportions inside the turned image, which needs the master's size as its file stores it;
+/// without one only the angle is written. A crop derived from the rotation without a straighten is
+/// no crop.
 LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
                                       const std::optional<StraightenAdjustment>& straighten,
                                       std::optional<double> masterFileWidth, std::optional<double> masterFileHeight);

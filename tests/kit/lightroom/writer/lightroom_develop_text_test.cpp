@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,11 +10,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_default_develop_settings.h"
+#include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_ml_models.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
@@ -382,6 +385,15 @@ TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "GrayMixerRed =  30"));
   EXPECT_TRUE(hasEntry(settings.text, "GrayMixerGreen =  59"));
+  EXPECT_TRUE(hasEntry(settings.text, "GrayMixerYellow =  0"));
+
+  // Capture One's six channels all reach the model: one that moves only yellow and cyan keeps them.
+  d.bwChannelMixer.bwColorMix = ColorMix::captureOne(CatalogType::captureOne(), 0, 0, 0, -15, 0, 20);
+  stack.develop = d;
+  settings = build(stack);
+  for (const char* entry : {"GrayMixerRed =  0", "GrayMixerYellow =  20", "GrayMixerAqua =  -15",
+                            "GrayMixerMagenta =  0", "GrayMixerOrange =  0", "GrayMixerPurple =  0"})
+    EXPECT_TRUE(hasEntry(settings.text, entry)) << entry << "\n" << settings.text;
 
   // A failing grey-mix model: no mixer entries, the monochrome look all the same.
   models = std::make_shared<testing::FailingModelContext>();
@@ -640,6 +652,72 @@ TEST(LightroomCropEntries, AStraightenAloneReadsBackAsTheAutomaticCrop) {
     EXPECT_GE(settings.CropLeft.value_or(0), 0);
     EXPECT_LE(settings.CropRight.value_or(1), 1);
     EXPECT_TRUE(settings.cropIsFullFrameOrSynthetic(core::CGSize{c.width, c.height}));
+  }
+}
+
+// A crop derived from the rotation is that rotation's automatic crop: it is written as the
+// straighten alone is (none without one) and reads back as automatic, whatever rectangle the source
+// kept; a user's crop with an angle reads back on the same pixels.
+TEST(LightroomCropEntries, ACropDerivedFromTheRotationIsWrittenAsItsAutomaticCrop) {
+  struct Case {
+    double width, height;
+    std::optional<double> degrees;
+  };
+  const Case cases[] = {{6000, 4000, 2.5}, {6000, 4000, -5}, {16, 12, 3.5}, {16, 12, std::nullopt}};
+  const EyeMLModelContext models(CatalogType::aperture());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                 (c.degrees ? std::to_string(*c.degrees) : "no angle"));
+    FixtureAdjustmentStack straightened;
+    if (c.degrees) {
+      straightened.straighten = StraightenAdjustment{};
+      straightened.straighten->isEnabled = true;
+      straightened.straighten->rotation = *c.degrees;
+    }
+    LRDevelopSettingsOptions options;
+    options.masterFileWidth = c.width;
+    options.masterFileHeight = c.height;
+    // A DxO crop in fractions and a Lightroom one in pixels, neither the automatic rectangle.
+    for (const auto& [original, origin, size] :
+         {std::tuple{core::CGSize{1, 1}, core::CGPoint{0.1, 0.2}, core::CGSize{0.5, 0.6}},
+          std::tuple{core::CGSize{c.width, c.height}, core::CGPoint{c.width / 8, c.height / 8},
+                     core::CGSize{c.width / 2, c.height / 2}}}) {
+      auto synthetic = straightened;
+      synthetic.crop = CropAdjustment{};
+      synthetic.crop->isEnabled = true;
+      synthetic.crop->isSyntheticFromRotation = true;
+      synthetic.crop->originalSize = original;
+      synthetic.crop->origin = origin;
+      synthetic.crop->newSize = size;
+      const auto alone = lightroomDevelopSettings(straightened, options, models);
+      const auto written = lightroomDevelopSettings(synthetic, options, models);
+      EXPECT_EQ(written.text, alone.text);
+      EXPECT_EQ(written.croppedSize, alone.croppedSize);
+      EXPECT_TRUE(decoded(written.text).cropIsFullFrameOrSynthetic(core::CGSize{c.width, c.height}));
+      if (!c.degrees) {
+        EXPECT_FALSE(written.croppedSize);
+      }
+    }
+    // The user's crop, in the bounding box of the turned image, comes back within half a pixel.
+    auto user = straightened;
+    user.crop = CropAdjustment{};
+    user.crop->isEnabled = true;
+    user.crop->originalSize = {c.width, c.height};
+    user.crop->origin = {std::round(c.width / 4), std::round(c.height / 4)};
+    user.crop->newSize = {std::round(c.width / 2), std::round(c.height / 2)};
+    const auto written = lightroomDevelopSettings(user, options, models);
+    ASSERT_TRUE(written.croppedSize);
+    const auto settings = decoded(written.text);
+    EXPECT_FALSE(settings.cropIsFullFrameOrSynthetic(core::CGSize{c.width, c.height}));
+    CropAdjustment back;
+    back.originalSize = {c.width, c.height};
+    back.newSize = *written.croppedSize;
+    applyLightroomCrop(back, settings);
+    EXPECT_FALSE(back.isSyntheticFromRotation);
+    EXPECT_NEAR(back.origin.x, user.crop->origin.x, 0.5);
+    EXPECT_NEAR(back.origin.y, user.crop->origin.y, 0.5);
+    EXPECT_NEAR(back.newSize.width, user.crop->newSize.width, 0.5);
+    EXPECT_NEAR(back.newSize.height, user.crop->newSize.height, 0.5);
   }
 }
 

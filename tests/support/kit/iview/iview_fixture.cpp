@@ -505,7 +505,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   Record raw;
   raw.uid = 102;
   raw.label = 3;
-  raw.rating = 15;  // out of range: read as 5
+  raw.rating = 15;  // out of range: read as 5 and reported
   raw.fileName = "IMG_0002.CR2";
   raw.fileType = tag("CR2 ");
   raw.fileSize = 8'765'432;
