@@ -428,6 +428,64 @@ TEST(CaptureOneMasterTask, ARefusedInsertIsLoggedWithTheRowItWasFor) {
   }
 }
 
+// An album whose members cannot all be linked: each member that is missing or refused is logged in
+// the writer's words, and a refused link fails the collection's task.
+TEST(CaptureOneCollectionTask, MembersThatCannotBeLinkedAreLoggedInTheWritersWords) {
+  struct Case {
+    const char* name;
+    bool writeMasters;
+    const char* refusedTable;  // none: every insert goes in
+    std::vector<std::string> lines;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"members whose photos were not written",
+       false,
+       nullptr,
+       {"Failed to lookup the C1 master for version UUID: "},
+       true},
+      {"a refused link of a member",
+       true,
+       "ZIMAGEINCOLLECTION",
+       {"Failed to link master ", "' in CaptureOne->doExport->CaptureOneCollectionCreationTask because of an error"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness h(CaptureOneLibraryVersion::v23);
+    AlbumDefinitionPtr album;
+    for (const auto& candidate : h.reader->albums()) {
+      if (!candidate->orderedVersionsUuids().empty()) {
+        album = candidate;
+        break;
+      }
+    }
+    ASSERT_TRUE(album);
+    if (c.writeMasters) {
+      for (const auto& uuid : album->orderedVersionsUuids()) {
+        const auto version = h.reader->version(uuid);
+        if (!version) continue;
+        const auto master = h.reader->master(version->masterUuid());
+        if (!master || !master->masterPath()) continue;
+        CaptureOneMasterCreationTask write(master, version, AdjustmentConversionQuality::exact, nullptr,
+                                           fs::path(*master->masterPath()).parent_path().string(),
+                                           fs::path(*master->masterPath()).filename().string(), false, false);
+        ASSERT_TRUE(h.run(write)->success());
+      }
+    }
+    if (c.refusedTable) {
+      h.execute(std::string("CREATE TRIGGER refused BEFORE INSERT ON ") + c.refusedTable +
+                " BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    }
+    CaptureOneCollectionCreationTask task(album, true, false, 0, std::nullopt);
+    ::tremoline::testing::CapturedKitLog log;
+    const auto result = h.run(task);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->success(), c.succeeds);
+    for (const auto& line : c.lines) EXPECT_TRUE(log.has(platform::LogLevel::error, line)) << line << "\n" << log.all();
+  }
+}
+
 class DatedSession final : public ImportDefinition {
  public:
   explicit DatedSession(Date date) : date_(date) {}
