@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/archive/encrypted_archive_helper.h"
 #include "core/archive/ml_model_archive_helper.h"
+#include "core/module/kesp_core_module.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::core {
@@ -143,6 +148,59 @@ TEST_F(ArchiveTest, ExtractingWhatIsNotAnArchiveFails) {
   write(archive, bytes.substr(0, bytes.size() / 2));
   auto c = errorCaseOf([&] { EncryptedArchiveHelper::unarchive(archive, root_ / "cut"); });
   EXPECT_TRUE(c == Case::failedToReadAnArchive || c == Case::failedToExtractAnArchive);
+}
+
+// Each failure carries the reason text of its step; an unreadable stream is also logged.
+TEST_F(ArchiveTest, FailuresCarryTheReasonOfTheirStep) {
+  struct Failure {
+    const char* name;
+    std::function<void(const fs::path& root)> fail;
+    Case errorCase;
+    std::string reason;
+    std::string severeLine;  // empty when the step logs nothing
+  };
+  const Failure cases[] = {
+      {"folder without a name", [](const fs::path&) { EncryptedArchiveHelper::compress("/"); },
+       Case::failedToCreateAnArchive, "Failed to open the output stream", ""},
+      {"archive that is not there",
+       [](const fs::path& root) { EncryptedArchiveHelper::unarchive(root / "missing.aar", root / "out"); },
+       Case::failedToReadAnArchive, "Failed to create the reading stream", ""},
+      {"archive that is a folder",
+       [](const fs::path& root) {
+         fs::create_directories(root / "folder.aar");
+         EncryptedArchiveHelper::unarchive(root / "folder.aar", root / "out");
+       },
+       Case::failedToReadAnArchive, "Failed to create the decode stream", "unable to create decode stream "},
+      {"destination that is a file",
+       [&](const fs::path& root) {
+         const fs::path archive = EncryptedArchiveHelper::compress(makeModelFolder(root / "M"), root / "packed");
+         write(root / "taken", "x");
+         EncryptedArchiveHelper::unarchive(archive, root / "taken");
+       },
+       Case::failedToExtractAnArchive, "Unable to create destination directory.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<platform::LogLevel, std::string>> lines;
+    KespCoreModule::logger()->addCallbackDestination(
+        platform::LogLevel::verbose,
+        [&](platform::LogLevel level, const std::string& line) { lines.emplace_back(level, line); });
+    const fs::path root = root_ / c.name;
+    fs::create_directories(root);
+    try {
+      c.fail(root);
+      ADD_FAILURE() << "no error thrown";
+    } catch (const EncryptedArchiveHelper::Error& e) {
+      EXPECT_EQ(e.errorCase(), c.errorCase);
+      EXPECT_EQ(e.reason(), c.reason);
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    KespCoreModule::logger()->removeAllDestinations();
+    const bool logged = std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.first == platform::LogLevel::severe && line.second.find(c.severeLine) != std::string::npos;
+    });
+    EXPECT_EQ(logged, !c.severeLine.empty());
+  }
 }
 
 TEST_F(ArchiveTest, EntriesLeavingTheDestinationAreRefused) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -127,6 +130,70 @@ TEST(CaptureOneCalibrationTest, MissingFoldersAndABadCameraTableAreRecordedSoThe
     EXPECT_NE(helper.loadingError()->localizedDescription().find("camera table"), std::string::npos);
     EXPECT_EQ(helper.filmCurve("D850", "Nikon"), "NikonD850-Auto.fcrv");
   }
+}
+
+// Each missing piece of the calibration data logs its own severe line, and the first one becomes the
+// error the pre-flight shows, in the string table's words.
+TEST(CaptureOneCalibrationTest, EachMissingPieceIsLoggedAndDescribedInItsOwnWords) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<CaptureOneDataHelper(const FakeApplication&)> load;
+    std::string logged;
+    std::string description;  // empty: no error is recorded
+  };
+  const Case cases[] = {
+      {"no application", [](const FakeApplication& fake) { return CaptureOneDataHelper(std::nullopt, fake.table); },
+       "Could not initialize CaptureOne Data Helper because CaptureOneApp was not installed",
+       "The CaptureOne app is not installed. Some calibration data (curves, profiles) will be unavailable and "
+       "result in a degraded migration."},
+      {"no film curves",
+       [](const FakeApplication& fake) {
+         fs::remove_all(fake.app / "Contents/Frameworks");
+         return CaptureOneDataHelper(fake.app, fake.table);
+       },
+       "The CaptureOne Film Curves could not be accessed. This will result in a degraded migration.",
+       "The Capture One Film Curves could not be accessed. This will result in a degraded migration."},
+      {"no camera profiles",
+       [](const FakeApplication& fake) {
+         fs::remove_all(fake.app / kProfiles);
+         return CaptureOneDataHelper(fake.app, fake.table);
+       },
+       "The CaptureOne Camera Profiles could not be accessed. This will result in a degraded migration.",
+       "The Capture One Camera Profiles could not be accessed. This will result in a degraded migration."},
+      {"camera table that does not decode",
+       [](const FakeApplication& fake) {
+         touch(fake.table, "{\"a\": [");
+         return CaptureOneDataHelper(fake.app, fake.table);
+       },
+       "Could not decode the camera table ",
+       "The Capture One camera table could not be read. This will result in a degraded migration."},
+      {"no camera table", [](const FakeApplication& fake) { return CaptureOneDataHelper(fake.app, std::nullopt); },
+       "Missing the C1Data file CaptureOne.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeApplication fake;
+    ::tremoline::testing::CapturedKitLog log;
+    const auto helper = c.load(fake);
+    EXPECT_TRUE(log.has(platform::LogLevel::severe, c.logged)) << log.all();
+    if (c.description.empty()) {
+      EXPECT_FALSE(helper.loadingError());
+    } else {
+      ASSERT_TRUE(helper.loadingError());
+      EXPECT_EQ(helper.loadingError()->errorCase(), CaptureOneError::Case::missingData);
+      EXPECT_EQ(helper.loadingError()->localizedDescription().rfind(c.description, 0), 0u)
+          << helper.loadingError()->localizedDescription();
+    }
+  }
+
+  // A layer whose levels columns cannot be read (a minimal layer has none) has no levels, and says so.
+  ::tremoline::testing::CapturedKitLog log;
+  captureone_detail::ZVARIANTLAYER layer;
+  layer.ZLEVELSSHADOW = "0;0;0;x";
+  EXPECT_FALSE(captureone_detail::levelsAdjustment(layer));
+  EXPECT_TRUE(log.has(platform::LogLevel::error, "Levels were detected in C1 but some of the data was nil"))
+      << log.all();
 }
 
 TEST(CaptureOneCalibrationTest, TheShippedCameraTableDecodes) {

@@ -125,16 +125,26 @@ TEST(CaptureOneLogTexts, ChangeListsThatCannotBeReadAreLoggedInTheirOwnWords) {
     const char* name;
     std::function<void()> call;
     const char* line;
+    bool throws = true;
   } cases[] = {
       {"added masters", [&] { reader->addedMasters(since, nullptr); },
        "Error while collecting the list of added masters: "},
       {"modified albums", [&] { reader->modifiedAlbums(since, nullptr); },
        "Failed to extract the modified albums because of an error:"},
+      // The fingerprint is still made, without the counters it could not read.
+      {"change counters", [&] { EXPECT_TRUE(reader->fingerPrint()); },
+       "Failed to extract the change counts because of an error:", false},
+      {"need for sync", [&] { reader->needsSync(since, nullptr); },
+       "Error while computing the need for sync for the C1 catalog '"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ::tremoline::testing::CapturedKitLog log;
-    EXPECT_THROW(c.call(), CatalogHelperChangeError);
+    if (c.throws) {
+      EXPECT_THROW(c.call(), CatalogHelperChangeError);
+    } else {
+      c.call();
+    }
     EXPECT_TRUE(log.has(LogLevel::severe, c.line)) << log.all();
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "core/db/database_queue.h"
 #include "core/db/database_writer.h"
@@ -233,6 +234,49 @@ TEST_F(ChangeDetectionTest, MastersThatCannotBeLookedUpAreAnErrorInTheReadersWor
   EXPECT_TRUE(
       log.has(platform::LogLevel::severe, "Cannot infer the list of masterIds from versionIds because of error: "))
       << log.all();
+}
+
+// Each change query that cannot be read is logged in the reader's words before the error.
+TEST_F(ChangeDetectionTest, ChangeQueriesThatCannotBeReadAreLoggedInTheirOwnWords) {
+  using Reader = std::shared_ptr<LightroomCatalogHelper>;
+  using Fingerprint = std::shared_ptr<const CatalogQuickFingerprint>;
+  struct Case {
+    const char* name;
+    const char* damage;
+    std::function<void(const Reader&, const Fingerprint&)> call;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"change counters", "DROP TABLE AgLibraryCollectionChangeCounter",
+       [](const Reader& r, const Fingerprint&) { EXPECT_TRUE(r->fingerPrint()); },
+       "Failed to extract the change counts because of an error:"},
+      {"develop history", "DROP TABLE Adobe_libraryImageDevelopHistoryStep",
+       [](const Reader& r, const Fingerprint& before) {
+         EXPECT_THROW(r->needsSync(kSince, before), CatalogHelperChangeError);
+       },
+       "Cannot count the changes of the catalog: "},
+      {"collection changes", "DROP TABLE AgLibraryCollectionChangeCounter",
+       [](const Reader& r, const Fingerprint& before) {
+         EXPECT_THROW(r->modifiedAlbums(kSince, before), CatalogHelperChangeError);
+       },
+       "Error while collecting the list of IDs from column `collection` for query "},
+  };
+  const auto original = folder.file("original.lrcat");
+  fs::copy_file(catalogPath, original);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(original, catalogPath, fs::copy_options::overwrite_existing);
+    const Fingerprint before = reader()->fingerPrint();
+    {
+      core::db::Configuration configuration;
+      configuration.foreignKeysEnabled = false;
+      core::db::Database(catalogPath, configuration).execute(c.damage);
+    }
+    const auto damaged = reader();
+    ::tremoline::testing::CapturedKitLog log;
+    c.call(damaged, before);
+    EXPECT_TRUE(log.has(platform::LogLevel::severe, c.logged)) << log.all();
+  }
 }
 
 TEST_F(ChangeDetectionTest, LongIdListsAreLookedUpInChunks) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/lightroom/lightroom_records.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 
 namespace tremoline::kit {
@@ -43,6 +44,8 @@ struct DecodingErrorCase {
   std::optional<std::string> text;
   LightroomError::Case expected;
   const char* detailStart;
+  // The severe line of a value of the wrong type; the other failures log nothing of their own.
+  const char* logged = nullptr;
 };
 
 class DevelopTextErrors : public ::testing::TestWithParam<DecodingErrorCase> {};
@@ -51,6 +54,7 @@ TEST_P(DevelopTextErrors, ReportTheKindOfFailure) {
   const auto& c = GetParam();
   Adobe_imageDevelopSettings record;
   record.text = c.text;
+  testing::KitLogLines log;
   try {
     asSettings(record, std::string("V-1"));
     FAIL() << "decoded " << c.name;
@@ -58,7 +62,16 @@ TEST_P(DevelopTextErrors, ReportTheKindOfFailure) {
     EXPECT_EQ(error.errorCase(), c.expected) << c.name;
     EXPECT_EQ(error.detail().rfind(c.detailStart, 0), 0u) << c.name << ": " << error.detail();
   }
+  const std::string someAdjustments = "Some Adjustements could not be read for version ";
+  if (c.logged) {
+    EXPECT_TRUE(log.has(platform::LogLevel::severe, {c.logged})) << log.all();
+  } else {
+    EXPECT_FALSE(log.has(platform::LogLevel::severe, {someAdjustments})) << log.all();
+  }
 }
+
+constexpr const char* kDecodingErrorLine =
+    "Some Adjustements could not be read for version V-1 from LR because of a decoding error: ";
 
 const std::string kRequired = "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
 
@@ -88,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "Unable to convert to JSON because of corrupted data : "},
         DecodingErrorCase{"empty table with one blank", "s = { " + kRequired + ",\nRedEyeInfo = { } }",
                           LightroomError::Case::unableToConvertAdjustmentToJSON,
-                          "Unable to convert to JSON because of error : "},
+                          "Unable to convert to JSON because of error : ", kDecodingErrorLine},
         DecodingErrorCase{"text for a number", "s = { " + kRequired + ",\nExposure2012 = \"high\" }",
                           LightroomError::Case::unableToConvertAdjustmentToJSON,
-                          "Unable to convert to JSON because of error : "},
+                          "Unable to convert to JSON because of error : ", kDecodingErrorLine},
         DecodingErrorCase{"paint correction without CorrectionActive",
                           "s = { " + kRequired + ",\nPaintBasedCorrections = { { What = \"Correction\" } } }",
                           LightroomError::Case::unableToConvertAdjustmentToJSON,

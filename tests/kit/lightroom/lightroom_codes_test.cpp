@@ -7,6 +7,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
@@ -94,8 +95,12 @@ TEST(LightroomRecords, RequiredColumnsAndPositions) {
     EXPECT_EQ(error.table(), "AgLibraryFolder");
     EXPECT_EQ(error.column(), "pathFromRoot");
   }
-  // A missing interned table gives an empty index, the others still work.
+  // A missing interned table gives an empty index, the others still work; the failure is logged.
+  testing::KitLogLines log;
   EXPECT_TRUE(createIndex(db, "AgInternedIptcJobIdentifier").empty());
+  EXPECT_TRUE(log.has(platform::LogLevel::error,
+                      {"Failed to built the index of KespCatalogKit.AgInternedIptcJobIdentifier because of error: "}))
+      << log.all();
 }
 
 TEST(LightroomRecords, FaceRegionsFromDetectedFacesAndBack) {

@@ -1,6 +1,7 @@
 #include "kit/reader/metadata_write_back.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -135,7 +137,9 @@ TEST_F(MetadataWriteBackTest, SidecarRoute) {
       EXPECT_EQ(tests::readText(photos / (c.existing == Sidecar::upperCase ? "IMG_1.XMP" : "IMG_1.xmp")), beforeText);
       continue;
     }
-    if (c.existing != Sidecar::none) { EXPECT_EQ(folderListing(photos), before); }
+    if (c.existing != Sidecar::none) {
+      EXPECT_EQ(folderListing(photos), before);
+    }
     const auto xmp = XMPFile::fromFile((photos / c.writtenName).string());
     ASSERT_TRUE(xmp);
     EXPECT_EQ(xmp->valuesAtPath({"dc:title", "rdf:Alt", "rdf:li"}), std::vector<std::string>{"Trip"});
@@ -183,6 +187,24 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
                   orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),
               MetadataWriteOutcome::masterNotFound);
   }
+}
+
+// A sidecar that cannot be saved (its folder is read-only) is logged with the file it was for, and
+// the write is no success.
+TEST_F(MetadataWriteBackTest, ASidecarThatCannotBeSavedIsLoggedAndNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::permissions(photos, fs::perms::owner_read | fs::perms::owner_exec);
+  ::tremoline::testing::CapturedKitLog log;
+  bool written = true;
+  try {
+    written = reader->writeMetadata(*version("M1"), {{"Title", "Trip"}});
+  } catch (const MetadataSyncError&) {
+    written = false;
+  }
+  fs::permissions(photos, fs::perms::owner_all);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(fs::exists(photos / "IMG_1.xmp"));
+  EXPECT_TRUE(log.has(platform::LogLevel::error, "Error writing xmp for ")) << log.all();
 }
 
 TEST_F(MetadataWriteBackTest, ImageFileRouteWritesIntoTheJPEG) {

@@ -5,6 +5,7 @@
 
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/presets/lightroom_presets.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_presets_fixture.h"
 #include "support/temporary_folder.h"
@@ -61,7 +62,19 @@ TEST_F(LightroomPresetsTest, ValidPresetsAreReadAndEveryInvalidCaseIsSkipped) {
   tests::writeLightroomPreset(develop / "Tools.lrplugin" / "Inside.xmp", with([](auto& s) { s.name = "Inside"; }));
   std::ofstream(develop / "Broken.xmp") << "<x:xmpmeta><rdf:RDF>";
 
-  reader->loadPresets(settings.string());
+  {
+    testing::KitLogLines log;
+    reader->loadPresets(settings.string());
+    // Malformed XML is an error; a well-formed file that is no preset is skipped with a debug line.
+    EXPECT_TRUE(
+        log.has(platform::LogLevel::error, {"Failed to parse preset at path " + (develop / "Broken.xmp").string()}))
+        << log.all();
+    for (const char* name : {"EmptyType", "NoCluster", "NoGroup", "NoUUID", "NoName"}) {
+      EXPECT_TRUE(log.has(platform::LogLevel::debug, {"Skip " + std::string(name) + ": not a valid LR Preset."}))
+          << name << "\n"
+          << log.all();
+    }
+  }
   EXPECT_EQ(reader->presetIds(), (std::set<std::string>{"Untyped", "Vivid"}));
   const auto vivid = reader->preset("Vivid");
   ASSERT_TRUE(vivid);

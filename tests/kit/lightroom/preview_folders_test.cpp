@@ -11,6 +11,7 @@
 #include "kit/reader/preview_capabilities.h"
 #include "kit/support/file_utilities.h"
 #include "support/kit/database_in_another_process.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_previews_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -226,10 +227,14 @@ TEST_F(PreviewFoldersTest, FailuresGiveNoEntriesButKeepTheFullSizeFile) {
   previews.close();
   const LightroomPreviewFolders folders(catalogPath);
   auto v = version(path);
-  const auto empty = folders.allPreviews(*v);
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
-  EXPECT_FALSE(folders.fullSizePreview(*v));
+  {
+    testing::KitLogLines log;
+    const auto empty = folders.allPreviews(*v);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(folders.fullSizePreview(*v));
+    EXPECT_TRUE(log.has(platform::LogLevel::error, {"Error while retrieving the previews: "})) << log.all();
+  }
 
   // An unedited version's full-size rendition stands in, even without a pyramid file.
   const auto dng = folder.file("M1.dng");

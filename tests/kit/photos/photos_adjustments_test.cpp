@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "kit/photos/photos_adjustment_data.h"
 #include "kit/reader/reading_losses.h"
 #include "platform/plist/plist.h"
+#include "support/kit/captured_kit_log.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -301,6 +303,37 @@ TEST_F(PhotosAdjustmentsReaderTest, AdjustmentDataThatDoesNotDecodeMarksTheStack
   fs::remove(plist_);
   EXPECT_FALSE(C::loadFromAdjustmentPlist(plist_.string()));
   EXPECT_FALSE(C::adjustmentJSONText(plist_.string()));
+}
+
+// Adjustment data that cannot be read leaves the reader's own line, naming the version and why.
+TEST_F(PhotosAdjustmentsReaderTest, AdjustmentDataThatCannotBeReadIsLoggedInTheReadersWords) {
+  const std::string kDataKey = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>adjustmentData</key>";
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    std::string ending;
+  } cases[] = {
+      {"JSON without its metadata", [&] { testing::writePhotosAdjustmentPlist(plist_, R"({"metadata":null})"); },
+       ") because of malformed data found in the Plist. The error was : "},
+      {"bytes that are no DEFLATE stream",
+       [&] { std::ofstream(plist_) << kDataKey << "<data>AAECAw==</data></dict></plist>"; },
+       ") because of malformed data found in the Plist. The error was : "},
+      {"plist without its data entry",
+       [&] { std::ofstream(plist_) << kDataKey << "<string>x</string></dict></plist>"; },
+       ") because of no data was found in the plist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write();
+    ::tremoline::testing::CapturedKitLog log;
+    const auto version = edited();
+    ASSERT_NE(version, nullptr);
+    (void)version->adjustments();
+    EXPECT_TRUE(log.has(platform::LogLevel::error,
+                        "Cannot build the adjustements for Apple Photo virtual copy 'uuid=" + sample_.edited))
+        << log.all();
+    EXPECT_TRUE(log.has(platform::LogLevel::error, c.ending)) << log.all();
+  }
 }
 
 // A photo edited in Photos whose edit the stack cannot hold (its data undecodable, missing or

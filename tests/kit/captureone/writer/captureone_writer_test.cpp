@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -264,6 +265,92 @@ TEST(CaptureOneCreator, AFailedPreparationRemovesWhatItMade) {
   EXPECT_FALSE(CaptureOneCatalogCreator::make(nullptr));
 }
 
+// Each refused preparation logs its own line and describes itself in the string table's words.
+TEST(CaptureOneCreator, RefusedPreparationsLogAndDescribeThemselves) {
+  struct Case {
+    const char* name;
+    std::function<CaptureOneCatalogCreatorOptions(const fs::path& out)> arrange;
+    std::string logged;  // empty: the refusal logs nothing of its own
+    std::string description;
+  };
+  const auto newIn = [](const fs::path& out) {
+    return CaptureOneCatalogCreatorOptions("New", CaptureOneLibraryVersion::v23, out.string());
+  };
+  const Case cases[] = {
+      {"given template that is not there",
+       [&](const fs::path& out) {
+         auto options = newIn(out);
+         options.databaseTemplateUrl = (out / "absent").string();
+         return options;
+       },
+       "", "An important file could not be located on disk (COCatalogBase"},
+      {"given template folder without its database",
+       [&](const fs::path& out) {
+         fs::create_directories(out / "Template.cocatalog");
+         auto options = newIn(out);
+         options.databaseTemplateUrl = (out / "Template.cocatalog").string();
+         return options;
+       },
+       "Copying the template database(s) failed because of error: ",
+       "Copying the empty catalog templates into the destination folder failed because of an error: "},
+      {"output folder that is a file",
+       [&](const fs::path& out) {
+         std::ofstream(out / "plain") << "x";
+         return newIn(out / "plain");
+       },
+       ". The directory should not exist", "The destination directory could not be created because of an error: "},
+      {"catalog already there",
+       [&](const fs::path& out) {
+         fs::create_directories(out / "New" / "New.cocatalog");
+         return newIn(out);
+       },
+       "Copying the template database(s) failed because of error: ",
+       "Copying the empty catalog templates into the destination folder failed because of an error: "},
+      {"masters folder already there",
+       [&](const fs::path& out) {
+         auto options = newIn(out);
+         fs::create_directories(out / options.MASTER_FOLDER_NAME);
+         return options;
+       },
+       "The master destination should be empty",
+       "An error was encountered when creating the destination as the folder for masters is not empty"},
+      {"videos folder already there",
+       [&](const fs::path& out) {
+         auto options = newIn(out);
+         fs::create_directories(out / options.VIDEO_FOLDER_NAME);
+         return options;
+       },
+       "The video destination should be empty",
+       "An error was encountered when creating the destination as the folder for videos is not empty"},
+      {"previews folder already there while previews are imported",
+       [&](const fs::path& out) {
+         auto options = newIn(out);
+         options._previewImportType = PreviewImportType::Always;
+         fs::create_directories(out / options.PREVIEW_FOLDER_NAME);
+         return options;
+       },
+       "The previews destination should be empty",
+       "An error was encountered when creating the destination as the folder for previews is not empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    const auto options = c.arrange(folder.path());
+    auto creator = CaptureOneCatalogCreator::make(&options);
+    ::tremoline::testing::CapturedKitLog log;
+    try {
+      creator->prepare();
+      ADD_FAILURE() << "the preparation must be refused";
+    } catch (const CatalogCreatorError& error) {
+      EXPECT_NE(error.localizedDescription().find(c.description), std::string::npos) << error.localizedDescription();
+    }
+    EXPECT_FALSE(creator->isPrepared());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(log.has(platform::LogLevel::error, c.logged)) << log.all();
+    }
+  }
+}
+
 // A prepared creator over the Lightroom fixture, to run tasks one at a time.
 struct TaskHarness {
   tests::TemporaryFolder folder;
@@ -425,6 +512,64 @@ TEST(CaptureOneMasterTask, ARefusedInsertIsLoggedWithTheRowItWasFor) {
     });
     EXPECT_TRUE(logged) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(h.count("ZIMAGE"), 0);
+  }
+}
+
+// An album whose members cannot all be linked: each member that is missing or refused is logged in
+// the writer's words, and a refused link fails the collection's task.
+TEST(CaptureOneCollectionTask, MembersThatCannotBeLinkedAreLoggedInTheWritersWords) {
+  struct Case {
+    const char* name;
+    bool writeMasters;
+    const char* refusedTable;  // none: every insert goes in
+    std::vector<std::string> lines;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"members whose photos were not written",
+       false,
+       nullptr,
+       {"Failed to lookup the C1 master for version UUID: "},
+       true},
+      {"a refused link of a member",
+       true,
+       "ZIMAGEINCOLLECTION",
+       {"Failed to link master ", "' in CaptureOne->doExport->CaptureOneCollectionCreationTask because of an error"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness h(CaptureOneLibraryVersion::v23);
+    AlbumDefinitionPtr album;
+    for (const auto& candidate : h.reader->albums()) {
+      if (!candidate->orderedVersionsUuids().empty()) {
+        album = candidate;
+        break;
+      }
+    }
+    ASSERT_TRUE(album);
+    if (c.writeMasters) {
+      for (const auto& uuid : album->orderedVersionsUuids()) {
+        const auto version = h.reader->version(uuid);
+        if (!version) continue;
+        const auto master = h.reader->master(version->masterUuid());
+        if (!master || !master->masterPath()) continue;
+        CaptureOneMasterCreationTask write(master, version, AdjustmentConversionQuality::exact, nullptr,
+                                           fs::path(*master->masterPath()).parent_path().string(),
+                                           fs::path(*master->masterPath()).filename().string(), false, false);
+        ASSERT_TRUE(h.run(write)->success());
+      }
+    }
+    if (c.refusedTable) {
+      h.execute(std::string("CREATE TRIGGER refused BEFORE INSERT ON ") + c.refusedTable +
+                " BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    }
+    CaptureOneCollectionCreationTask task(album, true, false, 0, std::nullopt);
+    ::tremoline::testing::CapturedKitLog log;
+    const auto result = h.run(task);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->success(), c.succeeds);
+    for (const auto& line : c.lines) EXPECT_TRUE(log.has(platform::LogLevel::error, line)) << line << "\n" << log.all();
   }
 }
 

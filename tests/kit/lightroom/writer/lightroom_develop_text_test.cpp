@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +23,7 @@
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "support/kit/engine/blank_definitions.h"
+#include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -891,6 +894,68 @@ TEST_F(LightroomDevelopTextTest, GoldenText) {
   EXPECT_EQ(settings.hasDevelopAdjustments, 1);
   EXPECT_EQ(settings.whiteBalance, "Custom");
   EXPECT_EQ(lightroomCroppedWidthText(settings.croppedSize), "2000.0");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A grey-mix model that cannot predict.
+struct FailingGreyMix final : ColorMixMLModel {
+  using ColorMixMLModel::prediction;
+  std::shared_ptr<ColorMix> prediction(double, double, double, double, double, double, double, double, double,
+                                       double) const override {
+    throw std::runtime_error("model file unreadable");
+  }
+};
+
+struct FailingGreyModels final : MLModelContext {
+  const WhiteBalanceMLModel& whiteBalanceMLModel() const override { return eye.whiteBalanceMLModel(); }
+  const ExposureMLModel& exposureMLModel() const override { return eye.exposureMLModel(); }
+  const DynamicRangeMLModel& dynamicRangeMLModel() const override { return eye.dynamicRangeMLModel(); }
+  const ColorMixMLModel& grayMixMLModel() const override { return grey; }
+  const ExposureGreyMLModel& exposureGreyMLModel() const override { return eye.exposureGreyMLModel(); }
+  EyeMLModelContext eye{CatalogType::aperture()};
+  FailingGreyMix grey;
+};
+
+// What the develop text cannot carry is logged in the writer's words, and the text is still made.
+TEST(LightroomDevelopTextLogTexts, SettingsThatCannotBeConvertedAreLogged) {
+  struct Case {
+    const char* name;
+    std::function<void()> convert;
+    platform::LogLevel level;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"white balance of a model Lightroom has no counterpart for",
+       [] {
+         LRDevelopSettingsOptions options;
+         options.shouldTransferDevelopSettings = true;
+         const EyeMLModelContext models(CatalogType::aperture());
+         auto develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 10);
+         develop.color.wb.setXyzRAW(std::array<float, 3>{0.95f, 1.0f, 1.09f});
+         const auto wb = lightroomWhiteBalanceEntries(develop, options, models);
+         EXPECT_EQ(wb.name, "As Shot");
+       },
+       platform::LogLevel::warning, "Unsupported WB model "},
+      {"grey mix whose model fails",
+       [] {
+         auto develop = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::asShot, 5500, 0);
+         develop.bwChannelMixer.bwColorMix = ColorMix::rgb(CatalogType::aperture(), 20, 30, 40);
+         const FailingGreyModels models;
+         EXPECT_FALSE(lightroomGreyMix(develop, models));
+       },
+       platform::LogLevel::error, "Unexpected error thrown when predicting a color mix: model file unreadable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::KitLogLines log;
+    c.convert();
+    EXPECT_TRUE(log.has(c.level, {c.logged})) << log.all();
+  }
 }
 
 }  // namespace
