@@ -1322,30 +1322,6 @@ struct KnownFault {
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults{
-      // The way back out of a catalog our Capture One writer made: what the other writers do not keep
-      // of a Capture One source (as of the Lightroom catalog it was written from, mostly).
-      {"CaptureOneWritten",
-       "LightroomClassic",
-       {"versions", "blackAndWhite.mix",
-        "東京 夜.jpg|copy:Black and white blackAndWhite.mix: \"Source:Capture One Type:COBWCSM R=0.0 G=0.0 B=0.0 C=0.0 "
-        "M=0.0 Y=0.0\" -> \"Source:Lightroom Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""}},
-      // A library our writer made, converted on. Into Luminar: the Photos writer records a straightened
-      // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
-      // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
-      // no channel mix (the listing shows none), where Luminar's layer of untouched channels reads back
-      // as one.
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
-        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
-        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜 (Black and white).jpg|master"}},
       // DxO's crop is read as one derived from a rotation, which the listing and the other writers
       // leave out; the Lightroom writer writes it as the photo's crop.
       {"FolderTree",
