@@ -204,6 +204,45 @@ TEST(PhotosDevelopRoundTrip, AnEditedAssetIsRecordedAtTheSizePhotosShows) {
   }
 }
 
+// A Photos library's straightened photo without a crop of its own, its file stored wide and shown
+// tall (EXIF orientation 6), goes on into Lightroom: Lightroom's automatic crop is of the file as
+// stored, so the photo arrives uncropped by the user, at the size Photos shows it (Lightroom rounds
+// the automatic crop up to whole pixels: a pixel at most), and upright.
+TEST(PhotosDevelopRoundTrip, AStraightenedPhotoOfATurnedFileReachesLightroomUncropped) {
+  tests::ScopedTimeZone zone("UTC");
+  const Edit edits[] = {
+      {"the file upright", 1600, 901, "CropAngle = -3"},
+      {"the file turned", 1600, 901, "CropAngle = -3", std::nullopt, std::nullopt, false, "BC"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    tests::TemporaryFolder folder;
+    const auto photos = throughPhotos(folder.path(), edit);
+    ASSERT_TRUE(photos.library && photos.after && photos.width && photos.height);
+    ASSERT_FALSE(photos.after->cropAdjustment() && photos.after->cropAdjustment()->hasValues());
+    EXPECT_EQ(*photos.width < *photos.height, edit.orientation == "BC");
+
+    LightroomCatalogCreatorOptions options("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
+    options._copyReferencedMasterFiles = true;
+    const auto back = convertIntoLightroom(NewApplePhotosCatalogHelper::make(*photos.library, {}), options);
+    ASSERT_FALSE(back.error);
+    ASSERT_TRUE(back.catalogPath);
+    auto lightroom = lightroomReader(*back.catalogPath);
+    lightroom->load(CatalogLoadingHint::standard);
+    const auto versions = lightroom->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto stack = versions.front()->adjustments();
+    ASSERT_TRUE(stack);
+    const auto crop = stack->cropAdjustment();
+    EXPECT_FALSE(crop && crop->hasValues()) << crop->description();
+    ASSERT_TRUE(stack->straightenAdjustment());
+    EXPECT_NEAR(stack->straightenAdjustment()->rotation, 3, 1e-6);
+    ASSERT_TRUE(versions.front()->pixelWidth() && versions.front()->pixelHeight());
+    EXPECT_NEAR(*versions.front()->pixelWidth(), *photos.width, 1);
+    EXPECT_NEAR(*versions.front()->pixelHeight(), *photos.height, 1);
+  }
+}
+
 // Lightroom keeps a JPEG's white balance as a shift of its own colours and a raw file's in kelvin;
 // Photos keeps kelvin for both, a JPEG's from its neutral 5000. Each arrives as the kind it was, in
 // Photos and on the way back into Lightroom.
