@@ -417,9 +417,19 @@ std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version) {
   const auto container = photosAdjustmentContainer(version);
   const auto crop = container.cropSettings();
   if (!crop || !crop->width || !crop->height || *crop->width <= 0 || *crop->height <= 0) return std::nullopt;
-  // The crop lies in the master's file; Photos shows it turned as the version is.
+  // Photos shows the crop turned as the version is. The automatic crop, and Lightroom's and Capture
+  // One's crops, lie in the master's file; another application's in its picture turned as the
+  // file's orientation says.
+  int frame = 0;
+  if (const auto stack = version.adjustments()) {
+    const auto own = stack->cropAdjustment();
+    if (own && own->isEnabled && own->hasValues() && own->model != CatalogType::lightroom() &&
+        own->model != CatalogType::captureOne())
+      frame = static_cast<int>(stack->originalImageRotation());
+  }
+  const int turn = ((version.rotation().value_or(0) - frame) % 360 + 360) % 360;
   const double width = static_cast<double>(*crop->width), height = static_cast<double>(*crop->height);
-  return turnsAQuarter(version) ? core::CGSize{height, width} : core::CGSize{width, height};
+  return turn == 90 || turn == 270 ? core::CGSize{height, width} : core::CGSize{width, height};
 }
 
 bool photosCarriesEdit(const VersionDefinition& version) {
