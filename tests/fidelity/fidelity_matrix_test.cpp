@@ -606,6 +606,10 @@ const std::vector<PairRecording>& pairRecordings() {
        "LightroomClassic",
        {"versions", "height", "Lightroom gives a straightened photo the size of its automatic crop",
         "東京 夜.jpg|master"}},
+      {"WrittenPhotos",
+       "LightroomClassic",
+       {"versions", "width", "Lightroom gives a straightened photo the size of its automatic crop",
+        "東京 夜.jpg|master"}},
       {"IView",
        "Foldertree",
        {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
@@ -800,9 +804,34 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
   return nullptr;
 }
 
+// Photos shows a straightened photo without a crop of its own at the straightening's automatic
+// crop: the largest rectangle of its shape, in whole pixels, inside the turned picture. Its asset
+// row records that size.
+void straightenedAsPhotosShowsIt(ListingRow& row) {
+  const auto number = [](const ListingField* field) -> std::optional<double> {
+    if (!field) return std::nullopt;
+    if (const auto* d = std::get_if<double>(&field->value)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&field->value)) return static_cast<double>(*i);
+    return std::nullopt;
+  };
+  const auto* enabled = row.field("straighten.enabled");
+  const auto angle = number(row.field("straighten.angle"));
+  auto* width = mutableField(row, "width");
+  auto* height = mutableField(row, "height");
+  if (!enabled || enabled->value != ListingValue(true) || !angle || *angle == 0 || row.field("crop.width") ||
+      !number(width) || !number(height))
+    return;
+  const double w = *number(width), h = *number(height);
+  const double theta = std::abs(*angle) * std::numbers::pi / 180, c = std::cos(theta), s = std::sin(theta);
+  const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
+  width->value = std::floor(k * w + 1e-9);
+  height->value = std::floor(k * h + 1e-9);
+}
+
 // What a listing of the source says the way Photos holds it: a file already developed (a JPEG) has
 // no temperature of its own, so Photos keeps its white balance as a shift, which reads back as the
-// offset of the same kelvin ((kelvin - 5000) / 100).
+// offset of the same kelvin ((kelvin - 5000) / 100); and a straightened photo is the size Photos
+// shows it at.
 CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing listing) {
   if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return listing;
   std::set<std::string> rawMasters;
@@ -813,6 +842,7 @@ CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing li
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     for (auto& row : section.rows) {
+      straightenedAsPhotosShowsIt(row);
       const auto* master = row.field("master");
       const auto* key = master ? std::get_if<std::string>(&master->value) : nullptr;
       if (!key || rawMasters.count(*key)) continue;
@@ -1288,38 +1318,9 @@ struct KnownFault {
 
 // Each entry is the first difference the matrix showed for its source, destination and field, as
 // it read back; the faults are the readers' and writers' (being mended), not the destinations'.
+// None is open now; a new fault goes here only while its mend is under way.
 const std::vector<KnownFault>& knownFaults() {
-  static const std::vector<KnownFault> faults{
-      // A library our writer made, converted on. Into Luminar: the Photos writer records a straightened
-      // photo's row at its uncropped size while its crop entry is the straighten's automatic crop,
-      // which Photos and Luminar show at the largest rectangle inside; and Photos' black and white has
-      // no channel mix (the listing shows none), where Luminar's layer of untouched channels reads back
-      // as one.
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
-        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "LuminarAI",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "blackAndWhite.mix",
-        "versions 東京 夜 (Black and white).jpg|master blackAndWhite.mix: (no field) -> \"Source:Luminar4 "
-        "Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\"",
-        "東京 夜 (Black and white).jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "height", "versions 東京 夜.jpg|master height: 24 -> 14", "東京 夜.jpg|master"}},
-      {"WrittenPhotos",
-       "Luminar4",
-       {"versions", "width", "versions 東京 夜.jpg|master width: 16 -> 22", "東京 夜.jpg|master"}},
-  };
+  static const std::vector<KnownFault> faults{};
   return faults;
 }
 

@@ -272,8 +272,12 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
                 {"blue", curve(d.curves.blueCurve), {}},
                 {"luma", curve(d.curves.lumaCurve), {}}});
     }
-    if (d.bwChannelMixer.hasValues() && d.bwChannelMixer.bwColorMix) {
-      addGroup(fields, "blackAndWhite", {{"mix", d.bwChannelMixer.bwColorMix->description(), {}}});
+    // A black and white of untouched channels is one in every model of channels, and Photos' own
+    // (a strength and a tone) touches none.
+    if (const auto& bw = d.bwChannelMixer; bw.isEnabled && bw.hasValues()) {
+      const auto& mix = bw.bwColorMix;
+      addGroup(fields, "blackAndWhite",
+               {{"mix", mix && mix->isActive ? mix->description() : std::string("untouched channels"), {}}});
     }
     const auto& hsl = d.hslChannelMixer;
     if (hsl.hasValues()) {

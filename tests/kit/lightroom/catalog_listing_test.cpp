@@ -106,6 +106,22 @@ TEST_F(CatalogListingTest, VersionsCarryTheirLabelsMetadataAndAdjustmentGroups) 
   EXPECT_NE(master.field("resolvedBy"), nullptr);
 }
 
+// A black and white of untouched channels is listed as such, whatever the application's model of
+// channels (Photos' own touches none); a mix of its own lists its channels.
+TEST_F(CatalogListingTest, ABlackAndWhiteListsItsChannelsWhereTheyAreTouched) {
+  EXPECT_EQ(fieldText(row(catalogListing(openCatalog(path)), "versions", "V-1"), "blackAndWhite.mix"),
+            "\"untouched channels\"");
+  {
+    core::db::Database db(path);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
+        "id_global = 'V-1')",
+        {tests::LightroomFixture::developText("ConvertToGrayscale = true,\nGrayMixerRed = 20")});
+  }
+  const auto mix = fieldText(row(catalogListing(openCatalog(path)), "versions", "V-1"), "blackAndWhite.mix");
+  EXPECT_NE(mix.find("Type:ROYGABPM R=20"), std::string::npos) << mix;
+}
+
 TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
   const auto listing = catalogListing(openCatalog(path), {"versions"});
   const auto text = listingText(listing);

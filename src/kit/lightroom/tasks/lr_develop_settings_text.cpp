@@ -147,16 +147,16 @@ void appendToneEntries(std::vector<std::string>& entries, const std::optional<Ph
                }).value_or(in.blacks);
     };
     if (greyLook) {
-      const auto& mix = *develop->bwChannelMixer.bwColorMix;
+      // A black and white without a channel mix (Photos' own) has its channels untouched.
+      const auto& mix = develop->bwChannelMixer.bwColorMix;
+      const double red = mix ? mix->redValue : 0, green = mix ? mix->greenValue : 0, blue = mix ? mix->blueValue : 0;
       const auto& grey = models.exposureGreyMLModel();
-      exposure =
-          predicted("grey exposure", [&] {
-            return grey.predictGreyExposure(mix.redValue, mix.greenValue, mix.blueValue, in.exposure, in.contrast);
-          }).value_or(in.exposure);
-      contrast =
-          predicted("grey contrast", [&] {
-            return grey.predictGreyContrast(mix.redValue, mix.greenValue, mix.blueValue, in.exposure, in.contrast);
-          }).value_or(in.contrast);
+      exposure = predicted("grey exposure", [&] {
+                   return grey.predictGreyExposure(red, green, blue, in.exposure, in.contrast);
+                 }).value_or(in.exposure);
+      contrast = predicted("grey contrast", [&] {
+                   return grey.predictGreyContrast(red, green, blue, in.exposure, in.contrast);
+                 }).value_or(in.contrast);
       saturation = 0;
       vibrance = 0;
       predictWhitesAndBlacks();
@@ -492,7 +492,10 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   bool hasAdjustments = crop.fromEnabledCrop;
 
   // Grey or colour look.
-  const bool greyLook = transfer && develop && develop->bwChannelMixer.isEnabled && develop->bwChannelMixer.bwColorMix;
+  // Photos' own black and white (a strength and a tone) touches no channel: Lightroom's of untouched
+  // channels stands for it.
+  const bool greyLook = transfer && develop && develop->bwChannelMixer.isEnabled &&
+                        (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix);
   if (greyLook) {
     if (const auto mix = lightroomGreyMix(*develop, models)) {
       const auto lines = lightroomGrayMixerLines(*mix);

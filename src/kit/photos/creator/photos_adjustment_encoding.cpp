@@ -220,6 +220,23 @@ platform::PlistValue adjustmentPlist(const PHAdjustmentContainer& container, Dat
   return platform::PlistValue(std::move(dict));
 }
 
+namespace {
+
+bool turnsAQuarter(const VersionDefinition& version) {
+  const auto turns = version.rotationQuarterTurns();
+  return turns == core::Rotation90::rotation90 || turns == core::Rotation90::rotation270;
+}
+
+// The size of the master's file, or else the version's upright size turned back into it.
+core::CGSize fileFrameSize(const VersionDefinition& version) {
+  const auto fw = version.masterFileWidth(), fh = version.masterFileHeight();
+  if (fw && fh && *fw > 0 && *fh > 0) return {*fw, *fh};
+  const double w = version.pixelWidth().value_or(0), h = version.pixelHeight().value_or(0);
+  return turnsAQuarter(version) ? core::CGSize{h, w} : core::CGSize{w, h};
+}
+
+}  // namespace
+
 PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version, const MLModelContext* models) {
   PHAdjustmentContainer container;
   container.formatVersion = 1;
@@ -235,7 +252,9 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
     const double angle = straighten && straighten->isEnabled ? straighten->rotation * M_PI / 180.0 : 0.0;
     const double w = version.pixelWidth().value_or(0), h = version.pixelHeight().value_or(0);
     std::optional<core::CGRect> rect;
-    if (crop && crop->isEnabled) {
+    // A crop the straightening implies (Lightroom's automatic one), or one that keeps the whole
+    // picture, is no crop of the user's: Photos shows the straightening's own, as below.
+    if (crop && crop->isEnabled && crop->hasValues()) {
       // The crop's origin lies in the frame of the turned picture's bounds; Photos measures it in
       // the unturned picture, whose size is the master's (the reader moves it back the same way).
       double x = crop->origin.x, y = crop->origin.y;
@@ -247,10 +266,19 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
         y -= (c * H + s * W - H) * 0.5;
       }
       rect = core::CGRect(x, y, crop->newSize.width, crop->newSize.height);
-    } else if (angle != 0 && w > 0 && h > 0) {
-      const double c = std::cos(std::fabs(angle)), s = std::sin(std::fabs(angle));
-      const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
-      rect = core::CGRect((w - k * w) / 2, (h - k * h) / 2, k * w, k * h);
+    } else if (angle != 0) {
+      // Measured in the master's file, as a crop is (and as the reader tells it from a crop of the
+      // user's): a turned master's file is its upright picture turned back.
+      const auto size = fileFrameSize(version);
+      const double fw = size.width, fh = size.height;
+      if (fw > 0 && fh > 0) {
+        const double c = std::cos(std::fabs(angle)), s = std::sin(std::fabs(angle));
+        const double k = std::min(fw / (fw * c + fh * s), fh / (fw * s + fh * c));
+        // Whole pixels inside the straightened picture, as Photos shows it: rounding up would take
+        // in its empty corners.
+        const double cw = std::floor(k * fw + 1e-9), ch = std::floor(k * fh + 1e-9);
+        rect = core::CGRect((fw - cw) / 2, (fh - ch) / 2, cw, ch);
+      }
     }
     if (rect) {
       auto settings = std::make_shared<C::CropSettings>();
@@ -382,6 +410,26 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
   }
   container.adjustments = std::move(entries);
   return container;
+}
+
+std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version) {
+  if (!photosCarriesEdit(version)) return std::nullopt;
+  const auto container = photosAdjustmentContainer(version);
+  const auto crop = container.cropSettings();
+  if (!crop || !crop->width || !crop->height || *crop->width <= 0 || *crop->height <= 0) return std::nullopt;
+  // Photos shows the crop turned as the version is. The automatic crop, and Lightroom's and Capture
+  // One's crops, lie in the master's file; another application's in its picture turned as the
+  // file's orientation says.
+  int frame = 0;
+  if (const auto stack = version.adjustments()) {
+    const auto own = stack->cropAdjustment();
+    if (own && own->isEnabled && own->hasValues() && own->model != CatalogType::lightroom() &&
+        own->model != CatalogType::captureOne())
+      frame = static_cast<int>(stack->originalImageRotation());
+  }
+  const int turn = ((version.rotation().value_or(0) - frame) % 360 + 360) % 360;
+  const double width = static_cast<double>(*crop->width), height = static_cast<double>(*crop->height);
+  return turn == 90 || turn == 270 ? core::CGSize{height, width} : core::CGSize{width, height};
 }
 
 bool photosCarriesEdit(const VersionDefinition& version) {

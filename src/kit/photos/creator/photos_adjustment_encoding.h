@@ -4,6 +4,7 @@
 // and the property list Photos keeps beside the asset.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
 /// without one is an unadjusted asset (no adjustment data, no render, no adjusted flag), whatever
 /// defaults its source records.
 bool photosCarriesEdit(const VersionDefinition& version);
+
+/// The size Photos shows an edited version at: its crop entry's (in the master's file), turned as
+/// the version is; none when the version carries no edit or its edit keeps the whole picture.
+std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version);
 
 }  // namespace tremoline::kit

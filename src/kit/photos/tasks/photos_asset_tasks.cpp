@@ -502,8 +502,11 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.fileSize = signedSize(master->fileSize());
     v.fileHeight = pixels(master->fileHeight());
     v.fileWidth = pixels(master->fileWidth());
-    v.versionHeight = pixels(version_->pixelHeight());
-    v.versionWidth = pixels(version_->pixelWidth());
+    // An edited asset's row holds the size Photos shows it at: its crop's, the straightening's
+    // automatic one among them.
+    const auto shown = photosEditedSize(*version_);
+    v.versionHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
+    v.versionWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
     v.originalOrientation = exifCode(master->orientation());
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
@@ -647,8 +650,9 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     fileWidth = pixels(master->fileWidth());
     fileHeight = pixels(master->fileHeight());
     orientation = exifCode(master->orientation());
-    previewWidth = pixels(version_->pixelWidth());
-    previewHeight = pixels(version_->pixelHeight());
+    const auto shown = photosEditedSize(*version_);
+    previewWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
+    previewHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
     edited = photosCarriesEdit(*version_);
   } else if (video_) {
     if (!video_->fileSize()) return nullptr;

@@ -404,6 +404,20 @@ TEST_F(LightroomDevelopTextTest, GreyLookMixerValues) {
   EXPECT_FALSE(contains(settings.text, "GrayMixerRed"));
   EXPECT_TRUE(hasEntry(settings.text, "ConvertToGrayscale = true"));
   EXPECT_EQ(settings.grayscale, 1);
+
+  // Photos' own black and white (a strength and a tone, no channel mix) is one of untouched
+  // channels: no mixer entries, and the version stays grey.
+  models = std::make_shared<EyeMLModelContext>(CatalogType::aperture());
+  d.bwChannelMixer.bwColorMix = nullptr;
+  d.bwChannelMixer.applePhotoColorMix = ApplePhotosColorMix{};
+  d.light.exposure = 0.5;
+  stack.develop = d;
+  options.adjustDevelopSettingsUsingML = true;
+  settings = build(stack);
+  EXPECT_FALSE(contains(settings.text, "GrayMixerRed"));
+  EXPECT_TRUE(hasEntry(settings.text, "ConvertToGrayscale = true"));
+  EXPECT_EQ(settings.grayscale, 1);
+  EXPECT_EQ(decoded(settings.text).ConvertToGrayscale, true);
 }
 
 TEST_F(LightroomDevelopTextTest, CurvesSkipRepeatedPointsAndSuppressTheLinearBlock) {

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "kit/photos/photos_adjustment_data.h"
 #include "platform/plist/plist.h"
 #include "support/kit/captured_kit_log.h"
+#include "support/kit/engine/blank_definitions.h"
+#include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -25,6 +29,50 @@ void expectSameDocument(const C& a, const C& b) {
   EXPECT_EQ(encodeAdjustmentJSON(a), encodeAdjustmentJSON(b));
   ASSERT_TRUE(a.adjustments && b.adjustments);
   EXPECT_EQ(a.adjustments->size(), b.adjustments->size());
+}
+
+// An edited asset is recorded at the size Photos shows it at: its crop turned as the version is. A
+// crop of Lightroom or Capture One lies in the master's file, another application's in the picture
+// turned by the file's orientation, and the straightening's automatic crop in the file.
+TEST(PhotosAdjustmentEncoding, TheEditedSizeIsTheCropTurnedAsTheVersionIs) {
+  class Version final : public testing::BlankVersion {
+   public:
+    explicit Version(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
+    std::string uuid() const override { return "V"; }
+    std::string masterUuid() const override { return "M"; }
+    std::optional<CGFloat> masterFileWidth() const override { return 1600; }
+    std::optional<CGFloat> masterFileHeight() const override { return 901; }
+    std::optional<CGFloat> pixelWidth() const override { return 901; }
+    std::optional<CGFloat> pixelHeight() const override { return 1600; }
+    std::optional<int> rotation() const override { return 90; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
+
+   private:
+    std::shared_ptr<const ImageAdjustmentStack> stack_;
+  };
+  const auto cropped = [](const CatalogType& model, double w, double h, std::int64_t fileRotation) {
+    auto stack = std::make_shared<testing::FixtureAdjustmentStack>();
+    CropAdjustment crop;
+    crop.model = model;
+    crop.isEnabled = true;
+    crop.originalSize = fileRotation ? core::CGSize{901, 1600} : core::CGSize{1600, 901};
+    crop.newSize = {w, h};
+    crop.origin = {10, 20};
+    stack->crop = crop;
+    stack->fileRotation = fileRotation;
+    return stack;
+  };
+  EXPECT_EQ(photosEditedSize(Version(nullptr)), std::nullopt);
+  EXPECT_EQ(photosEditedSize(Version(cropped(CatalogType::lightroom(), 800, 600, 0))), (core::CGSize{600, 800}));
+  EXPECT_EQ(photosEditedSize(Version(cropped(CatalogType::aperture(), 600, 800, 90))), (core::CGSize{600, 800}));
+
+  auto straightened = std::make_shared<testing::FixtureAdjustmentStack>();
+  straightened->straighten = StraightenAdjustment{};
+  straightened->straighten->isEnabled = true;
+  straightened->straighten->rotation = 3;
+  const double a = 3 * M_PI / 180, k = std::min(1600 / (1600 * std::cos(a) + 901 * std::sin(a)),
+                                                901 / (1600 * std::sin(a) + 901 * std::cos(a)));
+  EXPECT_EQ(photosEditedSize(Version(straightened)), (core::CGSize{std::floor(k * 901), std::floor(k * 1600)}));
 }
 
 TEST(PhotosAdjustmentEncoding, TheGoldenDocumentEncodesBackToItsSettings) {

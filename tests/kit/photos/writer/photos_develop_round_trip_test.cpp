@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
+#include <utility>
 
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -33,6 +35,8 @@ struct Edit {
   /// The size of the cropped picture, as Lightroom records it beside the settings.
   std::optional<double> croppedWidth = std::nullopt, croppedHeight = std::nullopt;
   bool raw = false;
+  /// Lightroom's turn of the file ("BC": a quarter to the right, as EXIF orientation 6 says).
+  std::string orientation = "AB";
 };
 
 // One catalog per edit: a single JPEG of the given size with the develop settings.
@@ -49,6 +53,7 @@ fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
   file.fileWidth = edit.width;
   file.fileHeight = edit.height;
   if (edit.raw) file.fileFormat = "RAW";
+  file.orientation = edit.orientation;
   const auto image = fixture.addMaster("00000000-0000-4000-8000-000000000001", place, "Harbour", file);
   fixture.addDevelopSettings(image, tests::LightroomFixture::developText(edit.develop), edit.croppedWidth,
                              edit.croppedHeight);
@@ -70,6 +75,8 @@ struct Converted {
   std::shared_ptr<const ImageAdjustmentStack> before, after;
   std::string log;
   std::optional<std::string> library;
+  /// The written asset's size, as its row records it.
+  std::optional<double> width, height;
 };
 
 Converted throughPhotos(const fs::path& folder, const Edit& edit) {
@@ -90,7 +97,11 @@ Converted throughPhotos(const fs::path& folder, const Edit& edit) {
   auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
   photos->load(CatalogLoadingHint::standard);
   const auto written = photos->versions(nullptr);
-  if (written.size() == 1) converted.after = written.front()->adjustments();
+  if (written.size() == 1) {
+    converted.after = written.front()->adjustments();
+    converted.width = written.front()->pixelWidth();
+    converted.height = written.front()->pixelHeight();
+  }
   return converted;
 }
 
@@ -128,6 +139,107 @@ TEST(PhotosDevelopRoundTrip, AStraightenedCropLandsOnTheSamePixels) {
     if (turnBefore && turnAfter) {
       EXPECT_NEAR(turnAfter->rotation, turnBefore->rotation, 1e-9);
     }
+  }
+}
+
+// Photos shows a straightened photo at the straightening's automatic crop (the largest rectangle of
+// its shape, in whole pixels, inside the turned picture) and records an edited asset at the size it
+// shows: the row says so, upright where the file is turned, and the crop reads back as no crop of
+// the user's. A crop of the user's gives its own size.
+TEST(PhotosDevelopRoundTrip, AnEditedAssetIsRecordedAtTheSizePhotosShows) {
+  tests::ScopedTimeZone zone("UTC");
+  const auto automatic = [](double w, double h, double degrees) {
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
+    return std::pair<double, double>{std::floor(k * w), std::floor(k * h)};
+  };
+  const auto upright = automatic(1600, 901, 3);
+  const auto turned = automatic(901, 1600, 3);
+  const struct {
+    Edit edit;
+    double width, height;
+    bool cropped;
+  } cases[] = {
+      {{"straightened", 1600, 901, "CropAngle = -3"}, upright.first, upright.second, false},
+      // Lightroom's own automatic crop, recorded beside the settings, is no crop of the user's either.
+      {{"straightened, Lightroom's automatic crop", 1600, 901,
+        "HasCrop = true,\nCropLeft = 0.041,\nCropTop = 0.042,\nCropRight = 0.959,\nCropBottom = 0.958,\n"
+        "CropAngle = -3",
+        1466, 826},
+       upright.first,
+       upright.second,
+       false},
+      {{"straightened and cropped", 1600, 901,
+        "HasCrop = true,\nCropLeft = 0.1,\nCropTop = 0.15,\nCropRight = 0.8,\nCropBottom = 0.9,\nCropAngle = -2.5",
+        1080, 640},
+       1080,
+       640,
+       true},
+      // The file stored wide and shown tall: the picture Photos shows is upright.
+      {{"straightened, the file turned", 1600, 901, "CropAngle = -3", std::nullopt, std::nullopt, false, "BC"},
+       turned.first,
+       turned.second,
+       false},
+      // The crop lies in the file as stored; the picture shown is its crop turned upright.
+      {{"straightened and cropped, the file turned", 1600, 901,
+        "HasCrop = true,\nCropLeft = 0.1,\nCropTop = 0.15,\nCropRight = 0.8,\nCropBottom = 0.9,\nCropAngle = -2.5",
+        1080, 640, false, "BC"},
+       640,
+       1080,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit.name);
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), c.edit);
+    ASSERT_TRUE(converted.after);
+    EXPECT_EQ(converted.width, c.width);
+    EXPECT_EQ(converted.height, c.height);
+    const auto crop = converted.after->cropAdjustment();
+    EXPECT_EQ(crop && crop->hasValues(), c.cropped);
+    const auto turn = converted.after->straightenAdjustment();
+    ASSERT_TRUE(turn);
+    EXPECT_TRUE(turn->isEnabled);
+    EXPECT_NEAR(turn->rotation, c.cropped ? 2.5 : 3, 1e-9);
+  }
+}
+
+// A Photos library's straightened photo without a crop of its own, its file stored wide and shown
+// tall (EXIF orientation 6), goes on into Lightroom: Lightroom's automatic crop is of the file as
+// stored, so the photo arrives uncropped by the user, at the size Photos shows it (Lightroom rounds
+// the automatic crop up to whole pixels: a pixel at most), and upright.
+TEST(PhotosDevelopRoundTrip, AStraightenedPhotoOfATurnedFileReachesLightroomUncropped) {
+  tests::ScopedTimeZone zone("UTC");
+  const Edit edits[] = {
+      {"the file upright", 1600, 901, "CropAngle = -3"},
+      {"the file turned", 1600, 901, "CropAngle = -3", std::nullopt, std::nullopt, false, "BC"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    tests::TemporaryFolder folder;
+    const auto photos = throughPhotos(folder.path(), edit);
+    ASSERT_TRUE(photos.library && photos.after && photos.width && photos.height);
+    ASSERT_FALSE(photos.after->cropAdjustment() && photos.after->cropAdjustment()->hasValues());
+    EXPECT_EQ(*photos.width < *photos.height, edit.orientation == "BC");
+
+    LightroomCatalogCreatorOptions options("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
+    options._copyReferencedMasterFiles = true;
+    const auto back = convertIntoLightroom(NewApplePhotosCatalogHelper::make(*photos.library, {}), options);
+    ASSERT_FALSE(back.error);
+    ASSERT_TRUE(back.catalogPath);
+    auto lightroom = lightroomReader(*back.catalogPath);
+    lightroom->load(CatalogLoadingHint::standard);
+    const auto versions = lightroom->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto stack = versions.front()->adjustments();
+    ASSERT_TRUE(stack);
+    const auto crop = stack->cropAdjustment();
+    EXPECT_FALSE(crop && crop->hasValues()) << crop->description();
+    ASSERT_TRUE(stack->straightenAdjustment());
+    EXPECT_NEAR(stack->straightenAdjustment()->rotation, 3, 1e-6);
+    ASSERT_TRUE(versions.front()->pixelWidth() && versions.front()->pixelHeight());
+    EXPECT_NEAR(*versions.front()->pixelWidth(), *photos.width, 1);
+    EXPECT_NEAR(*versions.front()->pixelHeight(), *photos.height, 1);
   }
 }
 

@@ -41,6 +41,8 @@ struct FixtureAdjustmentStack final : ImageAdjustmentStack {
   std::optional<StraightenAdjustment> straighten;
   std::optional<FlipAdjustment> flip;
   std::optional<PhotoDevelopmentAdjustment> develop;
+  /// The turn of the master's file, which the picture a crop of most applications lies in has.
+  std::int64_t fileRotation = 0;
 
   std::string debugDescription() const override { return "FixtureAdjustmentStack"; }
   std::string description() const override { return "FixtureAdjustmentStack"; }
@@ -52,7 +54,7 @@ struct FixtureAdjustmentStack final : ImageAdjustmentStack {
   void setHasStandardAdjustmentsAppliedLocally(bool) override {}
   bool hasNativeAdjustments() const override { return false; }
   bool hasEnabledNativeAdjustments() const override { return false; }
-  std::int64_t originalImageRotation() const override { return 0; }
+  std::int64_t originalImageRotation() const override { return fileRotation; }
   std::int64_t combinedRotation() const override { return 0; }
   std::optional<CropAdjustment> cropAdjustment() const override { return crop; }
   std::optional<StraightenAdjustment> straightenAdjustment() const override { return straighten; }
