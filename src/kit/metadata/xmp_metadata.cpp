@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -209,8 +210,12 @@ IPTC iptcFromXMP(const XMPFile& xmp) {
 }
 
 std::optional<MetaDate> parseMetadataDate(const std::string& text) {
+  // The formatter's numeric fields read whole numbers only: a text with a '.' can match only the
+  // patterns with a fraction, and a failed parse costs as much as one that succeeds.
+  const bool hasPoint = text.find('.') != std::string::npos;
   for (const char* pattern : {"yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss.SSSS", "yyyy-MM-dd'T'HH:mm:ssZZZZZ",
                               "yyyy-MM-dd'T'HH:mm:ss.SSSSZZZZZ"}) {
+    if (hasPoint && std::string_view(pattern).find('.') == std::string_view::npos) continue;
     if (auto date = md::parseDate(text, pattern, std::nullopt)) return date;
   }
   return std::nullopt;

@@ -647,7 +647,9 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
     if (printing.valid()) printing.get();
   };
   try {
-    forEachMasterChunk(*source.reader, nullptr, 2048, [&](MasterChunk& chunk) {
+    // Parts of 512 masters: two parts are alive at once (one read, one printed), and with every
+    // processor's malloc arena holding its share of them, smaller parts keep the peak lower.
+    forEachMasterChunk(*source.reader, nullptr, 512, [&](MasterChunk& chunk) {
       // The reader is asked on its own thread only: its keywords, metadata and faces.
       auto part = std::make_shared<Part>();
       part->masters = chunk.masters;

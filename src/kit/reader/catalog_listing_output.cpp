@@ -180,6 +180,16 @@ class JSONSink final : public ListingSink {
     text += name;
     text += '"';
   }
+  // Printable ASCII without quotes or backslashes: the library prints such a text as it is, quoted.
+  static bool isPlain(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\'; });
+  }
+  static void appendPlain(std::string& text, const std::string& plain) {
+    text += '"';
+    text += plain;
+    text += '"';
+  }
   static void appendValue(std::string& text, const ListingValue& value) {
     if (std::holds_alternative<std::monostate>(value)) {
       text += "null";
@@ -187,6 +197,21 @@ class JSONSink final : public ListingSink {
       text += *flag ? "true" : "false";
     } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
       text += std::to_string(*whole);
+    } else if (const auto* plain = std::get_if<std::string>(&value); plain && isPlain(*plain)) {
+      appendPlain(text, *plain);
+    } else if (const auto* list = std::get_if<std::vector<std::string>>(&value);
+               list && std::all_of(list->begin(), list->end(), isPlain)) {
+      // As `nestedJSON` prints the array three levels deep.
+      if (list->empty()) {
+        text += "[]";
+        return;
+      }
+      text += '[';
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        text += i == 0 ? "\n        " : ",\n        ";
+        appendPlain(text, (*list)[i]);
+      }
+      text += "\n      ]";
     } else if (std::holds_alternative<std::vector<std::string>>(value)) {
       text += nestedJSON(jsonValue(value), 3);
     } else {
