@@ -67,9 +67,8 @@ struct LibRawHelper::Impl {
 
 LibRawHelper::LibRawHelper() : impl_(std::make_unique<Impl>()) {}
 
-LibRawHelper::~LibRawHelper() {
-  if (impl_) impl_->processor.recycle();
-}
+// LibRaw's own destructor frees what an opened file holds.
+LibRawHelper::~LibRawHelper() = default;
 
 std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
   auto helper = std::make_unique<LibRawHelper>();
@@ -79,10 +78,13 @@ std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
 
 bool LibRawHelper::setFile(const std::string& path) {
   filePath_ = path;
-  impl_->processor.recycle();
+  // Opening recycles the processor itself; only a file refused before opening leaves the last one's
+  // data behind to free (clearing a processor costs more than parsing most headers).
+  const bool wasOpened = impl_->opened;
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   // LibRaw opens whatever it is given, a pipe included.
   if (!isOpenableMasterFile(path)) {
+    if (wasOpened) impl_->processor.recycle();
     rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
     return false;
   }
