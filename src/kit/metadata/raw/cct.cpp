@@ -385,8 +385,9 @@ std::optional<std::vector<float>> CCT::cameraMatrix(const std::string& path) {
   return helper->dngVersion() >= 1 ? helper->dng_matrix2() : helper->cam_xyz();
 }
 
-std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers) {
-  auto helper = LibRawHelper::open(path);
+namespace {
+
+std::optional<CCT> fromOpenedRaw(LibRawHelper* helper, const std::optional<std::array<float, 3>>& multipliers) {
   if (!helper) return std::nullopt;
   auto matrix = nineValues(helper->dngVersion() >= 1 ? helper->dng_matrix2() : helper->cam_xyz());
   std::vector<float> mulXYZ = helper->cam_mul_XYZ();
@@ -401,6 +402,18 @@ std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional
   CCT result = whiteBalance(*matrix, neutral);
   result.cam_mul_xyz = mulXYZ;
   return result;
+}
+
+}  // namespace
+
+std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers) {
+  return fromOpenedRaw(LibRawHelper::open(path).get(), multipliers);
+}
+
+std::optional<CCT> CCT::fromRawData(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  LibRawHelper helper;
+  if (!helper.setData(bytes.data(), bytes.size(), path)) return std::nullopt;
+  return fromOpenedRaw(&helper, std::nullopt);
 }
 
 std::optional<std::vector<float>> CCT::cameraMultipliersXYZ(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/library_messages.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
@@ -89,6 +90,26 @@ bool LibRawHelper::setFile(const std::string& path) {
     return false;
   }
   int status = impl_->processor.open_file(path.c_str());
+  if (status != LIBRAW_SUCCESS) {
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
+    return false;
+  }
+  impl_->opened = true;
+  return true;
+}
+
+bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std::string& path) {
+  filePath_ = path;
+  const bool wasOpened = impl_->opened;
+  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  // The path a file's reading would refuse before opening it.
+  if (!core::isUsablePathText(path)) {
+    if (wasOpened) impl_->processor.recycle();
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
+    return false;
+  }
+  // LibRaw only reads the buffer: the cast is its interface's.
+  int status = impl_->processor.open_buffer(const_cast<std::uint8_t*>(data), size);
   if (status != LIBRAW_SUCCESS) {
     rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
     return false;
