@@ -411,9 +411,14 @@ std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional
 }
 
 std::optional<CCT> CCT::fromRawData(const std::vector<std::uint8_t>& bytes, const std::string& path) {
-  LibRawHelper helper;
-  if (!helper.setData(bytes.data(), bytes.size(), path)) return std::nullopt;
-  return fromOpenedRaw(&helper, std::nullopt);
+  // One processor per thread serves every file: making and destroying one (766 KB zeroed each time)
+  // cost as much as parsing the file. Opening the next file clears what the last one left, and only
+  // the header is read here, with the processor's default options.
+  thread_local LibRawHelper helper;
+  std::optional<CCT> result;
+  if (helper.setData(bytes.data(), bytes.size(), path)) result = fromOpenedRaw(&helper, std::nullopt);
+  helper.releaseData();
+  return result;
 }
 
 std::optional<std::vector<float>> CCT::cameraMultipliersXYZ(const std::string& path) {

@@ -118,6 +118,12 @@ bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std
   return true;
 }
 
+void LibRawHelper::releaseData() {
+  impl_->processor.recycle_datastream();
+  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  filePath_.clear();
+}
+
 int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }
 
 bool LibRawHelper::ready(const char* /*operation*/) {
