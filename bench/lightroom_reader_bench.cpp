@@ -1,9 +1,13 @@
 // Reading a large Lightroom Classic catalog: load, every master, every version with its develop
-// settings decoded, as a conversion does. No image file is touched (the catalog's volumes are not
-// mounted here). Run one size per process for an exact peak-memory figure: ru_maxrss only grows.
-// The floor is SQLite alone scanning the same rows, in the same process just before the reading.
+// settings decoded, as a conversion does. BM_LightroomReadCatalog touches no image file (the
+// catalog's volumes are not mounted here); BM_LightroomReadCatalogWithMasters finds every master on
+// a stand-in file (one small JPEG, hard-linked under each recorded name) and reads it as a
+// conversion does (size, image properties, white balance of raw masters). Run one size per process
+// for an exact peak-memory figure: ru_maxrss only grows. The floor is SQLite alone scanning the same
+// rows, in the same process just before the reading.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +15,7 @@
 
 #include "bench/support/lightroom_bench_run.h"
 #include "bench/support/lightroom_floors.h"
+#include "bench/support/stand_in_masters.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 
@@ -18,9 +23,14 @@ namespace {
 
 using namespace tremoline;
 
-void BM_LightroomReadCatalog(benchmark::State& state) {
+void readCatalog(benchmark::State& state, bool withMasters) {
   const auto input = bench::lightroomBenchInput(state);
   if (!input) return;
+  if (withMasters) {
+    const std::string standIns = input->path + ".masters";
+    bench::placeStandInMasters(input->path, standIns);
+    bench::mapOntoStandIns(standIns);
+  }
   const std::string& path = input->path;
   const auto& facts = input->facts;
   std::size_t masters = 0, versions = 0, edited = 0, issues = 0;
@@ -30,8 +40,16 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
   const auto floor = bench::rawReadScan(path);
-  double readSeconds = 0;
+  // The processor time of the whole process (user and system, every thread) over the reading.
+  const auto processorSeconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  };
+  double readSeconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
+    const double cpuBefore = processorSeconds();
     const auto begin = Clock::now();
     {
       auto start = begin;
@@ -60,6 +78,7 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
     }
     // The reader and its lists go away inside the timing, as they do at the end of a conversion.
     readSeconds = since(begin);
+    cpuSeconds = processorSeconds() - cpuBefore;
   }
   if (masters != static_cast<std::size_t>(facts.masters) || versions != static_cast<std::size_t>(facts.images) ||
       edited != versions || issues != 0) {
@@ -72,6 +91,7 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
   state.counters["read_s"] = readSeconds;
   state.counters["floor_s"] = floor.seconds;
   state.counters["ratio"] = floor.seconds > 0 ? readSeconds / floor.seconds : 0;
+  state.counters["cpu_s"] = cpuSeconds;
   state.counters["load_s"] = loadSeconds;
   state.counters["masters_s"] = masterSeconds;
   state.counters["versions_s"] = versionSeconds;
@@ -82,7 +102,11 @@ void BM_LightroomReadCatalog(benchmark::State& state) {
   state.counters["versions_per_s"] = benchmark::Counter(static_cast<double>(versions), benchmark::Counter::kIsRate);
 }
 
+void BM_LightroomReadCatalog(benchmark::State& state) { readCatalog(state, false); }
+void BM_LightroomReadCatalogWithMasters(benchmark::State& state) { readCatalog(state, true); }
+
 BENCHMARK(BM_LightroomReadCatalog)->Apply(bench::lightroomBenchSizes);
+BENCHMARK(BM_LightroomReadCatalogWithMasters)->Apply(bench::lightroomBenchSizes);
 
 }  // namespace
 

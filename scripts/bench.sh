@@ -2,7 +2,8 @@
 # Builds the benchmarks in build-bench/ (or $BUILD_DIR) and runs them, one catalog size per
 # process so that each peak-memory figure (ru_maxrss, which only grows) belongs to that size alone.
 # Every figure is printed with its floor, measured in the same run, and their ratio:
-#   reader   the reading of every master and version   vs SQLite scanning the same rows
+#   reader   the reading of every master and version   vs SQLite scanning the same rows, then the
+#            same reading with every master found on a stand-in file and read (in its own process)
 #   writer   a conversion into a new Lightroom catalog vs one INSERT ... SELECT per main table
 #   dump     `tremoline dump --versions --json`        vs SQLite scanning the same rows
 #   info     `tremoline info`                          vs the count queries it needs
@@ -57,8 +58,16 @@ for size in "${sizes[@]}"; do
   for bench in reader writer; do
     [[ "$which" == all || "$which" == "$bench" ]] || continue
     echo "load average before the $bench at $size: $(load)"
-    "$build/bench/lightroom_${bench}_bench" --benchmark_filter="/images:${size}/" --benchmark_counters_tabular=true \
+    filter="/images:${size}/"
+    [[ "$bench" == reader ]] && filter="^BM_LightroomReadCatalog/images:${size}/"
+    "$build/bench/lightroom_${bench}_bench" --benchmark_filter="$filter" --benchmark_counters_tabular=true \
       --benchmark_out="$work/$bench-$size.json" --benchmark_out_format=json
+    if [[ "$bench" == reader ]]; then
+      # The same reading with every master found on a stand-in file, in a process of its own.
+      echo "load average before the reader with master files at $size: $(load)"
+      "$build/bench/lightroom_reader_bench" --benchmark_filter="^BM_LightroomReadCatalogWithMasters/images:${size}/" \
+        --benchmark_counters_tabular=true
+    fi
   done
   if [[ "$which" == all || "$which" == captureone ]]; then
     echo "load average before the Capture One writer at $size: $(load)"

@@ -128,31 +128,6 @@ struct ImageSource::State {
 
 namespace {
 
-// One descriptor for the check and the reading: the file read is the file checked, and a master is
-// looked at once (a pipe is refused without blocking, as non-blocking opens do not wait for a writer).
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return std::nullopt;
-  const auto size = static_cast<std::uintmax_t>(status.st_size);
-  if (size > detail::kMaxEncodedBytes) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    // A file that shrank since its size was taken is no whole file.
-    if (n <= 0) return std::nullopt;
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
-}
-
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -215,6 +190,31 @@ std::optional<std::vector<uint8_t>> decodeDataURL(std::string_view url) {
 
 }  // namespace
 
+// One descriptor for the check and the reading: the file read is the file checked, and a master is
+// looked at once (a pipe is refused without blocking, as non-blocking opens do not wait for a writer).
+std::optional<std::vector<uint8_t>> readImageFileBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return std::nullopt;
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (size > detail::kMaxEncodedBytes) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that shrank since its size was taken is no whole file.
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
 std::optional<std::string> localPathFromURL(std::string_view url) {
   if (url.rfind("file://", 0) == 0) {
     std::string_view rest = url.substr(7);
@@ -236,7 +236,7 @@ std::optional<ImageSource> ImageSource::fromURL(std::string_view url, const std:
   if (url.rfind("data:", 0) == 0) {
     bytes = decodeDataURL(url);
   } else if (auto path = localPathFromURL(url)) {
-    bytes = readWholeFile(*path);
+    bytes = readImageFileBytes(*path);
   }
   if (!bytes) return std::nullopt;
   auto state = std::make_shared<State>();

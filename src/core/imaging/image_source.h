@@ -116,6 +116,12 @@ Rotation90 rotation90FromSource(const ImageSource& source);
 /// The orientation of image 0; absent without properties.
 std::optional<int64_t> orientationOf(const ImageSource& source);
 
+/// The whole content of the regular file at `path` as an image source reads it: through one
+/// descriptor (a pipe is refused without blocking), at most the size a source takes; nullopt when it
+/// cannot be read whole. `fromData` of these bytes gives the properties `fromURL` of the path gives
+/// (none for an empty file either way).
+std::optional<std::vector<uint8_t>> readImageFileBytes(const std::string& path);
+
 /// The local path a "file:" URL or plain path names; nullopt for other schemes.
 std::optional<std::string> localPathFromURL(std::string_view url);
 

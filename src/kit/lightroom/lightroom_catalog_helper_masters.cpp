@@ -11,6 +11,7 @@
 #include "core/db/database.h"
 #include "core/db/interrupt_on_cancel.h"
 #include "core/db/row.h"
+#include "core/imaging/image_source.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -567,12 +568,6 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->fileUuid = std::make_shared<const std::string>(file.id_global);
   if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
   if (!m->name) m->name = file.baseName;
-  // One look at the file gives both its kind and its size.
-  if (local) {
-    struct stat status {};
-    if (::stat(local->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
-      m->_fileSize = static_cast<std::uint64_t>(status.st_size);
-  }
   m->_fileWidth = numberColumn(row, "fileWidth");
   m->_fileHeight = numberColumn(row, "fileHeight");
   const auto orientationText = optionalColumn<std::string>(row, "orientation");
@@ -590,12 +585,33 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   }
   // The file itself is read only where the configuration allows it, and never when it is offline:
   // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
-  // elsewhere.
-  if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
-    m->computeCCT();
-  if (!skipMetadata) {
-    m->readIOProperties(
-        !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
+  // elsewhere. Where its properties are read, the file is read once, and its bytes also give its
+  // size and a raw master's white balance.
+  const bool force =
+      !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
+  const bool readWhole = local && !skipMetadata && m->readsIOProperties(force);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (readWhole) bytes = core::readImageFileBytes(*local);
+  // One look at the file gives both its kind and its size.
+  if (bytes) {
+    m->_fileSize = bytes->size();
+  } else if (local) {
+    struct stat status {};
+    if (::stat(local->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
+      m->_fileSize = static_cast<std::uint64_t>(status.st_size);
+  }
+  if (!located.isOffline &&
+      !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)) {
+    if (bytes) {
+      m->computeCCT(*bytes);
+    } else {
+      m->computeCCT();
+    }
+  }
+  if (readWhole) {
+    m->readIOProperties(force, std::move(bytes));
+  } else if (!skipMetadata) {
+    m->readIOProperties(force);
   }
   const auto& iptc = input.iptc;
   auto metadata = std::make_shared<LightroomPhotoMetadata>(

@@ -645,7 +645,22 @@ std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
   return _masterIOProperties->profileName();
 }
 
-void LightroomMasterDefinition::readIOProperties(bool force) {
+bool LightroomMasterDefinition::readsIOProperties(bool force) const {
+  if (_masterIOProperties || !_masterPath) return false;
+  if (!force && _fileWidth && _fileHeight && lrOrientation) return false;
+  // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
+  // file elsewhere.
+  return _pathResolution != "offline";
+}
+
+void LightroomMasterDefinition::readIOProperties(bool force) { readFileProperties(force, std::nullopt, false); }
+
+void LightroomMasterDefinition::readIOProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes) {
+  readFileProperties(force, std::move(fileBytes), true);
+}
+
+void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes,
+                                                   bool alreadyRead) {
   if (_masterIOProperties) return;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return;
   if (!_masterPath) return;
@@ -654,11 +669,12 @@ void LightroomMasterDefinition::readIOProperties(bool force) {
   const std::string format = lightroomFileFormat(_fileFormat);
   const std::string extension = pathExtension(*_masterPath);
   platform::signpostBegin(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
-  // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
-  // file elsewhere.
-  const bool offline = _pathResolution == "offline";
-  if (const auto source = offline ? std::nullopt : core::ImageSource::fromURL(*_masterPath))
-    _masterIOProperties = source->properties(0);
+  if (readsIOProperties(force)) {
+    const auto source = !alreadyRead ? core::ImageSource::fromURL(*_masterPath)
+                        : fileBytes  ? core::ImageSource::fromData(std::move(*fileBytes))
+                                     : std::nullopt;
+    if (source) _masterIOProperties = source->properties(0);
+  }
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
     if (!_masterIOProperties) return std::nullopt;
     return width ? _masterIOProperties->pixelWidth() : _masterIOProperties->pixelHeight();

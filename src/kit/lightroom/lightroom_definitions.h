@@ -307,9 +307,15 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Reads the image properties of the file once. Without `force`, a master whose catalog row gives
   /// both sizes and an orientation reads nothing. Missing or zero sizes are taken from the file.
   void readIOProperties(bool force) override;
+  /// The same from `fileBytes`, the whole file at `masterPath` already read (none: it could not be
+  /// read): the file is not opened again.
+  void readIOProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes);
+  /// Whether `readIOProperties(force)` would open the file.
+  bool readsIOProperties(bool force) const;
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
   void computeCCT() { _cct = MasterDefinition::computeCCT(); }
+  void computeCCT(const std::vector<std::uint8_t>& fileBytes) { _cct = MasterDefinition::computeCCT(fileBytes); }
   /// A new master whose file is the preview (its JPEG data written to a new file in the temporary
   /// folder, oriented as the master) and a new version of the Lightroom version pointing to it;
   /// nothing for a version of another master or kind. Throws CatalogError cannotCreatePreview when
@@ -320,6 +326,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+
+ private:
+  // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
+  void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
 };
 
 /// One still-image version: a master's own version or a virtual copy.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "core/imaging/image_source.h"
 #include "kit/metadata/raw/cct.h"
@@ -92,25 +93,55 @@ std::string MasterDefinition::sizeDescription() const {
          std::to_string(static_cast<long long>(std::llround(*h))) + "px)";
 }
 
-std::shared_ptr<const CCT> MasterDefinition::computeCCT() const {
-  auto path = masterPath();
-  if (!path || !isTrulyRaw()) return nullptr;
+namespace {
+
+// The lower-cased extension of a raw master's path, with its dot; none for a master without a
+// measurable white balance (no path, not raw, HEIC or HEIF).
+std::optional<std::string> rawExtension(const MasterDefinition& master, const std::optional<std::string>& path) {
+  if (!path || !master.isTrulyRaw()) return std::nullopt;
   std::string extension = std::filesystem::path(*path).extension().string();
   for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == ".heic" || extension == ".heif") return nullptr;
-  std::string name = std::filesystem::path(*path).filename().string();
-  std::error_code ec;
-  if (!std::filesystem::exists(*path, ec)) {
-    TREMOLINE_MODEL_LOG(platform::LogLevel::info, "Skipping CCT for missing RAW file: " + name);
-    return nullptr;
-  }
-  auto cct = CCT::fromRawFile(*path);
+  if (extension == ".heic" || extension == ".heif") return std::nullopt;
+  return extension;
+}
+
+// Raw formats LibRaw reads from the file alone (the same from its bytes as from its path); others may
+// take a companion file beside it, which only a reading by path finds.
+bool isSelfContainedRaw(const std::string& extension) {
+  static constexpr std::string_view kSelfContained[] = {".arw", ".cr2", ".cr3", ".dng", ".nef", ".nrw",
+                                                        ".orf", ".pef", ".raf", ".rw2", ".srw"};
+  return std::find(std::begin(kSelfContained), std::end(kSelfContained), extension) != std::end(kSelfContained);
+}
+
+std::shared_ptr<const CCT> measuredCCT(const std::optional<CCT>& cct, const std::string& name) {
   if (!cct) {
     TREMOLINE_MODEL_LOG(platform::LogLevel::error, "Computed CCT from RAW for " + name + " failed!");
     return nullptr;
   }
   TREMOLINE_MODEL_LOG(platform::LogLevel::debug, "Computed CCT from RAW for " + name);
   return std::make_shared<const CCT>(*cct);
+}
+
+}  // namespace
+
+std::shared_ptr<const CCT> MasterDefinition::computeCCT() const {
+  auto path = masterPath();
+  if (!rawExtension(*this, path)) return nullptr;
+  std::string name = std::filesystem::path(*path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(*path, ec)) {
+    TREMOLINE_MODEL_LOG(platform::LogLevel::info, "Skipping CCT for missing RAW file: " + name);
+    return nullptr;
+  }
+  return measuredCCT(CCT::fromRawFile(*path), name);
+}
+
+std::shared_ptr<const CCT> MasterDefinition::computeCCT(const std::vector<std::uint8_t>& fileBytes) const {
+  auto path = masterPath();
+  const auto extension = rawExtension(*this, path);
+  if (!extension) return nullptr;
+  if (!isSelfContainedRaw(*extension)) return computeCCT();
+  return measuredCCT(CCT::fromRawData(fileBytes, *path), std::filesystem::path(*path).filename().string());
 }
 
 std::optional<CGSize> MasterDefinition::resolvedPixelSize() const {

@@ -98,6 +98,9 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   /// The colour temperature measured from the raw file at `masterPath`; none for non-raw, HEIC/HEIF
   /// or missing files.
   std::shared_ptr<const CCT> computeCCT() const;
+  /// The same from `fileBytes`, the whole file at `masterPath` already read: the file is not opened
+  /// again, except for a raw format that may lead LibRaw to files beside it.
+  std::shared_ptr<const CCT> computeCCT(const std::vector<std::uint8_t>& fileBytes) const;
   /// `pixelSize`, else the size in `masterIOProperties` of a master that reads them, else the size
   /// read from the file at `masterPath`.
   std::optional<CGSize> resolvedPixelSize() const;

@@ -8,14 +8,17 @@
 #include <fstream>
 
 #include "core/db/database.h"
+#include "core/imaging/image_source.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/raw/cct.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/progress/progress.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -193,6 +196,57 @@ TEST(LightroomOfflineFiles, AFileOutsideItsRootIsNeverOpened) {
   for (const auto& row : masters->rows) {
     const bool inside = std::get<std::string>(row.field("uuid")->value) == "INSIDE-RAW";
     EXPECT_EQ(std::holds_alternative<std::monostate>(row.field("resolvedPath")->value), !inside) << row.key;
+  }
+}
+
+// Each master's file is read once for its size, its properties and a raw master's white balance:
+// what the reading gives is what reading the file by its path gives, for a raw file (a linear DNG
+// under a raw name) LibRaw takes from the bytes, one of a format it reads by path, and a JPEG.
+TEST(LightroomMasterFiles, OneReadingGivesWhatThePathGives) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  test::writeLinearDNG((photos / "linear.CR2").string(), 64, 48,
+                       {0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668}, 21,
+                       {0.5, 1.0, 0.8});
+  fs::copy_file(photos / "linear.CR2", photos / "older.CRW");
+  testing::writeBytes(photos / "small.jpg", *testing::sceneImage(30, 20).jpegData(0.9));
+  const auto catalogPath = folder.file("Files.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    LightroomImageSpec raw;
+    raw.fileFormat = "RAW";
+    f.addMaster("LINEAR", root, "linear", raw);
+    const auto older = f.addMaster("OLDER", root, "older", raw);
+    f.db().execute(
+        "UPDATE AgLibraryFile SET extension = 'CRW' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {older});
+    f.addMaster("SMALL", root, "small");
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  ASSERT_EQ(reader->masters(nullptr).size(), 3u);
+  for (const auto& [uuid, name, raw] :
+       {std::tuple{"LINEAR", "linear.CR2", true}, std::tuple{"OLDER", "older.CRW", true},
+        std::tuple{"SMALL", "small.jpg", false}}) {
+    const auto path = (photos / name).string();
+    const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master(uuid));
+    ASSERT_TRUE(master) << uuid;
+    EXPECT_EQ(master->fileSize(), fs::file_size(path)) << uuid;
+    const auto source = core::ImageSource::fromURL(path);
+    ASSERT_TRUE(source && master->masterIOProperties()) << uuid;
+    EXPECT_EQ(master->masterIOProperties()->rawValue, source->properties(0)->rawValue) << uuid;
+    const auto byPath = CCT::fromRawFile(path);
+    ASSERT_EQ(master->cct() != nullptr, raw) << uuid;
+    if (!raw) continue;
+    ASSERT_TRUE(byPath) << uuid;
+    EXPECT_EQ(master->cct()->temperature(), byPath->temperature()) << uuid;
+    EXPECT_EQ(master->cct()->tint(), byPath->tint()) << uuid;
+    EXPECT_EQ(master->cct()->cam_mul_xyz, byPath->cam_mul_xyz) << uuid;
   }
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/raw/cct.h"
 #include "kit/metadata/raw/libraw_helper.h"
@@ -59,6 +64,32 @@ TEST_F(TinyDNG, TemperatureAndTintRoundTripThroughTheCamera) {
   EXPECT_GT(asShot->temperature(), 1666);
   ASSERT_TRUE(asShot->cam_mul_xyz);
   EXPECT_EQ(asShot->cam_mul_xyz->size(), 3U);
+}
+
+// The white balance read from a file's bytes is the one read by its path, file after file on one
+// thread (whose processor serves them all), a file LibRaw cannot read between them included.
+TEST_F(TinyDNG, WhiteBalanceFromTheBytesIsTheOneFromThePath) {
+  const auto other = folder_.file("other.dng");
+  test::writeLinearDNG(other, 48, 32, {0.7, -0.1, -0.1, -0.4, 1.3, 0.1, -0.1, 0.2, 0.6}, 17, {0.6, 1.0, 0.7});
+  const auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::uint8_t> garbage(4096, 0x5A);
+  for (const auto& path : {path_, other, std::string(), path_, other}) {
+    if (path.empty()) {
+      EXPECT_FALSE(CCT::fromRawData(garbage, folder_.file("garbage.NEF")));
+      continue;
+    }
+    const auto fromBytes = CCT::fromRawData(bytesOf(path), path);
+    const auto fromPath = CCT::fromRawFile(path);
+    ASSERT_TRUE(fromBytes && fromPath) << path;
+    EXPECT_EQ(fromBytes->temperature(), fromPath->temperature()) << path;
+    EXPECT_EQ(fromBytes->tint(), fromPath->tint()) << path;
+    EXPECT_EQ(fromBytes->cam_mul_xyz, fromPath->cam_mul_xyz) << path;
+  }
+  EXPECT_NE(CCT::fromRawData(bytesOf(path_), path_)->temperature(),
+            CCT::fromRawData(bytesOf(other), other)->temperature());
 }
 
 TEST_F(TinyDNG, ContainerReadsTheRawFile) {

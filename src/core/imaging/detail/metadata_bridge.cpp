@@ -59,11 +59,10 @@ std::optional<PropertyValue> valueOf(const Exiv2::Metadatum& datum,
   }
 }
 
+// LibRaw's destructor frees what the processor holds (its own recycle: clearing it twice costs as
+// much again).
 struct RawDeleter {
-  void operator()(LibRaw* raw) const {
-    raw->recycle();
-    delete raw;
-  }
+  void operator()(LibRaw* raw) const { delete raw; }
 };
 
 std::unique_ptr<LibRaw, RawDeleter> openRaw(const uint8_t* data, size_t size) {

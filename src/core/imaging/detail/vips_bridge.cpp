@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -99,6 +100,19 @@ std::string typeForLoader(std::string loader) {
   return {};
 }
 
+// Runs the loader on the bytes as vips_image_new_from_buffer does, given the loader it would find
+// itself (finding it asks every loader of the library in turn): the bytes are neither copied nor
+// kept. The optional arguments follow `out`, ending with a null pointer.
+int runLoader(const char* loader, const uint8_t* data, size_t size, VipsImage** out, ...) {
+  VipsBlob* blob = vips_blob_new(nullptr, data, size);
+  va_list optional;
+  va_start(optional, out);
+  const int result = vips_call_split_option_string(loader, "", optional, blob, out);
+  va_end(optional);
+  vips_area_unref(VIPS_AREA(blob));
+  return result;
+}
+
 Ref load(const uint8_t* data, size_t size, int page, std::string* loaderName) {
   ensureVips();
   if (data == nullptr || size == 0 || size > kMaxEncodedBytes) return {};
@@ -109,11 +123,10 @@ Ref load(const uint8_t* data, size_t size, int page, std::string* loaderName) {
   }
   if (loaderName) *loaderName = loader;
   VipsImage* image = nullptr;
-  if (page > 0) {
-    image = vips_image_new_from_buffer(data, size, "", "page", page, "access", VIPS_ACCESS_RANDOM, nullptr);
-  } else {
-    image = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_RANDOM, nullptr);
-  }
+  const int result = page > 0
+                         ? runLoader(loader, data, size, &image, "page", page, "access", VIPS_ACCESS_RANDOM, nullptr)
+                         : runLoader(loader, data, size, &image, "access", VIPS_ACCESS_RANDOM, nullptr);
+  if (result != 0) image = nullptr;
   if (image == nullptr) vips_error_clear();
   return Ref(image);
 }

@@ -385,8 +385,9 @@ std::optional<std::vector<float>> CCT::cameraMatrix(const std::string& path) {
   return helper->dngVersion() >= 1 ? helper->dng_matrix2() : helper->cam_xyz();
 }
 
-std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers) {
-  auto helper = LibRawHelper::open(path);
+namespace {
+
+std::optional<CCT> fromOpenedRaw(LibRawHelper* helper, const std::optional<std::array<float, 3>>& multipliers) {
   if (!helper) return std::nullopt;
   auto matrix = nineValues(helper->dngVersion() >= 1 ? helper->dng_matrix2() : helper->cam_xyz());
   std::vector<float> mulXYZ = helper->cam_mul_XYZ();
@@ -400,6 +401,23 @@ std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional
   }
   CCT result = whiteBalance(*matrix, neutral);
   result.cam_mul_xyz = mulXYZ;
+  return result;
+}
+
+}  // namespace
+
+std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers) {
+  return fromOpenedRaw(LibRawHelper::open(path).get(), multipliers);
+}
+
+std::optional<CCT> CCT::fromRawData(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  // One processor per thread serves every file: making and destroying one (766 KB zeroed each time)
+  // cost as much as parsing the file. Opening the next file clears what the last one left, and only
+  // the header is read here, with the processor's default options.
+  thread_local LibRawHelper helper;
+  std::optional<CCT> result;
+  if (helper.setData(bytes.data(), bytes.size(), path)) result = fromOpenedRaw(&helper, std::nullopt);
+  helper.releaseData();
   return result;
 }
 

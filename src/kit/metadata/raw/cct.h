@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +43,8 @@ struct CCT {
   /// White balance of a raw file from its as-shot multipliers, or from the given (R, G, B) ones.
   static std::optional<CCT> fromRawFile(const std::string& path,
                                         const std::optional<std::array<float, 3>>& multipliers = std::nullopt);
+  /// The same from the bytes already read from the regular file at `path` (named in messages).
+  static std::optional<CCT> fromRawData(const std::vector<std::uint8_t>& bytes, const std::string& path);
   static std::optional<std::vector<float>> cameraMultipliersXYZ(const std::string& path);
   /// [G/R, 1, G/B] camera multipliers of a temperature and tint for the file's camera.
   static std::optional<std::vector<float>> multipliers(const std::string& path, double temperature, double tint);

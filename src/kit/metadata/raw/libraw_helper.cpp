@@ -7,6 +7,7 @@
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/library_messages.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
@@ -67,9 +68,8 @@ struct LibRawHelper::Impl {
 
 LibRawHelper::LibRawHelper() : impl_(std::make_unique<Impl>()) {}
 
-LibRawHelper::~LibRawHelper() {
-  if (impl_) impl_->processor.recycle();
-}
+// LibRaw's own destructor frees what an opened file holds.
+LibRawHelper::~LibRawHelper() = default;
 
 std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
   auto helper = std::make_unique<LibRawHelper>();
@@ -79,10 +79,13 @@ std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
 
 bool LibRawHelper::setFile(const std::string& path) {
   filePath_ = path;
-  impl_->processor.recycle();
+  // Opening recycles the processor itself; only a file refused before opening leaves the last one's
+  // data behind to free (clearing a processor costs more than parsing most headers).
+  const bool wasOpened = impl_->opened;
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   // LibRaw opens whatever it is given, a pipe included.
   if (!isOpenableMasterFile(path)) {
+    if (wasOpened) impl_->processor.recycle();
     rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
     return false;
   }
@@ -93,6 +96,32 @@ bool LibRawHelper::setFile(const std::string& path) {
   }
   impl_->opened = true;
   return true;
+}
+
+bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std::string& path) {
+  filePath_ = path;
+  const bool wasOpened = impl_->opened;
+  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  // The path a file's reading would refuse before opening it.
+  if (!core::isUsablePathText(path)) {
+    if (wasOpened) impl_->processor.recycle();
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
+    return false;
+  }
+  // LibRaw only reads the buffer: the cast is its interface's.
+  int status = impl_->processor.open_buffer(const_cast<std::uint8_t*>(data), size);
+  if (status != LIBRAW_SUCCESS) {
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
+    return false;
+  }
+  impl_->opened = true;
+  return true;
+}
+
+void LibRawHelper::releaseData() {
+  impl_->processor.recycle_datastream();
+  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
+  filePath_.clear();
 }
 
 int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }

@@ -52,6 +52,12 @@ class LibRawHelper {
 
   /// Stores the path and opens the file; false (with a message) when LibRaw cannot.
   bool setFile(const std::string& path);
+  /// Opens the bytes already read from the regular file at `path` (named in messages) instead of the
+  /// file; they must outlive the helper's use of them. False (with a message) when LibRaw cannot.
+  bool setData(const std::uint8_t* data, std::size_t size, const std::string& path);
+  /// Lets go of the bytes `setData` opened (what LibRaw read from them stays until the next file);
+  /// the helper then holds no file.
+  void releaseData();
   const std::string& filePath() const { return filePath_; }
 
   /// LibRaw's version number.
