@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/library_messages.h"
@@ -60,6 +61,9 @@ std::optional<std::vector<uint8_t>> LibRawImage::imageData() const {
 struct LibRawHelper::Impl {
   Impl() { core::routeLibRawMessages(processor); }
   LibRaw processor{0};
+  // Whether the processor holds anything of a file: a fresh one needs no recycling, and each
+  // recycling clears several hundred kilobytes.
+  bool used = false;
   bool opened = false;
   bool unpacked = false;
   bool thumbUnpacked = false;
@@ -67,9 +71,8 @@ struct LibRawHelper::Impl {
 
 LibRawHelper::LibRawHelper() : impl_(std::make_unique<Impl>()) {}
 
-LibRawHelper::~LibRawHelper() {
-  if (impl_) impl_->processor.recycle();
-}
+// LibRaw's own destructor recycles the processor.
+LibRawHelper::~LibRawHelper() = default;
 
 std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
   auto helper = std::make_unique<LibRawHelper>();
@@ -79,13 +82,14 @@ std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
 
 bool LibRawHelper::setFile(const std::string& path) {
   filePath_ = path;
-  impl_->processor.recycle();
+  if (std::exchange(impl_->used, false)) impl_->processor.recycle();
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   // LibRaw opens whatever it is given, a pipe included.
   if (!isOpenableMasterFile(path)) {
     rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
     return false;
   }
+  impl_->used = true;
   int status = impl_->processor.open_file(path.c_str());
   if (status != LIBRAW_SUCCESS) {
     rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
