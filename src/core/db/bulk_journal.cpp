@@ -18,9 +18,9 @@ bool enterBulkJournal(Database& db) {
   return true;
 }
 
-void leaveBulkJournal(Database& db) {
-  db.execute("PRAGMA synchronous = NORMAL");
-  db.enableWriteAheadLog();
+namespace {
+
+void syncFile(Database& db) {
   const int fd = ::open(db.path().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
     const int code = errno;
@@ -28,6 +28,22 @@ void leaveBulkJournal(Database& db) {
     throw std::system_error(code, std::generic_category(), "Cannot write the database " + db.path() + " to disk");
   }
   ::close(fd);
+}
+
+}  // namespace
+
+void leaveBulkJournal(Database& db) {
+  db.execute("PRAGMA synchronous = NORMAL");
+  db.enableWriteAheadLog();
+  syncFile(db);
+}
+
+void leaveBulkJournalForRollbackJournal(Database& db) {
+  db.execute("PRAGMA synchronous = NORMAL");
+  if (db.fetchValue<std::string>("PRAGMA journal_mode = DELETE") != "delete")
+    throw std::system_error(std::make_error_code(std::errc::io_error),
+                            "Cannot give the database " + db.path() + " its journal back");
+  syncFile(db);
 }
 
 }  // namespace tremoline::core::db

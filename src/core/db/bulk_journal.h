@@ -15,4 +15,8 @@ bool enterBulkJournal(Database& db);
 /// synced.
 void leaveBulkJournal(Database& db);
 
+/// The same for a database kept with a rollback journal (its applications never use the log): the
+/// journal goes back to the file beside the database, and the file is synced.
+void leaveBulkJournalForRollbackJournal(Database& db);
+
 }  // namespace tremoline::core::db

@@ -17,6 +17,7 @@
 #include "kit/conversion/file_geometry.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_sources.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
@@ -779,10 +780,18 @@ bool hasPosition(const VersionDefinition& version) {
   return exif && exif->gps.signedLatitude().has_value();
 }
 
-bool hasTimeZone(const VersionDefinition& version) {
-  if (version.captureDateOffset()) return true;
+// Whether the version's capture time names its zone. A Lightroom catalog keeps a capture time with
+// its offset and never a zone's name, so its versions are told without building their metadata
+// container (most of the time the whole listing of a large catalog took).
+bool hasTimeZoneName(const VersionDefinition& version) {
+  if (dynamic_cast<const LightroomMetadataSource*>(version.metadata().get())) return false;
   const auto exif = exifOf(version);
   return exif && exif->timezone.has_value();
+}
+
+bool hasTimeZone(const VersionDefinition& version) {
+  if (version.captureDateOffset()) return true;
+  return hasTimeZoneName(version);
 }
 
 // Whether a version holds a value of its catalog beyond its file: marks, texts, keywords, a place.
@@ -844,10 +853,7 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
     case Feature::timeOffsets:
       return hasTimeZone;
     case Feature::timeZoneNames:
-      return [](const VersionDefinition& v) {
-        const auto exif = exifOf(v);
-        return exif && exif->timezone.has_value();
-      };
+      return hasTimeZoneName;
     case Feature::catalogMetadata:
       return holdsCatalogMetadata(reader);
     case Feature::positions:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/db/bulk_journal.h"
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
 #include "core/util/path_string_helpers.h"
@@ -257,6 +258,10 @@ void CaptureOneCatalogCreator::prepare() {
       db.execute("PRAGMA cache_size = -65536");
     });
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
+    // No one else has the new catalog open, and it keeps its working name until it is whole: its
+    // rollback journal can stay in memory, with one sync at the end instead of several per commit.
+    _databaseQueueWrite->writeWithoutTransaction(
+        [&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
     std::map<std::string, std::int64_t> counts;
     try {
       _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
@@ -270,6 +275,7 @@ void CaptureOneCatalogCreator::prepare() {
     _entityGenerator = std::make_shared<GenericEntityGenerator>(std::move(counts));
   } catch (...) {
     _databaseQueueWrite.reset();
+    _bulkJournal = false;
     removeMade(made);
     _pathURL.reset();
     _databaseURL.reset();
@@ -306,7 +312,17 @@ void CaptureOneCatalogCreator::closeDatabases() {
     // The indexes only make the catalog larger: its rows are what they should be.
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot drop the removal indexes: ") + e.what());
   }
+  std::exception_ptr failure;
+  if (std::exchange(_bulkJournal, false)) {
+    try {
+      queue->writeWithoutTransaction([](core::db::Database& db) { core::db::leaveBulkJournalForRollbackJournal(db); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   queue->close();
+  // A catalog that may not be on disk is not published.
+  if (failure) std::rethrow_exception(failure);
 }
 
 AdjustmentConversionQuality CaptureOneCatalogCreator::conversionQuality(const CatalogType& source,

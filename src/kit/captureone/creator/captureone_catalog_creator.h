@@ -94,6 +94,8 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
   std::shared_ptr<GenericEntityGenerator> _entityGenerator;
   bool _isPrepared = false;
+  /// The new catalog is written with its journal in memory and no syncs until it is closed.
+  bool _bulkJournal = false;
 };
 
 /// What one run of `convertIntoCaptureOne` ends with.

@@ -864,7 +864,12 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
-  closeDatabases();
+  try {
+    closeDatabases();
+  } catch (const std::exception& e) {
+    endState();
+    return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
+  }
   if (coordinator.isCancelled()) {
     coordinator.finishCancellation();
     result.setIsCancelled(true);

@@ -117,11 +117,13 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kWrongContext, std::nullopt));
   }
   const Savepoint statements = savepoint();
-  db.execute(statements.open);
-  CaptureOneTaskRun run{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
+  // Through the statement cache: a run opens and releases thousands of these.
+  const auto run = [&db](const char* sql) { db.execute(sql, core::db::StatementArguments{}); };
+  run(statements.open);
+  CaptureOneTaskRun taskRun{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
   bool succeeded = false;
   try {
-    succeeded = insertSteps(run);
+    succeeded = insertSteps(taskRun);
   } catch (const std::exception& error) {
     // An insert that throws is a failed step like any other: the savepoint takes its rows back.
     logError(description() + " failed: " + error.what());
@@ -129,7 +131,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   if (succeeded) {
     try {
-      db.execute(statements.release);
+      run(statements.release);
     } catch (const std::exception&) {
       if (!toleratesFailedRelease()) throw;
       logError("Failed to release save point");
@@ -137,12 +139,12 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     finished(coordinator, true);
     return std::make_unique<BasicTaskResult>(successResult());
   }
-  for (const auto& entity : run.newEntitiesInTransaction) {
-    if (!run.generator.remove(entity))
+  for (const auto& entity : taskRun.newEntitiesInTransaction) {
+    if (!taskRun.generator.remove(entity))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
-  db.execute(statements.rollback);
-  db.execute(statements.release);
+  run(statements.rollback);
+  run(statements.release);
   finished(coordinator, false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
 }

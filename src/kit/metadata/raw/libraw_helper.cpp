@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/library_messages.h"

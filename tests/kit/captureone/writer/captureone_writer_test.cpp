@@ -700,6 +700,33 @@ TEST(CaptureOneCollections, AFolderTreesFoldersAreWrittenOnce) {
   EXPECT_EQ(violations(*outcome.catalogPath), "");
 }
 
+// The catalog is written with its journal in memory: once published it is back to Capture One's
+// rollback journal on disk, with nothing left beside the database.
+TEST(CaptureOneCollections, TheFinishedCatalogKeepsARollbackJournalAndNothingBesideIt) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Tree";
+  tremoline::testing::buildSampleFolderTree(tree);
+  auto source = FinderCatalogHelper::make(tree.string(), {});
+  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
+  CaptureOneCatalogCreatorOptions options("Tree", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(fs::path(*outcome.catalogPath).parent_path()))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{fs::path(*outcome.catalogPath).filename().string()});
+  // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for a write-ahead log.
+  std::ifstream file(*outcome.catalogPath, std::ios::binary);
+  char header[20] = {};
+  ASSERT_TRUE(file.read(header, sizeof header));
+  EXPECT_EQ(header[18], 1);
+  EXPECT_EQ(header[19], 1);
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(db.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 
