@@ -1304,9 +1304,9 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
         if (video)
           entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
     } else if (const auto test = loss.concerns ? loss.concerns : versionTest(loss.feature, reader)) {
-      for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-        if (version && test(*version))
-          entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
+      // Some tests build each version's metadata container: every processor takes a slice.
+      for (const auto* version : versionsWhere(coordinator, test))
+        entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
       // A video's label, title and keywords are the catalog's as much as a photo's.
       if (!loss.concerns && loss.feature == Feature::catalogMetadata) {
         auto* keywords = capability<HasKeywords>(&reader);
