@@ -711,14 +711,40 @@ bool isEdited(const VersionDefinition& version) {
   return develop && develop->color.wb.isEnabled;
 }
 
+// The last version whose EXIF values this thread made, while a pass that tests each version
+// against several losses asks for them (`ExifOfLastVersion`): the tests of one version share them.
+struct LastExif {
+  bool active = false;
+  const VersionDefinition* version = nullptr;
+  std::optional<EXIF> exif;
+};
+thread_local LastExif lastExif;
+
+// Keeps the EXIF values of the version last tested on this thread for as long as it lives.
+class ExifOfLastVersion {
+ public:
+  ExifOfLastVersion() { lastExif.active = true; }
+  ~ExifOfLastVersion() { lastExif = LastExif{}; }
+  ExifOfLastVersion(const ExifOfLastVersion&) = delete;
+  ExifOfLastVersion& operator=(const ExifOfLastVersion&) = delete;
+};
+
 // The EXIF values of a version as the writers see them: a file's merged metadata, else the
 // container made from the catalog's values.
 std::optional<EXIF> exifOf(const VersionDefinition& version) {
+  if (lastExif.active && lastExif.version == &version) return lastExif.exif;
   const auto metadata = version.metadata();
-  if (const auto* file = dynamic_cast<const FinderFileMetadata*>(metadata.get())) return file->exif;
-  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
-  if (!container) return std::nullopt;
-  return container->exif;
+  std::optional<EXIF> exif;
+  if (const auto* file = dynamic_cast<const FinderFileMetadata*>(metadata.get())) {
+    exif = file->exif;
+  } else if (const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt)) {
+    exif = container->exif;
+  }
+  if (lastExif.active) {
+    lastExif.version = &version;
+    lastExif.exif = exif;
+  }
+  return exif;
 }
 
 // The versions of the run the test holds for, in the run's order. The test builds each version's
@@ -1303,18 +1329,50 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
   using Case = CatalogObjectProxy::Case;
   std::vector<DestinationLossItems> found;
   auto& reader = coordinator.reader();
-  for (const auto& loss : capabilities.losses) {
+  const auto isVideoLoss = [](const DestinationLoss& loss) {
+    return loss.feature == Feature::videos || loss.feature == Feature::videoDurations;
+  };
+  // Every loss that a version's own values decide is tested in one pass over the versions, on
+  // every processor a slice at a time, each version against all of them in turn: the tests that
+  // build its metadata container (the EXIF values) build it once.
+  std::vector<std::function<bool(const VersionDefinition&)>> tests(capabilities.losses.size());
+  std::vector<std::size_t> tested;
+  for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
+    const auto& loss = capabilities.losses[i];
+    if (loss.itemsOf || isVideoLoss(loss)) continue;
+    tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
+    if (tests[i]) tested.push_back(i);
+  }
+  std::vector<const VersionDefinition*> versions;
+  if (!tested.empty()) {
+    versions.reserve(coordinator.versionPhotoUuids().size());
+    for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+      if (version) versions.push_back(version.get());
+  }
+  // holds[v * tested.size() + t]: version v has the loss tested[t].
+  std::vector<char> holds(versions.size() * tested.size(), 0);
+  constexpr std::size_t kSlice = 256;
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start < versions.size(); start += kSlice) starts.push_back(start);
+  platform::concurrentForEach(starts, [&](std::size_t start) {
+    const ExifOfLastVersion shared;
+    for (std::size_t v = start; v < std::min(start + kSlice, versions.size()); ++v)
+      for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+  });
+  for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
+    const auto& loss = capabilities.losses[index];
     DestinationLossItems entry{&loss, {}};
     if (loss.itemsOf) {
       entry.items = loss.itemsOf(coordinator);
-    } else if (loss.feature == Feature::videos || loss.feature == Feature::videoDurations) {
+    } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
         if (video)
           entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
-    } else if (const auto test = loss.concerns ? loss.concerns : versionTest(loss.feature, reader)) {
-      for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-        if (version && test(*version))
-          entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*version, coordinator)));
+    } else if (tests[index]) {
+      const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
+      for (std::size_t v = 0; v < versions.size(); ++v)
+        if (holds[v * tested.size() + t])
+          entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
       // A video's label, title and keywords are the catalog's as much as a photo's.
       if (!loss.concerns && loss.feature == Feature::catalogMetadata) {
         auto* keywords = capability<HasKeywords>(&reader);

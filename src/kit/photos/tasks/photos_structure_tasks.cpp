@@ -105,7 +105,7 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(failureName(), "Internal error [wrong Context]", std::nullopt));
   std::vector<GenericEntity> newEntities;
-  db.execute("SAVEPOINT collection");
+  db.execute("SAVEPOINT collection", core::db::StatementArguments{});
   std::unique_ptr<TaskResult> result;
   try {
     result = work(db, coordinator, *photos, newEntities);
@@ -114,7 +114,7 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
     result.reset();
   }
   if (result && result->success()) {
-    db.execute("RELEASE SAVEPOINT collection");
+    db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
     return result;
   }
   for (const auto& entity : newEntities) {
@@ -122,17 +122,17 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
       KespCatalogKitModule::log(platform::LogLevel::error,
                                 [&] { return "Failed to remove the entity " + entity.description() + " "; });
   }
-  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-  db.execute("RELEASE SAVEPOINT collection");
+  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection", core::db::StatementArguments{});
+  db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
   return std::make_unique<BasicTaskResult>(
       BasicTaskResult::failure(failureName(), "Database error [Failed to rollback after an error]", std::nullopt));
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosDatabaseTask::run(core::db::Database& db, CoordinatorTaskContext&,
                                                             ConversionCoordinator&) {
-  db.execute("SAVEPOINT collection");
+  db.execute("SAVEPOINT collection", core::db::StatementArguments{});
   script_(db);
-  db.execute("RELEASE SAVEPOINT collection");
+  db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
   return std::make_unique<BasicTaskResult>(true);
 }
 
