@@ -1351,14 +1351,19 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
   }
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
+  const auto testVersions = [&](std::size_t from, std::size_t to) {
+    const ExifOfLastVersion shared;
+    for (std::size_t v = from; v < to; ++v)
+      for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+  };
+  // The first version alone: readers build some of their look-up tables on first use, which only
+  // one thread may do.
+  if (!versions.empty()) testVersions(0, 1);
   constexpr std::size_t kSlice = 256;
   std::vector<std::size_t> starts;
-  for (std::size_t start = 0; start < versions.size(); start += kSlice) starts.push_back(start);
-  platform::concurrentForEach(starts, [&](std::size_t start) {
-    const ExifOfLastVersion shared;
-    for (std::size_t v = start; v < std::min(start + kSlice, versions.size()); ++v)
-      for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
-  });
+  for (std::size_t start = 1; start < versions.size(); start += kSlice) starts.push_back(start);
+  platform::concurrentForEach(
+      starts, [&](std::size_t start) { testVersions(start, std::min(start + kSlice, versions.size())); });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
     const auto& loss = capabilities.losses[index];
     DestinationLossItems entry{&loss, {}};
