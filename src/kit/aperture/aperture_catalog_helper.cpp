@@ -55,9 +55,11 @@ constexpr const char* kVersionsQuery =
     "ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, ve.colorLabelIndex, "
     "ve.isOriginal, ve.createDate, ma.type,ma.subtype\nFROM RKVersion ve, RKMaster ma\n"
     "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+// Only versions of listed masters (the masterIds() rule), so the ids agree with versions().
 constexpr const char* kVersionIdsQuery =
     "SELECT ve.uuid\nFROM RKVersion ve, RKMaster ma\n"
-    "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+    "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1 "
+    "AND ma.isInTrash=0 AND ma.importGroupUuid IS NOT NULL";
 constexpr const char* kIptcQuery =
     "    SELECT a.propertyKey,b.stringProperty\n    FROM RKIptcProperty a\n    LEFT OUTER JOIN RKUniqueString b\n"
     "    ON a.stringId = b.modelId\n    WHERE a.versionId= ?";
@@ -1126,7 +1128,9 @@ std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const
   return out;
 }
 
-std::set<std::string> ApertureCatalogHelper::versionIds() { return allStrings(kVersionIdsQuery, "uuid"); }
+std::set<std::string> ApertureCatalogHelper::versionIds() {
+  return allStrings(std::string(kVersionIdsQuery) + photoStreamFilter(), "uuid");
+}
 
 std::vector<VersionDefinitionPtr> ApertureCatalogHelper::versions(CancellationToken) {
   buildVersions();

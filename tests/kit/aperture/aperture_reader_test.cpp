@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -497,6 +498,73 @@ TEST(ApertureSummary, MastersAreCountedByTheirRecordedKind) {
   EXPECT_EQ(info->videoCount->unsupportedVideoCount, 1);
   // The photo and the video without a kind are not one row.
   EXPECT_EQ(info->videoCount->otherVideoCount, 2);
+}
+
+// The version ids are the ids of the versions the reader lists: a caller counting by ids must
+// get every one of them from versions(). Versions of masters in the trash, outside any import or
+// in the photo stream (Aperture 3.6) are listed by neither, nor are trashed or hidden versions.
+TEST(ApertureVersionIds, AgreeWithTheListedVersions) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Aperture Library");
+  f.setBundleVersion("3.6");
+  f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+  const auto addWithVersion = [&](ApertureMasterRow master, const std::string& versionUuid) {
+    const auto id = f.addMaster(master);
+    ApertureVersionSpec version;
+    version.uuid = versionUuid;
+    version.masterId = id;
+    version.masterUuid = master.uuid;
+    return std::pair{id, version};
+  };
+  auto [keptId, kept] = addWithVersion({"M-KEPT", "2013/05/11/kept.jpg"}, "V-KEPT");
+  f.addVersion(kept);
+  ApertureVersionSpec trashedVersion = kept;
+  trashedVersion.uuid = "V-TRASHED";
+  trashedVersion.versionNumber = 2;
+  trashedVersion.isOriginal = false;
+  trashedVersion.isInTrash = true;
+  f.addVersion(trashedVersion);
+  ApertureVersionSpec hidden = trashedVersion;
+  hidden.uuid = "V-HIDDEN";
+  hidden.versionNumber = 3;
+  hidden.isInTrash = false;
+  hidden.showInLibrary = false;
+  f.addVersion(hidden);
+  ApertureMasterRow trashed{"M-TRASH", "2013/05/11/gone.jpg"};
+  trashed.isInTrash = true;
+  f.addVersion(addWithVersion(trashed, "V-OF-TRASH").second);
+  ApertureMasterRow loose{"M-NOIMPORT", "2013/05/11/loose.jpg"};
+  loose.importGroupUuid.reset();
+  f.addVersion(addWithVersion(loose, "V-OF-NOIMPORT").second);
+  ApertureMasterRow stream{"M-STREAM", "2013/05/11/stream.jpg"};
+  stream.streamAssetId = "STREAM-1";
+  f.addVersion(addWithVersion(stream, "V-OF-STREAM").second);
+  f.close();
+
+  struct Case {
+    const char* name;
+    bool processPhotoStreams;
+    std::set<std::string> versions;
+  };
+  const Case cases[] = {
+      {"Standard", false, {"V-KEPT"}},
+      {"ProcessingPhotoStreams", true, {"V-KEPT", "V-OF-STREAM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CatalogHelperConfiguration configuration;
+    if (c.processPhotoStreams)
+      configuration.add(CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::processPhotoStreams));
+    auto reader = ApertureCatalogHelper::make(f.libraryPath(), configuration);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    // Asked before the versions are built, as a coordinator counting ahead does.
+    const auto ids = reader->versionIds();
+    std::set<std::string> listed;
+    for (const auto& version : reader->versions(nullptr)) listed.insert(version->uuid());
+    EXPECT_EQ(listed, c.versions);
+    EXPECT_EQ(ids, c.versions);
+    for (const auto& id : ids) EXPECT_TRUE(reader->version(id)) << id;
+  }
 }
 
 }  // namespace
