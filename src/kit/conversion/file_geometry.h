@@ -27,7 +27,9 @@ struct FileGeometry {
 
 /// The file's geometry as its image reader gives it; none when the file cannot be read. Files
 /// asked for are remembered (a run asks for each before its rows are written).
-std::optional<FileGeometry> fileGeometry(const std::string& path);
+/// With `master`, the properties its reader read of the same file are taken instead of reading the
+/// file again.
+std::optional<FileGeometry> fileGeometry(const std::string& path, const MasterDefinition* master = nullptr);
 
 /// The rotation of the version's master file, where an edit is to turn the file to the
 /// version's rotation: for a version turned by its catalog whose adjustments agree with the

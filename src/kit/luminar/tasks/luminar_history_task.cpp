@@ -140,14 +140,14 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   };
   // Luminar turns the image by its file's orientation: the states turn it on to the version's own.
   const auto fileRotation = fileRotationToTurn(version);
+  // The raw sliders are placed around the camera's white balance where the source knows it.
+  const auto master = coordinator.master(version.masterUuid());
   std::optional<core::CGSize> fileSize;
   if (const auto path = version.masterPath())
-    if (const auto geometry = fileGeometry(*path)) fileSize = geometry->pixelSize;
+    if (const auto geometry = fileGeometry(*path, master.get())) fileSize = geometry->pixelSize;
   // Luminar 4 and AI write their own kinds of state; Neo gets none. What the models are asked for
   // this version without having a model is the version's shortfall.
   const MLModelContext* models = context.stateModels();
-  // The raw sliders are placed around the camera's white balance where the source knows it.
-  const auto master = coordinator.master(version.masterUuid());
   const auto cct = master ? master->cct() : nullptr;
   ModelUsage::ItemScope asked;
   LuminarHistoryStates states;

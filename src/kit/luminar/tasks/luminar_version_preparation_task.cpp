@@ -94,7 +94,7 @@ std::unique_ptr<TaskResult> LuminarVersionPreparationTask::run(CoordinatorTaskCo
   std::optional<LuminarPreparedHistory> history;
   // The file's size and orientation, which the image row and the states take, are read here on a
   // worker; the database task finds them remembered.
-  if (const auto path = version_->masterPath()) fileGeometry(*path);
+  if (const auto path = version_->masterPath()) fileGeometry(*path, coordinator.master(version_->masterUuid()).get());
   try {
     metadata = luminarVersionMetadata(coordinator, *version_);
     // The migration record's text too, so that its write only stores it.
