@@ -57,7 +57,7 @@ std::optional<FileGeometry> fileGeometry(const std::string& path, const MasterDe
   return geometry;
 }
 
-std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version) {
+std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version, const MasterDefinition* masterFile) {
   const auto turn = [](std::int64_t degrees) { return ((degrees % 360) + 360) % 360; };
   // A version without adjustments is turned as the version itself says.
   const auto stack = version.adjustments();
@@ -68,7 +68,7 @@ std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version)
   if (original != master) return std::nullopt;
   const auto path = version.masterPath();
   if (!path) return std::nullopt;
-  const auto geometry = fileGeometry(*path);
+  const auto geometry = fileGeometry(*path, masterFile);
   if (!geometry) return std::nullopt;
   return geometry->rotation();
 }

@@ -272,7 +272,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const auto stack = version->adjustments();
   // Luminar turns an image by its file's orientation: a version turned otherwise (by its catalog
   // alone) is an edit of Luminar's, which the file is read for.
-  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version);
+  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version, master.get());
   // A preview shows the edits already rendered: applying them again would edit twice.
   const bool edited =
       !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version, fileRotation).hasAnyEdit;

@@ -139,9 +139,9 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
     return source && luminarResourceSource(*source, resource).has_value();
   };
   // Luminar turns the image by its file's orientation: the states turn it on to the version's own.
-  const auto fileRotation = fileRotationToTurn(version);
   // The raw sliders are placed around the camera's white balance where the source knows it.
   const auto master = coordinator.master(version.masterUuid());
+  const auto fileRotation = fileRotationToTurn(version, master.get());
   std::optional<core::CGSize> fileSize;
   if (const auto path = version.masterPath())
     if (const auto geometry = fileGeometry(*path, master.get())) fileSize = geometry->pixelSize;
