@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 // Threads writing state files beside the five preparations, and how many versions' states may
 // wait for them in memory.
 constexpr std::size_t kStateFileThreads = 4;
-constexpr std::size_t kStateFileVersionsAhead = 64;
+constexpr std::size_t kStateFileVersionsAhead = 16;
 
 CatalogCreationState messageState(const std::string& text) {
   CatalogCreationState state;
