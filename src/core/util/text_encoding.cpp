@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tremoline::core {
@@ -77,6 +78,14 @@ std::string latin1ToUTF8(std::string_view bytes) {
 
 bool isValidUTF8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Most texts are ASCII: eight bytes at a time while none has its high bit set.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const std::size_t length = sequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;

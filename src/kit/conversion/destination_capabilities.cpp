@@ -747,19 +747,21 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   return exif;
 }
 
-// The versions of the run the test holds for, in the run's order. The test builds each version's
+// The versions of the run the test holds for, in the run's order. A test may build each version's
 // metadata container, far slower than the rest of the listing: the versions are tested on every
-// processor, a slice at a time.
+// processor, a slice at a time. The first is tested alone, so that whatever a reader builds on its
+// first question is built once.
 std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
                                                     const std::function<bool(const VersionDefinition&)>& test) {
   std::vector<const VersionDefinition*> versions;
   versions.reserve(coordinator.versionPhotoUuids().size());
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
     if (version) versions.push_back(version.get());
+  std::vector<char> holds(versions.size(), 0);
+  if (!versions.empty()) holds[0] = test(*versions[0]);
   constexpr std::size_t kSlice = 256;
   std::vector<std::size_t> starts;
-  for (std::size_t start = 0; start < versions.size(); start += kSlice) starts.push_back(start);
-  std::vector<char> holds(versions.size(), 0);
+  for (std::size_t start = 1; start < versions.size(); start += kSlice) starts.push_back(start);
   platform::concurrentForEach(starts, [&](std::size_t start) {
     for (std::size_t i = start; i < std::min(start + kSlice, versions.size()); ++i) holds[i] = test(*versions[i]);
   });

@@ -30,22 +30,26 @@ std::optional<core::CGSize> FileGeometry::displayedSize() const {
   return pixelSize;
 }
 
-std::optional<FileGeometry> fileGeometry(const std::string& path) {
+std::optional<FileGeometry> fileGeometry(const std::string& path, const MasterDefinition* master) {
   static std::mutex mutex;
   static std::map<std::string, std::optional<FileGeometry>> known;
   {
     std::lock_guard lock(mutex);
     if (const auto found = known.find(path); found != known.end()) return found->second;
   }
+  // The reader's properties of the file are what reading it again gives.
+  std::optional<core::ImageProperties> properties;
+  if (const auto* reads = dynamic_cast<const HasMasterFileProperties*>(master); reads && master->masterPath() == path)
+    properties = reads->masterIOProperties();
+  if (!properties)
+    if (const auto source = core::ImageSource::fromURL(path)) properties = source->properties(0);
   std::optional<FileGeometry> geometry;
-  if (const auto source = core::ImageSource::fromURL(path)) {
-    if (const auto properties = source->properties(0)) {
-      geometry.emplace();
-      const auto width = properties->pixelWidth(), height = properties->pixelHeight();
-      if (width && height && *width > 0 && *height > 0) geometry->pixelSize = core::CGSize{*width, *height};
-      if (const auto raw = properties->orientation(); raw >= 1 && raw <= 8)
-        geometry->orientation = static_cast<EXIF::EXIFOrientation>(raw);
-    }
+  if (properties) {
+    geometry.emplace();
+    const auto width = properties->pixelWidth(), height = properties->pixelHeight();
+    if (width && height && *width > 0 && *height > 0) geometry->pixelSize = core::CGSize{*width, *height};
+    if (const auto raw = properties->orientation(); raw >= 1 && raw <= 8)
+      geometry->orientation = static_cast<EXIF::EXIFOrientation>(raw);
   }
   std::lock_guard lock(mutex);
   if (known.size() > 16384) known.clear();
@@ -53,7 +57,7 @@ std::optional<FileGeometry> fileGeometry(const std::string& path) {
   return geometry;
 }
 
-std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version) {
+std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version, const MasterDefinition* masterFile) {
   const auto turn = [](std::int64_t degrees) { return ((degrees % 360) + 360) % 360; };
   // A version without adjustments is turned as the version itself says.
   const auto stack = version.adjustments();
@@ -64,7 +68,7 @@ std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version)
   if (original != master) return std::nullopt;
   const auto path = version.masterPath();
   if (!path) return std::nullopt;
-  const auto geometry = fileGeometry(*path);
+  const auto geometry = fileGeometry(*path, masterFile);
   if (!geometry) return std::nullopt;
   return geometry->rotation();
 }

@@ -27,12 +27,16 @@ struct FileGeometry {
 
 /// The file's geometry as its image reader gives it; none when the file cannot be read. Files
 /// asked for are remembered (a run asks for each before its rows are written).
-std::optional<FileGeometry> fileGeometry(const std::string& path);
+/// With `master`, the properties its reader read of the same file are taken instead of reading the
+/// file again.
+std::optional<FileGeometry> fileGeometry(const std::string& path, const MasterDefinition* master = nullptr);
 
 /// The rotation of the version's master file, where an edit is to turn the file to the
 /// version's rotation: for a version turned by its catalog whose adjustments agree with the
 /// version on the master's rotation (a source that knows no orientation, and says 0, is left as
-/// its stack says); none otherwise or when the file cannot be read.
-std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version);
+/// its stack says); none otherwise or when the file cannot be read. With the version's master (`masterFile`),
+/// the file is not read again (as `fileGeometry`).
+std::optional<std::int64_t> fileRotationToTurn(const VersionDefinition& version,
+                                               const MasterDefinition* masterFile = nullptr);
 
 }  // namespace tremoline::kit

@@ -24,6 +24,14 @@ TEST(TextEncoding, TellsWellFormedUTF8) {
       {"\xF4\x90\x80\x80", false},     // beyond U+10FFFF
       {"\x80 stray", false},           // continuation byte alone
       {std::string("a\0b", 3), true},  // NUL is a character
+      // Long ASCII runs are looked at eight bytes at a time: what follows them, and what stands
+      // across the end of a run, is still looked at byte by byte.
+      {"sixteen ascii ch\xC3\xA9", true},
+      {"seven c\xC3\xA9 and more", true},     // a character across a boundary
+      {"seven c\xC3 and more text", false},   // cut short at the boundary
+      {"eight ch\xE9 and more text", false},  // Latin-1 right after a run
+      {"sixteen ascii chars then \xF4\x90\x80\x80", false},
+      {std::string(40, 'a') + "\xED\xA0\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
 }

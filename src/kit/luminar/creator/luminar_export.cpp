@@ -49,6 +49,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Threads writing state files beside the five preparations, and how many versions' states may
+// wait for them in memory.
+constexpr std::size_t kStateFileThreads = 4;
+constexpr std::size_t kStateFileVersionsAhead = 16;
+
 CatalogCreationState messageState(const std::string& text) {
   CatalogCreationState state;
   state.message = text;
@@ -267,7 +272,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const auto stack = version->adjustments();
   // Luminar turns an image by its file's orientation: a version turned otherwise (by its catalog
   // alone) is an edit of Luminar's, which the file is read for.
-  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version);
+  const auto fileRotation = isSyntheticVersion ? std::nullopt : fileRotationToTurn(*version, master.get());
   // A preview shows the edits already rendered: applying them again would edit twice.
   const bool edited =
       !isSyntheticVersion && Luminar4LayerStateFactory::adjustmentSummary(*version, fileRotation).hasAnyEdit;
@@ -626,12 +631,19 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
   LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
                              fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
+  // The state files (two or three a version, each written whole) are made beside the preparations
+  // on threads of their own: a version's history task waits for its own files only.
+  if (_options.appVersion != LuminarAppVersion::luminarNeo)
+    context.startStateFileWriter(kStateFileThreads, kStateFileVersionsAhead);
   try {
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const std::exception& e) {
+    context.finishStateFiles();
     endState();
     return failWriting(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)));
   }
+  // No file is still being written once the catalog is closed and named.
+  context.finishStateFiles();
   if (coordinator.isCancelled()) return cancelNow(true, true);
   try {
     close();

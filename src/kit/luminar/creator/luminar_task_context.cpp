@@ -4,6 +4,7 @@
 
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_ml_models.h"
+#include "kit/luminar/tasks/luminar_history_task.h"
 
 namespace tremoline::kit {
 
@@ -19,6 +20,25 @@ LuminarModelFactory& factorySlot() {
   return factory;
 }
 }  // namespace
+
+LuminarTaskContext::LuminarTaskContext(CatalogType sourceCatalogType, LuminarAppVersion appVersion,
+                                       std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                       std::string catalogRootPath, bool adjustDevelopSettingsUsingML)
+    : sourceCatalogType(std::move(sourceCatalogType)),
+      appVersion(appVersion),
+      entityGenerator(std::move(entityGenerator)),
+      catalogRootPath(std::move(catalogRootPath)),
+      adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML) {}
+
+LuminarTaskContext::~LuminarTaskContext() { finishStateFiles(); }
+
+void LuminarTaskContext::startStateFileWriter(std::size_t threads, std::size_t versionsAhead) {
+  if (!stateFiles_) stateFiles_ = std::make_unique<LuminarStateFileWriter>(threads, versionsAhead);
+}
+
+void LuminarTaskContext::finishStateFiles() {
+  if (stateFiles_) stateFiles_->finish();
+}
 
 LuminarModelFactory LuminarTaskContext::setModelFactory(LuminarModelFactory factory) {
   std::lock_guard lock(factoryMutex());

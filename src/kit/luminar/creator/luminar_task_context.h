@@ -16,6 +16,8 @@
 
 namespace tremoline::kit {
 
+class LuminarStateFileWriter;
+
 /// Makes the conversion models of a source kind into Luminar.
 using LuminarModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
 
@@ -25,12 +27,9 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
  public:
   LuminarTaskContext(CatalogType sourceCatalogType, LuminarAppVersion appVersion,
                      std::shared_ptr<GenericEntityGenerator> entityGenerator, std::string catalogRootPath,
-                     bool adjustDevelopSettingsUsingML)
-      : sourceCatalogType(std::move(sourceCatalogType)),
-        appVersion(appVersion),
-        entityGenerator(std::move(entityGenerator)),
-        catalogRootPath(std::move(catalogRootPath)),
-        adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML) {}
+                     bool adjustDevelopSettingsUsingML);
+  /// Waits for the state files handed to its writer.
+  ~LuminarTaskContext() override;
 
   CatalogType sourceCatalogType;
   LuminarAppVersion appVersion;
@@ -55,6 +54,14 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   /// Installs the maker of the models; returns the one installed before.
   static LuminarModelFactory setModelFactory(LuminarModelFactory factory);
 
+  /// From now on the versions' state files are written on `threads` threads of their own, at most
+  /// `versionsAhead` versions behind their preparations; before, each preparation writes its own.
+  void startStateFileWriter(std::size_t threads, std::size_t versionsAhead);
+  /// The writer started, if any.
+  LuminarStateFileWriter* stateFileWriter() const { return stateFiles_.get(); }
+  /// Waits until every state file handed over is written or has failed.
+  void finishStateFiles();
+
   /// "LuminarTaskContext with catalogRootPath='<root>', history path='<root>/History'".
   std::string description() const override;
 
@@ -64,6 +71,7 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   mutable std::shared_ptr<const MLModelContext> models_;
   // What the run went without is a record of it, kept beside the context's fixed values.
   mutable ModelShortfallRecord shortfalls_;
+  std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 
 }  // namespace tremoline::kit

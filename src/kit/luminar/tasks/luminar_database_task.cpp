@@ -341,7 +341,7 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
   // by that orientation); a rotation the source keeps only in its catalog goes into the states.
   std::optional<CGFloat> shownWidth = master.resolvedPixelWidth(), shownHeight = master.resolvedPixelHeight();
   if (const auto path = master.masterPath())
-    if (const auto geometry = fileGeometry(*path)) {
+    if (const auto geometry = fileGeometry(*path, &master)) {
       const auto quarter = [](std::int64_t degrees) { return degrees == 90 || degrees == 270; };
       if (quarter(master.rotationDegrees()) != quarter(geometry->rotation())) std::swap(shownWidth, shownHeight);
     }

@@ -139,15 +139,15 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
     return source && luminarResourceSource(*source, resource).has_value();
   };
   // Luminar turns the image by its file's orientation: the states turn it on to the version's own.
-  const auto fileRotation = fileRotationToTurn(version);
+  // The raw sliders are placed around the camera's white balance where the source knows it.
+  const auto master = coordinator.master(version.masterUuid());
+  const auto fileRotation = fileRotationToTurn(version, master.get());
   std::optional<core::CGSize> fileSize;
   if (const auto path = version.masterPath())
-    if (const auto geometry = fileGeometry(*path)) fileSize = geometry->pixelSize;
+    if (const auto geometry = fileGeometry(*path, master.get())) fileSize = geometry->pixelSize;
   // Luminar 4 and AI write their own kinds of state; Neo gets none. What the models are asked for
   // this version without having a model is the version's shortfall.
   const MLModelContext* models = context.stateModels();
-  // The raw sliders are placed around the camera's white balance where the source knows it.
-  const auto master = coordinator.master(version.masterUuid());
   const auto cct = master ? master->cct() : nullptr;
   ModelUsage::ItemScope asked;
   LuminarHistoryStates states;
@@ -162,6 +162,64 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   }
   context.recordModelShortfall(version.uuid(), asked.missingMembers());
   return states;
+}
+
+bool LuminarPendingStateFiles::wait() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return finished_; });
+  return written_;
+}
+
+void LuminarPendingStateFiles::finish(bool written) {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    written_ = written;
+  }
+  done_.notify_all();
+}
+
+LuminarStateFileWriter::LuminarStateFileWriter(std::size_t threads, std::size_t versionsAhead)
+    : versionsAhead_(std::max<std::size_t>(1, versionsAhead)), pool_("com.tremoline.luminarStateFiles", threads) {}
+
+LuminarStateFileWriter::~LuminarStateFileWriter() { finish(); }
+
+void LuminarStateFileWriter::finish() { group_.wait(); }
+
+std::shared_ptr<LuminarPendingStateFiles> LuminarStateFileWriter::write(LuminarHistoryStates states,
+                                                                        std::vector<fs::path> files) {
+  {
+    // The states wait in memory until written: only so many versions of them.
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return pending_ < versionsAhead_; });
+    ++pending_;
+  }
+  auto pending = std::make_shared<LuminarPendingStateFiles>();
+  auto job =
+      std::make_shared<std::pair<LuminarHistoryStates, std::vector<fs::path>>>(std::move(states), std::move(files));
+  pool_.async(group_, [this, pending, job] {
+    const auto& [written, paths] = *job;
+    std::size_t done = 0;
+    try {
+      for (; done < written.all.size() && done < paths.size(); ++done)
+        writeText(paths[done], written.all[done]->stateText());
+    } catch (...) {
+      // The history task makes the states again and reports what fails; nothing half is kept.
+      for (std::size_t i = 0; i <= done && i < paths.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(paths[i], ignored);
+      }
+      done = 0;
+    }
+    const bool whole = done == paths.size() && done == written.all.size();
+    {
+      std::lock_guard lock(mutex_);
+      --pending_;
+    }
+    room_.notify_one();
+    pending->finish(whole);
+  });
+  return pending;
 }
 
 LuminarHistoryStateRecord LuminarHistoryStateRecord::of(const LuminarWritableState& state) {
@@ -181,11 +239,19 @@ std::optional<LuminarPreparedHistory> luminarPrepareHistory(const LuminarTaskCon
                                                             ConversionCoordinator& coordinator,
                                                             const std::string& imagePath,
                                                             const VersionDefinition& version) {
-  const auto states = luminarHistoryStates(context, coordinator, imagePath, version);
+  auto states = luminarHistoryStates(context, coordinator, imagePath, version);
   if (states.all.empty()) return std::nullopt;
   const fs::path history = fs::path(context.catalogRootPath) / HISTORY_FOLDER_NAME;
   coordinator.requireInsideDestination(history.string());
   LuminarPreparedHistory prepared;
+  if (auto* writer = context.stateFileWriter()) {
+    for (const auto* state : states.all) {
+      prepared.states.push_back(LuminarHistoryStateRecord::of(*state));
+      prepared.files.push_back(history / (prepared.states.back().fileName + ".state"));
+    }
+    prepared.pending = writer->write(std::move(states), prepared.files);
+    return prepared;
+  }
   try {
     for (const auto* state : states.all) {
       prepared.states.push_back(LuminarHistoryStateRecord::of(*state));

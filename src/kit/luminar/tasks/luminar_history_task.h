@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "kit/luminar/luminar4_writable_state.h"
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/tasks/luminar_database_task.h"
+#include "platform/dispatch/task_group.h"
+#include "platform/dispatch/thread_pool.h"
 
 namespace tremoline::kit {
 
@@ -47,14 +52,62 @@ struct LuminarHistoryStateRecord {
   static LuminarHistoryStateRecord of(const LuminarWritableState& state);
 };
 
-/// The states of a version with their files already written, one file per record, in order.
+/// The state files of one version that a `LuminarStateFileWriter` writes.
+class LuminarPendingStateFiles {
+ public:
+  /// Waits until the files are written or have failed; true when every one is written whole.
+  /// After a failure none of them is left.
+  bool wait();
+
+ private:
+  friend class LuminarStateFileWriter;
+  void finish(bool written);
+
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  bool written_ = false;
+};
+
+/// Writes the state files of the versions handed to it on threads of its own, at most a bounded
+/// number of versions behind (the caller waits for a free place), each file whole under its final
+/// name before its version counts as written. The files of one version are independent of every
+/// other's, and no row names them before they are written.
+class LuminarStateFileWriter {
+ public:
+  LuminarStateFileWriter(std::size_t threads, std::size_t versionsAhead);
+  /// Waits for everything handed over.
+  ~LuminarStateFileWriter();
+  LuminarStateFileWriter(const LuminarStateFileWriter&) = delete;
+  LuminarStateFileWriter& operator=(const LuminarStateFileWriter&) = delete;
+
+  /// The text of each state into the file of the same place in `files`.
+  std::shared_ptr<LuminarPendingStateFiles> write(LuminarHistoryStates states,
+                                                  std::vector<std::filesystem::path> files);
+  /// Waits until every version handed over is written or has failed.
+  void finish();
+
+ private:
+  std::size_t versionsAhead_;
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::size_t pending_ = 0;
+  platform::TaskGroup group_;
+  platform::ThreadPool pool_;
+};
+
+/// The states of a version with their files, one file per record, in order: written already, or
+/// being written while `pending` is set.
 struct LuminarPreparedHistory {
   std::vector<LuminarHistoryStateRecord> states;
   std::vector<std::filesystem::path> files;
+  std::shared_ptr<LuminarPendingStateFiles> pending;
 };
 
 /// Builds the states of a version and writes their files, ahead of its history task: none for a
-/// version without states. Throws what building or writing throws, leaving no file behind.
+/// version without states. Throws what building or writing throws, leaving no file behind. With
+/// the context's state-file writer the files are handed to it and `pending` tells when they are
+/// written.
 std::optional<LuminarPreparedHistory> luminarPrepareHistory(const LuminarTaskContext& context,
                                                             ConversionCoordinator& coordinator,
                                                             const std::string& imagePath,

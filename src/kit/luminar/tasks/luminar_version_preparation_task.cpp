@@ -16,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void removeFiles(const LuminarPreparedHistory& history) {
+  // Files still being written are removed once they are.
+  if (history.pending) history.pending->wait();
   for (const auto& file : history.files) {
     std::error_code ignored;
     fs::remove(file, ignored);
@@ -92,7 +94,7 @@ std::unique_ptr<TaskResult> LuminarVersionPreparationTask::run(CoordinatorTaskCo
   std::optional<LuminarPreparedHistory> history;
   // The file's size and orientation, which the image row and the states take, are read here on a
   // worker; the database task finds them remembered.
-  if (const auto path = version_->masterPath()) fileGeometry(*path);
+  if (const auto path = version_->masterPath()) fileGeometry(*path, coordinator.master(version_->masterUuid()).get());
   try {
     metadata = luminarVersionMetadata(coordinator, *version_);
     // The migration record's text too, so that its write only stores it.
@@ -134,11 +136,19 @@ std::optional<LuminarVersionMetadata> LuminarVersionPreparationTask::takeMetadat
 }
 
 std::optional<LuminarPreparedHistory> LuminarVersionPreparationTask::takeHistory() {
-  std::lock_guard lock(mutex_);
-  historyAsked_ = true;
-  if (!finished_) return std::nullopt;
-  auto taken = std::move(history_);
-  history_.reset();
+  std::optional<LuminarPreparedHistory> taken;
+  {
+    std::lock_guard lock(mutex_);
+    historyAsked_ = true;
+    if (!finished_) return std::nullopt;
+    taken = std::move(history_);
+    history_.reset();
+  }
+  // Handed over once every file is there; files that could not be written are gone already.
+  if (taken && taken->pending) {
+    if (!taken->pending->wait()) return std::nullopt;
+    taken->pending.reset();
+  }
   return taken;
 }
 

@@ -201,6 +201,46 @@ TEST(LuminarVersionPreparation, TheHistoryTaskTakesThePreparedFilesOrRemovesThem
   for (const auto& file : task.writtenFiles()) EXPECT_EQ(names.count(file.filename().string()), 1u) << file;
 }
 
+// With the context's writer the preparation hands its files over: they are whole when the history
+// is taken, gone when it was asked for too early, and none is left when they cannot be written.
+TEST(LuminarVersionPreparation, StateFilesWrittenOnTheWritersThreadsAreWholeWhenTaken) {
+  PreparedHistory prepared;
+  ASSERT_TRUE(prepared.version && prepared.master);
+  prepared.context.startStateFileWriter(2, 1);
+  {
+    const auto preparation = prepared.preparation();
+    ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+    const auto history = preparation->takeHistory();
+    ASSERT_TRUE(history);
+    EXPECT_FALSE(history->pending);
+    ASSERT_EQ(history->files.size(), 3u);
+    EXPECT_EQ(prepared.stateFiles(), 3u);
+    for (const auto& file : history->files) {
+      // Each file is the whole document: a state the reader opens.
+      std::ifstream in(file);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(text.starts_with("<?xml")) << file;
+      EXPECT_TRUE(text.ends_with("</plist>\n")) << file;
+    }
+    for (const auto& file : history->files) fs::remove(file);
+  }
+  {
+    const auto preparation = prepared.preparation();
+    EXPECT_FALSE(preparation->takeHistory());
+    ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+    prepared.context.finishStateFiles();
+    EXPECT_EQ(prepared.stateFiles(), 0u);
+  }
+  {
+    // No History folder: no file can be written, and the history task is left to make its own.
+    fs::remove_all(prepared.catalog.folder.path() / "History");
+    const auto preparation = prepared.preparation();
+    ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
+    EXPECT_FALSE(preparation->takeHistory());
+    EXPECT_FALSE(fs::exists(prepared.catalog.folder.path() / "History"));
+  }
+}
+
 // A conversion of the small Lightroom source: two masters named IMG_1.jpg in two folders, a raw
 // master, a virtual copy, a collection in a set and a top-level one.
 struct Conversion {
