@@ -95,14 +95,18 @@ bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::Catal
          issue.which == SubCase::extraStructureInDestination;
 }
 
-std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total) {
+bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue) {
+  return issue.which == SubCase::lossInDestination || issue.ofConvertedItem;
+}
+
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total, bool losses) {
   std::vector<IssueGroup> groups;
   // A group per category, issue type and object type (the task of a failed task); details that
   // name each object's file apart do not split it.
   std::vector<std::tuple<std::string, std::string, std::string>> keys;
   std::size_t count = 0;
   for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
-    if (isInformational(row.category, row.subCategory)) continue;
+    if (isInformational(row.category, row.subCategory) || isLoss(row.subCategory) != losses) continue;
     ++count;
     const auto key = std::make_tuple(row.categoryName, row.issueType, row.objectType);
     auto at = std::find(keys.begin(), keys.end(), key);
@@ -153,6 +157,7 @@ RunVerdict runVerdict(const SessionReport& report) {
   const auto& result = *report.result;
   verdict.counts = countsOf(report, result);
   verdict.notConverted = notConvertedGroups(result, &verdict.notConvertedCount);
+  verdict.lost = notConvertedGroups(result, &verdict.lostCount, true);
   const auto masters = result.masterCount();
   const auto videos = result.videoCount();
   const bool anythingArrived = arrivedOf(masters) + arrivedOf(videos) + arrivedOf(result.versionCount()) > 0;
@@ -187,7 +192,7 @@ RunVerdict runVerdict(const SessionReport& report) {
   // A destination that holds versions owes every one of them, copies or not.
   const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
   if (!intoFolders && shortOf(result.versionCount())) shortfall = true;
-  if (verdict.notConvertedCount > 0 || shortfall) {
+  if (verdict.notConvertedCount > 0 || verdict.lostCount > 0 || shortfall) {
     verdict.outcome = RunOutcome::incomplete;
     verdict.exitStatus = exit_status::incomplete;
     verdict.heading = "Converted with items left out into " + verdict.written;

@@ -74,9 +74,13 @@ struct RunVerdict {
   /// when nothing was.
   std::string written;
   std::vector<KindCount> counts;
-  /// Every issue that is not only informational, grouped; `notConvertedCount` issues in all.
+  /// Every issue that is not only informational nor a loss, grouped; `notConvertedCount` issues in all.
   std::vector<IssueGroup> notConverted;
   std::size_t notConvertedCount = 0;
+  /// What could not be carried as it is: the destination's losses (its capability table) and the
+  /// values of converted items the reader could not hand on, grouped; `lostCount` issues in all.
+  std::vector<IssueGroup> lost;
+  std::size_t lostCount = 0;
   /// What the history records of the run; none for a run the history does not keep.
   std::optional<ConversionStatus> historyStatus;
   /// A check: the losses the destination's capability table foresees for the source ("smart albums: 6,
@@ -93,9 +97,15 @@ inline constexpr std::size_t kIssueGroupFirst = 3;
 /// telling of something not converted.
 bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::CatalogCreatorIssueSubCategory& issue);
 
-/// The issues of the issue log that tell of something not converted or lost, grouped by kind of issue
-/// (category, issue type and, for failed tasks, the task), in the order they were met.
-std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr);
+/// Whether an issue is a loss rather than something not converted: one the destination's capability
+/// table names, or a value of an item that was converted.
+bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue);
+
+/// The issues of the issue log that tell of something not converted (`losses` false) or lost (true),
+/// grouped by kind of issue (category, issue type and, for failed tasks, the task), in the order they
+/// were met.
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr,
+                                           bool losses = false);
 
 /// The decision for one run.
 RunVerdict runVerdict(const SessionReport& report);

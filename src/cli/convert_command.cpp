@@ -68,14 +68,17 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"path", row.path},
                       {"informational", app::isInformational(row.category, row.subCategory)}});
   }
-  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
-  for (const auto& group : verdict.notConverted) {
-    groups.push_back({{"category", group.category},
-                      {"issueType", group.issueType},
-                      {"details", group.details},
-                      {"count", group.count},
-                      {"first", group.first}});
-  }
+  const auto groupsJSON = [](const std::vector<app::IssueGroup>& of) {
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    for (const auto& group : of) {
+      groups.push_back({{"category", group.category},
+                        {"issueType", group.issueType},
+                        {"details", group.details},
+                        {"count", group.count},
+                        {"first", group.first}});
+    }
+    return groups;
+  };
   // The writer's own figures, beside the counts the summary gives.
   nlohmann::ordered_json written = nlohmann::ordered_json::array();
   const std::pair<const char*, kit::CatalogCreatorCount> figures[] = {
@@ -94,7 +97,9 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
           {"writerCounts", written},
           {"counts", counts},
           {"notConvertedCount", verdict.notConvertedCount},
-          {"notConverted", groups},
+          {"notConverted", groupsJSON(verdict.notConverted)},
+          {"lostCount", verdict.lostCount},
+          {"lost", groupsJSON(verdict.lost)},
           {"issues", issues}};
 }
 
@@ -133,13 +138,17 @@ void printSummary(std::ostream& err, const app::RunVerdict& verdict, const std::
     err << '\n';
   }
   if (mastersPlacement) err << "  masters: " << *mastersPlacement << '\n';
-  if (verdict.notConvertedCount > 0) {
-    const std::size_t shown = std::min(verdict.notConverted.size(), kShownGroups);
-    err << "Not converted (" << verdict.notConvertedCount << (verdict.notConvertedCount == 1 ? " item" : " items");
-    if (shown < verdict.notConverted.size()) err << ", first " << shown << " kinds";
+  // "Not converted (3 items):" and "Lost (2 items):", each with its groups.
+  const auto printGroups = [&err](const char* heading, std::size_t count, const std::vector<app::IssueGroup>& groups) {
+    if (count == 0) return;
+    const std::size_t shown = std::min(groups.size(), kShownGroups);
+    err << heading << " (" << count << (count == 1 ? " item" : " items");
+    if (shown < groups.size()) err << ", first " << shown << " kinds";
     err << "):\n";
-    for (std::size_t i = 0; i < shown; ++i) err << "  " << groupLine(verdict.notConverted[i]) << '\n';
-  }
+    for (std::size_t i = 0; i < shown; ++i) err << "  " << groupLine(groups[i]) << '\n';
+  };
+  printGroups("Not converted", verdict.notConvertedCount, verdict.notConverted);
+  printGroups("Lost", verdict.lostCount, verdict.lost);
   std::error_code ec;
   if (!issueLogPath.empty() && fs::exists(issueLogPath, ec)) err << "Issue report: " << issueLogPath << '\n';
   if (!logPath.empty()) err << "Log: " << logPath << '\n';

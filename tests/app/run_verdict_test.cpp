@@ -149,5 +149,37 @@ TEST(Verdict, GroupsRepeatedIssuesWithTheirCountAndFirstFiles) {
   EXPECT_EQ(verdict.heading, "Converted with items left out into a folder tree in /out/Wedding");
 }
 
+// A photo that arrived without one of its values was converted: the value is a loss, told with the
+// destination's own losses, and the run is not complete. A missing file is an item not converted.
+TEST(Verdict, KeepsLossesOfConvertedItemsApartFromItemsNotConverted) {
+  auto report = finishedRun("lightroom", 3);
+  report.result->addIssue(Category::catalogContent,
+                          Sub::valueLost("iView ratings above 5, which the destination holds as 5 stars"),
+                          Proxy::named(Proxy::Case::version, "IMG_0002.CR2: rating 15"));
+  report.result->addIssue(Category::catalogContent, Sub::lossInDestination("Smart albums \u2014 their rules differ"),
+                          Proxy::named(Proxy::Case::album, "Best"));
+  report.result->addIssue(Category::catalogContent, Sub::missingFile(), Proxy::named(Proxy::Case::master, "IMG_3.jpg"));
+  // A reader's item left out whole is not converted, though its issue reads like the value's.
+  report.result->addIssue(Category::catalogContent, Sub::missingDataInDestination("hidden photos"),
+                          Proxy::named(Proxy::Case::version, "IMG_4.jpg"));
+  const auto verdict = runVerdict(report);
+  EXPECT_EQ(verdict.notConvertedCount, 2u);
+  EXPECT_EQ(verdict.lostCount, 2u);
+  ASSERT_EQ(verdict.lost.size(), 2u);
+  EXPECT_EQ(verdict.lost[0].first, std::vector<std::string>{"IMG_0002.CR2: rating 15"});
+  EXPECT_EQ(verdict.lost[1].first, std::vector<std::string>{"Best"});
+  EXPECT_EQ(verdict.exitStatus, 3);
+
+  // Losses alone still leave the run short of complete.
+  auto lossesOnly = finishedRun("lightroom", 3);
+  lossesOnly.result->addIssue(Category::catalogContent, Sub::valueLost("iView labels 9 to 15, which have no colour"),
+                              Proxy::named(Proxy::Case::version, "IMG_1.jpg: label 9"));
+  const auto lossVerdict = runVerdict(lossesOnly);
+  EXPECT_EQ(lossVerdict.notConvertedCount, 0u);
+  EXPECT_EQ(lossVerdict.lostCount, 1u);
+  EXPECT_EQ(lossVerdict.outcome, RunOutcome::incomplete);
+  EXPECT_EQ(lossVerdict.exitStatus, 3);
+}
+
 }  // namespace
 }  // namespace tremoline::app

@@ -136,12 +136,15 @@ TEST_P(RunOutcome, HeadingCountsAndExitStatusAgree) {
   }
   const auto notConverted = document["notConvertedCount"].get<std::size_t>();
   EXPECT_EQ(notConverted > 0, run.err.find("Not converted (") != std::string::npos) << run.err;
+  const auto lost = document["lostCount"].get<std::size_t>();
+  EXPECT_EQ(lost > 0, run.err.find("\nLost (") != std::string::npos) << run.err;
   const std::string outcome = c.outcome;
   if (outcome == "complete") {
     EXPECT_FALSE(shortfall);
     EXPECT_EQ(notConverted, 0u);
+    EXPECT_EQ(lost, 0u);
   } else if (outcome == "incomplete") {
-    EXPECT_TRUE(shortfall || notConverted > 0);
+    EXPECT_TRUE(shortfall || notConverted > 0 || lost > 0);
   } else if (outcome == "nothing-written") {
     EXPECT_EQ(document["counts"][0]["converted"], 0);
   }

@@ -306,9 +306,9 @@ TEST_F(LossReport, IViewLabelsWithoutAColourAreReportedInEveryDestination) {
     const auto result = run.convert();
     ASSERT_TRUE(result);
     std::vector<std::string> names;
-    for (const auto& object : result->issueObjects(
-             CatalogCreatorIssueCategory::catalogContent,
-             CatalogCreatorIssueSubCategory::missingDataInDestination("iView labels 9 to 15, which have no colour")))
+    for (const auto& object :
+         result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::valueLost("iView labels 9 to 15, which have no colour")))
       names.push_back(object.displayName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.JPG: label 12", "clip.MOV: label 15"}));

@@ -145,8 +145,14 @@ CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::lossInDestination
   return make(SubCase::lossInDestination, std::move(lossText));
 }
 
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::valueLost(std::string description) {
+  auto s = make(SubCase::missingDataInDestination, std::move(description));
+  s.ofConvertedItem = true;
+  return s;
+}
+
 bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const {
-  if (which != other.which) return false;
+  if (which != other.which || ofConvertedItem != other.ofConvertedItem) return false;
   if (which == SubCase::mismatchCount)
     return type == other.type && expected == other.expected && actual == other.actual;
   return text == other.text;

@@ -65,6 +65,9 @@ struct CatalogCreatorIssueSubCategory {
   CatalogObjectType type = CatalogObjectType::library;  // mismatchCount
   int64_t expected = 0;                                 // mismatchCount
   int64_t actual = 0;                                   // mismatchCount
+  /// The item itself was converted; only the value the text names was not (a reader's clamped
+  /// rating). The issue reads as its case does; the summary lists it with the losses.
+  bool ofConvertedItem = false;
 
   static CatalogCreatorIssueSubCategory missingConceptInDestination(std::string conceptName);
   static CatalogCreatorIssueSubCategory missingFeatureInDestination(std::string featureName);
@@ -80,6 +83,8 @@ struct CatalogCreatorIssueSubCategory {
   static CatalogCreatorIssueSubCategory message(std::string content);
   static CatalogCreatorIssueSubCategory taskFailed();
   static CatalogCreatorIssueSubCategory lossInDestination(std::string lossText);
+  /// A value of a converted item that did not arrive (missingDataInDestination, `ofConvertedItem`).
+  static CatalogCreatorIssueSubCategory valueLost(std::string description);
 
   bool operator==(const CatalogCreatorIssueSubCategory& other) const;
 

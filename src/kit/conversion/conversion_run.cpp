@@ -129,7 +129,8 @@ void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReading
     const auto category =
         edit ? CatalogCreatorIssueCategory::catalogEdits : CatalogCreatorIssueCategory::catalogContent;
     // An edit that was never settings is not corrupted: the issue says what is missing and why.
-    const auto sub = loss.kind == Kind::leftOut || loss.kind == Kind::editNotCarried
+    const auto sub = loss.kind == Kind::valueLost ? CatalogCreatorIssueSubCategory::valueLost(loss.message)
+                     : loss.kind == Kind::leftOut || loss.kind == Kind::editNotCarried
                          ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
                      : loss.kind == Kind::missingFile ? CatalogCreatorIssueSubCategory::missingFile()
                                                       : CatalogCreatorIssueSubCategory::corruptedDataInSource();

@@ -127,10 +127,10 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
       const auto name = fs::path(located_.at(id).local).filename().string();
       const auto* label = entity.get<std::int32_t>("INFO_Label");
       if (label && *label != 0 && colorTag(*label) == PhotoColorTag::clear)
-        losses.push_back({Loss::Kind::leftOut, object, name + ": label " + std::to_string(*label),
+        losses.push_back({Loss::Kind::valueLost, object, name + ": label " + std::to_string(*label),
                           "iView labels 9 to 15, which have no colour"});
       if (const auto rating = ivRatingBeyondScale(entity))
-        losses.push_back({Loss::Kind::leftOut, object, name + ": rating " + std::to_string(*rating),
+        losses.push_back({Loss::Kind::valueLost, object, name + ": rating " + std::to_string(*rating),
                           "iView ratings above 5, which the destination holds as 5 stars"});
     }
   };

@@ -17,7 +17,8 @@ class HasReadingLosses {
   struct Loss {
     /// `editNotCarried`: an edit kept in the source only as a rendered file; `message` says which
     /// and why.
-    enum class Kind { leftOut, unreadable, missingFile, unreadableEdits, editNotCarried };
+    /// `valueLost`: the item converts, one value of it does not (a rating beyond the scale).
+    enum class Kind { leftOut, unreadable, missingFile, unreadableEdits, editNotCarried, valueLost };
     Kind kind = Kind::leftOut;
     CatalogObjectProxy::Case object = CatalogObjectProxy::Case::library;
     /// The object's identifier, or the catalog's name for a count of objects.

@@ -234,7 +234,7 @@ TEST_P(IVCatalogHelperTest, RatingsAboveFiveAreClampedAndReportedByFile) {
     std::vector<std::string> names;
     for (const auto& loss : reader->readingLosses()) {
       if (loss.message.find("rating") == std::string::npos) continue;
-      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::leftOut);
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost);
       EXPECT_EQ(loss.object, CatalogObjectProxy::Case::version);
       names.push_back(loss.objectId);
     }

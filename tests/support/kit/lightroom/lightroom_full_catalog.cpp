@@ -229,9 +229,10 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
       {"imports", "", "Lightroom makes its own import sessions"},
       {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
       {"versions", "name", "a catalog's master version has no name of its own"},
-      {"versions", "rating", "Lightroom writes an absent rating as 0"},
-      {"videos", "rating", "Lightroom writes an absent rating as 0"},
-      {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container"},
+      // Equivalences only where the source holds no value: a rating or caption that differs is a loss.
+      {"versions", "rating", "Lightroom writes an absent rating as 0", "", true},
+      {"videos", "rating", "Lightroom writes an absent rating as 0", "", true},
+      {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container", "", true},
       {"people", "", "Lightroom keeps people as person keywords"},
       {"folders", "kind", "Lightroom has no projects: a project that holds albums is a collection set"},
       {"keywords", "referenced", "Lightroom counts a keyword as used only where a photo carries it itself"},
