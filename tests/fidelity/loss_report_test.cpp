@@ -27,6 +27,7 @@
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -342,6 +343,24 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::positions).empty());
     EXPECT_EQ(reported(*outcome.result, kind, Feature::videos), std::vector<std::string>{"clip.mov"});
   }
+}
+
+// Photos keeps its files under uuids: the report names each photo by the file name it was imported
+// under, the one its owner knows.
+TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
+  const auto library = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos",
+                                                                    tremoline::testing::currentPhotosGenerations()[2]);
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome =
+      convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(library.package.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto keywords = reported(*outcome.result, catalogType(options.appVersion), Feature::keywords);
+  ASSERT_FALSE(keywords.empty());
+  EXPECT_NE(std::find(keywords.begin(), keywords.end(), "IMG_1001.jpeg"), keywords.end())
+      << ::testing::PrintToString(keywords);
+  for (const auto& name : keywords) EXPECT_EQ(name.find(library.sunset), std::string::npos) << name;
 }
 
 }  // namespace

@@ -689,8 +689,14 @@ namespace {
 
 std::string versionName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   std::string name;
-  if (const auto master = coordinator.master(version.masterUuid()))
-    if (auto file = master->masterFileName()) name = *file;
+  // The file name the photo was imported under, where the reader keeps a whole one: a library that
+  // keeps its files under uuids (Photos) names them so on disk, which nobody recognises in a report.
+  if (const auto master = coordinator.master(version.masterUuid())) {
+    if (auto original = master->originalFileName(); original && fs::path(*original).has_extension())
+      name = fs::path(*original).filename().string();
+    else if (auto file = master->masterFileName())
+      name = *file;
+  }
   if (name.empty())
     if (auto path = version.masterPath()) name = path->substr(path->find_last_of('/') + 1);
   if (name.empty()) name = version.uuid();
