@@ -47,19 +47,8 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
   return reader;
 }
 
-core::db::Database openCatalog(const fs::path& path) {
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readWrite;
-  configuration.foreignKeysEnabled = false;
-  return core::db::Database(path.string(), configuration);
-}
-
-nlohmann::json volumeAt(const std::string& mountPoint) {
-  return {{"kIsKeySensetiveSerializationKey", false},
-          {"kMountPointSerializationKey", mountPoint},
-          {"kIsInternalSerializationKey", false},
-          {"kEjectableSerializationKey", true}};
-}
+using tests::openCatalog;
+using tests::volumeAt;
 
 struct Catalog {
   tests::TemporaryFolder folder;

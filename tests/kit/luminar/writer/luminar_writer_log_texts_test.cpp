@@ -64,19 +64,8 @@ std::string preparationRefusal(const LuminarCatalogCreatorOptions& options) {
   return "prepared";
 }
 
-core::db::Database openCatalog(const fs::path& path) {
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readWrite;
-  configuration.foreignKeysEnabled = false;
-  return core::db::Database(path.string(), configuration);
-}
-
-nlohmann::json volumeAt(const std::string& mountPoint) {
-  return {{"kIsKeySensetiveSerializationKey", false},
-          {"kMountPointSerializationKey", mountPoint},
-          {"kIsInternalSerializationKey", false},
-          {"kEjectableSerializationKey", true}};
-}
+using tests::openCatalog;
+using tests::volumeAt;
 
 TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
   tests::TemporaryFolder folder;

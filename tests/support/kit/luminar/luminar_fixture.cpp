@@ -11,6 +11,20 @@
 
 namespace tremoline::tests {
 
+core::db::Database openCatalog(const std::filesystem::path& path) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWrite;
+  configuration.foreignKeysEnabled = false;
+  return core::db::Database(path.string(), configuration);
+}
+
+nlohmann::json volumeAt(const std::string& mountPoint) {
+  return {{"kIsKeySensetiveSerializationKey", false},
+          {"kMountPointSerializationKey", mountPoint},
+          {"kIsInternalSerializationKey", false},
+          {"kEjectableSerializationKey", true}};
+}
+
 std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path) {
   auto reader = kit::LuminarCatalogHelper::make(path, {});
   if (reader) reader->load(kit::CatalogLoadingHint::standard);

@@ -4,7 +4,9 @@
 // schema, through the same records the reader decodes.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,12 @@ class LuminarCatalogHelper;
 }  // namespace tremoline::kit
 
 namespace tremoline::tests {
+
+/// The catalog at `path` opened for writing, without its foreign-key checks (to break it on purpose).
+core::db::Database openCatalog(const std::filesystem::path& path);
+
+/// A volume record as the Luminar catalog stores it, for the volume mounted at `mountPoint`.
+nlohmann::json volumeAt(const std::string& mountPoint);
 
 /// The reader of the Luminar catalog at `path`, loaded; null when none takes it.
 std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path);
