@@ -753,23 +753,35 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   return exif;
 }
 
-// The versions of the run the test holds for, in the run's order. A test may build each version's
-// metadata container, far slower than the rest of the listing: the versions are tested on every
-// processor, a slice at a time. The first is tested alone, so that whatever a reader builds on its
-// first question is built once.
-std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
-                                                    const std::function<bool(const VersionDefinition&)>& test) {
+// The run's photo versions, in its order.
+std::vector<const VersionDefinition*> photoVersionsOf(const ConversionCoordinator& coordinator) {
   std::vector<const VersionDefinition*> versions;
   versions.reserve(coordinator.versionPhotoUuids().size());
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
     if (version) versions.push_back(version.get());
-  std::vector<char> holds(versions.size(), 0);
-  if (!versions.empty()) holds[0] = test(*versions[0]);
+  return versions;
+}
+
+// Runs `work(from, to)` over the indexes below `count`: the first alone, since readers build some of
+// their look-up tables on first use, which only one thread may do; then the rest on every processor,
+// a slice at a time (a test may build each version's metadata container, far slower than the rest
+// of the listing).
+void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+  if (count == 0) return;
+  work(0, 1);
   constexpr std::size_t kSlice = 256;
   std::vector<std::size_t> starts;
-  for (std::size_t start = 1; start < versions.size(); start += kSlice) starts.push_back(start);
-  platform::concurrentForEach(starts, [&](std::size_t start) {
-    for (std::size_t i = start; i < std::min(start + kSlice, versions.size()); ++i) holds[i] = test(*versions[i]);
+  for (std::size_t start = 1; start < count; start += kSlice) starts.push_back(start);
+  platform::concurrentForEach(starts, [&](std::size_t start) { work(start, std::min(start + kSlice, count)); });
+}
+
+// The versions of the run the test holds for, in the run's order.
+std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
+                                                    const std::function<bool(const VersionDefinition&)>& test) {
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<char> holds(versions.size(), 0);
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) holds[i] = test(*versions[i]);
   });
   std::vector<const VersionDefinition*> found;
   for (std::size_t i = 0; i < versions.size(); ++i)
@@ -1351,27 +1363,14 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
     tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
     if (tests[i]) tested.push_back(i);
   }
-  std::vector<const VersionDefinition*> versions;
-  if (!tested.empty()) {
-    versions.reserve(coordinator.versionPhotoUuids().size());
-    for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-      if (version) versions.push_back(version.get());
-  }
+  const auto versions = tested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
-  const auto testVersions = [&](std::size_t from, std::size_t to) {
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
     for (std::size_t v = from; v < to; ++v)
       for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
-  };
-  // The first version alone: readers build some of their look-up tables on first use, which only
-  // one thread may do.
-  if (!versions.empty()) testVersions(0, 1);
-  constexpr std::size_t kSlice = 256;
-  std::vector<std::size_t> starts;
-  for (std::size_t start = 1; start < versions.size(); start += kSlice) starts.push_back(start);
-  platform::concurrentForEach(
-      starts, [&](std::size_t start) { testVersions(start, std::min(start + kSlice, versions.size())); });
+  });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
     const auto& loss = capabilities.losses[index];
     DestinationLossItems entry{&loss, {}};
