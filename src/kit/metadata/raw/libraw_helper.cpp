@@ -78,45 +78,38 @@ std::unique_ptr<LibRawHelper> LibRawHelper::open(const std::string& path) {
   return helper;
 }
 
-bool LibRawHelper::setFile(const std::string& path) {
+bool LibRawHelper::begin(const std::string& path, bool usable) {
   filePath_ = path;
   // Opening recycles the processor itself; only a file refused before opening leaves the last one's
   // data behind to free (clearing a processor costs more than parsing most headers).
   const bool wasOpened = impl_->opened;
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
-  // LibRaw opens whatever it is given, a pipe included.
-  if (!isOpenableMasterFile(path)) {
-    if (wasOpened) impl_->processor.recycle();
-    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
-    return false;
-  }
-  int status = impl_->processor.open_file(path.c_str());
+  if (usable) return true;
+  if (wasOpened) impl_->processor.recycle();
+  rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
+  return false;
+}
+
+bool LibRawHelper::opened(int status) {
   if (status != LIBRAW_SUCCESS) {
-    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
+    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + filePath_ + ": " + libraw_strerror(status));
     return false;
   }
   impl_->opened = true;
   return true;
 }
 
+bool LibRawHelper::setFile(const std::string& path) {
+  // LibRaw opens whatever it is given, a pipe included.
+  if (!begin(path, isOpenableMasterFile(path))) return false;
+  return opened(impl_->processor.open_file(path.c_str()));
+}
+
 bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std::string& path) {
-  filePath_ = path;
-  const bool wasOpened = impl_->opened;
-  impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   // The path a file's reading would refuse before opening it.
-  if (!core::isUsablePathText(path)) {
-    if (wasOpened) impl_->processor.recycle();
-    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": not a regular file");
-    return false;
-  }
+  if (!begin(path, core::isUsablePathText(path))) return false;
   // LibRaw only reads the buffer: the cast is its interface's.
-  int status = impl_->processor.open_buffer(const_cast<std::uint8_t*>(data), size);
-  if (status != LIBRAW_SUCCESS) {
-    rawMessage(platform::LogLevel::warning, "[LibRaw] Cannot decode " + path + ": " + libraw_strerror(status));
-    return false;
-  }
-  impl_->opened = true;
-  return true;
+  return opened(impl_->processor.open_buffer(const_cast<std::uint8_t*>(data), size));
 }
 
 void LibRawHelper::releaseData() {

@@ -88,6 +88,10 @@ class LibRawHelper {
 
  private:
   struct Impl;
+  /// Forgets the last file for `path`; false, logged, when `usable` says it cannot be opened.
+  bool begin(const std::string& path, bool usable);
+  /// Whether LibRaw's opening of `path` gave `status` success, logged when not.
+  bool opened(int status);
   bool ready(const char* operation);
   bool unpackRaw();
   std::unique_ptr<Impl> impl_;
