@@ -146,9 +146,13 @@ TEST_P(OtherMachineCatalogTest, EveryMasterIsFoundAndConvertedIntoEachDestinatio
       std::vector<std::string> arguments{"convert", catalog, "--out", out.string(), "--json"};
       arguments.insert(arguments.end(), destination.arguments.begin(), destination.arguments.end());
       const auto run = tremoline(withMaps(arguments));
-      ASSERT_EQ(run.status, 0) << run.output;
+      // The stand-in video holds no capture time of its own: a tree without sidecars loses the
+      // catalog's, and the run says so (exit 3), for that video alone.
+      ASSERT_EQ(run.status, 3) << run.output;
       const auto result = nlohmann::json::parse(run.output, nullptr, false);
       ASSERT_FALSE(result.is_discarded()) << run.output;
+      EXPECT_EQ(result["lostCount"], 1) << run.output;
+      EXPECT_EQ(result["lost"][0]["first"], nlohmann::json::array({"Party.mov"})) << run.output;
       EXPECT_EQ(result["writerCounts"][0]["what"], "masters") << run.output;
       EXPECT_EQ(result["writerCounts"][0]["actual"], 3) << run.output;
       EXPECT_EQ(result["writerCounts"][2]["what"], "videos") << run.output;

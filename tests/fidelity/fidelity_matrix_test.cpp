@@ -911,13 +911,15 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
 }
 
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
-// files it can read: the master, its versions and their places in albums and stacks are missing,
-// and the run reports each as a missing file.
+// files it can read, a folder tree only files: the master, its versions and their places in albums
+// and stacks are missing, and the run reports each as a missing file.
 std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, const CatalogListing& expected,
                                                const std::string& log) {
   std::vector<AllowedLoss> out;
-  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return out;
-  const char* reason = "the master's file is offline: the Photos writer takes only files it can read";
+  const bool intoPhotos = destination.kind.rawValue() == CatalogType::newApplePhotos().rawValue();
+  if (!intoPhotos && destination.kind.rawValue() != CatalogType::fileSystem().rawValue()) return out;
+  const char* reason = intoPhotos ? "the master's file is offline: the Photos writer takes only files it can read"
+                                  : "the master's file is offline: a folder tree holds copies of files only";
   const auto* masters = expected.section("masters");
   if (!masters) return out;
   std::set<std::string> versionKeys;
@@ -926,7 +928,10 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
     if (!resolved || !std::holds_alternative<std::monostate>(resolved->value)) continue;
     const auto* name = row.field("name");
     const auto* text = name ? std::get_if<std::string>(&name->value) : nullptr;
-    EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
+    // A folder tree reports the copy that failed, with the file's path.
+    if (intoPhotos) {
+      EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
+    }
     if (text) {
       EXPECT_NE(log.find(*text), std::string::npos) << row.matchKey << " is left out unreported";
     }
@@ -1383,6 +1388,244 @@ bool holdsAValue(const std::string& text) {
   return !none.count(text);
 }
 
+// ---- the items the run's report names -----------------------------------------------------------
+
+// A row of "conversion.log.csv": the catalog object it names and the loss text (its details).
+struct LoggedIssue {
+  std::string object;
+  std::string details;
+};
+
+// The issue log as the run writes it into "conversion.log.csv".
+std::vector<LoggedIssue> loggedIssues(const CatalogCreatorResult& result) {
+  const auto csv = result.issueLogCSV(CatalogCreatorResult::issueLogCategories());
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    const char ch = csv[i];
+    if (quoted) {
+      if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (ch == '"') {
+        quoted = false;
+      } else {
+        field += ch;
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      rows.back().push_back(std::move(field));
+      field.clear();
+    } else if (ch == '\n') {
+      rows.back().push_back(std::move(field));
+      field.clear();
+      rows.emplace_back();
+    } else if (ch != '\r') {
+      field += ch;
+    }
+  }
+  std::vector<LoggedIssue> issues;
+  // The header first: category, issue type, object type, catalog object, details, name, path.
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].size() >= 5) issues.push_back({rows[i][3], rows[i][4]});
+  return issues;
+}
+
+// A file's part of a match key as the report names the file: without the folder a pairing put
+// before it and the " #2" or "#2" that tells files of one name apart.
+std::string fileNamed(std::string file) {
+  file = file.substr(file.rfind('/') + 1);
+  const auto hash = file.rfind('#');
+  if (hash != std::string::npos && hash + 1 < file.size() &&
+      std::all_of(file.begin() + static_cast<std::ptrdiff_t>(hash) + 1, file.end(),
+                  [](unsigned char ch) { return std::isdigit(ch) != 0; }))
+    file.erase(hash > 0 && file[hash - 1] == ' ' ? hash - 1 : hash);
+  return file;
+}
+
+std::string afterLast(const std::string& text, char separator) {
+  const auto at = text.rfind(separator);
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+// A version's key ("IMG_1.jpg|copy:Black and white") as the report names it ("IMG_1.jpg (Black and
+// white)").
+std::string versionNamed(const std::string& key) {
+  const auto bar = key.find('|');
+  const auto file = fileNamed(key.substr(0, bar));
+  auto own = bar == std::string::npos ? std::string() : key.substr(bar + 1);
+  if (own.rfind("copy:", 0) != 0 || own.size() <= 5) return file;
+  own = fileNamed(own.substr(5));
+  return own.empty() ? file : file + " (" + own + ")";
+}
+
+// The match keys of the rows a reference field of the row names.
+std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row,
+                                        const std::string& field) {
+  std::vector<std::string> keys;
+  const auto* found = row.field(field);
+  if (!found) return keys;
+  const auto add = [&](const std::string& id) {
+    keys.push_back(found->references.empty() ? id : listing.matchKey(found->references, id));
+  };
+  if (const auto* list = std::get_if<std::vector<std::string>>(&found->value)) {
+    for (const auto& id : *list) add(id);
+  } else if (const auto* one = std::get_if<std::string>(&found->value)) {
+    add(*one);
+  }
+  return keys;
+}
+
+// The same of the row with the match key.
+std::vector<std::string> referencedKeys(const CatalogListing& listing, const std::string& section,
+                                        const std::string& row, const std::string& field) {
+  if (const auto* rows = listing.section(section))
+    for (const auto& candidate : rows->rows)
+      if (candidate.matchKey == row) return referencedKeys(listing, candidate, field);
+  return {};
+}
+
+// A listed text as it was before the listing quoted it ("\"Bob Müller\"").
+std::string unquoted(const std::string& text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// A keyword path and the paths below it, as the listing holds them.
+bool isAtOrBelow(const std::string& path, const std::string& keyword) {
+  return path == keyword || path.rfind(keyword + "|", 0) == 0;
+}
+
+// The names under which the report must list the loss a difference shows, by the scope of the
+// table's field; none for a loss of the library as a whole. `source` is the source's listing before
+// the comparison left rows out (a file reported missing still carries its keywords).
+std::vector<std::string> reportedItems(const testing::ContentDifference& difference, LossScope scope,
+                                       const CatalogListing& expected, const CatalogListing& actual,
+                                       const CatalogListing& source) {
+  const auto& section = difference.section;
+  const auto& key = difference.row;
+  const auto first = [](const std::string& text) { return text.substr(0, text.find('|')); };
+  // The values of a list field the written catalog no longer holds.
+  const auto lostValues = [&] {
+    const auto before = referencedKeys(expected, section, key, difference.field);
+    const auto after = referencedKeys(actual, section, key, difference.field);
+    std::vector<std::string> lost;
+    for (const auto& value : before)
+      if (std::find(after.begin(), after.end(), value) == after.end()) lost.push_back(value);
+    return lost;
+  };
+  // A keyword's people: itself, or for a group of people the people below it.
+  const auto keywordPeople = [&] {
+    std::vector<std::string> people;
+    if (const auto* keywords = expected.section("keywords"))
+      for (const auto& row : keywords->rows)
+        if (row.matchKey != key && isAtOrBelow(row.matchKey, key)) people.push_back(afterLast(row.matchKey, '|'));
+    if (people.empty()) people.push_back(afterLast(key, '|'));
+    return people;
+  };
+  switch (scope) {
+    case LossScope::library:
+      return {};
+    case LossScope::person: {
+      if (section == "faces") {
+        const auto bar = key.find('|');
+        return {unquoted(bar == std::string::npos ? key : first(key.substr(bar + 1)))};
+      }
+      if (section == "keywords") return keywordPeople();
+      if (section == "people") return {key};
+      // A catalog that keeps people as keywords names them by their keywords' paths.
+      auto people = lostValues();
+      for (auto& person : people) person = afterLast(person, '|');
+      return people;
+    }
+    case LossScope::keyword:
+      if (section == "keywords") return {key};
+      return lostValues();
+    case LossScope::version:
+      if (section == "keywords") {
+        // The photos and videos that carry the keyword or one below it.
+        std::set<std::string> carriers;
+        for (const char* name : {"versions", "videos"})
+          if (const auto* rows = source.section(name))
+            for (const auto& row : rows->rows)
+              // A catalog that keeps people as keywords lists them as the photo's people.
+              for (const char* field : {"keywords", "people"})
+                for (const auto& keyword : referencedKeys(source, row, field))
+                  if (isAtOrBelow(keyword, key))
+                    carriers.insert(std::string(name) == "versions" ? versionNamed(row.matchKey)
+                                                                    : fileNamed(first(row.matchKey)));
+        // A keyword no photo carries is named itself.
+        if (carriers.empty()) return {key};
+        return {carriers.begin(), carriers.end()};
+      }
+      break;
+    case LossScope::item:
+      break;
+  }
+  if (section == "versions") {
+    // A pairing may key a copy by another of its names (Capture One's by its title): the report
+    // names it by the source's.
+    if (const auto* rows = expected.section("versions"); rows && key.find("|copy:") != std::string::npos)
+      for (const auto& row : rows->rows)
+        if (row.matchKey == key)
+          if (const auto name = textOf(row, "name"); name && !name->empty())
+            return {fileNamed(first(key)) + " (" + *name + ")"};
+    return {versionNamed(key)};
+  }
+  if (section == "masters" || section == "videos" || section == "faces") return {fileNamed(first(key))};
+  if (section == "albums") {
+    // A Luminar album is paired by its members too ("Trip [IMG_1.jpg|master;]").
+    auto path = key.substr(key.find(':') + 1);
+    if (const auto members = path.find(" ["); members != std::string::npos && path.back() == ']') path.erase(members);
+    return {afterLast(path, '/')};
+  }
+  if (section == "folders") return {afterLast(key, '/')};
+  if (section == "stacks") {
+    std::vector<std::string> members;
+    std::size_t from = 0;
+    for (auto comma = key.find(','); comma != std::string::npos; comma = key.find(',', from)) {
+      members.push_back(versionNamed(key.substr(from, comma - from)));
+      from = comma + 1;
+    }
+    members.push_back(versionNamed(key.substr(from)));
+    return members;
+  }
+  return {key};
+}
+
+// Whether the log lists the item under the loss: as the catalog object, or its name followed by
+// what of it is lost ("IMG_1.jpg: cyan"); a stack is named by its photos. A copy that became a
+// photo of its own ("IMG_1 (Copy).jpg") is the copy the report names "IMG_1.jpg (Copy)".
+bool logNames(const std::vector<LoggedIssue>& issues, const std::string& text, const std::string& item,
+              bool withinTheName) {
+  std::vector<std::string> names{item};
+  const auto open = item.find(" (");
+  const auto close = item.rfind(')');
+  if (open != std::string::npos && close != std::string::npos && close > open &&
+      item.find('.', close) != std::string::npos)
+    names.push_back(item.substr(0, open) + item.substr(close + 1) + item.substr(open, close + 1 - open));
+  return std::any_of(issues.begin(), issues.end(), [&](const LoggedIssue& issue) {
+    if (issue.details != text) return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      if (withinTheName) return issue.object.find(name) != std::string::npos;
+      return issue.object == name || issue.object.rfind(name + ": ", 0) == 0;
+    });
+  });
+}
+
+std::string joinedItems(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "\"" : ", \"") + item + "\"";
+  return "{" + out + "}";
+}
+
 // Converts the pair and fails for every difference that is neither a listed loss nor a known fault,
 // and for a loss of the table the run does not report. `shown` gets the known faults the pair
 // shows; an entry that names this pair alone and that it does not show fails here, as it is mended.
@@ -1420,6 +1663,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                                   writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
   if (intoCaptureOne) markDualContainers(expected);
+  const auto source = expected;
   if (isLuminar(pair.destination.kind)) {
     withoutReportedMissingFiles(expected, *written.result);
     withoutVideoMembers(expected);
@@ -1473,18 +1717,60 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
-  // A loss of the table that shows in the written catalog is reported by the run.
-  std::set<std::string> checked;
+  // A loss of the table that shows in the written catalog is reported by the run, for the items it
+  // concerns, in the report's own granularity (the table's scope of the field).
+  const auto* row = DestinationCapabilities::of(pair.destination.kind, pair.destination.generation);
+  ASSERT_TRUE(row);
+  const auto issues = loggedIssues(*written.result);
+  std::set<std::string> videos;
+  if (const auto* rows = expected.section("videos"))
+    for (const auto& video : rows->rows) videos.insert(fileNamed(video.matchKey.substr(0, video.matchKey.find('|'))));
+  std::vector<std::string> wholeVideoLosses;
+  for (const auto& loss : row->losses)
+    for (const auto& field : loss.fields)
+      if (field.section == "videos" && field.field.empty() && field.row.empty())
+        wholeVideoLosses.push_back(loss.text());
+  std::set<std::pair<std::string, std::string>> checked;
   for (const auto& difference : differences) {
     // Only a value the source holds can be lost; a field the destination adds or fills is none.
     if (difference.added || !holdsAValue(difference.expected)) continue;
     if (coveringLoss(difference, faults)) continue;
-    const auto* loss = coveringLoss(difference, allowed);
-    if (!loss || !coveringLoss(difference, table) || coveringLoss(difference, own)) continue;
-    if (!checked.insert(loss->reason).second) continue;
-    EXPECT_NE(log.find(loss->reason), std::string::npos)
-        << "the run does not report the loss shown by " << difference.text() << "\n"
-        << log;
+    if (!coveringLoss(difference, table) || coveringLoss(difference, own)) continue;
+    // Every loss of the row whose field shows the difference: one of them names the item.
+    std::vector<std::pair<const DestinationLoss*, const LossField*>> covering;
+    for (const auto& candidate : row->losses)
+      for (const auto& lossField : candidate.fields) {
+        const std::vector<AllowedLoss> one{
+            {lossField.section, lossField.field, candidate.text(), lossField.row, lossField.onlyAdded}};
+        if (coveringLoss(difference, one)) covering.emplace_back(&candidate, &lossField);
+      }
+    ASSERT_FALSE(covering.empty()) << difference.text();
+    const auto namedBy = [&](const DestinationLoss& loss, const LossField& field) {
+      const auto text = loss.text();
+      if (field.scope == LossScope::library)
+        return std::any_of(issues.begin(), issues.end(),
+                           [&](const LoggedIssue& issue) { return issue.details == text; });
+      const auto items = reportedItems(difference, field.scope, expected, actual, source);
+      return !items.empty() && std::all_of(items.begin(), items.end(), [&](const std::string& item) {
+        if (logNames(issues, text, item, difference.section == "stacks")) return true;
+        // A video the destination loses whole is reported with all it holds.
+        return videos.count(item) &&
+               std::any_of(wholeVideoLosses.begin(), wholeVideoLosses.end(),
+                           [&](const std::string& lost) { return logNames(issues, lost, item, false); });
+      });
+    };
+    const auto& [loss, field] = covering.front();
+    const auto items = reportedItems(difference, field->scope, expected, actual, source);
+    std::string key = loss->text();
+    for (const auto& item : items) key += "\n" + item;
+    if (!checked.insert({key, field->scope == LossScope::library ? "" : difference.section}).second) continue;
+    if (std::any_of(covering.begin(), covering.end(), [&](const auto& c) { return namedBy(*c.first, *c.second); }))
+      continue;
+    std::string named;
+    for (const auto& issue : issues)
+      if (issue.details == loss->text()) named += "\n  " + issue.object;
+    ADD_FAILURE() << "the run does not name " << joinedItems(items) << " under the loss [" << loss->what
+                  << "] shown by " << difference.text() << "\n  it names:" << named;
   }
 }
 

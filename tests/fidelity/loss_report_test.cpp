@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
@@ -22,6 +23,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
@@ -361,6 +363,65 @@ TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
   EXPECT_NE(std::find(keywords.begin(), keywords.end(), "IMG_1001.jpeg"), keywords.end())
       << ::testing::PrintToString(keywords);
   for (const auto& name : keywords) EXPECT_EQ(name.find(library.sunset), std::string::npos) << name;
+}
+
+// Each item is reported by the name its owner knows it by, and under the loss that concerns it: a
+// stack by its photos, a folder of albums with its albums, a video or master by the file name it
+// was imported under, a keyword no photo carries by its path, a capture time the copied file does
+// not hold with its photo.
+TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
+  namespace fx = tremoline::testing::iview;
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos",
+                                                                   tremoline::testing::currentPhotosGenerations()[2]);
+  const auto iview = folder.path() / "iview/Photos.ivc";
+  fx::write(iview, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  const auto older = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
+  const auto aperture = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+
+  struct Case {
+    const char* what;
+    std::string source;
+    CatalogType destination;
+    std::string generation;
+    Feature feature;
+    std::string item;
+  };
+  const std::vector<Case> cases{
+      {"a stack, by its photos", source, CatalogType::fileSystem(), "xmp", Feature::stacks,
+       "Cafe\xCC\x81.jpg, IMG_0003.jpg"},
+      {"a folder of albums, with them", source, CatalogType::fileSystem(), "xmp", Feature::albums, "Journeys"},
+      {"a Photos video, by its imported name", photos.package.string(), CatalogType::captureOne(), "v23",
+       Feature::videoDurations, "IMG_1007.mov"},
+      {"a Photos master, by its imported name", photos.package.string(), CatalogType::captureOne(), "v23",
+       Feature::captureTimes, "IMG_1002.heic: its version's time"},
+      {"a video's keyword path", iview.string(), CatalogType::newApplePhotos(), "", Feature::keywordHierarchy,
+       "clip.MOV"},
+      {"a video's favourite, by its file name", older, CatalogType::lightroom(), "", Feature::favourites, "clip.mov"},
+      {"a keyword no photo carries", aperture, CatalogType::luminarAI(), "", Feature::keywords, "Unbenutzt"},
+      {"a capture time the copied file does not hold", older, CatalogType::fileSystem(), "", Feature::catalogMetadata,
+       "IMG_0001.CR2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* row = DestinationCapabilities::of(c.destination, c.generation);
+    ASSERT_TRUE(row);
+    const auto* loss = row->loss(c.feature);
+    ASSERT_TRUE(loss);
+    const auto found = foreseeDestinationLosses(CatalogHelperFactory::getCatalogHelper(c.source, {}), *row);
+    std::vector<std::string> names;
+    for (const auto& entry : found)
+      if (entry.loss == loss)
+        for (const auto& item : entry.items) names.push_back(item.displayName());
+    EXPECT_NE(std::find(names.begin(), names.end(), c.item), names.end()) << ::testing::PrintToString(names);
+    for (const auto& name : names) {
+      EXPECT_EQ(name.find(photos.video), std::string::npos) << "a Photos uuid names " << name;
+      EXPECT_EQ(name.find('/'), std::string::npos) << "a path names " << name;
+    }
+  }
+  catalogVolumeService().setVolumeMap({});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_sources.h"
@@ -52,7 +53,10 @@ DestinationLoss facesLoss(std::string reason) {
   return {Feature::faces,
           "Face regions and people",
           std::move(reason),
-          {{"faces", ""}, {"people", ""}, {"versions", "people"}, {"keywords", "person"}}};
+          {{"faces", "", "", false, LossScope::person},
+           {"people", ""},
+           {"versions", "people", "", false, LossScope::person},
+           {"keywords", "person", "", false, LossScope::person}}};
 }
 
 DestinationLoss smartAlbumsLoss(std::string what, std::string reason) {
@@ -90,12 +94,15 @@ std::vector<LossField> catalogMetadataFields() {
   for (const char* field : {"rating", "title", "caption", "keywords", "people", "captureDate", "captureDateOffset",
                             "latitude", "longitude"})
     fields.push_back({"videos", field});
-  fields.push_back({"keywords", ""});
+  fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
 }
 
 DestinationLoss faceScoresLoss(std::string reason) {
-  return {Feature::faceScores, "Detection scores of faces", std::move(reason), {{"faces", "confidence"}}};
+  return {Feature::faceScores,
+          "Detection scores of faces",
+          std::move(reason),
+          {{"faces", "confidence", "", false, LossScope::person}}};
 }
 
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
@@ -185,7 +192,10 @@ DestinationCapabilities lightroom() {
                "Keywords whose names differ only in case",
                "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling stands for "
                "the others",
-               {{"keywords", ""}, {"versions", "keywords"}, {"versions", "people"}, {"videos", "keywords"}}},
+               {{"keywords", ""},
+                {"versions", "keywords", "", false, LossScope::keyword},
+                {"versions", "people", "", false, LossScope::keyword},
+                {"videos", "keywords", "", false, LossScope::keyword}}},
               {Feature::timeZoneNames,
                "Time-zone names of capture times",
                "Lightroom keeps a capture time with its offset, not its zone's name",
@@ -386,7 +396,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
           {Feature::keywords,
            "Keywords",
            "Luminar has no keywords: they are kept in the migration database",
-           {{"versions", "keywords"}, {"keywords", ""}}},
+           {{"versions", "keywords"}, {"keywords", "", "", false, LossScope::version}}},
           facesLoss("Luminar has no faces"),
           {Feature::positions,
            "GPS positions",
@@ -470,7 +480,8 @@ DestinationCapabilities applePhotos() {
                 {"versions", "isMaster"},
                 {"versions", "master"},
                 {"masters", "", "", true},
-                {"imports", "masters"}}},
+                // An import's count of masters follows from the copies, each reported.
+                {"imports", "masters", "", false, LossScope::library}}},
               {Feature::projects,
                "Projects",
                "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "
@@ -481,7 +492,10 @@ DestinationCapabilities applePhotos() {
               {Feature::keywordHierarchy,
                "Keyword hierarchies",
                "Apple Photos keywords are flat: each keeps its own name",
-               {{"versions", "keywords"}, {"videos", "keywords"}, {"keywords", ""}, {"keywords", "referenced"}}},
+               {{"versions", "keywords"},
+                {"videos", "keywords"},
+                {"keywords", "", "", false, LossScope::version},
+                {"keywords", "referenced", "", false, LossScope::version}}},
               {Feature::pickFlags,
                "Pick and reject flags",
                "Apple Photos has no pick or reject flag",
@@ -688,22 +702,7 @@ const DestinationCapabilities* DestinationCapabilities::of(const CatalogCreatorO
 namespace {
 
 std::string versionName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
-  std::string name;
-  // The file name the photo was imported under, where the reader keeps a whole one: a library that
-  // keeps its files under uuids (Photos) names them so on disk, which nobody recognises in a report.
-  if (const auto master = coordinator.master(version.masterUuid())) {
-    if (auto original = master->originalFileName(); original && fs::path(*original).has_extension())
-      name = fs::path(*original).filename().string();
-    else if (auto file = master->masterFileName())
-      name = *file;
-  }
-  if (name.empty())
-    if (auto path = version.masterPath()) name = path->substr(path->find_last_of('/') + 1);
-  if (name.empty()) name = version.uuid();
-  if (!version.isMasterVersion()) {
-    if (auto own = version.versionName(); own && !own->empty()) name += " (" + *own + ")";
-  }
-  return name;
+  return lossItemName(version, coordinator);
 }
 
 bool isEdited(const VersionDefinition& version) {
@@ -987,9 +986,7 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
           if (album) add(Case::album, album->name());
       break;
     case Feature::stacks:
-      if (auto* stacks = capability<HasStacks>(&reader))
-        for (const auto& stack : stacks->stacks())
-          if (stack) add(Case::stack, stack->uuid());
+      // Filled in by `destinationLossItems`, which names a stack by its photos.
       break;
     case Feature::peopleWithoutPhotos:
       // Filled in by `destinationLossItems`, which knows the photos' person keywords.
@@ -1167,6 +1164,14 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
   return items;
 }
 
+std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  if (auto* stacks = capability<HasStacks>(&coordinator.reader()))
+    for (const auto& stack : stacks->stacks())
+      if (stack) items.push_back(stackLossItem(*stack, coordinator));
+  return items;
+}
+
 // The folders of the source's organisation tree (a folder tree's own folders among them).
 std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
@@ -1224,9 +1229,8 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
       if (const auto label = labelWithoutPlace(video->colorTag()))
-        items.push_back(CatalogObjectProxy::named(
-            CatalogObjectProxy::Case::videoVersion,
-            (video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid) + ": " + *label));
+        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                                  lossItemName(*video, uuid, coordinator) + ": " + *label));
   return items;
 }
 
@@ -1236,8 +1240,7 @@ std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinato
     items.push_back(versionItem(*version, coordinator));
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset())
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(uuid)));
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid)));
   return items;
 }
 
@@ -1263,8 +1266,8 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
     // clock) shows the version's.
     const auto own = master ? master->captureDate() : std::nullopt;
     if (own && *own != *image)
-      items.push_back(CatalogObjectProxy::named(
-          CatalogObjectProxy::Case::master, master->masterFileName().value_or(masterUuid) + ": its version's time"));
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                lossItemName(*master, masterUuid) + ": its version's time"));
   }
   return items;
 }
@@ -1317,7 +1320,7 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
       if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
       if (const auto path = found->second->masterPath()) folders.insert(path->substr(0, path->find_last_of('/') + 1));
     }
-    if (folders.size() > 1) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, stack->uuid()));
+    if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
   }
   return items;
 }
@@ -1378,37 +1381,57 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       entry.items = loss.itemsOf(coordinator);
     } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video)
-          entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, video->fileName().value_or(uuid)));
+        if (video) entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid)));
     } else if (tests[index]) {
       const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
       for (std::size_t v = 0; v < versions.size(); ++v)
         if (holds[v * tested.size() + t])
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
-      // A video's label, title and keywords are the catalog's as much as a photo's.
-      if (!loss.concerns && loss.feature == Feature::catalogMetadata) {
+      if (!loss.concerns && loss.feature == Feature::catalogMetadata)
+        for (std::size_t v = 0; v < versions.size(); ++v)
+          if (!holds[v * tested.size() + t] && withoutFileCaptureTime(*versions[v], coordinator))
+            entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+      if (!loss.concerns && loss.feature == Feature::keywords)
+        for (auto& keyword : keywordsNoItemCarries(coordinator)) entry.items.push_back(std::move(keyword));
+      // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
+      if (!loss.concerns) {
         auto* keywords = capability<HasKeywords>(&reader);
+        const auto manager = keywords ? keywords->keywordManager() : nullptr;
+        const auto lost = [&](const VideoVersionDefinition& video) {
+          const auto metadata = video.metadata();
+          switch (loss.feature) {
+            case Feature::catalogMetadata: {
+              if (holdsCatalogValues(video, keywords)) return true;
+              const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
+              return master != coordinator.masterVideoUuids().end() && master->second &&
+                     withoutFileCaptureTime(*master->second);
+            }
+            case Feature::favourites:
+              return metadata && metadata->favorite().value_or(false);
+            case Feature::starRatings:
+              return metadata && metadata->starRating().value_or(0) > 0;
+            case Feature::keywordHierarchy: {
+              const auto found = keywords && manager ? keywords->keywords(&video) : std::nullopt;
+              return found && std::any_of(found->begin(), found->end(), [&](const CatalogKeyword& keyword) {
+                       return manager->path(keyword).find('|') != std::string::npos;
+                     });
+            }
+            default:
+              return false;
+          }
+        };
         for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-          if (video && holdsCatalogValues(*video, keywords))
-            entry.items.push_back(CatalogObjectProxy::named(
-                Case::videoVersion, video->masterPath() ? fs::path(*video->masterPath()).filename().string() : uuid));
-      }
-      // Favourites and flags of videos are lost the same way.
-      if (!loss.concerns && (loss.feature == Feature::favourites || loss.feature == Feature::starRatings)) {
-        for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
-          if (!video) continue;
-          const auto metadata = video->metadata();
-          const bool lost = loss.feature == Feature::favourites ? metadata && metadata->favorite().value_or(false)
-                                                                : metadata && metadata->starRating().value_or(0) > 0;
-          if (lost)
-            entry.items.push_back(CatalogObjectProxy::named(Case::videoVersion, video->masterPath().value_or(uuid)));
-        }
+          if (video && lost(*video))
+            entry.items.push_back(
+                CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
       }
     } else {
       entry.items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && entry.items.empty()) entry.items = personKeywords(coordinator);
       if (loss.feature == Feature::peopleWithoutPhotos) entry.items = peopleWithoutPhotos(coordinator);
-      if (loss.feature == Feature::albumSets)
+      if (loss.feature == Feature::stacks) entry.items = stackItems(coordinator);
+      // The folders that hold albums and projects go with them.
+      if (loss.feature == Feature::albumSets || loss.feature == Feature::albums)
         for (auto& folder : organizationFolders(coordinator)) entry.items.push_back(std::move(folder));
     }
     if (!entry.items.empty()) found.push_back(std::move(entry));

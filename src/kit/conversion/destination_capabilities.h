@@ -61,6 +61,22 @@ std::string displayName(DestinationFeature feature);
 /// Every feature, in the README's order.
 const std::vector<DestinationFeature>& allDestinationFeatures();
 
+/// The items a run's report lists a loss under, for a difference a field of the listing shows.
+enum class LossScope {
+  /// The row's own item: a photo, master or video by its file name, an album or folder by its name,
+  /// a keyword by its path, a person by name, a stack by its photos, a face by its photo.
+  item,
+  /// The people a face, a person keyword or a version's people names: the report lists people, not
+  /// the photos that show them.
+  person,
+  /// The keywords a version's keywords or people names: the report lists the keywords.
+  keyword,
+  /// The photos that carry a keyword: the report lists the photos whose keywords change.
+  version,
+  /// The library as a whole, said once: only for what belongs to no photo, album or person.
+  library,
+};
+
 /// A field or section of the catalog listing ("versions" / "faces"); an empty field stands for the
 /// section's whole rows, "light.*" for a group, and `row` limits it to match keys starting so.
 struct LossField {
@@ -69,6 +85,7 @@ struct LossField {
   std::string row = {};
   /// The destination adds such rows (a copy that becomes a photo of its own) rather than losing them.
   bool onlyAdded = false;
+  LossScope scope = LossScope::item;
 };
 
 /// One thing a destination cannot hold.

@@ -1,0 +1,35 @@
+#pragma once
+
+// How a run's report names the items of its losses: by the names their owners know them by.
+
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_labels.h"
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+class MasterDefinition;
+class StackDefinition;
+class VersionDefinition;
+class VideoMasterDefinition;
+class VideoVersionDefinition;
+
+/// A version by its master's file name, and its own name when it is not the master's version.
+std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator);
+/// A master or video by the file name it was imported under; `uuid` where it has none.
+std::string lossItemName(const MasterDefinition& master, const std::string& uuid);
+std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid);
+std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
+                         const ConversionCoordinator& coordinator);
+/// A stack by its photos, in its order.
+CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator);
+/// The keywords no photo or video carries, nor one below them, by their paths.
+std::vector<CatalogObjectProxy> keywordsNoItemCarries(const ConversionCoordinator& coordinator);
+/// Whether the version has a capture time its master's file does not hold.
+bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator);
+/// Whether the video has a capture time its file does not hold.
+bool withoutFileCaptureTime(const VideoMasterDefinition& video);
+
+}  // namespace tremoline::kit
