@@ -200,6 +200,8 @@ const std::vector<Source>& sources() {
        {{"masters", "", "the referenced file is not on this machine: there is nothing to copy", "IMG_0002.CR3"},
         {"masters", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
         {"versions", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
+        // Its keywords are IMG_0002.CR3's alone: where only photos hold keywords they go with it.
+        {"keywords", "", "the referenced file is not on this machine: there is nothing to copy", "Animals"},
         {"albums", "members", "the referenced file is not on this machine: there is nothing to copy",
          "album:\u4eac\u90fd"}}},
       {"CaptureOneSession", CatalogType::captureOneSession(),
@@ -500,8 +502,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                    {"versions", "name", "a tree's version is named after its file"},
                                    {"versions", "isMaster", "a tree holds one version per master"},
                                    {"videos", "name", "a tree names a video by its file name"},
-                                   {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
-                                   {"keywords", "", "a tree's keywords are those its sidecars name"},
+                                   {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                                    {"people", "", "a tree's people are those its face regions name", "", true},
                                    // The catalog's own rotation is written into the sidecar: the tree's
                                    // master is the file as it is, its version shows the rotation.

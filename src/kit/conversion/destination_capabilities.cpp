@@ -75,6 +75,22 @@ DestinationLoss keywordSynonymsLoss(std::string reason) {
           {{"keywords", "synonyms"}, {"keywords", "includeOnExport"}}};
 }
 
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry);
+
+// A destination that keeps a keyword only with the photos that carry it.
+DestinationLoss uncarriedKeywordsLoss(std::string reason, bool copiesCarry, bool videosCarry) {
+  return {Feature::uncarriedKeywords,
+          "Keywords no photo carries",
+          std::move(reason),
+          {{"keywords", ""}},
+          {},
+          false,
+          [copiesCarry, videosCarry](const ConversionCoordinator& coordinator) {
+            return keywordsNoKeptItemCarries(coordinator, copiesCarry, videosCarry);
+          }};
+}
+
 // What a catalog says of its photos beyond their files, as the listing shows it.
 std::vector<LossField> catalogMetadataFields() {
   std::vector<LossField> fields;
@@ -126,6 +142,9 @@ DestinationCapabilities folderTree(bool sidecars) {
           stacksLoss("a folder tree keeps no stacks"),
           favouritesLoss("a file has no favourite mark"),
           keywordSynonymsLoss("an XMP sidecar names a keyword by its path only"),
+          uncarriedKeywordsLoss("a tree names keywords only in the sidecars of the photos and videos that carry "
+                                "them, and keeps no virtual copies",
+                                false, true),
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
@@ -423,6 +442,9 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Videos",
            "videos are copied beside the catalog: Luminar does not catalog them",
            {{"videos", ""}}},
+          uncarriedKeywordsLoss("the migration database keeps keywords only in the record of each photo that "
+                                "carries them",
+                                true, false),
       }};
   if (keepsEdits) {
     row.losses.insert(
@@ -565,6 +587,8 @@ std::string displayName(DestinationFeature feature) {
       return "Keyword synonyms";
     case Feature::keywordSpellings:
       return "Keyword spellings";
+    case Feature::uncarriedKeywords:
+      return "Keywords no photo carries";
     case Feature::favourites:
       return "Favourites";
     case Feature::pickFlags:
@@ -619,6 +643,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::keywordHierarchy,
                                                         Feature::keywordSynonyms,
                                                         Feature::keywordSpellings,
+                                                        Feature::uncarriedKeywords,
                                                         Feature::favourites,
                                                         Feature::pickFlags,
                                                         Feature::colorLabels,
@@ -1164,6 +1189,37 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
   for (const auto& person : people->people())
     if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
       items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
+  return items;
+}
+
+// The keywords of the reader that no photo the destination keeps carries (nor a video, where
+// `videosCarry`), nor any keyword below them: a path names its parents.
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  std::set<std::string> carried;
+  const auto carry = [&](const auto& item) {
+    const auto found = keywords->keywords(&item);
+    if (!found) return;
+    for (const auto& keyword : *found) {
+      const auto path = manager->path(keyword);
+      for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+        carried.insert(path.substr(0, bar));
+      carried.insert(path);
+    }
+  };
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version && (copiesCarry || version->isMasterVersion())) carry(*version);
+  if (videosCarry)
+    for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+      if (video) carry(*video);
+  std::set<std::string> lost;
+  for (const auto& keyword : manager->allKeywords())
+    if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
+  for (const auto& path : lost) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, path));
   return items;
 }
 
