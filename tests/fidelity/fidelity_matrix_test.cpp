@@ -37,6 +37,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -535,7 +536,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "null"},
             {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
              "null"},
-            // Reported by the run for each undated photo and video.
+            // Reported by the run for each undated photo and video (`expectUndatedReported`).
             {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
              false, "null"},
             {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
@@ -948,6 +949,57 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
               break;
             }
   return out;
+}
+
+// Photos dates an undated photo or video by its file, and the run says so for each: every date the
+// allowance for it lets through is named by an information line of the log, as the report names a
+// photo (its master's file, and a further version's own name) or a video (its file).
+void expectUndatedReported(const Destination& destination, const std::vector<testing::ContentDifference>& differences,
+                           const CatalogListing& expected, const std::string& log) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return;
+  const auto datedByFile = platform::localized("ApplePhotos.Message.UndatedTakesFileDate");
+  const std::vector<std::string> messages{datedByFile.substr(0, datedByFile.find("%@")),
+                                          platform::localized("ApplePhotos.Message.UndatedWithoutDate")};
+  std::vector<std::pair<std::string, std::string>> lines;  // catalog object, details
+  std::istringstream rows(log);
+  for (std::string line; std::getline(rows, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() >= 5) lines.emplace_back(fields[3], fields[4]);
+  }
+  const auto fileOf = [](const std::string& key) {
+    auto file = key.substr(0, key.find('|'));
+    if (const auto repeat = file.rfind(" #"); repeat != std::string::npos) file.erase(repeat);
+    return file;
+  };
+  for (const auto& difference : differences) {
+    if (difference.field != "captureDate" || difference.expected != "null") continue;
+    std::string item;
+    if (difference.section == "masters" || difference.section == "videos") {
+      item = fileOf(difference.row);
+    } else if (difference.section == "versions") {
+      const ListingRow* row = nullptr;
+      if (const auto* versions = expected.section("versions"))
+        for (const auto& candidate : versions->rows)
+          if (candidate.matchKey == difference.row) row = &candidate;
+      const auto* isMaster = row ? row->field("isMaster") : nullptr;
+      const auto master = row ? textOf(*row, "master") : std::nullopt;
+      item = fileOf(difference.row);
+      if (isMaster && isMaster->value == ListingValue(false) && master)
+        item = expected.matchKey("masters", *master) + " (" + textOf(*row, "name").value_or("") + ")";
+    } else {
+      continue;
+    }
+    const bool said = std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.first == item && std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+               return line.second.rfind(message, 0) == 0;
+             });
+    });
+    EXPECT_TRUE(said) << "the run does not say that " << std::quoted(item) << " is dated by its file, shown by "
+                      << difference.text() << "\n"
+                      << log;
+  }
 }
 
 // ---- how a Luminar catalog holds what it was given -----------------------------------------------
@@ -1471,6 +1523,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                     << entryText(*entries[i]);
     }
   }
+  expectUndatedReported(pair.destination, differences, expected, log);
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
