@@ -1126,16 +1126,7 @@ void normalizeForLuminar(CatalogListing& listing) {
             values = type == std::string::npos ? values.substr(std::min(values.size(), values.find(' ') + 1))
                                                : values.substr(type + 1);
           }
-          // A black and white of untouched channels is the same in every model of channels.
-          bool untouched = values.rfind("Type:", 0) == 0;
-          std::size_t at = 0;
-          while (untouched && (at = values.find('=', at)) != std::string::npos) {
-            const auto end = values.find(' ', at);
-            const auto number = values.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-            untouched = number == "0" || number == "0.0";
-            ++at;
-          }
-          mix->value = untouched ? std::string("untouched channels") : values;
+          mix->value = values;
         }
       // A curve that ends before white runs on flat to it, as Luminar writes it.
       for (auto& field : row.fields) {
