@@ -1200,22 +1200,29 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   const auto manager = keywords ? keywords->keywordManager() : nullptr;
   if (!manager) return items;
+  const auto pathsOf = [&](const auto& item) {
+    std::vector<std::string> paths;
+    if (const auto found = keywords->keywords(&item))
+      for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
+    return paths;
+  };
+  // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::vector<std::string>> ofVersion(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (copiesCarry || versions[i]->isMasterVersion()) ofVersion[i] = pathsOf(*versions[i]);
+  });
+  if (videosCarry)
+    for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+      if (video) ofVersion.push_back(pathsOf(*video));
   std::set<std::string> carried;
-  const auto carry = [&](const auto& item) {
-    const auto found = keywords->keywords(&item);
-    if (!found) return;
-    for (const auto& keyword : *found) {
-      const auto path = manager->path(keyword);
+  for (const auto& paths : ofVersion)
+    for (const auto& path : paths) {
       for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
         carried.insert(path.substr(0, bar));
       carried.insert(path);
     }
-  };
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-    if (version && (copiesCarry || version->isMasterVersion())) carry(*version);
-  if (videosCarry)
-    for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-      if (video) carry(*video);
   std::set<std::string> lost;
   for (const auto& keyword : manager->allKeywords())
     if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
