@@ -201,8 +201,6 @@ const std::vector<Source>& sources() {
        {{"masters", "", "the referenced file is not on this machine: there is nothing to copy", "IMG_0002.CR3"},
         {"masters", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
         {"versions", "", "the referenced file is not on this machine: there is nothing to copy", "Ame\u0301lie.jpg"},
-        // Its keywords are IMG_0002.CR3's alone: where only photos hold keywords they go with it.
-        {"keywords", "", "the referenced file is not on this machine: there is nothing to copy", "Animals"},
         {"albums", "members", "the referenced file is not on this machine: there is nothing to copy",
          "album:\u4eac\u90fd"}}},
       {"CaptureOneSession", CatalogType::captureOneSession(),
@@ -616,6 +614,11 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
         "People"}},
+      // The Animals keywords are those of IMG_0002.CR3 alone, whose file is not on this machine: a
+      // tree copies nothing of it, and names keywords only in its photos' sidecars.
+      {"CaptureOne",
+       "Foldertree",
+       {"keywords", "", "the one photo that carries them is offline: the tree holds nothing of it", "Animals"}},
   };
   return recordings;
 }
