@@ -37,6 +37,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -500,8 +501,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                    {"versions", "name", "a tree's version is named after its file"},
                                    {"versions", "isMaster", "a tree holds one version per master"},
                                    {"videos", "name", "a tree names a video by its file name"},
-                                   {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
-                                   {"keywords", "", "a tree's keywords are those its sidecars name"},
+                                   {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                                    {"people", "", "a tree's people are those its face regions name", "", true},
                                    // The catalog's own rotation is written into the sidecar: the tree's
                                    // master is the file as it is, its version shows the rotation.
@@ -534,7 +534,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "null"},
             {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
              "null"},
-            // Reported by the run for each undated photo and video.
+            // Reported by the run for each undated photo and video (`expectUndatedReported`).
             {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
              false, "null"},
             {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "",
@@ -614,6 +614,11 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"keywords", "person", "a tree knows as people the keywords its photos name as shown, not their parents",
         "People"}},
+      // The Animals keywords are those of IMG_0002.CR3 alone, whose file is not on this machine: a
+      // tree copies nothing of it, and names keywords only in its photos' sidecars.
+      {"CaptureOne",
+       "Foldertree",
+       {"keywords", "", "the one photo that carries them is offline: the tree holds nothing of it", "Animals"}},
   };
   return recordings;
 }
@@ -954,6 +959,57 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
   return out;
 }
 
+// Photos dates an undated photo or video by its file, and the run says so for each: every date the
+// allowance for it lets through is named by an information line of the log, as the report names a
+// photo (its master's file, and a further version's own name) or a video (its file).
+void expectUndatedReported(const Destination& destination, const std::vector<testing::ContentDifference>& differences,
+                           const CatalogListing& expected, const std::string& log) {
+  if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return;
+  const auto datedByFile = platform::localized("ApplePhotos.Message.UndatedTakesFileDate");
+  const std::vector<std::string> messages{datedByFile.substr(0, datedByFile.find("%@")),
+                                          platform::localized("ApplePhotos.Message.UndatedWithoutDate")};
+  std::vector<std::pair<std::string, std::string>> lines;  // catalog object, details
+  std::istringstream rows(log);
+  for (std::string line; std::getline(rows, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() >= 5) lines.emplace_back(fields[3], fields[4]);
+  }
+  const auto fileOf = [](const std::string& key) {
+    auto file = key.substr(0, key.find('|'));
+    if (const auto repeat = file.rfind(" #"); repeat != std::string::npos) file.erase(repeat);
+    return file;
+  };
+  for (const auto& difference : differences) {
+    if (difference.field != "captureDate" || difference.expected != "null") continue;
+    std::string item;
+    if (difference.section == "masters" || difference.section == "videos") {
+      item = fileOf(difference.row);
+    } else if (difference.section == "versions") {
+      const ListingRow* row = nullptr;
+      if (const auto* versions = expected.section("versions"))
+        for (const auto& candidate : versions->rows)
+          if (candidate.matchKey == difference.row) row = &candidate;
+      const auto* isMaster = row ? row->field("isMaster") : nullptr;
+      const auto master = row ? textOf(*row, "master") : std::nullopt;
+      item = fileOf(difference.row);
+      if (isMaster && isMaster->value == ListingValue(false) && master)
+        item = expected.matchKey("masters", *master) + " (" + textOf(*row, "name").value_or("") + ")";
+    } else {
+      continue;
+    }
+    const bool said = std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.first == item && std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+               return line.second.rfind(message, 0) == 0;
+             });
+    });
+    EXPECT_TRUE(said) << "the run does not say that " << std::quoted(item) << " is dated by its file, shown by "
+                      << difference.text() << "\n"
+                      << log;
+  }
+}
+
 // ---- how a Luminar catalog holds what it was given -----------------------------------------------
 
 bool isLuminar(const CatalogType& kind) {
@@ -1078,16 +1134,7 @@ void normalizeForLuminar(CatalogListing& listing) {
             values = type == std::string::npos ? values.substr(std::min(values.size(), values.find(' ') + 1))
                                                : values.substr(type + 1);
           }
-          // A black and white of untouched channels is the same in every model of channels.
-          bool untouched = values.rfind("Type:", 0) == 0;
-          std::size_t at = 0;
-          while (untouched && (at = values.find('=', at)) != std::string::npos) {
-            const auto end = values.find(' ', at);
-            const auto number = values.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-            untouched = number == "0" || number == "0.0";
-            ++at;
-          }
-          mix->value = untouched ? std::string("untouched channels") : values;
+          mix->value = values;
         }
       // A curve that ends before white runs on flat to it, as Luminar writes it.
       for (auto& field : row.fields) {
@@ -1714,6 +1761,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                     << entryText(*entries[i]);
     }
   }
+  expectUndatedReported(pair.destination, differences, expected, log);
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 

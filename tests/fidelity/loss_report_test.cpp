@@ -172,6 +172,77 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
             (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
 }
 
+// A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos
+// that carry them: a tree's sidecars, Luminar's migration records. The report names it, and not
+// "Orte", the parent of a keyword a photo carries; destinations with a keyword list of their own
+// keep it.
+TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords) {
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    bool keeps;
+  };
+  const auto tree = [&](bool sidecars) {
+    return [&, sidecars](const fs::path& out) {
+      FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+      options.exportSidecarXMP_ = sidecars;
+      options.copyReferencedMasterFiles_ = true;
+      auto outcome = convertIntoFolders(reader(), options);
+      EXPECT_FALSE(outcome.error);
+      return outcome.result;
+    };
+  };
+  const std::vector<Run> runs{
+      {"folder tree with sidecars", CatalogType::fileSystem(), "xmp", tree(true), false},
+      {"folder tree without sidecars", CatalogType::fileSystem(), "", tree(false), false},
+      {"Luminar AI", CatalogType::luminarAI(), "",
+       [&](const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Converted", out.string());
+         options.appVersion = LuminarAppVersion::luminarAI;
+         options._copyReferencedMasterFiles = true;
+         auto outcome = convertIntoLuminar(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       },
+       false},
+      {"Lightroom", CatalogType::lightroom(), "",
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         auto outcome = convertIntoLightroom(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       },
+       true},
+      {"Capture One", CatalogType::captureOne(), "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         auto outcome = convertIntoCaptureOne(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       },
+       true},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    const auto lost = reported(*result, run.kind, Feature::uncarriedKeywords, run.generation);
+    if (run.keeps) {
+      EXPECT_EQ(lost, std::vector<std::string>{"(the destination keeps it)"});
+      continue;
+    }
+    EXPECT_EQ(lost, std::vector<std::string>{"Unbenutzt"});
+    const auto* loss = DestinationCapabilities::of(run.kind, run.generation)->loss(Feature::uncarriedKeywords);
+    const auto log = result->csvData().value_or("");
+    EXPECT_NE(log.find("\tUnbenutzt\t" + loss->text()), std::string::npos) << log;
+  }
+}
+
 // DxO's own settings are not translated, only its crop: a version with any other is reported by name
 // into Lightroom; one with a crop alone is carried whole and reported for nothing.
 TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {
@@ -400,7 +471,7 @@ TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
       {"a video's keyword path", iview.string(), CatalogType::newApplePhotos(), "", Feature::keywordHierarchy,
        "clip.MOV"},
       {"a video's favourite, by its file name", older, CatalogType::lightroom(), "", Feature::favourites, "clip.mov"},
-      {"a keyword no photo carries", aperture, CatalogType::luminarAI(), "", Feature::keywords, "Unbenutzt"},
+      {"a keyword no photo carries", aperture, CatalogType::luminarAI(), "", Feature::uncarriedKeywords, "Unbenutzt"},
       {"a capture time the copied file does not hold", older, CatalogType::fileSystem(), "", Feature::catalogMetadata,
        "IMG_0001.CR2"},
   };

@@ -79,6 +79,22 @@ DestinationLoss keywordSynonymsLoss(std::string reason) {
           {{"keywords", "synonyms"}, {"keywords", "includeOnExport"}}};
 }
 
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry);
+
+// A destination that keeps a keyword only with the photos that carry it.
+DestinationLoss uncarriedKeywordsLoss(std::string reason, bool copiesCarry, bool videosCarry) {
+  return {Feature::uncarriedKeywords,
+          "Keywords no photo carries",
+          std::move(reason),
+          {{"keywords", ""}},
+          {},
+          false,
+          [copiesCarry, videosCarry](const ConversionCoordinator& coordinator) {
+            return keywordsNoKeptItemCarries(coordinator, copiesCarry, videosCarry);
+          }};
+}
+
 // What a catalog says of its photos beyond their files, as the listing shows it.
 std::vector<LossField> catalogMetadataFields() {
   std::vector<LossField> fields;
@@ -133,6 +149,9 @@ DestinationCapabilities folderTree(bool sidecars) {
           stacksLoss("a folder tree keeps no stacks"),
           favouritesLoss("a file has no favourite mark"),
           keywordSynonymsLoss("an XMP sidecar names a keyword by its path only"),
+          uncarriedKeywordsLoss("a tree names keywords only in the sidecars of the photos and videos that carry "
+                                "them, and keeps no virtual copies",
+                                false, true),
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
@@ -433,6 +452,9 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Videos",
            "videos are copied beside the catalog: Luminar does not catalog them",
            {{"videos", ""}}},
+          uncarriedKeywordsLoss("the migration database keeps keywords only in the record of each photo that "
+                                "carries them",
+                                true, false),
       }};
   if (keepsEdits) {
     row.losses.insert(
@@ -546,112 +568,6 @@ DestinationCapabilities applePhotos() {
 }
 
 }  // namespace
-
-std::string displayName(DestinationFeature feature) {
-  switch (feature) {
-    case Feature::developSettings:
-      return "Develop settings";
-    case Feature::untranslatedAdjustments:
-      return "Adjustments without translation";
-    case Feature::catalogMetadata:
-      return "Catalog metadata";
-    case Feature::extraVersions:
-      return "Virtual copies";
-    case Feature::albums:
-      return "Albums and projects";
-    case Feature::albumSets:
-      return "Album sets";
-    case Feature::smartAlbums:
-      return "Smart albums";
-    case Feature::stacks:
-      return "Stacks";
-    case Feature::faces:
-      return "Faces and people";
-    case Feature::faceScores:
-      return "Face detection scores";
-    case Feature::peopleWithoutPhotos:
-      return "People without photos";
-    case Feature::keywords:
-      return "Keywords";
-    case Feature::keywordHierarchy:
-      return "Keyword hierarchy";
-    case Feature::keywordSynonyms:
-      return "Keyword synonyms";
-    case Feature::keywordSpellings:
-      return "Keyword spellings";
-    case Feature::favourites:
-      return "Favourites";
-    case Feature::pickFlags:
-      return "Pick and reject flags";
-    case Feature::colorLabels:
-      return "Colour labels";
-    case Feature::starRatings:
-      return "Star ratings";
-    case Feature::creatorAndCopyright:
-      return "Creator and copyright";
-    case Feature::positions:
-      return "GPS positions";
-    case Feature::timeOffsets:
-      return "Time-zone offsets";
-    case Feature::timeZoneNames:
-      return "Time-zone names";
-    case Feature::videos:
-      return "Videos";
-    case Feature::videoDurations:
-      return "Video durations";
-    case Feature::captureTimes:
-      return "Capture times";
-    case Feature::altitudes:
-      return "GPS altitudes";
-    case Feature::flashModes:
-      return "Flash modes";
-    case Feature::keywordExportFlags:
-      return "Keywords kept out of exports";
-    case Feature::developTools:
-      return "Clarity, HSL, grading and other tools";
-    case Feature::projects:
-      return "Projects";
-    case Feature::brightness:
-      return "Brightness";
-  }
-  return {};
-}
-
-const std::vector<DestinationFeature>& allDestinationFeatures() {
-  static const std::vector<DestinationFeature> features{Feature::developSettings,
-                                                        Feature::untranslatedAdjustments,
-                                                        Feature::catalogMetadata,
-                                                        Feature::extraVersions,
-                                                        Feature::albums,
-                                                        Feature::albumSets,
-                                                        Feature::smartAlbums,
-                                                        Feature::stacks,
-                                                        Feature::faces,
-                                                        Feature::faceScores,
-                                                        Feature::peopleWithoutPhotos,
-                                                        Feature::keywords,
-                                                        Feature::keywordHierarchy,
-                                                        Feature::keywordSynonyms,
-                                                        Feature::keywordSpellings,
-                                                        Feature::favourites,
-                                                        Feature::pickFlags,
-                                                        Feature::colorLabels,
-                                                        Feature::starRatings,
-                                                        Feature::creatorAndCopyright,
-                                                        Feature::positions,
-                                                        Feature::timeOffsets,
-                                                        Feature::timeZoneNames,
-                                                        Feature::captureTimes,
-                                                        Feature::videos,
-                                                        Feature::videoDurations,
-                                                        Feature::altitudes,
-                                                        Feature::flashModes,
-                                                        Feature::keywordExportFlags,
-                                                        Feature::developTools,
-                                                        Feature::brightness,
-                                                        Feature::projects};
-  return features;
-}
 
 std::string DestinationLoss::text() const { return what + " \xE2\x80\x94 " + reason; }
 
@@ -1172,6 +1088,44 @@ std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordina
   return items;
 }
 
+// The keywords of the reader that no photo the destination keeps carries (nor a video, where
+// `videosCarry`), nor any keyword below them: a path names its parents.
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  const auto pathsOf = [&](const auto& item) {
+    std::vector<std::string> paths;
+    if (const auto found = keywords->keywords(&item))
+      for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
+    return paths;
+  };
+  // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::vector<std::string>> ofVersion(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (copiesCarry || versions[i]->isMasterVersion()) ofVersion[i] = pathsOf(*versions[i]);
+  });
+  if (videosCarry)
+    for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+      if (video) ofVersion.push_back(pathsOf(*video));
+  std::set<std::string> carried;
+  for (const auto& paths : ofVersion)
+    for (const auto& path : paths) {
+      for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+        carried.insert(path.substr(0, bar));
+      carried.insert(path);
+    }
+  std::set<std::string> lost;
+  for (const auto& keyword : manager->allKeywords())
+    if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
+  for (const auto& path : lost) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, path));
+  return items;
+}
+
 // The folders of the source's organisation tree (a folder tree's own folders among them).
 std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
@@ -1391,8 +1345,6 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
         for (std::size_t v = 0; v < versions.size(); ++v)
           if (!holds[v * tested.size() + t] && withoutFileCaptureTime(*versions[v], coordinator))
             entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
-      if (!loss.concerns && loss.feature == Feature::keywords)
-        for (auto& keyword : keywordsNoItemCarries(coordinator)) entry.items.push_back(std::move(keyword));
       // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
       if (!loss.concerns) {
         auto* keywords = capability<HasKeywords>(&reader);

@@ -38,6 +38,7 @@ enum class DestinationFeature {
   keywordHierarchy,
   keywordSynonyms,
   keywordSpellings,
+  uncarriedKeywords,
   favourites,
   pickFlags,
   colorLabels,

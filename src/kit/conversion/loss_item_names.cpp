@@ -76,35 +76,6 @@ CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionC
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, name.empty() ? stack.uuid() : name);
 }
 
-// The keywords no photo or video carries (nor one below them), by their paths: a destination that
-// keeps no keywords loses them without a photo to report them by.
-std::vector<CatalogObjectProxy> keywordsNoItemCarries(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
-  auto* keywords = capability<HasKeywords>(&coordinator.reader());
-  const auto manager = keywords ? keywords->keywordManager() : nullptr;
-  if (!manager) return items;
-  std::set<std::string> carried;
-  const auto carry = [&](const PhotoDefinition* item) {
-    const auto found = keywords->keywords(item);
-    if (!found) return;
-    for (const auto& keyword : *found)
-      for (auto path = manager->path(keyword); carried.insert(path).second;) {
-        const auto bar = path.rfind('|');
-        if (bar == std::string::npos) break;
-        path.erase(bar);
-      }
-  };
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-    if (version) carry(version.get());
-  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-    if (video) carry(video.get());
-  std::set<std::string> listed;
-  for (const auto& keyword : manager->allKeywords())
-    if (const auto path = manager->path(keyword); !carried.count(path) && listed.insert(path).second)
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, path));
-  return items;
-}
-
 // Whether the catalog holds a capture time of the version that its master's file does not: a tree
 // without sidecars holds the files as they are.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator) {

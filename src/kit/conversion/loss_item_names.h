@@ -25,8 +25,6 @@ std::string lossItemName(const VideoVersionDefinition& video, const std::string&
                          const ConversionCoordinator& coordinator);
 /// A stack by its photos, in its order.
 CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator);
-/// The keywords no photo or video carries, nor one below them, by their paths.
-std::vector<CatalogObjectProxy> keywordsNoItemCarries(const ConversionCoordinator& coordinator);
 /// Whether the version has a capture time its master's file does not hold.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator);
 /// Whether the video has a capture time its file does not hold.

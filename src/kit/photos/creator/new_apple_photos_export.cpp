@@ -14,6 +14,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/partial_catalog.h"
@@ -464,8 +465,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
           if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
-            reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                                           version->versionName().value_or(master->fileNameOrName())));
+            reportUndated(*path, versionIssueItem(*version, coordinator));
           const auto thumbnail = thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg");
           add(std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail), CoordinatorTaskType::coreTask);
           TREMOLINE_KIT_LOG(platform::LogLevel::debug,

@@ -715,7 +715,8 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
         EXPECT_DOUBLE_EQ(row.get<double>(0).value_or(0), expected);
         EXPECT_FALSE(row.get<std::string>(1));
       });
-  EXPECT_NE(csv.find("no capture date"), std::string::npos) << csv;
+  // Named as every other line names a photo: by its file.
+  EXPECT_NE(csv.find("\tIMG_0003.jpg\tThe photo has no capture date"), std::string::npos) << csv;
   EXPECT_NE(csv.find("2020-05-17 09:00:00 UTC"), std::string::npos) << csv;
 
   // Only the versions with an edit Photos holds are adjusted: the photo and its black and white

@@ -68,23 +68,6 @@ bool sameValue(const ListingValue& a, const ListingValue& b) {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// A black-and-white mix ("Source:Capture One Type:COBWCSM R=0.0 G=0.0 …") whose every channel is 0:
-// no channel moved, which is the same grey picture in every application's model of channels.
-bool isUntouchedMix(const ListingValue& value) {
-  const auto* text = std::get_if<std::string>(&value);
-  if (!text) return false;
-  const auto type = text->find("Type:");
-  if (type == std::string::npos || (type != 0 && (*text)[type - 1] != ' ')) return false;
-  std::size_t channels = 0;
-  for (auto at = text->find('=', type); at != std::string::npos; at = text->find('=', at + 1)) {
-    const auto end = text->find(' ', at);
-    const auto number = text->substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    if (number != "0" && number != "0.0" && number != "-0.0") return false;
-    ++channels;
-  }
-  return channels > 0;
-}
-
 bool coversField(const std::string& allowed, const std::string& field) {
   if (allowed == field) return true;
   if (field.empty()) return false;
@@ -253,7 +236,6 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
         const ListingValue vb = b ? comparable(actual, *b) : ListingValue{};
         if (sameValue(va, vb)) continue;
         if (name.find('.') != std::string::npos && isNeutral(va) && isNeutral(vb)) continue;
-        if (name == "blackAndWhite.mix" && isUntouchedMix(va) && isUntouchedMix(vb)) continue;
         // A reference to a row the listing does not hold (a tree's top folder, a library's own
         // top-level container) is a reference to the top, as none is.
         const auto unlisted = [](const ListingValue& v) {

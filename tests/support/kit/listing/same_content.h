@@ -47,8 +47,8 @@ struct ContentDifference {
 
 /// Every difference between the listings, section by section in the first listing's order. Within
 /// an adjustment group ("light.exposure") an absent value and a neutral one (0, false, "") are the
-/// same edit. Two black-and-white mixes whose every channel is 0 are the same grey picture whatever
-/// application or model of channels they come from; any other mix is compared as it is listed. A face
+/// same edit. A black-and-white mix is compared as it is listed (the listing names one of untouched
+/// channels so, in every model of channels). A face
 /// is compared on its photo's master ("image") in the image as shown, whether a catalog keeps it on the
 /// master or on each version, to single-float precision.
 std::vector<ContentDifference> listingDifferences(const CatalogListing& expected, const CatalogListing& actual);

@@ -1,0 +1,120 @@
+// The features of the capability table, by the names and in the order of the README's table.
+
+#include "kit/conversion/destination_capabilities.h"
+
+namespace tremoline::kit {
+
+namespace {
+using Feature = DestinationFeature;
+}  // namespace
+
+std::string displayName(DestinationFeature feature) {
+  switch (feature) {
+    case Feature::developSettings:
+      return "Develop settings";
+    case Feature::untranslatedAdjustments:
+      return "Adjustments without translation";
+    case Feature::catalogMetadata:
+      return "Catalog metadata";
+    case Feature::extraVersions:
+      return "Virtual copies";
+    case Feature::albums:
+      return "Albums and projects";
+    case Feature::albumSets:
+      return "Album sets";
+    case Feature::smartAlbums:
+      return "Smart albums";
+    case Feature::stacks:
+      return "Stacks";
+    case Feature::faces:
+      return "Faces and people";
+    case Feature::faceScores:
+      return "Face detection scores";
+    case Feature::peopleWithoutPhotos:
+      return "People without photos";
+    case Feature::keywords:
+      return "Keywords";
+    case Feature::keywordHierarchy:
+      return "Keyword hierarchy";
+    case Feature::keywordSynonyms:
+      return "Keyword synonyms";
+    case Feature::keywordSpellings:
+      return "Keyword spellings";
+    case Feature::uncarriedKeywords:
+      return "Keywords no photo carries";
+    case Feature::favourites:
+      return "Favourites";
+    case Feature::pickFlags:
+      return "Pick and reject flags";
+    case Feature::colorLabels:
+      return "Colour labels";
+    case Feature::starRatings:
+      return "Star ratings";
+    case Feature::creatorAndCopyright:
+      return "Creator and copyright";
+    case Feature::positions:
+      return "GPS positions";
+    case Feature::timeOffsets:
+      return "Time-zone offsets";
+    case Feature::timeZoneNames:
+      return "Time-zone names";
+    case Feature::videos:
+      return "Videos";
+    case Feature::videoDurations:
+      return "Video durations";
+    case Feature::captureTimes:
+      return "Capture times";
+    case Feature::altitudes:
+      return "GPS altitudes";
+    case Feature::flashModes:
+      return "Flash modes";
+    case Feature::keywordExportFlags:
+      return "Keywords kept out of exports";
+    case Feature::developTools:
+      return "Clarity, HSL, grading and other tools";
+    case Feature::projects:
+      return "Projects";
+    case Feature::brightness:
+      return "Brightness";
+  }
+  return {};
+}
+
+const std::vector<DestinationFeature>& allDestinationFeatures() {
+  static const std::vector<DestinationFeature> features{Feature::developSettings,
+                                                        Feature::untranslatedAdjustments,
+                                                        Feature::catalogMetadata,
+                                                        Feature::extraVersions,
+                                                        Feature::albums,
+                                                        Feature::albumSets,
+                                                        Feature::smartAlbums,
+                                                        Feature::stacks,
+                                                        Feature::faces,
+                                                        Feature::faceScores,
+                                                        Feature::peopleWithoutPhotos,
+                                                        Feature::keywords,
+                                                        Feature::keywordHierarchy,
+                                                        Feature::keywordSynonyms,
+                                                        Feature::keywordSpellings,
+                                                        Feature::uncarriedKeywords,
+                                                        Feature::favourites,
+                                                        Feature::pickFlags,
+                                                        Feature::colorLabels,
+                                                        Feature::starRatings,
+                                                        Feature::creatorAndCopyright,
+                                                        Feature::positions,
+                                                        Feature::timeOffsets,
+                                                        Feature::timeZoneNames,
+                                                        Feature::captureTimes,
+                                                        Feature::videos,
+                                                        Feature::videoDurations,
+                                                        Feature::altitudes,
+                                                        Feature::flashModes,
+                                                        Feature::keywordExportFlags,
+                                                        Feature::developTools,
+                                                        Feature::brightness,
+                                                        Feature::projects};
+  return features;
+}
+
+}  // namespace tremoline::kit
