@@ -320,30 +320,100 @@ std::string treeCopyNames(const std::string& section, const std::string& key) {
   return testing::fileNameMatchKey(section, key);
 }
 
-// The Lightroom writer files the source's top albums and projects under sets of its own: its albums
-// and folders pair by their paths below those.
-std::string withoutWritersSets(const std::string& section, const std::string& key) {
-  auto rewritten = testing::fileNameMatchKey(section, key);
-  if (section != "albums" && section != "folders") return rewritten;
-  for (const std::string set : {"All Albums/", "All Projects/"}) {
-    const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
-    if (rewritten.compare(colon, set.size(), set) == 0) return rewritten.erase(colon, set.size());
-  }
-  return rewritten;
+// The kinds whose top-level albums and projects the Lightroom writer files under its "All Albums"
+// and "All Projects" sets, which stand for the library's own roots of albums and projects.
+bool hasLightroomRootSets(const CatalogType& source) {
+  const auto raw = source.rawValue();
+  return raw == CatalogType::aperture().rawValue() || raw == CatalogType::migratedAperture().rawValue() ||
+         raw == CatalogType::newApplePhotos().rawValue();
 }
 
-// Lightroom has no projects: a project, or a set that holds photos only, is a collection of its
-// photos there, which the listing compares as an album.
-std::vector<testing::ContentDifference> withoutProjectsAsCollections(
-    std::vector<testing::ContentDifference> differences, const CatalogListing& written) {
-  std::set<std::string> albums;
-  if (const auto* section = written.section("albums"))
-    for (const auto& row : section->rows) albums.insert(row.matchKey);
-  std::erase_if(differences, [&](const testing::ContentDifference& difference) {
-    return difference.section == "folders" && difference.field.empty() && !difference.added &&
-           albums.count("album:" + difference.row);
-  });
-  return differences;
+// Rows pair by file names; for a source with roots of its own, what lies in the writer's root sets
+// pairs by its path below them, and each set is the source's unlisted root (its parent field
+// compares as the top). Any other source gets no such set, and one would show as an added folder.
+testing::MatchKeyRewrite lightroomKeys(const CatalogType& source) {
+  if (!hasLightroomRootSets(source)) return testing::fileNameMatchKey;
+  return [](const std::string& section, const std::string& key) {
+    auto rewritten = testing::fileNameMatchKey(section, key);
+    if (section != "albums" && section != "folders") return rewritten;
+    for (const std::string set : {"All Albums", "All Projects"}) {
+      if (section == "folders" && rewritten == set) return std::string("(not listed)");
+      const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
+      if (rewritten.compare(colon, set.size() + 1, set + "/") == 0) return rewritten.erase(colon, set.size() + 1);
+    }
+    return rewritten;
+  };
+}
+
+std::optional<std::string> textOf(const ListingRow& row, const char* name);
+
+// Lightroom has no projects: a project is a collection of its own photos at its place, and one
+// that holds albums is a collection set holding them beside a collection "<name> (Content)" of its
+// own photos. The source's listing says its projects so, their photos as the collections' members.
+void projectsAsLightroomCollections(CatalogListing& listing, const CatalogHelperPtr& reader) {
+  auto* projects = capability<HasProjects>(reader);
+  if (!projects) return;
+  std::set<std::string> parents;
+  for (const auto& section : listing.sections)
+    if (section.name == "albums" || section.name == "folders")
+      for (const auto& row : section.rows)
+        if (const auto parent = textOf(row, "parent")) parents.insert(*parent);
+  std::vector<ListingRow> collections;
+  std::set<std::string> childless;
+  for (auto& section : listing.sections) {
+    if (section.name != "folders") continue;
+    for (auto& row : section.rows) {
+      if (textOf(row, "kind") != "project") continue;
+      const auto content = projects->syntheticAlbum(row.key);
+      const auto name = textOf(row, "name").value_or("");
+      ListingRow collection;
+      collection.key = row.key;
+      collection.matchKey = "album:" + row.matchKey;
+      ListingField parent{"parent", row.field("parent") ? row.field("parent")->value : ListingValue{}, "folders"};
+      if (parents.count(row.key)) {
+        collection.key += "|content";
+        collection.matchKey += "/" + name + " (Content)";
+        parent.value = row.key;
+        for (auto& field : row.fields)
+          if (field.name == "kind") field.value = std::string("folder");
+      } else {
+        childless.insert(row.key);
+      }
+      collection.fields = {
+          {"uuid", collection.key, {}},
+          {"kind", std::string("album"), {}},
+          {"name", parents.count(row.key) ? name + " (Content)" : name, {}},
+          parent,
+          {"members", content ? content->orderedVersionsUuids() : std::vector<std::string>{}, "versions", false},
+          {"query", ListingValue{}, {}}};
+      collections.push_back(std::move(collection));
+    }
+    std::erase_if(section.rows, [&](const ListingRow& row) { return childless.count(row.key) > 0; });
+  }
+  if (collections.empty()) return;
+  for (const auto& key : childless) listing.matchKeys["folders"].erase(key);
+  for (const auto& collection : collections) listing.matchKeys["albums"][collection.key] = collection.matchKey;
+  for (auto& section : listing.sections)
+    if (section.name == "albums") {
+      section.rows.insert(section.rows.end(), collections.begin(), collections.end());
+      return;
+    }
+  listing.sections.push_back(ListingSection{"albums", collections});
+}
+
+// A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
+// a takeout's album, an iView set) gets one Lightroom collection of it, where Lightroom holds no set
+// of that path: the album row stands for both.
+void dualContainersAsCollections(CatalogListing& expected, const CatalogListing& written) {
+  std::set<std::string> albums, sets;
+  if (const auto* section = expected.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.key);
+  if (const auto* section = written.section("folders"))
+    for (const auto& row : section->rows) sets.insert(row.matchKey);
+  for (auto& section : expected.sections)
+    if (section.name == "folders")
+      std::erase_if(section.rows,
+                    [&](const ListingRow& row) { return albums.count(row.key) && !sets.count(row.matchKey); });
 }
 
 // ---- one conversion -----------------------------------------------------------------------------
@@ -1405,7 +1475,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto raw = pair.destination.kind.rawValue();
   testing::MatchKeyRewrite actualKeys = raw == CatalogType::fileSystem().rawValue() ? treeCopyNames
                                         : raw == CatalogType::lightroom().rawValue()
-                                            ? withoutWritersSets
+                                            ? lightroomKeys(pair.source->kind)
                                             : testing::MatchKeyRewrite(testing::fileNameMatchKey);
   const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
   if (intoCaptureOne) {
@@ -1420,6 +1490,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                                   writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
   if (intoCaptureOne) markDualContainers(expected);
+  if (raw == CatalogType::lightroom().rawValue()) {
+    projectsAsLightroomCollections(expected, expectedReader);
+    dualContainersAsCollections(expected, actual);
+  }
   if (isLuminar(pair.destination.kind)) {
     withoutReportedMissingFiles(expected, *written.result);
     withoutVideoMembers(expected);
@@ -1438,7 +1512,6 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     actual = testing::withDistinctMatchKeys(std::move(actual));
   }
   auto differences = testing::listingDifferences(expected, actual);
-  if (raw == CatalogType::lightroom().rawValue()) differences = withoutProjectsAsCollections(differences, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
@@ -1448,6 +1521,9 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
   if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
+  if (raw == CatalogType::lightroom().rawValue() && hasLightroomRootSets(pair.source->kind))
+    own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
+                   "(not listed)", true});
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.
