@@ -320,9 +320,10 @@ std::string treeCopyNames(const std::string& section, const std::string& key) {
   return testing::fileNameMatchKey(section, key);
 }
 
-// The kinds whose top-level albums and projects the Lightroom writer files under its "All Albums"
-// and "All Projects" sets, which stand for the library's own roots of albums and projects.
-bool hasLightroomRootSets(const CatalogType& source) {
+// The kinds whose top-level albums and projects the Lightroom and Capture One writers file under
+// their "All Albums" and "All Projects" sets, which stand for the library's own roots of albums and
+// projects.
+bool hasRootSets(const CatalogType& source) {
   const auto raw = source.rawValue();
   return raw == CatalogType::aperture().rawValue() || raw == CatalogType::migratedAperture().rawValue() ||
          raw == CatalogType::newApplePhotos().rawValue();
@@ -332,7 +333,7 @@ bool hasLightroomRootSets(const CatalogType& source) {
 // pairs by its path below them, and each set is the source's unlisted root (its parent field
 // compares as the top). Any other source gets no such set, and one would show as an added folder.
 testing::MatchKeyRewrite lightroomKeys(const CatalogType& source) {
-  if (!hasLightroomRootSets(source)) return testing::fileNameMatchKey;
+  if (!hasRootSets(source)) return testing::fileNameMatchKey;
   return [](const std::string& section, const std::string& key) {
     auto rewritten = testing::fileNameMatchKey(section, key);
     if (section != "albums" && section != "folders") return rewritten;
@@ -532,8 +533,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"masters", "name", "Capture One names a master by its file"},
                  {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-                 {"folders", "", "the writer's folders for the source's own top-level trees", "(not listed)", true},
-                 {"albums", "", "a project's own photos are an album in it", "content:", true},
                  {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
                  {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
                  {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
@@ -719,10 +718,12 @@ const char* const kAllProjects = "All Projects";
 const char* const kContentSuffix = " (Content)";
 
 // A Capture One catalog refers to its files where they are, so two files of one name pair by their
-// folders too; the writer's "All Albums" and "All Projects" folders stand for the source's own
-// top-level trees (which its listing does not hold), a project's own photos are an album in it,
-// and Capture One names a variant by its title, so a copy pairs by its title.
-testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written) {
+// folders too; the writer's "All Albums" and "All Projects" folders, made for a source with roots of
+// its own (`rootSets`), stand for those roots (which its listing does not hold), a project's own
+// photos are an album in it, and Capture One names a variant by its title, so a copy pairs by its
+// title.
+testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written,
+                                           bool rootSets) {
   std::map<std::string, std::set<std::string>> pathsOfName;
   for (const auto& [section, keys] : listing.matchKeys)
     for (const auto& [identifier, key] : keys)
@@ -755,6 +756,7 @@ testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testin
         const bool album = rewritten.rfind("album:", 0) == 0;
         std::string path = album ? rewritten.substr(6) : rewritten;
         for (const std::string root : {kAllAlbums, kAllProjects}) {
+          if (!rootSets) break;
           if (path == root && !album && section == "folders") path = "(not listed)";
           if (path.rfind(root + "/", 0) == 0) path = path.substr(root.size() + 1);
         }
@@ -818,6 +820,37 @@ void markDualContainers(CatalogListing& listing) {
     for (auto& row : section.rows)
       if (albums.count(row.key) && !parents.count(row.key)) row.matchKey = "dual:" + row.matchKey;
   }
+}
+
+// A project whose own photos Capture One holds is a collection with an album "<name> (Content)" of
+// them inside: the source's listing says so, with the photos as the album's members.
+void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHelperPtr& reader) {
+  auto* projects = capability<HasProjects>(reader);
+  const auto* folders = listing.section("folders");
+  if (!projects || !folders) return;
+  std::vector<ListingRow> contents;
+  for (const auto& row : folders->rows) {
+    if (textOf(row, "kind") != "project") continue;
+    const auto content = projects->syntheticAlbum(row.key);
+    if (!content || content->versionsUuids().empty()) continue;
+    ListingRow album;
+    album.key = row.key + "|content";
+    album.matchKey = "content:" + row.matchKey;
+    album.fields = {{"uuid", album.key, {}},
+                    {"kind", std::string("album"), {}},
+                    {"name", textOf(row, "name").value_or("") + kContentSuffix, {}},
+                    {"parent", row.key, "folders"},
+                    {"members", content->orderedVersionsUuids(), "versions", false},
+                    {"query", ListingValue{}, {}}};
+    listing.matchKeys["albums"][album.key] = album.matchKey;
+    contents.push_back(std::move(album));
+  }
+  for (auto& section : listing.sections)
+    if (section.name == "albums") {
+      section.rows.insert(section.rows.end(), contents.begin(), contents.end());
+      return;
+    }
+  if (!contents.empty()) listing.sections.push_back(ListingSection{"albums", contents});
 }
 
 // The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
@@ -1479,8 +1512,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                             : testing::MatchKeyRewrite(testing::fileNameMatchKey);
   const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
   if (intoCaptureOne) {
-    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false);
-    actualKeys = captureOnePairing(actualListing, actualKeys, true);
+    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false, false);
+    actualKeys = captureOnePairing(actualListing, actualKeys, true, hasRootSets(pair.source->kind));
     removeCaptureOneWriterKeywords(actualListing);
   }
   auto expected = asLightroomHoldsIt(
@@ -1489,7 +1522,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                       testing::rewrittenMatchKeys(testing::rewrittenMatchKeys(std::move(expectedListing), expectedKeys),
                                                   writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
-  if (intoCaptureOne) markDualContainers(expected);
+  if (intoCaptureOne) {
+    markDualContainers(expected);
+    projectContentsAsCaptureOneAlbums(expected, expectedReader);
+  }
   if (raw == CatalogType::lightroom().rawValue()) {
     projectsAsLightroomCollections(expected, expectedReader);
     dualContainersAsCollections(expected, actual);
@@ -1521,7 +1557,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
   if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
-  if (raw == CatalogType::lightroom().rawValue() && hasLightroomRootSets(pair.source->kind))
+  // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
+  if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
                    "(not listed)", true});
   const auto allowed = testing::joined(testing::joined(table, own), faults);
