@@ -348,10 +348,20 @@ testing::MatchKeyRewrite lightroomKeys(const CatalogType& source) {
 
 std::optional<std::string> textOf(const ListingRow& row, const char* name);
 
-// Lightroom has no projects: a project is a collection of its own photos at its place, and one
-// that holds albums is a collection set holding them beside a collection "<name> (Content)" of its
-// own photos. The source's listing says its projects so, their photos as the collections' members.
-void projectsAsLightroomCollections(CatalogListing& listing, const CatalogHelperPtr& reader) {
+// How a destination without projects holds a project: an album of its own photos at its place, or,
+// when it holds albums, a folder holding them beside an album of its own photos.
+struct ProjectsAsAlbums {
+  /// Follows the project's name in the album of its own photos beside its albums.
+  std::string contentSuffix;
+  /// A project without photos of its own is still an album (Lightroom), else only a folder (Photos).
+  bool emptyAsAlbum;
+  /// The folder is a folder (a Lightroom set is one), else it stays a project, the kind's loss.
+  bool folderKind;
+};
+
+// The source's listing with its projects as the destination holds them, their photos as the albums'
+// members.
+void withProjectsAsAlbums(CatalogListing& listing, const CatalogHelperPtr& reader, const ProjectsAsAlbums& how) {
   auto* projects = capability<HasProjects>(reader);
   if (!projects) return;
   std::set<std::string> parents;
@@ -359,48 +369,60 @@ void projectsAsLightroomCollections(CatalogListing& listing, const CatalogHelper
     if (section.name == "albums" || section.name == "folders")
       for (const auto& row : section.rows)
         if (const auto parent = textOf(row, "parent")) parents.insert(*parent);
-  std::vector<ListingRow> collections;
+  std::vector<ListingRow> albums;
   std::set<std::string> childless;
   for (auto& section : listing.sections) {
     if (section.name != "folders") continue;
     for (auto& row : section.rows) {
       if (textOf(row, "kind") != "project") continue;
       const auto content = projects->syntheticAlbum(row.key);
-      const auto name = textOf(row, "name").value_or("");
-      ListingRow collection;
-      collection.key = row.key;
-      collection.matchKey = "album:" + row.matchKey;
-      ListingField parent{"parent", row.field("parent") ? row.field("parent")->value : ListingValue{}, "folders"};
-      if (parents.count(row.key)) {
-        collection.key += "|content";
-        collection.matchKey += "/" + name + " (Content)";
-        parent.value = row.key;
+      const bool holdsPhotos = content && !content->versionsUuids().empty();
+      const bool holdsAlbums = parents.count(row.key) > 0;
+      if (holdsAlbums && how.folderKind)
         for (auto& field : row.fields)
           if (field.name == "kind") field.value = std::string("folder");
+      if (!holdsPhotos && !how.emptyAsAlbum) continue;
+      const auto name = textOf(row, "name").value_or("");
+      ListingRow album;
+      album.key = row.key;
+      album.matchKey = "album:" + row.matchKey;
+      ListingField parent{"parent", row.field("parent") ? row.field("parent")->value : ListingValue{}, "folders"};
+      if (holdsAlbums) {
+        album.key += "|content";
+        album.matchKey += "/" + name + how.contentSuffix;
+        parent.value = row.key;
       } else {
         childless.insert(row.key);
       }
-      collection.fields = {
-          {"uuid", collection.key, {}},
+      album.fields = {
+          {"uuid", album.key, {}},
           {"kind", std::string("album"), {}},
-          {"name", parents.count(row.key) ? name + " (Content)" : name, {}},
+          {"name", holdsAlbums ? name + how.contentSuffix : name, {}},
           parent,
-          {"members", content ? content->orderedVersionsUuids() : std::vector<std::string>{}, "versions", false},
+          {"members", holdsPhotos ? content->orderedVersionsUuids() : std::vector<std::string>{}, "versions", false},
           {"query", ListingValue{}, {}}};
-      collections.push_back(std::move(collection));
+      albums.push_back(std::move(album));
     }
     std::erase_if(section.rows, [&](const ListingRow& row) { return childless.count(row.key) > 0; });
   }
-  if (collections.empty()) return;
+  if (albums.empty()) return;
   for (const auto& key : childless) listing.matchKeys["folders"].erase(key);
-  for (const auto& collection : collections) listing.matchKeys["albums"][collection.key] = collection.matchKey;
+  for (const auto& album : albums) listing.matchKeys["albums"][album.key] = album.matchKey;
   for (auto& section : listing.sections)
     if (section.name == "albums") {
-      section.rows.insert(section.rows.end(), collections.begin(), collections.end());
+      section.rows.insert(section.rows.end(), albums.begin(), albums.end());
       return;
     }
-  listing.sections.push_back(ListingSection{"albums", collections});
+  listing.sections.push_back(ListingSection{"albums", albums});
 }
+
+// Lightroom has no projects: a project is a collection of its own photos at its place, and one that
+// holds albums a collection set holding them beside a collection "<name> (Content)" of its own
+// photos: the same tree and photos, as Lightroom holds them.
+const ProjectsAsAlbums kLightroomProjects{" (Content)", true, true};
+// Photos has no projects: one with photos of its own is an album of them, or a folder holding its
+// albums beside an album "<name> Content" of them; the kind is the "Projects" loss of its row.
+const ProjectsAsAlbums kPhotosProjects{" Content", false, false};
 
 // A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
 // a takeout's album, an iView set) gets one Lightroom collection of it, where Lightroom holds no set
@@ -612,9 +634,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              false, "null"},
             {"albums", "", "the writer's albums of the conversion's quality", "album:Tremoline Import/", true},
             {"folders", "", "the writer's folder of the conversion's albums", "Tremoline Import", true},
-            {"albums", "", "the writer files projects under its own \"All Projects\" folder", "album:All Projects/",
-             true},
-            {"folders", "", "the writer files projects under its own \"All Projects\" folder", "All Projects", true},
         });
   } else {
     const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
@@ -1527,9 +1546,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
   }
   if (raw == CatalogType::lightroom().rawValue()) {
-    projectsAsLightroomCollections(expected, expectedReader);
+    withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);
     dualContainersAsCollections(expected, actual);
   }
+  if (raw == CatalogType::newApplePhotos().rawValue()) withProjectsAsAlbums(expected, expectedReader, kPhotosProjects);
   if (isLuminar(pair.destination.kind)) {
     withoutReportedMissingFiles(expected, *written.result);
     withoutVideoMembers(expected);
