@@ -423,6 +423,9 @@ const ProjectsAsAlbums kLightroomProjects{" (Content)", true, true};
 // Photos has no projects: one with photos of its own is an album of them, or a folder holding its
 // albums beside an album "<name> Content" of them; the kind is the "Projects" loss of its row.
 const ProjectsAsAlbums kPhotosProjects{" Content", false, false};
+// Luminar has no projects: a project is an album of its own photos, among the others at the top
+// (the folders' loss of its row).
+const ProjectsAsAlbums kLuminarProjects{"", true, false};
 
 // A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
 // a takeout's album, an iView set) gets one Lightroom collection of it, where Lightroom holds no set
@@ -1417,17 +1420,6 @@ void withAlbumsAtTheTop(CatalogListing& expected, CatalogListing& actual) {
     }
 }
 
-// A project written into Luminar is an album of its own, which the run reports.
-std::vector<AllowedLoss> projectsAsAlbums(const CatalogListing& source) {
-  std::vector<AllowedLoss> albums;
-  if (const auto* folders = source.section("folders"))
-    for (const auto& row : folders->rows)
-      if (textOf(row, "kind") == "project")
-        albums.push_back(
-            {"albums", "", "a project becomes an album of its own", "album:" + textOf(row, "name").value_or(""), true});
-  return albums;
-}
-
 // ---- known faults -------------------------------------------------------------------------------
 
 // Faults being mended elsewhere, each shown on every run until it is gone. A source or destination
@@ -1552,6 +1544,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   if (raw == CatalogType::newApplePhotos().rawValue()) withProjectsAsAlbums(expected, expectedReader, kPhotosProjects);
   if (isLuminar(pair.destination.kind)) {
     withoutReportedMissingFiles(expected, *written.result);
+    withProjectsAsAlbums(expected, expectedReader, kLuminarProjects);
     withoutVideoMembers(expected);
     actual = withLuminarCopiesPaired(std::move(actual), expected);
     for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
@@ -1576,7 +1569,6 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                              offlineMastersLeftOut(pair.destination, expected, log));
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
-  if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
