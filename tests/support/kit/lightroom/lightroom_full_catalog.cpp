@@ -219,7 +219,8 @@ std::vector<AllowedLoss> newLightroomCatalogAdditions() {
 std::vector<AllowedLoss> lightroomCatalogRecording() {
   auto own = newLightroomCatalogAdditions();
   const std::vector<AllowedLoss> more{
-      {"keywords", "", "the writer's keywords of the preview collections", "", true},
+      // "Missing Aperture preview": named after the source's kind.
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing ", true},
       {"masters", "name", "Lightroom names a master by its file's base name"},
       {"masters", "importUuid", "Lightroom makes its own import sessions"},
       {"imports", "", "Lightroom makes its own import sessions"},
