@@ -1598,6 +1598,14 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
+  // A photo or video the fixture leaves without a file is one the run names as not carried.
+  for (const auto& difference : differences) {
+    if (!difference.field.empty() || difference.added || coveringLoss(difference, table) ||
+        !coveringLoss(difference, pair.source->fixture))
+      continue;
+    const auto file = difference.row.substr(0, difference.row.find('|'));
+    EXPECT_NE(log.find(file), std::string::npos) << "the run does not name " << difference.text() << "\n" << log;
+  }
   // A loss of the table that shows in the written catalog is reported by the run.
   std::set<std::string> checked;
   for (const auto& difference : differences) {
