@@ -571,9 +571,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One album",
                   "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
-                 {"versions", "title", "Capture One names a variant by its title"},
+                 // Only where the source has no title: a title it has arrives as it is.
+                 {"versions", "title", "Capture One names a variant by its title", "", true},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
-                 {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
+                 {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReduction",
                   "Capture One's luminance noise reduction reads back as the neutral radius"},
@@ -644,7 +645,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         testing::joined(own, {
                                  {"masters", "name", "Luminar names an image by its file name"},
                                  {"masters", "", everyVersion, "", true},
-                                 {"versions", "name", "a Luminar image is named after its file"},
+                                 // Only where the source has no name: a copy's own name arrives.
+                                 {"versions", "name", "a Luminar image is named after its file", "", true},
                                  {"versions", "isMaster", everyVersion},
                                  {"versions", "stateId", "every written state gets a fresh identifier"},
                                  {"albums", "", "the writer's own collections", "album:Versions", true},
