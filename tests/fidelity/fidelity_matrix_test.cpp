@@ -321,30 +321,126 @@ std::string treeCopyNames(const std::string& section, const std::string& key) {
   return testing::fileNameMatchKey(section, key);
 }
 
-// The Lightroom writer files the source's top albums and projects under sets of its own: its albums
-// and folders pair by their paths below those.
-std::string withoutWritersSets(const std::string& section, const std::string& key) {
-  auto rewritten = testing::fileNameMatchKey(section, key);
-  if (section != "albums" && section != "folders") return rewritten;
-  for (const std::string set : {"All Albums/", "All Projects/"}) {
-    const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
-    if (rewritten.compare(colon, set.size(), set) == 0) return rewritten.erase(colon, set.size());
-  }
-  return rewritten;
+// The kinds whose top-level albums and projects the Lightroom and Capture One writers file under
+// their "All Albums" and "All Projects" sets, which stand for the library's own roots of albums and
+// projects.
+bool hasRootSets(const CatalogType& source) {
+  const auto raw = source.rawValue();
+  return raw == CatalogType::aperture().rawValue() || raw == CatalogType::migratedAperture().rawValue() ||
+         raw == CatalogType::newApplePhotos().rawValue();
 }
 
-// Lightroom has no projects: a project, or a set that holds photos only, is a collection of its
-// photos there, which the listing compares as an album.
-std::vector<testing::ContentDifference> withoutProjectsAsCollections(
-    std::vector<testing::ContentDifference> differences, const CatalogListing& written) {
-  std::set<std::string> albums;
-  if (const auto* section = written.section("albums"))
-    for (const auto& row : section->rows) albums.insert(row.matchKey);
-  std::erase_if(differences, [&](const testing::ContentDifference& difference) {
-    return difference.section == "folders" && difference.field.empty() && !difference.added &&
-           albums.count("album:" + difference.row);
-  });
-  return differences;
+// Rows pair by file names; for a source with roots of its own, what lies in the writer's root sets
+// pairs by its path below them, and each set is the source's unlisted root (its parent field
+// compares as the top). Any other source gets no such set, and one would show as an added folder.
+testing::MatchKeyRewrite lightroomKeys(const CatalogType& source) {
+  if (!hasRootSets(source)) return testing::fileNameMatchKey;
+  return [](const std::string& section, const std::string& key) {
+    auto rewritten = testing::fileNameMatchKey(section, key);
+    if (section != "albums" && section != "folders") return rewritten;
+    for (const std::string set : {"All Albums", "All Projects"}) {
+      if (section == "folders" && rewritten == set) return std::string("(not listed)");
+      const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
+      if (rewritten.compare(colon, set.size() + 1, set + "/") == 0) return rewritten.erase(colon, set.size() + 1);
+    }
+    return rewritten;
+  };
+}
+
+std::optional<std::string> textOf(const ListingRow& row, const char* name);
+
+// How a destination without projects holds a project: an album of its own photos at its place, or,
+// when it holds albums, a folder holding them beside an album of its own photos.
+struct ProjectsAsAlbums {
+  /// Follows the project's name in the album of its own photos beside its albums.
+  std::string contentSuffix;
+  /// A project without photos of its own is still an album (Lightroom), else only a folder (Photos).
+  bool emptyAsAlbum;
+  /// The folder is a folder (a Lightroom set is one), else it stays a project, the kind's loss.
+  bool folderKind;
+};
+
+// The source's listing with its projects as the destination holds them, their photos as the albums'
+// members.
+void withProjectsAsAlbums(CatalogListing& listing, const CatalogHelperPtr& reader, const ProjectsAsAlbums& how) {
+  auto* projects = capability<HasProjects>(reader);
+  if (!projects) return;
+  std::set<std::string> parents;
+  for (const auto& section : listing.sections)
+    if (section.name == "albums" || section.name == "folders")
+      for (const auto& row : section.rows)
+        if (const auto parent = textOf(row, "parent")) parents.insert(*parent);
+  std::vector<ListingRow> albums;
+  std::set<std::string> childless;
+  for (auto& section : listing.sections) {
+    if (section.name != "folders") continue;
+    for (auto& row : section.rows) {
+      if (textOf(row, "kind") != "project") continue;
+      const auto content = projects->syntheticAlbum(row.key);
+      const bool holdsPhotos = content && !content->versionsUuids().empty();
+      const bool holdsAlbums = parents.count(row.key) > 0;
+      if (holdsAlbums && how.folderKind)
+        for (auto& field : row.fields)
+          if (field.name == "kind") field.value = std::string("folder");
+      if (!holdsPhotos && !how.emptyAsAlbum) continue;
+      const auto name = textOf(row, "name").value_or("");
+      ListingRow album;
+      album.key = row.key;
+      album.matchKey = "album:" + row.matchKey;
+      ListingField parent{"parent", row.field("parent") ? row.field("parent")->value : ListingValue{}, "folders"};
+      if (holdsAlbums) {
+        album.key += "|content";
+        album.matchKey += "/" + name + how.contentSuffix;
+        parent.value = row.key;
+      } else {
+        childless.insert(row.key);
+      }
+      album.fields = {
+          {"uuid", album.key, {}},
+          {"kind", std::string("album"), {}},
+          {"name", holdsAlbums ? name + how.contentSuffix : name, {}},
+          parent,
+          {"members", holdsPhotos ? content->orderedVersionsUuids() : std::vector<std::string>{}, "versions", false},
+          {"query", ListingValue{}, {}}};
+      albums.push_back(std::move(album));
+    }
+    std::erase_if(section.rows, [&](const ListingRow& row) { return childless.count(row.key) > 0; });
+  }
+  if (albums.empty()) return;
+  for (const auto& key : childless) listing.matchKeys["folders"].erase(key);
+  for (const auto& album : albums) listing.matchKeys["albums"][album.key] = album.matchKey;
+  for (auto& section : listing.sections)
+    if (section.name == "albums") {
+      section.rows.insert(section.rows.end(), albums.begin(), albums.end());
+      return;
+    }
+  listing.sections.push_back(ListingSection{"albums", albums});
+}
+
+// Lightroom has no projects: a project is a collection of its own photos at its place, and one that
+// holds albums a collection set holding them beside a collection "<name> (Content)" of its own
+// photos: the same tree and photos, as Lightroom holds them.
+const ProjectsAsAlbums kLightroomProjects{" (Content)", true, true};
+// Photos has no projects: one with photos of its own is an album of them, or a folder holding its
+// albums beside an album "<name> Content" of them; the kind is the "Projects" loss of its row.
+const ProjectsAsAlbums kPhotosProjects{" Content", false, false};
+// Luminar has no projects: a project is an album of its own photos, among the others at the top
+// (the folders' loss of its row).
+const ProjectsAsAlbums kLuminarProjects{"", true, false};
+
+// A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
+// a takeout's album, an iView set) gets one Lightroom collection of it, where Lightroom holds no set
+// of that path: the album row stands for both.
+void dualContainersAsCollections(CatalogListing& expected, const CatalogListing& written) {
+  std::set<std::string> albums, sets;
+  if (const auto* section = expected.section("albums"))
+    for (const auto& row : section->rows) albums.insert(row.key);
+  if (const auto* section = written.section("folders"))
+    for (const auto& row : section->rows) sets.insert(row.matchKey);
+  for (auto& section : expected.sections)
+    if (section.name == "folders")
+      std::erase_if(section.rows,
+                    [&](const ListingRow& row) { return albums.count(row.key) && !sets.count(row.matchKey); });
 }
 
 // ---- one conversion -----------------------------------------------------------------------------
@@ -463,8 +559,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"masters", "name", "Capture One names a master by its file"},
                  {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-                 {"folders", "", "the writer's folders for the source's own top-level trees", "(not listed)", true},
-                 {"albums", "", "a project's own photos are an album in it", "content:", true},
                  {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
                  {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
                  {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
@@ -478,9 +572,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One album",
                   "dual:"},
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
-                 {"versions", "title", "Capture One names a variant by its title"},
+                 // Only where the source has no title: a title it has arrives as it is.
+                 {"versions", "title", "Capture One names a variant by its title", "", true},
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
-                 {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
+                 {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReduction",
                   "Capture One's luminance noise reduction reads back as the neutral radius"},
@@ -543,9 +638,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              false, "null"},
             {"albums", "", "the writer's albums of the conversion's quality", "album:Tremoline Import/", true},
             {"folders", "", "the writer's folder of the conversion's albums", "Tremoline Import", true},
-            {"albums", "", "the writer files projects under its own \"All Projects\" folder", "album:All Projects/",
-             true},
-            {"folders", "", "the writer files projects under its own \"All Projects\" folder", "All Projects", true},
         });
   } else {
     const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
@@ -553,7 +645,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         testing::joined(own, {
                                  {"masters", "name", "Luminar names an image by its file name"},
                                  {"masters", "", everyVersion, "", true},
-                                 {"versions", "name", "a Luminar image is named after its file"},
+                                 // Only where the source has no name: a copy's own name arrives.
+                                 {"versions", "name", "a Luminar image is named after its file", "", true},
                                  {"versions", "isMaster", everyVersion},
                                  {"versions", "stateId", "every written state gets a fresh identifier"},
                                  {"albums", "", "the writer's own collections", "album:Versions", true},
@@ -654,10 +747,12 @@ const char* const kAllProjects = "All Projects";
 const char* const kContentSuffix = " (Content)";
 
 // A Capture One catalog refers to its files where they are, so two files of one name pair by their
-// folders too; the writer's "All Albums" and "All Projects" folders stand for the source's own
-// top-level trees (which its listing does not hold), a project's own photos are an album in it,
-// and Capture One names a variant by its title, so a copy pairs by its title.
-testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written) {
+// folders too; the writer's "All Albums" and "All Projects" folders, made for a source with roots of
+// its own (`rootSets`), stand for those roots (which its listing does not hold), a project's own
+// photos are an album in it, and Capture One names a variant by its title, so a copy pairs by its
+// title.
+testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written,
+                                           bool rootSets) {
   std::map<std::string, std::set<std::string>> pathsOfName;
   for (const auto& [section, keys] : listing.matchKeys)
     for (const auto& [identifier, key] : keys)
@@ -690,6 +785,7 @@ testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testin
         const bool album = rewritten.rfind("album:", 0) == 0;
         std::string path = album ? rewritten.substr(6) : rewritten;
         for (const std::string root : {kAllAlbums, kAllProjects}) {
+          if (!rootSets) break;
           if (path == root && !album && section == "folders") path = "(not listed)";
           if (path.rfind(root + "/", 0) == 0) path = path.substr(root.size() + 1);
         }
@@ -753,6 +849,37 @@ void markDualContainers(CatalogListing& listing) {
     for (auto& row : section.rows)
       if (albums.count(row.key) && !parents.count(row.key)) row.matchKey = "dual:" + row.matchKey;
   }
+}
+
+// A project whose own photos Capture One holds is a collection with an album "<name> (Content)" of
+// them inside: the source's listing says so, with the photos as the album's members.
+void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHelperPtr& reader) {
+  auto* projects = capability<HasProjects>(reader);
+  const auto* folders = listing.section("folders");
+  if (!projects || !folders) return;
+  std::vector<ListingRow> contents;
+  for (const auto& row : folders->rows) {
+    if (textOf(row, "kind") != "project") continue;
+    const auto content = projects->syntheticAlbum(row.key);
+    if (!content || content->versionsUuids().empty()) continue;
+    ListingRow album;
+    album.key = row.key + "|content";
+    album.matchKey = "content:" + row.matchKey;
+    album.fields = {{"uuid", album.key, {}},
+                    {"kind", std::string("album"), {}},
+                    {"name", textOf(row, "name").value_or("") + kContentSuffix, {}},
+                    {"parent", row.key, "folders"},
+                    {"members", content->orderedVersionsUuids(), "versions", false},
+                    {"query", ListingValue{}, {}}};
+    listing.matchKeys["albums"][album.key] = album.matchKey;
+    contents.push_back(std::move(album));
+  }
+  for (auto& section : listing.sections)
+    if (section.name == "albums") {
+      section.rows.insert(section.rows.end(), contents.begin(), contents.end());
+      return;
+    }
+  if (!contents.empty()) listing.sections.push_back(ListingSection{"albums", contents});
 }
 
 // The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
@@ -1347,17 +1474,6 @@ void withAlbumsAtTheTop(CatalogListing& expected, CatalogListing& actual) {
     }
 }
 
-// A project written into Luminar is an album of its own, which the run reports.
-std::vector<AllowedLoss> projectsAsAlbums(const CatalogListing& source) {
-  std::vector<AllowedLoss> albums;
-  if (const auto* folders = source.section("folders"))
-    for (const auto& row : folders->rows)
-      if (textOf(row, "kind") == "project")
-        albums.push_back(
-            {"albums", "", "a project becomes an album of its own", "album:" + textOf(row, "name").value_or(""), true});
-  return albums;
-}
-
 // ---- known faults -------------------------------------------------------------------------------
 
 // Faults being mended elsewhere, each shown on every run until it is gone. A source or destination
@@ -1695,12 +1811,12 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto raw = pair.destination.kind.rawValue();
   testing::MatchKeyRewrite actualKeys = raw == CatalogType::fileSystem().rawValue() ? treeCopyNames
                                         : raw == CatalogType::lightroom().rawValue()
-                                            ? withoutWritersSets
+                                            ? lightroomKeys(pair.source->kind)
                                             : testing::MatchKeyRewrite(testing::fileNameMatchKey);
   const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
   if (intoCaptureOne) {
-    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false);
-    actualKeys = captureOnePairing(actualListing, actualKeys, true);
+    expectedKeys = captureOnePairing(expectedListing, expectedKeys, false, false);
+    actualKeys = captureOnePairing(actualListing, actualKeys, true, hasRootSets(pair.source->kind));
     removeCaptureOneWriterKeywords(actualListing);
   }
   auto expected = asLightroomHoldsIt(
@@ -1709,10 +1825,19 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                       testing::rewrittenMatchKeys(testing::rewrittenMatchKeys(std::move(expectedListing), expectedKeys),
                                                   writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
-  if (intoCaptureOne) markDualContainers(expected);
+  if (intoCaptureOne) {
+    markDualContainers(expected);
+    projectContentsAsCaptureOneAlbums(expected, expectedReader);
+  }
+  if (raw == CatalogType::lightroom().rawValue()) {
+    withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);
+    dualContainersAsCollections(expected, actual);
+  }
+  if (raw == CatalogType::newApplePhotos().rawValue()) withProjectsAsAlbums(expected, expectedReader, kPhotosProjects);
   const auto source = expected;
   if (isLuminar(pair.destination.kind)) {
     withoutReportedMissingFiles(expected, *written.result);
+    withProjectsAsAlbums(expected, expectedReader, kLuminarProjects);
     withoutVideoMembers(expected);
     actual = withLuminarCopiesPaired(std::move(actual), expected);
     for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
@@ -1729,7 +1854,6 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     actual = testing::withDistinctMatchKeys(std::move(actual));
   }
   auto differences = testing::listingDifferences(expected, actual);
-  if (raw == CatalogType::lightroom().rawValue()) differences = withoutProjectsAsCollections(differences, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
@@ -1738,7 +1862,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                              offlineMastersLeftOut(pair.destination, expected, log));
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
-  if (isLuminar(pair.destination.kind)) own = testing::joined(own, projectsAsAlbums(expected));
+  // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
+  if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
+    own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
+                   "(not listed)", true});
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.
@@ -1765,6 +1892,14 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 
+  // A photo or video the fixture leaves without a file is one the run names as not carried.
+  for (const auto& difference : differences) {
+    if (!difference.field.empty() || difference.added || coveringLoss(difference, table) ||
+        !coveringLoss(difference, pair.source->fixture))
+      continue;
+    const auto file = difference.row.substr(0, difference.row.find('|'));
+    EXPECT_NE(log.find(file), std::string::npos) << "the run does not name " << difference.text() << "\n" << log;
+  }
   // A loss of the table that shows in the written catalog is reported by the run, for the items it
   // concerns, in the report's own granularity (the table's scope of the field).
   const auto* row = DestinationCapabilities::of(pair.destination.kind, pair.destination.generation);

@@ -508,7 +508,7 @@ DestinationCapabilities applePhotos() {
                "Projects",
                "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "
                "\"<name> Content\" of them when it holds albums of its own",
-               {{"folders", ""}, {"folders", "kind"}, {"albums", "", "", true}}},
+               {{"folders", "kind"}}},
               smartAlbumsLoss("Smart albums", "their rules are another application's: the Photos writer writes none"),
               stacksLoss("Apple Photos has no stacks"),
               {Feature::keywordHierarchy,

@@ -53,7 +53,9 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
   ASSERT_TRUE(written);
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+      testing::joined(
+          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+          testing::lightroomSetsUnpaired()),
       {
           {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Beste Bilder"},
           {"folders", "", "the writer files folders and projects under its own \"All Projects\" set"},

@@ -141,7 +141,9 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
   auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+      testing::joined(
+          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+          testing::lightroomSetsUnpaired()),
       {
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},

@@ -58,7 +58,9 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
 // the capability table.
 std::vector<AllowedLoss> photosIntoLightroomLosses() {
   return testing::joined(
-      testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+      testing::joined(
+          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
+          testing::lightroomSetsUnpaired()),
       {
           {"masters", "name",
            "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},

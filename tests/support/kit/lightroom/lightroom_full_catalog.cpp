@@ -219,11 +219,8 @@ std::vector<AllowedLoss> newLightroomCatalogAdditions() {
 std::vector<AllowedLoss> lightroomCatalogRecording() {
   auto own = newLightroomCatalogAdditions();
   const std::vector<AllowedLoss> more{
-      {"albums", "", "the writer files its results into collections of its own", "", true},
-      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
-      {"keywords", "", "the writer's keywords of the preview collections", "", true},
-      {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
-      {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
+      // "Missing Aperture preview": named after the source's kind.
+      {"keywords", "", "the writer's keywords of the preview collections", "Missing ", true},
       {"masters", "name", "Lightroom names a master by its file's base name"},
       {"masters", "importUuid", "Lightroom makes its own import sessions"},
       {"imports", "", "Lightroom makes its own import sessions"},
@@ -234,7 +231,6 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
       {"videos", "rating", "Lightroom writes an absent rating as 0", "", true},
       {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container", "", true},
       {"people", "", "Lightroom keeps people as person keywords"},
-      {"folders", "kind", "Lightroom has no projects: a project that holds albums is a collection set"},
       {"keywords", "referenced", "Lightroom counts a keyword as used only where a photo carries it itself"},
       // Lightroom's master is its image: it is turned as the photo is shown, whatever the file says.
       {"masters", "orientation", "Lightroom keeps the photo's turn on its image, which is the master"},
@@ -243,6 +239,16 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
   };
   own.insert(own.end(), more.begin(), more.end());
   return own;
+}
+
+std::vector<AllowedLoss> lightroomSetsUnpaired() {
+  return {
+      {"albums", "", "the writer files its results into collections of its own", "", true},
+      {"folders", "", "the collection sets of the writer's and Lightroom's own collections", "", true},
+      {"albums", "parent", "the writer files top-level albums under its own \"All Albums\" set"},
+      {"folders", "parent", "the writer files top-level folders under its own \"All Albums\" set"},
+      {"folders", "kind", "Lightroom has no projects: a project that holds albums is a collection set"},
+  };
 }
 
 }  // namespace tremoline::kit::testing

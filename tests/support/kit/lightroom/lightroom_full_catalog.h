@@ -45,5 +45,8 @@ std::vector<AllowedLoss> newLightroomCatalogAdditions();
 /// reason (the additions above among them): the writer's collection sets, names, import sessions,
 /// ratings and people as Lightroom keeps them. What Lightroom cannot hold is its capability row's.
 std::vector<AllowedLoss> lightroomCatalogRecording();
+/// For a comparison that pairs neither the writer's root sets with the source's roots nor projects
+/// with the collections they become: any added collection or set, and any parent or folder kind.
+std::vector<AllowedLoss> lightroomSetsUnpaired();
 
 }  // namespace tremoline::kit::testing
