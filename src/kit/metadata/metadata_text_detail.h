@@ -39,4 +39,13 @@ std::string formatDate(MetaDate date, const std::string& pattern, const std::opt
 std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
                                   const std::optional<MetaTimeZone>& zone);
 
+/// A wall-clock time's fields as a parse in the system's zone sets them.
+struct DateFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::optional<int> millisecond;
+};
+/// The date `parseDate(text, pattern, std::nullopt)` gives for a text whose fields these are (the
+/// pattern's fields are exactly these), without reading the text; none where the calendar refuses them.
+std::optional<MetaDate> dateOfFields(const DateFields& fields, const std::string& pattern);
+
 }  // namespace tremoline::kit::metadata_detail

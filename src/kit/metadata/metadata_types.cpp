@@ -1,6 +1,7 @@
 #include "kit/metadata/metadata_types.h"
 
 #include <time.h>
+#include <unicode/calendar.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -285,6 +286,33 @@ std::optional<MetaDate> parseDate(const std::string& text, const std::string& pa
   UDate millis = formatter->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   if (!metaDateHolds(millis / 1000.0)) return std::nullopt;
+  return metaDateFromUnixSeconds(millis / 1000.0);
+}
+
+std::optional<MetaDate> dateOfFields(const DateFields& fields, const std::string& pattern) {
+  // A clone of the formatter's calendar: the same zone, leniency and rules as its parse, which
+  // clears a clone and sets these fields before asking for the time.
+  thread_local std::map<std::string, std::unique_ptr<icu::Calendar>> calendars;
+  auto found = calendars.find(pattern);
+  if (found == calendars.end()) {
+    auto* formatter = cachedFormatter(pattern, std::nullopt);
+    if (!formatter || !formatter->getCalendar()) return std::nullopt;
+    std::unique_ptr<icu::Calendar> calendar(formatter->getCalendar()->clone());
+    if (!calendar) return std::nullopt;
+    found = calendars.emplace(pattern, std::move(calendar)).first;
+  }
+  auto& calendar = *found->second;
+  calendar.clear();
+  calendar.set(UCAL_YEAR, fields.year);
+  calendar.set(UCAL_MONTH, fields.month - 1);
+  calendar.set(UCAL_DATE, fields.day);
+  calendar.set(UCAL_HOUR_OF_DAY, fields.hour);
+  calendar.set(UCAL_MINUTE, fields.minute);
+  calendar.set(UCAL_SECOND, fields.second);
+  if (fields.millisecond) calendar.set(UCAL_MILLISECOND, *fields.millisecond);
+  UErrorCode status = U_ZERO_ERROR;
+  const UDate millis = calendar.getTime(status);
+  if (U_FAILURE(status) || !metaDateHolds(millis / 1000.0)) return std::nullopt;
   return metaDateFromUnixSeconds(millis / 1000.0);
 }
 

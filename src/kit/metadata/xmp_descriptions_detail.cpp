@@ -1,6 +1,7 @@
 #include "kit/metadata/xmp_descriptions_detail.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ namespace tremoline::kit::xmp_detail {
 
 namespace {
 
-using Scope = std::map<std::string, std::string>;  // prefix -> namespace URI
+using Scope = std::map<std::string, std::string, std::less<>>;  // prefix -> namespace URI
 
 constexpr std::pair<std::string_view, std::string_view> kKnownPrefixes[] = {
     {"x", xmp_namespace::x},
@@ -43,9 +44,9 @@ class PrefixPlan {
     for (const auto& [prefix, uri] : kKnownPrefixes) taken_[std::string(prefix)] = std::string(uri);
   }
 
-  std::string prefixFor(const std::string& uri, const std::string& documentPrefix) {
+  const std::string& prefixFor(const std::string& uri, std::string_view documentPrefix) {
     if (auto found = chosen_.find(uri); found != chosen_.end()) return found->second;
-    std::string candidate = documentPrefix;
+    std::string candidate(documentPrefix);
     if (uri != xmp_namespace::lr) {
       for (const auto& [prefix, known] : kKnownPrefixes) {
         if (known == uri) candidate = std::string(prefix);
@@ -57,17 +58,16 @@ class PrefixPlan {
       }
     }
     taken_[candidate] = uri;
-    chosen_[uri] = candidate;
     order_.push_back(uri);
-    return candidate;
+    return chosen_[uri] = candidate;
   }
 
   const std::vector<std::string>& uris() const { return order_; }
   const std::string& chosen(const std::string& uri) const { return chosen_.at(uri); }
 
  private:
-  std::map<std::string, std::string> taken_;   // prefix -> URI
-  std::map<std::string, std::string> chosen_;  // URI -> prefix
+  std::map<std::string, std::string> taken_;                // prefix -> URI
+  std::map<std::string, std::string, std::less<>> chosen_;  // URI -> prefix
   std::vector<std::string> order_;
 };
 
@@ -79,32 +79,44 @@ Scope withDeclarations(Scope scope, const pugi::xml_node& node) {
   return scope;
 }
 
-// The name with its prefix replaced after the URI it is bound to; unchanged when unbound.
-std::string renamed(const std::string& name, const Scope& scope, PrefixPlan& plan) {
+// The name with its prefix replaced after the URI it is bound to; none when it keeps its name
+// (unbound, or bound under the prefix chosen for its URI).
+std::optional<std::string> renamed(std::string_view name, const Scope& scope, PrefixPlan& plan) {
   const auto colon = name.find(':');
-  if (colon == std::string::npos) return name;
-  const std::string prefix = name.substr(0, colon);
-  if (prefix == "xmlns" || prefix == "xml") return name;
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view prefix = name.substr(0, colon);
+  if (prefix == "xmlns" || prefix == "xml") return std::nullopt;
   const auto bound = scope.find(prefix);
-  if (bound == scope.end()) return name;
-  return plan.prefixFor(bound->second, prefix) + name.substr(colon);
+  if (bound == scope.end()) return std::nullopt;
+  const std::string& chosen = plan.prefixFor(bound->second, prefix);
+  if (chosen == prefix) return std::nullopt;
+  std::string text = chosen;
+  text += name.substr(colon);
+  return text;
 }
 
-void renameTree(pugi::xml_node node, Scope scope, PrefixPlan& plan) {
-  scope = withDeclarations(std::move(scope), node);
-  const std::string name = renamed(node.name(), scope, plan);
-  if (name != node.name()) node.set_name(name.c_str());
+bool declaresNamespaces(const pugi::xml_node& node) {
+  for (auto attribute : node.attributes())
+    if (startsWith(attribute.name(), "xmlns:")) return true;
+  return false;
+}
+
+// Most elements declare nothing: they share their parent's scope instead of copying it.
+void renameTree(pugi::xml_node node, const Scope& inherited, PrefixPlan& plan) {
+  std::optional<Scope> own;
+  if (declaresNamespaces(node)) own = withDeclarations(inherited, node);
+  const Scope& scope = own ? *own : inherited;
+  if (const auto name = renamed(node.name(), scope, plan)) node.set_name(name->c_str());
   for (auto attribute : node.attributes()) {
     std::string_view attributeName = attribute.name();
     if (startsWith(attributeName, "xmlns:")) {
       // A declaration below the description follows the renaming of its prefix.
       const std::string uri = attribute.value();
-      const std::string newName = "xmlns:" + plan.prefixFor(uri, std::string(attributeName.substr(6)));
+      const std::string newName = "xmlns:" + plan.prefixFor(uri, attributeName.substr(6));
       if (newName != attributeName) attribute.set_name(newName.c_str());
       continue;
     }
-    const std::string newName = renamed(attribute.name(), scope, plan);
-    if (newName != attributeName) attribute.set_name(newName.c_str());
+    if (const auto newName = renamed(attributeName, scope, plan)) attribute.set_name(newName->c_str());
   }
   for (auto child : node.children()) {
     if (child.type() == pugi::node_element) renameTree(child, scope, plan);
@@ -130,13 +142,12 @@ void mergeDescriptions(pugi::xml_document& document) {
     const Scope scope = withDeclarations(outer, description);
     for (auto attribute : description.attributes()) {
       std::string_view name = attribute.name();
-      if (startsWith(name, "xmlns:")) plan.prefixFor(attribute.value(), std::string(name.substr(6)));
+      if (startsWith(name, "xmlns:")) plan.prefixFor(attribute.value(), name.substr(6));
     }
     for (auto attribute : description.attributes()) {
       std::string_view name = attribute.name();
       if (startsWith(name, "xmlns:")) continue;
-      const std::string newName = renamed(attribute.name(), scope, plan);
-      if (newName != name) attribute.set_name(newName.c_str());
+      if (const auto newName = renamed(name, scope, plan)) attribute.set_name(newName->c_str());
     }
     for (auto child : description.children()) {
       if (child.type() == pugi::node_element) renameTree(child, scope, plan);

@@ -209,7 +209,41 @@ IPTC iptcFromXMP(const XMPFile& xmp) {
   return iptc;
 }
 
+namespace {
+
+// "2012-01-12T10:00:00" or with three digits of a fraction, the forms Lightroom writes: their fields
+// are read straight, as the formatter would read them, and the calendar makes the date.
+std::optional<md::DateFields> plainDateFields(std::string_view text) {
+  if (text.size() != 19 && text.size() != 23) return std::nullopt;
+  const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+             minute = digits(14, 2), second = digits(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  md::DateFields fields{*year, *month, *day, *hour, *minute, *second, std::nullopt};
+  if (text.size() == 23) {
+    if (text[19] != '.') return std::nullopt;
+    fields.millisecond = digits(20, 3);
+    if (!fields.millisecond) return std::nullopt;
+  }
+  return fields;
+}
+
+}  // namespace
+
 std::optional<MetaDate> parseMetadataDate(const std::string& text) {
+  if (const auto fields = plainDateFields(text)) {
+    const char* pattern = fields->millisecond ? "yyyy-MM-dd'T'HH:mm:ss.SSSS" : "yyyy-MM-dd'T'HH:mm:ss";
+    // A calendar that refuses the fields leaves the text to the formatter's patterns.
+    if (auto date = md::dateOfFields(*fields, pattern)) return date;
+  }
   // The formatter's numeric fields read whole numbers only: a text with a '.' can match only the
   // patterns with a fraction, and a failed parse costs as much as one that succeeds.
   const bool hasPoint = text.find('.') != std::string::npos;

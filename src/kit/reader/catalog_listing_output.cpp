@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -197,6 +198,15 @@ class JSONSink final : public ListingSink {
       text += *flag ? "true" : "false";
     } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
       text += std::to_string(*whole);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      // The library's own shortest form, as its dump writes a number, without making a value of it.
+      if (!std::isfinite(*real)) {
+        text += "null";
+        return;
+      }
+      std::array<char, 64> buffer{};
+      const char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), *real);
+      text.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     } else if (const auto* plain = std::get_if<std::string>(&value); plain && isPlain(*plain)) {
       appendPlain(text, *plain);
     } else if (const auto* list = std::get_if<std::vector<std::string>>(&value);

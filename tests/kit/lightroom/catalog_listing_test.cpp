@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_listing_sink.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
@@ -310,6 +312,22 @@ TEST_F(CatalogListingTest, ListingDifferencesNameEachChangedField) {
   const auto left = testing::unexpectedDifferences(differences, {{"versions", "rating", "a new rating"}});
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left.front().field, "keywords");
+}
+
+// A row's numbers are printed member by member as the JSON library prints them: a row that
+// repeats a name is printed through the library's own object, and the two must agree.
+TEST(ListingJSONSink, NumbersPrintAsTheLibraryPrintsThem) {
+  std::ostringstream out;
+  const auto sink = jsonListingSink(out, {});
+  for (const double number : {0.0, -0.0, 1.0, -1.0, 0.1, 100.0, 1e-5, 1.5e-7, 2.5e21, 1e300, -3.25e-300, 5e-324,
+                              1.7976931348623157e308, 0.30000000000000004, 123456789012345678.0, 1.0 / 3.0,
+                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    ListingRow plain;
+    plain.fields = {{"value", number, {}}, {"other", std::int64_t{3}, {}}};
+    ListingRow repeated = plain;
+    repeated.fields.push_back({"value", number, {}});
+    EXPECT_EQ(sink->rowText(plain), sink->rowText(repeated)) << number;
+  }
 }
 
 }  // namespace

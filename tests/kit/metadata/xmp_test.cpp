@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_text_detail.h"
@@ -494,6 +497,45 @@ TEST(XmpDates, LocalTextMatchesTheDateFormatter) {
               metadata_detail::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", MetaTimeZone{"Europe/Paris"}))
         << seconds;
   }
+}
+
+// The plain forms Lightroom writes are read without the formatter: they must give the formatter's
+// date (or its refusal) in a zone with daylight saving, in its gap and its overlap, and at the edges
+// of the calendar.
+TEST(XmpDates, PlainFormsReadAsTheFormatterReadsThem) {
+  const std::vector<std::string> texts{
+      "2012-01-12T10:00:00",     "2012-01-12T10:00:00.604", "2012-01-12T10:00:00.000", "1969-12-31T23:59:59.999",
+      "1900-02-28T00:00:00",     "2000-02-29T12:00:00",     "2001-02-29T12:00:00",     "2021-02-30T01:00:00.100",
+      "2021-03-14T02:30:00",     "2021-03-14T01:59:59.999", "2021-03-14T03:00:00",     "2021-11-07T01:30:00",
+      "2021-11-07T01:30:00.250", "2021-11-07T00:59:59",     "2021-13-01T00:00:00",     "2021-00-10T00:00:00",
+      "2021-06-00T00:00:00",     "2021-06-10T24:00:00",     "2021-06-10T23:60:00",     "2021-06-10T23:59:60",
+      "0001-01-01T00:00:00",     "0000-01-01T00:00:00",     "9999-12-31T23:59:59.999", "1582-10-10T00:00:00"};
+  // What the formatter's patterns give, tried in order as before the plain forms were read straight.
+  const auto formatted = [](const std::string& text) -> std::optional<MetaDate> {
+    const bool hasPoint = text.find('.') != std::string::npos;
+    for (const char* pattern : {"yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss.SSSS", "yyyy-MM-dd'T'HH:mm:ssZZZZZ",
+                                "yyyy-MM-dd'T'HH:mm:ss.SSSSZZZZZ"}) {
+      if (hasPoint && std::string_view(pattern).find('.') == std::string_view::npos) continue;
+      if (auto date = metadata_detail::parseDate(text, pattern, std::nullopt)) return date;
+    }
+    return std::nullopt;
+  };
+  const std::unique_ptr<icu::TimeZone> former(icu::TimeZone::createDefault());
+  for (const char* zone : {"America/New_York", "Europe/Lisbon", "Australia/Lord_Howe"}) {
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+    // A thread of its own: each thread keeps the formatters it made, in the zone of that moment.
+    std::thread([&] {
+      for (const auto& text : texts) {
+        const auto expected = formatted(text);
+        const auto read = parseMetadataDate(text);
+        ASSERT_EQ(read.has_value(), expected.has_value()) << zone << " " << text;
+        if (read) {
+          EXPECT_EQ(read->time_since_epoch().count(), expected->time_since_epoch().count()) << zone << " " << text;
+        }
+      }
+    }).join();
+  }
+  icu::TimeZone::setDefault(*former);
 }
 
 }  // namespace
