@@ -127,9 +127,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> _fullSizePreviewPath;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> lastMetadataEditedDate;
+  // The layers' rows, read for the adjustments and let go once they are built.
   std::optional<captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
   std::optional<captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
-  std::optional<captureone_detail::ZVARIANT> variant;
   std::int64_t variantPK = 0;
   bool hasAdjustmentLayers = false;
   bool isAsShotWB = false;

@@ -174,7 +174,6 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         }
         auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, masterKey);
         version->variantPK = variant.Z_PK;
-        version->variant = variant;
         // Variants are numbered 127 apart: the first has the index 127.
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
         version->_hasRawMaster = master->_isTrulyRaw;
@@ -230,6 +229,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         if (const auto failure = buildAdjustments(*version)) {
           addIssue(CatalogObjectType::version, version->_uuid, *failure);
         }
+        // The layers' rows (a few kilobytes each) only serve the adjustments just built; kept, they
+        // stayed with every version for the whole run.
+        version->variantCombinedLayer.reset();
+        version->variantDefaultLayer.reset();
         if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
         byId[version->_uuid] = version;
         byMaster[masterKey].push_back(version);

@@ -101,7 +101,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::vector<std::shared_ptr<CoordinatorTask>>& postFileTasks() const { return postFileTasks_; }
 
   /// Runs the task lists of a database writer in five phases. Throws CatalogCreatorError when the destination
-  /// databases cannot be opened, and the error of closing them.
+  /// databases cannot be opened, and the error of closing them. Both runners take the lists (they are
+  /// empty afterwards) and let each task go once its phase ran it.
   void runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
                    const std::function<void(const CatalogCreationState&)>& stateObservable,
                    CatalogCreatorResult& creatorResult);

@@ -9,6 +9,7 @@
 #include <semaphore>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "core/db/database.h"
 #include "core/db/database_error.h"
@@ -190,13 +191,14 @@ class PreTaskRun {
   static constexpr int64_t kLookahead = 2048;
 
   PreTaskRun(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
-             std::atomic<int64_t>& counter, const PhaseTexts& texts = kPreTexts)
+             std::atomic<int64_t>& counter, std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks,
+             const PhaseTexts& texts = kPreTexts)
       : coordinator_(coordinator),
         context_(context),
         recorder_(recorder),
         counter_(counter),
         texts_(texts),
-        tasks_(coordinator.concurrentPreTasks()),
+        tasks_(std::move(tasks)),
         pool_("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS),
         semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
 
@@ -266,8 +268,10 @@ class PreTaskRun {
 
   bool dispatch(const std::function<void(int64_t)>& publish) {
     int64_t dispatched = 0;
-    for (const auto& pointer : tasks_) {
+    for (auto& slot : tasks_) {
       if (coordinator_.isCancelled()) return false;
+      // Let go here once run: what a task prepared stays only as long as the task that awaits it.
+      const auto pointer = std::move(slot);
       auto* task = pointer.get();
       if (!task) continue;
       {
@@ -283,8 +287,8 @@ class PreTaskRun {
         continue;
       }
       try {
-        pool_.async(group_, [this, task] {
-          runClaimedPreTask(*task, coordinator_, context_, recorder_, counter_, texts_);
+        pool_.async(group_, [this, pointer] {
+          runClaimedPreTask(*pointer, coordinator_, context_, recorder_, counter_, texts_);
           semaphore_.release();
         });
       } catch (...) {
@@ -301,7 +305,8 @@ class PreTaskRun {
   Recorder& recorder_;
   std::atomic<int64_t>& counter_;
   const PhaseTexts& texts_;
-  const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks_;
+  // Only the dispatching thread touches it.
+  std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks_;
   platform::ThreadPool pool_;
   std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore_;
   platform::TaskGroup group_;
@@ -315,8 +320,9 @@ class PreTaskRun {
 // Runs the concurrent pre-tasks before anything else (the file-based creators' order). Returns
 // false when the run was cancelled.
 bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
-                 std::atomic<int64_t>& counter, const std::function<void(int64_t)>& publish) {
-  PreTaskRun run(coordinator, context, recorder, counter, kFilePreTexts);
+                 std::atomic<int64_t>& counter, std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks,
+                 const std::function<void(int64_t)>& publish) {
+  PreTaskRun run(coordinator, context, recorder, counter, std::move(tasks), kFilePreTexts);
   return run.runAll(publish);
 }
 
@@ -396,8 +402,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // Pre-tasks: all of them first, or beside the core tasks when each is awaited by one.
   logInfo("Coordinator - Running all Concurrent Pre Tasks (" + std::to_string(concurrentPreTasks_.size()) + ")",
           __LINE__);
-  PreTaskRun preTasks(*this, context, recorder, counter);
+  // The runner takes each list from the coordinator as its phase starts and lets every task go once
+  // it ran: what a task holds for its rows is not kept to the end of the run.
   const bool preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
+  PreTaskRun preTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}));
   if (preTasksBesideCore) {
     preTasks.start();
   } else if (!preTasks.runAll([&](int64_t done) {
@@ -416,14 +424,23 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
   // are counted only once their write is committed; if that commit fails, every task of the group is
   // an issue. Runnable tasks run between groups, outside any transaction, as before.
-  const auto coreList = coreTasks_;
+  auto coreList = std::exchange(coreTasks_, {});
   logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
   const auto publishCore = [&] {
     publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
   };
   // Runs the database tasks from list[next] up to the next runnable task or list[end].
-  const auto runDatabaseGroup = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next,
-                                    size_t end) {
+  const auto runDatabaseGroup = [&](std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next, size_t end) {
+    const size_t first = next;
+    // However the group ends, its tasks are done with.
+    struct Release {
+      std::vector<std::shared_ptr<CoordinatorTask>>& list;
+      size_t first;
+      const size_t& next;
+      ~Release() {
+        for (size_t i = first; i < next && i < list.size(); ++i) list[i].reset();
+      }
+    } release{list, first, next};
     std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
     std::vector<CoordinatorTask*> written;
     const auto body = [&](core::db::Database& db, core::db::Database* secondary,
@@ -512,6 +529,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     } catch (...) {
       recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
     }
+    coreList[next].reset();
     stopIfFull();
     counter.fetch_add(1);
     ++next;
@@ -525,10 +543,14 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // Post and post-file tasks: one write per chunk, a savepoint per task, so a failed task leaves nothing behind.
   // When an error makes SQLite end the chunk's transaction, the tasks already written in it are lost
   // and become issues, and the rest of the chunk runs in a new write: nothing runs outside a transaction.
-  const auto runChunks = [&](const std::vector<std::shared_ptr<CoordinatorTask>>& list, const PhaseTexts& texts,
+  const auto runChunks = [&](std::vector<std::shared_ptr<CoordinatorTask>> list, const PhaseTexts& texts,
                              const std::function<void()>& publishNext, const char* sequenceLog,
                              const char* sequenceName) {
-    for (const auto& chunk : core::chunked(list, TASK_CHUNK_SIZE)) {
+    for (size_t start = 0; start < list.size(); start += TASK_CHUNK_SIZE) {
+      // Taken out of the list: a chunk's tasks go once it is written.
+      const auto end = list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), start + TASK_CHUNK_SIZE));
+      const std::vector<std::shared_ptr<CoordinatorTask>> chunk(
+          std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(start)), std::make_move_iterator(end));
       size_t next = 0;
       while (next < chunk.size()) {
         if (isCancelled()) return;
@@ -578,12 +600,12 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     }
   };
 
-  const auto postList = postTasks_;
+  auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
   const int64_t coreCount = static_cast<int64_t>(coreList.size());
   counter.store(0);
   runChunks(
-      postList, kPostTexts,
+      std::move(postList), kPostTexts,
       [&] { publish(POST_TASKS_MESSAGE, databaseStep.overallProgress(fraction(coreCount + counter.load(), total))); },
       "Unexpected error in Post-DB Task sequence: ", "Post-DB Task sequence");
   if (isCancelled()) {
@@ -594,7 +616,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // File tasks outside any transaction, in order; those that touch files of their own only run
   // beside each other on a few workers (thumbnails and property lists are decoded and written in
   // parallel), every other one alone.
-  const auto fileList = fileTasks_;
+  auto fileList = std::exchange(fileTasks_, {});
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
   {
@@ -613,9 +635,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
     for (size_t i = 0; i < fileList.size(); ++i) {
       if (isCancelled()) break;
-      const auto& task = fileList[i];
+      const auto task = std::move(fileList[i]);
       publish(
-          fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileTasks_.size())}),
+          fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileList.size())}),
           fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
       if (!task->runsBesideOthers()) {
         fileGroup.wait();
@@ -645,11 +667,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     return;
   }
 
-  const auto postFileList = postFileTasks_;
+  auto postFileList = std::exchange(postFileTasks_, {});
   logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
   counter.store(static_cast<int64_t>(fileList.size()));
   runChunks(
-      postFileList, kPostFileTexts,
+      std::move(postFileList), kPostFileTexts,
       [&] {
         publish(fillFormat(POST_TASKS_MESSAGE,
                            {static_cast<long long>(counter.load() + 1), static_cast<long long>(fileTotal)}),
@@ -690,33 +712,36 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
     }
   };
 
+  // As for a database writer: each list is taken as its phase starts, each task let go once it ran.
   const std::string warmingUp = localized("FileExport.WarmingUp");
-  if (!runPreTasks(*this, context, recorder, counter,
-                   [&](int64_t done) { publish(warmingUp, 0.4 + 0.1 * fraction(done, total)); })) {
+  int64_t done = static_cast<int64_t>(concurrentPreTasks_.size());
+  if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}),
+                   [&](int64_t finished) { publish(warmingUp, 0.4 + 0.1 * fraction(finished, total)); })) {
     return;
   }
-  int64_t done = static_cast<int64_t>(concurrentPreTasks_.size());
 
-  const auto coreList = coreTasks_;
+  auto coreList = std::exchange(coreTasks_, {});
   logInfo("Coordinator - Running all Core Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
   const std::string writing = localized("FileExport.Writing");
   for (size_t i = 0; i < coreList.size(); ++i) {
     if (isCancelled()) return;
     publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
     runLogged(*coreList[i], "Error in run for task ");
+    coreList[i].reset();
   }
   done += static_cast<int64_t>(coreList.size());
 
-  const auto postList = postTasks_;
+  auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all  Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
   const std::string wrappingUp = localized("FileExport.WrappingUp");
   for (size_t i = 0; i < postList.size(); ++i) {
     if (isCancelled()) return;
     publish(wrappingUp, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
     runLogged(*postList[i], "Error in run for post task ");
+    postList[i].reset();
   }
 
-  const auto fileList = fileTasks_;
+  auto fileList = std::exchange(fileTasks_, {});
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const std::string copying = localized("FileExport.CopyingFiles");
   for (size_t i = 0; i < fileList.size(); ++i) {
@@ -724,15 +749,17 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
     publish(fillFormat(copying, {static_cast<long long>(i + 1), static_cast<long long>(fileList.size())}),
             0.5 + 0.5 * fraction(static_cast<int64_t>(i), static_cast<int64_t>(fileList.size())));
     runLogged(*fileList[i], "Error in run for file task ");
+    fileList[i].reset();
   }
 
-  const auto postFileList = postFileTasks_;
+  auto postFileList = std::exchange(postFileTasks_, {});
   logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
-  for (const auto& task : postFileList) {
+  for (auto& task : postFileList) {
     if (isCancelled()) return;
     // The file phase ended near 1; the wrapping-up tasks stay there rather than fall back.
     publish(wrappingUp, 1.0);
     runLogged(*task, "Error in run for postfile task ");
+    task.reset();
   }
 }
 

@@ -640,6 +640,35 @@ std::string LightroomSmartAlbumDefinition::description() const {
 
 // ---- Master file properties ----
 
+namespace {
+
+// Of the file's properties a master keeps what is read of them later: its size, orientation and
+// colour profile, and the camera's white balance its versions take. The whole tree (every EXIF,
+// TIFF and maker entry) stayed with each master for the whole run.
+core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
+  namespace key = core::image_property;
+  using Dictionary = core::PropertyValue::Dictionary;
+  const auto copy = [](const Dictionary& from, Dictionary& to, std::string_view name) {
+    if (const auto found = from.find(std::string(name)); found != from.end()) to.emplace(found->first, found->second);
+  };
+  const auto copyPart = [&](std::string_view part, std::initializer_list<std::string_view> names, Dictionary& to) {
+    const auto* inner = core::property_read::dictionary(whole.rawValue, part);
+    if (!inner) return;
+    Dictionary kept;
+    for (const auto name : names) copy(*inner, kept, name);
+    to.emplace(std::string(part), core::PropertyValue(std::move(kept)));
+  };
+  Dictionary kept;
+  for (const auto name : {key::pixelWidth, key::pixelHeight, key::orientation, key::profileName})
+    copy(whole.rawValue, kept, name);
+  copyPart(key::tiffDictionary, {key::tiffOrientation}, kept);
+  copyPart(key::iptcDictionary, {key::iptcImageOrientation}, kept);
+  copyPart(key::exifDictionary, {key::exifWhiteBalance, key::exifLightSource}, kept);
+  return core::ImageProperties(std::move(kept));
+}
+
+}  // namespace
+
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
   if (!_masterIOProperties) return std::nullopt;
   return _masterIOProperties->profileName();
@@ -673,7 +702,9 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
     const auto source = !alreadyRead ? core::ImageSource::fromURL(*_masterPath)
                         : fileBytes  ? core::ImageSource::fromData(std::move(*fileBytes))
                                      : std::nullopt;
-    if (source) _masterIOProperties = source->properties(0);
+    if (source) {
+      if (const auto whole = source->properties(0)) _masterIOProperties = retainedProperties(*whole);
+    }
   }
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
     if (!_masterIOProperties) return std::nullopt;

@@ -239,7 +239,30 @@ TEST(LightroomMasterFiles, OneReadingGivesWhatThePathGives) {
     EXPECT_EQ(master->fileSize(), fs::file_size(path)) << uuid;
     const auto source = core::ImageSource::fromURL(path);
     ASSERT_TRUE(source && master->masterIOProperties()) << uuid;
-    EXPECT_EQ(master->masterIOProperties()->rawValue, source->properties(0)->rawValue) << uuid;
+    // The master keeps part of the tree (what is read of it later), each entry as the path gives it.
+    const auto kept = *master->masterIOProperties();
+    const auto whole = *source->properties(0);
+    for (const auto& [key, value] : kept.rawValue) {
+      const auto found = whole.rawValue.find(key);
+      ASSERT_NE(found, whole.rawValue.end()) << uuid << " " << key;
+      const auto* inner = value.dictionaryValue();
+      if (!inner) {
+        EXPECT_EQ(value, found->second) << uuid << " " << key;
+        continue;
+      }
+      ASSERT_TRUE(found->second.dictionaryValue()) << uuid << " " << key;
+      for (const auto& [innerKey, innerValue] : *inner)
+        EXPECT_EQ(innerValue, found->second.dictionaryValue()->at(innerKey)) << uuid << " " << key << innerKey;
+    }
+    EXPECT_EQ(kept.imageSize(), whole.imageSize()) << uuid;
+    EXPECT_EQ(kept.orientation(), whole.orientation()) << uuid;
+    EXPECT_EQ(kept.profileName(), whole.profileName()) << uuid;
+    const auto exif = whole.exif();
+    EXPECT_EQ(kept.exif().has_value(), exif.has_value()) << uuid;
+    if (exif && kept.exif()) {
+      EXPECT_EQ(kept.exif()->whiteBalance(), exif->whiteBalance()) << uuid;
+      EXPECT_EQ(kept.exif()->lightSource(), exif->lightSource()) << uuid;
+    }
     const auto byPath = CCT::fromRawFile(path);
     ASSERT_EQ(master->cct() != nullptr, raw) << uuid;
     if (!raw) continue;
