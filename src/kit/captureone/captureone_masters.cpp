@@ -330,16 +330,18 @@ std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
 }
 
 std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
-  std::vector<std::string> candidates(masterLocalRoots_.begin(), masterLocalRoots_.end());
-  candidates.insert(candidates.end(), metadataHelper_.rootFolders().begin(), metadataHelper_.rootFolders().end());
-  std::optional<std::string> best;
-  for (const auto& root : candidates) {
+  // Asked once or twice for every master: the roots are compared where they are, not copied.
+  const std::string* best = nullptr;
+  const auto consider = [&](const std::string& root) {
+    if (root.empty() || (best && root.size() <= best->size())) return;
     // A root contains a path at a folder boundary only: /A/Photos is no root of /A/Photos2.
-    const auto prefix = root.back() == '/' ? root : root + "/";
-    if ((forMasterPath == root || forMasterPath.rfind(prefix, 0) == 0) && (!best || root.size() > best->size())) {
-      best = root;
-    }
-  }
+    const bool inside = forMasterPath == root ||
+                        (forMasterPath.size() > root.size() && forMasterPath.compare(0, root.size(), root) == 0 &&
+                         (root.back() == '/' || forMasterPath[root.size()] == '/'));
+    if (inside) best = &root;
+  };
+  for (const auto& root : masterLocalRoots_) consider(root);
+  for (const auto& root : metadataHelper_.rootFolders()) consider(root);
   if (best) return MasterRootFolder{*best};
   TREMOLINE_KIT_LOG(LogLevel::error, "Failed to resolve the master root folder for " + forMasterPath);
   return std::nullopt;

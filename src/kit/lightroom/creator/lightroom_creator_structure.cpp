@@ -45,6 +45,17 @@ std::optional<MasterRootFolder> rootFolderOf(ConversionCoordinator& coordinator,
   return isVideo ? coordinator.videoRootFolder(path) : coordinator.masterRootFolder(path);
 }
 
+// The folder of `path` below `root`, with a trailing slash ("" for the root itself), when the path
+// lies inside the root.
+std::optional<std::string> relativeFolder(const std::string& path, const MasterRootFolder& root) {
+  const std::string rootWithSlash = withSlash(root.path);
+  if (path.rfind(rootWithSlash, 0) != 0) return std::nullopt;
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string rest = folder.size() > rootWithSlash.size() ? folder.substr(rootWithSlash.size()) : std::string();
+  return withSlash(rest);
+}
+
 bool isOnVolume(const std::string& path, const CatalogVolume& volume) {
   const auto own = CatalogVolume::fromURL(path, false);
   if (!own) return false;
@@ -99,12 +110,7 @@ std::optional<std::string> LightroomCatalogCreator::_extractRelativePathFrom(
     }
     return std::nullopt;
   }
-  const std::string rootWithSlash = withSlash(root->path);
-  if (masterPath->rfind(rootWithSlash, 0) != 0) return std::nullopt;
-  const auto slash = masterPath->rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : masterPath->substr(0, slash);
-  const std::string rest = folder.size() > rootWithSlash.size() ? folder.substr(rootWithSlash.size()) : std::string();
-  return withSlash(rest);
+  return relativeFolder(*masterPath, *root);
 }
 
 std::optional<GenericEntity> LightroomCatalogCreator::_getLibraryFolderEntityFrom(
@@ -123,7 +129,9 @@ std::optional<GenericEntity> LightroomCatalogCreator::_getLibraryFolderEntityFro
                                                                   isOnVolume(root->path, catalogVolume)),
                         CoordinatorTaskType::coreTask);
   }
-  const auto relative = _extractRelativePathFrom(masterPath, coordinator, isVideo);
+  // The root found above, not looked up again: a reader finds it by comparing the path with each
+  // of its roots, once for every master of the run.
+  const auto relative = relativeFolder(*masterPath, *root);
   if (!relative) return std::nullopt;
   auto [folder, folderMade] =
       _entity(*relative + "&&" + std::to_string(rootEntity->id_local), "LibraryFolderForRefFiles");
