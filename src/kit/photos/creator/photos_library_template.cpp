@@ -207,8 +207,9 @@ void PhotosOutputStore::insert(core::db::Database& db, const std::string& table,
                                const std::vector<std::pair<std::string, core::db::DatabaseValue>>& values) const {
   const auto found = columns.find(table);
   if (found == columns.end()) throw std::runtime_error("The Photos library has no table " + table);
+  // A cheap key (the table's name and the names' lengths); the names themselves are compared.
   std::size_t shape = std::hash<std::string_view>{}(table);
-  for (const auto& entry : values) shape = shape * 1'000'003u ^ std::hash<std::string_view>{}(entry.first);
+  for (const auto& entry : values) shape = shape * 31u + entry.first.size();
   const auto sameShape = [&](const InsertPlans::Plan& plan) {
     if (plan.table != table || plan.names.size() != values.size()) return false;
     for (std::size_t i = 0; i < values.size(); ++i)
