@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/db/database.h"
 #include "kit/photos/photos_entities.h"
@@ -153,6 +158,7 @@ void PhotosLibraryTemplate::copyPackage(const fs::path& from, const fs::path& bu
 
 PhotosOutputStore PhotosOutputStore::read(core::db::Database& db) {
   PhotosOutputStore store;
+  store.insertPlans = std::make_shared<InsertPlans>();
   std::vector<std::string> tables;
   db.forEachRow("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                 [&](const core::db::Row& row) { tables.push_back(row.get<std::string>(0).value_or("")); });
@@ -184,20 +190,69 @@ std::int64_t PhotosOutputStore::entity(NewApplePhotosEntity kind) const {
   return found->second;
 }
 
+struct PhotosOutputStore::InsertPlans {
+  struct Plan {
+    std::string table;
+    std::vector<std::string> names;
+    // Which of the named columns the table has, in the order given.
+    std::vector<bool> kept;
+    std::string sql;
+  };
+  std::mutex mutex;
+  // Plans live as long as the store and never move.
+  std::unordered_map<std::size_t, std::vector<std::unique_ptr<const Plan>>> byShape;
+};
+
 void PhotosOutputStore::insert(core::db::Database& db, const std::string& table,
                                const std::vector<std::pair<std::string, core::db::DatabaseValue>>& values) const {
   const auto found = columns.find(table);
   if (found == columns.end()) throw std::runtime_error("The Photos library has no table " + table);
-  std::string names;
-  std::string marks;
-  core::db::StatementArguments arguments;
-  for (const auto& [column, value] : values) {
-    if (!found->second.count(column)) continue;
-    names += (names.empty() ? "" : ", ") + column;
-    marks += marks.empty() ? "?" : ", ?";
-    arguments.append(value);
+  // A cheap key (the table's name and the names' lengths); the names themselves are compared.
+  std::size_t shape = std::hash<std::string_view>{}(table);
+  for (const auto& entry : values) shape = shape * 31u + entry.first.size();
+  const auto sameShape = [&](const InsertPlans::Plan& plan) {
+    if (plan.table != table || plan.names.size() != values.size()) return false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (plan.names[i] != values[i].first) return false;
+    return true;
+  };
+  const auto makePlan = [&] {
+    InsertPlans::Plan made;
+    made.table = table;
+    std::string names;
+    std::string marks;
+    for (const auto& [column, value] : values) {
+      made.names.push_back(column);
+      const bool kept = found->second.count(column) > 0;
+      made.kept.push_back(kept);
+      if (!kept) continue;
+      names += (names.empty() ? "" : ", ") + column;
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    made.sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    return made;
+  };
+  InsertPlans::Plan unshared;
+  const InsertPlans::Plan* plan = &unshared;
+  if (insertPlans) {
+    std::lock_guard lock(insertPlans->mutex);
+    auto& candidates = insertPlans->byShape[shape];
+    const auto same = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](const auto& candidate) { return sameShape(*candidate); });
+    if (same == candidates.end()) {
+      candidates.push_back(std::make_unique<const InsertPlans::Plan>(makePlan()));
+      plan = candidates.back().get();
+    } else {
+      plan = same->get();
+    }
+  } else {
+    unshared = makePlan();
   }
-  db.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", arguments);
+  core::db::Statement statement = db.cachedStatement(plan->sql);
+  int index = 1;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (plan->kept[i]) statement.bind(index++, values[i].second);
+  statement.execute();
 }
 
 std::map<std::string, std::int64_t> PhotosOutputStore::lastLocalIds(core::db::Database& db) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +56,11 @@ struct PhotosOutputStore {
   /// The greatest Z_PK of each entity's table, under the table's name; empty and missing tables are
   /// left out.
   static std::map<std::string, std::int64_t> lastLocalIds(core::db::Database& db);
+
+  /// The statement texts `insert` made, by table and named columns: each row of the same shape
+  /// takes its text from here instead of building it again. Shared by copies of the store.
+  struct InsertPlans;
+  std::shared_ptr<InsertPlans> insertPlans;
 };
 
 /// The entity names every conversion writes to; a library without one of them cannot be written.

@@ -754,11 +754,15 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     if (bookmark) {
       std::string relative = destination;
       if (volume) {
+        // The volume was found for this very path: its own display path is the one a second
+        // look-up would give.
+        const std::string shown =
+            destination.empty() || destination.front() != '/' ? destination : volume->displayPath();
         if (volume->volumeURL() == "/") {
-          relative = volume->displayPath(destination);
+          relative = shown;
           while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
         } else {
-          relative = volume->displayPath(destination);
+          relative = shown;
           const std::string prefix = "/Volumes/" + volume->name();
           for (auto at = relative.find(prefix); at != std::string::npos; at = relative.find(prefix))
             relative.erase(at, prefix.size());

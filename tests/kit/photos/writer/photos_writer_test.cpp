@@ -240,6 +240,36 @@ TEST(PhotosLibraryTemplate, TriggersGoAndComeBackWithTheirOwnTexts) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'GenericAlbum'"), 45);
 }
 
+// Rows of one table whose column names differ but not in length share a key in the store's cache
+// of statement texts: each must still land in its own columns.
+TEST(PhotosLibraryTemplate, EachRowLandsInItsOwnColumnsWhateverShapesCameBefore) {
+  tests::TemporaryFolder folder;
+  const auto bundle = buildTemplate(folder.path());
+  core::db::Database db((bundle / "database" / "Photos.sqlite").string());
+  const auto store = PhotosOutputStore::read(db);
+  registerCoreDataTriggerFunctions(db);
+  using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+  const auto row = [](std::int64_t key, const char* column, std::int64_t value) {
+    return Values{{"Z_PK", key}, {"Z_ENT", 3}, {"Z_OPT", 1}, {column, value}};
+  };
+  store.insert(db, "ZASSET", row(1, "ZHIDDEN", 1));
+  store.insert(db, "ZASSET", row(2, "ZHEIGHT", 480));
+  store.insert(db, "ZASSET", row(3, "ZHIDDEN", 0));
+  // A column of another generation is left out, the others are written.
+  store.insert(db, "ZASSET", Values{{"Z_PK", 4}, {"ZNOTACOLUMN", 9}, {"Z_ENT", 3}, {"ZHEIGHT", 720}});
+  store.insert(db, "ZASSET", row(5, "ZHEIGHT", 1080));
+  std::vector<std::string> rows;
+  db.forEachRow("SELECT Z_PK, Z_ENT, ZHIDDEN, ZHEIGHT FROM ZASSET WHERE Z_PK <= 5 ORDER BY Z_PK", {},
+                [&](const core::db::Row& r) {
+                  std::string text;
+                  for (int i = 0; i < 4; ++i)
+                    text += (i ? " " : "") + (r.isNull(i) ? std::string("-") : std::to_string(*r.get<std::int64_t>(i)));
+                  rows.push_back(text);
+                });
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 3 1 -", "2 3 - 480", "3 3 0 -", "4 3 - 720", "5 3 - 1080"}));
+  EXPECT_THROW(store.insert(db, "ZNOTATABLE", row(6, "ZHIDDEN", 1)), std::runtime_error);
+}
+
 NewApplePhotosCatalogCreatorOptions intoPhotos(const fs::path& out) {
   NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
   options._ignoreVideos = false;
