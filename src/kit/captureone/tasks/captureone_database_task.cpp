@@ -882,8 +882,9 @@ constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
 constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
 constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
 
+// The rows outlive their statements' runs and bindings: their texts are not copied.
 void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) statement.bindInPlace(static_cast<int>(i + 1), values[i]);
 }
 
 // The inserts of a variant's metadata rows and layers, held for the variant: each layer's
