@@ -59,6 +59,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
     std::vector<std::string> ofImage;
   };
   std::optional<UnarrivedRemovalSchema> unarrivedRemovalSchema;
+  /// How many variants each image (by its key) was given, for numbering the next: kept apart from
+  /// the generator's counters, where one entry per image slowed every other key.
+  std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
 
   /// The models of the pair (source kind, Capture One), made on first use, once, under a lock;
   /// every later call gives the same objects.

@@ -1318,7 +1318,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // Variants of an image are numbered 127 apart, the first 127.
-  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  const std::int64_t n = ++run.context.variantsOfImage[image->id_local];
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
@@ -1394,7 +1394,7 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     }
     layers[kind] = layerPK;
   }
-  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  const std::int64_t n = ++run.context.variantsOfImage[image->id_local];
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
