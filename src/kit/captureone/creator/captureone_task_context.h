@@ -77,6 +77,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
 
   /// Notes that a version's develop settings asked these members without a model. Thread-safe.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
+  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same for the style made from a preset, by the preset's name.

@@ -1258,7 +1258,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
-  run.context.recordModelShortfall(uuid, rows.modelsMissing);
+  run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
