@@ -153,7 +153,11 @@ Statement& Statement::bindEvery(const StatementArguments& arguments, void (*life
                         sql(), connection_->fileName());
   }
   int index = 1;
-  for (const DatabaseValue& value : arguments.values()) bindValue(index++, value, lifetime);
+  // Every parameter is NULL once cleared: only the others are bound.
+  for (const DatabaseValue& value : arguments.values()) {
+    if (value.type() != DatabaseValue::Type::null) bindValue(index, value, lifetime);
+    ++index;
+  }
   return *this;
 }
 
