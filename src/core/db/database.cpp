@@ -338,7 +338,8 @@ void Database::execute(std::string_view sql) {
 
 void Database::execute(std::string_view sql, const StatementArguments& arguments) {
   Statement statement = cachedStatement(sql);
-  statement.bind(arguments);
+  // The arguments outlive the statement, which is released before this returns.
+  statement.bindInPlace(arguments);
   statement.execute();
 }
 

@@ -77,7 +77,13 @@ int Statement::parameterCount() const { return handle_ ? sqlite3_bind_parameter_
 
 bool Statement::isReadOnly() const { return handle_ && sqlite3_stmt_readonly(handle_) != 0; }
 
-Statement& Statement::bind(int index, const DatabaseValue& value) {
+Statement& Statement::bind(int index, const DatabaseValue& value) { return bindValue(index, value, SQLITE_TRANSIENT); }
+
+Statement& Statement::bindInPlace(int index, const DatabaseValue& value) {
+  return bindValue(index, value, SQLITE_STATIC);
+}
+
+Statement& Statement::bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*)) {
   requireUsable();
   if (needsReset_) reset();
   if (index < 1 || index > parameterCount()) {
@@ -99,14 +105,14 @@ Statement& Statement::bind(int index, const DatabaseValue& value) {
       break;
     case DatabaseValue::Type::text: {
       const std::string& text = *value.text();
-      code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
       break;
     }
     case DatabaseValue::Type::blob: {
       const Blob& bytes = *value.blob();
       // An empty blob is still a blob, not NULL: zeroblob(0) keeps the type.
       code = bytes.empty() ? sqlite3_bind_zeroblob(handle_, index, 0)
-                           : sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+                           : sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), lifetime);
       break;
     }
   }
@@ -132,7 +138,11 @@ Statement& Statement::bind(std::string_view name, const DatabaseValue& value) {
   return bind(index, value);
 }
 
-Statement& Statement::bind(const StatementArguments& arguments) {
+Statement& Statement::bind(const StatementArguments& arguments) { return bindEvery(arguments, SQLITE_TRANSIENT); }
+
+Statement& Statement::bindInPlace(const StatementArguments& arguments) { return bindEvery(arguments, SQLITE_STATIC); }
+
+Statement& Statement::bindEvery(const StatementArguments& arguments, void (*lifetime)(void*)) {
   requireUsable();
   reset();
   clearBindings();
@@ -143,7 +153,11 @@ Statement& Statement::bind(const StatementArguments& arguments) {
                         sql(), connection_->fileName());
   }
   int index = 1;
-  for (const DatabaseValue& value : arguments.values()) bind(index++, value);
+  // Every parameter is NULL once cleared: only the others are bound.
+  for (const DatabaseValue& value : arguments.values()) {
+    if (value.type() != DatabaseValue::Type::null) bindValue(index, value, lifetime);
+    ++index;
+  }
   return *this;
 }
 

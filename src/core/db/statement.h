@@ -41,10 +41,16 @@ class Statement {
 
   /// Binds one value; `index` counts from 1 as in SQL.
   Statement& bind(int index, const DatabaseValue& value);
+  /// Binds one value without copying its text or bytes: `value` must stay unchanged until the
+  /// statement has run and its binding is replaced, cleared or the statement goes away.
+  Statement& bindInPlace(int index, const DatabaseValue& value);
   /// Binds one named parameter (":id", "@id", "$id"; "id" matches any of them).
   Statement& bind(std::string_view name, const DatabaseValue& value);
   /// Resets and binds every parameter; the count must match the statement's.
   Statement& bind(const StatementArguments& arguments);
+  /// The same without copying texts and bytes: `arguments` must outlive the statement's run and
+  /// its bindings (as in Database::execute, which releases the statement before it returns).
+  Statement& bindInPlace(const StatementArguments& arguments);
   /// Resets and binds the named parameters; each name must exist in the statement.
   Statement& bind(const NamedArguments& arguments);
   Statement& clearBindings();
@@ -81,6 +87,9 @@ class Statement {
   Statement(std::shared_ptr<detail::Connection> connection, sqlite3_stmt* handle, bool cached);
   void release() noexcept;
   void requireUsable() const;
+  // `lifetime` is SQLite's destructor argument: SQLITE_TRANSIENT copies, SQLITE_STATIC does not.
+  Statement& bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*));
+  Statement& bindEvery(const StatementArguments& arguments, void (*lifetime)(void*));
 
   std::shared_ptr<detail::Connection> connection_;
   sqlite3_stmt* handle_ = nullptr;

@@ -33,9 +33,17 @@ void ModelShortfallRecord::record(const std::string& item, const std::set<std::s
   items_[item].insert(members.begin(), members.end());
 }
 
+void ModelShortfallRecord::record(std::string item, std::set<std::string>&& members) {
+  if (members.empty()) return;
+  std::lock_guard lock(mutex_);
+  taken_.emplace_back(std::move(item), std::move(members));
+}
+
 std::map<std::string, std::set<std::string>> ModelShortfallRecord::byItem() const {
   std::lock_guard lock(mutex_);
-  return items_;
+  auto items = items_;
+  for (const auto& [item, members] : taken_) items[item].insert(members.begin(), members.end());
+  return items;
 }
 
 std::set<std::string> ModelUsage::missingMembers() const {

@@ -52,11 +52,15 @@ class ModelUsage {
 class ModelShortfallRecord {
  public:
   void record(const std::string& item, const std::set<std::string>& members);
+  /// The same, taking the members: kept as they come and merged when asked for, so a writing
+  /// thread that records one item per version sorts nothing.
+  void record(std::string item, std::set<std::string>&& members);
   std::map<std::string, std::set<std::string>> byItem() const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::set<std::string>> items_;
+  std::vector<std::pair<std::string, std::set<std::string>>> taken_;
 };
 
 /// What a conversion said of the settings that went without their model, one line per setting and

@@ -18,9 +18,18 @@
 namespace tremoline::core::db::detail {
 
 // Looks statements up by the SQL text as given, without making a string of it for every call.
+// A long text (an insert of a hundred columns) is hashed by its length and its two ends, not
+// every byte, twice per execution; texts alike there differ only in their bucket's comparison.
 struct SqlTextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  static constexpr std::size_t kEnd = 64;
+  std::size_t operator()(std::string_view text) const noexcept {
+    const std::hash<std::string_view> hash;
+    if (text.size() <= 2 * kEnd) return hash(text);
+    const std::size_t head = hash(text.substr(0, kEnd));
+    const std::size_t tail = hash(text.substr(text.size() - kEnd));
+    return head ^ (tail + 0x9e3779b97f4a7c15ULL + (head << 6) + (head >> 2)) ^ text.size();
+  }
 };
 
 struct Connection {

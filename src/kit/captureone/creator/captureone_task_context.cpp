@@ -67,6 +67,10 @@ void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid,
   shortfalls_.record(versionUuid, members);
 }
 
+void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members) {
+  shortfalls_.record(std::string(versionUuid), std::move(members));
+}
+
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
   return shortfalls_.byItem();
 }

@@ -59,6 +59,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
     std::vector<std::string> ofImage;
   };
   std::optional<UnarrivedRemovalSchema> unarrivedRemovalSchema;
+  /// How many variants each image (by its key) was given, for numbering the next: kept apart from
+  /// the generator's counters, where one entry per image slowed every other key.
+  std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
 
   /// The models of the pair (source kind, Capture One), made on first use, once, under a lock;
   /// every later call gives the same objects.
@@ -74,6 +77,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
 
   /// Notes that a version's develop settings asked these members without a model. Thread-safe.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
+  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same for the style made from a preset, by the preset's name.

@@ -882,8 +882,17 @@ constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
 constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
 constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
 
-void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
+// The rows outlive their statements' runs and bindings: their texts are not copied. `before` is
+// the row bound last (none for a statement fresh from the cache, whose parameters are all NULL):
+// a NULL needs binding only where it held a value.
+void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values,
+             const std::vector<core::db::DatabaseValue>* before = nullptr) {
+  using Type = core::db::DatabaseValue::Type;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i].type() == Type::null && (!before || i >= before->size() || (*before)[i].type() == Type::null))
+      continue;
+    statement.bindInPlace(static_cast<int>(i + 1), values[i]);
+  }
 }
 
 // The inserts of a variant's metadata rows and layers, held for the variant: each layer's
@@ -891,6 +900,8 @@ void bindAll(core::db::Statement& statement, const std::vector<core::db::Databas
 struct LayerInserts {
   core::db::Statement metadata;
   core::db::Statement layer;
+  // The layer row bound last, which stays until the variant is written.
+  const std::vector<core::db::DatabaseValue>* boundLayer = nullptr;
 
   LayerInserts(core::db::Database& db, std::vector<core::db::DatabaseValue>& metadataRow,
                const std::string& keywordsText)
@@ -909,7 +920,8 @@ struct LayerInserts {
     row[kLayerKey] = pk;
     row[kLayerMetadata] = metadataPK;
     row[kLayerVariant] = variantPK;
-    bindAll(layer, row);
+    bindAll(layer, row, boundLayer);
+    boundLayer = &row;
     layer.execute();
   }
 
@@ -1257,7 +1269,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
-  run.context.recordModelShortfall(uuid, rows.modelsMissing);
+  run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
@@ -1317,7 +1329,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // Variants of an image are numbered 127 apart, the first 127.
-  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  const std::int64_t n = ++run.context.variantsOfImage[image->id_local];
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
@@ -1393,7 +1405,7 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     }
     layers[kind] = layerPK;
   }
-  const std::int64_t n = run.generator.nextKey("VARIANT_COUNTER_ENTITY_" + std::to_string(image->id_local));
+  const std::int64_t n = ++run.context.variantsOfImage[image->id_local];
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
