@@ -928,12 +928,9 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
     if (!resolved || !std::holds_alternative<std::monostate>(resolved->value)) continue;
     const auto* name = row.field("name");
     const auto* text = name ? std::get_if<std::string>(&name->value) : nullptr;
-    // A folder tree reports the copy that failed, with the file's path.
-    if (intoPhotos) {
-      EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
-    }
     if (text) {
-      EXPECT_NE(log.find(*text), std::string::npos) << row.matchKey << " is left out unreported";
+      EXPECT_NE(log.find("Missing file\tFile on disk\t" + *text), std::string::npos)
+          << row.matchKey << " is left out unreported";
     }
     out.push_back({"masters", "", reason, row.matchKey});
     out.push_back({"versions", "", reason, row.matchKey + "|"});

@@ -103,6 +103,35 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   EXPECT_EQ(grouped->find(smart->text()), grouped->rfind(smart->text())) << "each loss is listed once";
 }
 
+// A master whose file is gone is reported by its photo as a missing file, as the catalog writers
+// report it, and nothing is written for it: no copy, no sidecar, no failed copy.
+TEST_F(LossReport, AFolderTreeReportsAMissingMasterAsAMissingFileNamingThePhoto) {
+  const auto gone = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  ASSERT_TRUE(fs::remove(gone));
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto& result = *outcome.result;
+  const auto missing =
+      result.issueObjects(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile());
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+  EXPECT_EQ(missing.front().displayName(), kTokyo);
+  EXPECT_EQ(missing.front().name, gone.string());
+  EXPECT_TRUE(result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+                  .empty());
+  const auto log = result.csvData().value_or("");
+  EXPECT_NE(log.find("Missing file\tFile on disk\t" + kTokyo + "\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No item to copy"), std::string::npos) << log;
+  EXPECT_LT(result.masterCount().actual, result.masterCount().expected) << "the run falls short, never complete";
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    EXPECT_EQ(entry.path().stem().string().find(fs::path(kTokyo).stem().string()), std::string::npos)
+        << entry.path() << " written for a missing master";
+}
+
 // Without sidecars a tree holds the files as they are: a face is lost unless the master's own file
 // names it in a region (as other applications write them), which the folder reader reads back.
 TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFacesItsFilesDoNotHold) {
