@@ -1240,7 +1240,8 @@ std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinato
     items.push_back(versionItem(*version, coordinator));
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset())
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid)));
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
   return items;
 }
 
@@ -1266,8 +1267,8 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
     // clock) shows the version's.
     const auto own = master ? master->captureDate() : std::nullopt;
     if (own && *own != *image)
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                lossItemName(*master, masterUuid) + ": its version's time"));
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
   }
   return items;
 }
@@ -1381,7 +1382,8 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       entry.items = loss.itemsOf(coordinator);
     } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video) entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid)));
+        if (video)
+          entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
     } else if (tests[index]) {
       const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
       for (std::size_t v = 0; v < versions.size(); ++v)

@@ -1236,9 +1236,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       // An offline or deleted file has nothing to copy: reported by its photo, as every writer does.
       if (std::error_code gone; !fs::exists(*masterPath, gone)) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                        CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                                                 lossItemName(*master, master->uuid())),
-                                                       *masterPath));
+                        CatalogObjectProxy::fileOnDisk(
+                            CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                      lossItemName(*master, master->uuid(), &coordinator)),
+                            *masterPath));
         TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip master at path " + *masterPath + " because it is offline");
         if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
         continue;
@@ -1353,11 +1354,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           continue;
         }
         if (std::error_code gone; !fs::exists(*videoPath, gone)) {
-          result.addIssue(
-              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-              CatalogObjectProxy::fileOnDisk(
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, video->uuid())),
-                  *videoPath));
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                          CatalogObjectProxy::fileOnDisk(
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                        lossItemName(*video, video->uuid(), &coordinator)),
+                              *videoPath));
           TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip video at path " + *videoPath + " because it is offline");
           continue;
         }
