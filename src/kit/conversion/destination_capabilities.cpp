@@ -1368,12 +1368,23 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
     if (tests[i]) tested.push_back(i);
   }
   const auto versions = tested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
+  // A catalog's capture time is also lost where the copied file holds none: that reads each file, so
+  // it is found in the same pass.
+  std::optional<std::size_t> fileTimes;
+  for (std::size_t t = 0; t < tested.size(); ++t) {
+    const auto& loss = capabilities.losses[tested[t]];
+    if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
+  }
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
+  std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
   inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
-    for (std::size_t v = from; v < to; ++v)
+    for (std::size_t v = from; v < to; ++v) {
       for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+      if (fileTimes && !holds[v * tested.size() + *fileTimes])
+        withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
+    }
   });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
     const auto& loss = capabilities.losses[index];
@@ -1389,9 +1400,9 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       for (std::size_t v = 0; v < versions.size(); ++v)
         if (holds[v * tested.size() + t])
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
-      if (!loss.concerns && loss.feature == Feature::catalogMetadata)
+      if (fileTimes == t)
         for (std::size_t v = 0; v < versions.size(); ++v)
-          if (!holds[v * tested.size() + t] && withoutFileCaptureTime(*versions[v], coordinator))
+          if (withoutFileTime[v])
             entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
       if (!loss.concerns && loss.feature == Feature::keywords)
         for (auto& keyword : keywordsNoItemCarries(coordinator)) entry.items.push_back(std::move(keyword));
