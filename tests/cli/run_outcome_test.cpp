@@ -301,11 +301,11 @@ TEST(RunLog, RepeatedLinesAreFoldedWithTheirNumber) {
   const auto log = tremoline::tests::readText(run.err.substr(at + 5, run.err.find('\n', at) - at - 5));
   // Thirty masters missing: ten of their lines, then one that says how many more there were.
   std::size_t missing = 0;
-  for (auto line = log.find("No item to copy at "); line != std::string::npos;
-       line = log.find("No item to copy at ", line + 1))
+  for (auto line = log.find("Skip master at path "); line != std::string::npos;
+       line = log.find("Skip master at path ", line + 1))
     ++missing;
   EXPECT_EQ(missing, 11u) << log;
-  EXPECT_NE(log.find("\u2026 and 20 more like it; the last: No item to copy at "), std::string::npos) << log;
+  EXPECT_NE(log.find("\u2026 and 20 more like it; the last: Skip master at path "), std::string::npos) << log;
 }
 
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {

@@ -1060,12 +1060,9 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
     if (!resolved || !std::holds_alternative<std::monostate>(resolved->value)) continue;
     const auto* name = row.field("name");
     const auto* text = name ? std::get_if<std::string>(&name->value) : nullptr;
-    // A folder tree reports the copy that failed, with the file's path.
-    if (intoPhotos) {
-      EXPECT_NE(log.find("Missing file"), std::string::npos) << row.matchKey << " is left out unreported";
-    }
     if (text) {
-      EXPECT_NE(log.find(*text), std::string::npos) << row.matchKey << " is left out unreported";
+      EXPECT_NE(log.find("Missing file\tFile on disk\t" + *text), std::string::npos)
+          << row.matchKey << " is left out unreported";
     }
     out.push_back({"masters", "", reason, row.matchKey});
     out.push_back({"versions", "", reason, row.matchKey + "|"});
@@ -1763,6 +1760,14 @@ std::vector<std::string> reportedItems(const testing::ContentDifference& differe
   return {key};
 }
 
+// A file whose name others of the run share, without the folders that tell it apart ("Photos from
+// 2020/IMG_0001.jpg"): the match keys name such files by one name and "#2".
+std::string withoutFolders(const std::string& object) {
+  const auto end = std::min(object.find(": "), object.find(" ("));
+  const auto slash = object.rfind('/', end == std::string::npos ? std::string::npos : end);
+  return slash == std::string::npos ? object : object.substr(slash + 1);
+}
+
 // Whether the log lists the item under the loss: as the catalog object, or its name followed by
 // what of it is lost ("IMG_1.jpg: cyan"); a stack is named by its photos. A copy that became a
 // photo of its own ("IMG_1 (Copy).jpg") is the copy the report names "IMG_1.jpg (Copy)".
@@ -1776,9 +1781,10 @@ bool logNames(const std::vector<LoggedIssue>& issues, const std::string& text, c
     names.push_back(item.substr(0, open) + item.substr(close + 1) + item.substr(open, close + 1 - open));
   return std::any_of(issues.begin(), issues.end(), [&](const LoggedIssue& issue) {
     if (issue.details != text) return false;
+    const auto object = withoutFolders(issue.object);
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
       if (withinTheName) return issue.object.find(name) != std::string::npos;
-      return issue.object == name || issue.object.rfind(name + ": ", 0) == 0;
+      return object == name || object.rfind(name + ": ", 0) == 0;
     });
   });
 }

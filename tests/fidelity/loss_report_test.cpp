@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/takeout/google_photo_catalog_helper.h"
 #include "platform/volumes/volume_service.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
@@ -30,6 +32,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -101,6 +104,59 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   ASSERT_NE(grouped, texts.end()) << ::testing::PrintToString(texts);
   EXPECT_NE(grouped->find(smart->text()), std::string::npos) << *grouped;
   EXPECT_EQ(grouped->find(smart->text()), grouped->rfind(smart->text())) << "each loss is listed once";
+}
+
+// A master whose file is gone is reported by its photo as a missing file, as the catalog writers
+// report it, and nothing is written for it: no copy, no sidecar, no failed copy.
+TEST_F(LossReport, AFolderTreeReportsAMissingMasterAsAMissingFileNamingThePhoto) {
+  const auto gone = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  ASSERT_TRUE(fs::remove(gone));
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto& result = *outcome.result;
+  const auto missing =
+      result.issueObjects(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile());
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+  EXPECT_EQ(missing.front().displayName(), kTokyo);
+  EXPECT_EQ(missing.front().name, gone.string());
+  EXPECT_TRUE(result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+                  .empty());
+  const auto log = result.csvData().value_or("");
+  EXPECT_NE(log.find("Missing file\tFile on disk\t" + kTokyo + "\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No item to copy"), std::string::npos) << log;
+  EXPECT_LT(result.masterCount().actual, result.masterCount().expected) << "the run falls short, never complete";
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    EXPECT_EQ(entry.path().stem().string().find(fs::path(kTokyo).stem().string()), std::string::npos)
+        << entry.path() << " written for a missing master";
+}
+
+// Two photos of one name from two folders are told apart by their folders; a unique name stays as it
+// is. The takeout's files hold no capture time of their own, so a tree without sidecars loses the
+// time of every dated photo.
+TEST_F(LossReport, PhotosOfOneNameAreNamedWithTheFoldersThatTellThemApart) {
+  tests::TemporaryFolder here;
+  tremoline::testing::writeTakeoutFixture(here.path() / "takeout");
+  const auto reader = GooglePhotoCatalogHelper::make((here.path() / "takeout").string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  FoldersCatalogCreatorOptions options("Tree", (here.path() / "out").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto names = reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata);
+  const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  EXPECT_TRUE(has("Photos from 2020/IMG_0001.jpg")) << ::testing::PrintToString(names);
+  EXPECT_TRUE(has("Photos from 2021/IMG_0001.jpg")) << ::testing::PrintToString(names);
+  EXPECT_FALSE(has("IMG_0001.jpg")) << ::testing::PrintToString(names);
+  EXPECT_TRUE(has("IMG_0002.jpg")) << ::testing::PrintToString(names);
+  EXPECT_TRUE(has(tremoline::testing::takeoutLongName)) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+      << "each photo is named once: " << ::testing::PrintToString(names);
 }
 
 // Without sidecars a tree holds the files as they are: a face is lost unless the master's own file

@@ -134,6 +134,12 @@ void ConversionCoordinator::registerObject(std::any object, const std::optional<
   uuids_[*uuid] = std::move(object);
 }
 
+const std::map<std::string, std::string>& ConversionCoordinator::namesakeNames(
+    const std::function<std::map<std::string, std::string>()>& make) const {
+  std::call_once(namesakeNamesOnce_, [&] { namesakeNames_ = make(); });
+  return namesakeNames_;
+}
+
 void ConversionCoordinator::registerMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid) {
   if (!master) return;
   const std::string key = uuid.value_or(master->uuid());

@@ -186,6 +186,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
   const std::map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return albumUuids_; }
   const std::map<std::string, MasterDefinitionPtr>& corruptedMasterUuids() const { return corruptedMasterUuids_; }
+  /// The report's names of the items whose names others of the run share, made once by `make` when
+  /// first asked (once the run's items are registered).
+  const std::map<std::string, std::string>& namesakeNames(
+      const std::function<std::map<std::string, std::string>()>& make) const;
 
   // ---- reader queries: each answers empty or absent when the reader lacks the capability ----
 
@@ -282,6 +286,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   // rather than once per written version.
   mutable std::mutex sourceNameMutex_;
   mutable std::optional<std::string> sourceCatalogName_;
+
+  mutable std::once_flag namesakeNamesOnce_;
+  mutable std::map<std::string, std::string> namesakeNames_;
 
   mutable std::mutex dateMutex_;
   std::optional<Clock::time_point> startPrepareDate_;

@@ -1194,7 +1194,8 @@ std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinato
     items.push_back(versionItem(*version, coordinator));
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset())
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid)));
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
   return items;
 }
 
@@ -1220,8 +1221,8 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
     // clock) shows the version's.
     const auto own = master ? master->captureDate() : std::nullopt;
     if (own && *own != *image)
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                lossItemName(*master, masterUuid) + ": its version's time"));
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
   }
   return items;
 }
@@ -1321,12 +1322,23 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
     if (tests[i]) tested.push_back(i);
   }
   const auto versions = tested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
+  // A catalog's capture time is also lost where the copied file holds none: that reads each file, so
+  // it is found in the same pass.
+  std::optional<std::size_t> fileTimes;
+  for (std::size_t t = 0; t < tested.size(); ++t) {
+    const auto& loss = capabilities.losses[tested[t]];
+    if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
+  }
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
+  std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
   inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
-    for (std::size_t v = from; v < to; ++v)
+    for (std::size_t v = from; v < to; ++v) {
       for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+      if (fileTimes && !holds[v * tested.size() + *fileTimes])
+        withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
+    }
   });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
     const auto& loss = capabilities.losses[index];
@@ -1335,15 +1347,16 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       entry.items = loss.itemsOf(coordinator);
     } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video) entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid)));
+        if (video)
+          entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
     } else if (tests[index]) {
       const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
       for (std::size_t v = 0; v < versions.size(); ++v)
         if (holds[v * tested.size() + t])
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
-      if (!loss.concerns && loss.feature == Feature::catalogMetadata)
+      if (fileTimes == t)
         for (std::size_t v = 0; v < versions.size(); ++v)
-          if (!holds[v * tested.size() + t] && withoutFileCaptureTime(*versions[v], coordinator))
+          if (withoutFileTime[v])
             entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
       // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
       if (!loss.concerns) {

@@ -1,6 +1,8 @@
 #include "kit/conversion/loss_item_names.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -30,32 +32,95 @@ bool withoutCaptureTime(const std::optional<std::string>& path) {
   return !file.exif || !file.exif->captureDate();
 }
 
-}  // namespace
-
-std::string lossItemName(const MasterDefinition& master, const std::string& uuid) {
+std::string plainName(const MasterDefinition& master, const std::string& uuid) {
   const auto name = importedName(master.originalFileName(), master.masterFileName());
   return name.empty() ? uuid : name;
 }
 
-std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid) {
+std::string plainName(const VideoMasterDefinition& video, const std::string& uuid) {
   auto name = importedName(video.originalFileName(), video.fileName());
   if (name.empty())
     if (const auto path = video.videoPath()) name = fs::path(*path).filename().string();
   return name.empty() ? uuid : name;
 }
 
+// The folders a file is in, the innermost first.
+std::vector<std::string> foldersOf(const std::optional<std::string>& path) {
+  std::vector<std::string> folders;
+  if (!path) return folders;
+  for (const auto& part : fs::path(*path).parent_path())
+    if (!part.empty() && part != "/") folders.push_back(part.string());
+  std::reverse(folders.begin(), folders.end());
+  return folders;
+}
+
+// Photos and videos of one name (two "IMG_0001.jpg" of a takeout's year folders) get as many of
+// their folders as tell them apart ("Photos from 2019/IMG_0001.jpg"), as the listing keys them by
+// their paths; a unique name stays as it is. By master uuid, "video:" before a video's.
+std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordinator) {
+  struct Item {
+    std::string key;
+    std::vector<std::string> folders;
+  };
+  std::map<std::string, std::vector<Item>> byName;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+    if (master) byName[plainName(*master, uuid)].push_back({uuid, foldersOf(master->masterPath())});
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video) byName[plainName(*video, uuid)].push_back({"video:" + uuid, foldersOf(video->videoPath())});
+  std::map<std::string, std::string> names;
+  for (const auto& [name, items] : byName) {
+    if (items.size() < 2) continue;
+    std::size_t deepest = 0;
+    for (const auto& item : items) deepest = std::max(deepest, item.folders.size());
+    const auto labelled = [&](const Item& item, std::size_t depth) {
+      std::string label;
+      for (std::size_t i = std::min(depth, item.folders.size()); i-- > 0;) label += item.folders[i] + "/";
+      return label + name;
+    };
+    std::size_t depth = 1;
+    for (; depth < deepest; ++depth) {
+      std::set<std::string> seen;
+      for (const auto& item : items) seen.insert(labelled(item, depth));
+      if (seen.size() == items.size()) break;
+    }
+    for (const auto& item : items) names[item.key] = labelled(item, depth);
+  }
+  return names;
+}
+
+std::string distinctName(const ConversionCoordinator* coordinator, const std::string& key, std::string name) {
+  if (!coordinator) return name;
+  const auto& names = coordinator->namesakeNames([coordinator] { return namesakes(*coordinator); });
+  const auto found = names.find(key);
+  return found == names.end() ? name : found->second;
+}
+
+}  // namespace
+
+std::string lossItemName(const MasterDefinition& master, const std::string& uuid,
+                         const ConversionCoordinator* coordinator) {
+  return distinctName(coordinator, uuid, plainName(master, uuid));
+}
+
+std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid,
+                         const ConversionCoordinator* coordinator) {
+  return distinctName(coordinator, "video:" + uuid, plainName(video, uuid));
+}
+
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
                          const ConversionCoordinator& coordinator) {
   const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
   if (master != coordinator.masterVideoUuids().end() && master->second)
-    return lossItemName(*master->second, video.masterUuid());
+    return lossItemName(*master->second, video.masterUuid(), &coordinator);
   return video.masterPath() ? fs::path(*video.masterPath()).filename().string() : uuid;
 }
 
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   std::string name;
-  if (const auto master = coordinator.master(version.masterUuid()))
+  if (const auto master = coordinator.master(version.masterUuid())) {
     name = importedName(master->originalFileName(), master->masterFileName());
+    if (!name.empty()) name = distinctName(&coordinator, version.masterUuid(), name);
+  }
   if (name.empty())
     if (auto path = version.masterPath()) name = path->substr(path->find_last_of('/') + 1);
   if (name.empty()) name = version.uuid();

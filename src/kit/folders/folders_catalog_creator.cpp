@@ -29,6 +29,7 @@
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/finder/finder_catalog_integrity.h"
@@ -1232,6 +1233,17 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
         continue;
       }
+      // An offline or deleted file has nothing to copy: reported by its photo, as every writer does.
+      if (std::error_code gone; !fs::exists(*masterPath, gone)) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                        CatalogObjectProxy::fileOnDisk(
+                            CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                      lossItemName(*master, master->uuid(), &coordinator)),
+                            *masterPath));
+        TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip master at path " + *masterPath + " because it is offline");
+        if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
+        continue;
+      }
       // XMP has no favourite: a favourite master loses it, and the log says so.
       if (const auto metadata = master->metadata(); metadata && metadata->favorite().value_or(false)) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -1339,6 +1351,15 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInSource(),
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+          continue;
+        }
+        if (std::error_code gone; !fs::exists(*videoPath, gone)) {
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                          CatalogObjectProxy::fileOnDisk(
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                        lossItemName(*video, video->uuid(), &coordinator)),
+                              *videoPath));
+          TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip video at path " + *videoPath + " because it is offline");
           continue;
         }
         if (const auto metadata = video->metadata(); metadata && metadata->favorite().value_or(false)) {
