@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 
 namespace tremoline::kit {
@@ -91,6 +92,36 @@ TEST(ComparisonRules, ABlackAndWhiteIsComparedAsTheListingNamesIt) {
       return out;
     };
     EXPECT_EQ(testing::listingDifferences(listing(source), listing(written)).empty(), same);
+  }
+}
+
+// A loss of the capability table is something the source had: a row or a value the destination adds
+// (a smart album or a mark of the writer's own) is no loss and stays a difference to account for.
+TEST(ComparisonRules, ATableLossCoversOnlyWhatTheSourceHad) {
+  const auto table = testing::capabilityLosses(CatalogType::fileSystem(), "xmp");
+  const auto album = [](const std::string& name) { return ListingRow{name, "smart:" + name, {{"uuid", name, {}}}}; };
+  const auto version = [](std::optional<bool> favorite) {
+    ListingRow row{"V", "/Trip/IMG_0001.jpg|master", {{"uuid", std::string("V"), {}}}};
+    if (favorite) row.fields.push_back({"favorite", *favorite, {}});
+    return row;
+  };
+  struct Case {
+    std::string what;
+    ListingSection source, written;
+    bool allowed;
+  };
+  for (const auto& [what, source, written, allowed] : std::vector<Case>{
+           {"a smart album lost", {"albums", {album("Best")}}, {"albums", {}}, true},
+           {"a smart album added", {"albums", {}}, {"albums", {album("Mine")}}, false},
+           {"a favourite lost", {"versions", {version(true)}}, {"versions", {version(std::nullopt)}}, true},
+           {"a favourite added", {"versions", {version(std::nullopt)}}, {"versions", {version(true)}}, false},
+       }) {
+    CatalogListing a, b;
+    a.sections = {source};
+    b.sections = {written};
+    const auto differences = testing::listingDifferences(a, b);
+    ASSERT_EQ(differences.size(), 1u) << what;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, table).empty(), allowed) << what;
   }
 }
 

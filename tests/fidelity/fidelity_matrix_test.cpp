@@ -591,21 +591,25 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
          {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "latitude", "longitude", "altitude"})
       own.push_back({"versions", field, "a variant shows its image's camera data and place", "", true});
   } else if (raw == CatalogType::fileSystem().rawValue()) {
-    own = testing::joined(own, {
-                                   {"masters", "name", "a tree names a master by its file"},
-                                   {"versions", "name", "a tree's version is named after its file"},
-                                   {"versions", "isMaster", "a tree holds one version per master"},
-                                   {"videos", "name", "a tree names a video by its file name"},
-                                   {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
-                                   {"people", "", "a tree's people are those its face regions name", "", true},
-                                   // The catalog's own rotation is written into the sidecar: the tree's
-                                   // master is the file as it is, its version shows the rotation.
-                                   {"masters", "orientation", "a tree's master is its file as it is"},
-                                   {"masters", "captureDate", "a tree's master is its file as it is"},
-                                   {"masters", "width", "a tree's master is its file as it is"},
-                                   {"masters", "height", "a tree's master is its file as it is"},
-                                   {"videos", "duration", "a tree reads a video's duration from the file itself"},
-                               });
+    own = testing::joined(
+        own, {
+                 {"masters", "name", "a tree names a master by its file"},
+                 {"versions", "name", "a tree's version is named after its file"},
+                 {"versions", "isMaster", "a tree holds one version per master"},
+                 {"videos", "name", "a tree names a video by its file name"},
+                 {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
+                 {"people", "", "a tree's people are those its face regions name", "", true},
+                 // The catalog's own rotation is written into the sidecar: the tree's
+                 // master is the file as it is, its version shows the rotation.
+                 {"masters", "orientation", "a tree's master is its file as it is"},
+                 {"masters", "captureDate", "a tree's master is its file as it is"},
+                 {"masters", "width", "a tree's master is its file as it is"},
+                 {"masters", "height", "a tree's master is its file as it is"},
+                 {"videos", "duration", "a tree reads a video's duration from the file itself"},
+                 {"versions", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
+                 {"videos", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
+             });
+    own = testing::joined(own, testing::folderTreeLayoutRecording());
   } else if (raw == CatalogType::newApplePhotos().rawValue()) {
     own = testing::joined(
         own,
@@ -679,6 +683,10 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"masters", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own", "IMG_1003.jpeg",
         true}},
+      {"Photos",
+       "Foldertree",
+       {"versions", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own",
+        "IMG_1003.jpeg|", true}},
       // The library turns its photo by the row's orientation; the fixture's stand-in file holds none,
       // and Luminar turns an image as its file says.
       {"OlderPhotos",
@@ -884,6 +892,22 @@ void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHel
 
 // The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
 // of its own in Capture One, showing the photo's version, stacked with its raw file.
+// Apple Photos keywords are flat: a keyword deeper in the source's hierarchy arrives under its
+// own name at the top, which the written library adds as a keyword of its own.
+std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* sourceKeywords = expected.section("keywords");
+  const auto* writtenKeywords = actual.section("keywords");
+  if (!sourceKeywords || !writtenKeywords) return own;
+  std::set<std::string> names;
+  for (const auto& row : sourceKeywords->rows)
+    if (const auto bar = row.matchKey.rfind('|'); bar != std::string::npos) names.insert(row.matchKey.substr(bar + 1));
+  for (const auto& row : writtenKeywords->rows)
+    if (names.count(row.matchKey))
+      own.push_back({"keywords", "", "Apple Photos keywords are flat: each keeps its own name", row.matchKey, true});
+  return own;
+}
+
 std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, const CatalogListing& actual) {
   std::vector<AllowedLoss> own;
   const auto* sourceMasters = expected.section("masters");
@@ -899,9 +923,13 @@ std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, con
   }
   const char* reason = "the second file of a RAW+JPEG pair is an image of its own, stacked with its raw file";
   for (const auto& row : writtenMasters->rows) {
-    if (known.count(row.matchKey)) continue;
     const auto raw = rawByStem.find(fs::path(row.matchKey).replace_extension().string());
-    if (raw == rawByStem.end()) continue;
+    if (raw == rawByStem.end() || raw->second == row.matchKey) continue;
+    // A pair the source holds as two masters of its own is stacked all the same.
+    if (known.count(row.matchKey)) {
+      own.push_back({"stacks", "", reason, raw->second + "|master," + row.matchKey + "|", true});
+      continue;
+    }
     own.push_back({"masters", "", reason, row.matchKey, true});
     own.push_back({"versions", "", reason, row.matchKey + "|", true});
     own.push_back({"stacks", "", reason, raw->second + "|master," + row.matchKey + "|", true});
@@ -1868,6 +1896,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                              offlineMastersLeftOut(pair.destination, expected, log));
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
+  if (raw == CatalogType::newApplePhotos().rawValue())
+    own = testing::joined(own, photosFlattenedKeywords(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
@@ -1929,8 +1959,13 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     std::vector<std::pair<const DestinationLoss*, const LossField*>> covering;
     for (const auto& candidate : row->losses)
       for (const auto& lossField : candidate.fields) {
-        const std::vector<AllowedLoss> one{
-            {lossField.section, lossField.field, candidate.text(), lossField.row, lossField.onlyAdded}};
+        const std::vector<AllowedLoss> one{{lossField.section,
+                                            lossField.field,
+                                            candidate.text(),
+                                            lossField.row,
+                                            lossField.onlyAdded,
+                                            {},
+                                            !lossField.onlyAdded}};
         if (coveringLoss(difference, one)) covering.emplace_back(&candidate, &lossField);
       }
     ASSERT_FALSE(covering.empty()) << difference.text();

@@ -85,6 +85,8 @@ struct LossField {
   std::string field;
   std::string row = {};
   /// The destination adds such rows (a copy that becomes a photo of its own) rather than losing them.
+  /// Otherwise the entry is about rows and values the source has: what a writer adds of its own is
+  /// no loss of the source's.
   bool onlyAdded = false;
   LossScope scope = LossScope::item;
 };

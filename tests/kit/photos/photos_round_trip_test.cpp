@@ -199,7 +199,8 @@ TEST(PhotosRoundTrip, IntoAFolderTreeATurnKeptOnlyInTheLibraryArrives) {
 std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
   const std::string edited = "IMG_1005.jpeg|master", pairedRaw = "IMG_1003.cr2";
   return testing::joined(
-      testing::capabilityLosses(CatalogType::fileSystem(), "xmp"),
+      testing::joined(testing::capabilityLosses(CatalogType::fileSystem(), "xmp"),
+                      testing::folderTreeLayoutRecording()),
       {
           {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
           {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},

@@ -156,8 +156,10 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
   folders->load(CatalogLoadingHint::standard);
   testing::expectSameContent(
       takeout.reader(), folders,
-      with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem(), "xmp")),
+      with(with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem(), "xmp")),
+                testing::folderTreeLayoutRecording()),
            {
+               {"people", "", "a tree's people are those its face regions name", "", true},
                {"masters", "name", "a takeout names its masters as the tree does, but for the year folders"},
                {"versions", "isMaster", "a tree holds one version per master"},
                {"keywords", "referenced", "a tree's keywords are those its sidecars name"},

@@ -8,7 +8,7 @@ std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabil
   std::vector<AllowedLoss> losses;
   for (const auto& loss : capabilities.losses)
     for (const auto& field : loss.fields)
-      losses.push_back({field.section, field.field, loss.text(), field.row, field.onlyAdded});
+      losses.push_back({field.section, field.field, loss.text(), field.row, field.onlyAdded, {}, !field.onlyAdded});
   return losses;
 }
 
@@ -19,6 +19,14 @@ std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const 
     return {};
   }
   return capabilityLosses(*row);
+}
+
+std::vector<AllowedLoss> folderTreeLayoutRecording() {
+  const char* reason = "the writer's dated folders of the files";
+  return {{"folders", "", reason, "Masters", true},
+          {"folders", "", reason, "Videos", true},
+          {"albums", "", reason, "album:Masters", true},
+          {"albums", "", reason, "album:Videos", true}};
 }
 
 std::vector<AllowedLoss> joined(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more) {

@@ -14,6 +14,10 @@ namespace tremoline::kit::testing {
 std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabilities);
 /// The same for a destination kind and generation; fails the test for a kind without a row.
 std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const std::string& generation = {});
+/// What a folder tree written by the folder writer adds of its own: the dated folders it lays the
+/// files out in, which its reader lists as folders and as albums. Table losses cover only what the
+/// source had, so these are recorded apart.
+std::vector<AllowedLoss> folderTreeLayoutRecording();
 /// `losses` followed by `more`.
 std::vector<AllowedLoss> joined(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more);
 

@@ -116,6 +116,7 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
     };
     offset.expected = offsetText(difference.expected, expected.size());
     offset.actual = offsetText(difference.actual, actual.size());
+    offset.added = offset.expected == "null";
     if (expected == actual) {
       if (const auto* loss = allowedBy(offset, allowedLosses); loss) return loss;
     } else if (withoutFraction(expected) == actual) {
@@ -129,7 +130,7 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
            coversRow(loss.row, difference.row) && (!loss.onlyAdded || difference.added) &&
-           (loss.expected.empty() || difference.expected == loss.expected);
+           (!loss.onlyLost || !difference.added) && (loss.expected.empty() || difference.expected == loss.expected);
   });
   return found == allowedLosses.end() ? nullptr : &*found;
 }

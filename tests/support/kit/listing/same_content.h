@@ -28,6 +28,9 @@ struct AllowedLoss {
   /// Only where the first listing's value reads so ("null", "\"\""): a destination that records a
   /// value where the source has none.
   std::string expected = {};
+  /// Only where the first listing has the row or a value in the field: something the destination
+  /// lost. A capability's loss is so, or a row the destination adds would pass as the source's.
+  bool onlyLost = false;
 };
 
 struct ContentDifference {
