@@ -20,6 +20,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "platform/volumes/volume_service.h"
@@ -133,6 +134,64 @@ TEST_F(LossReport, AFolderTreeReportsAMissingMasterAsAMissingFileNamingThePhoto)
   for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
     EXPECT_EQ(entry.path().stem().string().find(fs::path(kTokyo).stem().string()), std::string::npos)
         << entry.path() << " written for a missing master";
+}
+
+// The catalog writers name a master whose file is gone as the tree does: by the file name it was
+// imported under, never by the catalog's name without its extension. Luminar copying a referenced
+// master says its source is missing; leaving it where it is, that the file is.
+TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
+  const auto gone = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  ASSERT_TRUE(fs::remove(gone));
+  struct Run {
+    std::string destination;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    bool missingFile;
+  };
+  const auto luminar = [&](bool copy) {
+    return [&, copy](const fs::path& out) {
+      LuminarCatalogCreatorOptions options("Converted", out.string());
+      options.appVersion = LuminarAppVersion::luminarAI;
+      options._copyReferencedMasterFiles = copy;
+      auto outcome = convertIntoLuminar(lightroomReader(source), options);
+      EXPECT_FALSE(outcome.error);
+      return outcome.result;
+    };
+  };
+  const std::vector<Run> runs{
+      {"Photos",
+       [&](const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+         options._copyReferencedMasterFiles = true;
+         auto outcome =
+             runConversion(lightroomReader(source),
+                           NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options)));
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       },
+       true},
+      {"Luminar AI, referenced", luminar(false), true},
+      {"Luminar AI, copied", luminar(true), false},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    const auto missing = result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                              CatalogCreatorIssueSubCategory::missingFile());
+    ASSERT_EQ(missing.size(), run.missingFile ? 1u : 0u);
+    if (run.missingFile) {
+      EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
+      EXPECT_EQ(missing.front().displayName(), kTokyo);
+      EXPECT_EQ(missing.front().name, gone.string());
+    }
+    const auto log = result->csvData().value_or("");
+    EXPECT_NE(log.find((run.missingFile ? "Missing file\tFile on disk\t" : "\tFile on disk\t") + kTokyo +
+                       "\tMissing Master at path: " + gone.string()),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("File on disk\t" + fs::path(kTokyo).stem().string() + "\t"), std::string::npos) << log;
+  }
 }
 
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it

@@ -19,6 +19,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
@@ -172,16 +173,21 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
     }
     bool copyMaster = !master->fileIsReference() || _options._copyReferencedMasterFiles;
     if (!fileExists(*path)) {
+      // Named as every loss line names a photo: by its imported file name, told from its namesakes.
+      const auto missing =
+          CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                                   lossItemName(*master, master->uuid(), &coordinator)),
+                                         *path);
       const auto volume = CatalogVolume::fromURL(*path, true);
       if (master->fileIsReference() && _options._copyReferencedMasterFiles && volume && volume->isOnline()) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                         CatalogCreatorIssueSubCategory::missingDataInDestination(
                             luminarText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
-                        CatalogObjectProxy::fileOnDisk(proxy, *path));
+                        missing);
         continue;
       }
       result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                      CatalogObjectProxy::fileOnDisk(proxy, *path));
+                      missing);
       KespCatalogKitModule::log(platform::LogLevel::warning,
                                 [&] { return "Skip master at path " + *path + " because it is offline"; });
       continue;
@@ -551,10 +557,11 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       if (videoPath && !fileExists(*videoPath)) {
         // A video whose file is gone cannot be copied; the run says so where it would have been.
         if (!video->fileIsReference() || _options._copyReferencedMasterFiles)
-          result.addIssue(
-              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-              CatalogObjectProxy::fileOnDisk(
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()), *videoPath));
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                          CatalogObjectProxy::fileOnDisk(
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                        lossItemName(*video, video->uuid(), &coordinator)),
+                              *videoPath));
         continue;
       }
       if (coordinator.isCancelled()) return cancelNow(true);

@@ -17,6 +17,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
@@ -412,8 +413,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         std::error_code error;
         if (!fs::is_regular_file(*path, error)) {
+          // Named as every loss line names a photo: by its imported file name, told from its namesakes.
           result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(masterProxy, *path));
+                          CatalogObjectProxy::fileOnDisk(
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                        lossItemName(*master, master->uuid(), &coordinator)),
+                              *path));
           continue;
         }
         if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
@@ -554,11 +559,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
             if (!fs::is_regular_file(*path, error)) {
-              result.addIssue(
-                  CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                  CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                                           video->fileName().value_or(video->uuid())),
-                                                 *path));
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingFile(),
+                              CatalogObjectProxy::fileOnDisk(
+                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                            lossItemName(*video, video->uuid(), &coordinator)),
+                                  *path));
               continue;
             }
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));

@@ -242,8 +242,8 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
   }
 }
 
-// A video whose file is gone is not copied, and the run's report names it; a referenced one the run
-// leaves where it is was never to be copied.
+// A video whose file is gone is not copied, and the run's report names it by its file name; a
+// referenced one the run leaves where it is was never to be copied.
 TEST(LuminarWriterVideos, AVideoWhoseFileIsGoneIsReported) {
   tests::TemporaryFolder folder;
   for (const bool copyReferenced : {true, false}) {
@@ -264,7 +264,7 @@ TEST(LuminarWriterVideos, AVideoWhoseFileIsGoneIsReported) {
       EXPECT_EQ(missing.front().kind, CatalogObjectProxy::Case::fileOnDisk);
       EXPECT_EQ(missing.front().name, *video->path);
       ASSERT_TRUE(missing.front().reference);
-      EXPECT_EQ(missing.front().reference->name, "VM-GONE");
+      EXPECT_EQ(missing.front().reference->name, "Clip.MOV");
     }
   }
 }
