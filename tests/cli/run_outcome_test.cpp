@@ -203,40 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "unanswered", 2, "tremoline convert: "}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
-// The rows of an RFC 4180 text: quoted fields may hold commas, quotes and line breaks.
-std::vector<std::vector<std::string>> csvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
 TEST(IssueLog, IsOneCommaSeparatedTableWithEachPhotosNameAndPath) {
   tremoline::tests::TemporaryFolder folder;
   // Names a spreadsheet would split or join wrongly without quoting; two of them have no file.
@@ -244,7 +210,7 @@ TEST(IssueLog, IsOneCommaSeparatedTableWithEachPhotosNameAndPath) {
                                  [](int i) { return i != 0 && i != 2; });
   const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out", "--json"});
   ASSERT_EQ(run.status, 3) << run.err;
-  const auto rows = csvRows(tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv"));
+  const auto rows = tremoline::tests::csvRows(tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv"));
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows.front(), (std::vector<std::string>{"Category", "Issue Type", "Object Type", "Catalog Object",
                                                     "Details", "Name", "Path"}));

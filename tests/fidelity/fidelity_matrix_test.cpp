@@ -39,6 +39,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
+#include "support/file_text.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
@@ -1587,33 +1588,7 @@ struct LoggedIssue {
 // The issue log as the run writes it into "conversion.log.csv".
 std::vector<LoggedIssue> loggedIssues(const CatalogCreatorResult& result) {
   const auto csv = result.issueLogCSV(CatalogCreatorResult::issueLogCategories());
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    const char ch = csv[i];
-    if (quoted) {
-      if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        field += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-    } else if (ch == '\n') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      rows.emplace_back();
-    } else if (ch != '\r') {
-      field += ch;
-    }
-  }
+  const auto rows = tremoline::tests::csvRows(csv);
   std::vector<LoggedIssue> issues;
   // The header first: category, issue type, object type, catalog object, details, name, path.
   for (std::size_t i = 1; i < rows.size(); ++i)

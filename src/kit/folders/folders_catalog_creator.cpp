@@ -1088,6 +1088,18 @@ std::optional<std::string> makeWorkingFolder(const FoldersCatalogCreatorOptions&
   return fs::path(pattern).filename().string();
 }
 
+// An offline or deleted file has nothing to copy: reported by its photo or video, as every writer
+// does, and logged as skipped.
+bool reportedOffline(CatalogCreatorResult& result, CatalogObjectProxy::Case kind, std::string name,
+                     const std::string& path, const char* what) {
+  if (std::error_code gone; fs::exists(path, gone)) return false;
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                  CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(kind, std::move(name)), path));
+  TREMOLINE_KIT_LOG(platform::LogLevel::warning,
+                    std::string("Skip ") + what + " at path " + path + " because it is offline");
+  return true;
+}
+
 }  // namespace
 
 void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -1233,14 +1245,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
         continue;
       }
-      // An offline or deleted file has nothing to copy: reported by its photo, as every writer does.
-      if (std::error_code gone; !fs::exists(*masterPath, gone)) {
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                        CatalogObjectProxy::fileOnDisk(
-                            CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                      lossItemName(*master, master->uuid(), &coordinator)),
-                            *masterPath));
-        TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip master at path " + *masterPath + " because it is offline");
+      if (reportedOffline(result, CatalogObjectProxy::Case::master, lossItemName(*master, master->uuid(), &coordinator),
+                          *masterPath, "master")) {
         if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
         continue;
       }
@@ -1353,15 +1359,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
           continue;
         }
-        if (std::error_code gone; !fs::exists(*videoPath, gone)) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                        lossItemName(*video, video->uuid(), &coordinator)),
-                              *videoPath));
-          TREMOLINE_KIT_LOG(platform::LogLevel::warning, "Skip video at path " + *videoPath + " because it is offline");
+        if (reportedOffline(result, CatalogObjectProxy::Case::videoMaster,
+                            lossItemName(*video, video->uuid(), &coordinator), *videoPath, "video"))
           continue;
-        }
         if (const auto metadata = video->metadata(); metadata && metadata->favorite().value_or(false)) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInDestination(
