@@ -68,7 +68,9 @@ std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordi
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video) byName[plainName(*video, uuid)].push_back({"video:" + uuid, foldersOf(video->videoPath())});
   std::map<std::string, std::string> names;
-  for (const auto& [name, items] : byName) {
+  for (const auto& entry : byName) {
+    const auto& name = entry.first;
+    const auto& items = entry.second;
     if (items.size() < 2) continue;
     std::size_t deepest = 0;
     for (const auto& item : items) deepest = std::max(deepest, item.folders.size());
