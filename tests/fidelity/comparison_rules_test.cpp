@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/kit/listing/capability_losses.h"
@@ -122,6 +123,22 @@ TEST(ComparisonRules, ATableLossCoversOnlyWhatTheSourceHad) {
     const auto differences = testing::listingDifferences(a, b);
     ASSERT_EQ(differences.size(), 1u) << what;
     EXPECT_EQ(testing::unexpectedDifferences(differences, table).empty(), allowed) << what;
+  }
+}
+
+TEST(ComparisonRules, AnExactRowCoversThatRowAlone) {
+  const auto keyword = [](const std::string& name) { return ListingRow{name, name, {{"uuid", name, {}}}}; };
+  const std::vector<AllowedLoss> flat{{"keywords", "", "flat", "=Tokyo", true}};
+  const std::vector<AllowedLoss> prefix{{"keywords", "", "flat", "Tokyo", true}};
+  for (const auto& [added, exactAllows, prefixAllows] :
+       std::vector<std::tuple<std::string, bool, bool>>{{"Tokyo", true, true}, {"Tokyo Bay", false, true}}) {
+    CatalogListing a, b;
+    a.sections = {{"keywords", {}}};
+    b.sections = {{"keywords", {keyword(added)}}};
+    const auto differences = testing::listingDifferences(a, b);
+    ASSERT_EQ(differences.size(), 1u) << added;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, flat).empty(), exactAllows) << added;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, prefix).empty(), prefixAllows) << added;
   }
 }
 

@@ -905,7 +905,8 @@ std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected,
     if (const auto bar = row.matchKey.rfind('|'); bar != std::string::npos) names.insert(row.matchKey.substr(bar + 1));
   for (const auto& row : writtenKeywords->rows)
     if (names.count(row.matchKey))
-      own.push_back({"keywords", "", "Apple Photos keywords are flat: each keeps its own name", row.matchKey, true});
+      own.push_back(
+          {"keywords", "", "Apple Photos keywords are flat: each keeps its own name", "=" + row.matchKey, true});
   return own;
 }
 

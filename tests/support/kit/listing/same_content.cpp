@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "kit/reader/face_capabilities.h"
 
@@ -75,8 +77,10 @@ bool coversField(const std::string& allowed, const std::string& field) {
   return allowed.size() > 1 && allowed.back() == '*' && startsWith(field, allowed.substr(0, allowed.size() - 1));
 }
 
-// A row prefix, or with a leading "*" a row suffix ("*|master": every master version).
+// A row prefix, with a leading "*" a row suffix ("*|master": every master version), or with a
+// leading "=" the one row ("=Tokyo", not "Tokyo Bay").
 bool coversRow(const std::string& allowed, const std::string& row) {
+  if (!allowed.empty() && allowed[0] == '=') return row == std::string_view(allowed).substr(1);
   if (!allowed.empty() && allowed[0] == '*') {
     const auto suffix = allowed.substr(1);
     return row.size() >= suffix.size() && row.compare(row.size() - suffix.size(), suffix.size(), suffix) == 0;

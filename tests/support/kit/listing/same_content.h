@@ -21,6 +21,7 @@ struct AllowedLoss {
   std::string section;
   std::string field;
   std::string reason;
+  /// A prefix of the row's match key; "*" before a suffix, "=" before the whole key.
   std::string row = {};
   /// Only where the first listing has no such field or row, or no value in the field: something
   /// the destination adds.
