@@ -39,6 +39,13 @@
 namespace tremoline::kit {
 namespace {
 
+// The result of a conversion the test expects to succeed.
+template <class Outcome>
+std::optional<CatalogCreatorResult> resultOf(const Outcome& outcome) {
+  EXPECT_FALSE(outcome.error);
+  return outcome.result;
+}
+
 namespace fs = std::filesystem;
 using Feature = DestinationFeature;
 
@@ -152,9 +159,7 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
       LuminarCatalogCreatorOptions options("Converted", out.string());
       options.appVersion = LuminarAppVersion::luminarAI;
       options._copyReferencedMasterFiles = copy;
-      auto outcome = convertIntoLuminar(lightroomReader(source), options);
-      EXPECT_FALSE(outcome.error);
-      return outcome.result;
+      return resultOf(convertIntoLuminar(lightroomReader(source), options));
     };
   };
   const std::vector<Run> runs{
@@ -162,11 +167,9 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
        [&](const fs::path& out) {
          NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
          options._copyReferencedMasterFiles = true;
-         auto outcome =
+         return resultOf(
              runConversion(lightroomReader(source),
-                           NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options)));
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+                           NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
        },
        true},
       {"Luminar AI, referenced", luminar(false), true},
@@ -306,9 +309,7 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
       FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
       options.exportSidecarXMP_ = sidecars;
       options.copyReferencedMasterFiles_ = true;
-      auto outcome = convertIntoFolders(reader(), options);
-      EXPECT_FALSE(outcome.error);
-      return outcome.result;
+      return resultOf(convertIntoFolders(reader(), options));
     };
   };
   const std::vector<Run> runs{
@@ -319,25 +320,19 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
          LuminarCatalogCreatorOptions options("Converted", out.string());
          options.appVersion = LuminarAppVersion::luminarAI;
          options._copyReferencedMasterFiles = true;
-         auto outcome = convertIntoLuminar(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+         return resultOf(convertIntoLuminar(reader(), options));
        },
        false},
       {"Lightroom", CatalogType::lightroom(), "",
        [&](const fs::path& out) {
          LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-         auto outcome = convertIntoLightroom(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+         return resultOf(convertIntoLightroom(reader(), options));
        },
        true},
       {"Capture One", CatalogType::captureOne(), "v23",
        [&](const fs::path& out) {
          CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-         auto outcome = convertIntoCaptureOne(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+         return resultOf(convertIntoCaptureOne(reader(), options));
        },
        true},
   };
@@ -476,18 +471,14 @@ TEST_F(LossReport, IViewLabelsWithoutAColourAreReportedInEveryDestination) {
       {"Lightroom",
        [&] {
          LightroomCatalogCreatorOptions options("IView", LRLibraryVersion::v12, (folder.path() / "lr").string());
-         auto outcome = convertIntoLightroom(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+         return resultOf(convertIntoLightroom(reader(), options));
        }},
       {"folder tree with sidecars",
        [&] {
          FoldersCatalogCreatorOptions options("Tree", (folder.path() / "xmp").string(), FolderLayoutType::YearMonth);
          options.exportSidecarXMP_ = true;
          options.copyReferencedMasterFiles_ = true;
-         auto outcome = convertIntoFolders(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return outcome.result;
+         return resultOf(convertIntoFolders(reader(), options));
        }},
   };
   for (const auto& run : runs) {

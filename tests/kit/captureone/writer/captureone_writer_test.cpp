@@ -650,6 +650,16 @@ TEST(CaptureOneSmartAlbumRule, AKeywordRuleInCaptureOnesForm) {
   EXPECT_FALSE(isCaptureOneSmartAlbumRule(""));
 }
 
+// The sample folder tree, read and written into a Capture One catalog under `folder`.
+auto sampleTreeIntoCaptureOne(const fs::path& folder) {
+  const auto tree = folder / "Tree";
+  tremoline::testing::buildSampleFolderTree(tree);
+  auto source = FinderCatalogHelper::make(tree.string(), {});
+  EXPECT_TRUE(source->load(CatalogLoadingHint::standard));
+  CaptureOneCatalogCreatorOptions options("Tree", CaptureOneLibraryVersion::v23, (folder / "out").string());
+  return convertIntoCaptureOne(source, options);
+}
+
 // A Lightroom catalog's smart collection keeps Lightroom's rule: it is left out and the result says
 // so; the writer's own smart albums hang in its collection set, each matching its keyword.
 TEST(CaptureOneSmartAlbums, TheWritersRulesAreWrittenAnotherApplicationsAreLeftOut) {
@@ -683,12 +693,7 @@ TEST(CaptureOneSmartAlbums, TheWritersRulesAreWrittenAnotherApplicationsAreLeftO
 // identifier: it becomes one collection, and no task fails on a second row with its key.
 TEST(CaptureOneCollections, AFolderTreesFoldersAreWrittenOnce) {
   tests::TemporaryFolder folder;
-  const auto tree = folder.path() / "Tree";
-  tremoline::testing::buildSampleFolderTree(tree);
-  auto source = FinderCatalogHelper::make(tree.string(), {});
-  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  CaptureOneCatalogCreatorOptions options("Tree", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(source, options);
+  const auto outcome = sampleTreeIntoCaptureOne(folder.path());
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
   EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).first, 0u)
@@ -704,12 +709,7 @@ TEST(CaptureOneCollections, AFolderTreesFoldersAreWrittenOnce) {
 // rollback journal on disk, with nothing left beside the database.
 TEST(CaptureOneCollections, TheFinishedCatalogKeepsARollbackJournalAndNothingBesideIt) {
   tests::TemporaryFolder folder;
-  const auto tree = folder.path() / "Tree";
-  tremoline::testing::buildSampleFolderTree(tree);
-  auto source = FinderCatalogHelper::make(tree.string(), {});
-  ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  CaptureOneCatalogCreatorOptions options("Tree", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(source, options);
+  const auto outcome = sampleTreeIntoCaptureOne(folder.path());
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
   std::vector<std::string> beside;
