@@ -520,6 +520,9 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
     }
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::keywords).empty());
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::positions).empty());
+    // Titles and captions reach only the migration records, which Luminar does not show.
+    const auto texts = reported(*outcome.result, kind, Feature::titlesAndCaptions);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kTokyo), texts.end()) << ::testing::PrintToString(texts);
     EXPECT_EQ(reported(*outcome.result, kind, Feature::videos), std::vector<std::string>{"clip.mov"});
   }
 }

@@ -417,6 +417,10 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Luminar has no keywords: they are kept in the migration database",
            {{"versions", "keywords"}, {"keywords", "", "", false, LossScope::version}}},
           facesLoss("Luminar has no faces"),
+          {Feature::titlesAndCaptions,
+           "Titles and captions",
+           "Luminar shows no title or caption: they are kept in the migration database",
+           {{"versions", "title"}, {"versions", "caption"}}},
           {Feature::positions,
            "GPS positions",
            "Luminar keeps no position",
@@ -805,6 +809,11 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
       return [](const VersionDefinition& v) {
         const auto metadata = v.metadata();
         return metadata && metadata->starRating().value_or(0) > 0;
+      };
+    case Feature::titlesAndCaptions:
+      return [](const VersionDefinition& v) {
+        const auto metadata = v.metadata();
+        return metadata && (!metadata->title().value_or("").empty() || !metadata->caption().value_or("").empty());
       };
     case Feature::creatorAndCopyright:
       return [](const VersionDefinition& v) {

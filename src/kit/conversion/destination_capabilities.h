@@ -43,6 +43,7 @@ enum class DestinationFeature {
   pickFlags,
   colorLabels,
   starRatings,
+  titlesAndCaptions,
   creatorAndCopyright,
   positions,
   timeOffsets,

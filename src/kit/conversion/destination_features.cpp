@@ -50,6 +50,8 @@ std::string displayName(DestinationFeature feature) {
       return "Colour labels";
     case Feature::starRatings:
       return "Star ratings";
+    case Feature::titlesAndCaptions:
+      return "Titles and captions";
     case Feature::creatorAndCopyright:
       return "Creator and copyright";
     case Feature::positions:
@@ -101,6 +103,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::pickFlags,
                                                         Feature::colorLabels,
                                                         Feature::starRatings,
+                                                        Feature::titlesAndCaptions,
                                                         Feature::creatorAndCopyright,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
