@@ -61,6 +61,8 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"versions", "lens", noExif},
       {"versions", "isMaster", everyVersion},
       {"versions", "", everyVersion, "\u6771\u4eac \u591c.jpg|copy:"},
+      // The copy's own image, a master of the same file.
+      {"versions", "", everyVersion, "=\u6771\u4eac \u591c.jpg|master", true},
       {"albums", "", "Luminar albums have no sets: the album is written at the top", "album:Journeys/"},
       {"albums", "", "the writer's own collections", "album:", true},
       {"albums", "members", everyVersion},

@@ -219,17 +219,13 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
   std::vector<ContentDifference> differences;
   for (const auto& section : expected.sections) {
     const auto* other = actual.section(section.name);
-    std::map<std::string, const ListingRow*> actualRows;
+    // Rows of one key (two albums "2019" in different folders) each pair with the row of that key
+    // they differ least from, none hiding another.
+    std::multimap<std::string, const ListingRow*> actualRows;
     if (other)
-      for (const auto& row : other->rows) actualRows[row.matchKey] = &row;
-    for (const auto& row : section.rows) {
-      const auto found = actualRows.find(row.matchKey);
-      if (found == actualRows.end()) {
-        differences.push_back({section.name, row.matchKey, "", "row", ""});
-        continue;
-      }
-      const auto& actualRow = *found->second;
-      actualRows.erase(found);
+      for (const auto& row : other->rows) actualRows.emplace(row.matchKey, &row);
+    const auto fieldDifferences = [&](const ListingRow& row, const ListingRow& actualRow) {
+      std::vector<ContentDifference> found;
       std::set<std::string> names;
       for (const auto& field : row.fields) names.insert(field.name);
       for (const auto& field : actualRow.fields) names.insert(field.name);
@@ -249,9 +245,28 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
         };
         const auto nothing = [](const ListingValue& v) { return std::holds_alternative<std::monostate>(v); };
         if ((unlisted(va) && nothing(vb)) || (nothing(va) && unlisted(vb))) continue;
-        differences.push_back({section.name, row.matchKey, name, a ? listingValueText(va) : "(no field)",
-                               b ? listingValueText(vb) : "(no field)", a == nullptr || nothing(va)});
+        found.push_back({section.name, row.matchKey, name, a ? listingValueText(va) : "(no field)",
+                         b ? listingValueText(vb) : "(no field)", a == nullptr || nothing(va)});
       }
+      return found;
+    };
+    for (const auto& row : section.rows) {
+      const auto [from, to] = actualRows.equal_range(row.matchKey);
+      if (from == to) {
+        differences.push_back({section.name, row.matchKey, "", "row", ""});
+        continue;
+      }
+      auto best = from;
+      auto bestDifferences = fieldDifferences(row, *from->second);
+      for (auto candidate = std::next(from); candidate != to && !bestDifferences.empty(); ++candidate) {
+        auto candidateDifferences = fieldDifferences(row, *candidate->second);
+        if (candidateDifferences.size() < bestDifferences.size()) {
+          best = candidate;
+          bestDifferences = std::move(candidateDifferences);
+        }
+      }
+      actualRows.erase(best);
+      for (auto& difference : bestDifferences) differences.push_back(std::move(difference));
     }
     for (const auto& [key, row] : actualRows) differences.push_back({section.name, key, "", "", "row", true});
   }
