@@ -144,6 +144,32 @@ std::string writtenPhotosLibrary(const fs::path& folder) {
   return *creator->bundleURL();
 }
 
+// The Photos sample library written into a new Lightroom catalog, its masters copied beside it: the
+// way into Lightroom and back out.
+std::string writtenLightroomCatalog(const fs::path& folder) {
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder / "photos",
+                                                                   tremoline::testing::currentPhotosGenerations()[2]);
+  LightroomCatalogCreatorOptions options("Written", LRLibraryVersion::v12, (folder / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome =
+      convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(photos.package.string(), {}), options);
+  if (outcome.error || !outcome.catalogPath) throw std::runtime_error("the Lightroom source could not be written");
+  return *outcome.catalogPath;
+}
+
+// The full Lightroom catalog written into a folder tree with XMP sidecars: the way into a tree and
+// back out.
+std::string writtenFolderTree(const fs::path& folder) {
+  const auto lightroom = testing::buildFullLightroomCatalog(folder / "lightroom");
+  FoldersCatalogCreatorOptions options("Tree", (folder / "tree").string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome =
+      convertIntoFolders(CatalogHelperFactory::getCatalogHelper(lightroom, skipFileMetadata()), options);
+  if (outcome.error) throw std::runtime_error("the folder tree source could not be written");
+  return (folder / "tree/Tree").string();
+}
+
 // A Luminar image is turned by its file's orientation and its edit; a catalog that turns its masters
 // holds the same turn as its master's orientation.
 std::vector<AllowedLoss> luminarTurns() {
@@ -233,6 +259,15 @@ const std::vector<Source>& sources() {
         {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
       // A library our writer made: the way into Photos and back out.
       {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
+      {"WrittenLuminar4",
+       CatalogType::luminar4(),
+       [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminar4); },
+       {},
+       byFileNames(),
+       luminarTurns()},
+      {"WrittenLightroom", CatalogType::lightroom(), writtenLightroomCatalog, skipFileMetadata()},
+      // Its dated folders repeat below "Masters" and "Videos".
+      {"WrittenFolderTree", CatalogType::fileSystem(), writtenFolderTree, {}, byFileNames(), {}, true},
       {"FolderTree", CatalogType::fileSystem(),
        [](const fs::path& folder) {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
@@ -680,6 +715,11 @@ struct PairRecording {
 
 const std::vector<PairRecording>& pairRecordings() {
   static const std::vector<PairRecording> recordings{
+      // A tree's version holds its sidecar's turn as its orientation; Capture One holds the image as
+      // its file is and the same turn as the variant's rotation, which is compared on its own.
+      {"WrittenFolderTree",
+       "CaptureOne",
+       {"versions", "orientation", "Capture One keeps the sidecar's turn as the variant's rotation"}},
       {"Photos",
        "Foldertree",
        {"masters", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own", "IMG_1003.jpeg",
@@ -1097,6 +1137,8 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
     out.push_back({"masters", "", reason, row.matchKey});
     out.push_back({"versions", "", reason, row.matchKey + "|"});
     out.push_back({"stacks", "", reason, row.matchKey + "|"});
+    // Its import session counts one master fewer.
+    out.push_back({"imports", "masters", reason});
     if (const auto* versions = expected.section("versions"))
       for (const auto& version : versions->rows)
         if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) versionKeys.insert(version.key);
@@ -1196,6 +1238,8 @@ CatalogListing withLuminarCopiesPaired(CatalogListing written, const CatalogList
       const auto file = written.matchKey("masters", *master);
       std::string key = file + "|copy:" + textOf(row, "name").value_or("");
       if (!sourceKeys.count(key) && sourceKeys.count(file + "|copy:")) key = file + "|copy:";
+      // A Luminar source's images are all masters: its own album "Versions" names no copies.
+      if (!sourceKeys.count(key)) continue;
       row.matchKey = key;
       written.matchKeys["versions"][row.key] = key;
       copiedMasters.insert(*master);

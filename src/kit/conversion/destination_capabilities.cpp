@@ -534,7 +534,8 @@ DestinationCapabilities applePhotos() {
               facesLoss("the Photos writer writes no faces"),
               {Feature::developTools,
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
-               "vignettes, luma curves, colour noise reduction, local corrections, black-and-white channel mixes)",
+               "vignettes, luma curves, noise reduction without a radius, colour noise reduction, local corrections, "
+               "black-and-white channel mixes)",
                "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
                "\"Approximate Conversion\" or \"Conversion With Losses\" album",
                {{"versions", "effects.*"},
@@ -549,6 +550,7 @@ DestinationCapabilities applePhotos() {
                 {"versions", "blackAndWhite.mix"},
                 {"versions", "details.noiseReduction"},
                 {"versions", "details.noiseReductionContrast"},
+                {"versions", "details.noiseReductionDetail"},
                 {"versions", "details.colorNoiseReduction*"},
                 {"versions", "redEye.*"},
                 {"versions", "local.*"},
@@ -736,7 +738,9 @@ bool usesToolsPhotosLacks(const VersionDefinition& version) {
   if (given(d.light.midcontrast)) return true;
   if (d.bwChannelMixer.bwColorMix) return true;
   const auto& t = d.details;
-  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) || given(t.colorNoiseReduction) ||
+  // Photos' noise reduction is a radius with a detail: without a radius its detail has nowhere to go.
+  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) ||
+         (!t.noiseReductionRadius && given(t.noiseReductionDetail)) || given(t.colorNoiseReduction) ||
          given(t.colorNoiseReductionDetail) || given(t.colorNoiseReductionSmoothness);
 }
 

@@ -38,6 +38,8 @@ struct AssetValues {
   std::optional<std::int64_t> fileSize, fileHeight, fileWidth, versionHeight, versionWidth, originalOrientation;
   std::optional<Date> captureDate;
   std::optional<int> captureOffset;
+  /// The camera's own clock, where the version's date was changed from it.
+  std::optional<Date> originalCaptureDate;
   std::string masterPath, masterDestinationPath, originalFileName;
   std::optional<std::string> colorSpaceName;
   double duration = 0;
@@ -234,7 +236,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
     offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
     dateCreated = photosReferenceSeconds(instant);
-    exifText = exifTimestamp(*v.captureDate);
+    exifText = exifTimestamp(v.originalCaptureDate ? *v.originalCaptureDate : *v.captureDate);
   } else if (const auto fileDate = photosFileDate(v.masterPath)) {
     // An undated photo is placed by its file's date, as Photos places it on an import; the run
     // reports it. The file's date is no capture time: no EXIF time and no offset are made up.
@@ -511,6 +513,9 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.orientation = photosOrientationCode(*version_);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
+    // Photos keeps a changed date beside the file's own, as the EXIF time of the original.
+    if (version_->captureDate() && master->captureDate() && *master->captureDate() != *version_->captureDate())
+      v.originalCaptureDate = master->captureDate();
     // A virtual copy is a photo of its own, known by its own name.
     v.originalFileName =
         photosVersionFileName(*version_, photosOriginalFileName(master->originalFileName(), v.masterPath));
