@@ -617,9 +617,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One's luminance noise reduction reads back as the neutral radius"},
                  {"versions", "details.noiseReductionRadius",
                   "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
-                 {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
                  {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
-                 {"versions", "flash", "a variant shows its image's camera data"},
+                 // A copy without a flash of its own (0) shows its image's.
+                 {"versions", "flash", "a variant shows its image's camera data", "", false, "0"},
              });
     // A variant shows its image's camera data and place: a copy the source left without them gains
     // its master's.
@@ -1251,6 +1251,37 @@ CatalogListing withLuminarCopiesPaired(CatalogListing written, const CatalogList
   return written;
 }
 
+// Capture One keeps a curve's points with three decimals: both listings' points are compared so.
+void withCurvePointsOfThreeDecimals(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* text = field.name.rfind("curves.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
+        if (!text) continue;
+        // "x,y x,y …": each number to three decimals, as a plain number.
+        std::string rounded, number;
+        const auto flush = [&] {
+          if (number.empty()) return;
+          std::ostringstream out;
+          out << std::round(std::stod(number) * 1000) / 1000;
+          rounded += out.str();
+          number.clear();
+        };
+        for (const char ch : *text) {
+          if (ch == ',' || ch == ' ') {
+            flush();
+            rounded += ch;
+          } else {
+            number += ch;
+          }
+        }
+        flush();
+        *text = rounded;
+      }
+  }
+}
+
 // What a Luminar catalog records its own way and means the same: a master's size as stored, an absent rating is 0
 // stars, an empty caption none, an "As Shot" white balance without values no white balance edit, a mix the same
 // whatever application's model it names, and one mark stands for the favourite and the pick.
@@ -1880,6 +1911,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                                   writtenKeys(pair.destination))));
   auto actual = testing::rewrittenMatchKeys(std::move(actualListing), actualKeys);
   if (intoCaptureOne) {
+    for (auto* listing : {&expected, &actual}) withCurvePointsOfThreeDecimals(*listing);
     markDualContainers(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
   }
