@@ -299,6 +299,44 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (auto* albums = capability<HasAlbums>(readerPointer))
       for (const auto& id : albums->albumIds())
         if (auto album = albums->album(id); album && album->parentUuid()) parents.insert(*album->parentUuid());
+    // Photos has no tree of projects: the source's top-level projects (and the folders of its own
+    // tree of projects) go into one folder "All Projects". A top-level folder of the source by that
+    // name (the root another converter made) is that folder, so that a library never gets two.
+    std::set<std::string> itemUuids;
+    for (const auto& entry : items) itemUuids.insert(entry.first->uuid());
+    const auto atTop = [&](const Organizable& item) {
+      const auto parent = item.parentUuid();
+      return !parent || !itemUuids.count(*parent);
+    };
+    std::map<std::string, std::string> parentOverrides;
+    {
+      std::vector<std::string> intoProjectsFolder;
+      std::optional<std::string> sourceProjectsFolder;
+      for (const auto& [item, kind] : items) {
+        if (!atTop(*item)) continue;
+        if (kind == NewApplePhotosCollectionSource::Kind::folder && item->name() == kPhotosProjectsFolderName &&
+            item->typeOfRoot() != OrganizableRootType::albums && !sourceProjectsFolder)
+          sourceProjectsFolder = item->uuid();
+        else if (kind == NewApplePhotosCollectionSource::Kind::project ||
+                 item->typeOfRoot() == OrganizableRootType::projects)
+          intoProjectsFolder.push_back(item->uuid());
+      }
+      if (!intoProjectsFolder.empty()) {
+        if (!sourceProjectsFolder) {
+          NewApplePhotosCollectionSource projectsFolder;
+          projectsFolder.uuid = kPhotosProjectsFolderUuid;
+          projectsFolder.name = kPhotosProjectsFolderName;
+          add(std::make_shared<NewApplePhotosCollectionTask>(projectsFolder, false, false, true),
+              CoordinatorTaskType::preTask);
+        }
+        for (const auto& uuid : intoProjectsFolder)
+          parentOverrides[uuid] = sourceProjectsFolder.value_or(kPhotosProjectsFolderUuid);
+      }
+    }
+    const auto parentOf = [&](const Organizable& item) -> std::optional<std::string> {
+      if (const auto found = parentOverrides.find(item.uuid()); found != parentOverrides.end()) return found->second;
+      return item.parentUuid();
+    };
     std::set<std::string> placed;
     std::vector<std::pair<std::shared_ptr<Organizable>, NewApplePhotosCollectionSource::Kind>> ordered;
     // Repeated passes put each item after its parent; an item whose parent never comes is placed last.
@@ -306,19 +344,19 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (const auto& entry : items) {
         const auto& item = entry.first;
         if (placed.count(item->uuid())) continue;
-        const auto parent = item->parentUuid();
-        const bool parentKnown = parent && std::any_of(items.begin(), items.end(), [&](const auto& other) {
-                                   return other.first->uuid() == *parent;
-                                 });
+        const auto parent = parentOf(*item);
+        const bool parentKnown = parent && itemUuids.count(*parent);
         if (parentKnown && !placed.count(*parent) && pass < items.size()) continue;
         placed.insert(item->uuid());
         ordered.push_back(entry);
       }
     }
-    for (const auto& [item, kind] : ordered)
-      add(std::make_shared<NewApplePhotosCollectionTask>(collectionOf(*item, kind), !parents.count(item->uuid()), false,
-                                                         false),
+    for (const auto& [item, kind] : ordered) {
+      auto source = collectionOf(*item, kind);
+      source.parentUuid = parentOf(*item);
+      add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), !parents.count(item->uuid()), false, false),
           CoordinatorTaskType::coreTask);
+    }
 
     if (auto* sessions = capability<HasImportSessions>(readerPointer))
       for (const auto& session : sessions->importSessions())
