@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -194,6 +195,58 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("File on disk\t" + fs::path(kTokyo).stem().string() + "\t"), std::string::npos) << log;
+  }
+}
+
+// Every issue row of the Photos and Luminar writers names its photo or video as the missing-file
+// lines do: by the file name it was imported under ("東京 夜.pdf"), never by the catalog's name
+// without its extension ("東京 夜").
+TEST_F(LossReport, ThePhotosAndLuminarWritersNameEveryItemByItsFileName) {
+  // The photo's file is a PDF, which neither destination takes.
+  const auto photo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  const auto pdf = fs::path(photo).replace_extension(".pdf");
+  fs::rename(photo, pdf);
+  {
+    core::db::Database db(source);
+    db.execute(
+        "UPDATE AgLibraryFile SET extension = 'pdf', idx_filename = baseName || '.pdf' WHERE extension = 'jpg' "
+        "AND baseName = ?",
+        {pdf.stem().string()});
+  }
+  const auto intoLuminar = [&](const fs::path& out) {
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    return resultOf(convertIntoLuminar(lightroomReader(source), options));
+  };
+  const auto intoPhotos = [&](const fs::path& out) {
+    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+    options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
+    return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
+                                                               &static_cast<const CatalogCreatorOptions&>(options))));
+  };
+  const std::string name = pdf.filename().string();
+  const struct {
+    const char* destination;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    CatalogCreatorIssueSubCategory row;
+  } runs[] = {
+      {"Photos", intoPhotos, CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")},
+      {"Luminar AI", intoLuminar, CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(result);
+    std::vector<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent, run.row))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, std::vector<std::string>{name});
+    // No row of the run names the photo by the catalog's name of it.
+    const auto log = result->csvData().value_or("");
+    EXPECT_NE(log.find("\t" + name + "\t"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\t" + pdf.stem().string() + "\t"), std::string::npos) << log;
   }
 }
 

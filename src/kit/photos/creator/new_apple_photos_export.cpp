@@ -431,17 +431,17 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         CatalogCreationState progress;
         progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
         send(progress);
-        const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+        // Every line names a photo as the report does: by its imported file name, told from its namesakes.
+        const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                           lossItemName(*master, master->uuid(), &coordinator));
         const auto path = master->masterPath();
         // Photos files an asset by its file's name and place: a master lacking either is said so,
         // whatever else is reported for it.
         if (!path || !master->fileName()) {
           TREMOLINE_KIT_LOG(platform::LogLevel::warning, "no path or filename for " + master->uuid());
-          result.addIssue(
-              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFileInfo(),
-              CatalogObjectProxy::fileOnDisk(
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileName().value_or("Nil")),
-                  path.value_or("Nil")));
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingFileInfo(),
+                          CatalogObjectProxy::fileOnDisk(masterProxy, path.value_or("Nil")));
         }
         if (!path) {
           TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
@@ -451,12 +451,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         std::error_code error;
         if (!fs::is_regular_file(*path, error)) {
-          // Named as every loss line names a photo: by its imported file name, told from its namesakes.
           result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                        lossItemName(*master, master->uuid(), &coordinator)),
-                              *path));
+                          CatalogObjectProxy::fileOnDisk(masterProxy, *path));
           continue;
         }
         if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
@@ -561,8 +557,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           for (const char* extension : {".MOV", ".mov"})
             if (fs::path(*path) == file.parent_path() / (file.stem().string() + extension)) target = *path;
         }
-        const auto proxy =
-            CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+        const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                     lossItemName(*video, video->uuid(), &coordinator));
         if (!target) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -596,13 +592,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const auto path = video->masterPath();
             if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
+            const auto videoProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                              lossItemName(*video, video->uuid(), &coordinator));
             if (!fs::is_regular_file(*path, error)) {
               result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                               CatalogCreatorIssueSubCategory::missingFile(),
-                              CatalogObjectProxy::fileOnDisk(
-                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                            lossItemName(*video, video->uuid(), &coordinator)),
-                                  *path));
+                              CatalogObjectProxy::fileOnDisk(videoProxy, *path));
               continue;
             }
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));
@@ -621,11 +616,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
             generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
-            reportFlattenedKeywords(*video, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                                      video->fileName().value_or(video->uuid())));
-            if (!video->captureDate())
-              reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                             video->fileName().value_or(video->uuid())));
+            reportFlattenedKeywords(*video, videoProxy);
+            if (!video->captureDate()) reportUndated(*path, videoProxy);
             auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
             add(preparation, CoordinatorTaskType::preTask);
             auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
