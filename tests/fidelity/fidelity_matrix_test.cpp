@@ -1299,6 +1299,10 @@ void normalizeForLuminar(CatalogListing& listing) {
         rotation->value = std::int64_t{0};
       if (auto* rating = mutableField(row, "rating"); rating && std::holds_alternative<std::monostate>(rating->value))
         rating->value = std::int64_t{0};
+      // No favourite mark is none.
+      if (auto* favorite = mutableField(row, "favorite");
+          favorite && std::holds_alternative<std::monostate>(favorite->value))
+        favorite->value = false;
       if (auto* caption = mutableField(row, "caption"))
         if (const auto* text = std::get_if<std::string>(&caption->value); text && text->empty())
           caption->value = std::monostate{};
@@ -1333,15 +1337,6 @@ void normalizeForLuminar(CatalogListing& listing) {
       };
       if (setting == "As Shot" && neutral("whiteBalance.temperature") && neutral("whiteBalance.tint"))
         std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("whiteBalance.", 0) == 0; });
-      auto* favorite = mutableField(row, "favorite");
-      auto* flag = mutableField(row, "flag");
-      if (favorite && flag) {
-        const auto* isFavorite = std::get_if<bool>(&favorite->value);
-        const auto flagged = textOf(row, "flag").value_or("none");
-        const bool marked = (isFavorite && *isFavorite && flagged != "reject") || flagged == "pick";
-        favorite->value = marked || (isFavorite && *isFavorite);
-        if (marked) flag->value = std::string("pick");
-      }
     }
   }
 }
@@ -2001,6 +1996,17 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     ADD_FAILURE() << "the run does not name " << joinedItems(items) << " under the loss [" << loss->what
                   << "] shown by " << difference.text() << "\n  it names:" << named;
   }
+  // A destination whose one mark stands for the favourite and the pick gives a version the one it
+  // did not have: the run names it as it names a mark lost.
+  if (const auto* marks = row->loss(DestinationFeature::favourites); marks && marks->partly)
+    for (const auto& difference : differences) {
+      if (difference.section != "versions" || (difference.field != "favorite" && difference.field != "flag")) continue;
+      if (coveringLoss(difference, faults)) continue;
+      for (const auto& item : reportedItems(difference, LossScope::item, expected, actual, source))
+        EXPECT_TRUE(logNames(issues, marks->text(), item, false))
+            << "the run does not name \"" << item << "\" under the loss [" << marks->what << "] shown by "
+            << difference.text();
+    }
 }
 
 TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {

@@ -250,6 +250,60 @@ TEST_F(LossReport, ThePhotosAndLuminarWritersNameEveryItemByItsFileName) {
   }
 }
 
+// Luminar's one mark stands for the favourite and the pick at once: a version with one of them and
+// not the other reads back with both, and the run names it under the table's loss; one with both
+// keeps them, unnamed. No source kind holds the two marks apart, so each case comes from the kind
+// that has it: Photos' favourites, Lightroom's picks, older Photos' favourites that are its picks.
+TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
+  const struct {
+    const char* name;
+    std::function<std::string(const fs::path&)> build;
+    std::string photo;
+    bool favourite, picked;
+  } cases[] = {
+      {"a favourite that is not picked",
+       [](const fs::path& at) {
+         return tremoline::testing::buildPhotosSampleLibrary(at, tremoline::testing::currentPhotosGenerations()[2])
+             .package.string();
+       },
+       "IMG_1001.jpeg", true, false},
+      {"a pick that is no favourite", [&](const fs::path&) { return source; }, kTokyo, false, true},
+      {"a favourite that is picked",
+       [](const fs::path& at) { return tests::writeTripLegacyPhotosLibrary(at.string()); }, "IMG_0001.JPG", true, true},
+  };
+  const auto row = DestinationCapabilities::of(CatalogType::luminarAI());
+  ASSERT_TRUE(row && row->loss(Feature::favourites));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = folder.path() / "out" / c.name;
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(
+        CatalogHelperFactory::getCatalogHelper(c.build(folder.path() / "sources" / c.name), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+    auto* versions = capability<HasVersions>(written);
+    ASSERT_TRUE(versions);
+    // The photo's images (a further version is a second image of its file): one carries the mark,
+    // which reads back as both, and none only one of them.
+    std::set<std::pair<bool, bool>> marks;
+    for (const auto& version : versions->versions(nullptr))
+      if (version && version->masterPath() && fs::path(*version->masterPath()).filename() == c.photo) {
+        const auto metadata = version->metadata();
+        marks.insert(
+            {metadata && metadata->favorite().value_or(false), version->flagStatus() == PhotoStatusFlag::picked});
+      }
+    EXPECT_TRUE(marks.count({true, true})) << c.photo << ": " << ::testing::PrintToString(marks);
+    EXPECT_FALSE(marks.count({true, false}) || marks.count({false, true})) << ::testing::PrintToString(marks);
+    const auto named = reported(*outcome.result, CatalogType::luminarAI(), Feature::favourites);
+    const bool reportedPhoto = std::find(named.begin(), named.end(), c.photo) != named.end();
+    EXPECT_EQ(reportedPhoto, c.favourite != c.picked) << ::testing::PrintToString(named);
+  }
+}
+
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it
 // is. The takeout's files hold no capture time of their own, so a tree without sidecars loses the
 // time of every dated photo.
