@@ -315,7 +315,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (const auto& [item, kind] : items) {
         if (!atTop(*item)) continue;
         if (kind == NewApplePhotosCollectionSource::Kind::folder && item->name() == kPhotosProjectsFolderName &&
-            item->typeOfRoot() != OrganizableRootType::albums && !sourceProjectsFolder)
+            !sourceProjectsFolder)
           sourceProjectsFolder = item->uuid();
         else if (kind == NewApplePhotosCollectionSource::Kind::project ||
                  item->typeOfRoot() == OrganizableRootType::projects)
