@@ -383,6 +383,29 @@ testing::MatchKeyRewrite lightroomKeys(const CatalogType& source) {
   };
 }
 
+// The Photos writer files the source's top-level projects in its folder "All Projects", which stands
+// for the source's root of projects: what lies in it pairs by its path below it, and the folder is
+// that unlisted root. Where the source has a top-level folder of that name, the writer keeps it as it
+// is, and it compares as any other folder.
+bool photosProjectsFolderStandsForTheRoot(const CatalogListing& source) {
+  const auto* folders = source.section("folders");
+  return !folders || std::none_of(folders->rows.begin(), folders->rows.end(),
+                                  [](const ListingRow& row) { return row.matchKey == "All Projects"; });
+}
+
+testing::MatchKeyRewrite photosKeys(bool projectsFolderStandsForTheRoot) {
+  if (!projectsFolderStandsForTheRoot) return testing::fileNameMatchKey;
+  return [](const std::string& section, const std::string& key) {
+    auto rewritten = testing::fileNameMatchKey(section, key);
+    if (section != "albums" && section != "folders") return rewritten;
+    const std::string folder = "All Projects";
+    if (section == "folders" && rewritten == folder) return std::string("(not listed)");
+    const auto colon = section == "albums" ? rewritten.find(':') + 1 : 0;
+    if (rewritten.compare(colon, folder.size() + 1, folder + "/") == 0) rewritten.erase(colon, folder.size() + 1);
+    return rewritten;
+  };
+}
+
 std::optional<std::string> textOf(const ListingRow& row, const char* name);
 
 // How a destination without projects holds a project: an album of its own photos at its place, or,
@@ -1351,6 +1374,10 @@ void normalizeForLuminar(CatalogListing& listing) {
         rotation->value = std::int64_t{0};
       if (auto* rating = mutableField(row, "rating"); rating && std::holds_alternative<std::monostate>(rating->value))
         rating->value = std::int64_t{0};
+      // No favourite mark is none.
+      if (auto* favorite = mutableField(row, "favorite");
+          favorite && std::holds_alternative<std::monostate>(favorite->value))
+        favorite->value = false;
       if (auto* caption = mutableField(row, "caption"))
         if (const auto* text = std::get_if<std::string>(&caption->value); text && text->empty())
           caption->value = std::monostate{};
@@ -1385,15 +1412,6 @@ void normalizeForLuminar(CatalogListing& listing) {
       };
       if (setting == "As Shot" && neutral("whiteBalance.temperature") && neutral("whiteBalance.tint"))
         std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("whiteBalance.", 0) == 0; });
-      auto* favorite = mutableField(row, "favorite");
-      auto* flag = mutableField(row, "flag");
-      if (favorite && flag) {
-        const auto* isFavorite = std::get_if<bool>(&favorite->value);
-        const auto flagged = textOf(row, "flag").value_or("none");
-        const bool marked = (isFavorite && *isFavorite && flagged != "reject") || flagged == "pick";
-        favorite->value = marked || (isFavorite && *isFavorite);
-        if (marked) flag->value = std::string("pick");
-      }
     }
   }
 }
@@ -1894,9 +1912,12 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   auto actualListing = catalogListing(written.reader);
   testing::MatchKeyRewrite expectedKeys = pair.source->rewrite(open());
   const auto raw = pair.destination.kind.rawValue();
-  testing::MatchKeyRewrite actualKeys = raw == CatalogType::fileSystem().rawValue() ? treeCopyNames
-                                        : raw == CatalogType::lightroom().rawValue()
-                                            ? lightroomKeys(pair.source->kind)
+  const bool photosProjectsRoot =
+      raw == CatalogType::newApplePhotos().rawValue() && photosProjectsFolderStandsForTheRoot(expectedListing);
+  testing::MatchKeyRewrite actualKeys = raw == CatalogType::fileSystem().rawValue()  ? treeCopyNames
+                                        : raw == CatalogType::lightroom().rawValue() ? lightroomKeys(pair.source->kind)
+                                        : raw == CatalogType::newApplePhotos().rawValue()
+                                            ? photosKeys(photosProjectsRoot)
                                             : testing::MatchKeyRewrite(testing::fileNameMatchKey);
   const bool intoCaptureOne = pair.destination.kind.rawValue() == CatalogType::captureOne().rawValue();
   if (intoCaptureOne) {
@@ -1954,6 +1975,9 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
                    "(not listed)", true});
+  if (photosProjectsRoot)
+    own.push_back({"folders", "", "the Photos writer's \"All Projects\" folder is the library's root of projects",
+                   "=(not listed)", true});
   const auto allowed = testing::joined(testing::joined(table, own), faults);
   for (const auto& difference : testing::unexpectedDifferences(differences, allowed)) {
     // The entry that would list it as a known fault, for a difference still to be mended.
@@ -2048,6 +2072,17 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     ADD_FAILURE() << "the run does not name " << joinedItems(items) << " under the loss [" << loss->what
                   << "] shown by " << difference.text() << "\n  it names:" << named;
   }
+  // A destination whose one mark stands for the favourite and the pick gives a version the one it
+  // did not have: the run names it as it names a mark lost.
+  if (const auto* marks = row->loss(DestinationFeature::favourites); marks && marks->partly)
+    for (const auto& difference : differences) {
+      if (difference.section != "versions" || (difference.field != "favorite" && difference.field != "flag")) continue;
+      if (coveringLoss(difference, faults)) continue;
+      for (const auto& item : reportedItems(difference, LossScope::item, expected, actual, source))
+        EXPECT_TRUE(logNames(issues, marks->text(), item, false))
+            << "the run does not name \"" << item << "\" under the loss [" << marks->what << "] shown by "
+            << difference.text();
+    }
 }
 
 TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -194,6 +195,112 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("File on disk\t" + fs::path(kTokyo).stem().string() + "\t"), std::string::npos) << log;
+  }
+}
+
+// Every issue row of the Photos and Luminar writers names its photo or video as the missing-file
+// lines do: by the file name it was imported under ("東京 夜.pdf"), never by the catalog's name
+// without its extension ("東京 夜").
+TEST_F(LossReport, ThePhotosAndLuminarWritersNameEveryItemByItsFileName) {
+  // The photo's file is a PDF, which neither destination takes.
+  const auto photo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  const auto pdf = fs::path(photo).replace_extension(".pdf");
+  fs::rename(photo, pdf);
+  {
+    core::db::Database db(source);
+    db.execute(
+        "UPDATE AgLibraryFile SET extension = 'pdf', idx_filename = baseName || '.pdf' WHERE extension = 'jpg' "
+        "AND baseName = ?",
+        {pdf.stem().string()});
+  }
+  const auto intoLuminar = [&](const fs::path& out) {
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    return resultOf(convertIntoLuminar(lightroomReader(source), options));
+  };
+  const auto intoPhotos = [&](const fs::path& out) {
+    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+    options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
+    return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
+                                                               &static_cast<const CatalogCreatorOptions&>(options))));
+  };
+  const std::string name = pdf.filename().string();
+  const struct {
+    const char* destination;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    CatalogCreatorIssueSubCategory row;
+  } runs[] = {
+      {"Photos", intoPhotos, CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")},
+      {"Luminar AI", intoLuminar, CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(result);
+    std::vector<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent, run.row))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, std::vector<std::string>{name});
+    // No row of the run names the photo by the catalog's name of it.
+    const auto log = result->csvData().value_or("");
+    EXPECT_NE(log.find("\t" + name + "\t"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\t" + pdf.stem().string() + "\t"), std::string::npos) << log;
+  }
+}
+
+// Luminar's one mark stands for the favourite and the pick at once: a version with one of them and
+// not the other reads back with both, and the run names it under the table's loss; one with both
+// keeps them, unnamed. No source kind holds the two marks apart, so each case comes from the kind
+// that has it: Photos' favourites, Lightroom's picks, older Photos' favourites that are its picks.
+TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
+  const struct {
+    const char* name;
+    std::function<std::string(const fs::path&)> build;
+    std::string photo;
+    bool favourite, picked;
+  } cases[] = {
+      {"a favourite that is not picked",
+       [](const fs::path& at) {
+         return tremoline::testing::buildPhotosSampleLibrary(at, tremoline::testing::currentPhotosGenerations()[2])
+             .package.string();
+       },
+       "IMG_1001.jpeg", true, false},
+      {"a pick that is no favourite", [&](const fs::path&) { return source; }, kTokyo, false, true},
+      {"a favourite that is picked",
+       [](const fs::path& at) { return tests::writeTripLegacyPhotosLibrary(at.string()); }, "IMG_0001.JPG", true, true},
+  };
+  const auto row = DestinationCapabilities::of(CatalogType::luminarAI());
+  ASSERT_TRUE(row && row->loss(Feature::favourites));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = folder.path() / "out" / c.name;
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(
+        CatalogHelperFactory::getCatalogHelper(c.build(folder.path() / "sources" / c.name), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+    auto* versions = capability<HasVersions>(written);
+    ASSERT_TRUE(versions);
+    // The photo's images (a further version is a second image of its file): one carries the mark,
+    // which reads back as both, and none only one of them.
+    std::set<std::pair<bool, bool>> marks;
+    for (const auto& version : versions->versions(nullptr))
+      if (version && version->masterPath() && fs::path(*version->masterPath()).filename() == c.photo) {
+        const auto metadata = version->metadata();
+        marks.insert(
+            {metadata && metadata->favorite().value_or(false), version->flagStatus() == PhotoStatusFlag::picked});
+      }
+    EXPECT_TRUE(marks.count({true, true})) << c.photo << ": " << ::testing::PrintToString(marks);
+    EXPECT_FALSE(marks.count({true, false}) || marks.count({false, true})) << ::testing::PrintToString(marks);
+    const auto named = reported(*outcome.result, CatalogType::luminarAI(), Feature::favourites);
+    const bool reportedPhoto = std::find(named.begin(), named.end(), c.photo) != named.end();
+    EXPECT_EQ(reportedPhoto, c.favourite != c.picked) << ::testing::PrintToString(named);
   }
 }
 

@@ -355,9 +355,13 @@ bool hasLabelLuminarLacks(const VersionDefinition& version) {
   }
 }
 
-bool isRejectedFavourite(const VersionDefinition& version) {
+// Luminar's one mark stands for a favourite and a pick at once: a version with one of them and not
+// the other gets both, and a rejected one keeps its reject without its favourite.
+bool hasFavouriteApartFromPick(const VersionDefinition& version) {
   const auto metadata = version.metadata();
-  return metadata && metadata->favorite().value_or(false) && version.flagStatus() == PhotoStatusFlag::rejected;
+  const bool favourite = metadata && metadata->favorite().value_or(false);
+  const bool picked = version.flagStatus() == PhotoStatusFlag::picked;
+  return favourite != picked;
 }
 
 bool hasSecondFractions(const VersionDefinition& version) {
@@ -441,10 +445,11 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
           smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
           stacksLoss("Luminar has no stacks"),
           {Feature::favourites,
-           "Favourite marks of rejected photos",
-           "Luminar's one mark is the favourite, the pick and the reject: a rejected photo stays rejected",
-           {{"versions", "favorite"}},
-           isRejectedFavourite,
+           "Favourite marks apart from picks",
+           "Luminar's one mark is the favourite and the pick at once: a favourite that is not picked becomes a "
+           "pick, a pick that is no favourite a favourite, and a rejected favourite stays rejected without it",
+           {{"versions", "favorite"}, {"versions", "favorite", "", true}, {"versions", "flag"}},
+           hasFavouriteApartFromPick,
            true},
           {Feature::colorLabels,
            "Colour labels other than red, yellow, green, blue and purple",

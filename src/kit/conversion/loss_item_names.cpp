@@ -33,7 +33,9 @@ bool withoutCaptureTime(const std::optional<std::string>& path) {
 }
 
 std::string plainName(const MasterDefinition& master, const std::string& uuid) {
-  const auto name = importedName(master.originalFileName(), master.masterFileName());
+  auto name = importedName(master.originalFileName(), master.masterFileName());
+  // A master without a file is known by the catalog's name of it.
+  if (name.empty()) name = master.fileName().value_or("");
   return name.empty() ? uuid : name;
 }
 

@@ -18,8 +18,9 @@ class VideoVersionDefinition;
 
 /// A version by its master's file name, and its own name when it is not the master's version.
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator);
-/// A master or video by the file name it was imported under; `uuid` where it has none. With the run's
-/// coordinator, a name other items of the run share comes with the folders that tell them apart.
+/// A master or video by the file name it was imported under (a master without a file by its name in
+/// the catalog); `uuid` where it has none. With the run's coordinator, a name other items of the run
+/// share comes with the folders that tell them apart.
 std::string lossItemName(const MasterDefinition& master, const std::string& uuid,
                          const ConversionCoordinator* coordinator = nullptr);
 std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid,

@@ -164,7 +164,9 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
   for (const auto& master : masters) {
     if (!master) continue;
     ++masterProcessed;
-    const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+    // Every line names a photo as the report does: by its imported file name, told from its namesakes.
+    const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                 lossItemName(*master, master->uuid(), &coordinator));
     const auto path = master->masterPath();
     if (!master->fileName() || !path) {
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -173,11 +175,7 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
     }
     bool copyMaster = !master->fileIsReference() || _options._copyReferencedMasterFiles;
     if (!fileExists(*path)) {
-      // Named as every loss line names a photo: by its imported file name, told from its namesakes.
-      const auto missing =
-          CatalogObjectProxy::fileOnDisk(CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                                   lossItemName(*master, master->uuid(), &coordinator)),
-                                         *path);
+      const auto missing = CatalogObjectProxy::fileOnDisk(proxy, *path);
       const auto volume = CatalogVolume::fromURL(*path, true);
       if (master->fileIsReference() && _options._copyReferencedMasterFiles && volume && volume->isOnline()) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -395,8 +393,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     result.addIssue(
         CatalogCreatorIssueCategory::catalogEdits,
         CatalogCreatorIssueSubCategory::missingDataInDestination(luminarText("LuminarCreator.Message.EditsNotCarried")),
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                  version->versionName().value_or(master->fileNameOrName())));
+        versionIssueItem(*version, coordinator));
   }
   const auto quality = stack && !isSyntheticVersion ? conversionQuality(coordinator.sourceCatalogType(), *stack)
                                                     : AdjustmentConversionQuality::exact;
@@ -578,7 +575,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         });
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                         CatalogCreatorIssueSubCategory::missingDataInSource(),
-                        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+                        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                  lossItemName(*video, video->uuid(), &coordinator)));
         continue;
       }
       const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);

@@ -299,6 +299,44 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (auto* albums = capability<HasAlbums>(readerPointer))
       for (const auto& id : albums->albumIds())
         if (auto album = albums->album(id); album && album->parentUuid()) parents.insert(*album->parentUuid());
+    // Photos has no tree of projects: the source's top-level projects (and the folders of its own
+    // tree of projects) go into one folder "All Projects". A top-level folder of the source by that
+    // name (the root another converter made) is that folder, so that a library never gets two.
+    std::set<std::string> itemUuids;
+    for (const auto& entry : items) itemUuids.insert(entry.first->uuid());
+    const auto atTop = [&](const Organizable& item) {
+      const auto parent = item.parentUuid();
+      return !parent || !itemUuids.count(*parent);
+    };
+    std::map<std::string, std::string> parentOverrides;
+    {
+      std::vector<std::string> intoProjectsFolder;
+      std::optional<std::string> sourceProjectsFolder;
+      for (const auto& [item, kind] : items) {
+        if (!atTop(*item)) continue;
+        if (kind == NewApplePhotosCollectionSource::Kind::folder && item->name() == kPhotosProjectsFolderName &&
+            !sourceProjectsFolder)
+          sourceProjectsFolder = item->uuid();
+        else if (kind == NewApplePhotosCollectionSource::Kind::project ||
+                 item->typeOfRoot() == OrganizableRootType::projects)
+          intoProjectsFolder.push_back(item->uuid());
+      }
+      if (!intoProjectsFolder.empty()) {
+        if (!sourceProjectsFolder) {
+          NewApplePhotosCollectionSource projectsFolder;
+          projectsFolder.uuid = kPhotosProjectsFolderUuid;
+          projectsFolder.name = kPhotosProjectsFolderName;
+          add(std::make_shared<NewApplePhotosCollectionTask>(projectsFolder, false, false, true),
+              CoordinatorTaskType::preTask);
+        }
+        for (const auto& uuid : intoProjectsFolder)
+          parentOverrides[uuid] = sourceProjectsFolder.value_or(kPhotosProjectsFolderUuid);
+      }
+    }
+    const auto parentOf = [&](const Organizable& item) -> std::optional<std::string> {
+      if (const auto found = parentOverrides.find(item.uuid()); found != parentOverrides.end()) return found->second;
+      return item.parentUuid();
+    };
     std::set<std::string> placed;
     std::vector<std::pair<std::shared_ptr<Organizable>, NewApplePhotosCollectionSource::Kind>> ordered;
     // Repeated passes put each item after its parent; an item whose parent never comes is placed last.
@@ -306,19 +344,19 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (const auto& entry : items) {
         const auto& item = entry.first;
         if (placed.count(item->uuid())) continue;
-        const auto parent = item->parentUuid();
-        const bool parentKnown = parent && std::any_of(items.begin(), items.end(), [&](const auto& other) {
-                                   return other.first->uuid() == *parent;
-                                 });
+        const auto parent = parentOf(*item);
+        const bool parentKnown = parent && itemUuids.count(*parent);
         if (parentKnown && !placed.count(*parent) && pass < items.size()) continue;
         placed.insert(item->uuid());
         ordered.push_back(entry);
       }
     }
-    for (const auto& [item, kind] : ordered)
-      add(std::make_shared<NewApplePhotosCollectionTask>(collectionOf(*item, kind), !parents.count(item->uuid()), false,
-                                                         false),
+    for (const auto& [item, kind] : ordered) {
+      auto source = collectionOf(*item, kind);
+      source.parentUuid = parentOf(*item);
+      add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), !parents.count(item->uuid()), false, false),
           CoordinatorTaskType::coreTask);
+    }
 
     if (auto* sessions = capability<HasImportSessions>(readerPointer))
       for (const auto& session : sessions->importSessions())
@@ -393,17 +431,17 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         CatalogCreationState progress;
         progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
         send(progress);
-        const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+        // Every line names a photo as the report does: by its imported file name, told from its namesakes.
+        const auto masterProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                                           lossItemName(*master, master->uuid(), &coordinator));
         const auto path = master->masterPath();
         // Photos files an asset by its file's name and place: a master lacking either is said so,
         // whatever else is reported for it.
         if (!path || !master->fileName()) {
           TREMOLINE_KIT_LOG(platform::LogLevel::warning, "no path or filename for " + master->uuid());
-          result.addIssue(
-              CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFileInfo(),
-              CatalogObjectProxy::fileOnDisk(
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileName().value_or("Nil")),
-                  path.value_or("Nil")));
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingFileInfo(),
+                          CatalogObjectProxy::fileOnDisk(masterProxy, path.value_or("Nil")));
         }
         if (!path) {
           TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
@@ -413,12 +451,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         std::error_code error;
         if (!fs::is_regular_file(*path, error)) {
-          // Named as every loss line names a photo: by its imported file name, told from its namesakes.
           result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
-                                                        lossItemName(*master, master->uuid(), &coordinator)),
-                              *path));
+                          CatalogObjectProxy::fileOnDisk(masterProxy, *path));
           continue;
         }
         if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
@@ -523,8 +557,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           for (const char* extension : {".MOV", ".mov"})
             if (fs::path(*path) == file.parent_path() / (file.stem().string() + extension)) target = *path;
         }
-        const auto proxy =
-            CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+        const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                     lossItemName(*video, video->uuid(), &coordinator));
         if (!target) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -558,13 +592,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const auto path = video->masterPath();
             if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
+            const auto videoProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                              lossItemName(*video, video->uuid(), &coordinator));
             if (!fs::is_regular_file(*path, error)) {
               result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                               CatalogCreatorIssueSubCategory::missingFile(),
-                              CatalogObjectProxy::fileOnDisk(
-                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                            lossItemName(*video, video->uuid(), &coordinator)),
-                                  *path));
+                              CatalogObjectProxy::fileOnDisk(videoProxy, *path));
               continue;
             }
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));
@@ -583,11 +616,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
             generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
-            reportFlattenedKeywords(*video, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                                      video->fileName().value_or(video->uuid())));
-            if (!video->captureDate())
-              reportUndated(*path, CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                             video->fileName().value_or(video->uuid())));
+            reportFlattenedKeywords(*video, videoProxy);
+            if (!video->captureDate()) reportUndated(*path, videoProxy);
             auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
             add(preparation, CoordinatorTaskType::preTask);
             auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);

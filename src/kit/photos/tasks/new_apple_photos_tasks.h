@@ -38,6 +38,10 @@ class NewApplePhotosDatabaseTaskBase : public SQLiteDatabaseCoordinatorTask {
                                            std::vector<GenericEntity>& newEntities) = 0;
 };
 
+/// The writer's folder of the source's top-level projects: Photos has no tree of projects.
+inline constexpr const char* kPhotosProjectsFolderUuid = "__TremolineProjects__";
+inline constexpr const char* kPhotosProjectsFolderName = "All Projects";
+
 /// A folder, project or album of the source, or one of the writer's own.
 struct NewApplePhotosCollectionSource {
   std::string uuid;

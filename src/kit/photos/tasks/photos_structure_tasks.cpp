@@ -155,17 +155,24 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         parent = found->id_local;
         break;
       }
-    // A folder, project or album whose parent was not written stays at the library's top: a real
-    // library has no folder of projects to put it in.
-    if (!parent)
+    // A project of the source's tree of projects whose parent was not written goes into the
+    // writer's "All Projects" folder, when there is one; anything else stays at the library's top.
+    if (!parent && source_.rootType == OrganizableRootType::projects) {
+      const auto node = generator.existingEntity(
+          collectionReference(NewApplePhotosCollectionSource::Kind::folder, kPhotosProjectsFolderUuid),
+          std::string("ZGENERICALBUM"));
+      if (node) parent = node->id_local;
       KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
-        // No 'All Projects' node is written, hence its id -1.
-        if (source_.rootType == OrganizableRootType::projects)
-          return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID -1";
+        return "attaching the object '" + source_.name + "' to the 'All Projects' node with ID " +
+               std::to_string(node ? node->id_local : -1);
+      });
+    } else if (!parent) {
+      KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
         return source_.rootType == OrganizableRootType::albums
                    ? "attaching the object '" + source_.name + "' to the 'All Albums'"
                    : "attaching the object '" + source_.name + "' to the library's top";
       });
+    }
   }
   using Kind = NewApplePhotosCollectionSource::Kind;
 

@@ -327,10 +327,14 @@ TEST(PhotosWriterTasks, ProjectsBecomeTheirAlbumOrAFolderHoldingIt) {
   bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
   auto& generator = *bench.creator->entityGenerator();
   for (const char* uuid : {"V1", "V2", "V3"}) generator.makeEntity(uuid, std::string("ZASSET"));
-  // A real library has no folder of projects: what had a parent that was never written goes to the top.
-  const auto node = bench.creator->albumsRootID();
+  NewApplePhotosCollectionSource allProjects;
+  allProjects.uuid = kPhotosProjectsFolderUuid;
+  allProjects.name = kPhotosProjectsFolderName;
+  NewApplePhotosCollectionTask allProjectsTask(allProjects, false, false, true);
+  ASSERT_TRUE(bench.run(allProjectsTask)->success());
+  const auto node = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'All Projects'");
 
-  // Parents that were never written: a project and an album go to the top.
+  // Parents that were never written: a project goes into "All Projects", an album to the top.
   NewApplePhotosCollectionTask nonLeaf(project("P1", "京都 2023", "gone"), false, true, false);
   NewApplePhotosCollectionTask leaf(project("P2", "Day"), true, true, false);
   NewApplePhotosCollectionTask empty(project("P3", "Empty"), true, true, false);

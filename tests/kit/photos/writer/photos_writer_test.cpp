@@ -22,6 +22,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captured_kit_log.h"
+#include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
@@ -796,6 +797,73 @@ TEST(PhotosWriterConversion, AHandGivenNameIsTheTitleOfAPhotoWithout) {
                     titles[row.get<std::string>(0).value_or("")] = row.get<std::string>(1).value_or("(none)");
                   });
     for (const auto& [file, title] : expected) EXPECT_EQ(titles[file], title) << file;
+  }
+}
+
+// Photos has no tree of projects: whatever the source, its top-level projects lie in one top-level
+// folder "All Projects", which a source's own top-level folder of that name is; a source without
+// projects gets none.
+TEST(PhotosWriterConversion, TheSourcesProjectsLieInOneAllProjectsFolder) {
+  tests::TemporaryFolder folder;
+  // A Capture One catalog that another conversion gave a group "All Projects" holding a project,
+  // and that got a project at its top afterwards.
+  const auto withOwnRoot = [&] {
+    const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "own", 1600);
+    core::db::Database db((package / "Golden.cocatalogdb").string());
+    const auto insert = [&](std::int64_t entity, const std::string& name, std::int64_t parent) {
+      const auto key = db.fetchValue<std::int64_t>("SELECT max(Z_PK) + 1 FROM ZCOLLECTION").value_or(100);
+      db.execute(
+          "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZNAME, ZPARENT, ZPROJECT, ZSORTORDER, ZCOLLECTIONINDEX) "
+          "VALUES (?, ?, ?, ?, 1, 'filename', ?)",
+          {entity, key, name, parent, key});
+      return key;
+    };
+    const auto root = insert(tremoline::testing::c1entity::group, "All Projects", 1);
+    insert(tremoline::testing::c1entity::project, "Archive", root);
+    return package.string();
+  };
+  const struct {
+    const char* name;
+    std::string library;
+    std::vector<std::string> inTheFolder;
+  } cases[] = {
+      {"Aperture: the library's own tree of projects",
+       tests::writeGoldenApertureLibrary((folder.path() / "aperture").string()),
+       {"Reisen", "東京"}},
+      {"Capture One: a project at the top",
+       tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "captureone", 1600).string(),
+       {"Portfolio"}},
+      {"Capture One with a folder \"All Projects\" of its own", withOwnRoot(), {"Archive", "Portfolio"}},
+      {"Lightroom: no projects", testing::buildFullLightroomCatalog(folder.path() / "lightroom"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto creator = NewApplePhotosCatalogCreator::make(
+        &static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out" / c.name)));
+    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(c.library, {}), creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(creator->bundleURL());
+    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    const std::string top = "(SELECT Z_PK FROM ZGENERICALBUM WHERE ZKIND = 3999)";
+    const auto count = [&](const std::string& where) {
+      return db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM WHERE " + where).value_or(-1);
+    };
+    if (c.inTheFolder.empty()) {
+      EXPECT_EQ(count("ZTITLE = 'All Projects'"), 0);
+      continue;
+    }
+    ASSERT_EQ(count("ZTITLE = 'All Projects'"), 1) << "one folder of that title";
+    EXPECT_EQ(count("ZTITLE = 'All Projects' AND ZKIND = 4000 AND ZPARENTFOLDER = " + top), 1)
+        << "a folder at the library's top";
+    EXPECT_EQ(textsOf(db,
+                      "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZPARENTFOLDER = (SELECT Z_PK FROM ZGENERICALBUM WHERE "
+                      "ZTITLE = 'All Projects')"),
+              c.inTheFolder);
+    // No project stays beside it.
+    for (const auto& project : c.inTheFolder)
+      EXPECT_TRUE(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZTITLE = ? AND ZPARENTFOLDER = " + top, {project})
+                      .empty())
+          << project;
   }
 }
 
