@@ -99,6 +99,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::vector<std::shared_ptr<CoordinatorTask>>& postTasks() const { return postTasks_; }
   const std::vector<std::shared_ptr<FileBasedCoordinatorTask>>& fileTasks() const { return fileTasks_; }
   const std::vector<std::shared_ptr<CoordinatorTask>>& postFileTasks() const { return postFileTasks_; }
+  /// For a writer that plans its photos a part at a time: once the core tasks queued so far have run
+  /// (with their pre-tasks), the run calls `feed`, which queues the next part's pre- and core tasks
+  /// and answers whether it queued one; the later phases start once it answers false. What a part
+  /// planned can thus be let go before the next is read. A throwing feed ends the run as an error.
+  void setCoreTaskFeed(std::function<bool()> feed) { coreTaskFeed_ = std::move(feed); }
 
   /// Runs the task lists of a database writer in five phases. Throws CatalogCreatorError when the destination
   /// databases cannot be opened, and the error of closing them. Both runners take the lists (they are
@@ -281,6 +286,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::shared_ptr<CoordinatorTask>> postTasks_;
   std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
+  std::function<bool()> coreTaskFeed_;
 
   // The reader stays the same for the coordinator's life, so its catalog's name is asked once
   // rather than once per written version.

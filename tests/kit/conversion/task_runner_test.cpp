@@ -557,6 +557,76 @@ TEST(TaskRunner, PreTasksNamedByCoreTasksRunBesideThemOnceEachAndAtMostFiveAtATi
   EXPECT_EQ(h.rows().size(), static_cast<std::size_t>(kCount));
 }
 
+// A writer that plans its photos a part at a time: each part runs (its pre-tasks first or beside
+// its core tasks) before the next is planned, a part's file tasks wait for the file phase, and the
+// post phase follows the last part.
+TEST(TaskRunner, FedCoreTasksRunPartByPartBeforeTheLaterPhases) {
+  Harness h;
+  std::vector<std::size_t> ranBeforeFeed;
+  std::vector<int> found(1, -1);
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    int part = 0;
+    c.setCoreTaskFeed([&h, &c, &ranBeforeFeed, &found, part]() mutable {
+      {
+        std::lock_guard lock(h.log.mutex);
+        ranBeforeFeed.push_back(h.log.names.size());
+      }
+      ++part;
+      const std::string name = std::to_string(part);
+      if (part == 1) {
+        c.addTask(std::make_shared<PreTask>(h.log, "pre" + name), CoordinatorTaskType::preTask);
+        c.addTask(std::make_shared<InsertTask>(h.log, "core" + name), CoordinatorTaskType::coreTask);
+        c.addTask(std::make_shared<FileTask>(h.log, "file" + name), CoordinatorTaskType::coreTask);
+        return true;
+      }
+      if (part == 2) {
+        // Awaited by its core task: it runs beside the part, and its data is there when read.
+        auto pre = std::make_shared<PreTask>(
+            h.log, "pre" + name, [](ConversionCoordinator& coordinator) { coordinator.setData(2, "pre2"); });
+        c.addTask(pre, CoordinatorTaskType::preTask);
+        c.addTask(std::make_shared<ReadsItsPreTask>(pre, "pre2", found, 0), CoordinatorTaskType::coreTask);
+        c.addTask(std::make_shared<CoreRunnable>(h.log, "core" + name), CoordinatorTaskType::coreTask);
+        return true;
+      }
+      return false;
+    });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  EXPECT_FALSE(record.error);
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"core0", "pre1", "core1", "pre2", "core2", "post", "file1"}));
+  EXPECT_EQ(ranBeforeFeed, (std::vector<std::size_t>{1, 3, 5})) << "each part ran whole before the next was asked";
+  EXPECT_EQ(found[0], 1);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"core0", "core1", "pre2", "post"}));
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(record.result->masterCount().actual, 4);
+  EXPECT_TRUE(issueNames(*record.result).empty());
+}
+
+// A part that cannot be planned ends the run as an error naming why: the parts before it stay
+// written, nothing later runs.
+TEST(TaskRunner, FeedThatFailsEndsTheRunAsAnError) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.setCoreTaskFeed([]() -> bool { throw std::runtime_error("the source went away"); });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_FALSE(record.completed);
+  EXPECT_EQ(record.completionCalls, 1);
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"core0"}));
+  ASSERT_TRUE(record.error);
+  try {
+    std::rethrow_exception(record.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotRunCreationSequence);
+    EXPECT_NE(e.reason().find("the source went away"), std::string::npos) << e.reason();
+  }
+}
+
 TEST(TaskRunner, DestinationThatCannotBeOpenedIsAnError) {
   Harness h;
   h.creator->setOpenFailure("disk gone");
