@@ -317,12 +317,12 @@ class PreTaskRun {
   int64_t consumed_ = 0;
 };
 
-// Asks a fed run's writer to queue its next part of core tasks: false once nothing follows. A part
-// that cannot be planned ends the run as an error: its photos would be missing without a word.
-bool feedNextPart(const std::function<bool()>& feed) {
-  if (!feed) return false;
+// Lets a fed run's writer queue its parts, each run by `runQueued` before the writer plans the
+// next. A part that cannot be planned ends the run as an error: its photos would be missing
+// without a word.
+void feedParts(const CoreTaskFeed& feed, const std::function<bool()>& runQueued) {
   try {
-    return feed();
+    feed(runQueued);
   } catch (const CatalogCreatorError&) {
     throw;
   } catch (const std::exception& e) {
@@ -535,10 +535,16 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     stopIfFull();
   };
   int64_t coreCount = 0;
-  for (bool more = true; more;) {
+  bool firstPart = true;
+  bool stopped = false;
+  // Runs the pre- and core tasks queued so far; false once the run is cancelled.
+  const std::function<bool()> runQueued = [&]() -> bool {
+    if (stopped) return false;
+    // The first part is in the total already; a fed part adds to it as it starts.
+    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
     if (!startPreTasks()) {
-      finishCancelled();
-      return;
+      stopped = true;
+      return false;
     }
     auto coreList = std::exchange(coreTasks_, {});
     logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
@@ -563,14 +569,19 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       ++next;
     }
     preTasks->finish();
-    if (isCancelled()) {
-      finishCancelled();
-      return;
-    }
-    more = feedNextPart(feed);
-    if (more) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    stopped = isCancelled();
+    return !stopped;
+  };
+  if (runQueued() && feed) {
+    feedParts(feed, runQueued);
+    // What the writer queued after its last call.
+    runQueued();
   }
   preTasks.reset();
+  if (stopped || isCancelled()) {
+    finishCancelled();
+    return;
+  }
 
   // Post and post-file tasks: one write per chunk, a savepoint per task, so a failed task leaves nothing behind.
   // When an error makes SQLite end the chunk's transaction, the tasks already written in it are lost
@@ -749,31 +760,42 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   const std::string warmingUp = localized("FileExport.WarmingUp");
   const std::string writing = localized("FileExport.Writing");
   int64_t done = 0;
-  for (bool more = true; more;) {
+  bool firstPart = true;
+  bool stopped = false;
+  const std::function<bool()> runQueued = [&]() -> bool {
+    if (stopped) return false;
+    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
     done += static_cast<int64_t>(concurrentPreTasks_.size());
     if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}),
                      [&](int64_t finished) { publish(warmingUp, 0.4 + 0.1 * fraction(finished, total)); })) {
-      return;
+      stopped = true;
+      return false;
     }
     auto coreList = std::exchange(coreTasks_, {});
     logInfo("Coordinator - Running all Core Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
     for (size_t i = 0; i < coreList.size(); ++i) {
-      if (isCancelled()) return;
+      if (isCancelled()) {
+        stopped = true;
+        return false;
+      }
       publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
       runLogged(*coreList[i], "Error in run for task ");
       coreList[i].reset();
     }
     done += static_cast<int64_t>(coreList.size());
-    if (isCancelled()) return;
+    return true;
+  };
+  if (runQueued() && feed) {
     try {
-      more = feedNextPart(feed);
+      feedParts(feed, runQueued);
     } catch (const std::exception& e) {
       // This runner never throws: the part that could not be planned is an issue of the run.
       recorder.addIssue("Core Task sequence", localizedDescriptionOf(e));
       return;
     }
-    if (more) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    runQueued();
   }
+  if (stopped) return;
 
   auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all  Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);

@@ -558,51 +558,72 @@ TEST(TaskRunner, PreTasksNamedByCoreTasksRunBesideThemOnceEachAndAtMostFiveAtATi
 }
 
 // A writer that plans its photos a part at a time: each part runs (its pre-tasks first or beside
-// its core tasks) before the next is planned, a part's file tasks wait for the file phase, and the
-// post phase follows the last part.
+// its core tasks) before the writer plans the next, what it queues after its last part runs when it
+// returns, a part's file tasks wait for the file phase, and the post phase follows the last part.
 TEST(TaskRunner, FedCoreTasksRunPartByPartBeforeTheLaterPhases) {
   Harness h;
-  std::vector<std::size_t> ranBeforeFeed;
+  std::vector<std::size_t> ranBeforePart;
   std::vector<int> found(1, -1);
   h.tasks([&](ConversionCoordinator& c) {
     c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
     c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
-    int part = 0;
-    c.setCoreTaskFeed([&h, &c, &ranBeforeFeed, &found, part]() mutable {
-      {
+    c.setCoreTaskFeed([&h, &c, &ranBeforePart, &found](const std::function<bool()>& runQueued) {
+      const auto ran = [&] {
         std::lock_guard lock(h.log.mutex);
-        ranBeforeFeed.push_back(h.log.names.size());
-      }
-      ++part;
-      const std::string name = std::to_string(part);
-      if (part == 1) {
-        c.addTask(std::make_shared<PreTask>(h.log, "pre" + name), CoordinatorTaskType::preTask);
-        c.addTask(std::make_shared<InsertTask>(h.log, "core" + name), CoordinatorTaskType::coreTask);
-        c.addTask(std::make_shared<FileTask>(h.log, "file" + name), CoordinatorTaskType::coreTask);
-        return true;
-      }
-      if (part == 2) {
-        // Awaited by its core task: it runs beside the part, and its data is there when read.
-        auto pre = std::make_shared<PreTask>(
-            h.log, "pre" + name, [](ConversionCoordinator& coordinator) { coordinator.setData(2, "pre2"); });
-        c.addTask(pre, CoordinatorTaskType::preTask);
-        c.addTask(std::make_shared<ReadsItsPreTask>(pre, "pre2", found, 0), CoordinatorTaskType::coreTask);
-        c.addTask(std::make_shared<CoreRunnable>(h.log, "core" + name), CoordinatorTaskType::coreTask);
-        return true;
-      }
-      return false;
+        ranBeforePart.push_back(h.log.names.size());
+      };
+      ran();
+      c.addTask(std::make_shared<PreTask>(h.log, "pre1"), CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<InsertTask>(h.log, "core1"), CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<FileTask>(h.log, "file1"), CoordinatorTaskType::coreTask);
+      EXPECT_TRUE(runQueued());
+      ran();
+      // Awaited by its core task: it runs beside the part, and its data is there when read.
+      auto pre = std::make_shared<PreTask>(h.log, "pre2",
+                                           [](ConversionCoordinator& coordinator) { coordinator.setData(2, "pre2"); });
+      c.addTask(pre, CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<ReadsItsPreTask>(pre, "pre2", found, 0), CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<CoreRunnable>(h.log, "core2"), CoordinatorTaskType::coreTask);
+      EXPECT_TRUE(runQueued());
+      ran();
+      c.addTask(std::make_shared<InsertTask>(h.log, "core3"), CoordinatorTaskType::coreTask);
     });
   });
   const ExportRecord record = testing::runExport(*h.coordinator);
   EXPECT_TRUE(record.completed);
   EXPECT_FALSE(record.error);
-  EXPECT_EQ(h.log.names, (std::vector<std::string>{"core0", "pre1", "core1", "pre2", "core2", "post", "file1"}));
-  EXPECT_EQ(ranBeforeFeed, (std::vector<std::size_t>{1, 3, 5})) << "each part ran whole before the next was asked";
+  EXPECT_EQ(h.log.names,
+            (std::vector<std::string>{"core0", "pre1", "core1", "pre2", "core2", "core3", "post", "file1"}));
+  EXPECT_EQ(ranBeforePart, (std::vector<std::size_t>{1, 3, 5})) << "each part ran whole before the next was planned";
   EXPECT_EQ(found[0], 1);
-  EXPECT_EQ(h.rows(), (std::vector<std::string>{"core0", "core1", "pre2", "post"}));
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"core0", "core1", "pre2", "core3", "post"}));
   ASSERT_TRUE(record.result);
-  EXPECT_EQ(record.result->masterCount().actual, 4);
+  EXPECT_EQ(record.result->masterCount().actual, 5);
   EXPECT_TRUE(issueNames(*record.result).empty());
+}
+
+// A part cancelled while it runs tells the writer to stop planning; nothing after it runs.
+TEST(TaskRunner, FedPartThatIsCancelledStopsTheWriter) {
+  Harness h;
+  std::vector<bool> answers;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.setCoreTaskFeed([&h, &c, &answers](const std::function<bool()>& runQueued) {
+      c.addTask(std::make_shared<CoreRunnable>(h.log, "cancels",
+                                               [](ConversionCoordinator& coordinator) { coordinator.cancel({}); }),
+                CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<InsertTask>(h.log, "after"), CoordinatorTaskType::coreTask);
+      answers.push_back(runQueued());
+      answers.push_back(runQueued());
+    });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"cancels"}));
+  EXPECT_TRUE(h.rows().empty());
+  ASSERT_TRUE(record.result);
+  EXPECT_TRUE(record.result->isCancelled());
+  EXPECT_EQ(h.creator->closeCount(), 1) << "a cancelled run still closes the destination";
 }
 
 // A part that cannot be planned ends the run as an error naming why: the parts before it stay
@@ -612,7 +633,7 @@ TEST(TaskRunner, FeedThatFailsEndsTheRunAsAnError) {
   h.tasks([&](ConversionCoordinator& c) {
     c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
     c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
-    c.setCoreTaskFeed([]() -> bool { throw std::runtime_error("the source went away"); });
+    c.setCoreTaskFeed([](const std::function<bool()>&) { throw std::runtime_error("the source went away"); });
   });
   const ExportRecord record = testing::runExport(*h.coordinator);
   EXPECT_FALSE(record.completed);
