@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/file_tasks.h"
 #include "support/kit/engine/engine_fake_reader.h"
@@ -646,6 +647,47 @@ TEST(TaskRunner, FeedThatFailsEndsTheRunAsAnError) {
     EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotRunCreationSequence);
     EXPECT_NE(e.reason().find("the source went away"), std::string::npos) << e.reason();
   }
+}
+
+// A writer without a database, for driving its run directly.
+class FileWriterStub final : public FileBasedCatalogCreator {
+ public:
+  std::unique_ptr<CatalogCreatorOptions> options() const override { return nullptr; }
+  void prepare() override {}
+  bool isPrepared() const override { return true; }
+  void close() override {}
+  void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler,
+                platform::Observer<CatalogCreationState>) override {}
+  AdjustmentConversionQuality conversionQuality(const CatalogType&, const ImageAdjustmentStack&) const override {
+    return AdjustmentConversionQuality::exact;
+  }
+  std::optional<std::string> outputCatalogURL() const override { return std::nullopt; }
+};
+
+// The same road for a writer without a database: its parts run in order, each with its pre-tasks;
+// a part it cannot plan ends the run with an issue (that runner never throws), nothing later runs.
+TEST(TaskRunner, FileWriterRunsItsFedPartsAndAPartItCannotPlanIsAnIssue) {
+  RunLog log;
+  auto writer = std::make_shared<FileWriterStub>();
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(2)), writer);
+  coordinator.addTask(std::make_shared<CoreRunnable>(log, "core0"), CoordinatorTaskType::coreTask);
+  coordinator.addTask(std::make_shared<CoreRunnable>(log, "post"), CoordinatorTaskType::postTask);
+  std::vector<std::size_t> ranBeforePart;
+  coordinator.setCoreTaskFeed([&](const std::function<bool()>& runQueued) {
+    ranBeforePart.push_back(log.names.size());
+    coordinator.addTask(std::make_shared<PreTask>(log, "pre1"), CoordinatorTaskType::preTask);
+    coordinator.addTask(std::make_shared<CoreRunnable>(log, "core1"), CoordinatorTaskType::coreTask);
+    EXPECT_TRUE(runQueued());
+    ranBeforePart.push_back(log.names.size());
+    coordinator.addTask(std::make_shared<CoreRunnable>(log, "core2"), CoordinatorTaskType::coreTask);
+    throw std::runtime_error("the source went away");
+  });
+  YOURTaskContext context(std::make_shared<YOUREntityGenerator>(), "", false);
+  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  coordinator.runAllTasks(*writer, context, nullptr, result);
+  EXPECT_EQ(log.names, (std::vector<std::string>{"core0", "pre1", "core1"}));
+  EXPECT_EQ(ranBeforePart, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Core Task sequence"}));
 }
 
 TEST(TaskRunner, DestinationThatCannotBeOpenedIsAnError) {
