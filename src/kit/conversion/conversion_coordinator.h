@@ -29,6 +29,10 @@ namespace tremoline::kit {
 
 class VersionThumbnail;
 
+/// A writer's planning of its photos a part at a time: it calls the function it is given (which runs
+/// what was queued, false once the run is cancelled) after queuing each part.
+using CoreTaskFeed = std::function<void(const std::function<bool()>& runQueued)>;
+
 /// Names a family of entries of the coordinator's free data: "<category>-<key>".
 enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
 std::string rawValue(ConversionCoordinatorCategory category);
@@ -99,6 +103,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::vector<std::shared_ptr<CoordinatorTask>>& postTasks() const { return postTasks_; }
   const std::vector<std::shared_ptr<FileBasedCoordinatorTask>>& fileTasks() const { return fileTasks_; }
   const std::vector<std::shared_ptr<CoordinatorTask>>& postFileTasks() const { return postFileTasks_; }
+  /// For a writer that plans its photos a part at a time: once the core tasks queued before the run
+  /// have run (with their pre-tasks), the run calls `feed`, which queues a part's pre- and core tasks
+  /// and calls `runQueued` to run them before it plans the next, so that what a part planned can be
+  /// let go before the next is read; `runQueued` answers false once the run is cancelled. The later
+  /// phases start when `feed` returns. A throwing feed ends the run as an error.
+  void setCoreTaskFeed(CoreTaskFeed feed) { coreTaskFeed_ = std::move(feed); }
 
   /// Runs the task lists of a database writer in five phases. Throws CatalogCreatorError when the destination
   /// databases cannot be opened, and the error of closing them. Both runners take the lists (they are
@@ -281,6 +291,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::shared_ptr<CoordinatorTask>> postTasks_;
   std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
+  CoreTaskFeed coreTaskFeed_;
 
   // The reader stays the same for the coordinator's life, so its catalog's name is asked once
   // rather than once per written version.

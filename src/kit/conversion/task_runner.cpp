@@ -317,6 +317,21 @@ class PreTaskRun {
   int64_t consumed_ = 0;
 };
 
+// Lets a fed run's writer queue its parts, each run by `runQueued` before the writer plans the
+// next. A part that cannot be planned ends the run as an error: its photos would be missing
+// without a word.
+void feedParts(const CoreTaskFeed& feed, const std::function<bool()>& runQueued) {
+  try {
+    feed(runQueued);
+  } catch (const CatalogCreatorError&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string text = "Failed to prepare the next part of the conversion: " + localizedDescriptionOf(e);
+    logError(text, __LINE__);
+    throw CatalogCreatorError::cannotRunCreationSequence(text);
+  }
+}
+
 // Runs the concurrent pre-tasks before anything else (the file-based creators' order). Returns
 // false when the run was cancelled.
 bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
@@ -371,7 +386,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     }
   } takeBack{*this, creatorResult};
 
-  const int64_t total =
+  // A fed run's later parts add to the total as they are queued.
+  int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
   std::atomic<int64_t> counter{0};
   const auto publish = [&](const std::string& message, double progress) {
@@ -380,6 +396,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     state.mainProgress = clamped(progress);
     if (stateObservable) stateObservable(state);
   };
+  const auto feed = std::exchange(coreTaskFeed_, {});
   const auto& databaseStep = creator.databaseOperationsStep();
   const auto& fileStep = creator.fileOperationsStep();
 
@@ -399,24 +416,28 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                            CatalogObjectProxy::named(CatalogObjectProxy::Case::library, where));
   };
 
-  // Pre-tasks: all of them first, or beside the core tasks when each is awaited by one.
-  logInfo("Coordinator - Running all Concurrent Pre Tasks (" + std::to_string(concurrentPreTasks_.size()) + ")",
-          __LINE__);
-  // The runner takes each list from the coordinator as its phase starts and lets every task go once
-  // it ran: what a task holds for its rows is not kept to the end of the run.
-  const bool preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
-  PreTaskRun preTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}));
-  if (preTasksBesideCore) {
-    preTasks.start();
-  } else if (!preTasks.runAll([&](int64_t done) {
-               publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total)));
-             })) {
-    finishCancelled();
-    return;
-  }
+  // Pre-tasks: all of them first, or beside the core tasks when each is awaited by one. A fed run
+  // does so for each part: the part's pre-tasks with its core tasks.
+  std::optional<PreTaskRun> preTasks;
+  bool preTasksBesideCore = false;
+  const auto startPreTasks = [&] {
+    logInfo("Coordinator - Running all Concurrent Pre Tasks (" + std::to_string(concurrentPreTasks_.size()) + ")",
+            __LINE__);
+    // The runner takes each list from the coordinator as its phase starts and lets every task go once
+    // it ran: what a task holds for its rows is not kept to the end of the run.
+    preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
+    preTasks.reset();
+    preTasks.emplace(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}));
+    if (preTasksBesideCore) {
+      preTasks->start();
+      return true;
+    }
+    return preTasks->runAll(
+        [&](int64_t done) { publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total))); });
+  };
   const auto awaitPreTask = [&](const CoordinatorTask& task) {
     if (!preTasksBesideCore) return;
-    if (auto* pre = task.awaitedPreTask()) preTasks.await(*pre);
+    if (auto* pre = task.awaitedPreTask()) preTasks->await(*pre);
   };
 
   // Core tasks. Committing each one alone wrote the same index pages to the log again and again, so
@@ -424,8 +445,6 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
   // are counted only once their write is committed; if that commit fails, every task of the group is
   // an issue. Runnable tasks run between groups, outside any transaction, as before.
-  auto coreList = std::exchange(coreTasks_, {});
-  logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
   const auto publishCore = [&] {
     publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
   };
@@ -515,27 +534,51 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
     stopIfFull();
   };
-  size_t next = 0;
-  while (next < coreList.size() && !isCancelled()) {
-    auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(coreList[next].get());
-    if (!runnable) {
-      runDatabaseGroup(coreList, next, std::min(coreList.size(), next + kCommitGroupSize));
-      continue;
+  int64_t coreCount = 0;
+  bool firstPart = true;
+  bool stopped = false;
+  // Runs the pre- and core tasks queued so far; false once the run is cancelled.
+  const std::function<bool()> runQueued = [&]() -> bool {
+    if (stopped) return false;
+    // The first part is in the total already; a fed part adds to it as it starts.
+    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    if (!startPreTasks()) {
+      stopped = true;
+      return false;
     }
-    awaitPreTask(*runnable);
-    publishCore();
-    try {
-      if (auto r = runnable->run(context, *this)) countResult(creatorResult, *r, runnable);
-    } catch (...) {
-      recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
+    auto coreList = std::exchange(coreTasks_, {});
+    logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
+    coreCount += static_cast<int64_t>(coreList.size());
+    size_t next = 0;
+    while (next < coreList.size() && !isCancelled()) {
+      auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(coreList[next].get());
+      if (!runnable) {
+        runDatabaseGroup(coreList, next, std::min(coreList.size(), next + kCommitGroupSize));
+        continue;
+      }
+      awaitPreTask(*runnable);
+      publishCore();
+      try {
+        if (auto r = runnable->run(context, *this)) countResult(creatorResult, *r, runnable);
+      } catch (...) {
+        recorder.failure(kCoreTexts, *coreList[next], std::current_exception(), __LINE__);
+      }
+      coreList[next].reset();
+      stopIfFull();
+      counter.fetch_add(1);
+      ++next;
     }
-    coreList[next].reset();
-    stopIfFull();
-    counter.fetch_add(1);
-    ++next;
+    preTasks->finish();
+    stopped = isCancelled();
+    return !stopped;
+  };
+  if (runQueued() && feed) {
+    feedParts(feed, runQueued);
+    // What the writer queued after its last call.
+    runQueued();
   }
-  preTasks.finish();
-  if (isCancelled()) {
+  preTasks.reset();
+  if (stopped || isCancelled()) {
     finishCancelled();
     return;
   }
@@ -602,7 +645,6 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
 
   auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
-  const int64_t coreCount = static_cast<int64_t>(coreList.size());
   counter.store(0);
   runChunks(
       std::move(postList), kPostTexts,
@@ -690,7 +732,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
                                         const std::function<void(const CatalogCreationState&)>& stateObservable,
                                         CatalogCreatorResult& creatorResult) {
   Recorder recorder(creatorResult, *this);
-  const int64_t total =
+  int64_t total =
       static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
   std::atomic<int64_t> counter{0};
   const auto publish = [&](const std::string& message, double progress) {
@@ -712,24 +754,48 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
     }
   };
 
-  // As for a database writer: each list is taken as its phase starts, each task let go once it ran.
+  // As for a database writer: each list is taken as its phase starts, each task let go once it ran;
+  // a fed run runs each part's pre-tasks, then its core tasks.
+  const auto feed = std::exchange(coreTaskFeed_, {});
   const std::string warmingUp = localized("FileExport.WarmingUp");
-  int64_t done = static_cast<int64_t>(concurrentPreTasks_.size());
-  if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}),
-                   [&](int64_t finished) { publish(warmingUp, 0.4 + 0.1 * fraction(finished, total)); })) {
-    return;
-  }
-
-  auto coreList = std::exchange(coreTasks_, {});
-  logInfo("Coordinator - Running all Core Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
   const std::string writing = localized("FileExport.Writing");
-  for (size_t i = 0; i < coreList.size(); ++i) {
-    if (isCancelled()) return;
-    publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
-    runLogged(*coreList[i], "Error in run for task ");
-    coreList[i].reset();
+  int64_t done = 0;
+  bool firstPart = true;
+  bool stopped = false;
+  const std::function<bool()> runQueued = [&]() -> bool {
+    if (stopped) return false;
+    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    done += static_cast<int64_t>(concurrentPreTasks_.size());
+    if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}),
+                     [&](int64_t finished) { publish(warmingUp, 0.4 + 0.1 * fraction(finished, total)); })) {
+      stopped = true;
+      return false;
+    }
+    auto coreList = std::exchange(coreTasks_, {});
+    logInfo("Coordinator - Running all Core Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
+    for (size_t i = 0; i < coreList.size(); ++i) {
+      if (isCancelled()) {
+        stopped = true;
+        return false;
+      }
+      publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
+      runLogged(*coreList[i], "Error in run for task ");
+      coreList[i].reset();
+    }
+    done += static_cast<int64_t>(coreList.size());
+    return true;
+  };
+  if (runQueued() && feed) {
+    try {
+      feedParts(feed, runQueued);
+    } catch (const std::exception& e) {
+      // This runner never throws: the part that could not be planned is an issue of the run.
+      recorder.addIssue("Core Task sequence", localizedDescriptionOf(e));
+      return;
+    }
+    runQueued();
   }
-  done += static_cast<int64_t>(coreList.size());
+  if (stopped) return;
 
   auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all  Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/file_tasks.h"
 #include "support/kit/engine/engine_fake_reader.h"
@@ -555,6 +556,138 @@ TEST(TaskRunner, PreTasksNamedByCoreTasksRunBesideThemOnceEachAndAtMostFiveAtATi
   }
   EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"NamedTask pre1000"}));
   EXPECT_EQ(h.rows().size(), static_cast<std::size_t>(kCount));
+}
+
+// A writer that plans its photos a part at a time: each part runs (its pre-tasks first or beside
+// its core tasks) before the writer plans the next, what it queues after its last part runs when it
+// returns, a part's file tasks wait for the file phase, and the post phase follows the last part.
+TEST(TaskRunner, FedCoreTasksRunPartByPartBeforeTheLaterPhases) {
+  Harness h;
+  std::vector<std::size_t> ranBeforePart;
+  std::vector<int> found(1, -1);
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.setCoreTaskFeed([&h, &c, &ranBeforePart, &found](const std::function<bool()>& runQueued) {
+      const auto ran = [&] {
+        std::lock_guard lock(h.log.mutex);
+        ranBeforePart.push_back(h.log.names.size());
+      };
+      ran();
+      c.addTask(std::make_shared<PreTask>(h.log, "pre1"), CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<InsertTask>(h.log, "core1"), CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<FileTask>(h.log, "file1"), CoordinatorTaskType::coreTask);
+      EXPECT_TRUE(runQueued());
+      ran();
+      // Awaited by its core task: it runs beside the part, and its data is there when read.
+      auto pre = std::make_shared<PreTask>(h.log, "pre2",
+                                           [](ConversionCoordinator& coordinator) { coordinator.setData(2, "pre2"); });
+      c.addTask(pre, CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<ReadsItsPreTask>(pre, "pre2", found, 0), CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<CoreRunnable>(h.log, "core2"), CoordinatorTaskType::coreTask);
+      EXPECT_TRUE(runQueued());
+      ran();
+      c.addTask(std::make_shared<InsertTask>(h.log, "core3"), CoordinatorTaskType::coreTask);
+    });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  EXPECT_FALSE(record.error);
+  EXPECT_EQ(h.log.names,
+            (std::vector<std::string>{"core0", "pre1", "core1", "pre2", "core2", "core3", "post", "file1"}));
+  EXPECT_EQ(ranBeforePart, (std::vector<std::size_t>{1, 3, 5})) << "each part ran whole before the next was planned";
+  EXPECT_EQ(found[0], 1);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"core0", "core1", "pre2", "core3", "post"}));
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(record.result->masterCount().actual, 5);
+  EXPECT_TRUE(issueNames(*record.result).empty());
+}
+
+// A part cancelled while it runs tells the writer to stop planning; nothing after it runs.
+TEST(TaskRunner, FedPartThatIsCancelledStopsTheWriter) {
+  Harness h;
+  std::vector<bool> answers;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.setCoreTaskFeed([&h, &c, &answers](const std::function<bool()>& runQueued) {
+      c.addTask(std::make_shared<CoreRunnable>(h.log, "cancels",
+                                               [](ConversionCoordinator& coordinator) { coordinator.cancel({}); }),
+                CoordinatorTaskType::coreTask);
+      c.addTask(std::make_shared<InsertTask>(h.log, "after"), CoordinatorTaskType::coreTask);
+      answers.push_back(runQueued());
+      answers.push_back(runQueued());
+    });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"cancels"}));
+  EXPECT_TRUE(h.rows().empty());
+  ASSERT_TRUE(record.result);
+  EXPECT_TRUE(record.result->isCancelled());
+  EXPECT_EQ(h.creator->closeCount(), 1) << "a cancelled run still closes the destination";
+}
+
+// A part that cannot be planned ends the run as an error naming why: the parts before it stay
+// written, nothing later runs.
+TEST(TaskRunner, FeedThatFailsEndsTheRunAsAnError) {
+  Harness h;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<InsertTask>(h.log, "core0"), CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "post"), CoordinatorTaskType::postTask);
+    c.setCoreTaskFeed([](const std::function<bool()>&) { throw std::runtime_error("the source went away"); });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_FALSE(record.completed);
+  EXPECT_EQ(record.completionCalls, 1);
+  EXPECT_EQ(h.log.names, (std::vector<std::string>{"core0"}));
+  ASSERT_TRUE(record.error);
+  try {
+    std::rethrow_exception(record.error);
+  } catch (const CatalogCreatorError& e) {
+    EXPECT_EQ(e.which(), CatalogCreatorError::Case::cannotRunCreationSequence);
+    EXPECT_NE(e.reason().find("the source went away"), std::string::npos) << e.reason();
+  }
+}
+
+// A writer without a database, for driving its run directly.
+class FileWriterStub final : public FileBasedCatalogCreator {
+ public:
+  std::unique_ptr<CatalogCreatorOptions> options() const override { return nullptr; }
+  void prepare() override {}
+  bool isPrepared() const override { return true; }
+  void close() override {}
+  void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler,
+                platform::Observer<CatalogCreationState>) override {}
+  AdjustmentConversionQuality conversionQuality(const CatalogType&, const ImageAdjustmentStack&) const override {
+    return AdjustmentConversionQuality::exact;
+  }
+  std::optional<std::string> outputCatalogURL() const override { return std::nullopt; }
+};
+
+// The same road for a writer without a database: its parts run in order, each with its pre-tasks;
+// a part it cannot plan ends the run with an issue (that runner never throws), nothing later runs.
+TEST(TaskRunner, FileWriterRunsItsFedPartsAndAPartItCannotPlanIsAnIssue) {
+  RunLog log;
+  auto writer = std::make_shared<FileWriterStub>();
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(2)), writer);
+  coordinator.addTask(std::make_shared<CoreRunnable>(log, "core0"), CoordinatorTaskType::coreTask);
+  coordinator.addTask(std::make_shared<CoreRunnable>(log, "post"), CoordinatorTaskType::postTask);
+  std::vector<std::size_t> ranBeforePart;
+  coordinator.setCoreTaskFeed([&](const std::function<bool()>& runQueued) {
+    ranBeforePart.push_back(log.names.size());
+    coordinator.addTask(std::make_shared<PreTask>(log, "pre1"), CoordinatorTaskType::preTask);
+    coordinator.addTask(std::make_shared<CoreRunnable>(log, "core1"), CoordinatorTaskType::coreTask);
+    EXPECT_TRUE(runQueued());
+    ranBeforePart.push_back(log.names.size());
+    coordinator.addTask(std::make_shared<CoreRunnable>(log, "core2"), CoordinatorTaskType::coreTask);
+    throw std::runtime_error("the source went away");
+  });
+  YOURTaskContext context(std::make_shared<YOUREntityGenerator>(), "", false);
+  CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  coordinator.runAllTasks(*writer, context, nullptr, result);
+  EXPECT_EQ(log.names, (std::vector<std::string>{"core0", "pre1", "core1"}));
+  EXPECT_EQ(ranBeforePart, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Core Task sequence"}));
 }
 
 TEST(TaskRunner, DestinationThatCannotBeOpenedIsAnError) {
