@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       // Every row the reader steps through for the assets, each decoded: the assets and the rows
       // beside them (camera data, edited IPTC, keyword links).
       core::db::Database db(database);
-      db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false), {},
+      db.forEachRow(kit::photos_detail::assetsQuery(0, "ZHASADJUSTMENTS", false, false), {},
                     [&](const core::db::Row& row) { scanned += row.get<std::int64_t>(0).value_or(0) > 0; });
       const auto count = [&](const core::db::Row& row) { scanned += row.columnCount() < 0; };
       if (db.hasTable("ZEXTENDEDATTRIBUTES")) db.forEachRow(kit::photos_detail::kExtendedAttributes, {}, count);

@@ -81,11 +81,23 @@ RewriteOf byOriginalNames() {
       for (const auto& video : videos->videos(nullptr))
         if (const auto path = video->videoPath())
           names[*path] = video->originalFileName().value_or(video->fileName().value_or(*path));
-    return [names](const std::string& section, const std::string& key) {
+    const auto one = [names](const std::string& section, const std::string& key) {
       const auto bar = key.find('|');
       const auto found = names.find(key.substr(0, bar));
       if (found == names.end()) return testing::fileNameMatchKey(section, key);
       return found->second + (bar == std::string::npos ? "" : key.substr(bar));
+    };
+    // A stack's key joins its members' keys with commas.
+    return [one](const std::string& section, const std::string& key) {
+      if (section != "stacks") return one(section, key);
+      std::string rewritten;
+      for (std::size_t start = 0; start <= key.size();) {
+        auto end = key.find(',', start);
+        if (end == std::string::npos) end = key.size();
+        rewritten += (start > 0 ? "," : "") + one(section, key.substr(start, end - start));
+        start = end + 1;
+      }
+      return rewritten;
     };
   };
 }
@@ -751,6 +763,15 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"versions", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own",
         "IMG_1003.jpeg|", true}},
+      // The library keeps its photo's turn on the asset alone; the destination keeps it as the
+      // orientation of the image or its sidecar, which its reader gives the version.
+      {"Photos",
+       "LightroomClassic",
+       {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
+        "IMG_1013.jpeg|master"}},
+      {"Photos",
+       "FoldertreeXMP",
+       {"versions", "orientation", "a tree keeps the turn as its sidecar's orientation", "IMG_1013.jpeg|master"}},
       // The library turns its photo by the row's orientation; the fixture's stand-in file holds none,
       // and Luminar turns an image as its file says.
       {"OlderPhotos",
@@ -794,6 +815,40 @@ std::vector<AllowedLoss> pairRecordingsOf(const std::string& source, const std::
     if (recording.source == source && destination.rfind(recording.destination, 0) == 0)
       out.push_back(recording.difference);
   return out;
+}
+
+// What the Photos fixture's Live Photo and outside edit must become in every destination: the
+// motion arrives as a video named after its still and beside it where the destination keeps
+// videos, and is named by the run where it does not; the edit made in another application is
+// named by the run with why it was not carried.
+void expectPhotosLivePhotoAndOutsideEdit(const Written& written, const std::string& log) {
+  const auto fileOf = [](const std::optional<std::string>& path) {
+    return path ? fs::path(*path).filename().string() : std::string();
+  };
+  std::optional<fs::path> still, motion;
+  if (auto* masters = capability<HasMasters>(written.reader))
+    for (const auto& master : masters->masters(nullptr))
+      if (const auto path = master->masterPath(); path && fileOf(path).rfind("IMG_1012.", 0) == 0) still = *path;
+  if (auto* videos = capability<HasVideos>(written.reader))
+    for (const auto& video : videos->videos(nullptr))
+      if (video->originalFileName() == "IMG_1012.mov" || fileOf(video->masterPath()) == "IMG_1012.mov")
+        motion = video->masterPath() ? fs::path(*video->masterPath()) : fs::path("IMG_1012.mov");
+  if (motion) {
+    ASSERT_TRUE(still) << "the Live Photo's motion arrived without its still";
+    if (motion->has_parent_path()) {
+      EXPECT_EQ(motion->parent_path(), still->parent_path()) << "the motion lies apart from its still";
+    }
+  } else {
+    EXPECT_NE(log.find("IMG_1012.mov"), std::string::npos) << "the run does not name the lost motion\n" << log;
+  }
+  bool editNamed = false;
+  for (const auto& row : tremoline::tests::csvRows(log))
+    for (const auto& cell : row)
+      editNamed = editNamed || (cell.find("com.pixelmatorteam.pixelmator.x is not carried") != std::string::npos &&
+                                std::any_of(row.begin(), row.end(), [](const std::string& other) {
+                                  return other.find("IMG_1014.jpeg") != std::string::npos;
+                                }));
+  EXPECT_TRUE(editNamed) << "the run does not name the outside edit of IMG_1014.jpeg with its reason\n" << log;
 }
 
 // ---- how a Capture One catalog pairs with its source ---------------------------------------------
@@ -2001,6 +2056,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     }
   }
   expectUndatedReported(pair.destination, differences, expected, log);
+  if (pair.source->name == "Photos") expectPhotosLivePhotoAndOutsideEdit(written, log);
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 

@@ -296,7 +296,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
       "Unable to determine the albums for the Apple Photos catalog '");
 
   leftOut_ = {};
-  db.forEachRow(q::kLeftOutAssets, {}, [&](const Row& row) {
+  db.forEachRow(q::leftOutAssetsQuery(schema_.hasBursts), {}, [&](const Row& row) {
     const auto kind = optionalColumn<std::int64_t>(row, "kind");
     const auto hidden = optionalColumn<std::int64_t>(row, "hidden").value_or(0);
     const auto invisible = optionalColumn<std::int64_t>(row, "invisible").value_or(0);
@@ -318,7 +318,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   reportLeftOut(leftOut_.hiddenPhotos, PhotosReadingIssue::Kind::hiddenAsset, CatalogObjectType::master,
                 "Hidden photos");
   reportLeftOut(leftOut_.invisiblePhotos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::master,
-                "Invisible photos (burst frames not picked, shared items)");
+                "Invisible photos (shared items, frames of bursts whose pick is left out)");
   reportLeftOut(leftOut_.hiddenVideos, PhotosReadingIssue::Kind::hiddenAsset, CatalogObjectType::videoMaster,
                 "Hidden videos");
   reportLeftOut(leftOut_.invisibleVideos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::videoMaster,
@@ -563,7 +563,8 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {
   info.videoCount = CatalogVideoCount{};
   try {
     read([&](Database& db) {
-      db.forEachRow(q::kCountOfMasters, {}, [&](const Row& row) {
+      // What the conversion hands on: a burst counts with every frame.
+      db.forEachRow(q::countOfAssetsQuery(schema_.hasBursts), {}, [&](const Row& row) {
         const auto rows = row.require<std::int64_t>("numrows");
         const auto type = optionalColumn<std::int64_t>(row, "type");
         if (type == 0) {

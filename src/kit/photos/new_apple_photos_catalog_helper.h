@@ -56,6 +56,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                           public HasMasterVersion,
                                           public HasIncrementalVersions,
                                           public HasVideoVersions,
+                                          public HasStacks,
                                           public HasAlbums,
                                           public HasOrganizationFolders,
                                           public HasImportSessions,
@@ -151,6 +152,12 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<VideoVersionDefinitionPtr> videoVersions(CancellationToken cancellation) override;
   std::optional<std::vector<VideoVersionDefinitionPtr>> videoVersions(const VideoMasterDefinition& forVideo) override;
   VideoVersionDefinitionPtr videoVersion(const std::string& forId) override;
+
+  // Stacks: the frames of each burst, the pick on top. Photos hides a burst's other frames; they
+  // are handed on all the same, so a destination keeps the whole burst.
+  std::set<std::string> stackIds() override;
+  StackDefinitionPtr stack(const std::string& forId) override;
+  std::vector<StackDefinitionPtr> stacks() override;
 
   // Albums and folders. Members that are no version of this reader (hidden, trashed, invisible
   // assets) are left out.

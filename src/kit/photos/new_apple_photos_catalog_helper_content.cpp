@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -268,7 +269,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   };
 
   // Each photo counts once when its row is read and once when its file is: a full read ends at twice the count.
-  const auto photoCount = onlyAsset ? 1 : db.fetchValue<std::int64_t>(q::kCountOfPhotoMasters).value_or(0);
+  const auto photoCount =
+      onlyAsset ? 1 : db.fetchValue<std::int64_t>(q::photoCountQuery(schema_.hasBursts)).value_or(0);
   auto progress = platform::Progress::make(2 * photoCount);
   // One asset read on its own is no progress of the library's masters.
   const auto publish = [&] {
@@ -311,7 +313,16 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   const std::string onlyThat = onlyAsset ? "\n    AND za.ZUUID = ?" : "";
   const core::db::StatementArguments assetArguments =
       onlyAsset ? core::db::StatementArguments{*onlyAsset} : core::db::StatementArguments{};
-  db.forEachRow(q::assetsQuery(0, adjustments, false) + onlyThat, assetArguments, [&](const Row& row) {
+  // The frames of each burst: version uuid, whether the library shows it, its pick type, its date.
+  struct BurstFrame {
+    std::string versionUuid;
+    bool shown = false;
+    std::int64_t pickType = 0;
+    std::optional<Date> date;
+  };
+  std::map<std::string, std::vector<BurstFrame>> bursts;
+  const auto photosQuery = q::assetsQuery(0, adjustments, false, schema_.hasBursts) + onlyThat;
+  db.forEachRow(photosQuery, assetArguments, [&](const Row& row) {
     auto& cols = photoColumns;
     if (stopped || (stopped = cancelled())) return;
     count(1);
@@ -396,7 +407,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           video->modelId_ = r.modelId;
           video->stillMasterUuid_ = std::string(m->uuid_.view());
           video->videoPath_ = motion.path;
-          video->name_ = r.title ? r.title : std::optional<std::string>(stem);
+          // Untitled, it is named as its still's file, not as the package's file named by the asset.
+          video->name_ = r.title ? r.title
+                         : r.originalFileName
+                             ? std::optional<std::string>(fs::path(*r.originalFileName).stem().string())
+                             : std::optional<std::string>(stem);
           // Named after its still: "IMG_1001.HEIC" moves with "IMG_1001.mov".
           if (const auto stillName = m->originalFileName())
             video->originalFileName_ = replaceExtension(*stillName, extensionOf(name));
@@ -485,11 +500,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       std::optional<PHAdjustmentContainer::EditOrigin> editOrigin;
       if (v->hasAdjustments_)
         if (const auto plist = v->adjustmentDataPath()) editOrigin = PHAdjustmentContainer::editOrigin(*plist);
+      // The report names the photo as its owner knows it: by the file it was imported from.
+      const auto named = r.originalFileName.value_or(v->uuid_.string());
       if (editOrigin && !editOrigin->isPhotosOwn()) {
-        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::version, v->uuid_.string(),
+        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::version, named,
                   externalEditText(*editOrigin)});
       } else if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial) {
-        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, v->uuid_.string(),
+        addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, named,
                   "The edit made in Apple Photos could not be read: the version is converted unedited"});
       }
 
@@ -503,6 +520,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       byOwnUuid(content->masters, m, m->uuid_.view());
       byOwnUuid(content->versions, v, v->uuid_.view());
       built.emplace_back(m, v);
+      if (const auto burst = optionalColumn<std::string>(row, cols, "burstUuid"); burst && !burst->empty())
+        bursts[*burst].push_back({v->uuid_.string(), optionalColumn<std::int64_t>(row, cols, "visibility") == 0,
+                                  optionalColumn<std::int64_t>(row, cols, "burstPickType").value_or(0),
+                                  v->captureDate_});
       if (alt) {
         if (r.importUuid) content->importMasters[*r.importUuid].push_back(alt->uuid_.view());
         byOwnUuid(content->masters, alt, alt->uuid_.view());
@@ -515,6 +536,24 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
   if (stopped) {
     finishProgress();
     return nullptr;
+  }
+  // The pick on top: the frame the library shows (the key frame first, then one the user chose,
+  // then the camera's own pick), the other frames after it in the order they were taken.
+  for (auto& [burst, frames] : bursts) {
+    if (frames.size() < 2) continue;
+    const auto taken = [](const BurstFrame& a, const BurstFrame& b) {
+      return a.date != b.date ? a.date < b.date : a.versionUuid < b.versionUuid;
+    };
+    std::sort(frames.begin(), frames.end(), taken);
+    const auto rank = [](const BurstFrame& frame) {
+      return std::tuple(!frame.shown, (frame.pickType & 16) == 0, (frame.pickType & 8) == 0, (frame.pickType & 4) == 0);
+    };
+    const auto pick = std::min_element(frames.begin(), frames.end(),
+                                       [&](const BurstFrame& a, const BurstFrame& b) { return rank(a) < rank(b); });
+    std::rotate(frames.begin(), pick, pick + 1);
+    std::vector<std::string> members;
+    for (const auto& frame : frames) members.push_back(frame.versionUuid);
+    content->stacks.emplace(burst, std::make_shared<NewApplePhotosBurstStack>(burst, std::move(members)));
   }
 
   // The masters' own files, on every processor: their properties, and the colour temperature of a
@@ -559,7 +598,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     for (const auto& entry : content->masters) trigger->trigger(entry.second, count > 0 ? index++ / count : 0);
   }
 
-  db.forEachRow(q::assetsQuery(1, adjustments, true) + onlyThat, assetArguments, [&](const Row& row) {
+  db.forEachRow(q::assetsQuery(1, adjustments, true, false) + onlyThat, assetArguments, [&](const Row& row) {
     auto& cols = videoColumns;
     if (stopped || (stopped = cancelled())) return;
     try {
@@ -594,7 +633,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
       // Photos keeps an edited video as a rendered movie, with no settings a destination could apply.
       if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0)
-        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster, video->uuid_,
+        addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster,
+                  r.originalFileName.value_or(video->uuid_),
                   "The edit of the video in Apple Photos is not carried: Photos keeps an edited video as a "
                   "rendered movie, not as settings a destination can apply; the original video is converted"});
       keywordsOf(r, arena->text(r.uuid).view());

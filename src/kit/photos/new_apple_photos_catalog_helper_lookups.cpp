@@ -112,6 +112,27 @@ std::set<std::string> NewApplePhotosCatalogHelper::masterIdsWithAlternate() {
   return ids;
 }
 
+// ---- Stacks ------------------------------------------------------------------------------------
+
+std::set<std::string> NewApplePhotosCatalogHelper::stackIds() {
+  std::set<std::string> ids;
+  if (const auto c = content(nullptr))
+    for (const auto& [uuid, stack] : c->stacks) ids.insert(uuid);
+  return ids;
+}
+StackDefinitionPtr NewApplePhotosCatalogHelper::stack(const std::string& forId) {
+  const auto c = content(nullptr);
+  if (!c) return nullptr;
+  const auto found = c->stacks.find(forId);
+  return found == c->stacks.end() ? nullptr : found->second;
+}
+std::vector<StackDefinitionPtr> NewApplePhotosCatalogHelper::stacks() {
+  std::vector<StackDefinitionPtr> all;
+  if (const auto c = content(nullptr))
+    for (const auto& [uuid, stack] : c->stacks) all.push_back(stack);
+  return all;
+}
+
 // ---- Versions ----------------------------------------------------------------------------------
 
 std::set<std::string> NewApplePhotosCatalogHelper::versionIds() {

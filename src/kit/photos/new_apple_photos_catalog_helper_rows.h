@@ -110,6 +110,8 @@ struct NewApplePhotosCatalogHelper::Content {
   ArenaMap<std::string_view, std::shared_ptr<NewApplePhotosVersionDefinition>> versions;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>> videos;
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>> videoVersions;
+  // Bursts of more than one frame handed on, by their ZAVALANCHEUUID.
+  std::map<std::string, std::shared_ptr<NewApplePhotosBurstStack>> stacks;
   // Additional-attributes row to its keyword ids (ZKEYWORD.Z_PK), in the join table's order, and
   // each asset uuid (a text in the arena) to its list there.
   std::map<std::int64_t, std::vector<std::int64_t>> keywordLinks;

@@ -400,6 +400,24 @@ class NewApplePhotoAlbumDefinition final : public AlbumDefinition {
   std::vector<std::string> members_;
 };
 
+/// The frames of one burst (ZASSET rows of one ZAVALANCHEUUID) handed on, the pick first.
+class NewApplePhotosBurstStack final : public StackDefinition {
+ public:
+  NewApplePhotosBurstStack(std::string uuid, std::vector<std::string> versionUuids)
+      : uuid_(std::move(uuid)), versionUuids_(std::move(versionUuids)) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override {
+    return "Apple Photos burst : uuid=" + uuid_ + " of size " + std::to_string(versionUuids_.size());
+  }
+  std::vector<std::string> versionUuids() const override { return versionUuids_; }
+  /// Photos shows a burst as its pick alone.
+  bool isExpanded() const override { return false; }
+
+ private:
+  std::string uuid_;
+  std::vector<std::string> versionUuids_;
+};
+
 /// A folder of albums (ZGENERICALBUM of kind 4000).
 class NewApplePhotosFolderDefinition final : public OrganizationFolder {
  public:

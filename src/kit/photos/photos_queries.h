@@ -59,20 +59,24 @@ inline constexpr std::string_view kAllVisibleAssetsIds =
     "SELECT Z_PK as modelId, ZUUID as uuid from ZASSET\nWHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = "
     "0\nAND ZKIND IN (0, 1)";
 inline constexpr std::string_view kKeywords = "SELECT kw.Z_PK, kw.ZTITLE, kw.ZUUID FROM ZKEYWORD kw";
-// The assets left out of every family: hidden, invisible (unpicked burst frames, shared items) and
-// trashed, by kind.
-inline constexpr std::string_view kLeftOutAssets =
-    "SELECT ZKIND as kind, sum(ZHIDDEN != 0 AND ZTRASHEDSTATE = 0) as hidden,\n"
-    "  sum(ZHIDDEN = 0 AND ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE != 0) as invisible,\n"
-    "  sum(ZTRASHEDSTATE != 0) as trashed\nFROM ZASSET GROUP BY ZKIND";
-
 // The rows beside the assets, read once for the whole library: the typed records are keyed by the
 // asset (extended attributes) or by its additional-attributes row (edited IPTC).
 inline constexpr std::string_view kExtendedAttributes = "SELECT * FROM ZEXTENDEDATTRIBUTES ORDER BY Z_PK";
 inline constexpr std::string_view kEditedIPTCAttributes = "SELECT * FROM ZEDITEDIPTCATTRIBUTES ORDER BY Z_PK";
 
-/// The photo (kind 0) or video (kind 1) assets with their attributes, description and edit state.
-std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration);
+/// The assets handed on: neither trashed, hidden nor invisible, and where the library records bursts
+/// (`bursts`), also the invisible frames of a burst whose visible pick is handed on.
+std::string handedOnCondition(const std::string& alias, bool bursts);
+/// The photo (kind 0) or video (kind 1) assets handed on, with their attributes, description and
+/// edit state, and with `bursts` the burst columns ("burstUuid", "burstPickType", "visibility").
+std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration, bool bursts);
+/// The number of photos handed on.
+std::string photoCountQuery(bool bursts);
+/// The assets handed on by kind and subtype ("type", "subtype", "numrows").
+std::string countOfAssetsQuery(bool bursts);
+/// The assets left out of every family by kind: hidden, invisible (shared items, frames of a burst
+/// whose pick is left out) and trashed.
+std::string leftOutAssetsQuery(bool bursts);
 /// The keyword ids of every additional-attributes row.
 std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,
                               const std::string& keywordColumn);

@@ -166,6 +166,7 @@ PhotosSchema PhotosSchema::resolve(Database& db, const PhotosEntityNumbers& enti
   if (schema.hasAssetTable) {
     schema.adjustmentsColumn = column("ZASSET", "ZHASADJUSTMENTS");
     if (!schema.adjustmentsColumn) schema.adjustmentsColumn = column("ZASSET", "ZADJUSTMENTSSTATE");
+    schema.hasBursts = db.hasColumn("ZASSET", "ZAVALANCHEUUID") && db.hasColumn("ZASSET", "ZAVALANCHEPICKTYPE");
   }
   schema.hasCompactUTI = db.hasTable("ZINTERNALRESOURCE") && db.hasColumn("ZINTERNALRESOURCE", "ZCOMPACTUTI");
   schema.hasUniformTypeTable =
@@ -282,7 +283,21 @@ std::optional<std::string> uniformTypeExtension(std::string_view identifier) {
 
 namespace photos_detail {
 
-std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration) {
+std::string burstFrameCondition(const std::string& alias) {
+  const std::string a = alias.empty() ? "" : alias + ".";
+  return "(" + a + "ZVISIBILITYSTATE != 0 AND " + a + "ZAVALANCHEUUID IS NOT NULL AND " + a +
+         "ZAVALANCHEUUID != ''\n    AND EXISTS (SELECT 1 FROM ZASSET zpick WHERE zpick.ZAVALANCHEUUID = " + a +
+         "ZAVALANCHEUUID\n      AND zpick.ZTRASHEDSTATE = 0 AND zpick.ZVISIBILITYSTATE = 0 AND zpick.ZHIDDEN = 0))";
+}
+
+std::string handedOnCondition(const std::string& alias, bool bursts) {
+  const std::string a = alias.empty() ? "" : alias + ".";
+  if (!bursts) return a + "ZTRASHEDSTATE = 0 AND " + a + "ZVISIBILITYSTATE = 0 AND " + a + "ZHIDDEN = 0";
+  return a + "ZTRASHEDSTATE = 0 AND " + a + "ZHIDDEN = 0 AND (" + a + "ZVISIBILITYSTATE = 0 OR " +
+         burstFrameCondition(alias) + ")";
+}
+
+std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool withDuration, bool bursts) {
   // ZKINDSUBTYPE 2 marks a Live Photo, whose motion is a movie beside the still.
   return "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
          "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE, za.ZKINDSUBTYPE,\n"
@@ -291,6 +306,9 @@ std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool wit
          "    za." +
          adjustmentsColumn + " as adjustmentsState, za.ZADJUSTMENTTIMESTAMP,\n" +
          (withDuration ? "    za.ZDURATION,\n" : "") +
+         (bursts ? "    za.ZAVALANCHEUUID as burstUuid, za.ZAVALANCHEPICKTYPE as burstPickType, za.ZVISIBILITYSTATE "
+                   "as visibility,\n"
+                 : "") +
          "    zaaa.ZTITLE as title,\n"
          "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
          "za.ZLONGITUDE, za.ZLATITUDE,\n"
@@ -300,9 +318,26 @@ std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool wit
          "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
          "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n"
          "    WHERE ZKIND = " +
-         std::to_string(kind) +
-         "\n"
-         "    AND za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0 AND za.ZHIDDEN = 0";
+         std::to_string(kind) + "\n    AND " + handedOnCondition("za", bursts);
+}
+
+std::string photoCountQuery(bool bursts) {
+  return "SELECT count(*) from ZASSET\nWHERE ZKIND = 0\nAND " + handedOnCondition("", bursts);
+}
+
+std::string countOfAssetsQuery(bool bursts) {
+  return "SELECT ZKIND as type, ZKINDSUBTYPE as subtype, count(*) as numrows\nFROM ZASSET\nWHERE " +
+         handedOnCondition("ZASSET", bursts) + "\nGROUP by ZKIND, ZKINDSUBTYPE";
+}
+
+std::string leftOutAssetsQuery(bool bursts) {
+  // A frame of a burst whose pick is handed on is handed on too, and so is no invisible asset.
+  const std::string handedOnFrame = bursts ? " AND NOT " + burstFrameCondition("ZASSET") : "";
+  return "SELECT ZKIND as kind, sum(ZHIDDEN != 0 AND ZTRASHEDSTATE = 0) as hidden,\n"
+         "  sum(ZHIDDEN = 0 AND ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE != 0" +
+         handedOnFrame +
+         ") as invisible,\n"
+         "  sum(ZTRASHEDSTATE != 0) as trashed\nFROM ZASSET GROUP BY ZKIND";
 }
 
 std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,

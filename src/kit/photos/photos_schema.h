@@ -66,6 +66,8 @@ struct PhotosSchema {
   bool hasUniformTypeTable = false;
   /// ZASSET exists (libraries of macOS 10.15 keep their assets in ZGENERICASSET).
   bool hasAssetTable = false;
+  /// ZASSET.ZAVALANCHEUUID and ZAVALANCHEPICKTYPE: the burst of a frame and how it was picked.
+  bool hasBursts = false;
 
   /// The generation's names where the library has them, else the names its entity numbers give.
   static PhotosSchema resolve(core::db::Database& db, const PhotosEntityNumbers& entities, PhotosGeneration generation);

@@ -356,7 +356,7 @@ TEST_F(PhotosAdjustmentsReaderTest, AnEditTheStackCannotHoldIsAConversionWithLos
   // Data that does not decode is an edit the conversion reports as lost.
   testing::writePhotosAdjustmentPlist(plist_, R"({"metadata":null})");
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
-  EXPECT_EQ(unreadableEdits(), std::vector<std::string>{sample_.edited + "-MV"});
+  EXPECT_EQ(unreadableEdits(), std::vector<std::string>{"IMG_1005.jpeg"}) << "named by the photo's own file";
   testing::writePhotosAdjustmentPlist(plist_, document(R"([{"formatVersion":1,"enabled":true,"settings":{},)"
                                                        R"("identifier":"DepthEffect"}])"));
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);

@@ -229,7 +229,8 @@ TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
   ASSERT_TRUE(videoFolders.count("IMG_1003.mov")) << ::testing::PrintToString(videoFolders);
   EXPECT_EQ(videoFolders["IMG_1003.mov"], masterFolders["IMG_1003.cr2"]);
   EXPECT_EQ(tests::readText(fs::path(videoFolders["IMG_1001.mov"]) / "IMG_1001.mov"), "motion of " + sample.sunset);
-  EXPECT_EQ(videoFolders.size(), 3u) << "the library's own video and the motion of each Live Photo";
+  EXPECT_EQ(videoFolders.size(), 4u) << "the library's own video and the motion of each Live Photo (the "
+                                        "sample's own Live Photo among them)";
   EXPECT_EQ(outcome.result->videoCount().expected, 1);
   EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
 }

@@ -61,10 +61,12 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
   const auto reader = load(sample.package);
   EXPECT_TRUE(reader->generation().isSupported()) << reader->generation().description();
 
-  EXPECT_EQ(uuidsOf(reader->masters(nullptr)), (std::set<std::string>{sample.sunset, sample.harbour, sample.rawPair,
-                                                                      sample.referenced, sample.edited, sample.epoch}));
-  EXPECT_EQ(reader->versionIds().size(), 6u);
-  EXPECT_EQ(uuidsOf(reader->videos(nullptr)), std::set<std::string>{sample.video});
+  EXPECT_EQ(uuidsOf(reader->masters(nullptr)),
+            (std::set<std::string>{sample.sunset, sample.harbour, sample.rawPair, sample.referenced, sample.edited,
+                                   sample.epoch, sample.livePhoto, sample.rotated, sample.externalEdit,
+                                   sample.burstPick, sample.burstBefore, sample.burstAfter}));
+  EXPECT_EQ(reader->versionIds().size(), 12u);
+  EXPECT_EQ(uuidsOf(reader->videos(nullptr)), (std::set<std::string>{sample.video, sample.livePhoto + "_LIVE"}));
 
   const auto sunset = reader->version(sample.sunset + "-MV");
   ASSERT_NE(sunset, nullptr);
@@ -126,7 +128,7 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
 
   const auto import = reader->importSession(sample.importSession);
   ASSERT_NE(import, nullptr);
-  EXPECT_EQ(uuidsOf(reader->masters(*import)).size(), 6u);
+  EXPECT_EQ(uuidsOf(reader->masters(*import)).size(), 12u);
 }
 
 TEST_P(PhotosGenerationTest, GivesTheSameListingAsTheFirstGeneration) {
@@ -227,11 +229,68 @@ TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
   for (const auto& left : {sample.hidden, sample.trashed, sample.invisible}) EXPECT_FALSE(ids.count(left));
   EXPECT_FALSE(reader->videoIds().count(sample.hiddenVideo));
   const auto info = reader->getInfo();
-  EXPECT_EQ(info->photoCount->versionCount, 6);
+  // The photos handed on: a burst counts with every frame.
+  EXPECT_EQ(info->photoCount->versionCount, 12);
   EXPECT_EQ(info->videoCount->versionCount, 1);
   EXPECT_EQ(info->albumCount, 2);
   EXPECT_EQ(info->faceCount, 2);
   EXPECT_EQ(info->databaseVersion, "5001");
+}
+
+// Photos shows a burst as its pick and hides the other frames: every frame is handed on, as one
+// stack with the pick on top and the others in the order they were taken. A burst whose pick the
+// user hid stays out whole, and a frame alone is no stack.
+TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const std::vector<std::string> frames{sample.burstPick, sample.burstBefore, sample.burstAfter};
+  {
+    const auto reader = load(sample.package);
+    const auto ids = reader->versionIds();
+    for (const auto& frame : frames) EXPECT_TRUE(ids.count(frame + "-MV")) << frame;
+    ASSERT_EQ(reader->stackIds(), std::set<std::string>{sample.burst});
+    const auto stack = reader->stack(sample.burst);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->versionUuids(), (std::vector<std::string>{sample.burstPick + "-MV", sample.burstBefore + "-MV",
+                                                               sample.burstAfter + "-MV"}));
+    EXPECT_FALSE(stack->isExpanded());
+    EXPECT_EQ(reader->leftOutAssets().invisiblePhotos, 1) << "only the invisible photo of no burst";
+  }
+  struct Case {
+    const char* what;
+    std::string update;
+    std::string argument;
+    bool lastFrameHandedOn;
+    std::int64_t invisible;
+    std::size_t stackSize;
+  };
+  const std::vector<Case> cases{
+      {"the pick hidden by the user", "UPDATE ZASSET SET ZHIDDEN = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
+      {"the pick trashed", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
+      {"one frame left beside the pick", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstBefore,
+       true, 1, 2},
+      {"the pick alone", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZAVALANCHEUUID = ? AND ZVISIBILITYSTATE != 0",
+       sample.burst, false, 1, 0},
+      {"a hidden frame marked as the user's pick", "UPDATE ZASSET SET ZAVALANCHEPICKTYPE = 8 WHERE ZUUID = ?",
+       sample.burstAfter, true, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tests::TemporaryFolder folder;
+    const auto changed = testing::buildPhotosSampleLibrary(folder.path(), sonoma());
+    {
+      core::db::Database db(changed.database.string());
+      db.execute(c.update, {c.argument});
+    }
+    const auto reader = load(changed.package);
+    EXPECT_EQ(reader->versionIds().count(sample.burstAfter + "-MV") > 0, c.lastFrameHandedOn);
+    EXPECT_EQ(reader->leftOutAssets().invisiblePhotos, c.invisible);
+    const auto stacks = reader->stacks();
+    ASSERT_EQ(stacks.size(), c.stackSize ? 1u : 0u);
+    if (!c.stackSize) continue;
+    EXPECT_EQ(stacks.front()->versionUuids().size(), c.stackSize);
+    // The frame the library shows stays on top.
+    EXPECT_EQ(stacks.front()->versionUuids().front(), sample.burstPick + "-MV");
+  }
 }
 
 // Recent rows live only in the write-ahead log: every read applies it, and the library's folder is
@@ -304,7 +363,9 @@ TEST_F(PhotosReaderTest, SkipsARowThatCannotBeReadAndSaysSo) {
     db.execute("UPDATE ZASSET SET ZUUID = NULL WHERE Z_PK = 3");
   }
   const auto reader = load(sample.package);
-  EXPECT_EQ(reader->masterIds(), (std::set<std::string>{sample.sunset, sample.referenced, sample.edited}));
+  EXPECT_EQ(reader->masterIds(),
+            (std::set<std::string>{sample.sunset, sample.referenced, sample.edited, sample.livePhoto, sample.rotated,
+                                   sample.externalEdit, sample.burstPick, sample.burstBefore, sample.burstAfter}));
   std::set<std::string> skipped;
   for (const auto& issue : reader->readingIssues())
     if (issue.kind == PhotosReadingIssue::Kind::corruptedRow) skipped.insert(issue.objectId);
@@ -372,8 +433,8 @@ TEST_F(PhotosReaderTest, ConcurrentCallersShareOneRead) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       const bool ok =
-          i % 2 ? reader->versions(nullptr).size() == 6 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
-                : reader->masters(nullptr).size() == 6 &&
+          i % 2 ? reader->versions(nullptr).size() == 12 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
+                : reader->masters(nullptr).size() == 12 &&
                       reader->keywords(reader->version(sample.sunset + "-MV").get())->size() == 3;
       if (!ok) ++wrong;
     });
@@ -392,7 +453,7 @@ TEST_F(PhotosReaderTest, ACancelledReadKeepsNothing) {
   const auto reader = load(sample.package);
   Cancelled cancelled;
   EXPECT_TRUE(reader->masters(&cancelled).empty());
-  EXPECT_EQ(reader->masters(nullptr).size(), 6u);
+  EXPECT_EQ(reader->masters(nullptr).size(), 12u);
 }
 
 // Each photo counts once when its row is read and once when its file is; the files are read
@@ -416,10 +477,10 @@ TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
       completed.push_back(progress->completedUnitCount());
       total = progress->totalUnitCount();
     });
-    EXPECT_EQ(reader->masters(nullptr).size(), 6u);
-    EXPECT_EQ(total, 12);
+    EXPECT_EQ(reader->masters(nullptr).size(), 12u);
+    EXPECT_EQ(total, 24);
     ASSERT_FALSE(completed.empty());
-    EXPECT_EQ(completed.back(), 12);
+    EXPECT_EQ(completed.back(), 24);
     EXPECT_TRUE(std::is_sorted(completed.begin(), completed.end()));
     const auto* sunset = dynamic_cast<const HasMasterFileProperties*>(reader->master(sample.sunset).get());
     ASSERT_TRUE(sunset);
@@ -451,8 +512,8 @@ TEST_F(PhotosReaderTest, OneMastersVersionIsReadOnItsOwn) {
   Cancelled cancelled;
   EXPECT_TRUE(reader->versions(&cancelled).empty());
   EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
-  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
-  EXPECT_EQ(reader->incrementalMasterCount(), 6);
+  EXPECT_EQ(reader->versions(nullptr).size(), 12u);
+  EXPECT_EQ(reader->incrementalMasterCount(), 12);
   // Once the lists are read, a master's version comes from them.
   EXPECT_EQ(reader->incrementalVersions(*reader->master(sample.harbour))->front(),
             reader->version(sample.harbour + "-MV"));

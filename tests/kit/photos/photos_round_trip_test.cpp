@@ -41,11 +41,23 @@ testing::MatchKeyRewrite originalNames(const CatalogHelperPtr& library) {
     for (const auto& video : videos->videos(nullptr))
       if (const auto path = video->videoPath())
         names[*path] = video->originalFileName().value_or(video->fileName().value_or(*path));
-  return [names](const std::string& section, const std::string& key) {
+  const auto one = [names](const std::string& section, const std::string& key) {
     const auto bar = key.find('|');
     const auto found = names.find(key.substr(0, bar));
     if (found == names.end()) return testing::fileNameMatchKey(section, key);
     return found->second + (bar == std::string::npos ? "" : key.substr(bar));
+  };
+  // A stack's key joins its members' keys with commas.
+  return [one](const std::string& section, const std::string& key) {
+    if (section != "stacks") return one(section, key);
+    std::string rewritten;
+    for (std::size_t start = 0; start <= key.size();) {
+      auto end = key.find(',', start);
+      if (end == std::string::npos) end = key.size();
+      rewritten += (start > 0 ? "," : "") + one(section, key.substr(start, end - start));
+      start = end + 1;
+    }
+    return rewritten;
   };
 }
 
@@ -71,6 +83,8 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
           {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
           {"videos", "title", "the Lightroom writer writes no title for a video"},
+          {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
+           "IMG_1013.jpeg|master"},
           {"versions", "width", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "height", "Lightroom gives an edited version its cropped size", "IMG_1005.jpeg|master"},
           {"versions", "curves.*", "Lightroom steps its curve points by 1/255", "IMG_1005.jpeg|master"},
@@ -221,6 +235,7 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
           {"versions", "rotation", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
           {"versions", "flash", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
           {"versions", "name", "a tree's version is named after its file"},
+          {"versions", "orientation", "a tree keeps the turn as its sidecar's orientation", "IMG_1013.jpeg|master"},
           // The sidecars hold the adjusted date and its offset; the tree's reader takes the copied
           // file's own EXIF date before them.
           {"versions", "captureDate", "the tree's reader prefers the file's camera date to the sidecar's adjusted one",

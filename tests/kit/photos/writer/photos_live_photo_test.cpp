@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "core/db/database.h"
@@ -49,10 +50,10 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
 
       auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
       ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
-      std::string stillUuid;
+      std::map<std::string, std::string> stillUuids;
       for (const auto& master : written->masters(nullptr))
-        if (master->originalFileName() == "IMG_1001.jpeg") stillUuid = master->uuid();
-      ASSERT_FALSE(stillUuid.empty());
+        if (const auto name = master->originalFileName()) stillUuids[*name] = master->uuid();
+      ASSERT_TRUE(stillUuids.count("IMG_1001.jpeg"));
       int motions = 0;
       int ownVideos = 0;
       for (const auto& video : written->videos(nullptr)) {
@@ -62,12 +63,16 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
           continue;
         }
         ++motions;
-        EXPECT_EQ(ofStill->stillMasterUuid(), stillUuid);
         ASSERT_TRUE(video->masterPath());
-        EXPECT_EQ(tests::readText(*video->masterPath()), "motion of the sunset");
-        EXPECT_EQ(video->originalFileName(), "IMG_1001.mov") << "named after its still";
+        // The sample's own Live Photo is the other one.
+        const bool sunset = video->originalFileName() == "IMG_1001.mov";
+        EXPECT_EQ(ofStill->stillMasterUuid(), stillUuids[sunset ? "IMG_1001.jpeg" : "IMG_1012.heic"])
+            << "named after its still";
+        if (sunset) {
+          EXPECT_EQ(tests::readText(*video->masterPath()), "motion of the sunset");
+        }
       }
-      EXPECT_EQ(motions, 1);
+      EXPECT_EQ(motions, 2);
       // The sample's own video is written unless videos are left out; the motion is none.
       EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 1);
       EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 1) << "a Live Photo counts as its still";

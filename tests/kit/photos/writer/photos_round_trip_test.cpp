@@ -120,6 +120,19 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"keywords", "person", "Photos' people are not keywords"},
       {"faces", "", "the writer does not write faces"},
       {"people", "", "the writer does not write faces"},
+      // The photo the library alone turns: Lightroom keeps the turn on its image, which the new
+      // library takes for its file's.
+      {"masters", "orientation", "Lightroom keeps the turn on the image, which is its master",
+       "JPEG 2023-07-15T12:05:00"},
+      {"masters", "width", "Lightroom keeps the turn on the image, which is its master", "JPEG 2023-07-15T12:05:00"},
+      {"masters", "height", "Lightroom keeps the turn on the image, which is its master", "JPEG 2023-07-15T12:05:00"},
+      {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
+       "JPEG 2023-07-15T12:05:00"},
+      {"versions", "unsupportedAdjustments", "the edit made in another application is not carried, and the run says so",
+       "JPEG 2023-07-15T12:10:00"},
+      // Lightroom keeps the burst as a stack; Photos has none, and shows every frame.
+      {"timeline", "count", "the burst's hidden frames become photos of their own: Photos has no stacks", "2023-07-15"},
+      {"stacks", "", "Apple Photos has no stacks: the burst's frames arrive as photos of their own"},
   };
 }
 

@@ -74,7 +74,8 @@ void createSchema(Database& db, const PhotosGenerationShape& shape, const Names&
              "INTEGER, ZADDITIONALATTRIBUTES INTEGER, " +
              n.adjustments +
              " INTEGER, ZADJUSTMENTTIMESTAMP TIMESTAMP, ZDURATION FLOAT, ZLATITUDE FLOAT, ZLONGITUDE FLOAT, "
-             "ZTRASHEDSTATE INTEGER, ZVISIBILITYSTATE INTEGER, ZHIDDEN INTEGER)");
+             "ZTRASHEDSTATE INTEGER, ZVISIBILITYSTATE INTEGER, ZHIDDEN INTEGER, ZAVALANCHEPICKTYPE INTEGER, "
+             "ZAVALANCHEUUID VARCHAR)");
   db.execute(
       "CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZASSET "
       "INTEGER, ZTITLE VARCHAR, ZORIGINALFILESIZE INTEGER, ZORIGINALWIDTH INTEGER, ZORIGINALHEIGHT INTEGER, "
@@ -166,6 +167,11 @@ struct Asset {
   int width = 16, height = 12;
   // An edited asset's row holds the size Photos shows, its original's size stays in the attributes.
   std::optional<int> editedWidth = {}, editedHeight = {};
+  int subtype = 0, orientation = 1;
+  std::optional<std::string> burst = {};
+  int pickType = 0;
+  // The editor of an adjusted asset.
+  std::string editor = "com.apple.Photos";
 };
 
 }  // namespace
@@ -210,6 +216,13 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   s.unnamedPerson = "P2000000-0000-4000-8000-000000000002";
   s.importSession = "I1000000-0000-4000-8000-000000000001";
   s.nfdKeyword = "Val d'Ise\xCC\x80re";
+  s.livePhoto = "6C1C2D3E-0012-4000-8000-000000000012";
+  s.rotated = "7D2D3E4F-0013-4000-8000-000000000013";
+  s.externalEdit = "8E3E4F5A-0014-4000-8000-000000000014";
+  s.burstPick = "9F4F5A6B-0015-4000-8000-000000000015";
+  s.burstBefore = "A05A6B7C-0016-4000-8000-000000000016";
+  s.burstAfter = "B16B7C8D-0017-4000-8000-000000000017";
+  s.burst = "B0000000-0000-4000-8000-0000000000B1";
 
   const auto n = namesOf(shape);
   const auto entities = entitiesOf(shape);
@@ -233,6 +246,18 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
        711000300},
       {11, s.hiddenVideo, 1, "mov", "Hidden clip", std::nullopt, std::nullopt, referenceSeconds(1689356200), nullptr,
        711000400},
+      {12, s.livePhoto, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 11:00:00", referenceSeconds(1689411600),
+       7200, 711100100},
+      {13, s.rotated, 0, "jpeg", std::nullopt, std::nullopt, "2023:07:15 12:05:00", referenceSeconds(1689415500), 7200,
+       711100200},
+      {14, s.externalEdit, 0, "jpeg", std::nullopt, std::nullopt, "2023:07:15 12:10:00", referenceSeconds(1689415800),
+       7200, 711100300},
+      {15, s.burstPick, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 12:20:01", referenceSeconds(1689416401),
+       7200, 711100400},
+      {16, s.burstBefore, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 12:20:00", referenceSeconds(1689416400),
+       7200, 711100400},
+      {17, s.burstAfter, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 12:20:02", referenceSeconds(1689416402),
+       7200, 711100400},
   };
   assets[0].latitude = 43.2965;
   assets[0].longitude = 5.3698;
@@ -251,8 +276,22 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[8].trashed = 1;
   assets[9].visibility = 2;
   assets[10].hidden = 1;
-  // The additional-attributes rows are numbered apart from the assets: asset i has row i % 11 + 1.
-  const auto attributesOf = [](std::int64_t pk) { return pk % 11 + 1; };
+  assets[11].subtype = 2;
+  assets[12].orientation = 6;
+  assets[12].editedWidth = 12;  // the asset's row holds the size Photos shows it at, turned
+  assets[12].editedHeight = 16;
+  assets[13].adjusted = shape.adjustmentsState ? 3 : 1;
+  assets[13].editor = "com.pixelmatorteam.pixelmator.x";
+  for (const std::size_t frame : {14u, 15u, 16u}) {
+    assets[frame].burst = s.burst;
+    assets[frame].pickType = 2;  // a frame not picked
+    assets[frame].visibility = 2;
+  }
+  assets[14].pickType = 20;  // the key frame, the camera's own pick
+  assets[14].visibility = 0;
+  // The additional-attributes rows are numbered apart from the assets: asset i has row i % 11 + 1,
+  // and the assets after the first eleven rows of their own.
+  const auto attributesOf = [](std::int64_t pk) { return pk <= 11 ? pk % 11 + 1 : pk + 100; };
   const std::size_t walFrom = withWal ? 4 : assets.size();  // the edited photo and later live in the log
 
   std::error_code ignored;
@@ -347,14 +386,21 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                    "ZEXTENDEDATTRIBUTES, ZIMPORTSESSION, ZADDITIONALATTRIBUTES, " +
                    n.adjustments +
                    ", ZADJUSTMENTTIMESTAMP, ZDURATION, ZLATITUDE, ZLONGITUDE, ZTRASHEDSTATE, ZVISIBILITYSTATE, "
-                   "ZHIDDEN) VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, 1, 'sRGB IEC61966-2.1', ?, ?, ?, ?, 6, ?, ?, ?, ?, "
-                   "?, ?, ?, ?, ?)",
-               {a.pk,         shape.assetEntity, a.kind,      a.uuid,
-                fileName,     directory,         a.favorite,  shownWidth,
-                shownHeight,  a.dateCreated,     a.addedDate, a.addedDate + 10,
-                a.pk,         attributes,        a.adjusted,  a.adjusted ? DatabaseValue(712000000.0) : DatabaseValue(),
-                a.duration,   a.latitude,        a.longitude, a.trashed,
-                a.visibility, a.hidden});
+                   "ZHIDDEN, ZAVALANCHEPICKTYPE, ZAVALANCHEUUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                   "'sRGB IEC61966-2.1', ?, ?, ?, ?, 6, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {a.pk,          shape.assetEntity,
+                a.kind,        a.subtype,
+                a.uuid,        fileName,
+                directory,     a.favorite,
+                shownWidth,    shownHeight,
+                a.orientation, a.dateCreated,
+                a.addedDate,   a.addedDate + 10,
+                a.pk,          attributes,
+                a.adjusted,    a.adjusted ? DatabaseValue(712000000.0) : DatabaseValue(),
+                a.duration,    a.latitude,
+                a.longitude,   a.trashed,
+                a.visibility,  a.hidden,
+                a.pickType,    a.burst});
     db.execute(
         "INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, ZASSET, ZTITLE, ZORIGINALFILESIZE, "
         "ZORIGINALWIDTH, ZORIGINALHEIGHT, ZORIGINALFILENAME, ZEXIFTIMESTAMPSTRING, ZTIMEZONEOFFSET, "
@@ -384,8 +430,12 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     if (a.kind == 1) {
       writeFile(file, {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
     } else {
-      writeFile(file, datedJpeg(a.exifString, 1, a.width, a.height));
+      // The turned photo's file holds no orientation: only the library turns it.
+      writeFile(file, datedJpeg(a.exifString, a.orientation == 1 ? std::optional<std::uint16_t>(1) : std::nullopt,
+                                a.width, a.height));
     }
+    if (a.subtype == 2)
+      writeFile(file.parent_path() / (a.uuid + "_3.mov"), {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
     if (a.pk == 1) {
       writeFile(s.package / "resources" / "derivatives" / directory / (a.uuid + "_1_105_c.jpeg"),
                 datedJpeg(std::nullopt, 1, 8, 6));
@@ -396,8 +446,19 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
                 datedJpeg(std::nullopt, 1, shownWidth, shownHeight));
-      writePhotosAdjustmentPlist(s.package / "resources" / "renders" / directory / (a.uuid + ".plist"),
-                                 samplePhotosAdjustmentJSON());
+      const auto plist = s.package / "resources" / "renders" / directory / (a.uuid + ".plist");
+      if (a.editor == "com.apple.Photos") {
+        writePhotosAdjustmentPlist(plist, samplePhotosAdjustmentJSON());
+      } else {
+        // Another application's edit: data in a format of its own, which Photos only renders.
+        platform::PlistDict foreign;
+        foreign["adjustmentBaseVersion"] = 0;
+        foreign["adjustmentData"] = platform::PlistValue(std::vector<std::uint8_t>{'P', 'X', 'M', 0, 1, 2, 3});
+        foreign["adjustmentEditorBundleID"] = a.editor;
+        foreign["adjustmentFormatIdentifier"] = "com.pixelmatorteam.pixelmator";
+        foreign["adjustmentFormatVersion"] = "1.0";
+        platform::Plist::write(platform::PlistValue(std::move(foreign)), plist, platform::PlistFormat::xml);
+      }
     }
   };
   const auto insertMembers = [&](Database& db, std::int64_t album, const std::vector<std::int64_t>& members) {

@@ -45,6 +45,13 @@ struct PhotosSampleLibrary {
   std::string sunset, harbour, rawPair, referenced, edited, epoch;
   std::string video;
   std::string hidden, trashed, invisible, hiddenVideo;
+  /// A Live Photo (its motion "<uuid>_3.mov" beside it), a photo the library turns (ZORIENTATION 6,
+  /// its file holds no orientation), a photo edited in another application (Pixelmator Pro).
+  std::string livePhoto, rotated, externalEdit;
+  /// A burst of three frames: the pick the library shows, and the two frames it hides (one taken
+  /// before the pick, one after), in the order they were taken.
+  std::string burstPick, burstBefore, burstAfter;
+  std::string burst;
   std::string tripAlbum, secondTripAlbum, travelFolder, trashedAlbum;
   std::string anna, unnamedPerson;
   std::string importSession;
@@ -53,7 +60,8 @@ struct PhotosSampleLibrary {
 };
 
 /// Builds the sample library "<name>.photoslibrary" below `folder` in the generation's shape.
-/// `withWal` keeps the last rows (the video, the edited photo, the second Trip album) in the log.
+/// `withWal` keeps the last rows (the edited photo and every asset after it, the second Trip album)
+/// in the log.
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name = "Sample", bool withWal = true);
 
