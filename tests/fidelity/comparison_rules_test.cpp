@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "kit/folders/folders_catalog_creator.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 
@@ -140,6 +142,60 @@ TEST(ComparisonRules, AnExactRowCoversThatRowAlone) {
     EXPECT_EQ(testing::unexpectedDifferences(differences, flat).empty(), exactAllows) << added;
     EXPECT_EQ(testing::unexpectedDifferences(differences, prefix).empty(), prefixAllows) << added;
   }
+}
+
+// The tree writer's own folders are recorded as what they are: its top folders and the dated ones it
+// lays the files out in, as its layouts name them. A source's folder or album that merely starts
+// with the same name is a row to account for.
+TEST(ComparisonRules, ATreesRecordingCoversTheWritersDatedFoldersAlone) {
+  const auto recording = testing::folderTreeLayoutRecording();
+  const auto added = [&](const std::string& section, const std::string& key) {
+    CatalogListing a, b;
+    a.sections = {{section, {}}};
+    b.sections = {{section, {ListingRow{key, key, {{"uuid", key, {}}}}}}};
+    const auto differences = testing::listingDifferences(a, b);
+    EXPECT_EQ(differences.size(), 1u) << key;
+    return testing::unexpectedDifferences(differences, recording).empty();
+  };
+  // Every folder of the writer's dated layouts, for a dated and an undated photo, and each folder
+  // above them.
+  std::vector<std::string> written;
+  const auto date = std::chrono::system_clock::from_time_t(1561215600);  // June 2019
+  for (const auto layout : {FolderLayoutType::Flat, FolderLayoutType::YearMonth, FolderLayoutType::YearMonthDay,
+                            FolderLayoutType::YearYearMonthDay})
+    for (const auto& captured : {std::optional(date), std::optional<std::chrono::system_clock::time_point>()})
+      for (const char* top : {"Masters", "Videos"}) {
+        std::string path = top;
+        written.push_back(path);
+        for (const auto& component : folderComponents(layout, std::nullopt, captured))
+          written.push_back(path += "/" + component);
+      }
+  ASSERT_GT(written.size(), 20u);
+  for (const auto& path : written) {
+    EXPECT_TRUE(added("folders", path)) << path;
+    EXPECT_TRUE(added("albums", "album:" + path)) << path;
+  }
+  struct Case {
+    std::string section, key;
+  };
+  for (const auto& [section, key] : std::vector<Case>{
+           {"folders", "Masters of Light"},
+           {"folders", "Videos2"},
+           {"folders", "Masters of Light/2019"},
+           {"folders", "Masters/Trip"},
+           {"folders", "Masters/2019/06/22/Trip"},
+           {"folders", "Trip/Masters"},
+           {"albums", "album:Masters of Light"},
+           {"albums", "album:Videos2"},
+           {"albums", "smart:Masters"},
+           {"keywords", "Masters"},
+       })
+    EXPECT_FALSE(added(section, key)) << section << " " << key;
+  // The writer's folder missing from the written tree is no folder it adds.
+  CatalogListing a, b;
+  a.sections = {{"folders", {ListingRow{"M", "Masters", {{"uuid", std::string("M"), {}}}}}}};
+  b.sections = {{"folders", {}}};
+  EXPECT_FALSE(testing::unexpectedDifferences(testing::listingDifferences(a, b), recording).empty());
 }
 
 }  // namespace

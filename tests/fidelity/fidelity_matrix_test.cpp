@@ -189,6 +189,16 @@ std::vector<AllowedLoss> luminarTurns() {
   return {{"masters", "orientation", reason}, {"versions", "orientation", reason}};
 }
 
+// What a Luminar catalog written from the full Lightroom catalog holds its own way: its turns, and
+// no flash (its record of camera values has none), where a destination that reads the file finds
+// the file's.
+std::vector<AllowedLoss> luminarSource() {
+  return testing::joined(luminarTurns(), {{"versions", "flash",
+                                           "a Luminar catalog records no flash: the file's own is found where "
+                                           "a destination reads the file",
+                                           "", false, "0"}});
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
@@ -250,13 +260,13 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); },
        {},
        byFileNames(),
-       luminarTurns()},
+       luminarSource()},
       {"LuminarNeo",
        CatalogType::luminarNeo(),
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); },
        {},
        byFileNames(),
-       luminarTurns()},
+       luminarSource()},
       {"CaptureOneWritten",
        CatalogType::captureOne(),
        writtenCaptureOneCatalog,
@@ -276,7 +286,7 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminar4); },
        {},
        byFileNames(),
-       luminarTurns()},
+       luminarSource()},
       {"WrittenLightroom", CatalogType::lightroom(), writtenLightroomCatalog, skipFileMetadata()},
       // Its dated folders repeat below "Masters" and "Videos".
       {"WrittenFolderTree", CatalogType::fileSystem(), writtenFolderTree, {}, byFileNames(), {}, true},
@@ -733,9 +743,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                  {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
                              });
-    // The fixtures' files hold no camera values, and Luminar reads them from the file.
-    for (const char* field : {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "flash"})
-      own.push_back({"versions", field, "Luminar reads camera values from the master file; the fixtures' hold none"});
   }
   return own;
 }

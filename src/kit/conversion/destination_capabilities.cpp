@@ -355,6 +355,14 @@ bool hasLabelLuminarLacks(const VersionDefinition& version) {
   }
 }
 
+std::optional<EXIF> exifOf(const VersionDefinition& version);
+
+// Luminar reads a photo as taken without a flash: any other code is lost.
+bool hasFlashLuminarLacks(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return exif && exif->flash.flashCode() != 0;
+}
+
 // Luminar's one mark stands for a favourite and a pick at once: a version with one of them and not
 // the other gets both, and a rejected one keeps its reject without its favourite.
 bool hasFavouriteApartFromPick(const VersionDefinition& version) {
@@ -429,6 +437,11 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "GPS positions",
            "Luminar keeps no position",
            {{"versions", "latitude"}, {"versions", "longitude"}, {"versions", "altitude"}}},
+          {Feature::flashModes,
+           "Flash modes",
+           "Luminar's record of a photo's camera values has no flash",
+           {{"versions", "flash"}},
+           hasFlashLuminarLacks},
           {Feature::timeOffsets,
            "Time-zone offsets and fractions of a second of capture times",
            "Luminar keeps the wall-clock time in whole seconds, without its offset",

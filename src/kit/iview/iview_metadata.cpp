@@ -179,13 +179,8 @@ EXIF IVEntityMetadata::makeEXIF(const IVEntity& entity) {
     exif.photo.colorSpace = EXIF::EXIFColorSpace::AdobeRGB;
   else
     exif.photo.colorSpace = EXIF::EXIFColorSpace::Unknown;
-  if (const auto flash = int32Field(entity, "EXIF_Flash")) {
-    exif.flash.exifFired = (*flash & 1) != 0;
-    exif.flash.exifReturn = (*flash >> 3) & 3;
-    exif.flash.exifMode = (*flash >> 1) & 3;
-    exif.flash.exifFunction = (*flash & 0x20) == 0;
-    exif.flash.exifRedEyeMode = (*flash & 0x40) != 0;
-  }
+  // The catalog keeps the camera's own EXIF flash code: return light in bits 1-2, mode in bits 3-4.
+  if (const auto flash = int32Field(entity, "EXIF_Flash")) exif.flash = EXIF::ExifFlash(*flash);
   if (const auto iso = int32Field(entity, "EXIF_ISOSpeed")) exif.exposure.ISO = *iso;
   exif.gps.altitude = entity.real("GPS_Altitude");
   auto coordinate = [&](std::string_view name, std::string_view refName, bool latitude) {

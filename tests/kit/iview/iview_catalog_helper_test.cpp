@@ -81,8 +81,11 @@ TEST_P(IVCatalogHelperTest, ServesEveryKindOfEntry) {
   EXPECT_EQ(metadata->exif().gps.latitudeRef(), EXIF::ExifLatitudeRef::N);
   EXPECT_NEAR(*metadata->exif().gps.signedLongitude(), -0.1275, 1e-9);
   EXPECT_EQ(metadata->exif().exposure.exposureTime, 1.0 / 250);
+  // 0x19: fired, in the automatic mode, with no return light detection; the code reads back whole.
   EXPECT_TRUE(metadata->exif().flash.exifFired);
-  EXPECT_EQ(metadata->exif().flash.exifReturn, 3);
+  EXPECT_EQ(metadata->exif().flash.exifMode, 3);
+  EXPECT_EQ(metadata->exif().flash.exifReturn, 0);
+  EXPECT_EQ(metadata->exif().flash.flashCode(), 0x19);
   EXPECT_EQ(metadata->iptc().status.creditLine, (std::vector<std::string>{"News", "Sport", "Local"}));
   EXPECT_EQ(metadata->iptc().content.otherCategories, (std::vector<std::string>{"Travel", "Food"}));
   EXPECT_EQ(metadata->iptc().contact.creator, (std::vector<std::string>{"Anna Müller", "Ben Åberg"}));

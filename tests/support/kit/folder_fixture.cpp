@@ -1,10 +1,12 @@
 #include "support/kit/folder_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "support/image_fixtures.h"
+#include "support/tiff_builder.h"
 
 namespace tremoline::testing {
 
@@ -67,6 +69,56 @@ std::vector<std::uint8_t> datedJpeg(std::optional<std::string> dateTimeOriginal,
   std::vector<std::uint8_t> out(jpeg->begin(), jpeg->begin() + 2);
   out.insert(out.end(), block.begin(), block.end());
   out.insert(out.end(), jpeg->begin() + 2, jpeg->end());
+  return out;
+}
+
+std::vector<std::uint8_t> cameraJpeg(const CameraExif& camera, int width, int height) {
+  auto jpeg = solidImage(static_cast<size_t>(width), static_cast<size_t>(height), 200, 120, 40).jpegData(0.8);
+  if (!jpeg || jpeg->size() < 2) throw std::runtime_error("cannot encode the fixture JPEG");
+  return withCameraExif(*jpeg, camera);
+}
+
+std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, const CameraExif& camera) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
+  // Rationals as cameras write them: exact fractions, not decimals rounded.
+  const auto rational = [](std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator) {
+    TiffEntry entry{tag, 5, 1, {}};
+    putTiff32(entry.data, numerator);
+    putTiff32(entry.data, denominator);
+    return entry;
+  };
+  const auto tenths = [&](std::uint16_t tag, double value) {
+    return rational(tag, static_cast<std::uint32_t>(std::lround(value * 10)), 10);
+  };
+  std::vector<TiffEntry> ifd0, exif;
+  if (camera.make) ifd0.push_back(tiffAscii(0x010F, *camera.make));
+  if (camera.model) ifd0.push_back(tiffAscii(0x0110, *camera.model));
+  if (camera.orientation) ifd0.push_back(tiffShorts(0x0112, {*camera.orientation}));
+  if (camera.shutterDivisor) exif.push_back(rational(0x829A, 1, *camera.shutterDivisor));
+  if (camera.fNumber) exif.push_back(tenths(0x829D, *camera.fNumber));
+  if (camera.iso) exif.push_back(tiffShorts(0x8827, {*camera.iso}));
+  if (camera.dateTimeOriginal) exif.push_back(tiffAscii(0x9003, *camera.dateTimeOriginal));
+  if (camera.flash) exif.push_back(tiffShorts(0x9209, {*camera.flash}));
+  if (camera.focalLength) exif.push_back(tenths(0x920A, *camera.focalLength));
+  if (camera.lens) exif.push_back(tiffAscii(0xA434, *camera.lens));
+  if (!exif.empty()) ifd0.push_back(tiffLongs(0x8769, {0}));
+  // IFD0 right after the header, the EXIF IFD after it.
+  const std::size_t exifOffset = 8 + tiffIfdSize(ifd0);
+  if (!exif.empty()) ifd0.back() = tiffLongs(0x8769, {static_cast<std::uint32_t>(exifOffset)});
+  std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0};
+  putTiff32(tiff, 8);
+  const auto first = tiffIfdBytes(ifd0, 8, 0);
+  tiff.insert(tiff.end(), first.begin(), first.end());
+  if (!exif.empty()) {
+    const auto second = tiffIfdBytes(exif, exifOffset, 0);
+    tiff.insert(tiff.end(), second.begin(), second.end());
+  }
+  std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1};
+  put16(out, static_cast<std::uint16_t>(2 + 6 + tiff.size()));
+  const char header[] = {'E', 'x', 'i', 'f', 0, 0};
+  out.insert(out.end(), header, header + 6);
+  out.insert(out.end(), tiff.begin(), tiff.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
 }
 
@@ -323,7 +375,11 @@ void buildSideCarKindsTree(const fs::path& root) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  image(root / "exiftool" / "Kyōto.jpg");
+  // The sidecar's f-number is the one exiftool read from the file.
+  CameraExif kyoto;
+  kyoto.fNumber = 5.6;
+  kyoto.dateTimeOriginal = "2023:12:02 18:45:31";
+  writeBytes(root / "exiftool" / "Kyōto.jpg", cameraJpeg(kyoto));
   writeText(root / "exiftool" / "Kyōto.xmp", exiftoolSidecar());
   image(root / "lightroom" / "IMG_2.jpg");
   writeText(root / "lightroom" / "IMG_2.xmp", lightroomSidecar());

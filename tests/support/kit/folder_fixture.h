@@ -13,6 +13,27 @@ namespace tremoline::testing {
 std::vector<std::uint8_t> datedJpeg(std::optional<std::string> dateTimeOriginal,
                                     std::optional<std::uint16_t> orientation, int width = 16, int height = 12);
 
+/// What a camera writes into a photo's EXIF, as a catalog that harvested the file records it.
+struct CameraExif {
+  std::optional<std::string> make;
+  std::optional<std::string> model;
+  std::optional<std::string> lens;
+  /// The f-number, the exposure time in seconds as 1/`shutterDivisor`, the focal length in mm.
+  std::optional<double> fNumber;
+  std::optional<std::uint32_t> shutterDivisor;
+  std::optional<double> focalLength;
+  std::optional<std::uint16_t> iso;
+  /// The EXIF flash code (1: fired).
+  std::optional<std::uint16_t> flash;
+  /// "yyyy:MM:dd HH:mm:ss".
+  std::optional<std::string> dateTimeOriginal;
+  std::optional<std::uint16_t> orientation;
+};
+/// A small JPEG (made by our encoder) whose EXIF block holds the camera's values.
+std::vector<std::uint8_t> cameraJpeg(const CameraExif& camera, int width = 16, int height = 12);
+/// The JPEG (one without an EXIF block) with an EXIF block of the camera's values after its SOI.
+std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, const CameraExif& camera);
+
 /// Writes text to a file, creating its folder.
 void writeText(const std::filesystem::path& path, const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "kit/metadata/image_property_keys.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/folder_fixture.h"
 
 namespace tremoline::tests {
 
@@ -39,7 +40,18 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   f.addSortOrder("F-TRIPS", "P-ICELAND", 1);
 
   // A managed JPEG with a virtual copy.
-  const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  // The file holds the camera's values the library recorded of it.
+  ::tremoline::testing::CameraExif camera;
+  camera.make = "Canon";
+  camera.model = "Canon EOS 5D Mark III";
+  camera.lens = "EF24-105mm f/4L IS USM";
+  camera.fNumber = 8;
+  camera.shutterDivisor = 125;
+  camera.focalLength = 47;
+  camera.iso = 200;
+  camera.flash = 16;
+  const auto plain = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  const auto bytes = ::tremoline::testing::withCameraExif(plain, camera);
   ApertureMasterRow jpeg;
   jpeg.uuid = "M-JPG";
   jpeg.imagePath = "2013/05/11/20130511-230000/IMG_0001.JPG";
@@ -64,14 +76,18 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   f.addIptc(v1Id, std::string(kCGImagePropertyIPTCCaptionAbstract), "Eis am Strand");
   f.addIptc(v1Id, std::string(kCGImagePropertyIPTCByline), "Anna Müller");
   f.addIptc(v1Id, std::string(kCGImagePropertyIPTCCopyrightNotice), "© 2013 Anna Müller");
-  f.addExifText(v1Id, std::string(kCGImagePropertyTIFFMake), "Canon");
-  f.addExifText(v1Id, std::string(kCGImagePropertyTIFFModel), "Canon EOS 5D Mark III");
-  f.addExifText(v1Id, "LensModel", "EF24-105mm f/4L IS USM");
-  f.addExifNumber(v1Id, "ISOSpeedRating", 200);
-  f.addExifNumber(v1Id, "ShutterSpeed", 0.008);
-  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifApertureValue), 8);
-  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifFocalLength), 47);
-  f.addExifNumber(v1Id, std::string(kCGImagePropertyExifFlash), 16);
+  // Aperture records the camera's values of the file with every version of it.
+  const auto addCamera = [&](std::int64_t version) {
+    f.addExifText(version, std::string(kCGImagePropertyTIFFMake), "Canon");
+    f.addExifText(version, std::string(kCGImagePropertyTIFFModel), "Canon EOS 5D Mark III");
+    f.addExifText(version, "LensModel", "EF24-105mm f/4L IS USM");
+    f.addExifNumber(version, "ISOSpeedRating", 200);
+    f.addExifNumber(version, "ShutterSpeed", 0.008);
+    f.addExifNumber(version, std::string(kCGImagePropertyExifApertureValue), 8);
+    f.addExifNumber(version, std::string(kCGImagePropertyExifFocalLength), 47);
+    f.addExifNumber(version, std::string(kCGImagePropertyExifFlash), 16);
+  };
+  addCamera(v1Id);
   f.addExifNumber(v1Id, std::string(kCGImagePropertyGPSLatitude), 64.0484);
   f.addExifNumber(v1Id, std::string(kCGImagePropertyGPSLongitude), -16.1794);
   f.placeVersion(v1Id, f.addPlace(1, {{"en", "Iceland"}}));
@@ -90,6 +106,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   copy.colorLabelIndex = 0;
   const auto copyId = f.addVersion(copy);
   f.addIptc(copyId, std::string(kCGImagePropertyIPTCObjectName), "Jökulsárlón");
+  addCamera(copyId);
   f.addAdjustment("V-2", adjustment("RKBlackAndWhiteOperation", "ADJ-2",
                                     {{"inputRed", 0.3}, {"inputGreen", 0.59}, {"inputBlue", 0.11}}, 1));
   f.addPerson("PERSON-ANNA", "Anna", 7, std::string("Anna Müller"));
@@ -173,8 +190,9 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   late.importGroupUuid = "IMPORT-2";
   late.projectUuid = "P-TOKYO";
   late.originalVersionUuid = "V-LOG";
+  late.fileSize = static_cast<std::int64_t>(plain.size());
   const auto lateId = f.addMaster(late);
-  f.writeMasterFile(late.imagePath, std::string(bytes.begin(), bytes.end()));
+  f.writeMasterFile(late.imagePath, std::string(plain.begin(), plain.end()));
   ApertureVersionSpec lateVersion = v1;
   lateVersion.uuid = "V-LOG";
   lateVersion.masterId = lateId;

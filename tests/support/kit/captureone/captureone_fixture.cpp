@@ -157,7 +157,8 @@ std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant
     return layer.Z_PK;
   };
   variant.ZDEFAULTLAYER = addLayer(c1entity::defaultLayer, recipe.defaultRotation, true);
-  if (recipe.combinedLayer) variant.ZCOMBINEDSETTINGS = addLayer(c1entity::combinedLayer, recipe.combinedRotation, true);
+  if (recipe.combinedLayer)
+    variant.ZCOMBINEDSETTINGS = addLayer(c1entity::combinedLayer, recipe.combinedRotation, true);
   if (recipe.localLayer) addLayer(c1entity::localLayer, std::nullopt, false);
   variant.insert(*db_);
   return variant.Z_PK;
@@ -389,7 +390,17 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
 
   if (writeFiles) {
     const auto originals = f.documentPath() / "Originals" / "2021" / "07";
-    writeBytes(originals / "IMG_0001.JPG", datedJpeg("2021:07:03 10:20:30", std::nullopt));
+    // The camera's values the catalog records of the image are the file's.
+    CameraExif camera;
+    camera.make = "Canon";
+    camera.model = "Canon EOS R5";
+    camera.lens = "RF24-105mm F4 L IS USM";
+    camera.fNumber = 4;
+    camera.shutterDivisor = 250;
+    camera.focalLength = 50;
+    camera.iso = 200;
+    camera.dateTimeOriginal = "2021:07:03 10:20:30";
+    writeBytes(originals / "IMG_0001.JPG", cameraJpeg(camera));
     writeBytes(originals / "CLIP_0001.MOV", std::vector<std::uint8_t>(64, 0));
     writeBytes(folder / "Fixture" / "Photos" / "2021" / "IMG_0002.CR3", datedJpeg("2021:07:04 18:05:00", 6));
     writeBytes(folder / "Kyoto" / "Ame\xCC\x81lie.jpg", datedJpeg(std::nullopt, std::nullopt));

@@ -398,7 +398,19 @@ void writeMediaFiles(const std::filesystem::path& root) {
   const auto jpeg = tremoline::testing::datedJpeg("2004:07:01 10:00:00", 1, 16, 12);
   const auto other = tremoline::testing::datedJpeg("2004:07:05 09:00:00", 6, 12, 16);
   const std::filesystem::path trips = root / "Macintosh HD/Users/anna/Pictures/Trips/2004";
-  write(trips / "IMG_0001.JPG", jpeg);
+  // The camera's values the catalog records of the photo are the file's.
+  tremoline::testing::CameraExif camera;
+  camera.make = "Canon";
+  camera.model = "Canon EOS 10D";
+  camera.lens = "EF 50mm f/1.4";
+  camera.fNumber = 5.6;
+  camera.shutterDivisor = 250;
+  camera.focalLength = 50;
+  camera.iso = 200;
+  camera.flash = 0x19;
+  camera.dateTimeOriginal = "2004:07:01 10:00:00";
+  camera.orientation = 1;
+  write(trips / "IMG_0001.JPG", tremoline::testing::cameraJpeg(camera, 16, 12));
   // A JPEG-bodied stand-in for the raw file, turned by its orientation as the catalog records it.
   write(trips / "IMG_0002.CR2", tremoline::testing::datedJpeg(std::nullopt, 8, 30, 20));
   write(trips / "clip.MOV", Bytes{0, 0, 0, 0x14, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});

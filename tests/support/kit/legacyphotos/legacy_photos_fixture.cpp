@@ -340,7 +340,16 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   const auto image = tremoline::testing::datedJpeg(std::nullopt, 6, 60, 40);
   // The raw file is a JPEG-bodied stand-in: our readers take its size and orientation all the same.
   f.writeMasterFile(raw.imagePath, std::string(image.begin(), image.end()));
-  f.writeMasterFile(jpg.imagePath, std::string(image.begin(), image.end()));
+  // The JPEG holds the camera's values the library's media properties record of it.
+  tremoline::testing::CameraExif camera;
+  camera.make = "Canon";
+  camera.model = "Canon EOS R";
+  camera.shutterDivisor = 250;
+  camera.iso = 400;
+  camera.flash = 25;
+  camera.orientation = 6;
+  const auto jpeg = tremoline::testing::cameraJpeg(camera, 60, 40);
+  f.writeMasterFile(jpg.imagePath, std::string(jpeg.begin(), jpeg.end()));
 
   LegacyPhotosVersionSpec v;
   v.uuid = "V-1";

@@ -35,13 +35,27 @@ fs::path fullCatalogThirdPhoto(const fs::path& folder) { return folder / "Pictur
 fs::path fullCatalogCafePhoto(const fs::path& folder) { return folder / "Trips" / "Lisboa" / (kCafe + ".jpg"); }
 
 std::string buildFullLightroomCatalog(const fs::path& folder) {
-  // The files hold no EXIF of their own: every value below exists only in the catalog.
-  tremoline::testing::writeBytes(fullCatalogTokyoPhoto(folder),
-                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 24, 16));
+  // The files hold the camera's values, which the catalog harvested from them; every other value
+  // below (dates, places, texts, marks) exists only in the catalog.
+  tremoline::testing::CameraExif xt5;
+  xt5.model = "X-T5";
+  xt5.lens = "XF35mmF1.4 R";
+  xt5.fNumber = 5.6;
+  xt5.shutterDivisor = 250;
+  xt5.focalLength = 35;
+  xt5.iso = 400;
+  xt5.flash = 1;
+  tremoline::testing::writeBytes(fullCatalogTokyoPhoto(folder), tremoline::testing::cameraJpeg(xt5, 24, 16));
   tremoline::testing::writeBytes(fullCatalogThirdPhoto(folder),
                                  tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 24));
-  tremoline::testing::writeBytes(fullCatalogCafePhoto(folder),
-                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+  tremoline::testing::CameraExif cafeCamera;
+  cafeCamera.model = "X-T5";
+  cafeCamera.fNumber = 2;
+  cafeCamera.shutterDivisor = 64;
+  cafeCamera.focalLength = 23;
+  cafeCamera.iso = 200;
+  cafeCamera.flash = 0;
+  tremoline::testing::writeBytes(fullCatalogCafePhoto(folder), tremoline::testing::cameraJpeg(cafeCamera));
   std::ofstream(folder / "Trips" / "Lisboa" / "clip.mov") << "0123456789";
 
   const fs::path live = folder / "Building.lrcat";
@@ -130,6 +144,12 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
         "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6595, "
         "139.7005, 1, 400, ?, 7.965784)",
         {w1, camera, lens});
+    // Lightroom harvests a virtual copy's file as it does its master's.
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, gpsLatitude, "
+        "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6595, "
+        "139.7005, 1, 400, ?, 7.965784)",
+        {bw, camera, lens});
     f.db().execute(
         "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, hasGPS, "
         "isoSpeedRating, shutterSpeed) VALUES (?, 2, ?, 0, 23, 0, 200, 6)",

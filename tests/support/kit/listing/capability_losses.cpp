@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tremoline::kit::testing {
 
 std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabilities) {
@@ -23,10 +25,16 @@ std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const 
 
 std::vector<AllowedLoss> folderTreeLayoutRecording() {
   const char* reason = "the writer's dated folders of the files";
-  return {{"folders", "", reason, "Masters", true},
-          {"folders", "", reason, "Videos", true},
-          {"albums", "", reason, "album:Masters", true},
-          {"albums", "", reason, "album:Videos", true}};
+  // Below its own folder the writer adds a year, then a month and a day, or a year and its
+  // "YYYY-MM-DD" day, or "Undated": nothing else, so a source's "Masters of Light" stays a row
+  // to account for.
+  const std::string dated = "(/(Undated|[0-9]{4}(/[0-9]{4}-[0-9]{2}-[0-9]{2}|/[0-9]{2}(/[0-9]{2})?)?))?";
+  std::vector<AllowedLoss> recorded;
+  for (const char* top : {"Masters", "Videos"}) {
+    recorded.push_back({"folders", "", reason, "~" + std::string(top) + dated, true});
+    recorded.push_back({"albums", "", reason, "~album:" + std::string(top) + dated, true});
+  }
+  return recorded;
 }
 
 std::vector<AllowedLoss> joined(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more) {

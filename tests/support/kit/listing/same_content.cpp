@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,10 +78,20 @@ bool coversField(const std::string& allowed, const std::string& field) {
   return allowed.size() > 1 && allowed.back() == '*' && startsWith(field, allowed.substr(0, allowed.size() - 1));
 }
 
-// A row prefix, with a leading "*" a row suffix ("*|master": every master version), or with a
-// leading "=" the one row ("=Tokyo", not "Tokyo Bay").
+// A pattern is compiled once: rows are checked against every allowance of a pair.
+const std::regex& rowPattern(const std::string& pattern) {
+  static std::map<std::string, std::regex> compiled;
+  auto found = compiled.find(pattern);
+  if (found == compiled.end()) found = compiled.emplace(pattern, std::regex(pattern)).first;
+  return found->second;
+}
+
+// A row prefix, with a leading "*" a row suffix ("*|master": every master version), with a
+// leading "=" the one row ("=Tokyo", not "Tokyo Bay"), or with a leading "~" the rows the rest
+// matches whole, as a regular expression.
 bool coversRow(const std::string& allowed, const std::string& row) {
   if (!allowed.empty() && allowed[0] == '=') return row == std::string_view(allowed).substr(1);
+  if (!allowed.empty() && allowed[0] == '~') return std::regex_match(row, rowPattern(allowed.substr(1)));
   if (!allowed.empty() && allowed[0] == '*') {
     const auto suffix = allowed.substr(1);
     return row.size() >= suffix.size() && row.compare(row.size() - suffix.size(), suffix.size(), suffix) == 0;

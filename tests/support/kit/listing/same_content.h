@@ -16,12 +16,15 @@ namespace tremoline::kit::testing {
 /// A difference a conversion is allowed to make, with the reason. An empty field allows rows of the
 /// section to be missing from or added to the second listing; "*" allows any field of the section,
 /// "curves.*" any field of that group. A row prefix limits the allowance to rows whose match key
-/// starts with it; a row that begins with "*" to those whose key ends with the rest ("*|master").
+/// starts with it; a row that begins with "*" to those whose key ends with the rest ("*|master"),
+/// one that begins with "=" to the key itself, and one that begins with "~" to the keys the rest
+/// matches whole as a regular expression ("~Masters(/[0-9]{4})?").
 struct AllowedLoss {
   std::string section;
   std::string field;
   std::string reason;
-  /// A prefix of the row's match key; "*" before a suffix, "=" before the whole key.
+  /// A prefix of the row's match key; "*" before a suffix, "=" before the whole key, "~" before a
+  /// pattern of the whole key.
   std::string row = {};
   /// Only where the first listing has no such field or row, or no value in the field: something
   /// the destination adds.

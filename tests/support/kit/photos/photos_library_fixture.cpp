@@ -429,6 +429,20 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     const auto file = s.package / "originals" / directory / fileName;
     if (a.kind == 1) {
       writeFile(file, {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '});
+    } else if (a.pk == 1) {
+      // The camera's values the library records of the photo are the file's.
+      CameraExif camera;
+      camera.make = "Canon";
+      camera.model = "Canon EOS R5";
+      camera.lens = "RF35mm F1.8 MACRO IS STM";
+      camera.fNumber = 2.8;
+      camera.shutterDivisor = 250;
+      camera.focalLength = 35;
+      camera.iso = 100;
+      camera.flash = 1;
+      camera.dateTimeOriginal = a.exifString;
+      camera.orientation = 1;
+      writeFile(file, cameraJpeg(camera, a.width, a.height));
     } else {
       // The turned photo's file holds no orientation: only the library turns it.
       writeFile(file, datedJpeg(a.exifString, a.orientation == 1 ? std::optional<std::uint16_t>(1) : std::nullopt,
