@@ -161,8 +161,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// A row that cannot be read becomes a reading issue; a pass that cannot go on throws
   /// CatalogError cannotAccessMaster.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
-  /// The masters in the order masters() gives them, each part built afresh with one statement per
-  /// table beside the images; the reader keeps none of them.
+  /// The masters of masters() in the order of their rows, each part built afresh with one statement
+  /// per table beside the images; the reader keeps none of them.
   bool forEachMasterChunk(CancellationToken cancellation, std::size_t chunkSize,
                           const std::function<void(MasterChunk&)>& take) override;
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,

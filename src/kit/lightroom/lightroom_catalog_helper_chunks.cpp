@@ -53,9 +53,10 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
       const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
       const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
       platform::RootResolutions roots;
-      // The masters come in id_global order, as masters() gives them; the rows beside each part are
-      // read with one statement per table.
-      auto masterRows = db.prepare(q::kMastersPhotoQuery);
+      // The masters come in the order of their rows, not in id_global order as masters() gives them:
+      // a part's rows beside (one statement per table) then lie together in each table instead of
+      // on a page apiece. The same grouping keeps the same row of each master.
+      auto masterRows = db.prepare(std::string(q::kMastersPhotoQuery) + "\n    ORDER BY ma.id_local");
       std::vector<MasterInput> inputs;
       while (masterRows.step()) {
         if (cancellation && cancellation->isCancelled()) {
