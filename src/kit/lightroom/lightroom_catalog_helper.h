@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -161,8 +162,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// A row that cannot be read becomes a reading issue; a pass that cannot go on throws
   /// CatalogError cannotAccessMaster.
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation) override;
-  /// The masters in the order masters() gives them, each part built afresh with one statement per
-  /// table beside the images; the reader keeps none of them.
+  /// The masters of masters() in the order of their rows, each part built afresh with one statement
+  /// per table beside the images; the reader keeps none of them.
   bool forEachMasterChunk(CancellationToken cancellation, std::size_t chunkSize,
                           const std::function<void(MasterChunk&)>& take) override;
   std::vector<MasterDefinitionPtr> masters(CancellationToken cancellation,
@@ -378,6 +379,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The built master of `input`, counted as offline when it is; none when the row could not be
   /// read (an issue noted) or its file is unknown (the trigger fired).
   std::shared_ptr<LightroomMasterDefinition> acceptedMaster(MasterInput& input, std::int64_t& offline);
+  // Runs the reading on another thread with a reader connection of its own.
+  std::future<void> beside(std::function<void(core::db::Database&)> task);
+  // Waits for a reading beside; what did not run is left to the caller's connection.
+  void waitBeside(std::future<void>& reading);
   // The masters of these rows and their versions, built on every processor, handed to `take`.
   void takeMasterChunk(core::db::Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
                        const std::shared_ptr<const std::string>& smartPreviews,
@@ -445,6 +450,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;
+  // The thread that reads a part's versions beside the reading of a part at a time, while it runs.
+  struct BesideThreads;
+  std::shared_ptr<BesideThreads> besideThreads_;
   mutable std::once_flag catalogFolderOnce_;
   mutable std::string catalogFolder_;
   std::int64_t offlineMasters_ = 0;

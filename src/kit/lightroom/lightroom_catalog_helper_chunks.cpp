@@ -1,6 +1,11 @@
 // The Lightroom reader's masters and their versions a part at a time.
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "core/db/database.h"
@@ -45,6 +50,13 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
   bool complete = true;
   std::optional<std::string> failure;
   std::int64_t offline = 0;
+  // One thread reads beside the reading thread for the whole pass: its allocations stay in one
+  // arena (a thread a part made the peak grow by a tenth).
+  besideThreads_ = std::make_shared<BesideThreads>(1);
+  struct Release {
+    std::shared_ptr<BesideThreads>& threads;
+    ~Release() { threads.reset(); }
+  } release{besideThreads_};
   try {
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
@@ -53,9 +65,10 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
       const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
       const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
       platform::RootResolutions roots;
-      // The masters come in id_global order, as masters() gives them; the rows beside each part are
-      // read with one statement per table.
-      auto masterRows = db.prepare(q::kMastersPhotoQuery);
+      // The masters come in the order of their rows, not in id_global order as masters() gives them:
+      // a part's rows beside (one statement per table) then lie together in each table instead of
+      // on a page apiece. The same grouping keeps the same row of each master.
+      auto masterRows = db.prepare(std::string(q::kMastersPhotoQuery) + "\n    ORDER BY ma.id_local");
       std::vector<MasterInput> inputs;
       while (masterRows.step()) {
         if (cancellation && cancellation->isCancelled()) {
@@ -88,6 +101,69 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
   return complete;
 }
 
+struct LightroomCatalogHelper::BesideThreads {
+  explicit BesideThreads(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back([this] { work(); });
+  }
+  ~BesideThreads() {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    ready.notify_all();
+    for (auto& thread : threads) thread.join();
+  }
+  BesideThreads(const BesideThreads&) = delete;
+  BesideThreads& operator=(const BesideThreads&) = delete;
+
+  std::future<void> post(std::function<void()> task) {
+    std::packaged_task<void()> packaged(std::move(task));
+    auto done = packaged.get_future();
+    {
+      const std::lock_guard lock(mutex);
+      tasks.push_back(std::move(packaged));
+    }
+    ready.notify_one();
+    return done;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return stopping || !tasks.empty(); });
+        if (tasks.empty()) return;
+        task = std::move(tasks.front());
+        tasks.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::packaged_task<void()>> tasks;
+  bool stopping = false;
+  std::vector<std::thread> threads;
+};
+
+std::future<void> LightroomCatalogHelper::beside(std::function<void(Database&)> task) {
+  auto run = [this, task = std::move(task)] { read([&](Database& other) { task(other); }); };
+  if (besideThreads_) return besideThreads_->post(std::move(run));
+  return std::async(std::launch::async, std::move(run));
+}
+
+void LightroomCatalogHelper::waitBeside(std::future<void>& reading) {
+  // What did not run beside is read on the caller's connection.
+  try {
+    reading.get();
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::debug, "A reading beside did not run: " + std::string(error.what()));
+  }
+}
+
 void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
                                              const std::shared_ptr<const std::string>& smartPreviews,
                                              const std::shared_ptr<const std::string>& previewsFolder,
@@ -102,6 +178,42 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
     if (const auto image = optionalColumn<std::int64_t>(input.row, "id_local")) images.push_back(*image);
   }
   const std::string imageList = lightroomKeyList(images);
+  // Their versions: the masters' own rows and their virtual copies, in id_local order as versions()
+  // takes them.
+  const std::string versionsSql = std::string(q::kVersionsQuery) +
+                                  " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
+                                  "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
+  // The versions' rows and the rows beside them are read on another connection while this one reads
+  // the masters' and the masters are built. Their scans take every row's image: the versions kept
+  // are among them.
+  struct Ahead {
+    std::vector<Row> rows;
+    bool complete = false;
+    std::unique_ptr<VersionRows> versionRows;
+  } ahead;
+  const std::string additionalSelect = Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db);
+  auto reading = beside([&](Database& other) {
+    other.forEachRow(versionsSql, {imageList}, [&](const Row& row) { ahead.rows.push_back(row); });
+    ahead.complete = true;
+    std::vector<std::int64_t> keys;
+    keys.reserve(ahead.rows.size());
+    for (const auto& row : ahead.rows) {
+      try {
+        keys.push_back(requireColumn<std::int64_t>(row, "id_local", "Adobe_images"));
+      } catch (const std::exception&) {
+        // Not a version: its row is an issue.
+      }
+    }
+    ahead.versionRows = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect);
+    for (auto* scan : ahead.versionRows->scans.each()) scan->preload(other);
+  });
+  // The reading beside refers to this frame: it ends before a failure leaves it.
+  struct WaitOnLeaving {
+    std::future<void>& reading;
+    ~WaitOnLeaving() {
+      if (reading.valid()) reading.wait();
+    }
+  } waitOnLeaving{reading};
   {
     MasterRows rows(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), imageList);
     for (auto& input : inputs) {
@@ -138,13 +250,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
     byLocal[master->id_local] = {master->_uuid, master.get()};
     chunk.masters.push_back(master);
   }
-  // Their versions: the masters' own rows and their virtual copies, in id_local order as versions()
-  // takes them.
   std::vector<VersionInput> versionInputs;
-  const std::string versionsSql = std::string(q::kVersionsQuery) +
-                                  " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
-                                  "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
-  db.forEachRow(versionsSql, {imageList}, [&](const Row& row) {
+  const auto takeVersionRow = [&](const Row& row) {
     versionInputs.emplace_back();
     auto& input = versionInputs.back();
     input.row = row;
@@ -166,17 +273,27 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
       input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
                                           "The version " + id + " cannot be read: " + error.what()};
     }
-  });
+  };
+  waitBeside(reading);
+  if (ahead.complete) {
+    for (const auto& row : ahead.rows) takeVersionRow(row);
+  } else {
+    // Not read beside: read here, where a failure stops the reading.
+    db.forEachRow(versionsSql, {imageList}, takeVersionRow);
+  }
+  ahead.rows.clear();
   std::vector<std::int64_t> versionImages;
   versionImages.reserve(versionInputs.size());
   for (const auto& input : versionInputs)
     if (!input.issue) versionImages.push_back(input.idLocal);
   {
-    VersionRows rows(db, *previewsFolder, lightroomKeyList(versionImages));
+    std::optional<VersionRows> here;
+    VersionRows* rows = ahead.versionRows.get();
+    if (!rows) rows = &here.emplace(db, *previewsFolder, lightroomKeyList(versionImages));
     for (auto& input : versionInputs) {
       if (input.issue) continue;
       try {
-        readVersionRows(db, input, &rows);
+        readVersionRows(db, input, rows);
       } catch (const std::exception& error) {
         const auto id = rowIdentifier(input.row);
         input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,

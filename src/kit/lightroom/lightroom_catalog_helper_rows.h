@@ -179,6 +179,10 @@ struct LightroomCatalogHelper::VersionRows {
   // Only these images' rows (lightroomKeyList), asked for in ascending order.
   VersionRows(core::db::Database& db, std::string previews, const std::string& images)
       : previewsFolder(std::move(previews)), scans(db, images) {}
+  // The same made on any thread, given `Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db)`.
+  VersionRows(core::db::Database& db, std::string previews, const std::string& images,
+              const std::string& additionalSelect)
+      : previewsFolder(std::move(previews)), scans(db, images, additionalSelect) {}
   std::string previewsFolder;  // the same for every version: made once
   LightroomImageScans scans;
 };

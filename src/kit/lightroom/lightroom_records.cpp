@@ -348,8 +348,34 @@ struct LightroomKeyedScan::State {
   std::optional<core::db::Row> current;  // the first row not yet passed; none at the end
   int keyIndex = -1;
   std::optional<std::int64_t> lastAsked;
+  bool begun = false;
+  // Read ahead by `preload`: the rows, the next one to hand over, and how the scan failed.
+  bool preloaded = false;
+  std::vector<core::db::Row> rows;
+  std::size_t next = 0;
+  std::exception_ptr failure;
 
+  void start() {
+    if (preloaded) {
+      // A scan that failed to start fails on every first use, as its statement would.
+      if (failure && rows.empty()) std::rethrow_exception(failure);
+      advance();
+      return;
+    }
+    scan.emplace(db.prepare(scanSql));
+    if (scanArgument) scan->bind(1, *scanArgument);
+    advance();
+  }
   void advance() {
+    if (preloaded) {
+      if (next < rows.size()) {
+        current = std::move(rows[next++]);
+        return;
+      }
+      current.reset();
+      if (failure) std::rethrow_exception(failure);
+      return;
+    }
     if (scan->step()) {
       current = scan->row();
     } else {
@@ -373,10 +399,9 @@ bool LightroomKeyedScan::seek(std::int64_t key) {
   auto& s = *state_;
   if (s.lastAsked && key <= *s.lastAsked) return false;
   s.lastAsked = key;
-  if (!s.scan) {
-    s.scan.emplace(s.db.prepare(s.scanSql));
-    if (s.scanArgument) s.scan->bind(1, *s.scanArgument);
-    s.advance();
+  if (!s.begun) {
+    s.start();
+    s.begun = true;
     if (s.current) s.keyIndex = s.current->columnIndex(s.key).value_or(-1);
   }
   while (s.current && s.compareCurrent(key) < 0) s.advance();
@@ -392,6 +417,19 @@ std::optional<core::db::Row> LightroomKeyedScan::first(std::int64_t key) {
   // Which of several rows the query gives first depends on its index: ask it.
   if (s.current && s.compareCurrent(key) == 0) return s.db.fetchOne(s.lookupSql, {key});
   return found;
+}
+
+void LightroomKeyedScan::preload(core::db::Database& other) {
+  auto& s = *state_;
+  if (s.begun || s.preloaded) return;
+  try {
+    auto scan = other.prepare(s.scanSql);
+    if (s.scanArgument) scan.bind(1, *s.scanArgument);
+    while (scan.step()) s.rows.push_back(scan.row());
+  } catch (...) {
+    s.failure = std::current_exception();
+  }
+  s.preloaded = true;
 }
 
 std::vector<core::db::Row> LightroomKeyedScan::all(std::int64_t key) {
@@ -427,10 +465,14 @@ LightroomImageScans::LightroomImageScans(core::db::Database& db)
       keywords(db, scanSql("AgLibraryKeywordImage", "image"), lookupSql("AgLibraryKeywordImage", "image"), "image") {}
 
 LightroomImageScans::LightroomImageScans(core::db::Database& db, const std::string& images)
+    : LightroomImageScans(db, images, additionalMetadataSelect(db)) {}
+
+LightroomImageScans::LightroomImageScans(core::db::Database& db, const std::string& images,
+                                         const std::string& additionalSelect)
     : develop(db, restrictedScanSql("Adobe_imageDevelopSettings", "image"),
               lookupSql("Adobe_imageDevelopSettings", "image"), "image", images),
-      additional(db, restrictedToKeys(additionalMetadataSelect(db), "image") + " ORDER BY image, rowid",
-                 Adobe_AdditionalMetadata::rowsWithoutPacketSql(db), "image", images),
+      additional(db, restrictedToKeys(additionalSelect, "image") + " ORDER BY image, rowid",
+                 additionalSelect + " WHERE image = ?", "image", images),
       iptc(db, restrictedScanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image", images),
       harvestedIptc(db, restrictedScanSql("AgHarvestedIptcMetadata", "image"),
                     lookupSql("AgHarvestedIptcMetadata", "image"), "image", images),

@@ -188,6 +188,9 @@ class LightroomKeyedScan {
   std::optional<core::db::Row> first(std::int64_t key);
   /// Every row of the key, in rowid order.
   std::vector<core::db::Row> all(std::int64_t key);
+  /// Runs the whole scan now on `other` (a connection of another thread) and keeps its rows, so
+  /// that a part's tables are read beside other work; a failure is met where the scan would be.
+  void preload(core::db::Database& other);
 
  private:
   struct State;
@@ -209,7 +212,14 @@ struct LightroomImageScans {
   explicit LightroomImageScans(core::db::Database& db);
   /// The same over the rows of these images only (`lightroomKeyList`), asked in ascending order.
   LightroomImageScans(core::db::Database& db, const std::string& images);
+  /// The same, given `Adobe_AdditionalMetadata::allRowsWithoutPacketSql`: it asks nothing of `db`,
+  /// so it is made on any thread.
+  LightroomImageScans(core::db::Database& db, const std::string& images, const std::string& additionalSelect);
   LightroomKeyedScan develop, additional, iptc, harvestedIptc, harvestedExif, keywords;
+  /// Each scan, to preload.
+  std::vector<LightroomKeyedScan*> each() {
+    return {&develop, &additional, &iptc, &harvestedIptc, &harvestedExif, &keywords};
+  }
 };
 
 /// Records by key, read into memory with one scan of the table: for a pass that asks for keys in

@@ -31,9 +31,10 @@ struct MasterChunk {
 class HasMasterChunks {
  public:
   virtual ~HasMasterChunks() = default;
-  /// Calls `take` with every master of the catalog, in the order `HasMasters::masters()` gives
-  /// them, at most `chunkSize` at a time; the objects handed over are kept nowhere else. False when
-  /// the reading was cancelled. Throws CatalogError when the catalog cannot be read.
+  /// Calls `take` with every master of the catalog, the masters `HasMasters::masters()` gives but
+  /// in the reader's order of storage where it has one (a Lightroom catalog: by row), at most
+  /// `chunkSize` at a time; the objects handed over are kept nowhere else. False when the reading
+  /// was cancelled. Throws CatalogError when the catalog cannot be read.
   virtual bool forEachMasterChunk(CancellationToken cancellation, std::size_t chunkSize,
                                   const std::function<void(MasterChunk&)>& take) = 0;
 };

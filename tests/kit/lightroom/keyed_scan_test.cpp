@@ -9,6 +9,7 @@
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
@@ -19,13 +20,17 @@ constexpr const char* kLookup = "SELECT * FROM AgLibraryIPTC WHERE image = ?";
 
 // Image 2 has two rows, the second inserted with a lower id; image 4 has a NULL copyright; image 6
 // has no image id the query could match (text).
-Database iptcTable() {
-  auto db = Database::inMemory();
+void fillIptcTable(Database& db) {
   db.execute(
       "CREATE TABLE AgLibraryIPTC (id_local INTEGER PRIMARY KEY, caption, copyright, image INTEGER);"
       "CREATE INDEX index_AgLibraryIPTC_image ON AgLibraryIPTC(image);"
       "INSERT INTO AgLibraryIPTC VALUES (10, 'one', 'c1', 1), (30, 'two-late', 'c2', 2), (20, 'two-early', 'c2', 2),"
       " (40, 'four', NULL, 4), (50, 'five', 'c5', 5), (60, 'six', 'c6', 'x'), (70, NULL, NULL, NULL);");
+}
+
+Database iptcTable() {
+  auto db = Database::inMemory();
+  fillIptcTable(db);
   return db;
 }
 
@@ -35,8 +40,8 @@ std::optional<std::string> caption(const std::optional<core::db::Row>& row) {
 }
 
 TEST(LightroomKeyedScan, GivesThePerImageRowsForAnyOrderOfKeys) {
-  const std::vector<std::vector<std::int64_t>> orders{
-      {1, 2, 3, 4, 5, 6}, {2, 5}, {5, 1, 2}, {4, 4, 1}, {0, 7, 2}, {6, 5, 4, 3, 2, 1}};
+  const std::vector<std::vector<std::int64_t>> orders{{1, 2, 3, 4, 5, 6}, {2, 5},    {5, 1, 2},
+                                                      {4, 4, 1},          {0, 7, 2}, {6, 5, 4, 3, 2, 1}};
   for (const auto& order : orders) {
     auto db = iptcTable();
     LightroomKeyedScan scan(db, "SELECT * FROM AgLibraryIPTC ORDER BY image, rowid", kLookup, "image");
@@ -44,6 +49,36 @@ TEST(LightroomKeyedScan, GivesThePerImageRowsForAnyOrderOfKeys) {
       EXPECT_EQ(caption(scan.first(key)), caption(db.fetchOne(kLookup, {key}))) << "key " << key;
     }
   }
+}
+
+// Read ahead on a second connection (as a part's versions are, on another thread), a restricted
+// scan answers as the one stepped on first use, and a scan that cannot start fails at each first use.
+TEST(LightroomKeyedScan, PreloadedOnAnotherConnectionGivesTheSameRows) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("iptc.db");
+  {
+    Database db(path);
+    fillIptcTable(db);
+  }
+  const std::string restricted =
+      "SELECT * FROM AgLibraryIPTC WHERE image IN (SELECT value FROM json_each(?1)) ORDER BY image, rowid";
+  const std::vector<std::vector<std::int64_t>> orders{{1, 2, 3, 4, 5, 6}, {2, 5}, {5, 1, 2}, {4, 4, 1}, {0, 7, 2}};
+  for (const auto& order : orders) {
+    Database db(path), other(path);
+    LightroomKeyedScan stepped(db, restricted, kLookup, "image", "[1,2,4,5,6]");
+    LightroomKeyedScan preloaded(db, restricted, kLookup, "image", "[1,2,4,5,6]");
+    preloaded.preload(other);
+    for (const auto key : order) {
+      EXPECT_EQ(caption(preloaded.first(key)), caption(stepped.first(key))) << "key " << key;
+    }
+  }
+  Database db(path), other(path);
+  LightroomKeyedScan missing(db, "SELECT * FROM AgLibraryMissing ORDER BY image", kLookup, "image");
+  missing.preload(other);
+  EXPECT_THROW(missing.first(1), std::exception);
+  EXPECT_THROW(missing.all(2), std::exception);
+  // Below the last key asked, the per-key query answers.
+  EXPECT_EQ(caption(missing.first(1)), "one");
 }
 
 TEST(LightroomKeyedScan, AllGivesEveryRowOfTheKeyInRowidOrder) {
