@@ -405,10 +405,12 @@ bool Luminar4StateProxy::isCurveLayerEnabled() const {
 
 namespace {
 
-// A landscape layer whose values are Luminar's defaults but for its dehaze amount (as the writers
-// make one) holds the neutral model's dehaze, which is read as such: it is no tool of Luminar's own.
+// A landscape layer switched on whose values are Luminar's defaults but for its dehaze amount (as
+// the writers make one) holds the neutral model's dehaze, which is read as such: it is no tool of
+// Luminar's own. One switched off stays the tool the user left off.
 bool holdsDehazeAlone(const LuminarLayerState& layer) {
-  if (!layer.layerIdentifier || *layer.layerIdentifier != layers::kLandscapeEnhancer || !layer.effectsArray)
+  if (!layer.enabled || !layer.layerIdentifier || *layer.layerIdentifier != layers::kLandscapeEnhancer ||
+      !layer.effectsArray)
     return false;
   std::map<std::string, std::map<std::string, std::optional<double>>> defaults;
   try {
