@@ -966,6 +966,20 @@ void removeCaptureOneWriterKeywords(CatalogListing& listing) {
   }
 }
 
+// A colour mix names the application that made it ("Source:Capture One Type:..."): a Capture One
+// catalog's HSL mixes are its own, compared by their kind and channels.
+void withoutHSLSources(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* text = field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
+        if (!text || text->rfind("Source:", 0) != 0) continue;
+        if (const auto type = text->find(" Type:"); type != std::string::npos) text->erase(0, type + 1);
+      }
+  }
+}
+
 // A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
 // a takeout's album, an iView set) gets one Capture One album of it where no folder or album lies
 // below it: its folder face pairs as "dual:".
@@ -1997,6 +2011,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     for (auto* listing : {&expected, &actual}) withCurvePointsOfThreeDecimals(*listing);
     markDualContainers(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
+    for (auto* listing : {&expected, &actual}) withoutHSLSources(*listing);
   }
   if (raw == CatalogType::lightroom().rawValue()) {
     withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);

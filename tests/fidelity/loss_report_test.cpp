@@ -517,7 +517,7 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
-              (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown"}));
+              (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown", "scan.png: brown"}));
   }
 }
 

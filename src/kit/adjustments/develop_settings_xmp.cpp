@@ -79,7 +79,9 @@ std::optional<Curve> readCurve(const pugi::xml_node& settings, const char* name)
 
 std::shared_ptr<ColorMix> extractColorMix(const pugi::xml_node& settings, const CatalogType& source, int component) {
   static constexpr const char* kPrefixes[] = {"Hue", "Saturation", "Luminance"};
-  auto mix = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  // Camera Raw keeps all eight hues: an RGB mix would tell every reader of it that orange, yellow,
+  // aqua, purple and magenta mean nothing.
+  auto mix = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
   for (auto color : allColorMixColors()) {
     std::string colour(rawValue(color));
     if (color == ColorMixColor::cyan) colour = "aqua";

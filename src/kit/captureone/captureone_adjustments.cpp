@@ -266,8 +266,10 @@ std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(co
   }
   const auto source = CatalogType::captureOne();
   auto hue = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
-  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
-  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  // Every one of the eight ranges has a saturation and a lightness: an RGB mix would tell its
+  // readers that five of them mean nothing.
+  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
   auto reference = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
   constexpr std::array<ColorMixColor, 8> ranges = {ColorMixColor::magenta, ColorMixColor::purple, ColorMixColor::blue,
                                                    ColorMixColor::cyan,    ColorMixColor::green,  ColorMixColor::yellow,
@@ -286,9 +288,15 @@ std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(co
       TREMOLINE_KIT_LOG(LogLevel::error, "Unable to extract Color Corrections because of corrupted data : " + *text);
       return std::nullopt;
     }
-    hue->setValue(f[3] / 30 * f[10], ranges[i]);
-    saturation->setValue(f[4] * 100 / 80, ranges[i]);
-    lightness->setValue(f[5] * 100 / 5, ranges[i]);
+    // A value a rounding error away from one of six decimals is that value: a written -4 reads back
+    // as -4, not as -3.9999999999999996. Any other keeps every digit of the scale.
+    const auto millionths = [](double value) {
+      const double snapped = std::round(value * 1e6) / 1e6;
+      return std::abs(snapped - value) < 1e-12 ? snapped : value;
+    };
+    hue->setValue(millionths(f[3] / 30 * f[10]), ranges[i]);
+    saturation->setValue(millionths(f[4] * 100 / 80), ranges[i]);
+    lightness->setValue(millionths(f[5] * 100 / 5), ranges[i]);
     reference->setValue(hueOf(f[6], f[7], f[8]), ranges[i]);
   }
   PhotoDevelopmentAdjustment::HSLChannelMixer mixer;

@@ -301,8 +301,11 @@ std::string captureOneString(const CaptureOneRect& rect) {
 }
 
 std::chrono::system_clock::time_point wallClockToInstant(double seconds) {
-  const auto asUTC = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
+  // To the nearest microsecond: a double of this size holds .345 as .34499998, which truncation
+  // would turn into a time a millisecond early.
+  const auto asUTC =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(seconds))));
   const auto offset = core::machineZone().secondsFromGMT(asUTC);
   return asUTC - std::chrono::seconds(offset);
 }

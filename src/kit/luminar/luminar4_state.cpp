@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 
 #include "kit/adjustments/color_mix.h"
+#include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/luminar/luminar_tools.h"
 #include "kit/model/dg_control_point.h"
@@ -401,12 +403,46 @@ bool Luminar4StateProxy::isCurveLayerEnabled() const {
   return layer && layer->enabled;
 }
 
+namespace {
+
+// A landscape layer switched on whose values are Luminar's defaults but for its dehaze amount (as
+// the writers make one) holds the neutral model's dehaze, which is read as such: it is no tool of
+// Luminar's own. One switched off stays the tool the user left off.
+bool holdsDehazeAlone(const LuminarLayerState& layer) {
+  if (!layer.enabled || !layer.layerIdentifier || *layer.layerIdentifier != layers::kLandscapeEnhancer ||
+      !layer.effectsArray)
+    return false;
+  std::map<std::string, std::map<std::string, std::optional<double>>> defaults;
+  try {
+    if (const auto* tool = LuminarTools::shared().tool(LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer))
+      for (const auto& effect : luminarToolEffects(*tool, nullptr))
+        for (const auto& [key, parameter] : effect.Parameters) defaults[effect.Identifier][key] = parameter.value;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, std::string("The Luminar tools cannot be read: ") + error.what());
+  }
+  bool dehaze = false;
+  for (const auto& effect : *layer.effectsArray) {
+    const bool isDehaze = effect.Identifier == "MIPLDehazeEffect";
+    dehaze = dehaze || isDehaze;
+    const auto known = defaults.find(effect.Identifier);
+    for (const auto& [key, parameter] : effect.Parameters) {
+      if (isDehaze && key == "Amount") continue;
+      if (known == defaults.end()) return false;
+      const auto value = known->second.find(key);
+      if (value == known->second.end() || value->second != parameter.value) return false;
+    }
+  }
+  return dehaze;
+}
+
+}  // namespace
+
 std::vector<std::string> Luminar4StateProxy::luminarOnlyLayers() const {
   std::vector<std::string> found;
   if (!state_.layers || state_.layers->empty() || !state_.layers->front().subLayersStates) return found;
   const auto& known = layers::luminarOnlyLayers();
   for (const auto& layer : *state_.layers->front().subLayersStates) {
-    if (!layer.layerIdentifier) continue;
+    if (!layer.layerIdentifier || holdsDehazeAlone(layer)) continue;
     if (std::find(known.begin(), known.end(), *layer.layerIdentifier) != known.end()) {
       found.push_back(*layer.layerIdentifier);
     }
@@ -477,6 +513,10 @@ bool Luminar4StateProxy::hasLayer(LayerStateIdentifier layer) const {
       return developChild(std::string(rawValue(layer))) != nullptr;
     case L::VignetteAdjustmentLayer:
       return false;
+    case L::LandscapeEnhancerAdjustmentLayer: {
+      const auto* found = toolLayer(layer);
+      return found && !holdsDehazeAlone(*found);
+    }
     default:
       return toolLayer(layer) != nullptr;
   }

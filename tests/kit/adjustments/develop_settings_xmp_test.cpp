@@ -223,7 +223,7 @@ TEST(DevelopSettingsXMP, GreyscaleMixesAndGrading) {
   EXPECT_TRUE(gate.hslChannelMixer.isEnabled);
   ASSERT_TRUE(gate.hslChannelMixer.hueColorMix);
   EXPECT_FALSE(gate.hslChannelMixer.hueColorMix->isActive);
-  EXPECT_EQ(gate.hslChannelMixer.hueColorMix->type(), ColorMixType::RGBMix);
+  EXPECT_EQ(gate.hslChannelMixer.hueColorMix->type(), ColorMixType::FullColorMix) << "all eight hues are read";
   auto nan = developAdjustmentFromXMP(preset(R"(crs:HueAdjustmentRed="0" crs:SaturationAdjustmentPurple="nan")"));
   EXPECT_TRUE(std::isnan(nan.hslChannelMixer.saturationColorMix->purpleValue));
   EXPECT_TRUE(nan.hslChannelMixer.saturationColorMix->isActive);

@@ -146,7 +146,8 @@ TEST(CaptureOneCorrectionsText, TheDefaultTextHoldsOnlyTheReferenceHues) {
   EXPECT_FALSE(mixer->saturationColorMix->isActive);
   EXPECT_FALSE(mixer->lightnessColorMix->isActive);
   EXPECT_EQ(mixer->hueColorMix->type(), ColorMixType::FullColorMix);
-  EXPECT_EQ(mixer->saturationColorMix->type(), ColorMixType::RGBMix);
+  EXPECT_EQ(mixer->saturationColorMix->type(), ColorMixType::FullColorMix) << "eight ranges";
+  EXPECT_EQ(mixer->lightnessColorMix->type(), ColorMixType::FullColorMix) << "eight ranges";
   EXPECT_TRUE(mixer->hueReference->isActive);
   EXPECT_NEAR(mixer->hueReference->magentaValue, 0.8896, 0.0001);
   EXPECT_NEAR(mixer->hueReference->greenValue, 1.0 / 3 - 45.498851776123 / 255 / 6, 1e-9);

@@ -129,7 +129,8 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
   auto versions = versionsByFile(*reader);
-  ASSERT_EQ(versions.size(), 4u);
+  // One photo per sidecar kind, and the five photos whose metadata exiftool wrote.
+  ASSERT_EQ(versions.size(), 9u);
 
   struct Case {
     std::string file, kind;

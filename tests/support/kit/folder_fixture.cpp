@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/image_fixtures.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/tiff_builder.h"
 
 namespace tremoline::testing {
@@ -366,6 +367,79 @@ std::string on1Sidecar() {
   return o;
 }
 
+// Runs the real exiftool on the fixture's files, as other tools leave them.
+void exiftool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"exiftool", "-q", "-q", "-m"});
+  const auto [status, output] = test::runProgram(arguments);
+  if (status != 0) throw std::runtime_error("exiftool failed: " + output);
+}
+
+// The files exiftool wrote: metadata inside the JPEGs themselves (keyword paths, captions in XMP
+// and in Latin-1 IPTC, subseconds, copyright, MWG face regions, the reject), camera-raw values as
+// elements, a sidecar without a toolkit attribute, and a video with its sidecar.
+void writeOtherToolsFiles(const fs::path& root) {
+  const auto jpeg = [](const fs::path& path, const char* date) {
+    writeBytes(path, datedJpeg(date, std::nullopt, 64, 48));
+    return path.string();
+  };
+  exiftool({"-overwrite_original", "-XMP-lr:HierarchicalSubject=Places|Europe|Lisboa", "-XMP-dc:Subject=Places",
+            "-XMP-dc:Subject=Europe", "-XMP-dc:Subject=Lisboa", "-XMP-dc:Subject=El\u00e9ctrico",
+            "-XMP-dc:Description=El\u00e9ctrico 28 na Gra\u00e7a", "-XMP-dc:Rights=\u00a9 Ana Sousa",
+            "-EXIF:Copyright=\u00a9 Ana Sousa", "-SubSecTimeOriginal=345", "-XMP-xmp:Rating=3",
+            "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,"
+            "Unit=normalized},Name=Ana Sousa,Type=Face},{Area={X=0.2,Y=0.3,W=0.1,H=0.2,Unit=normalized},"
+            "Name=Rui Brand\u00e3o,Type=Face}]}",
+            jpeg(root / "exiftool" / "Lisboa.jpg", "2021:04:05 10:11:12")});
+  // IPTC alone, in exiftool's default Latin-1.
+  exiftool({"-overwrite_original", "-IPTC:Caption-Abstract=Ribeira ao anoitecer, S\u00e3o Jo\u00e3o",
+            "-IPTC:CopyrightNotice=Jo\u00e3o Br\u00e1s", jpeg(root / "exiftool" / "Porto.jpg", "2021:04:06 08:00:00")});
+  exiftool({"-overwrite_original", "-XMP-xmp:Rating=-1", "-XMP-dc:Title=Tremida",
+            jpeg(root / "exiftool" / "Rejeitada.jpg", "2021:04:06 08:05:00")});
+
+  jpeg(root / "develop" / "IMG_6.jpg", "2022:06:01 09:00:00");
+  std::vector<std::string> develop = {"-o", (root / "develop" / "IMG_6.xmp").string(), "-XMP-xmp:Rating=2"};
+  const std::pair<const char*, const char*> cameraRaw[] = {{"ProcessVersion", "11.0"},
+                                                           {"Exposure2012", "+0.50"},
+                                                           {"Contrast2012", "+12"},
+                                                           {"Highlights2012", "-30"},
+                                                           {"Shadows2012", "+25"},
+                                                           {"Whites2012", "+5"},
+                                                           {"Blacks2012", "-7"},
+                                                           {"Vibrance", "+20"},
+                                                           {"Saturation", "-5"},
+                                                           {"Clarity2012", "+15"},
+                                                           {"Dehaze", "+4"},
+                                                           {"Texture", "+10"},
+                                                           {"HueAdjustmentRed", "-4"},
+                                                           {"SaturationAdjustmentOrange", "12"},
+                                                           {"LuminanceAdjustmentBlue", "-9"},
+                                                           {"Sharpness", "60"},
+                                                           {"SharpenRadius", "+1.5"},
+                                                           {"SharpenDetail", "30"},
+                                                           {"LuminanceSmoothing", "20"},
+                                                           {"LuminanceNoiseReductionDetail", "55"},
+                                                           {"LuminanceNoiseReductionContrast", "10"},
+                                                           {"ColorNoiseReduction", "40"},
+                                                           {"ColorNoiseReductionDetail", "60"},
+                                                           {"ColorNoiseReductionSmoothness", "45"},
+                                                           {"HasSettings", "True"}};
+  for (const auto& [key, value] : cameraRaw) develop.push_back(std::string("-XMP-crs:") + key + "=" + value);
+  exiftool(develop);
+
+  jpeg(root / "notoolkit" / "IMG_7.jpg", "2022:06:02 09:00:00");
+  exiftool({"-o", (root / "notoolkit" / "IMG_7.xmp").string(), "-XMPToolkit=", "-XMP-xmp:Rating=4",
+            "-XMP-xmp:Label=Red", "-XMP-dc:Title=Harbour", "-XMP-dc:Description=Boats at the quay",
+            "-XMP-dc:Subject=Boats", "-XMP-dc:Subject=Porto", "-XMP-lr:HierarchicalSubject=Places|Portugal|Porto",
+            "-XMP-lr:HierarchicalSubject=Boats", "-XMP-crs:Exposure2012=+0.5", "-XMP-crs:Contrast2012=+12"});
+
+  fs::create_directories(root / "video");
+  if (!test::writeRotatedMP4((root / "video" / "clip.mp4").string(), 32, 24, 0))
+    throw std::runtime_error("cannot write the fixture video");
+  exiftool({"-o", (root / "video" / "clip.xmp").string(), "-XMP-xmp:Rating=5", "-XMP-xmp:Label=Purple",
+            "-XMP-dc:Title=Tram ride", "-XMP-dc:Description=Up the hill",
+            "-XMP-lr:HierarchicalSubject=Places|Europe|Lisboa", "-XMP-dc:Subject=Lisboa"});
+}
+
 }  // namespace
 
 void buildSideCarKindsTree(const fs::path& root) {
@@ -387,6 +461,7 @@ void buildSideCarKindsTree(const fs::path& root) {
   writeText(root / "dxo" / "IMG_3.jpg.dop", dxoSettings());
   image(root / "on1" / "IMG_4.jpg");
   writeText(root / "on1" / "IMG_4.on1", on1Sidecar());
+  writeOtherToolsFiles(root);
 }
 
 }  // namespace tremoline::testing

@@ -63,6 +63,16 @@ std::string sideCarKindsText(const std::string& kind, const std::string& key);
 ///                        a crop), rating 2, the reject marker among its keywords
 ///   dxo/IMG_3.jpg        IMG_3.jpg.dop with one version "DXO-1": rating 5, picked, IPTC table
 ///   on1/IMG_4.jpg        IMG_4.on1 with one master photo "ON1-1": rating 3, rejected, metadata
+/// and the files exiftool writes (it must be installed):
+///   exiftool/Lisboa.jpg  its own XMP: keyword path, caption, copyright, subseconds, rating 3 and
+///                        two named MWG face regions
+///   exiftool/Porto.jpg   its own IPTC alone (Latin-1): caption and copyright notice
+///   exiftool/Rejeitada.jpg  its own XMP: rating -1 (the reject) and a title
+///   develop/IMG_6.jpg    IMG_6.xmp: camera-raw values as elements (tone, presence, HSL, sharpening,
+///                        noise reduction), rating 2
+///   notoolkit/IMG_7.jpg  IMG_7.xmp without x:xmptk: rating 4, label Red, title, caption, keywords,
+///                        exposure and contrast
+///   video/clip.mp4       a short MP4; clip.xmp: rating 5, label Purple, title, caption, keywords
 void buildSideCarKindsTree(const std::filesystem::path& root);
 
 }  // namespace tremoline::testing

@@ -826,7 +826,8 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::share
     row.ZSTATUS_TITLE = metadata->title();
   }
   if (container) {
-    if (!row.ZBASIC_RATING && container->rating) row.ZBASIC_RATING = *container->rating;
+    // A file's XMP rating of -1 is its reject, which the reader hands on as the flag, not as stars.
+    if (!row.ZBASIC_RATING && container->rating && *container->rating >= 0) row.ZBASIC_RATING = *container->rating;
     if (!row.ZBASIC_LABEL) row.ZBASIC_LABEL = row.ZSTATUS_TITLE = container->title;
     if (!row.ZCONTACT_CREATOR) row.ZCONTACT_CREATOR = container->creator;
     if (!row.ZCONTENT_DESCRIPTION) row.ZCONTENT_DESCRIPTION = container->description;

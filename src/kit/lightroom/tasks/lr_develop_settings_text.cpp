@@ -256,6 +256,25 @@ void appendVignetteEntries(std::vector<std::string>& entries, const PhotoDevelop
   }
 }
 
+// The eight hues of each mix the version has, by Lightroom's names (its aqua is the cyan channel).
+void appendColorAdjustmentEntries(std::vector<std::string>& entries,
+                                  const PhotoDevelopmentAdjustment::HSLChannelMixer& hsl) {
+  const std::pair<const char*, const std::shared_ptr<ColorMix>*> mixes[] = {
+      {"Hue", &hsl.hueColorMix}, {"Saturation", &hsl.saturationColorMix}, {"Luminance", &hsl.lightnessColorMix}};
+  const std::pair<const char*, ColorMixColor> hues[] = {
+      {"Red", ColorMixColor::red},       {"Orange", ColorMixColor::orange},  {"Yellow", ColorMixColor::yellow},
+      {"Green", ColorMixColor::green},   {"Aqua", ColorMixColor::cyan},      {"Blue", ColorMixColor::blue},
+      {"Purple", ColorMixColor::purple}, {"Magenta", ColorMixColor::magenta}};
+  for (const auto& [component, mix] : mixes) {
+    if (!*mix) continue;
+    for (const auto& [name, color] : hues) {
+      const auto pattern = std::string(component) + "Adjustment" + name + " =  %d";
+      const double value = (*mix)->value(color);
+      entries.push_back(integerEntry(pattern, std::isfinite(value) ? std::clamp(value, -100.0, 100.0) : 0));
+    }
+  }
+}
+
 void appendCurveEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment::Curves& curves) {
   entries.push_back("ToneCurveName2012 = \"Custom\"");
   const std::pair<const char*, const std::optional<Curve>*> named[] = {
@@ -522,6 +541,10 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
     appendPresenceEntries(entries, *develop, options, models);
     appendEffectEntries(entries, *develop);
     appendVignetteEntries(entries, *develop);
+    if (develop->hslChannelMixer.isEnabled && develop->hslChannelMixer.hasValues()) {
+      appendColorAdjustmentEntries(entries, develop->hslChannelMixer);
+      hasAdjustments = true;
+    }
     if (develop->curves.isEnabled) {
       appendCurveEntries(entries, develop->curves);
       curvesWritten = true;

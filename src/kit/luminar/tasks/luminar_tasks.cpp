@@ -295,6 +295,12 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
   auto* albums = capability<HasAlbums>(coordinator.readerPointer());
   auto* projects = capability<HasProjects>(coordinator.readerPointer());
   auto* versions = capability<HasVersions>(coordinator.readerPointer());
+  auto* videos = capability<HasVideos>(coordinator.readerPointer());
+  auto* videoVersions = capability<HasVideoVersions>(coordinator.readerPointer());
+  // Luminar catalogs no videos (the run reports each as such): a video in an album is no missing content.
+  const auto isVideo = [&](const std::string& uuid) {
+    return (videoVersions && videoVersions->videoVersion(uuid)) || (videos && videos->video(uuid));
+  };
   const auto addFailed = [&](const std::string& name) {
     if (std::find(failedNames.begin(), failedNames.end(), name) == failedNames.end()) failedNames.push_back(name);
   };
@@ -368,6 +374,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
             if (const auto* text = std::any_cast<std::string>(&*stored)) masterUuid = *text;
           }
         }
+        if (!masterUuid && isVideo(versionUuid)) continue;
         if (!masterUuid) {
           log(platform::LogLevel::error, "Failed to get master UUID from version UUID " + versionUuid);
           missingContent = true;

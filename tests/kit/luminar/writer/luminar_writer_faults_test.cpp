@@ -16,6 +16,7 @@
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_template.h"
@@ -27,6 +28,8 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
@@ -148,6 +151,33 @@ struct PreparedHistory {
     return count;
   }
 };
+
+// Luminar catalogs no videos (the run reports each as such): a video in an album is no content
+// missing from it, and the album holds its photos.
+TEST(LuminarAlbumTask, AVideoInAnAlbumIsNoMissingContent) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::writeBytes(folder.path() / "tree" / "Trip" / "a.jpg",
+                                 tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt));
+  tremoline::testing::writeText(folder.path() / "tree" / "Trip" / "clip.mp4", "not really a video");
+  auto tree = FinderCatalogHelper::make((folder.path() / "tree").string(), {});
+  ASSERT_TRUE(tree);
+  LuminarCatalogCreatorOptions options("Luminar", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarAI;
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLuminar(tree, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto missing = luminarText("LuminarCreator.Warning.FailedToRetrieveAllAlbumContent");
+  for (const auto& row : outcome.result->issueRows()) EXPECT_NE(row.details, missing) << row.catalogObject;
+  const auto reader = tests::luminarReader(*outcome.catalogPath);
+  bool found = false;
+  for (const auto& album : reader->albums())
+    if (album->name() == "Trip") {
+      found = true;
+      EXPECT_EQ(album->versionsUuids().size(), 1u);
+    }
+  EXPECT_TRUE(found);
+}
 
 TEST(LuminarVersionPreparation, StatesAskedForBeforeTheyAreReadyLeaveNoFileBehind) {
   PreparedHistory prepared;

@@ -574,6 +574,7 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
   scan.fileSize = 500;
   scan.width = 100;
   scan.height = 100;
+  scan.label = 4;  // brown, which few destinations have, on a photo
   scan.creationDate = kJuly2004 + 5 * 86400 + 7200;
 
   catalog.records = {bridge, raw, cjk, video, text, unnamed, scan};
