@@ -230,6 +230,8 @@ const std::vector<Source>& sources() {
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
         {"versions", "whiteBalance.setting",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.xyz",
+         "the Capture One reader reads a raw's white as shot with the shot's multipliers", "IMG_0010.CR2|"},
         {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
       // A library our writer made: the way into Photos and back out.
       {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
@@ -582,6 +584,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One's luminance noise reduction reads back as the neutral radius"},
                  {"versions", "details.noiseReductionRadius",
                   "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
+                 {"versions", "details.noiseReductionDetail",
+                  "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
                  {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
                  {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
                  {"versions", "flash", "a variant shows its image's camera data"},
@@ -662,6 +666,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                  {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
+                                 // The dehaze reads back, and the layer that holds it counts as a tool of
+                                 // Luminar's own (it has golden hour and foliage too).
+                                 {"versions", "unsupportedAdjustments",
+                                  "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "", true},
                              });
     // The fixtures' files hold no camera values, and Luminar reads them from the file.
     for (const char* field : {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "flash"})
@@ -889,6 +897,20 @@ void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHel
       return;
     }
   if (!contents.empty()) listing.sections.push_back(ListingSection{"albums", contents});
+}
+
+// A colour mix names the application whose reader made it (Capture One's, Lightroom's): an HSL mix
+// compares by its type and values.
+void hslMixesByValues(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* text = field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
+        if (!text || text->rfind("Source:", 0) != 0) continue;
+        if (const auto type = text->find(" Type:"); type != std::string::npos) text->erase(0, type + 1);
+      }
+  }
 }
 
 // The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
@@ -1839,6 +1861,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     markDualContainers(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
   }
+  for (auto* listing : {&expected, &actual}) hslMixesByValues(*listing);
   if (raw == CatalogType::lightroom().rawValue()) {
     withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);
     dualContainersAsCollections(expected, actual);

@@ -266,8 +266,9 @@ std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(co
   }
   const auto source = CatalogType::captureOne();
   auto hue = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
-  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
-  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
+  // Every range has its own saturation and lightness: a mix of three channels would drop five of them.
+  auto saturation = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
+  auto lightness = std::make_shared<ColorMix>(source, ColorMixType::FullColorMix);
   auto reference = std::make_shared<ColorMix>(source, ColorMixType::RGBMix);
   constexpr std::array<ColorMixColor, 8> ranges = {ColorMixColor::magenta, ColorMixColor::purple, ColorMixColor::blue,
                                                    ColorMixColor::cyan,    ColorMixColor::green,  ColorMixColor::yellow,

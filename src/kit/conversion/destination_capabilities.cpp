@@ -530,7 +530,8 @@ DestinationCapabilities applePhotos() {
               facesLoss("the Photos writer writes no faces"),
               {Feature::developTools,
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
-               "vignettes, luma curves, colour noise reduction, local corrections, black-and-white channel mixes)",
+               "vignettes, luma curves, noise-reduction detail, colour noise reduction, local corrections, "
+               "black-and-white channel mixes)",
                "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
                "\"Approximate Conversion\" or \"Conversion With Losses\" album",
                {{"versions", "effects.*"},
@@ -545,6 +546,7 @@ DestinationCapabilities applePhotos() {
                 {"versions", "blackAndWhite.mix"},
                 {"versions", "details.noiseReduction"},
                 {"versions", "details.noiseReductionContrast"},
+                {"versions", "details.noiseReductionDetail"},
                 {"versions", "details.colorNoiseReduction*"},
                 {"versions", "redEye.*"},
                 {"versions", "local.*"},

@@ -146,7 +146,9 @@ TEST(CaptureOneCorrectionsText, TheDefaultTextHoldsOnlyTheReferenceHues) {
   EXPECT_FALSE(mixer->saturationColorMix->isActive);
   EXPECT_FALSE(mixer->lightnessColorMix->isActive);
   EXPECT_EQ(mixer->hueColorMix->type(), ColorMixType::FullColorMix);
-  EXPECT_EQ(mixer->saturationColorMix->type(), ColorMixType::RGBMix);
+  // Each of the eight ranges keeps its saturation and lightness.
+  EXPECT_EQ(mixer->saturationColorMix->type(), ColorMixType::FullColorMix);
+  EXPECT_EQ(mixer->lightnessColorMix->type(), ColorMixType::FullColorMix);
   EXPECT_TRUE(mixer->hueReference->isActive);
   EXPECT_NEAR(mixer->hueReference->magentaValue, 0.8896, 0.0001);
   EXPECT_NEAR(mixer->hueReference->greenValue, 1.0 / 3 - 45.498851776123 / 255 / 6, 1e-9);

@@ -241,6 +241,24 @@ void appendEffectEntries(std::vector<std::string>& entries, const PhotoDevelopme
   entries.push_back(integerEntry("Clarity2012 =  %d", develop.effects.clarity.value_or(0)));
 }
 
+// Lightroom's eight ranges of hue, saturation and luminance, each from -100 to 100.
+void appendHSLEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment::HSLChannelMixer& hsl) {
+  const std::pair<const char*, const std::shared_ptr<ColorMix>*> mixes[] = {
+      {"Hue", &hsl.hueColorMix}, {"Saturation", &hsl.saturationColorMix}, {"Luminance", &hsl.lightnessColorMix}};
+  for (const auto& [name, mix] : mixes) {
+    if (!*mix) continue;
+    const auto& m = **mix;
+    const std::pair<const char*, double> ranges[] = {
+        {"Red", m.redValue},   {"Orange", m.orangeValue}, {"Yellow", m.yellowValue}, {"Green", m.greenValue},
+        {"Aqua", m.cyanValue}, {"Blue", m.blueValue},     {"Purple", m.purpleValue}, {"Magenta", m.magentaValue}};
+    for (const auto& [range, value] : ranges) {
+      const double bounded = std::isfinite(value) ? std::clamp(value, -100.0, 100.0) : 0.0;
+      entries.push_back(std::string(name) + "Adjustment" + range + " = " +
+                        std::to_string(static_cast<long long>(std::round(bounded))));
+    }
+  }
+}
+
 void appendVignetteEntries(std::vector<std::string>& entries, const PhotoDevelopmentAdjustment& develop) {
   if (develop.devignetting && develop.devignetting->isEnabled) {
     entries.push_back(integerEntry("VignetteAmount =  %d", develop.devignetting->amount.value_or(0)));
@@ -296,9 +314,10 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
     if (straighten) {
       const double theta = straighten->rotation * std::numbers::pi / 180;
       const double s = std::sin(theta), c = std::cos(theta);
-      // Move the origin into the bounding box of the turned image, then turn it.
-      const double xt = x + (theta > 0 ? 0 : H * s);
-      const double yt = y - (theta > 0 ? W * s : 0);
+      // Move the origin into the bounding box of the turned image, then turn it. The reader moves it
+      // back by whole pixels: the same whole pixels here, or the crop lands a pixel off.
+      const double xt = x - (theta > 0 ? 0 : std::round(-H * s));
+      const double yt = y - (theta > 0 ? std::round(W * s) : 0);
       const double X = c * xt - s * yt;
       const double Y = s * xt + c * yt;
       angleEntry(straighten->rotation);
@@ -522,6 +541,10 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
     appendPresenceEntries(entries, *develop, options, models);
     appendEffectEntries(entries, *develop);
     appendVignetteEntries(entries, *develop);
+    if (develop->hslChannelMixer.isEnabled && develop->hslChannelMixer.hasValues()) {
+      appendHSLEntries(entries, develop->hslChannelMixer);
+      hasAdjustments = true;
+    }
     if (develop->curves.isEnabled) {
       appendCurveEntries(entries, develop->curves);
       curvesWritten = true;
