@@ -278,6 +278,8 @@ const std::vector<Source>& sources() {
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
         {"versions", "whiteBalance.setting",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
+        {"versions", "whiteBalance.xyz",
+         "the Capture One reader reads a raw's white as shot with the shot's multipliers", "IMG_0010.CR2|"},
         {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
       // A library our writer made: the way into Photos and back out.
       {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
@@ -662,6 +664,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "Capture One's luminance noise reduction reads back as the neutral radius"},
                  {"versions", "details.noiseReductionRadius",
                   "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
+                 {"versions", "details.noiseReductionDetail",
+                  "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
                  {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
                  // A copy without a flash of its own (0) shows its image's.
                  {"versions", "flash", "a variant shows its image's camera data", "", false, "0"},
@@ -742,6 +746,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                  {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
+                                 // The dehaze reads back, and the layer that holds it counts as a tool of
+                                 // Luminar's own (it has golden hour and foliage too).
+                                 {"versions", "unsupportedAdjustments",
+                                  "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "", true},
                              });
   }
   return own;
@@ -966,20 +974,6 @@ void removeCaptureOneWriterKeywords(CatalogListing& listing) {
   }
 }
 
-// A colour mix names the application that made it ("Source:Capture One Type:..."): a Capture One
-// catalog's HSL mixes are its own, compared by their kind and channels.
-void withoutHSLSources(CatalogListing& listing) {
-  for (auto& section : listing.sections) {
-    if (section.name != "versions") continue;
-    for (auto& row : section.rows)
-      for (auto& field : row.fields) {
-        auto* text = field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
-        if (!text || text->rfind("Source:", 0) != 0) continue;
-        if (const auto type = text->find(" Type:"); type != std::string::npos) text->erase(0, type + 1);
-      }
-  }
-}
-
 // A reader that hands on one container as an album and as a folder at once (a folder tree's folder,
 // a takeout's album, an iView set) gets one Capture One album of it where no folder or album lies
 // below it: its folder face pairs as "dual:".
@@ -1030,8 +1024,20 @@ void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHel
   if (!contents.empty()) listing.sections.push_back(ListingSection{"albums", contents});
 }
 
-// The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
-// of its own in Capture One, showing the photo's version, stacked with its raw file.
+// A colour mix names the application whose reader made it (Capture One's, Lightroom's): an HSL mix
+// compares by its type and values.
+void hslMixesByValues(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows)
+      for (auto& field : row.fields) {
+        auto* text = field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
+        if (!text || text->rfind("Source:", 0) != 0) continue;
+        if (const auto type = text->find(" Type:"); type != std::string::npos) text->erase(0, type + 1);
+      }
+  }
+}
+
 // Apple Photos keywords are flat: a keyword deeper in the source's hierarchy arrives under its
 // own name at the top, which the written library adds as a keyword of its own.
 std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected, const CatalogListing& actual) {
@@ -1049,6 +1055,8 @@ std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected,
   return own;
 }
 
+// The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
+// of its own in Capture One, showing the photo's version, stacked with its raw file.
 std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, const CatalogListing& actual) {
   std::vector<AllowedLoss> own;
   const auto* sourceMasters = expected.section("masters");
@@ -2011,8 +2019,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     for (auto* listing : {&expected, &actual}) withCurvePointsOfThreeDecimals(*listing);
     markDualContainers(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
-    for (auto* listing : {&expected, &actual}) withoutHSLSources(*listing);
   }
+  for (auto* listing : {&expected, &actual}) hslMixesByValues(*listing);
   if (raw == CatalogType::lightroom().rawValue()) {
     withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);
     dualContainersAsCollections(expected, actual);

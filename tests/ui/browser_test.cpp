@@ -527,7 +527,7 @@ class BrowserTest : public QObject {
     QVERIFY(next.choose(disk));
     auto* listed = next.browser->cell(str(catalog));
     QVERIFY(listed && listed->isConverted());
-    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("3 photos, 1 video"));
+    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("6 photos, 1 video"));
   }
 
   // A converted row offers Apple Photos and the folder tree: each destination's group once the

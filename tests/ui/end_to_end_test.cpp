@@ -69,14 +69,14 @@ class EndToEndTest : public QObject {
     QVERIFY(prepared.wait(30000) || prepared.count() > 0);
     QVERIFY(!shown(screen, "loadingView"));
     QCOMPARE(screen->sourceCatalogType(), std::optional(kit::CatalogType::lightroom()));
-    QCOMPARE(named<NumberScrollView>(screen, "versionCounterView")->text(), QString("4"));
+    QCOMPARE(named<NumberScrollView>(screen, "versionCounterView")->text(), QString("7"));
     TREMOLINE_CHECK_SCREEN(window.get(), "end_to_end_summary");
     // The summary is kept for the browser.
     const auto key = app::locationFor(catalog.string(), kit::CatalogType::lightroom()).identifier();
     QVERIFY(key);
     const auto cached = services.cache->getCatalogInfoWith(*key);
     QVERIFY(cached && cached->catalogInfo);
-    QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(4));
+    QCOMPARE(cached->catalogInfo->photoCount->versionCount, std::int64_t(7));
 
     QVERIFY2(hasLine("Catalog info \n {"), "missing from the log");
     QVERIFY(clickOn(named<QPushButton>(screen, "destinationTab_folders")));

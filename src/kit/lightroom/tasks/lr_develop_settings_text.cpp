@@ -315,9 +315,10 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
     if (straighten) {
       const double theta = straighten->rotation * std::numbers::pi / 180;
       const double s = std::sin(theta), c = std::cos(theta);
-      // Move the origin into the bounding box of the turned image, then turn it.
-      const double xt = x + (theta > 0 ? 0 : H * s);
-      const double yt = y - (theta > 0 ? W * s : 0);
+      // Move the origin into the bounding box of the turned image, then turn it. The reader moves it
+      // back by whole pixels: the same whole pixels here, or the crop lands a pixel off.
+      const double xt = x - (theta > 0 ? 0 : std::round(-H * s));
+      const double yt = y - (theta > 0 ? std::round(W * s) : 0);
       const double X = c * xt - s * yt;
       const double Y = s * xt + c * yt;
       angleEntry(straighten->rotation);

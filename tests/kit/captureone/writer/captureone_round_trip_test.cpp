@@ -75,6 +75,16 @@ std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
            "calibration or the trained models"},
           {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
           {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
+          {"versions", "keywords",
+           "the quality keyword the writer adds to a version whose edits do not all come across", "Ribeira.jpg|master"},
+          {"versions", "details.noiseReduction", "Capture One's luminance noise reduction reads back as the radius",
+           "Ribeira.jpg|master"},
+          {"versions", "details.noiseReductionRadius",
+           "Capture One's luminance noise reduction reads back as the radius", "Ribeira.jpg|master"},
+          {"versions", "details.noiseReductionDetail", "Capture One's own default detail (50) reads back as none",
+           "Ribeira.jpg|master"},
+          {"versions", "hsl.*", "a mix read from Capture One names Capture One's model; its values arrive",
+           "Ribeira.jpg|master"},
           // A variant shows its image's camera data: the copy gains what the master has.
           {"versions", "aperture", "a variant shows its image's camera data", photo + "|copy:"},
           {"versions", "camera", "a variant shows its image's camera data", photo + "|copy:"},
@@ -122,8 +132,9 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   EXPECT_EQ(broken, "");
   {
     core::db::Database db(*outcome.catalogPath);
-    // Every image has its capture time, its file's own name and variants numbered 127 apart.
-    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE WHERE ZEXP_DATE IS NULL"), 0);
+    // Every dated image has its capture time (the undated scan none), its file's own name and
+    // variants numbered 127 apart.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE WHERE ZEXP_DATE IS NULL"), 1);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZINDEX % 127 != 0"), 0);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT max(ZINDEX) FROM ZVARIANT"), 254);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZDOCUMENTCONTENT WHERE ZDOCUMENTUUID LIKE "
@@ -284,8 +295,10 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
        outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
                                     CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
     named.push_back(object.displayName());
-  EXPECT_EQ(named, std::vector<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white "
-                                            "balance 41/10, texture 10"});
+  // Ribeira.jpg is the fixture's own edit with sliders Capture One lacks.
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Ribeira.jpg: vibrance 25, white balance 41/10, texture 20, colour noise reduction",
+                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white balance 41/10, texture 10"}));
 
   // The quality keyword: lossy on the version that lost something, none on the photos without edits.
   const auto keywordsOf = [&](const std::string& uuid) {

@@ -787,8 +787,9 @@ TEST(CaptureOneCaptureTimes, ALostOffsetIsReported) {
   const auto objects = outcome.result->issueObjects(
       CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInDestination(
                                                        localizedString("CaptureOneCreator.Message.CaptureTimeOffset")));
-  // The photo taken at 18:45:31.27-05:00 and its virtual copy; the photos without an offset have no issue.
-  EXPECT_EQ(objects.size(), 2u) << outcome.result->csvData().value_or("");
+  // The photo taken at 18:45:31.27-05:00 and its virtual copy, Ribeira.jpg (+01:00) and the raw
+  // pair (-05:00); the photos without an offset have no issue.
+  EXPECT_EQ(objects.size(), 4u) << outcome.result->csvData().value_or("");
 }
 
 }  // namespace

@@ -120,6 +120,13 @@ std::vector<AllowedLoss> treeLosses() {
       {"versions", "whiteBalance.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "curves.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "straighten.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "crop.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "color.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "details.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "effects.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "hsl.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "width", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
+      {"versions", "height", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
   };
 }
 

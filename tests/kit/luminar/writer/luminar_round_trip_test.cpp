@@ -84,6 +84,10 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
     const char* straightened = "a straightened version measures its automatic crop, in the file's own frame";
     losses.push_back({"versions", "width", straightened, "\u6771\u4eac \u591c.jpg|master"});
     losses.push_back({"versions", "height", straightened, "\u6771\u4eac \u591c.jpg|master"});
+    // The dehaze arrives; the layer that holds it counts as a tool of Luminar's own.
+    losses.push_back({"versions", "unsupportedAdjustments",
+                      "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "Ribeira.jpg|master",
+                      true});
   }
   return testing::joined(testing::capabilityLosses(catalogType(version)), losses);
 }

@@ -330,11 +330,11 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   expectCompleteLibrary(bundle, templateBundle);
 
   auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
-  // Four photo versions (one a virtual copy) and the video; the virtual copy is a photo of its own,
+  // Seven photo versions (one a virtual copy) and the video; the virtual copy is a photo of its own,
   // with its own copy of the file.
-  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 0"), 4);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 0"), 7);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKIND = 1"), 1);
-  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 5);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(DISTINCT ZDIRECTORY || '/' || ZFILENAME) FROM ZASSET"), 8);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZDATECREATED IS NULL"), 0);
   EXPECT_GT(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(0), 0);
   // An edited photo has its adjustment data where Photos looks for it.
@@ -352,7 +352,7 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   const auto* masters = listing.section("masters");
   ASSERT_TRUE(masters);
   // Every asset of a Photos library is a master of its own: the virtual copy becomes one too.
-  EXPECT_EQ(masters->rows.size(), 4u) << listingText(listing);
+  EXPECT_EQ(masters->rows.size(), 7u) << listingText(listing);
   const auto* albums = listing.section("albums");
   ASSERT_TRUE(albums);
   bool hasJapan = false;
@@ -415,6 +415,13 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
        "東京 夜.jpg|master"},
       {"versions", "height", "Photos records a straightened photo at the size of its automatic crop",
        "東京 夜.jpg|master"},
+      // Ribeira.jpg's sliders Photos has no tool for, and its GPS height.
+      {"versions", "effects.*", "Photos has no clarity, dehaze or texture", "Ribeira.jpg|master"},
+      {"versions", "hsl.*", "Photos has no HSL", "Ribeira.jpg|master"},
+      {"versions", "altitude", "Photos keeps a position's latitude and longitude only", "Ribeira.jpg|master"},
+      {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "scan.jpg"},
+      {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import",
+       "scan.jpg|"},
       {"albums", "", "the writer files the versions into albums of its own by conversion quality",
        "album:Tremoline Import/", true},
       {"albums", "", "Photos has no smart albums the writer could make", "smart:"},
@@ -518,23 +525,23 @@ TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
     const fs::path bundle = *creator->bundleURL();
     auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZSAVEDASSETTYPE = ?", {embed ? 3 : 10}),
-              5);
-    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), embed ? 0 : 5);
+              8);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), embed ? 0 : 8);
     // Three resources for a photo, one more for an edited one and for the video.
-    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0"), 5);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0"), 8);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65741"), 1);
     EXPECT_GE(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 65938"), 1);
     if (embed) {
       // Named by their assets, in one-letter folders, "jpg" written "jpeg".
       EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE length(ZDIRECTORY) = 1 AND "
                                             "ZFILENAME = ZUUID || '.jpeg'"),
-                4);
+                6);
       EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters"));
     } else {
       EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMVOLUME"), 1);
       EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND "
                                             "ZFILESYSTEMVOLUME IS NOT NULL AND ZFILESYSTEMBOOKMARK IS NOT NULL"),
-                5);
+                8);
     }
     auto photos = NewApplePhotosCatalogHelper::make(bundle.string(), {});
     ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
@@ -650,9 +657,16 @@ TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
     EXPECT_TRUE(fs::is_regular_file(*video->masterPath())) << *video->masterPath();
     paths.insert(fs::relative(*video->masterPath(), folder.path() / "out").string());
   }
+  // The undated scan lies in the month of its file's own date, the day the fixture was made.
+  const auto scan = std::find_if(paths.begin(), paths.end(), [](const std::string& path) {
+    return path.rfind("Masters/", 0) == 0 && fs::path(path).filename() == "scan.jpg";
+  });
+  ASSERT_NE(scan, paths.end());
+  paths.erase(scan);
   // By the wall clock of the capture (18:45 at -05:00 on 2 December is still December); the
   // decomposed name stays as the source spells it, and the virtual copy's file lies beside its master's.
-  EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2023/12/IMG_0003.jpg",
+  EXPECT_EQ(paths, (std::set<std::string>{"Masters/2019/06/Cafe\u0301.jpg", "Masters/2019/06/Ribeira.jpg",
+                                          "Masters/2023/12/IMG_0003.jpg", "Masters/2023/12/IMG_0010.CR2",
                                           "Masters/2023/12/東京 夜.jpg",
                                           "Masters/2023/12/東京 夜 (Black and white).jpg", "Videos/2019/06/clip.mov"}));
 }
@@ -751,21 +765,21 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   EXPECT_NE(csv.find("2020-05-17 09:00:00 UTC"), std::string::npos) << csv;
 
   // Only the versions with an edit Photos holds are adjusted: the photo and its black and white
-  // copy, not the photos without edits nor the one whose sharpening has no amount.
+  // copy and Ribeira.jpg, not the photos without edits nor the one whose sharpening has no amount.
   EXPECT_EQ(textsOf(db,
                     "SELECT x.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = "
                     "a.ZADDITIONALATTRIBUTES WHERE a.ZHASADJUSTMENTS = 1"),
-            (std::vector<std::string>{"東京 夜 (Black and white).jpg", "東京 夜.jpg"}));
-  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 2);
+            (std::vector<std::string>{"Ribeira.jpg", "東京 夜 (Black and white).jpg", "東京 夜.jpg"}));
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 3);
   std::size_t plists = 0;
   for (const auto& entry : fs::recursive_directory_iterator(bundle / "resources" / "renders"))
     if (entry.path().extension() == ".plist") ++plists;
-  EXPECT_EQ(plists, 2u);
+  EXPECT_EQ(plists, 3u);
 
   // Only the import that brought photos is one of the library's.
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM WHERE ZKIND = 1506"), 1);
-  // Its three photos and the virtual copy's own asset.
-  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE ZKIND = 1506"), 4);
+  // Its six photos and the virtual copy's own asset.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE ZKIND = 1506"), 7);
   // The writer's own folder holds its albums; there is no folder of projects a real library lacks.
   EXPECT_EQ(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZKIND = 4000"),
             (std::vector<std::string>{"Journeys", "Tremoline Import"}));

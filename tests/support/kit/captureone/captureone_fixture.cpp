@@ -315,6 +315,8 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   b1.defaultRotation = 90.0;
   b1.combinedRotation = 92.5;
   b1.rating = 5;
+  // Orange and pink: Capture One's labels that few other catalogs have.
+  b1.colorTag = 2;
   b1.keywords = "Animals|Dogs";
   b1.caption = "Rex";
   const auto variantB1 = f.addVariant(imageB, b1);
@@ -329,6 +331,7 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   C1Variant c1;
   c1.uuid = "C1B2C3D4-0003-4000-8000-000000000001";
   c1.title = "\xE9\x87\x91\xE9\x96\xA3\xE5\xAF\xBA";
+  c1.colorTag = 6;
   const auto variantC1 = f.addVariant(imageC, c1);
 
   C1Image d;

@@ -28,11 +28,23 @@ std::string titlePacket(const std::string& title) {
          title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
+// The place of Ribeira.jpg with its height, as Lightroom keeps it in the image's XMP.
+std::string placePacket() {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+         "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSLatitude=\"38,42.426N\" "
+         "exif:GPSLongitude=\"9,8.736W\" exif:GPSAltitude=\"125/10\" exif:GPSAltitudeRef=\"0\"/></rdf:RDF>"
+         "</x:xmpmeta>";
+}
+
 }  // namespace
 
 fs::path fullCatalogTokyoPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / (kTokyo + ".jpg"); }
 fs::path fullCatalogThirdPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "IMG_0003.jpg"; }
 fs::path fullCatalogCafePhoto(const fs::path& folder) { return folder / "Trips" / "Lisboa" / (kCafe + ".jpg"); }
+fs::path fullCatalogRibeiraPhoto(const fs::path& folder) { return folder / "Trips" / "Lisboa" / "Ribeira.jpg"; }
+fs::path fullCatalogRawPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "IMG_0010.CR2"; }
+fs::path fullCatalogUndatedPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "scan.jpg"; }
 
 std::string buildFullLightroomCatalog(const fs::path& folder) {
   // The files hold the camera's values, which the catalog harvested from them; every other value
@@ -57,6 +69,17 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
   cafeCamera.flash = 0;
   tremoline::testing::writeBytes(fullCatalogCafePhoto(folder), tremoline::testing::cameraJpeg(cafeCamera));
   std::ofstream(folder / "Trips" / "Lisboa" / "clip.mov") << "0123456789";
+  tremoline::testing::CameraExif ribeiraLens;
+  ribeiraLens.focalLength = 24;
+  tremoline::testing::writeBytes(fullCatalogRibeiraPhoto(folder), tremoline::testing::cameraJpeg(ribeiraLens, 40, 30));
+  tremoline::testing::writeBytes(fullCatalogUndatedPhoto(folder),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 12, 16));
+  // The raw file of the pair is a stand-in: Lightroom knows it by the catalog, the JPEG beside it
+  // by the file's sidecar extensions.
+  tremoline::testing::writeBytes(fullCatalogRawPhoto(folder),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 30, 20));
+  tremoline::testing::writeBytes(fs::path(fullCatalogRawPhoto(folder)).replace_extension(".JPG"),
+                                 tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 30, 20));
 
   const fs::path live = folder / "Building.lrcat";
   const fs::path catalogPath = folder / "Full.lrcat";
@@ -104,6 +127,38 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     cafe.fileHeight = 12;
     cafe.captureTime = std::string("2019-06-22T14:05:31");
     const auto m2 = f.addImage(cafe);
+
+    // A JPEG developed with Lightroom's relative white balance, detail, presence and colour
+    // sliders and a centred crop turned by 2.5 degrees (not the straighten's automatic crop).
+    tests::LightroomImageSpec ribeira;
+    ribeira.uuid = "M4";
+    ribeira.rootFile = f.addFile(lisboa, "Ribeira", "jpg");
+    ribeira.rating = 4;
+    ribeira.fileWidth = 40;
+    ribeira.fileHeight = 30;
+    ribeira.captureTime = std::string("2019-06-23T09:12:45.5+01:00");
+    const auto m4 = f.addImage(ribeira);
+
+    // A RAW+JPEG pair: one image, its JPEG named by the file's sidecar extensions.
+    tests::LightroomImageSpec raw;
+    raw.uuid = "W10";
+    raw.rootFile = f.addFile(year, "IMG_0010", "CR2");
+    f.db().execute("UPDATE AgLibraryFile SET sidecarExtensions = 'JPG' WHERE id_local = ?", {raw.rootFile});
+    raw.fileFormat = "RAW";
+    raw.rating = 3;
+    raw.fileWidth = 30;
+    raw.fileHeight = 20;
+    raw.captureTime = std::string("2023-12-04T11:20:05-05:00");
+    const auto w10 = f.addImage(raw);
+
+    // A scan Lightroom knows no capture time of.
+    tests::LightroomImageSpec scan;
+    scan.uuid = "W11";
+    scan.rootFile = f.addFile(year, "scan", "jpg");
+    scan.fileWidth = 12;
+    scan.fileHeight = 16;
+    scan.captureTime = std::nullopt;
+    const auto w11 = f.addImage(scan);
 
     tests::LightroomImageSpec copy = tokyo;
     copy.uuid = "W1-BW";
@@ -154,6 +209,14 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
         "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, hasGPS, "
         "isoSpeedRating, shutterSpeed) VALUES (?, 2, ?, 0, 23, 0, 200, 6)",
         {m2, camera});
+    // Lightroom harvests the place; its height is only in the image's XMP.
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, focalLength, gpsLatitude, gpsLongitude, hasGPS) VALUES (?, 24, "
+        "38.7071, -9.1456, 1)",
+        {m4});
+    const auto place = placePacket();
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
+                   {std::string("AM-M4"), m4, core::db::Blob(place.begin(), place.end())});
 
     f.addDevelopSettings(w1, tests::LightroomFixture::developText(
                                  "WhiteBalance = \"Custom\",\nTemperature = 5600,\nTint = 10,\nExposure2012 = 0.5,\n"
@@ -162,6 +225,18 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
                                  "255,\n255 },\nHasCrop = true,\nCropLeft = 0.05,\nCropTop = 0.1,\nCropRight = 0.9,\n"
                                  "CropBottom = 0.85,\nCropAngle = -3.5"));
     f.addDevelopSettings(bw, tests::LightroomFixture::developText("ConvertToGrayscale = true"));
+    f.addDevelopSettings(
+        m4,
+        tests::LightroomFixture::developText(
+            "WhiteBalance = \"Custom\",\nIncrementalTemperature = 41,\nIncrementalTint = 10,\nVibrance = 25,\n"
+            "Saturation = -5,\nClarity2012 = 10,\nDehaze = 15,\nTexture = 20,\nSharpness = 60,\n"
+            "SharpenRadius = 1.4,\nSharpenDetail = 30,\nSharpenEdgeMasking = 10,\nLuminanceSmoothing = 30,\n"
+            "LuminanceNoiseReductionDetail = 50,\nLuminanceNoiseReductionContrast = 0,\n"
+            "ColorNoiseReduction = 40,\nColorNoiseReductionDetail = 50,\nColorNoiseReductionSmoothness = 50,\n"
+            "HueAdjustmentRed = 10,\nHueAdjustmentBlue = -15,\nSaturationAdjustmentBlue = -20,\n"
+            "SaturationAdjustmentGreen = 12,\nLuminanceAdjustmentOrange = 15,\nHasCrop = true,\n"
+            "CropLeft = 0.1,\nCropTop = 0.1,\nCropRight = 0.9,\nCropBottom = 0.9,\nCropAngle = 2.5"),
+        32, 24);
 
     const auto places = f.addKeyword("KW-PLACES", "Places", std::nullopt);
     const auto japan = f.addKeyword("KW-JAPAN", "Japan", places);
@@ -191,7 +266,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     f.addFolderStackImage(stack, w3, "2.0");
 
     const auto import = f.addImport(std::string("Trip"), "2023-12-05T10:00:00");
-    for (const auto image : {w1, w3, m2}) f.addImportImage(image, import);
+    for (const auto image : {w1, w3, m2, m4, w10, w11}) f.addImportImage(image, import);
 
     // Everything so far in the catalog file; what follows only in its log.
     f.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -22,9 +22,15 @@ namespace tremoline::kit::testing {
 ///                        tone, curve, crop with straighten; a named face of Anna
 ///                        and its virtual copy "Black and white" (grayscale, 3 stars, yellow)
 ///     2023/IMG_0003.jpg  W3: orientation 8, no capture offset, an unnamed face, 1 star, purple
+///     2023/IMG_0010.CR2  W10: a RAW+JPEG pair (the JPEG by the file's sidecar extensions), 3 stars
+///     2023/scan.jpg      W11: no capture time
 ///   root "/Volumes/Photo Disk/Trips/" (Trips/)
 ///     Lisboa/Café.jpg    M2 (NFD name): 2 stars, rejected, green, orientation 3, taken
 ///                        "2019-06-22T14:05:31" with no offset, flash not fired
+///     Lisboa/Ribeira.jpg M4: 4 stars, GPS with altitude 12.5 m (in its XMP), taken
+///                        "2019-06-23T09:12:45.5+01:00"; relative white balance +41/+10, vibrance,
+///                        saturation, clarity, dehaze, texture, sharpening, noise reduction, HSL and a
+///                        centred crop turned by 2.5 degrees
 ///     Lisboa/clip.mov    a video
 ///   collection set "Journeys" holding the collection "Japan" in a custom order (W3, the copy, W1)
 ///   and the smart collection "Picked"; a folder stack of M2 and W3; the import session "Trip".
@@ -36,6 +42,9 @@ std::string buildFullLightroomCatalog(const std::filesystem::path& folder);
 std::filesystem::path fullCatalogTokyoPhoto(const std::filesystem::path& folder);
 std::filesystem::path fullCatalogCafePhoto(const std::filesystem::path& folder);
 std::filesystem::path fullCatalogThirdPhoto(const std::filesystem::path& folder);
+std::filesystem::path fullCatalogRibeiraPhoto(const std::filesystem::path& folder);
+std::filesystem::path fullCatalogRawPhoto(const std::filesystem::path& folder);
+std::filesystem::path fullCatalogUndatedPhoto(const std::filesystem::path& folder);
 
 /// What a new Lightroom catalog holds of its own whatever its source, each with its reason: the
 /// writer's collections, keywords and develop defaults, and its masters found where they are.
