@@ -402,6 +402,7 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "rating", "Photos has no star ratings"},
       {"versions", "flag", "Photos has no pick or reject flags"},
       {"versions", "label", "Photos has no colour labels"},
+      {"videos", "label", "Photos has no colour labels"},
       {"versions", "favorite", "Photos records every asset as favourite or not"},
       {"versions", "name", "Photos names an asset without a title Untitled"},
       {"versions", "people", "Photos' people are faces, which the writer does not write"},
