@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <tuple>
 
 namespace tremoline::app {
@@ -101,21 +102,18 @@ bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue) {
 
 std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total, bool losses) {
   std::vector<IssueGroup> groups;
-  // A group per category, issue type and object type (the task of a failed task); details that
-  // name each object's file apart do not split it.
-  std::vector<std::tuple<std::string, std::string, std::string>> keys;
+  // A group per issue: its category, issue type, object type (the task of a failed task) and its
+  // own text, so that each loss of the capability table is told with its own items. Details that
+  // name each object's file apart (a missing file, a failed task's error) do not split it.
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> keys;
   std::size_t count = 0;
   for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
     if (isInformational(row.category, row.subCategory) || isLoss(row.subCategory) != losses) continue;
     ++count;
-    const auto key = std::make_tuple(row.categoryName, row.issueType, row.objectType);
-    auto at = std::find(keys.begin(), keys.end(), key);
-    if (at == keys.end()) {
-      keys.push_back(key);
-      groups.push_back({row.categoryName, row.issueType, row.details, 0, {}});
-      at = keys.end() - 1;
-    }
-    auto& group = groups[static_cast<std::size_t>(at - keys.begin())];
+    const auto [at, added] = keys.try_emplace(
+        std::make_tuple(row.categoryName, row.issueType, row.objectType, row.subCategory.description()), groups.size());
+    if (added) groups.push_back({row.categoryName, row.issueType, row.details, 0, {}});
+    auto& group = groups[at->second];
     ++group.count;
     const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
     if (group.first.size() < kIssueGroupFirst && !object.empty()) group.first.push_back(object);

@@ -102,8 +102,8 @@ bool isInformational(kit::CatalogCreatorIssueCategory category, const kit::Catal
 bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue);
 
 /// The issues of the issue log that tell of something not converted (`losses` false) or lost (true),
-/// grouped by kind of issue (category, issue type and, for failed tasks, the task), in the order they
-/// were met.
+/// grouped by issue (category, issue type, object type, and the issue's own text: each loss of the
+/// capability table apart), in the order they were met.
 std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr,
                                            bool losses = false);
 

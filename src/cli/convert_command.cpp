@@ -104,13 +104,16 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
 }
 
 // "title: details", or for a group "title (N): details of the first — and N-1 more like it: b, c, …".
-std::string groupLine(const app::IssueGroup& group) {
+// Details that do not name the first object (a loss's text) are followed by it: "title (N): details:
+// a — and N-1 more like it: b, …"; a loss names its object even alone.
+std::string groupLine(const app::IssueGroup& group, bool loss) {
   std::string line = group.issueType;
   if (group.count > 1) line += " (" + std::to_string(group.count) + ")";
   if (!group.details.empty()) line += ": " + group.details;
+  if ((loss || group.count > 1) && !group.first.empty() && group.details.find(group.first.front()) == std::string::npos)
+    line += ": " + group.first.front();
   if (group.count > 1) {
     line += " \u2014 and " + std::to_string(group.count - 1) + " more like it";
-    // The first object is the one the details name already.
     for (std::size_t i = 1; i < group.first.size(); ++i) line += (i == 1 ? ": " : ", ") + group.first[i];
     if (group.first.size() > 1 && group.count > group.first.size()) line += ", \u2026";
   }
@@ -139,16 +142,17 @@ void printSummary(std::ostream& err, const app::RunVerdict& verdict, const std::
   }
   if (mastersPlacement) err << "  masters: " << *mastersPlacement << '\n';
   // "Not converted (3 items):" and "Lost (2 items):", each with its groups.
-  const auto printGroups = [&err](const char* heading, std::size_t count, const std::vector<app::IssueGroup>& groups) {
+  const auto printGroups = [&err](const char* heading, std::size_t count, const std::vector<app::IssueGroup>& groups,
+                                  bool losses) {
     if (count == 0) return;
     const std::size_t shown = std::min(groups.size(), kShownGroups);
     err << heading << " (" << count << (count == 1 ? " item" : " items");
     if (shown < groups.size()) err << ", first " << shown << " kinds";
     err << "):\n";
-    for (std::size_t i = 0; i < shown; ++i) err << "  " << groupLine(groups[i]) << '\n';
+    for (std::size_t i = 0; i < shown; ++i) err << "  " << groupLine(groups[i], losses) << '\n';
   };
-  printGroups("Not converted", verdict.notConvertedCount, verdict.notConverted);
-  printGroups("Lost", verdict.lostCount, verdict.lost);
+  printGroups("Not converted", verdict.notConvertedCount, verdict.notConverted, false);
+  printGroups("Lost", verdict.lostCount, verdict.lost, true);
   std::error_code ec;
   if (!issueLogPath.empty() && fs::exists(issueLogPath, ec)) err << "Issue report: " << issueLogPath << '\n';
   if (!logPath.empty()) err << "Log: " << logPath << '\n';

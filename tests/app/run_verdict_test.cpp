@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/destination_table.h"
 
@@ -179,6 +181,46 @@ TEST(Verdict, KeepsLossesOfConvertedItemsApartFromItemsNotConverted) {
   EXPECT_EQ(lossVerdict.lostCount, 1u);
   EXPECT_EQ(lossVerdict.outcome, RunOutcome::incomplete);
   EXPECT_EQ(lossVerdict.exitStatus, 3);
+}
+
+// Each loss of the capability table is its own group with its own items, though several share the
+// category, the issue type and the object type, and their rows come interleaved.
+TEST(Verdict, TellsEachLossApartWithItsOwnItems) {
+  auto report = finishedRun("luminar4", 4);
+  const auto develop = Sub::lossInDestination("Develop values \u2014 Luminar has no tool for them");
+  const auto gps = Sub::lossInDestination("GPS positions \u2014 Luminar keeps no position");
+  const auto offsets = Sub::lossInDestination("Time-zone offsets \u2014 Luminar keeps the wall-clock time");
+  const auto version = [](const char* name) { return Proxy::named(Proxy::Case::version, name); };
+  report.result->addIssue(Category::catalogContent, develop, version("IMG_1.jpg"));
+  report.result->addIssue(Category::catalogContent, gps, version("IMG_1.jpg"));
+  report.result->addIssue(Category::catalogContent, offsets, version("IMG_2.jpg"));
+  report.result->addIssue(Category::catalogContent, develop, version("IMG_3.jpg"));
+  report.result->addIssue(Category::catalogContent, gps, version("IMG_4.jpg"));
+  // Two things of one kind not converted stay apart too; failed tasks of one task stay one group.
+  report.result->addIssue(Category::catalogContent, Sub::missingDataInDestination("Hidden photos left out: 1"),
+                          library());
+  report.result->addIssue(Category::catalogContent, Sub::missingDataInDestination("Invisible photos left out: 1"),
+                          library());
+  for (const char* file : {"/p/a.jpg", "/p/b.jpg"})
+    report.result->addIssue(Category::taskError, Sub::taskFailed(),
+                            Proxy::taskError("PathCopyItemTask", std::string("Failed to copy '") + file + "'", "x"));
+  const auto verdict = runVerdict(report);
+  EXPECT_EQ(verdict.lostCount, 5u);
+  ASSERT_EQ(verdict.lost.size(), 3u);
+  const std::tuple<std::string, std::size_t, std::vector<std::string>> expected[] = {
+      {develop.localizedDescription(), 2, {"IMG_1.jpg", "IMG_3.jpg"}},
+      {gps.localizedDescription(), 2, {"IMG_1.jpg", "IMG_4.jpg"}},
+      {offsets.localizedDescription(), 1, {"IMG_2.jpg"}}};
+  for (std::size_t i = 0; i < verdict.lost.size(); ++i) {
+    EXPECT_EQ(verdict.lost[i].details, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(verdict.lost[i].count, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(verdict.lost[i].first, std::get<2>(expected[i])) << i;
+  }
+  ASSERT_EQ(verdict.notConverted.size(), 3u);
+  EXPECT_NE(verdict.notConverted[0].details.find("Hidden photos"), std::string::npos);
+  EXPECT_NE(verdict.notConverted[1].details.find("Invisible photos"), std::string::npos);
+  EXPECT_EQ(verdict.notConverted[2].count, 2u);
+  EXPECT_EQ(verdict.notConverted[2].first, (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg"}));
 }
 
 }  // namespace

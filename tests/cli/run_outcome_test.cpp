@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -272,6 +276,52 @@ TEST(RunLog, RepeatedLinesAreFoldedWithTheirNumber) {
     ++missing;
   EXPECT_EQ(missing, 11u) << log;
   EXPECT_NE(log.find("\u2026 and 20 more like it; the last: Skip master at path "), std::string::npos) << log;
+}
+
+// A Photos library into Luminar 4 loses several things of one category (develop values, keywords,
+// GPS, offsets): the summary and --json tell each loss of the issue log apart, with its own items.
+TEST(RunSummary, EachLossOfTheIssueLogIsItsOwnLineWithItsOwnItems) {
+  tremoline::tests::TemporaryFolder folder;
+  tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations()[2]);
+  const auto run = tremoline(folder.path(), {"convert", (folder.path() / "Sample.photoslibrary").string(), "--to",
+                                             "luminar4", "--out", "out", "--yes", "--json"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const auto rows = tremoline::tests::csvRows(tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv"));
+  // The log's loss rows, grouped by what the summary tells apart.
+  struct Group {
+    std::size_t count = 0;
+    std::vector<std::string> first;
+  };
+  std::map<std::vector<std::string>, Group> log;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    ASSERT_EQ(row.size(), 7u) << i;
+    if (row[1].rfind("Loss", 0) != 0) continue;
+    auto& group = log[{row[0], row[1], row[2], row[4]}];
+    ++group.count;
+    if (group.first.size() < 3) group.first.push_back(!row[6].empty() ? row[6] : !row[5].empty() ? row[5] : row[3]);
+  }
+  std::set<std::string> texts;
+  for (const auto& [key, group] : log) texts.insert(key[3].substr(0, key[3].find(" \u2014")));
+  for (const char* loss : {"GPS positions", "Time-zone offsets and fractions of a second of capture times", "Keywords"})
+    EXPECT_EQ(texts.count(loss), 1u) << loss << " is not in the log";
+
+  const auto document = Json::parse(run.out);
+  std::size_t told = 0;
+  for (const auto& lost : document["lost"]) {
+    if (lost["issueType"].get<std::string>().rfind("Loss", 0) != 0) continue;
+    ++told;
+    const std::string details = lost["details"];
+    const auto found = std::find_if(log.begin(), log.end(), [&](const auto& entry) {
+      return entry.first[0] == lost["category"] && entry.first[3] == details && entry.second.first == lost["first"];
+    });
+    ASSERT_NE(found, log.end()) << lost.dump();
+    EXPECT_EQ(lost["count"], found->second.count) << details;
+    // Its line in the summary names the loss and its first item.
+    EXPECT_NE(run.err.find(": " + details + ": " + found->second.first.front()), std::string::npos) << details << "\n"
+                                                                                                    << run.err;
+  }
+  EXPECT_EQ(told, log.size()) << run.out;
 }
 
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {

@@ -1262,6 +1262,41 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
   return out;
 }
 
+// The failed tasks a pair's fixture makes, by the source, the start of the destination's name and
+// the start of "task: failure", with the reason.
+bool expectedFailedTask(const Pair& pair, const std::string& details) {
+  struct Expected {
+    const char* source;
+    const char* destination;
+    const char* details;
+    const char* reason;
+  };
+  // Luminar catalogs no videos, and an image not converted is never created: an album holding
+  // either is written without it, each member reported as the video or the photo it is.
+  static constexpr const char* luminarAlbum =
+      "an album member the Luminar catalog does not hold (a video, a photo not converted)";
+  static const Expected expected[] = {
+      {"Aperture", "Luminar", "Create luminar collection 'Beste Bilder': Some album content", luminarAlbum},
+      {"Aperture", "Luminar", "Create luminar collection '\xE6\x9D\xB1\xE4\xBA\xAC': Some album content", luminarAlbum},
+      {"CaptureOne", "Luminar", "Create luminar collection 'Best': Some album content", luminarAlbum},
+      {"CaptureOne", "Luminar", "Create luminar collection '\xE4\xBA\xAC\xE9\x83\xBD': Some album content",
+       luminarAlbum},
+      {"IView", "Luminar", "Create luminar collection '2004': Some album content", luminarAlbum},
+      {"Photos", "Luminar", "Create luminar collection 'Trip': Some album content", luminarAlbum},
+      {"Takeout", "Luminar", "Create luminar collection 'Photos from 2020': Some album content", luminarAlbum},
+      {"WrittenLightroom", "Luminar", "Create luminar collection 'Tremoline Import': Some album content",
+       luminarAlbum},
+      {"WrittenLightroom", "Luminar", "Create luminar collection 'Exact Conversion': Some album content",
+       luminarAlbum},
+      {"OlderPhotos", "LightroomClassic", "FileManagerCopyItemTask: FileSystem error [Failed to copy a file] for",
+       "the photo written last has no file: the copy fails"},
+  };
+  return std::any_of(std::begin(expected), std::end(expected), [&](const Expected& e) {
+    return pair.source->name == e.source && pair.destination.name.rfind(e.destination, 0) == 0 &&
+           details.rfind(e.details, 0) == 0;
+  });
+}
+
 // Photos dates an undated photo or video by its file, and the run says so for each: every date the
 // allowance for it lets through is named by an information line of the log, as the report names a
 // photo (its master's file, and a further version's own name) or a video (its file).
@@ -2087,6 +2122,11 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   }
   expectUndatedReported(pair.destination, differences, expected, log);
   if (pair.source->name == "Photos") expectPhotosLivePhotoAndOutsideEdit(written, log);
+  // A failed task is no loss the table allows: each is a fault, or one the pair expects.
+  for (const auto& issue : written.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    if (issue.category == CatalogCreatorIssueCategory::taskError &&
+        !expectedFailedTask(pair, issue.objectType + ": " + issue.details))
+      ADD_FAILURE() << "a task failed: " << issue.objectType << ": " << issue.details;
   const auto faulty = differences.size() - testing::unexpectedDifferences(differences, faults).size();
   if (faulty > 0) std::cout << faulty << " difference(s) of this pair are known faults\n";
 

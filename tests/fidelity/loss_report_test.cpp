@@ -690,6 +690,7 @@ TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
        Feature::captureTimes, "IMG_1002.heic: its version's time"},
       {"a video's keyword path", iview.string(), CatalogType::newApplePhotos(), "", Feature::keywordHierarchy,
        "clip.MOV"},
+      {"a video's colour label", iview.string(), CatalogType::newApplePhotos(), "", Feature::colorLabels, "clip.MOV"},
       {"a video's favourite, by its file name", older, CatalogType::lightroom(), "", Feature::favourites, "clip.mov"},
       {"a keyword no photo carries", aperture, CatalogType::luminarAI(), "", Feature::uncarriedKeywords, "Unbenutzt"},
       {"a capture time the copied file does not hold", older, CatalogType::fileSystem(), "", Feature::catalogMetadata,

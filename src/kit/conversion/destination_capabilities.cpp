@@ -107,8 +107,8 @@ std::vector<LossField> catalogMetadataFields() {
         "width",         "height"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
-  for (const char* field : {"rating", "title", "caption", "keywords", "people", "captureDate", "captureDateOffset",
-                            "latitude", "longitude"})
+  for (const char* field : {"rating", "label", "title", "caption", "keywords", "people", "captureDate",
+                            "captureDateOffset", "latitude", "longitude"})
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
@@ -544,7 +544,10 @@ DestinationCapabilities applePhotos() {
                "Pick and reject flags",
                "Apple Photos has no pick or reject flag",
                {{"versions", "flag"}}},
-              {Feature::colorLabels, "Colour labels", "Apple Photos has no colour labels", {{"versions", "label"}}},
+              {Feature::colorLabels,
+               "Colour labels",
+               "Apple Photos has no colour labels",
+               {{"versions", "label"}, {"videos", "label"}}},
               {Feature::starRatings,
                "Star ratings",
                "Apple Photos has no star ratings",
@@ -1404,6 +1407,8 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
             }
             case Feature::favourites:
               return metadata && metadata->favorite().value_or(false);
+            case Feature::colorLabels:
+              return video.colorTag() != PhotoColorTag::clear;
             case Feature::starRatings:
               return metadata && metadata->starRating().value_or(0) > 0;
             case Feature::keywordHierarchy: {

@@ -863,6 +863,10 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
         {"duration", value(video->duration()), {}},
         {"captureDate", captureDateValue(video->captureDate(), video->captureDateOffset()), {}},
     };
+    // A video's colour label is its master version's, as a photo's is its version's.
+    auto* videoVersions = capability<HasVideoVersions>(source.reader);
+    const auto version = videoVersions ? videoVersions->masterVideoVersion(*video) : nullptr;
+    row.fields.push_back({"label", version ? ListingValue(lowercase(name(version->colorTag()))) : none(), {}});
     addVideoMetadata(source, *video, row.fields);
     rows.push_back(std::move(row));
   }

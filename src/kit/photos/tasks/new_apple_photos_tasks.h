@@ -266,6 +266,9 @@ std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip);
 /// albums and import sessions come from different tables and may be equal, so each kind has its own.
 std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid);
 std::string importSessionReference(const std::string& uuid);
+/// The generator's reference of a keyword's row: its title, as Photos holds one keyword per title
+/// (paths that end in one name share it); its identifier where it has no name.
+std::string photosKeywordReference(const CatalogKeyword& keyword);
 
 /// The name a master's file is known by: the source's original name, given the file's own extension
 /// when it has none (some catalogs record the base name only); the file's name without one.

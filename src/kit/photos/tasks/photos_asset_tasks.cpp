@@ -441,7 +441,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                             "ASSETATTRIBUTES, Z_" + std::to_string(k) + "KEYWORDS)\nvalues (?, ?)";
     std::set<std::int64_t> linked;
     for (const auto& keyword : *v.keywords) {
-      const auto entity = existing(context, keyword._uuid, "ZKEYWORD");
+      const auto entity = existing(context, photosKeywordReference(keyword), "ZKEYWORD");
       if (!entity || !linked.insert(entity->id_local).second) continue;
       db.execute(sql, {attributesRow, entity->id_local});
     }

@@ -52,6 +52,10 @@ std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const
 
 std::string importSessionReference(const std::string& uuid) { return "import:" + uuid; }
 
+std::string photosKeywordReference(const CatalogKeyword& keyword) {
+  return keyword.name ? "keyword:" + *keyword.name : keyword._uuid;
+}
+
 std::string photosOriginalFileName(const std::optional<std::string>& originalFileName, const std::string& path) {
   const std::filesystem::path file(path);
   if (!originalFileName || originalFileName->empty()) return file.filename().string();
@@ -361,7 +365,11 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
 std::unique_ptr<TaskResult> NewApplePhotosKeywordTask::work(core::db::Database& db, ConversionCoordinator&,
                                                             NewApplePhotosTaskContext& context,
                                                             std::vector<GenericEntity>& newEntities) {
-  const auto entity = makeEntity(context, keyword_._uuid, "ZKEYWORD", newEntities);
+  // Photos titles its keywords uniquely and flat: paths that end in one name ("Keywords|London",
+  // "People|London") are one keyword, which every version carrying either links to.
+  const auto reference = photosKeywordReference(keyword_);
+  if (context.entityGenerator->existingEntity(reference, "ZKEYWORD")) return success(BasicTaskResult::withKeywords(1));
+  const auto entity = makeEntity(context, reference, "ZKEYWORD", newEntities);
   try {
     context.store->insert(db, "ZKEYWORD",
                           Values{{"Z_PK", entity.id_local},

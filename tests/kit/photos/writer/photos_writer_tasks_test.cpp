@@ -69,7 +69,8 @@ TEST(PhotosWriterTasks, KeywordsAreFlatRowsOfTheLibrarysKeywordEntity) {
   ASSERT_TRUE(result->success());
   EXPECT_EQ(result->keywordIncrement(), 1);
   EXPECT_TRUE(bench.run(unnamed)->success());
-  const auto entity = bench.creator->entityGenerator()->existingEntity("K1", std::string("ZKEYWORD"));
+  const auto entity =
+      bench.creator->entityGenerator()->existingEntity(photosKeywordReference(keyword("K1", "Tokyo")), "ZKEYWORD");
   ASSERT_TRUE(entity);
   const auto row =
       bench.row("SELECT Z_PK, Z_ENT, Z_OPT, ZTITLE, ZUUID, ZSHORTCUT FROM ZKEYWORD WHERE ZTITLE = 'Tokyo'");
@@ -80,6 +81,12 @@ TEST(PhotosWriterTasks, KeywordsAreFlatRowsOfTheLibrarysKeywordEntity) {
   EXPECT_EQ(row->get<std::string>(4), entity->uuid);
   EXPECT_TRUE(row->isNull(5));
   EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE IS NULL"), 1);
+  // Another path ending in the same name is the same keyword: no second row, no failure.
+  NewApplePhotosKeywordTask namesake(keyword("K3", "Tokyo"));
+  const auto again = bench.run(namesake);
+  ASSERT_TRUE(again->success());
+  EXPECT_EQ(again->keywordIncrement(), 1);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'Tokyo'"), 1);
 }
 
 TEST(PhotosWriterTasks, VolumesAndImportSessions) {
@@ -155,11 +162,12 @@ TEST(PhotosWriterTasks, AFailedTaskLeavesNoRowAndForgetsItsEntities) {
   EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]");
   EXPECT_FALSE(result->keywordIncrement());
   EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'Harbour'"), 0);
-  EXPECT_FALSE(generator.existingEntity("K9", std::string("ZKEYWORD")));
+  EXPECT_FALSE(generator.existingEntity(photosKeywordReference(keyword("K9", "Harbour")), "ZKEYWORD"));
   // The number stays used: the next keyword takes the one after it.
   NewApplePhotosKeywordTask again(keyword("K10", "Harbour"));
   ASSERT_TRUE(bench.run(again)->success());
-  EXPECT_EQ(generator.existingEntity("K10", std::string("ZKEYWORD"))->id_local, next + 1);
+  EXPECT_EQ(generator.existingEntity(photosKeywordReference(keyword("K10", "Harbour")), "ZKEYWORD")->id_local,
+            next + 1);
   EXPECT_FALSE(bench.db->isInsideTransaction());
 }
 

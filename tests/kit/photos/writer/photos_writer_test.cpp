@@ -16,13 +16,16 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/photos_library_template.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
@@ -400,6 +403,7 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "rating", "Photos has no star ratings"},
       {"versions", "flag", "Photos has no pick or reject flags"},
       {"versions", "label", "Photos has no colour labels"},
+      {"videos", "label", "Photos has no colour labels"},
       {"versions", "favorite", "Photos records every asset as favourite or not"},
       {"versions", "name", "Photos names an asset without a title Untitled"},
       {"versions", "people", "Photos' people are faces, which the writer does not write"},
@@ -783,6 +787,39 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   // The writer's own folder holds its albums; there is no folder of projects a real library lacks.
   EXPECT_EQ(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZKIND = 4000"),
             (std::vector<std::string>{"Journeys", "Tremoline Import"}));
+}
+
+// Photos titles its keywords uniquely: two paths that end in one name (iView's "Keywords|London"
+// and the person "People|London") become the one keyword, linked to every photo carrying either,
+// and no task fails on the second.
+TEST(PhotosWriterConversion, KeywordPathsEndingInOneNameBecomeOneKeyword) {
+  namespace fx = tremoline::testing::iview;
+  tests::TemporaryFolder folder;
+  const auto catalog = folder.path() / "iview" / "Photos.ivc";
+  fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media" / "Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media" / "Photos").string());
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), creator);
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto csv = outcome.result->csvData().value_or("");
+  EXPECT_TRUE(
+      outcome.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+          .empty())
+      << csv;
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'London'"), 1);
+  EXPECT_EQ(textsOf(db,
+                    "SELECT a.ZORIGINALFILENAME FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
+                    "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE k.ZTITLE = 'London'"),
+            (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.CR2", "\xE5\x86\x99\xE7\x9C\x9F.tif"}));
+  // The flattening is told for each photo as before.
+  EXPECT_NE(csv.find("\xE5\x86\x99\xE7\x9C\x9F.tif\tKeyword hierarchies"), std::string::npos) << csv;
 }
 
 // A photo named by hand keeps its name as its title where it has none; a name that is only its

@@ -176,6 +176,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     video.fileWidth = 1920;
     video.fileHeight = 1080;
     video.captureTime = std::string("2019-06-22T15:00:00");
+    video.colorLabels = "Blue";
     f.addVideoInfo(f.addImage(video), 4.5);
 
     // What the photos' own files do not hold.
