@@ -1284,10 +1284,8 @@ bool expectedFailedTask(const Pair& pair, const std::string& details) {
       {"IView", "Luminar", "Create luminar collection '2004': Some album content", luminarAlbum},
       {"Photos", "Luminar", "Create luminar collection 'Trip': Some album content", luminarAlbum},
       {"Takeout", "Luminar", "Create luminar collection 'Photos from 2020': Some album content", luminarAlbum},
-      {"WrittenLightroom", "Luminar", "Create luminar collection 'Tremoline Import': Some album content",
-       luminarAlbum},
-      {"WrittenLightroom", "Luminar", "Create luminar collection 'Exact Conversion': Some album content",
-       luminarAlbum},
+      {"WrittenLightroom", "Luminar", "Create luminar collection 'Tremoline Import': Some album content", luminarAlbum},
+      {"WrittenLightroom", "Luminar", "Create luminar collection 'Exact Conversion': Some album content", luminarAlbum},
       {"OlderPhotos", "LightroomClassic", "FileManagerCopyItemTask: FileSystem error [Failed to copy a file] for",
        "the photo written last has no file: the copy fails"},
   };
