@@ -656,6 +656,25 @@ TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
   for (const auto& name : keywords) EXPECT_EQ(name.find(library.sunset), std::string::npos) << name;
 }
 
+// Lightroom shows a raw file and the JPEG beside it as one photo; the JPEG is no master the reader
+// hands on, and the run says so for it rather than dropping it unnoticed.
+TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawIsNamedAsNotCarried) {
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(lightroomReader(source), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto log = outcome.result->csvData().value_or("");
+  const auto line = log.find("IMG_0010.JPG");
+  ASSERT_NE(line, std::string::npos) << log;
+  const auto end = log.find('\n', line);
+  EXPECT_NE(log.substr(line, end - line).find("only the raw file arrives"), std::string::npos) << log;
+  bool raw = false;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    raw = raw || entry.path().filename() == "IMG_0010.CR2";
+  EXPECT_TRUE(raw) << "the raw file itself is carried";
+}
+
 // Each item is reported by the name its owner knows it by, and under the loss that concerns it: a
 // stack by its photos, a folder of albums with its albums, a video or master by the file name it
 // was imported under, a keyword no photo carries by its path, a capture time the copied file does

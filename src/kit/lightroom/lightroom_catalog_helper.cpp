@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -263,8 +265,32 @@ void LightroomCatalogHelper::addIssue(LightroomReadingIssue::Kind kind, CatalogO
   issues_.push_back({kind, type, std::move(id), std::move(message)});
 }
 
+// A raw file's JPEG that Lightroom shows as one photo with it ("RAW+JPEG") is no master of its own:
+// it is named here so that a conversion says it does not carry it.
+void LightroomCatalogHelper::readSidecarJpegs(Database& db) {
+  sidecarJpegs_.clear();
+  db.forEachRow(
+      "SELECT f.baseName, f.sidecarExtensions FROM AgLibraryFile f JOIN Adobe_images i ON i.rootFile = f.id_local "
+      "WHERE f.sidecarExtensions IS NOT NULL AND f.sidecarExtensions <> ''",
+      {}, [&](const Row& row) {
+        const auto base = optionalColumn<std::string>(row, "baseName");
+        const auto extensions = optionalColumn<std::string>(row, "sidecarExtensions");
+        if (!base || !extensions) return;
+        std::stringstream list(*extensions);
+        for (std::string extension; std::getline(list, extension, ',');) {
+          std::string upper = extension;
+          for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (upper == "JPG" || upper == "JPEG") sidecarJpegs_.push_back(*base + "." + extension);
+        }
+      });
+}
+
 std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
+  for (const auto& file : sidecarJpegs_)
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, file,
+                      "the JPEG Lightroom shows as one photo with its raw file is not carried: only the raw file "
+                      "arrives"});
   for (const auto& issue : issues_) {
     Loss loss;
     loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
@@ -386,6 +412,12 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
     readKeywords(db);
   } catch (const std::exception&) {
     // A keyword tree that cannot be read leaves the catalog without keywords.
+  }
+  try {
+    readSidecarJpegs(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the JPEGs beside raw files: " + error.what());
   }
   try {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");

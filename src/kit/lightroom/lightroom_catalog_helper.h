@@ -350,6 +350,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readKeywords(core::db::Database& db);
   void readDetectedFaces(core::db::Database& db);
   void readChangeTags(core::db::Database& db);
+  void readSidecarJpegs(core::db::Database& db);
   void loadPreviews();
   std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,
@@ -460,6 +461,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The load under way, or the last one, reads what the summary needs alone.
   bool summaryOnly_ = false;
   std::vector<LightroomReadingIssue> issues_;
+  /// The JPEG files kept beside raw files as one photo, by file name.
+  std::vector<std::string> sidecarJpegs_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, PresetDefinition> presetDefinitions_;
 };
