@@ -29,38 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AllowedLoss;
 
-// Each file of the library by the name it was imported under; other paths by their file names.
-testing::MatchKeyRewrite originalNames(const CatalogHelperPtr& library) {
-  std::map<std::string, std::string> names;
-  if (auto* masters = capability<HasMasters>(library))
-    for (const auto& master : masters->masters(nullptr)) {
-      const auto path = master->recordedMasterPath();
-      if (path) names[*path] = master->originalFileName().value_or(master->fileName().value_or(*path));
-    }
-  if (auto* videos = capability<HasVideos>(library))
-    for (const auto& video : videos->videos(nullptr))
-      if (const auto path = video->videoPath())
-        names[*path] = video->originalFileName().value_or(video->fileName().value_or(*path));
-  const auto one = [names](const std::string& section, const std::string& key) {
-    const auto bar = key.find('|');
-    const auto found = names.find(key.substr(0, bar));
-    if (found == names.end()) return testing::fileNameMatchKey(section, key);
-    return found->second + (bar == std::string::npos ? "" : key.substr(bar));
-  };
-  // A stack's key joins its members' keys with commas.
-  return [one](const std::string& section, const std::string& key) {
-    if (section != "stacks") return one(section, key);
-    std::string rewritten;
-    for (std::size_t start = 0; start <= key.size();) {
-      auto end = key.find(',', start);
-      if (end == std::string::npos) end = key.size();
-      rewritten += (start > 0 ? "," : "") + one(section, key.substr(start, end - start));
-      start = end + 1;
-    }
-    return rewritten;
-  };
-}
-
 std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector<AllowedLoss>& more) {
   losses.insert(losses.end(), more.begin(), more.end());
   return losses;
@@ -132,7 +100,8 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, written, photosIntoLightroomLosses(), withoutAllAlbums(originalNames(source)));
+  testing::expectSameContent(source, written, photosIntoLightroomLosses(),
+                             withoutAllAlbums(testing::originalFileNames(source)));
 }
 
 // The sunset turned right in the library only, the harbour photo, whose file is turned already,
@@ -183,7 +152,7 @@ TEST(PhotosRoundTrip, IntoLightroomATurnKeptOnlyInTheLibraryArrives) {
       for (const char* field : {"orientation", "width", "height"})
         turned.push_back({section, field, "Lightroom keeps the turn on the image, which is its master", row});
   testing::expectSameContent(source, written, with(photosIntoLightroomLosses(), turned),
-                             withoutAllAlbums(originalNames(source)));
+                             withoutAllAlbums(testing::originalFileNames(source)));
 }
 
 // In a tree the turn is the sidecar's orientation, which the tree's reader gives the version.
@@ -272,7 +241,7 @@ TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {
   ASSERT_TRUE(tree->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), originalNames(source));
+  testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), testing::originalFileNames(source));
 }
 
 }  // namespace

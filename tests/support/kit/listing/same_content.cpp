@@ -296,6 +296,37 @@ std::vector<ContentDifference> unexpectedDifferences(const std::vector<ContentDi
   return left;
 }
 
+MatchKeyRewrite originalFileNames(const CatalogHelperPtr& library) {
+  std::map<std::string, std::string> names;
+  if (auto* masters = capability<HasMasters>(library))
+    for (const auto& master : masters->masters(nullptr)) {
+      const auto path = master->recordedMasterPath();
+      if (path) names[*path] = master->originalFileName().value_or(master->fileName().value_or(*path));
+    }
+  if (auto* videos = capability<HasVideos>(library))
+    for (const auto& video : videos->videos(nullptr))
+      if (const auto path = video->videoPath())
+        names[*path] = video->originalFileName().value_or(video->fileName().value_or(*path));
+  const auto one = [names](const std::string& section, const std::string& key) {
+    const auto bar = key.find('|');
+    const auto found = names.find(key.substr(0, bar));
+    if (found == names.end()) return fileNameMatchKey(section, key);
+    return found->second + (bar == std::string::npos ? "" : key.substr(bar));
+  };
+  // A stack's key joins its members' keys with commas.
+  return [one](const std::string& section, const std::string& key) {
+    if (section != "stacks") return one(section, key);
+    std::string rewritten;
+    for (std::size_t start = 0; start <= key.size();) {
+      auto end = key.find(',', start);
+      if (end == std::string::npos) end = key.size();
+      rewritten += (start > 0 ? "," : "") + one(section, key.substr(start, end - start));
+      start = end + 1;
+    }
+    return rewritten;
+  };
+}
+
 std::string fileNameMatchKey(const std::string&, const std::string& matchKey) {
   // A stack's key joins its members' keys with commas.
   std::string rewritten;

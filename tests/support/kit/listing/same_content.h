@@ -70,6 +70,9 @@ using MatchKeyRewrite = std::function<std::string(const std::string& section, co
 /// Paths by their file names: "/a/2019/IMG_1.jpg|master" becomes "IMG_1.jpg|master"; names of albums,
 /// keywords and folders stay as they are.
 std::string fileNameMatchKey(const std::string& section, const std::string& matchKey);
+/// Each file of a library that keeps its files under other names (Photos' uuids) by the name it
+/// was imported under, a stack by its members' such names; other paths by their file names.
+MatchKeyRewrite originalFileNames(const CatalogHelperPtr& library);
 /// The listing with every match key rewritten.
 CatalogListing rewrittenMatchKeys(CatalogListing listing, const MatchKeyRewrite& rewrite);
 /// Masters and videos whose rewritten keys coincide (two files of one name in different folders)
