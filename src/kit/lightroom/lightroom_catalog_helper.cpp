@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "kit/metadata/file_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
@@ -277,11 +277,8 @@ void LightroomCatalogHelper::readSidecarJpegs(Database& db) {
         const auto extensions = optionalColumn<std::string>(row, "sidecarExtensions");
         if (!base || !extensions) return;
         std::stringstream list(*extensions);
-        for (std::string extension; std::getline(list, extension, ',');) {
-          std::string upper = extension;
-          for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-          if (upper == "JPG" || upper == "JPEG") sidecarJpegs_.push_back(*base + "." + extension);
-        }
+        for (std::string extension; std::getline(list, extension, ',');)
+          if (hasExtensionOf(ImageType::JPG, extension)) sidecarJpegs_.push_back(*base + "." + extension);
       });
 }
 
