@@ -39,6 +39,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
+#include "support/built_fixture_cache.h"
 #include "support/file_text.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -52,6 +53,7 @@
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
+#include "tremoline_test_paths.h"
 
 namespace tremoline::kit {
 namespace {
@@ -85,6 +87,8 @@ struct Source {
   std::vector<AllowedLoss> fixture = {};
   /// Holds files of one name in different folders, told apart by what they hold.
   bool sharesFileNames = false;
+  /// What each run needs of the built fixture at the path `build` gave (volumes mapped to its folders).
+  std::function<void(const fs::path& path)> prepare = {};
 };
 
 CatalogHelperConfiguration skipFileMetadata() {
@@ -282,8 +286,6 @@ const std::vector<Source>& sources() {
          const auto catalog = folder / "source/Photos.ivc";
          fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
          fx::writeMediaFiles(folder / "media");
-         catalogVolumeService().addVolumeMapping("Macintosh HD", (folder / "media/Macintosh HD").string());
-         catalogVolumeService().addVolumeMapping("Photos", (folder / "media/Photos").string());
          return catalog.string();
        },
        {},
@@ -293,7 +295,13 @@ const std::vector<Source>& sources() {
        {{"versions", "width", "the catalog records sizes its stand-in files do not have"},
         {"versions", "height", "the catalog records sizes its stand-in files do not have"},
         {"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
-        {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}}},
+        {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}},
+       false,
+       [](const fs::path& catalog) {
+         const auto media = catalog.parent_path().parent_path() / "media";
+         catalogVolumeService().addVolumeMapping("Macintosh HD", (media / "Macintosh HD").string());
+         catalogVolumeService().addVolumeMapping("Photos", (media / "Photos").string());
+       }},
   };
   return all;
 }
@@ -1986,7 +1994,12 @@ std::string joinedItems(const std::vector<std::string>& items) {
 void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
-  const auto path = pair.source->build(folder.path() / "source");
+  // Each source is built once for all its pairs (each pair runs in a process of its own), and only read.
+  const auto built = tests::builtFixture(fs::path(TREMOLINE_BINARY_DIR) / "tests/fidelity-sources", pair.source->name,
+                                         pair.source->build);
+  const auto& path = built.path;
+  if (pair.source->prepare) pair.source->prepare(path);
+  const auto before = tests::folderSnapshot(built.folder);
   const auto open = [&] { return loaded(CatalogHelperFactory::getCatalogHelper(path, pair.source->configuration)); };
   auto sourceReader = CatalogHelperFactory::getCatalogHelper(path, pair.source->configuration);
   ASSERT_TRUE(sourceReader) << path;
@@ -2089,6 +2102,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                     << entryText(*entries[i]);
     }
   }
+  EXPECT_EQ(tests::folderSnapshot(built.folder), before) << "the conversion wrote into its source";
   expectUndatedReported(pair.destination, differences, expected, log);
   if (pair.source->name == "Photos") expectPhotosLivePhotoAndOutsideEdit(written, log);
   // A failed task is no loss the table allows: each is a fault, or one the pair expects.
