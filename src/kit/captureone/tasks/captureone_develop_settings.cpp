@@ -473,6 +473,13 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     settings.bwMagenta = bw.bwColorMix->magentaValue;
     settings.bwYellow = bw.bwColorMix->yellowValue;
   }
+  // Photos' own black and white (a strength and a tone) has no Capture One mix: the photo stays black
+  // and white, its channels untouched (the strength and tone are reported lost).
+  if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) {
+    settings.blackAndWhiteEnabled = true;
+    settings.bwRed = settings.bwGreen = settings.bwBlue = 0.0;
+    settings.bwCyan = settings.bwMagenta = settings.bwYellow = 0.0;
+  }
 
   const auto& curves = develop->curves;
   if (curves.isEnabled && curves.hasCustomCurves()) {
