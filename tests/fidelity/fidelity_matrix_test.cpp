@@ -33,6 +33,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -410,6 +411,7 @@ testing::MatchKeyRewrite photosKeys(bool projectsFolderStandsForTheRoot) {
 }
 
 std::optional<std::string> textOf(const ListingRow& row, const char* name);
+ListingField* mutableField(ListingRow& row, std::string_view name);
 
 // How a destination without projects holds a project: an album of its own photos at its place, or,
 // when it holds albums, a folder holding them beside an album of its own photos.
@@ -639,13 +641,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
-                 {"versions", "details.noiseReduction",
-                  "Capture One's luminance noise reduction reads back as the neutral radius"},
-                 {"versions", "details.noiseReductionRadius",
-                  "Capture One's luminance noise reduction reads back as the neutral radius", "", true},
                  {"versions", "details.noiseReductionDetail",
                   "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
-                 {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels"},
                  // A copy without a flash of its own (0) shows its image's.
                  {"versions", "flash", "a variant shows its image's camera data", "", false, "0"},
              });
@@ -669,7 +666,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"masters", "captureDate", "a tree's master is its file as it is"},
                  {"masters", "width", "a tree's master is its file as it is"},
                  {"masters", "height", "a tree's master is its file as it is"},
-                 {"videos", "duration", "a tree reads a video's duration from the file itself"},
+                 {"videos", "duration",
+                  "a tree reads a video's duration from its file: the fixtures' stand-in files hold none", "", false,
+                  "", false, "null"},
                  {"versions", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
                  {"videos", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
              });
@@ -679,7 +678,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         own,
         {
             {"masters", "name", "the new library names its copies by their original names"},
-            {"versions", "name", "the edited title becomes the asset's own title"},
             {"versions", "captureDateOffset",
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"videos", "captureDateOffset",
@@ -1003,6 +1001,30 @@ void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHel
   if (!contents.empty()) listing.sections.push_back(ListingSection{"albums", contents});
 }
 
+// What a listing of the source says the way Capture One holds it: its one luminance noise reduction
+// reads back as the neutral radius, and the writer gives it a source's amount where the source has
+// no radius (an amount beside a radius is lost, and shows).
+void asCaptureOneHoldsIt(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      auto* amount = mutableField(row, "details.noiseReduction");
+      const auto* value = amount ? std::get_if<double>(&amount->value) : nullptr;
+      if (!value || *value == 0) continue;
+      auto* radius = mutableField(row, "details.noiseReductionRadius");
+      const auto* given = radius ? std::get_if<double>(&radius->value) : nullptr;
+      if (given && *given != 0) continue;
+      const double luminance = std::clamp(*value, 0.0, 100.0);
+      amount->value = std::monostate{};
+      if (radius) {
+        radius->value = luminance;
+      } else {
+        row.fields.push_back({"details.noiseReductionRadius", luminance, {}});
+      }
+    }
+  }
+}
+
 // A colour mix names the application whose reader made it (Capture One's, Lightroom's): an HSL mix
 // compares by its type and values.
 void hslMixesByValues(CatalogListing& listing) {
@@ -1116,6 +1138,28 @@ void straightenedAsPhotosShowsIt(ListingRow& row) {
   height->value = std::floor(k * h + 1e-9);
 }
 
+// Photos keeps one name of a photo, its title: a version reads back named by its title, "Untitled"
+// without one. The writer titles a photo named by hand that has no title by that name; a name that is
+// only its file's, and a copy's (its file is named after it), arrive as the file's name. A name by
+// hand beside another title is left as it is, and shows as lost.
+void namedAsPhotosNamesIt(ListingRow& row, const std::map<std::string, std::vector<std::string>>& masterFiles) {
+  auto* name = mutableField(row, "name");
+  if (!name) return;
+  const auto nonEmpty = [&](const char* field) -> std::optional<std::string> {
+    auto text = textOf(row, field);
+    return text && !text->empty() ? text : std::nullopt;
+  };
+  const auto title = nonEmpty("title");
+  auto own = nonEmpty("name");
+  const auto* isMaster = row.field("isMaster");
+  if (!isMaster || isMaster->value != ListingValue(true) || (own && isUntitledVersionName(*own))) own.reset();
+  if (const auto master = textOf(row, "master"); own && master && masterFiles.count(*master))
+    for (const auto& file : masterFiles.at(*master))
+      if (*own == file || *own == fs::path(file).stem().string()) own.reset();
+  if (own && title && *own != *title) return;
+  name->value = title ? *title : own ? *own : std::string("Untitled");
+}
+
 // What a listing of the source says the way Photos holds it: a file already developed (a JPEG) has
 // no temperature of its own, so Photos keeps its white balance as a shift, which reads back as the
 // offset of the same kelvin ((kelvin - 5000) / 100); and a straightened photo is the size Photos
@@ -1123,14 +1167,20 @@ void straightenedAsPhotosShowsIt(ListingRow& row) {
 CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing listing) {
   if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue()) return listing;
   std::set<std::string> rawMasters;
+  // A master's file names: its own and the one it was imported under.
+  std::map<std::string, std::vector<std::string>> masterFiles;
   for (const auto& section : listing.sections)
     if (section.name == "masters")
-      for (const auto& row : section.rows)
+      for (const auto& row : section.rows) {
         if (const auto* raw = row.field("raw"); raw && raw->value == ListingValue(true)) rawMasters.insert(row.key);
+        masterFiles[row.key].push_back(row.matchKey);
+        if (const auto file = textOf(row, "name")) masterFiles[row.key].push_back(*file);
+      }
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     for (auto& row : section.rows) {
       straightenedAsPhotosShowsIt(row);
+      namedAsPhotosNamesIt(row, masterFiles);
       const auto* master = row.field("master");
       const auto* key = master ? std::get_if<std::string>(&master->value) : nullptr;
       if (!key || rawMasters.count(*key)) continue;
@@ -2035,6 +2085,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   if (intoCaptureOne) {
     for (auto* listing : {&expected, &actual}) withCurvePointsOfThreeDecimals(*listing);
     markDualContainers(expected);
+    asCaptureOneHoldsIt(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
   }
   for (auto* listing : {&expected, &actual}) hslMixesByValues(*listing);

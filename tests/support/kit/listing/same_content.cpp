@@ -145,7 +145,8 @@ const AllowedLoss* allowedBy(const ContentDifference& difference, const std::vec
   const auto found = std::find_if(allowedLosses.begin(), allowedLosses.end(), [&](const AllowedLoss& loss) {
     return loss.section == difference.section && coversField(loss.field, difference.field) &&
            coversRow(loss.row, difference.row) && (!loss.onlyAdded || difference.added) &&
-           (!loss.onlyLost || !difference.added) && (loss.expected.empty() || difference.expected == loss.expected);
+           (!loss.onlyLost || !difference.added) && (loss.expected.empty() || difference.expected == loss.expected) &&
+           (loss.actual.empty() || difference.actual == loss.actual);
   });
   return found == allowedLosses.end() ? nullptr : &*found;
 }

@@ -35,6 +35,8 @@ struct AllowedLoss {
   /// Only where the first listing has the row or a value in the field: something the destination
   /// lost. A capability's loss is so, or a row the destination adds would pass as the source's.
   bool onlyLost = false;
+  /// Only where the second listing's value reads so ("null"): a value the destination cannot hold.
+  std::string actual = {};
 };
 
 struct ContentDifference {
