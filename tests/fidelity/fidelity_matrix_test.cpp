@@ -189,7 +189,8 @@ const std::vector<Source>& sources() {
       {"Photos",
        CatalogType::newApplePhotos(),
        [](const fs::path& folder) {
-         return tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations()[2])
+         return tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations()[2],
+                                                             "Sample", true, true)
              .package.string();
        },
        {},
@@ -197,7 +198,9 @@ const std::vector<Source>& sources() {
        {{"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
         {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
         {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
-        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"}}},
+        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
+        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"},
+        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"}}},
       {"OlderPhotos",
        CatalogType::photosLegacy(),
        [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string()); },
@@ -507,6 +510,8 @@ void dualContainersAsCollections(CatalogListing& expected, const CatalogListing&
                     [&](const ListingRow& row) { return albums.count(row.key) && !sets.count(row.matchKey); });
 }
 
+bool isLuminar(const CatalogType& kind);
+
 // ---- one conversion -----------------------------------------------------------------------------
 
 struct Written {
@@ -755,6 +760,14 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"versions", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own",
         "IMG_1003.jpeg|", true}},
+      {"Photos",
+       "Foldertree",
+       {"masters", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own", "IMG_1997.JPG",
+        true}},
+      {"Photos",
+       "Foldertree",
+       {"versions", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own",
+        "IMG_1997.JPG|", true}},
       // The library keeps its photo's turn on the asset alone; the destination keeps it as the
       // orientation of the image or its sidecar, which its reader gives the version.
       {"Photos",
@@ -841,6 +854,25 @@ void expectPhotosLivePhotoAndOutsideEdit(const Written& written, const std::stri
                                   return other.find("IMG_1014.jpeg") != std::string::npos;
                                 }));
   EXPECT_TRUE(editNamed) << "the run does not name the outside edit of IMG_1014.jpeg with its reason\n" << log;
+}
+
+// The Photos fixture keeps "wedding.jpg" and the pair "IMG_1997.cr2" + "IMG_1997.JPG" under their
+// assets' uuids ("<uuid>.jpeg"): every copy keeps the name it was imported under, without the
+// library's extension after it, and the JPEG of the pair lies beside its raw file where the
+// destination keeps it as a file (Luminar takes the raw file alone).
+void expectImportedNamesKept(const fs::path& out, const Destination& destination) {
+  std::map<std::string, std::vector<fs::path>> folders;
+  for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) folders[it->path().filename().string()].push_back(it->path().parent_path());
+  for (const auto& [name, places] : folders)
+    for (const std::string imported : {"wedding.jpg.", "IMG_1997.JPG.", "IMG_1997.cr2."})
+      if (name.rfind(imported, 0) == 0 && name != imported + "xmp")
+        ADD_FAILURE() << "a copy is named " << std::quoted(name) << ", not by the name it was imported under";
+  EXPECT_EQ(folders["wedding.jpg"].size(), 1u) << "\"wedding.jpg\" is not copied under its own name";
+  ASSERT_EQ(folders["IMG_1997.cr2"].size(), 1u) << "the pair's raw file is not copied under its own name";
+  if (isLuminar(destination.kind)) return;
+  ASSERT_EQ(folders["IMG_1997.JPG"].size(), 1u) << "the pair's JPEG is not copied under its own name";
+  EXPECT_EQ(folders["IMG_1997.JPG"].front(), folders["IMG_1997.cr2"].front()) << "the pair's files lie apart";
 }
 
 // ---- how a Capture One catalog pairs with its source ---------------------------------------------
@@ -2156,6 +2188,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   EXPECT_EQ(tests::folderSnapshot(built.folder), before) << "the conversion wrote into its source";
   expectUndatedReported(pair.destination, differences, expected, log);
   if (pair.source->name == "Photos") expectPhotosLivePhotoAndOutsideEdit(written, log);
+  if (pair.source->name == "Photos") expectImportedNamesKept(folder.path() / "out", pair.destination);
   // A failed task is no loss the table allows: each is a fault, or one the pair expects.
   for (const auto& issue : written.result->issueRows(CatalogCreatorResult::issueLogCategories()))
     if (issue.category == CatalogCreatorIssueCategory::taskError &&

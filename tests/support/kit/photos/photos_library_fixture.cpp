@@ -172,12 +172,16 @@ struct Asset {
   int pickType = 0;
   // The editor of an adjusted asset.
   std::string editor = "com.apple.Photos";
+  // The name it was imported under, where it is not "IMG_<1000 + pk>.<extension>".
+  std::optional<std::string> originalName = {};
+  // A raw file kept beside the JPEG as one photo ("<uuid>_4.cr2").
+  bool rawCompanion = false;
 };
 
 }  // namespace
 
 PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const PhotosGenerationShape& shape,
-                                             const std::string& name, bool withWal) {
+                                             const std::string& name, bool withWal, bool withImportedNames) {
   PhotosSampleLibrary s;
   s.package = folder / (name + ".photoslibrary");
   s.database = s.package / "database" / "Photos.sqlite";
@@ -223,6 +227,10 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   s.burstBefore = "A05A6B7C-0016-4000-8000-000000000016";
   s.burstAfter = "B16B7C8D-0017-4000-8000-000000000017";
   s.burst = "B0000000-0000-4000-8000-0000000000B1";
+  if (withImportedNames) {
+    s.wedding = "C27C8D9E-0018-4000-8000-000000000018";
+    s.namedPair = "D38D9EAF-0019-4000-8000-000000000019";
+  }
 
   const auto n = namesOf(shape);
   const auto entities = entitiesOf(shape);
@@ -289,6 +297,17 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   }
   assets[14].pickType = 20;  // the key frame, the camera's own pick
   assets[14].visibility = 0;
+  assets[2].rawCompanion = true;
+  if (withImportedNames) {
+    // Imported under names of their own: the library keeps "<uuid>.jpeg", the originals' names apart.
+    assets.push_back({18, s.wedding, 0, "jpeg", std::nullopt, std::nullopt, "2021:06:12 15:00:00",
+                      referenceSeconds(1623502800), 7200, 645000000});
+    assets.back().originalName = "wedding.jpg";
+    assets.push_back({19, s.namedPair, 0, "jpeg", std::nullopt, std::nullopt, "2019:09:07 10:00:00",
+                      referenceSeconds(1567846800), 3600, 589000000});
+    assets.back().originalName = "IMG_1997.JPG";
+    assets.back().rawCompanion = true;
+  }
   // The additional-attributes rows are numbered apart from the assets: asset i has row i % 11 + 1,
   // and the assets after the first eleven rows of their own.
   const auto attributesOf = [](std::int64_t pk) { return pk <= 11 ? pk % 11 + 1 : pk + 100; };
@@ -366,12 +385,22 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
           "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, ZCOMPACTUTI) "
           "VALUES (2, ?, 3, 4, 0, 0, 11)",
           {ent("InternalResource")});
+      if (withImportedNames)
+        db.execute(
+            "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, ZCOMPACTUTI) "
+            "VALUES (3, ?, 19, 4, 0, 0, 11)",
+            {ent("InternalResource")});
     } else {
       db.execute("INSERT INTO ZUNIFORMTYPEIDENTIFIER VALUES (7, 60, 1, 'com.canon.cr2-raw-image')");
       db.execute(
           "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, "
           "ZUNIFORMTYPEIDENTIFIER) VALUES (2, ?, 3, 4, 0, 0, 7)",
           {ent("InternalResource")});
+      if (withImportedNames)
+        db.execute(
+            "INSERT INTO ZINTERNALRESOURCE (Z_PK, Z_ENT, ZASSET, ZRESOURCETYPE, ZRECIPEID, ZVERSION, "
+            "ZUNIFORMTYPEIDENTIFIER) VALUES (3, ?, 19, 4, 0, 0, 7)",
+            {ent("InternalResource")});
     }
   }
 
@@ -406,7 +435,9 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
         "ZORIGINALWIDTH, ZORIGINALHEIGHT, ZORIGINALFILENAME, ZEXIFTIMESTAMPSTRING, ZTIMEZONEOFFSET, "
         "ZORIGINALORIENTATION) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
         {attributes, a.pk, a.title, 1000 * a.pk, a.width, a.height,
-         a.directory ? std::string("DSC_1000.NEF") : "IMG_" + std::to_string(1000 + a.pk) + "." + a.extension,
+         a.directory      ? std::string("DSC_1000.NEF")
+         : a.originalName ? *a.originalName
+                          : "IMG_" + std::to_string(1000 + a.pk) + "." + a.extension,
          a.exifString, a.timeZoneOffset});
     if (a.caption)
       db.execute("INSERT INTO ZASSETDESCRIPTION (Z_ENT, ZASSETATTRIBUTES, ZLONGDESCRIPTION) VALUES (6, ?, ?)",
@@ -456,7 +487,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
       writeFile(s.package / "resources" / "derivatives" / "masters" / directory / (a.uuid + "_4_5005_c.jpeg"),
                 datedJpeg(std::nullopt, 1, 4, 3));
     }
-    if (a.pk == 3) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
+    if (a.rawCompanion) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
     if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
                 datedJpeg(std::nullopt, 1, shownWidth, shownHeight));

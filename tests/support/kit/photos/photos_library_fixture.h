@@ -52,6 +52,9 @@ struct PhotosSampleLibrary {
   /// before the pick, one after), in the order they were taken.
   std::string burstPick, burstBefore, burstAfter;
   std::string burst;
+  /// With imported names: a JPEG imported as "wedding.jpg", and a RAW+JPEG pair imported as
+  /// "IMG_1997.JPG" beside its raw file (the library keeps both under "<uuid>.jpeg").
+  std::string wedding, namedPair;
   std::string tripAlbum, secondTripAlbum, travelFolder, trashedAlbum;
   std::string anna, unnamedPerson;
   std::string importSession;
@@ -61,9 +64,10 @@ struct PhotosSampleLibrary {
 
 /// Builds the sample library "<name>.photoslibrary" below `folder` in the generation's shape.
 /// `withWal` keeps the last rows (the edited photo and every asset after it, the second Trip album)
-/// in the log.
+/// in the log. `withImportedNames` adds the photos whose original names differ from their files'.
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
-                                             const std::string& name = "Sample", bool withWal = true);
+                                             const std::string& name = "Sample", bool withWal = true,
+                                             bool withImportedNames = false);
 
 /// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
 /// with raw DEFLATE, beside the format and editor entries.
