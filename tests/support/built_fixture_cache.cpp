@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,7 @@ std::string binaryKey() {
   struct stat status {};
   if (::stat("/proc/self/exe", &status) != 0) throw std::runtime_error("cannot read the test binary's status");
   std::ostringstream key;
+  key.imbue(std::locale::classic());
   key << std::hex << status.st_size << "-" << status.st_mtim.tv_sec << "-" << status.st_mtim.tv_nsec;
   return key.str();
 }
@@ -85,6 +87,7 @@ std::string folderSnapshot(const fs::path& folder) {
     struct stat status {};
     if (::lstat(it->path().c_str(), &status) != 0) continue;
     std::ostringstream line;
+    line.imbue(std::locale::classic());
     line << fs::relative(it->path(), folder).string() << " " << status.st_mode << " " << status.st_size << " "
          << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
     lines.push_back(line.str());

@@ -310,7 +310,7 @@ std::vector<std::uint8_t> legacyPhotosMediaProperties(const std::string& xmlDict
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
+std::string writeTripLegacyPhotosLibrary(const std::string& folder, bool withImportedNames) {
   constexpr double kJuly5 = kTripLibraryImageDate;
   LegacyPhotosFixture f(folder, "Trip");
   f.addImportGroup("IMPORT-1", "2019-07-14 @ 11:00:00 PM", kJuly5 + 100);
@@ -481,6 +481,29 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder) {
   f.addFace(v1, f.addPerson("P-1", "Anna"), "FACE-1");
   f.addPerson("P-2", "Björn");
   f.addPerson("P-UNNAMED", "");
+
+  if (withImportedNames) {
+    // Imported as "wedding.jpg", its file kept under another name beside one of the same name.
+    LegacyPhotosMasterSpec renamed;
+    renamed.uuid = "M-WEDDING";
+    renamed.imagePath = "2019/07/16/20190716-120000/wedding_1.jpeg";
+    renamed.name = "wedding";
+    renamed.originalFileName = "wedding.jpg";
+    renamed.width = 60;
+    renamed.height = 40;
+    renamed.imageDate = kJuly5 + 11 * 86400;
+    const auto renamedId = f.addMaster(renamed);
+    LegacyPhotosVersionSpec renamedVersion;
+    renamedVersion.uuid = "V-WEDDING";
+    renamedVersion.masterId = renamedId;
+    renamedVersion.masterUuid = renamed.uuid;
+    renamedVersion.name = "wedding";
+    renamedVersion.masterWidth = renamedVersion.processedWidth = 60;
+    renamedVersion.masterHeight = renamedVersion.processedHeight = 40;
+    f.addVersion(renamedVersion);
+    const auto bytes = tremoline::testing::datedJpeg(std::nullopt, 1, 60, 40);
+    f.writeMasterFile(renamed.imagePath, std::string(bytes.begin(), bytes.end()));
+  }
 
   f.keepLaterWritesInLog();
   f.addPhoto("M-LOG", "2019/07/16/late.jpg", std::string("Written last"));

@@ -133,7 +133,8 @@ inline constexpr double kTripLibraryImageDate = 584000000;
 /// favourite with a position, image properties and its own capture zone (GMT-0400), a hidden edited copy, a referenced
 /// file on a named volume, a titled video with a keyword in the library and a referenced one on the volume (in a folder
 /// with a decomposed name), a master in the trash, an album, a keyword and a person, and one photo written only to the
-/// database's log, as Photos leaves recent changes. Returns its path.
-std::string writeTripLegacyPhotosLibrary(const std::string& folder);
+/// database's log, as Photos leaves recent changes. `withImportedNames` adds a photo imported as
+/// "wedding.jpg" whose file the library keeps as "wedding_1.jpeg". Returns its path.
+std::string writeTripLegacyPhotosLibrary(const std::string& folder, bool withImportedNames = false);
 
 }  // namespace tremoline::tests
