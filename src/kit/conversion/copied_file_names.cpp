@@ -1,5 +1,6 @@
 #include "kit/conversion/copied_file_names.h"
 
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/export_location.h"
 
 namespace tremoline::kit {
@@ -17,11 +18,15 @@ std::string copiedFileName(const std::string& originalName, const std::string& f
   return name;
 }
 
-std::string previewFileName(const std::string& name, const std::string& previewPath, ImageType type) {
+std::string previewFileName(const std::string& name, const std::string& previewPath, ImageType type,
+                            const std::string& suffix) {
   std::string stem = sanitizedPathComponent(name);
   const std::string own = pathExtension(stem);
   if (!own.empty() && (isImageFileExtension(own) || imageTypeFromFileExtension(own) != ImageType::Unknown))
     stem = stem.substr(0, stem.size() - own.size() - 1);
+  // The suffix the user asked for tells the preview from its master; it is part of one path component.
+  const std::string tail = core::trimmingTrailingWhitespace(suffix);
+  if (!tail.empty()) stem = sanitizedPathComponent(stem + tail);
   std::string extension = pathExtension(previewPath);
   if (extension.empty() ||
       (!isImageFileExtension(extension) && imageTypeFromFileExtension(extension) == ImageType::Unknown)) {

@@ -15,7 +15,9 @@ namespace tremoline::kit {
 std::string copiedFileName(const std::string& originalName, const std::string& filePath);
 
 /// The name a preview's copy gets: `name` made safe, without an image extension of its own ("IMG_1.cr2"
-/// is not the preview's format), followed by the extension of the preview file, else that of `type`.
-std::string previewFileName(const std::string& name, const std::string& previewPath, ImageType type);
+/// is not the preview's format), then the options' `suffix` (trailing blanks dropped), followed by the
+/// extension of the preview file, else that of `type`.
+std::string previewFileName(const std::string& name, const std::string& previewPath, ImageType type,
+                            const std::string& suffix = {});
 
 }  // namespace tremoline::kit

@@ -983,9 +983,10 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
     folderSet.insert(folder);
     // Counted as previews: a preview stands beside its master, it is no version of its own.
     const std::string file = path.value_or(*synthesized->masterPath());
-    // The preview's own format names it: "IMG_1.cr2" becomes "IMG_1.jpg", "edited" "edited.jpg".
+    // The preview's own format names it: "IMG_1.cr2" becomes "IMG_1.jpg", "edited" "edited.jpg",
+    // with the options' suffix "edited_pv.jpg".
     std::optional<std::string> name = synthesized->fileName();
-    if (name) name = previewFileName(*name, file, synthesized->fileFormat());
+    if (name) name = previewFileName(*name, file, synthesized->fileFormat(), options_.previewFileNameSuffix());
     auto copy = std::make_shared<PathCopyItemTask>(file, folder, false, CatalogObjectType::preview, name);
     if (options_.mergeIdenticalFiles_) copy->reuseIdenticalFile(keepingSidecar(nullptr));
     tasks.push_back(std::move(copy));
