@@ -586,10 +586,13 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   // The file itself is read only where the configuration allows it, and never when it is offline:
   // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
   // elsewhere. Where its properties are read, the file is read once, and its bytes also give its
-  // size and a raw master's white balance.
+  // size and a raw master's white balance. Those nothing here needs are read when first asked for:
+  // some conversions never ask (probing a file is most of a reading's processor time).
   const bool force =
       !configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
-  const bool readWhole = local && !skipMetadata && m->readsIOProperties(force);
+  const bool reads = local && !skipMetadata && m->readsIOProperties(force);
+  const bool defers = reads && m->defersIOProperties();
+  const bool readWhole = reads && !defers;
   std::optional<std::vector<std::uint8_t>> bytes;
   if (readWhole) bytes = core::readImageFileBytes(*local);
   // One look at the file gives both its kind and its size.
@@ -608,7 +611,9 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
       m->computeCCT();
     }
   }
-  if (readWhole) {
+  if (defers) {
+    m->deferIOProperties();
+  } else if (readWhole) {
     m->readIOProperties(force, std::move(bytes));
   } else if (!skipMetadata) {
     m->readIOProperties(force);

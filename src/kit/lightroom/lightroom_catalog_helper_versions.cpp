@@ -306,10 +306,11 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
   v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
 
-  // The master's file was read a moment ago with the master, from the same path: its properties
-  // serve every version of it.
+  // The master's file was read with the master (or is now, once), from the same path: its
+  // properties serve every version of it. Only a raw master's versions take anything of them.
+  const bool takesCameraWhiteBalance = !skipMetadata && v->_masterPath && !v->_masterFileIsOffline && v->_hasRawMaster;
   const core::ImageProperties* masterProperties =
-      master && master->_masterIOProperties ? &*master->_masterIOProperties : nullptr;
+      master && takesCameraWhiteBalance ? master->fileProperties() : nullptr;
   if (developFailure) {
     v->buildAdjustmentsWithoutData(*developFailure, skipMetadata, masterProperties);
   } else {

@@ -670,12 +670,42 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
 }  // namespace
 
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
-  if (!_masterIOProperties) return std::nullopt;
-  return _masterIOProperties->profileName();
+  const auto* properties = fileProperties();
+  if (!properties) return std::nullopt;
+  return properties->profileName();
+}
+
+std::optional<core::ImageProperties> LightroomMasterDefinition::masterIOProperties() const {
+  const auto* properties = fileProperties();
+  if (!properties) return std::nullopt;
+  return *properties;
+}
+
+const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
+  if (_masterIOProperties) return &*_masterIOProperties;
+  if (!_deferredIOProperties) return nullptr;
+  auto& deferred = *_deferredIOProperties;
+  std::call_once(deferred.once, [&deferred] {
+    if (const auto source = core::ImageSource::fromURL(*deferred.path)) {
+      if (const auto whole = source->properties(0)) deferred.properties = retainedProperties(*whole);
+    }
+  });
+  return deferred.properties ? &*deferred.properties : nullptr;
+}
+
+bool LightroomMasterDefinition::defersIOProperties() const {
+  const auto known = [](const std::optional<CGFloat>& size) { return size && *size != 0; };
+  return !_isTrulyRaw && known(_fileWidth) && known(_fileHeight) && lrOrientation && _masterPath;
+}
+
+void LightroomMasterDefinition::deferIOProperties() {
+  if (_masterIOProperties || _deferredIOProperties || !_masterPath) return;
+  _deferredIOProperties = std::make_shared<DeferredFileProperties>();
+  _deferredIOProperties->path = _masterPath;
 }
 
 bool LightroomMasterDefinition::readsIOProperties(bool force) const {
-  if (_masterIOProperties || !_masterPath) return false;
+  if (_masterIOProperties || _deferredIOProperties || !_masterPath) return false;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return false;
   // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
   // file elsewhere.
@@ -690,7 +720,7 @@ void LightroomMasterDefinition::readIOProperties(bool force, std::optional<std::
 
 void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes,
                                                    bool alreadyRead) {
-  if (_masterIOProperties) return;
+  if (_masterIOProperties || _deferredIOProperties) return;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return;
   if (!_masterPath) return;
   const auto& log = KespCatalogKitModule::signpostLog();

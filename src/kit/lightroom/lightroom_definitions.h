@@ -263,6 +263,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::weak_ptr<PrivateFolder> _previewFolder;
   /// Read from the file once, then kept.
   std::optional<core::ImageProperties> _masterIOProperties;
+  /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
+  /// copies made of the master, which keep the original file's properties.
+  struct DeferredFileProperties {
+    std::once_flag once;
+    std::shared_ptr<const std::string> path;
+    std::optional<core::ImageProperties> properties;
+  };
+  std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -303,7 +311,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> colorSpaceName() const override;
   std::shared_ptr<const CCT> cct() const override { return _cct; }
   std::optional<std::string> alternateMasterUuid() const override { return _alternateMasterUuid; }
-  std::optional<core::ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+  std::optional<core::ImageProperties> masterIOProperties() const override;
+  /// The properties read of the file, read now (once, on any thread) where they were deferred; null
+  /// when there are none.
+  const core::ImageProperties* fileProperties() const;
   /// Reads the image properties of the file once. Without `force`, a master whose catalog row gives
   /// both sizes and an orientation reads nothing. Missing or zero sizes are taken from the file.
   void readIOProperties(bool force) override;
@@ -312,6 +323,12 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void readIOProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes);
   /// Whether `readIOProperties(force)` would open the file.
   bool readsIOProperties(bool force) const;
+  /// Whether the file's properties can wait until asked for: nothing made while reading needs them
+  /// (the catalog gives both sizes and the orientation, and a file that is not raw gives no colour
+  /// temperature). Versions that take the camera's white balance ask for them.
+  bool defersIOProperties() const;
+  /// The file at `masterPath` is read for its properties on the first request instead of now.
+  void deferIOProperties();
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
   void computeCCT() { _cct = MasterDefinition::computeCCT(); }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/db/database.h"
 #include "core/imaging/image_source.h"
@@ -270,6 +271,87 @@ TEST(LightroomMasterFiles, OneReadingGivesWhatThePathGives) {
     EXPECT_EQ(master->cct()->temperature(), byPath->temperature()) << uuid;
     EXPECT_EQ(master->cct()->tint(), byPath->tint()) << uuid;
     EXPECT_EQ(master->cct()->cam_mul_xyz, byPath->cam_mul_xyz) << uuid;
+  }
+}
+
+// A master that is not raw, whose catalog row gives both sizes and the orientation, has its file
+// read for its properties only when they are first asked for, then once, whichever threads ask: a
+// copy made for a preview keeps the original file's, and a version that calls its master raw (a DNG)
+// still takes the camera's white balance from them.
+TEST(LightroomMasterFiles, PropertiesNothingReadingNeedsAreReadWhenFirstAskedFor) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  testing::ExifFields fields;
+  fields.whiteBalance = 1;
+  fields.lightSource = 1;
+  testing::writeBytes(photos / "late.jpg", jpeg);
+  testing::writeBytes(photos / "often.jpg", jpeg);
+  testing::writeBytes(photos / "shot.dng", testing::withExifFields(jpeg, fields));
+  const auto catalogPath = folder.file("Files.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    f.addMaster("LATE", root, "late");
+    f.addMaster("OFTEN", root, "often");
+    LightroomImageSpec dng;
+    dng.fileFormat = "DNG";
+    const auto dngId = f.addMaster("DNG", root, "shot", dng);
+    f.db().execute(
+        "UPDATE AgLibraryFile SET extension = 'dng' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {dngId});
+    f.addAdditionalMetadata(dngId, true);
+    f.addDevelopSettings(dngId, LightroomFixture::developText("Temperature = 5000"));
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  ASSERT_EQ(reader->versions(nullptr).size(), 3u);
+  const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("DNG"));
+  ASSERT_TRUE(version && version->adjustments() && version->adjustments()->developAdjustment());
+  EXPECT_EQ(version->adjustments()->developAdjustment()->cameraWB.cameraWB, EXIF::EXIFWhiteBalance::Manual);
+  EXPECT_EQ(version->adjustments()->developAdjustment()->cameraWB.lightSource, EXIF::EXIFLightSource::Daylight);
+
+  // Not read yet: the file as it is when first asked for gives them.
+  testing::writeBytes(photos / "late.jpg", *testing::sceneImage(40, 10).jpegData(0.9));
+  const auto late = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("LATE"));
+  ASSERT_TRUE(late);
+  const VersionPreview onDisk("LATE", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
+                              std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  const auto copy = std::get<0>(late->synthesize(*reader->version("LATE"), onDisk, "", false));
+  ASSERT_TRUE(copy);
+  const auto* copied = dynamic_cast<const HasMasterFileProperties*>(copy.get());
+  ASSERT_TRUE(copied && copied->masterIOProperties());
+  EXPECT_EQ(copied->masterIOProperties()->imageSize(), (core::CGSize{40, 10}));
+  testing::writeBytes(photos / "late.jpg", jpeg);
+  ASSERT_TRUE(late->masterIOProperties());
+  EXPECT_EQ(late->masterIOProperties()->imageSize(), (core::CGSize{40, 10}));
+  EXPECT_EQ(late->fileWidth(), 6000);  // the catalog's, as before
+
+  const auto often = reader->master("OFTEN");
+  const auto* asked = dynamic_cast<const HasMasterFileProperties*>(often.get());
+  ASSERT_TRUE(asked);
+  const auto byPath = core::ImageSource::fromURL((photos / "often.jpg").string())->properties(0);
+  ASSERT_TRUE(byPath);
+  std::vector<std::optional<core::ImageProperties>> answers(8);
+  std::vector<std::optional<std::string>> spaces(answers.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+      threads.emplace_back([&, i] {
+        answers[i] = asked->masterIOProperties();
+        spaces[i] = often->colorSpaceName();
+      });
+  }
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_TRUE(answers[i]) << i;
+    EXPECT_EQ(answers[i]->rawValue, answers[0]->rawValue) << i;
+    EXPECT_EQ(answers[i]->imageSize(), byPath->imageSize()) << i;
+    EXPECT_EQ(answers[i]->orientation(), byPath->orientation()) << i;
+    EXPECT_EQ(spaces[i], byPath->profileName()) << i;
   }
 }
 
