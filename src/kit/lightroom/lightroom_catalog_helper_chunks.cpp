@@ -61,7 +61,28 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
-      readChangeTags(db);
+      // The change tags are read beside while this connection sorts the masters' rows (the first
+      // step of that query reads them all); they are needed once the first masters are built.
+      auto tags = beside([this](Database& other) { readChangeTags(other); });
+      bool tagsRead = false;
+      const auto awaitTags = [&] {
+        if (tagsRead) return;
+        tagsRead = true;
+        try {
+          tags.get();
+        } catch (const std::exception& error) {
+          // Not read beside: read here, where a failure stops the reading.
+          TREMOLINE_KIT_LOG(LogLevel::debug, "The change tags were not read beside: " + std::string(error.what()));
+          readChangeTags(db);
+        }
+      };
+      // The reading beside writes the tags: it ends before a failure leaves this frame.
+      struct WaitOnLeaving {
+        std::future<void>& reading;
+        ~WaitOnLeaving() {
+          if (reading.valid()) reading.wait();
+        }
+      } waitOnLeaving{tags};
       const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
       const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
       platform::RootResolutions roots;
@@ -78,9 +99,11 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
         inputs.emplace_back();
         inputs.back().row = masterRows.row();
         if (inputs.size() < chunkSize) continue;
+        awaitTags();
         takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
         inputs.clear();
       }
+      awaitTags();
       if (!inputs.empty())
         takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
     });
