@@ -384,8 +384,17 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::future<void> beside(std::function<void(core::db::Database&)> task);
   // Waits for a reading beside; what did not run is left to the caller's connection.
   void waitBeside(std::future<void>& reading);
-  // The masters of these rows and their versions, built on every processor, handed to `take`.
-  void takeMasterChunk(core::db::Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
+  // A part's rows read beside the reading thread, from before the part before it is built.
+  struct ChunkReading;
+  // Starts reading beside the rows of these masters' tables.
+  std::shared_ptr<ChunkReading> startMasterChunk(core::db::Database& db, std::vector<MasterInput> inputs,
+                                                 const std::shared_ptr<const std::string>& smartPreviews);
+  // Starts reading beside the versions of the part and their rows beside.
+  void startChunkVersions(core::db::Database& db, ChunkReading& reading,
+                          const std::shared_ptr<const std::string>& previewsFolder);
+  // The masters of these rows and their versions, built on every processor, handed to `take`; the
+  // versions of `next` are read beside once those of this part are.
+  void takeMasterChunk(core::db::Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
                        const std::shared_ptr<const std::string>& smartPreviews,
                        const std::shared_ptr<const std::string>& previewsFolder, platform::RootResolutions& roots,
                        std::int64_t& offline, const std::function<void(MasterChunk&)>& take);

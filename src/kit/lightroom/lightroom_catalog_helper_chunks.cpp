@@ -61,7 +61,28 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
-      readChangeTags(db);
+      // The change tags are read beside while this connection sorts the masters' rows (the first
+      // step of that query reads them all); they are needed once the first masters are built.
+      auto tags = beside([this](Database& other) { readChangeTags(other); });
+      bool tagsRead = false;
+      const auto awaitTags = [&] {
+        if (tagsRead) return;
+        tagsRead = true;
+        try {
+          tags.get();
+        } catch (const std::exception& error) {
+          // Not read beside: read here, where a failure stops the reading.
+          TREMOLINE_KIT_LOG(LogLevel::debug, "The change tags were not read beside: " + std::string(error.what()));
+          readChangeTags(db);
+        }
+      };
+      // The reading beside writes the tags: it ends before a failure leaves this frame.
+      struct WaitOnLeaving {
+        std::future<void>& reading;
+        ~WaitOnLeaving() {
+          if (reading.valid()) reading.wait();
+        }
+      } waitOnLeaving{tags};
       const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
       const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
       platform::RootResolutions roots;
@@ -69,7 +90,20 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
       // a part's rows beside (one statement per table) then lie together in each table instead of
       // on a page apiece. The same grouping keeps the same row of each master.
       auto masterRows = db.prepare(std::string(q::kMastersPhotoQuery) + "\n    ORDER BY ma.id_local");
+      // Each part's rows are read beside while the part before it is built, so that the reading
+      // thread builds and hands over parts while the other reads.
       std::vector<MasterInput> inputs;
+      // Its versions are read once those of the part before are: one part's versions read ahead.
+      std::shared_ptr<ChunkReading> pending;
+      const auto takePending = [&](ChunkReading* next) {
+        if (!pending) {
+          if (next) startChunkVersions(db, *next, previewsFolder);
+          return;
+        }
+        awaitTags();
+        const auto reading = std::move(pending);
+        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+      };
       while (masterRows.step()) {
         if (cancellation && cancellation->isCancelled()) {
           complete = false;
@@ -78,11 +112,17 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
         inputs.emplace_back();
         inputs.back().row = masterRows.row();
         if (inputs.size() < chunkSize) continue;
-        takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
-        inputs.clear();
+        auto next = startMasterChunk(db, std::move(inputs), smartPreviews);
+        inputs = {};
+        takePending(next.get());
+        pending = std::move(next);
       }
-      if (!inputs.empty())
-        takeMasterChunk(db, inputs, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+      std::shared_ptr<ChunkReading> last;
+      if (!inputs.empty()) last = startMasterChunk(db, std::move(inputs), smartPreviews);
+      takePending(last.get());
+      awaitTags();
+      if (last) pending = std::move(last);
+      takePending(nullptr);
     });
   } catch (const std::exception& error) {
     // A statement interrupted for a cancellation is no failure.
@@ -164,58 +204,82 @@ void LightroomCatalogHelper::waitBeside(std::future<void>& reading) {
   }
 }
 
-void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInput>& inputs, bool skipMetadata,
-                                             const std::shared_ptr<const std::string>& smartPreviews,
-                                             const std::shared_ptr<const std::string>& previewsFolder,
-                                             platform::RootResolutions& roots, std::int64_t& offline,
-                                             const std::function<void(MasterChunk&)>& take) {
+struct LightroomCatalogHelper::ChunkReading {
+  ChunkReading() = default;
+  ChunkReading(const ChunkReading&) = delete;
+  ChunkReading& operator=(const ChunkReading&) = delete;
+  // The readings beside refer to this part: they end before it goes.
+  ~ChunkReading() {
+    if (mastersRead.valid()) mastersRead.wait();
+    if (versionsRead.valid()) versionsRead.wait();
+  }
+  std::vector<MasterInput> inputs;
+  std::string imageList, versionsSql;
+  std::unique_ptr<MasterRows> masterRows;
+  std::future<void> mastersRead, versionsRead;
+  // The versions' rows, whether their query ran to its end, and the scans beside them.
+  std::vector<Row> versionRows;
+  bool versionsComplete = false;
+  std::unique_ptr<VersionRows> versionScans;
+};
+
+std::shared_ptr<LightroomCatalogHelper::ChunkReading> LightroomCatalogHelper::startMasterChunk(
+    Database& db, std::vector<MasterInput> inputs, const std::shared_ptr<const std::string>& smartPreviews) {
+  auto reading = std::make_shared<ChunkReading>();
+  reading->inputs = std::move(inputs);
   // The rows beside these masters, one statement per table.
   std::vector<std::int64_t> files, images;
-  files.reserve(inputs.size());
-  images.reserve(inputs.size());
-  for (const auto& input : inputs) {
+  files.reserve(reading->inputs.size());
+  images.reserve(reading->inputs.size());
+  for (const auto& input : reading->inputs) {
     if (const auto file = optionalColumn<std::int64_t>(input.row, "rootFile")) files.push_back(*file);
     if (const auto image = optionalColumn<std::int64_t>(input.row, "id_local")) images.push_back(*image);
   }
-  const std::string imageList = lightroomKeyList(images);
+  reading->imageList = lightroomKeyList(images);
   // Their versions: the masters' own rows and their virtual copies, in id_local order as versions()
   // takes them.
-  const std::string versionsSql = std::string(q::kVersionsQuery) +
-                                  " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
-                                  "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
-  // The versions' rows and the rows beside them are read on another connection while this one reads
-  // the masters' and the masters are built. Their scans take every row's image: the versions kept
-  // are among them.
-  struct Ahead {
-    std::vector<Row> rows;
-    bool complete = false;
-    std::unique_ptr<VersionRows> versionRows;
-  } ahead;
+  reading->versionsSql = std::string(q::kVersionsQuery) +
+                         " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
+                         "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
+  reading->masterRows =
+      std::make_unique<MasterRows>(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), reading->imageList);
+  // Read on another connection; what did not run there is read on the reading thread's own.
+  auto* r = reading.get();
+  r->mastersRead = beside([r](Database& other) { r->masterRows->preload(other); });
+  return reading;
+}
+
+void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& reading,
+                                                const std::shared_ptr<const std::string>& previewsFolder) {
+  // The versions' scans take every row's image: the versions kept are among them.
+  auto* r = &reading;
   const std::string additionalSelect = Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db);
-  auto reading = beside([&](Database& other) {
-    other.forEachRow(versionsSql, {imageList}, [&](const Row& row) { ahead.rows.push_back(row); });
-    ahead.complete = true;
+  r->versionsRead = beside([r, &db, previewsFolder, additionalSelect](Database& other) {
+    other.forEachRow(r->versionsSql, {r->imageList}, [&](const Row& row) { r->versionRows.push_back(row); });
+    r->versionsComplete = true;
     std::vector<std::int64_t> keys;
-    keys.reserve(ahead.rows.size());
-    for (const auto& row : ahead.rows) {
+    keys.reserve(r->versionRows.size());
+    for (const auto& row : r->versionRows) {
       try {
         keys.push_back(requireColumn<std::int64_t>(row, "id_local", "Adobe_images"));
       } catch (const std::exception&) {
         // Not a version: its row is an issue.
       }
     }
-    ahead.versionRows = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect);
-    for (auto* scan : ahead.versionRows->scans.each()) scan->preload(other);
+    r->versionScans = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect);
+    for (auto* scan : r->versionScans->scans.each()) scan->preload(other);
   });
-  // The reading beside refers to this frame: it ends before a failure leaves it.
-  struct WaitOnLeaving {
-    std::future<void>& reading;
-    ~WaitOnLeaving() {
-      if (reading.valid()) reading.wait();
-    }
-  } waitOnLeaving{reading};
+}
+
+void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
+                                             const std::shared_ptr<const std::string>& smartPreviews,
+                                             const std::shared_ptr<const std::string>& previewsFolder,
+                                             platform::RootResolutions& roots, std::int64_t& offline,
+                                             const std::function<void(MasterChunk&)>& take) {
+  auto& inputs = reading.inputs;
+  waitBeside(reading.mastersRead);
   {
-    MasterRows rows(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), imageList);
+    auto& rows = *reading.masterRows;
     for (auto& input : inputs) {
       try {
         readMasterRows(db, input, &rows);
@@ -224,6 +288,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
       }
     }
   }
+  reading.masterRows.reset();
   // Built on every processor (the roots found are shared: they lock themselves).
   std::vector<std::size_t> slots(inputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
@@ -274,21 +339,21 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
                                           "The version " + id + " cannot be read: " + error.what()};
     }
   };
-  waitBeside(reading);
-  if (ahead.complete) {
-    for (const auto& row : ahead.rows) takeVersionRow(row);
+  waitBeside(reading.versionsRead);
+  if (reading.versionsComplete) {
+    for (const auto& row : reading.versionRows) takeVersionRow(row);
   } else {
     // Not read beside: read here, where a failure stops the reading.
-    db.forEachRow(versionsSql, {imageList}, takeVersionRow);
+    db.forEachRow(reading.versionsSql, {reading.imageList}, takeVersionRow);
   }
-  ahead.rows.clear();
+  reading.versionRows.clear();
   std::vector<std::int64_t> versionImages;
   versionImages.reserve(versionInputs.size());
   for (const auto& input : versionInputs)
     if (!input.issue) versionImages.push_back(input.idLocal);
   {
     std::optional<VersionRows> here;
-    VersionRows* rows = ahead.versionRows.get();
+    VersionRows* rows = reading.versionScans.get();
     if (!rows) rows = &here.emplace(db, *previewsFolder, lightroomKeyList(versionImages));
     for (auto& input : versionInputs) {
       if (input.issue) continue;
@@ -301,6 +366,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
       }
     }
   }
+  reading.versionScans.reset();
+  if (next) startChunkVersions(db, *next, previewsFolder);
   slots.resize(versionInputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
   platform::concurrentForEach(slots, [&](std::size_t i) {

@@ -149,6 +149,14 @@ struct LightroomCatalogHelper::MasterRows {
         // Only checked here: the packets are read back when asked for.
         additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
                    additionalLookup, imageKeys) {}
+  // Reads every table now on `other` (a connection of another thread).
+  void preload(core::db::Database& other) {
+    files.preload(other);
+    iptc.preload(other);
+    harvestedIptc.preload(other);
+    harvestedExif.preload(other);
+    additional.preload(other);
+  }
   std::string smartPreviewsFolder;  // the same for every master: made once
   LightroomRecordIndex<AgLibraryFile> files;
   LightroomRecordIndex<AgLibraryIPTC> iptc;

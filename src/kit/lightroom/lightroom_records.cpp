@@ -497,14 +497,16 @@ struct LightroomRecordIndex<Record>::State {
   std::string table, key, scanSql, lookupSql;
   std::optional<std::string> onlyKeys;
   bool loaded = false;
+  // How a preload's scan failed: met by the first look-up, as the scan's own failure would be.
+  std::exception_ptr failure;
   // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
   std::unordered_map<std::int64_t, std::variant<Record, std::exception_ptr, std::monostate>> entries;
 
-  void load() {
+  void load(core::db::Database& on) {
     loaded = true;
     core::db::StatementArguments arguments;
     if (onlyKeys) arguments.append(*onlyKeys);
-    db.forEachRow(scanSql, arguments, [&](const core::db::Row& row) {
+    on.forEachRow(scanSql, arguments, [&](const core::db::Row& row) {
       const auto index = row.columnIndex(key);
       if (!index) return;
       const auto& value = row.value(*index);
@@ -542,9 +544,21 @@ template <class Record>
 LightroomRecordIndex<Record>::~LightroomRecordIndex() = default;
 
 template <class Record>
+void LightroomRecordIndex<Record>::preload(core::db::Database& other) {
+  auto& s = *state_;
+  if (s.loaded) return;
+  try {
+    s.load(other);
+  } catch (...) {
+    s.failure = std::current_exception();
+  }
+}
+
+template <class Record>
 std::optional<Record> LightroomRecordIndex<Record>::find(std::int64_t key) {
   auto& s = *state_;
-  if (!s.loaded) s.load();
+  if (!s.loaded) s.load(s.db);
+  if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
   const auto entry = s.entries.find(key);
   if (entry == s.entries.end()) return std::nullopt;
   if (const auto* record = std::get_if<Record>(&entry->second)) return *record;

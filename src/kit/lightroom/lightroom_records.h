@@ -236,6 +236,9 @@ class LightroomRecordIndex {
   LightroomRecordIndex(const LightroomRecordIndex&) = delete;
   LightroomRecordIndex& operator=(const LightroomRecordIndex&) = delete;
   std::optional<Record> find(std::int64_t key);
+  /// Reads the rows now on `other` (a connection of another thread), so that a part's tables are
+  /// read beside other work; a failure is met by the first look-up, where the reading would be.
+  void preload(core::db::Database& other);
 
  private:
   struct State;

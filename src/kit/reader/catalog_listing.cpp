@@ -679,7 +679,11 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
         }
       }
       waitForPrinting();
-      printing = std::async(std::launch::async, [&print, part] { print(part); });
+      // The part is freed where it was printed: its masters and versions are the last of them.
+      printing = std::async(std::launch::async, [&print, part = std::move(part)]() mutable {
+        print(part);
+        part.reset();
+      });
     });
   } catch (...) {
     // The part being printed refers to this frame: it ends before the failure goes on.

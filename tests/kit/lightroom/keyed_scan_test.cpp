@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
@@ -111,6 +112,46 @@ TEST(LightroomRecordIndex, GivesThePerImageRecordsAndTheirErrors) {
     }
   }
   EXPECT_EQ(index.find(5)->caption, "five");
+}
+
+// Preloaded on another connection (as a part's masters' rows are, on another thread), a restricted
+// index answers as the one loaded on first use; a scan that cannot run fails the first look-up only,
+// as the scan on first use does.
+TEST(LightroomRecordIndex, PreloadedOnAnotherConnectionGivesTheSameRecords) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("iptc.db");
+  {
+    Database db(path);
+    fillIptcTable(db);
+  }
+  Database db(path), other(path);
+  LightroomRecordIndex<AgLibraryIPTC> loaded(db, "AgLibraryIPTC", "image", {}, {}, "[1,2,4,5]");
+  LightroomRecordIndex<AgLibraryIPTC> preloaded(db, "AgLibraryIPTC", "image", {}, {}, "[1,2,4,5]");
+  preloaded.preload(other);
+  for (const std::int64_t key : {5, 2, 1, 3, 4, 6}) {
+    const auto expected = loaded.find(key);
+    const auto found = preloaded.find(key);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << "key " << key;
+    if (expected) {
+      EXPECT_EQ(found->id_local, expected->id_local) << "key " << key;
+      EXPECT_EQ(found->caption, expected->caption);
+    }
+  }
+  const auto firstAndSecond = [](LightroomRecordIndex<AgLibraryIPTC>& index) {
+    bool threw = false;
+    try {
+      index.find(1);
+    } catch (const std::exception&) {
+      threw = true;
+    }
+    return std::pair{threw, index.find(1).has_value()};
+  };
+  LightroomRecordIndex<AgLibraryIPTC> lazy(db, "AgLibraryMissing", "image", {}, kLookup);
+  LightroomRecordIndex<AgLibraryIPTC> missing(db, "AgLibraryMissing", "image", {}, kLookup);
+  missing.preload(other);
+  const auto onFirstUse = firstAndSecond(lazy);
+  EXPECT_EQ(onFirstUse, std::pair(true, false));
+  EXPECT_EQ(firstAndSecond(missing), onFirstUse);
 }
 
 TEST(LightroomRecordIndex, ARowThatDoesNotDecodeFailsOnlyItsOwnKey) {
