@@ -1,6 +1,7 @@
 #include "kit/conversion/master_pairs.h"
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/loss_item_names.h"
 
 namespace tremoline::kit {
 
@@ -13,6 +14,18 @@ bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator
   if (!alternate) return false;
   if (alternate->isTrulyRaw() != master.isTrulyRaw()) return alternate->isTrulyRaw();
   return master.uuid() > *alternateUuid;
+}
+
+std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
+    if (!master || !isPairCompanion(*master, coordinator)) continue;
+    const auto versions = coordinator.versions(*master);
+    if (versions && !versions->empty()) continue;
+    items.push_back(
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, uuid, &coordinator)));
+  }
+  return items;
 }
 
 }  // namespace tremoline::kit

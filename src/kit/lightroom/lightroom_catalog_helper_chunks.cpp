@@ -234,6 +234,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
       buildMaster(input, skipMetadata, smartPreviews, &roots);
     } catch (const std::exception& error) {
       input.master.reset();
+      input.companion.reset();
       input.error = error.what();
     }
   });
@@ -249,6 +250,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, std::vector<MasterInp
     masterLocalRoots_.insert(input.localRoot);
     byLocal[master->id_local] = {master->_uuid, master.get()};
     chunk.masters.push_back(master);
+    if (input.companion) chunk.masters.push_back(input.companion);
   }
   std::vector<VersionInput> versionInputs;
   const auto takeVersionRow = [&](const Row& row) {

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -436,6 +438,9 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"keywords", "person", "Photos' people are not keywords"},
       {"keywords", "includeOnExport", "Photos exports every keyword"},
       {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
+      // Reported by the run (below).
+      {"masters", "", "the Photos writer gives a photo one original: the JPEG beside the raw file is not carried",
+       "IMG_0010.JPG"},
   };
 }
 
@@ -473,6 +478,15 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   const auto losses = lightroomIntoPhotosLosses();
   for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
+  // The JPEG Lightroom keeps with its raw file is named under its loss.
+  const auto* loss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::pairedJpegs);
+  ASSERT_TRUE(loss);
+  const auto log = outcome.result->csvData().value_or("");
+  bool named = false;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    named = named || (line.find(loss->text()) != std::string::npos && line.find("IMG_0010.JPG") != std::string::npos);
+  EXPECT_TRUE(named) << outcome.result->csvData().value_or("");
 }
 
 }  // namespace
