@@ -13,6 +13,9 @@ bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator
   const auto alternate = coordinator.master(*alternateUuid);
   if (!alternate) return false;
   if (alternate->isTrulyRaw() != master.isTrulyRaw()) return alternate->isTrulyRaw();
+  // A DNG is no raw file by this test: beside a JPEG, the JPEG is still the pair's second file.
+  const bool jpeg = master.fileFormat() == ImageType::JPG;
+  if (jpeg != (alternate->fileFormat() == ImageType::JPG)) return jpeg;
   return master.uuid() > *alternateUuid;
 }
 
