@@ -768,6 +768,16 @@ const std::vector<PairRecording>& pairRecordings() {
        "Foldertree",
        {"versions", "", "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own",
         "IMG_1997.JPG|", true}},
+      // The library lists its RAW+JPEG photo by its raw file alone; Lightroom keeps the JPEG beside
+      // it as the file's sidecar, which its reader hands on as the pair's second master.
+      {"Photos",
+       "LightroomClassic",
+       {"masters", "", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar", "IMG_1003.jpeg",
+        true}},
+      {"Photos",
+       "LightroomClassic",
+       {"imports", "masters", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar",
+        "2023-07-15T05:46:40Z"}},
       // The library keeps its photo's turn on the asset alone; the destination keeps it as the
       // orientation of the image or its sidecar, which its reader gives the version.
       {"Photos",
@@ -1088,6 +1098,38 @@ std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected,
   return own;
 }
 
+// The raw masters of a listing by their file names without extension.
+std::map<std::string, std::string> rawMastersByStem(const CatalogListing& listing) {
+  std::map<std::string, std::string> raws;
+  if (const auto* masters = listing.section("masters"))
+    for (const auto& row : masters->rows) {
+      const auto* raw = row.field("raw");
+      if (raw && std::holds_alternative<bool>(raw->value) && std::get<bool>(raw->value))
+        raws[fs::path(row.matchKey).replace_extension().string()] = row.matchKey;
+    }
+  return raws;
+}
+
+// The JPEG of a source's RAW+JPEG pair that has no version of its own (the photo is its raw file's)
+// is a photo of its own in a destination that shows every file: it arrives with a version of its own.
+std::vector<AllowedLoss> versionlessPairFiles(const CatalogListing& expected, const CatalogListing& actual,
+                                              const char* reason) {
+  std::vector<AllowedLoss> own;
+  const auto* sourceMasters = expected.section("masters");
+  const auto* writtenVersions = actual.section("versions");
+  if (!sourceMasters || !writtenVersions) return own;
+  const auto raws = rawMastersByStem(expected);
+  std::set<std::string> withVersions;
+  if (const auto* versions = expected.section("versions"))
+    for (const auto& row : versions->rows) withVersions.insert(row.matchKey.substr(0, row.matchKey.find('|')));
+  for (const auto& row : sourceMasters->rows) {
+    const auto raw = raws.find(fs::path(row.matchKey).replace_extension().string());
+    if (raw == raws.end() || raw->second == row.matchKey || withVersions.count(row.matchKey)) continue;
+    own.push_back({"versions", "", reason, row.matchKey + "|", true});
+  }
+  return own;
+}
+
 // The second file of a source's RAW+JPEG pair (kept by the source as part of one photo) is an image
 // of its own in Capture One, showing the photo's version, stacked with its raw file.
 std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, const CatalogListing& actual) {
@@ -1117,7 +1159,7 @@ std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, con
     own.push_back({"stacks", "", reason, raw->second + "|master," + row.matchKey + "|", true});
     own.push_back({"imports", "masters", reason});
   }
-  return own;
+  return testing::joined(own, versionlessPairFiles(expected, actual, reason));
 }
 
 // The keys the destination gives the source's rows where it makes them its own: in Photos a virtual
@@ -2154,6 +2196,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                              offlineMastersLeftOut(pair.destination, expected, log));
   own = testing::joined(own, pairRecordingsOf(pair.source->name, pair.destination.name));
   if (intoCaptureOne) own = testing::joined(own, captureOnePairFiles(expected, actual));
+  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(
+        own, versionlessPairFiles(expected, actual,
+                                  "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.

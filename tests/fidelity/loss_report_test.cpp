@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -656,23 +657,24 @@ TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
   for (const auto& name : keywords) EXPECT_EQ(name.find(library.sunset), std::string::npos) << name;
 }
 
-// Lightroom shows a raw file and the JPEG beside it as one photo; the JPEG is no master the reader
-// hands on, and the run says so for it rather than dropping it unnoticed.
-TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawIsNamedAsNotCarried) {
+// Lightroom shows a raw file and the JPEG beside it as one photo: a tree gets both files side by
+// side, and the run reports nothing of the JPEG as left out.
+TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawArrivesBesideIt) {
   FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
   options.copyReferencedMasterFiles_ = true;
   const auto outcome = convertIntoFolders(lightroomReader(source), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
   const auto log = outcome.result->csvData().value_or("");
-  const auto line = log.find("IMG_0010.JPG");
-  ASSERT_NE(line, std::string::npos) << log;
-  const auto end = log.find('\n', line);
-  EXPECT_NE(log.substr(line, end - line).find("only the raw file arrives"), std::string::npos) << log;
-  bool raw = false;
+  EXPECT_EQ(log.find("IMG_0010.JPG"), std::string::npos) << log;
+  std::map<std::string, fs::path> arrived;
   for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
-    raw = raw || entry.path().filename() == "IMG_0010.CR2";
-  EXPECT_TRUE(raw) << "the raw file itself is carried";
+    if (entry.path().stem() == "IMG_0010") arrived[entry.path().filename().string()] = entry.path().parent_path();
+  ASSERT_EQ(arrived.size(), 2u) << ::testing::PrintToString(arrived);
+  ASSERT_TRUE(arrived.count("IMG_0010.CR2") && arrived.count("IMG_0010.JPG"));
+  EXPECT_EQ(arrived["IMG_0010.CR2"], arrived["IMG_0010.JPG"]);
+  const auto jpeg = fs::path(testing::fullCatalogRawPhoto(folder.path() / "source")).replace_extension(".JPG");
+  EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
 }
 
 // Each item is reported by the name its owner knows it by, and under the loss that concerns it: a

@@ -16,6 +16,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/loss_item_names.h"
+#include "kit/conversion/master_pairs.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_sources.h"
@@ -65,6 +66,12 @@ DestinationLoss smartAlbumsLoss(std::string what, std::string reason) {
 
 DestinationLoss stacksLoss(std::string reason) {
   return {Feature::stacks, "Stacks", std::move(reason), {{"stacks", ""}}};
+}
+
+DestinationLoss pairedJpegsLoss(std::string reason) {
+  DestinationLoss loss{Feature::pairedJpegs, "The JPEG of a RAW+JPEG photo", std::move(reason), {{"masters", ""}}};
+  loss.itemsOf = versionlessPairCompanions;
+  return loss;
 }
 
 DestinationLoss favouritesLoss(std::string reason) {
@@ -429,6 +436,8 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Luminar has no keywords: they are kept in the migration database",
            {{"versions", "keywords"}, {"keywords", "", "", false, LossScope::version}}},
           facesLoss("Luminar has no faces"),
+          pairedJpegsLoss("a Luminar image is a photo's one file: the raw file arrives, the JPEG kept with it does "
+                          "not"),
           {Feature::titlesAndCaptions,
            "Titles and captions",
            "Luminar shows no title or caption: they are kept in the migration database",
@@ -516,6 +525,8 @@ DestinationCapabilities applePhotos() {
           "",
           "Apple Photos",
           {
+              pairedJpegsLoss("the Photos writer gives a photo one original: the raw file arrives, the JPEG kept "
+                              "with it does not"),
               {Feature::extraVersions,
                "Versions beyond a master's own (virtual copies)",
                "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own, with its own "

@@ -57,6 +57,7 @@ enum class DestinationFeature {
   developTools,
   projects,
   brightness,
+  pairedJpegs,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);

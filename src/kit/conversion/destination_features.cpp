@@ -78,6 +78,8 @@ std::string displayName(DestinationFeature feature) {
       return "Projects";
     case Feature::brightness:
       return "Brightness";
+    case Feature::pairedJpegs:
+      return "JPEGs of RAW+JPEG pairs";
   }
   return {};
 }
@@ -116,7 +118,8 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::keywordExportFlags,
                                                         Feature::developTools,
                                                         Feature::brightness,
-                                                        Feature::projects};
+                                                        Feature::projects,
+                                                        Feature::pairedJpegs};
   return features;
 }
 

@@ -265,29 +265,50 @@ void LightroomCatalogHelper::addIssue(LightroomReadingIssue::Kind kind, CatalogO
   issues_.push_back({kind, type, std::move(id), std::move(message)});
 }
 
-// A raw file's JPEG that Lightroom shows as one photo with it ("RAW+JPEG") is no master of its own:
-// it is named here so that a conversion says it does not carry it.
+namespace {
+// The master images whose file lists sidecar files, with what tells a JPEG among them.
+constexpr std::string_view kPairedImagesQuery =
+    "SELECT i.id_global, i.fileFormat, f.folder, f.baseName, f.sidecarExtensions FROM Adobe_images i JOIN "
+    "AgLibraryFile f ON i.rootFile = f.id_local WHERE i.masterImage IS NULL AND i.fileFormat <> 'VIDEO' AND "
+    "f.sidecarExtensions IS NOT NULL AND f.sidecarExtensions <> ''";
+// Whether a file of that folder, name and extension is an image's own file.
+constexpr std::string_view kImageFileQuery =
+    "SELECT 1 FROM AgLibraryFile f JOIN Adobe_images i ON i.rootFile = f.id_local WHERE f.folder = ? AND "
+    "f.baseName = ? AND lower(f.extension) = lower(?) LIMIT 1";
+
+// The uuids of the raw images whose JPEG Lightroom shows as one photo with them ("RAW+JPEG"). A JPEG
+// that is an image of its own is its own master, not the second file of a pair.
+std::set<std::string> pairedRawUuids(Database& db) {
+  std::set<std::string> uuids;
+  if (!db.hasColumn("AgLibraryFile", "sidecarExtensions")) return uuids;
+  struct Candidate {
+    std::string uuid;
+    DatabaseValue folder, baseName;
+    std::string extension;
+  };
+  std::vector<Candidate> candidates;
+  db.forEachRow(kPairedImagesQuery, {}, [&](const Row& row) {
+    const auto uuid = optionalColumn<std::string>(row, "id_global");
+    if (!uuid || imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat")) == ImageType::JPG)
+      return;
+    if (const auto extension = sidecarJpegExtension(optionalColumn<std::string>(row, "sidecarExtensions")))
+      candidates.push_back({*uuid, valueOf(row, "folder"), valueOf(row, "baseName"), *extension});
+  });
+  for (const auto& candidate : candidates)
+    if (!db.fetchOne(kImageFileQuery, {candidate.folder, candidate.baseName, candidate.extension}))
+      uuids.insert(candidate.uuid);
+  return uuids;
+}
+}  // namespace
+
 void LightroomCatalogHelper::readSidecarJpegs(Database& db) {
-  sidecarJpegs_.clear();
-  db.forEachRow(
-      "SELECT f.baseName, f.sidecarExtensions FROM AgLibraryFile f JOIN Adobe_images i ON i.rootFile = f.id_local "
-      "WHERE f.sidecarExtensions IS NOT NULL AND f.sidecarExtensions <> ''",
-      {}, [&](const Row& row) {
-        const auto base = optionalColumn<std::string>(row, "baseName");
-        const auto extensions = optionalColumn<std::string>(row, "sidecarExtensions");
-        if (!base || !extensions) return;
-        std::stringstream list(*extensions);
-        for (std::string extension; std::getline(list, extension, ',');)
-          if (hasExtensionOf(ImageType::JPG, extension)) sidecarJpegs_.push_back(*base + "." + extension);
-      });
+  pairedRawIds_ = pairedRawUuids(db);
+  pairedJpegIds_.clear();
+  for (const auto& uuid : pairedRawIds_) pairedJpegIds_.insert(pairedJpegUuid(uuid));
 }
 
 std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
-  for (const auto& file : sidecarJpegs_)
-    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, file,
-                      "the JPEG Lightroom shows as one photo with its raw file is not carried: only the raw file "
-                      "arrives"});
   for (const auto& issue : issues_) {
     Loss loss;
     loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
@@ -453,6 +474,12 @@ void LightroomCatalogHelper::loadCatalogFolders(Database& db) {
 
 void LightroomCatalogHelper::loadSummaryStructure(Database& db) {
   loadCatalogFolders(db);
+  try {
+    readSidecarJpegs(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the JPEGs beside raw files: " + error.what());
+  }
   hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
 }
 

@@ -377,6 +377,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
   /// that cannot be read is noted in the input, any other failure throws.
   void readVersionRows(core::db::Database& db, VersionInput& input, VersionRows* rows);
+  /// The JPEG Lightroom keeps beside `raw` as one photo (`extension` as its file row lists it),
+  /// paired with it both ways.
+  std::shared_ptr<LightroomMasterDefinition> pairedJpeg(LightroomMasterDefinition& raw, const std::string& extension,
+                                                        bool isLocal, bool skipMetadata, bool force) const;
   /// The built master of `input`, counted as offline when it is; none when the row could not be
   /// read (an issue noted) or its file is unknown (the trigger fired).
   std::shared_ptr<LightroomMasterDefinition> acceptedMaster(MasterInput& input, std::int64_t& offline);
@@ -470,8 +474,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The load under way, or the last one, reads what the summary needs alone.
   bool summaryOnly_ = false;
   std::vector<LightroomReadingIssue> issues_;
-  /// The JPEG files kept beside raw files as one photo, by file name.
-  std::vector<std::string> sidecarJpegs_;
+  // The raw images whose JPEG beside them is the second master of their pair, and those masters'
+  // uuids, from the load.
+  std::set<std::string> pairedRawIds_;
+  std::set<std::string> pairedJpegIds_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, PresetDefinition> presetDefinitions_;
 };

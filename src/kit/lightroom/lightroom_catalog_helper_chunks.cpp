@@ -299,6 +299,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       buildMaster(input, skipMetadata, smartPreviews, &roots);
     } catch (const std::exception& error) {
       input.master.reset();
+      input.companion.reset();
       input.error = error.what();
     }
   });
@@ -314,6 +315,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     masterLocalRoots_.insert(input.localRoot);
     byLocal[master->id_local] = {master->_uuid, master.get()};
     chunk.masters.push_back(master);
+    if (input.companion) chunk.masters.push_back(input.companion);
   }
   std::vector<VersionInput> versionInputs;
   const auto takeVersionRow = [&](const Row& row) {

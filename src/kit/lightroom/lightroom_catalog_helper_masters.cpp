@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -200,7 +201,9 @@ std::optional<MasterRootFolder> LightroomCatalogHelper::masterRootFolder(const s
 }
 
 std::set<std::string> LightroomCatalogHelper::masterIds() {
-  return idSet(q::kMastersAllMasterIdsQuery, "id_global", "Build MastersIds from DB");
+  auto ids = idSet(q::kMastersAllMasterIdsQuery, "id_global", "Build MastersIds from DB");
+  ids.insert(pairedJpegIds_.begin(), pairedJpegIds_.end());
+  return ids;
 }
 
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
@@ -297,8 +300,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         const auto master = acceptedMaster(input, offline);
         if (!master) return;
         localRoots.insert(input.localRoot);
-        if (master->_importUuid) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);
-        result[master->_uuid] = master;
+        const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
+          if (!kept || (filter && !filter->count(kept->_uuid))) return;
+          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept->_uuid);
+          result[kept->_uuid] = kept;
+        };
+        keep(master);
+        keep(input.companion);
         ++built;
         countProgress(ProgressScope::masterScanning, built);
         if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
@@ -309,6 +317,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           buildMaster(input, skipMetadata, smartPreviews, &roots);
         } catch (const std::exception& error) {
           input.master.reset();
+          input.companion.reset();
           input.error = error.what();
         }
       };
@@ -318,7 +327,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
         if (filter) {
           const auto id = optionalColumn<std::string>(row, "id_global");
-          if (!id || !filter->count(*id)) return;
+          // A paired JPEG is built with its raw file.
+          if (!id || (!filter->count(*id) && !filter->count(pairedJpegUuid(*id)))) return;
         }
         auto& input = batches.add();
         input.row = row;
@@ -363,6 +373,25 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
 }
 
 namespace {
+// The file beside `path` of its stem and `extension` as the folder spells it: Lightroom records the
+// extension in one case, the disk may hold another. As recorded when no such file is there.
+std::string fileBeside(const std::string& path, const std::string& extension, bool lookOnDisk) {
+  auto named = fs::path(path).replace_extension("." + extension);
+  std::error_code error;
+  if (!lookOnDisk || fs::exists(named, error)) return named.string();
+  const auto wanted = named.filename().string();
+  const auto sameIgnoringCase = [&](const std::string& name) {
+    return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (fs::directory_iterator entry(named.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+    const auto name = entry->path().filename().string();
+    if (sameIgnoringCase(name)) return entry->path().string();
+  }
+  return named.string();
+}
+
 // A file name that resolves as one more component of its folder's path: a file of such a name
 // lies where its folder does.
 bool isPlainName(std::string_view name) {
@@ -432,7 +461,8 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
-      auto statement = db.prepare(q::kMasterFilesQuery);
+      const bool withSidecars = db.hasColumn("AgLibraryFile", "sidecarExtensions");
+      auto statement = db.prepare(withSidecars ? q::kMasterFilesWithSidecarsQuery : q::kMasterFilesQuery);
       using Type = DatabaseValue::Type;
       // Each master's file row comes with it: the file table is not held in memory.
       while (statement.step()) {
@@ -473,17 +503,29 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
           id = decodedId;
           path = locate(at, file->fileExtension.empty() ? file->baseName : file->baseName + "." + file->fileExtension);
         }
-        if (!byUuid) {
-          hashes.push_back(std::hash<std::string_view>{}(id));
-          paths.push_back(std::move(*path));
-          continue;
+        // The JPEG paired with a raw file is a master of its own, beside it.
+        std::optional<MasterFilePath> jpegPath;
+        if (withSidecars && statement.columnType(7) == Type::text && pairedRawIds_.count(std::string(id))) {
+          const auto extension = sidecarJpegExtension(std::string(statement.columnText(7)));
+          if (extension && path->path)
+            jpegPath = MasterFilePath{fileBeside(*path->path, *extension, true), path->resolution};
         }
-        const auto [entry, fresh] = byId.try_emplace(std::string(id), paths.size());
-        if (fresh) {
-          paths.push_back(std::move(*path));
-        } else {
-          paths[entry->second] = std::move(*path);
-        }
+        const auto keep = [&](std::string key, MasterFilePath&& value) {
+          if (!byUuid) {
+            hashes.push_back(std::hash<std::string_view>{}(key));
+            paths.push_back(std::move(value));
+            return;
+          }
+          const auto [entry, fresh] = byId.try_emplace(std::move(key), paths.size());
+          if (fresh) {
+            paths.push_back(std::move(value));
+          } else {
+            paths[entry->second] = std::move(value);
+          }
+        };
+        const std::string key(id);
+        if (jpegPath) keep(pairedJpegUuid(key), std::move(*jpegPath));
+        keep(key, std::move(*path));
       }
     });
     if (byUuid) return true;
@@ -627,7 +669,48 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
   input.additional.reset();
+  if (const auto jpeg = sidecarJpegExtension(file.sidecarExtensions); jpeg && pairedRawIds_.count(m->_uuid))
+    input.companion = pairedJpeg(*m, *jpeg, local.has_value(), skipMetadata, force);
   input.master = std::move(m);
+}
+
+std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(LightroomMasterDefinition& raw,
+                                                                              const std::string& extension,
+                                                                              bool isLocal, bool skipMetadata,
+                                                                              bool force) const {
+  // The second master of the pair, as the other readers hand on a RAW+JPEG pair: the photo's
+  // metadata and versions stay the raw file's, the JPEG is its alternate file.
+  auto jpeg = std::make_shared<LightroomMasterDefinition>(raw);
+  jpeg->_uuid = pairedJpegUuid(raw._uuid);
+  jpeg->_alternateMasterUuid = raw._uuid;
+  raw._alternateMasterUuid = jpeg->_uuid;
+  jpeg->_isTrulyRaw = false;
+  jpeg->_fileFormat = ImageType::JPG;
+  // Its file has no row of its own: no smart preview, no file uuid.
+  jpeg->fileUuid = std::make_shared<const std::string>();
+  jpeg->_smartPreviewsFolder.reset();
+  jpeg->_cct.reset();
+  jpeg->_masterIOProperties.reset();
+  jpeg->_fileSize.reset();
+  const auto rawPath = raw.masterPath().value_or("");
+  const auto path = fileBeside(rawPath, extension, isLocal);
+  jpeg->_masterPath = std::make_shared<const std::string>(path);
+  // Recorded as the catalog lists it, whatever spelling the disk has.
+  const auto recorded = fs::path(raw.recordedMasterPath().value_or(rawPath)).replace_extension("." + extension);
+  jpeg->_recordedPathIsMasterPath = recorded == fs::path(path);
+  if (jpeg->_recordedPathIsMasterPath) {
+    jpeg->recordedPath.reset();
+  } else {
+    jpeg->recordedPath = recorded.string();
+  }
+  if (raw.imagePath) jpeg->imagePath = fs::path(*raw.imagePath).replace_extension("." + extension).string();
+  if (isLocal) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
+      jpeg->_fileSize = static_cast<std::uint64_t>(status.st_size);
+    if (!skipMetadata && jpeg->_fileSize) jpeg->readIOProperties(force);
+  }
+  return jpeg;
 }
 
 FilesSize LightroomCatalogHelper::masterFilesSize() {

@@ -2,6 +2,7 @@
 
 // What the Lightroom reader's files share to read rows: the column readers and the database pass.
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "kit/metadata/file_types.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -108,6 +110,35 @@ inline std::int64_t stableHash(const std::string& text) {
   return static_cast<std::int64_t>(std::stoull(hex.substr(0, 15), nullptr, 16));
 }
 
+// The JPEG extension among a file's sidecar extensions ("JPG,xmp"), as written: Lightroom shows
+// that JPEG and the file as one photo.
+inline std::optional<std::string> sidecarJpegExtension(const std::optional<std::string>& extensions) {
+  if (!extensions) return std::nullopt;
+  std::size_t start = 0;
+  while (start <= extensions->size()) {
+    auto end = extensions->find(',', start);
+    if (end == std::string::npos) end = extensions->size();
+    auto extension = extensions->substr(start, end - start);
+    const auto first = extension.find_first_not_of(' ');
+    const auto last = extension.find_last_not_of(' ');
+    extension = first == std::string::npos ? std::string() : extension.substr(first, last - first + 1);
+    if (!extension.empty() && hasExtensionOf(ImageType::JPG, extension)) return extension;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The uuid of a raw file's paired JPEG: made from the raw's, so every reading gives the same.
+inline std::string pairedJpegUuid(const std::string& rawUuid) {
+  auto hex = md5Hex("LRPairedJPEG" + rawUuid);
+  for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  hex[12] = '3';
+  static const char* variant = "89AB";
+  hex[16] = variant[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
+}
+
 inline bool hasPathPrefix(const std::string& path, const std::string& prefix) {
   if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
   // A volume named Photos must not claim the files of Photos 2.
@@ -177,6 +208,8 @@ struct LightroomCatalogHelper::MasterInput {
   std::optional<Adobe_AdditionalMetadata> additional;
   // The outcome: a master, none (its file is unknown), or why the row cannot be read.
   std::shared_ptr<LightroomMasterDefinition> master;
+  // The JPEG kept with a raw file as one photo: the second master of the pair.
+  std::shared_ptr<LightroomMasterDefinition> companion;
   bool isOffline = false;
   std::string localRoot;
   std::optional<std::string> error;

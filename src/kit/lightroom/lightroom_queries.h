@@ -38,6 +38,14 @@ inline constexpr std::string_view kMasterFilesQuery =
     "    LEFT OUTER JOIN AgLibraryFile fi ON fi.id_local = ma.rootFile\n"
     "    WHERE ma.masterImage IS NULL\n"
     "    AND ma.fileformat <> 'VIDEO'";
+// The same with what pairs a raw file with a JPEG (catalogs with sidecar extensions).
+inline constexpr std::string_view kMasterFilesWithSidecarsQuery =
+    "    SELECT ma.id_global AS imageGlobal, fi.id_local, fi.id_global, fi.baseName, fi.extension,\n"
+    "    fi.originalFilename, fi.folder, fi.sidecarExtensions\n"
+    "    FROM Adobe_images ma NOT INDEXED\n"
+    "    LEFT OUTER JOIN AgLibraryFile fi ON fi.id_local = ma.rootFile\n"
+    "    WHERE ma.masterImage IS NULL\n"
+    "    AND ma.fileformat <> 'VIDEO'";
 inline constexpr std::string_view kMasterChangeTag =
     "    SELECT ma.id_global, ma.masterImage\n    FROM Adobe_images ma\n    WHERE ma.masterImage IS NOT NULL\n"
     "    AND ma.fileformat <> 'VIDEO'\n    ORDER BY id_global ASC";

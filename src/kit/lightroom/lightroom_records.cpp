@@ -126,6 +126,11 @@ AgLibraryFile AgLibraryFile::decode(const core::db::Row& row) {
   r.fileExtension = d.required<std::string>("extension");
   r.originalFilename = d.required<std::string>("originalFilename");
   r.folder = d.required<std::int64_t>("folder");
+  // An odd value there costs the pair its JPEG, never the raw file its master.
+  try {
+    r.sidecarExtensions = d.optional<std::string>("sidecarExtensions");
+  } catch (const LightroomRecordError&) {
+  }
   return r;
 }
 

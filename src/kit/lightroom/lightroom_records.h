@@ -65,6 +65,9 @@ struct AgLibraryFile {
   std::string fileExtension;
   std::string originalFilename;
   std::int64_t folder = 0;
+  /// The extensions of the files Lightroom keeps with this one as one photo ("JPG", "xmp"), comma
+  /// separated; older catalogs have no such column.
+  std::optional<std::string> sidecarExtensions;
   static AgLibraryFile decode(const core::db::Row& row);
   /// The file of an image's `rootFile`, or none.
   static std::optional<AgLibraryFile> fetch(core::db::Database& db, std::int64_t idLocal);

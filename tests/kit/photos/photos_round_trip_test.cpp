@@ -69,6 +69,11 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
           {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
           {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
+          // The library lists its RAW+JPEG photo by the raw file; Lightroom keeps the JPEG as that
+          // file's sidecar, which its reader hands on as the pair's second master.
+          {"masters", "", "Lightroom keeps the JPEG of the RAW+JPEG pair as its raw file's sidecar", "IMG_1003.jpeg",
+           true},
+          {"imports", "masters", "Lightroom keeps the JPEG of the RAW+JPEG pair as its raw file's sidecar"},
       });
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -96,6 +97,9 @@ std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
           {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
           {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
           {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+          // The JPEG kept with the raw file as one photo is an image of its own, stacked with it.
+          {"versions", "", "the JPEG of the RAW+JPEG pair is an image of its own in Capture One", "IMG_0010.JPG|",
+           true},
           {"stacks", "",
            "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
           {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
@@ -573,7 +577,12 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
     EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
     EXPECT_NE(fs::path(*master->masterPath()).filename(), tokyo.filename());
   }
-  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<std::int64_t>(masters.size()));
+  // The JPEG of the RAW+JPEG pair is an image of its own, counted with its raw file.
+  const auto pairedJpegs = std::count_if(masters.begin(), masters.end(), [](const MasterDefinitionPtr& master) {
+    return fs::path(*master->masterPath()).filename() == "IMG_0010.JPG";
+  });
+  EXPECT_EQ(pairedJpegs, 1);
+  EXPECT_EQ(outcome.result->masterCount().actual, static_cast<std::int64_t>(masters.size()) - pairedJpegs);
   core::db::Database db(*outcome.catalogPath);
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)"),
             0);

@@ -393,7 +393,12 @@ struct TaskHarness {
     EXPECT_TRUE(run(maxima)->success());
     return violations(*creator->databaseURL());
   }
-  MasterDefinitionPtr master() { return reader->masters(nullptr).front(); }
+  // The first master with a version of its own (the JPEG of a RAW+JPEG pair has none).
+  MasterDefinitionPtr master() {
+    for (const auto& candidate : reader->masters(nullptr))
+      if (const auto versions = reader->versions(*candidate); versions && !versions->empty()) return candidate;
+    return nullptr;
+  }
   VersionDefinitionPtr versionOf(const MasterDefinition& master) { return reader->versions(master)->front(); }
 };
 

@@ -127,6 +127,8 @@ std::vector<AllowedLoss> treeLosses() {
       {"versions", "hsl.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "width", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
       {"versions", "height", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
+      {"versions", "", "a tree holds the JPEG of a RAW+JPEG pair beside its raw file, as a photo of its own",
+       "IMG_0010.JPG|", true},
   };
 }
 

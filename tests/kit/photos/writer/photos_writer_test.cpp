@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -22,6 +24,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -436,6 +439,9 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"keywords", "person", "Photos' people are not keywords"},
       {"keywords", "includeOnExport", "Photos exports every keyword"},
       {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
+      // Reported by the run (below).
+      {"masters", "", "the Photos writer gives a photo one original: the JPEG beside the raw file is not carried",
+       "IMG_0010.JPG"},
   };
 }
 
@@ -453,6 +459,54 @@ TEST(PhotosWriterConversion, StepsAreLoggedInTheWritersWords) {
   for (const char* text : {"Processing version '", "RegisterCopy '", "' to  '", "RegisterPreview  '",
                            "Inserting generic album #1 named ", " with Z_PK: ", "Inserting generic volume named "})
     EXPECT_TRUE(log.has(platform::LogLevel::debug, text)) << text << "\n" << log.all();
+}
+
+// Of a DNG and the JPEG Lightroom keeps beside it as one photo, the DNG is the photo that arrives
+// and the JPEG the file the run names as not carried, whichever uuid sorts first.
+TEST(PhotosWriterConversion, TheJpegBesideADngIsThePairsSecondFile) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  const auto bytes = *tremoline::testing::sceneImage(30, 20).jpegData(0.9);
+  const auto catalogPath = folder.file("Pairs.lrcat");
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    // Uuids on both sides of the JPEG's, which is made from its DNG's.
+    for (const std::string uuid : {"00000000-DNG", "FFFFFFFF-DNG"}) {
+      const auto name = "IMG_" + uuid.substr(0, 1);
+      tremoline::testing::writeBytes(photos / (name + ".dng"), bytes);
+      tremoline::testing::writeBytes(photos / (name + ".JPG"), bytes);
+      tests::LightroomImageSpec dng;
+      dng.uuid = uuid;
+      dng.fileFormat = "DNG";
+      dng.rootFile = f.addFile(root, name, "dng");
+      f.db().execute("UPDATE AgLibraryFile SET sidecarExtensions = 'JPG' WHERE id_local = ?", {dng.rootFile});
+      f.addImage(dng);
+    }
+    f.close();
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(catalogPath), creator);
+  ASSERT_FALSE(outcome.error);
+  const auto* loss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::pairedJpegs);
+  ASSERT_TRUE(loss);
+  const auto log = outcome.result->csvData().value_or("");
+  std::set<std::string> named;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(loss->text()) != std::string::npos)
+      for (const std::string file : {"IMG_0.JPG", "IMG_0.dng", "IMG_F.JPG", "IMG_F.dng"})
+        if (line.find(file) != std::string::npos) named.insert(file);
+  EXPECT_EQ(named, (std::set<std::string>{"IMG_0.JPG", "IMG_F.JPG"})) << log;
+  auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::set<std::string> arrived;
+  for (const auto& master : written->masters(nullptr))
+    if (const auto original = master->originalFileName()) arrived.insert(*original);
+  EXPECT_EQ(arrived, (std::set<std::string>{"IMG_0.dng", "IMG_F.dng"}));
 }
 
 TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
@@ -473,6 +527,15 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   const auto losses = lightroomIntoPhotosLosses();
   for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
+  // The JPEG Lightroom keeps with its raw file is named under its loss.
+  const auto* loss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::pairedJpegs);
+  ASSERT_TRUE(loss);
+  const auto log = outcome.result->csvData().value_or("");
+  bool named = false;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    named = named || (line.find(loss->text()) != std::string::npos && line.find("IMG_0010.JPG") != std::string::npos);
+  EXPECT_TRUE(named) << outcome.result->csvData().value_or("");
 }
 
 }  // namespace
