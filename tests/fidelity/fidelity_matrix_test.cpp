@@ -838,6 +838,21 @@ void expectPhotosLivePhotoAndOutsideEdit(const Written& written, const std::stri
       if (named(fileOf(master->masterPath())) || named(master->originalFileName())) ++renderings;
     }
   EXPECT_EQ(renderings, 1u) << "the rendering of the outside edit did not arrive once as a photo of its own";
+  // The edited clip's rendered movie arrives as a video of its own where videos do, and is named
+  // by the run where they do not.
+  std::size_t movies = 0;
+  if (auto* videos = capability<HasVideos>(written.reader))
+    for (const auto& video : videos->videos(nullptr)) {
+      const auto named = [](const std::optional<std::string>& name) {
+        return name && name->rfind("IMG_1007 (edited)", 0) == 0;
+      };
+      if (named(fileOf(video->masterPath())) || named(video->originalFileName())) ++movies;
+    }
+  if (movies == 0) {
+    EXPECT_NE(log.find("IMG_1007 (edited).mov"), std::string::npos) << "the run does not name the lost movie\n" << log;
+  } else {
+    EXPECT_EQ(movies, 1u) << "the rendered movie of the edited clip arrived more than once";
+  }
   bool editNamed = false;
   for (const auto& row : tremoline::tests::csvRows(log))
     for (const auto& cell : row)

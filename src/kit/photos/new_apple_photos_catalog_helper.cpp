@@ -542,6 +542,10 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
     info->photoCount->otherMasterCount += renderingCount_;
     info->photoCount->versionCount += renderingCount_;
   }
+  if (info && info->videoCount) {
+    info->videoCount->supportedVideoCount += videoRenderingCount_;
+    info->videoCount->versionCount += videoRenderingCount_;
+  }
   return info;
 }
 

@@ -116,13 +116,18 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
                                    return read->versions.count(member) == 0 && read->videoVersions.count(member) == 0;
                                  }),
                   members.end());
-    // The rendering of an edit made elsewhere is in the albums of its original, just before it.
+    // The rendering of an edit made elsewhere, and of an edited video, is in the albums of its
+    // original, just before it.
     for (auto at = members.begin(); at != members.end(); ++at)
-      if (const auto rendering = read->renderings.find(*at); rendering != read->renderings.end())
-        at = std::next(members.insert(at, rendering->second));
+      for (const auto* renderings : {&read->renderings, &read->videoRenderings})
+        if (const auto rendering = renderings->find(*at); rendering != renderings->end()) {
+          at = std::next(members.insert(at, rendering->second));
+          break;
+        }
   }
   content_ = read;
   renderingCount_ = static_cast<std::int64_t>(read->renderings.size());
+  videoRenderingCount_ = static_cast<std::int64_t>(read->videoRenderings.size());
   return content_;
 }
 
@@ -731,13 +736,45 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
-      // Photos keeps an edited video as a rendered movie, with no settings a destination could apply.
-      if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0)
+      // Photos keeps an edited video as a rendered movie, with no settings a destination could apply:
+      // the movie is handed on as a video of its own beside the original, named after it.
+      std::shared_ptr<NewApplePhotosVideoMasterDefinition> renderedVideo;
+      if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0) {
+        std::error_code error;
+        if (const auto render = PhotosPackageFolders::file(folders->renders, r.uuid, "_2_0_a.mov");
+            render && fs::is_regular_file(*render, error)) {
+          renderedVideo = std::make_shared<NewApplePhotosVideoMasterDefinition>(*video);
+          renderedVideo->uuid_ = r.uuid + std::string(kRenderedSuffix);
+          renderedVideo->videoPath_ = *render;
+          renderedVideo->fileIsReference_ = false;
+          renderedVideo->videoFormat_ = videoTypeFromFileExtension(extensionOf(*render));
+          renderedVideo->originalFileName_ = renderedFileName(
+              r.originalFileName.value_or(fs::path(r.fileName).filename().string()), extensionOf(*render));
+          const auto size = fs::file_size(*render, error);
+          renderedVideo->fileSize_ = error ? std::nullopt : std::optional<std::uint64_t>(size);
+          // A trimmed movie is shorter: the library records the original's length only.
+          renderedVideo->duration_ = std::nullopt;
+          // The rendering has the size Photos shows the video at.
+          if (const auto width = optionalColumn<double>(row, cols, "ZWIDTH")) renderedVideo->fileWidth_ = width;
+          if (const auto height = optionalColumn<double>(row, cols, "ZHEIGHT")) renderedVideo->fileHeight_ = height;
+        }
         addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster,
                   r.originalFileName.value_or(video->uuid_),
-                  "The edit of the video in Apple Photos is not carried: Photos keeps an edited video as a "
-                  "rendered movie, not as settings a destination can apply; the original video is converted"});
+                  renderedVideo ? "The edit of the video in Apple Photos is carried as its rendered movie, a video of "
+                                  "its own beside the original: Photos keeps no settings of it"
+                                : "The edit of the video in Apple Photos is not carried: Photos keeps an edited video "
+                                  "as a rendered movie, not as settings a destination can apply, and that movie is "
+                                  "missing; the original video is converted"});
+      }
       keywordsOf(r, arena->text(r.uuid).view());
+      if (renderedVideo) {
+        keywordsOf(r, arena->text(renderedVideo->uuid_).view());
+        auto renderedVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
+            renderedVideo, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
+        content->videoRenderings.emplace(videoVersion->uuid(), renderedVersion->uuid());
+        content->videoVersions[renderedVersion->uuid()] = renderedVersion;
+        content->videos[renderedVideo->uuid_] = renderedVideo;
+      }
       if (r.isReference) {
         const auto folder = fs::path(*video->videoPath_).parent_path().string();
         content->videoFolders.insert(folder);

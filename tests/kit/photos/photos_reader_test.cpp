@@ -68,7 +68,8 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
                                    sample.externalEdit + "_EDITED", sample.burstPick, sample.burstBefore,
                                    sample.burstAfter}));
   EXPECT_EQ(reader->versionIds().size(), 13u);
-  EXPECT_EQ(uuidsOf(reader->videos(nullptr)), (std::set<std::string>{sample.video, sample.livePhoto + "_LIVE"}));
+  EXPECT_EQ(uuidsOf(reader->videos(nullptr)),
+            (std::set<std::string>{sample.video, sample.video + "_EDITED", sample.livePhoto + "_LIVE"}));
 
   const auto sunset = reader->version(sample.sunset + "-MV");
   ASSERT_NE(sunset, nullptr);
@@ -103,8 +104,9 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
   EXPECT_EQ(trip->orderedVersionsUuids(), (std::vector<std::string>{sample.sunset + "-MV", sample.harbour + "-MV"}));
   // The rendering of an edit made elsewhere is in its original's albums, just before it.
   EXPECT_EQ(second->orderedVersionsUuids(),
-            (std::vector<std::string>{sample.rawPair + "-MV", sample.video + "-MV", sample.edited + "-MV",
-                                      sample.externalEdit + "_EDITED-MV", sample.externalEdit + "-MV"}));
+            (std::vector<std::string>{sample.rawPair + "-MV", sample.video + "_EDITED-MV", sample.video + "-MV",
+                                      sample.edited + "-MV", sample.externalEdit + "_EDITED-MV",
+                                      sample.externalEdit + "-MV"}));
   EXPECT_EQ(trip->parentUuid(), sample.travelFolder);
   EXPECT_FALSE(second->parentUuid());
   EXPECT_EQ(reader->albumIds().size(), 2u);
@@ -235,7 +237,7 @@ TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
   const auto info = reader->getInfo();
   // The photos handed on: a burst counts with every frame, an edit made elsewhere with its rendering.
   EXPECT_EQ(info->photoCount->versionCount, 13);
-  EXPECT_EQ(info->videoCount->versionCount, 1);
+  EXPECT_EQ(info->videoCount->versionCount, 2);
   EXPECT_EQ(info->albumCount, 2);
   EXPECT_EQ(info->faceCount, 2);
   EXPECT_EQ(info->databaseVersion, "5001");
@@ -594,7 +596,8 @@ TEST_F(PhotosReaderTest, ReadsTheReferenceEmptyLibrary) {
 // An edit made in another application is only a picture Photos rendered: the photo stays its
 // unedited original, with no adjustment a destination would count as lost, and the rendering is
 // a photo of its own on top of it in one stack, named after it and carrying its metadata. In a
-// burst it joins the burst's stack; without its file the edit is reported as not carried.
+// burst it joins the burst's stack; an edited video's rendered movie is a video of its own; without
+// its file an edit is reported as not carried.
 TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOriginal) {
   const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
   const auto renders = sample.package / "resources" / "renders";
@@ -654,10 +657,29 @@ TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOri
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->versionUuids(), (std::vector<std::string>{renderedUuid + "-MV", sample.externalEdit + "-MV"}));
     EXPECT_FALSE(stack->isExpanded());
-    EXPECT_EQ(editTexts(*reader),
-              std::vector<std::string>{"IMG_1014.jpeg: The edit made in com.pixelmatorteam.pixelmator.x is carried as "
-                                       "its rendered picture, stacked on the unedited original: Photos keeps no "
-                                       "develop settings of it"});
+    EXPECT_EQ(editTexts(*reader), (std::vector<std::string>{
+                                      "IMG_1014.jpeg: The edit made in com.pixelmatorteam.pixelmator.x is carried as "
+                                      "its rendered picture, stacked on the unedited original: Photos keeps no "
+                                      "develop settings of it",
+                                      "IMG_1007.mov: The edit of the video in Apple Photos is carried as its rendered "
+                                      "movie, a video of its own beside the original: Photos keeps no settings of "
+                                      "it"}));
+
+    // An edited video is its rendered movie too: a video of its own, named after the original.
+    const auto clip = reader->video(sample.video);
+    const auto movie = reader->video(sample.video + "_EDITED");
+    ASSERT_TRUE(clip && movie && movie->videoPath());
+    EXPECT_TRUE(fs::equivalent(*movie->videoPath(), renders / "1" / (sample.video + "_2_0_a.mov")));
+    EXPECT_EQ(movie->originalFileName(), "IMG_1007 (edited).mov");
+    EXPECT_FALSE(movie->fileIsReference());
+    EXPECT_EQ(movie->metadata()->title(), "Clip");
+    EXPECT_EQ(movie->metadata()->caption(), "Waves at noon");
+    EXPECT_EQ(movie->captureDate(), clip->captureDate());
+    const auto movieVersion = reader->videoVersion(sample.video + "_EDITED-MV");
+    const auto clipVersion = reader->videoVersion(sample.video + "-MV");
+    ASSERT_TRUE(movieVersion && clipVersion);
+    EXPECT_EQ(reader->keywords(movieVersion.get())->size(), reader->keywords(clipVersion.get())->size());
+    EXPECT_FALSE(reader->keywords(movieVersion.get())->empty());
   }
   {
     // A frame of a burst edited elsewhere, as Photos keeps it.
@@ -679,9 +701,11 @@ TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOri
     EXPECT_EQ(reader->stackIds(), (std::set<std::string>{sample.burst, renderedUuid}));
   }
   fs::remove(renderOf(sample.externalEdit));
+  fs::remove(renders / "1" / (sample.video + "_2_0_a.mov"));
   {
     const auto reader = load(sample.package);
     EXPECT_FALSE(reader->master(renderedUuid));
+    EXPECT_FALSE(reader->video(sample.video + "_EDITED"));
     EXPECT_FALSE(reader->stack(renderedUuid));
     const auto original = reader->version(sample.externalEdit + "-MV");
     ASSERT_TRUE(original && original->adjustments());
@@ -690,6 +714,9 @@ TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOri
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
       return text.rfind("IMG_1014.jpeg: The edit made in com.pixelmatorteam.pixelmator.x is not carried", 0) == 0 &&
              text.find("converted unedited") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.rfind("IMG_1007.mov: The edit of the video in Apple Photos is not carried", 0) == 0;
     })) << ::testing::PrintToString(texts);
   }
 }

@@ -270,6 +270,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[4].editedWidth = 12;  // the sample adjustment's crop
   assets[4].editedHeight = 9;
   assets[6].duration = 12.5;
+  assets[6].adjusted = shape.adjustmentsState ? 3 : 1;  // trimmed in Photos
   assets[6].latitude = 35.6595;
   assets[6].longitude = 139.7005;
   assets[7].hidden = 1;
@@ -462,7 +463,11 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                 datedJpeg(std::nullopt, 1, 4, 3));
     }
     if (a.pk == 3) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
-    if (a.adjusted) {
+    if (a.adjusted && a.kind == 1) {
+      // An edited video is only its rendered movie.
+      writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_2_0_a.mov"),
+                {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 'e', 'd'});
+    } else if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
                 datedJpeg(std::nullopt, 1, shownWidth, shownHeight));
       const auto plist = s.package / "resources" / "renders" / directory / (a.uuid + ".plist");
