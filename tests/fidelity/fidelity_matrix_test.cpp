@@ -834,8 +834,9 @@ std::vector<AllowedLoss> pairRecordingsOf(const std::string& source, const std::
 
 // What the Photos fixture's Live Photo and outside edit must become in every destination: the
 // motion arrives as a video named after its still and beside it where the destination keeps
-// videos, and is named by the run where it does not; the edit made in another application is
-// named by the run with why it was not carried.
+// videos, and is named by the run where it does not; the edit made in another application
+// arrives as its rendered picture, a photo of its own named after the original, and the run says
+// that its settings were not carried and how it arrives.
 void expectPhotosLivePhotoAndOutsideEdit(const Written& written, const std::string& log) {
   const auto fileOf = [](const std::optional<std::string>& path) {
     return path ? fs::path(*path).filename().string() : std::string();
@@ -856,13 +857,39 @@ void expectPhotosLivePhotoAndOutsideEdit(const Written& written, const std::stri
   } else {
     EXPECT_NE(log.find("IMG_1012.mov"), std::string::npos) << "the run does not name the lost motion\n" << log;
   }
+  // The rendering is told by its name: the copy's, or the name it was imported under.
+  std::size_t renderings = 0;
+  if (auto* masters = capability<HasMasters>(written.reader))
+    for (const auto& master : masters->masters(nullptr)) {
+      const auto named = [](const std::optional<std::string>& name) {
+        return name && name->rfind("IMG_1014 (edited)", 0) == 0;
+      };
+      if (named(fileOf(master->masterPath())) || named(master->originalFileName())) ++renderings;
+    }
+  EXPECT_EQ(renderings, 1u) << "the rendering of the outside edit did not arrive once as a photo of its own";
+  // The edited clip's rendered movie arrives as a video of its own where videos do, and is named
+  // by the run where they do not.
+  std::size_t movies = 0;
+  if (auto* videos = capability<HasVideos>(written.reader))
+    for (const auto& video : videos->videos(nullptr)) {
+      const auto named = [](const std::optional<std::string>& name) {
+        return name && name->rfind("IMG_1007 (edited)", 0) == 0;
+      };
+      if (named(fileOf(video->masterPath())) || named(video->originalFileName())) ++movies;
+    }
+  if (movies == 0) {
+    EXPECT_NE(log.find("IMG_1007 (edited).mov"), std::string::npos) << "the run does not name the lost movie\n" << log;
+  } else {
+    EXPECT_EQ(movies, 1u) << "the rendered movie of the edited clip arrived more than once";
+  }
   bool editNamed = false;
   for (const auto& row : tremoline::tests::csvRows(log))
     for (const auto& cell : row)
-      editNamed = editNamed || (cell.find("com.pixelmatorteam.pixelmator.x is not carried") != std::string::npos &&
-                                std::any_of(row.begin(), row.end(), [](const std::string& other) {
-                                  return other.find("IMG_1014.jpeg") != std::string::npos;
-                                }));
+      editNamed =
+          editNamed ||
+          (cell.find("com.pixelmatorteam.pixelmator.x is carried as its rendered picture") != std::string::npos &&
+           std::any_of(row.begin(), row.end(),
+                       [](const std::string& other) { return other.find("IMG_1014.jpeg") != std::string::npos; }));
   EXPECT_TRUE(editNamed) << "the run does not name the outside edit of IMG_1014.jpeg with its reason\n" << log;
 }
 

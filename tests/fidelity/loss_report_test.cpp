@@ -677,6 +677,67 @@ TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawArrivesBesideIt) {
   EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
 }
 
+// A Photos edit made in another application is converted unedited with its rendering stacked on
+// it: no develop loss of the table names the original, and the one line about the edit is the
+// reader's, which says how it arrives. Capture One 20, without stacks, reports the stack.
+TEST_F(LossReport, APhotosEditMadeElsewhereIsNamedOnlyByTheReaderWithHowItArrives) {
+  const auto library = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos",
+                                                                    tremoline::testing::currentPhotosGenerations()[4]);
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library.package.string(), {}); };
+  struct Run {
+    const char* what;
+    CatalogType destination;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  };
+  const std::vector<Run> runs{
+      {"Lightroom", CatalogType::lightroom(), "",
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         return resultOf(convertIntoLightroom(reader(), options));
+       }},
+      {"Capture One 23", CatalogType::captureOne(), "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         return resultOf(convertIntoCaptureOne(reader(), options));
+       }},
+      {"Capture One 20", CatalogType::captureOne(), "v20",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v20, out.string());
+         return resultOf(convertIntoCaptureOne(reader(), options));
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    const auto result = run.convert(folder.path() / (std::string("out ") + run.what));
+    ASSERT_TRUE(result);
+    for (const auto feature : {Feature::untranslatedAdjustments, Feature::developSettings}) {
+      const auto names = reported(*result, run.destination, feature, run.generation);
+      for (const auto& name : names) EXPECT_EQ(name.rfind("IMG_1014", 0), std::string::npos) << name;
+    }
+    const auto log = result->csvData().value_or("");
+    // Its other lines (a time offset Capture One drops) are no word on the edit.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; from < log.size(); from = end + 1) {
+      end = std::min(log.find('\n', from), log.size());
+      const auto line = log.substr(from, end - from);
+      const bool onTheEdit = line.rfind("Edits\t", 0) == 0 || line.find("Adjustments") != std::string::npos ||
+                             line.find("Develop") != std::string::npos;
+      if (onTheEdit && line.find("\tIMG_1014.jpeg\t") != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u) << log;
+    EXPECT_NE(lines.front().find("com.pixelmatorteam.pixelmator.x is carried as its rendered picture, stacked on "
+                                 "the unedited original"),
+              std::string::npos)
+        << lines.front();
+    const auto stacks = reported(*result, run.destination, Feature::stacks, run.generation);
+    if (run.generation == "v20") {
+      EXPECT_NE(std::find(stacks.begin(), stacks.end(), "IMG_1014 (edited).jpeg, IMG_1014.jpeg"), stacks.end())
+          << ::testing::PrintToString(stacks);
+    }
+  }
+}
+
 // Each item is reported by the name its owner knows it by, and under the loss that concerns it: a
 // stack by its photos, a folder of albums with its albums, a video or master by the file name it
 // was imported under, a keyword no photo carries by its path, a capture time the copied file does

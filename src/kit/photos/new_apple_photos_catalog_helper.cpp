@@ -535,9 +535,18 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
 // ---- Summary -----------------------------------------------------------------------------------
 
 std::optional<CatalogInfo> NewApplePhotosCatalogHelper::getInfo() {
-  if (info_) return info_;
-  info_ = computeInfo();
-  return info_;
+  if (!info_) info_ = computeInfo();
+  // What the read hands on beyond the library's own assets, once it is known.
+  auto info = info_;
+  if (info && info->photoCount) {
+    info->photoCount->otherMasterCount += renderingCount_;
+    info->photoCount->versionCount += renderingCount_;
+  }
+  if (info && info->videoCount) {
+    info->videoCount->supportedVideoCount += videoRenderingCount_;
+    info->videoCount->versionCount += videoRenderingCount_;
+  }
+  return info;
 }
 
 std::optional<CatalogInfo> NewApplePhotosCatalogHelper::computeInfo() {

@@ -314,6 +314,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   mutable std::mutex issuesMutex_;
   std::vector<PhotosReadingIssue> issues_;
   std::optional<CatalogInfo> info_;
+  // The renderings of edits made elsewhere, and of edited videos, the read hands on as items of their own.
+  std::atomic<std::int64_t> renderingCount_ = 0, videoRenderingCount_ = 0;
   std::shared_ptr<CatalogSignature> signature_;
 };
 

@@ -35,15 +35,28 @@ using core::db::Row;
 namespace {
 
 // What becomes of an edit made in another application: the editor named by its bundle identifier
-// ("com.pixelmatorteam.pixelmator.x"), and why nothing of it is carried.
-std::string externalEditText(const PHAdjustmentContainer::EditOrigin& origin) {
+// ("com.pixelmatorteam.pixelmator.x"), how its rendering arrives, and why none of its settings do.
+std::string externalEditText(const PHAdjustmentContainer::EditOrigin& origin, bool renderingCarried) {
   const std::string editor = origin.editorBundleID && !origin.editorBundleID->empty() ? *origin.editorBundleID
                              : origin.formatIdentifier                                ? *origin.formatIdentifier
                                                        : std::string("another application");
+  if (renderingCarried)
+    return "The edit made in " + editor +
+           " is carried as its rendered picture, stacked on the unedited original: Photos keeps no develop "
+           "settings of it";
   return "The edit made in " + editor +
-         " is not carried: Photos keeps it as a rendered picture, not as develop settings; the version is "
-         "converted unedited";
+         " is not carried: Photos keeps it as a rendered picture, not as develop settings, and that picture is "
+         "missing; the version is converted unedited";
 }
+
+// The name of an edit's rendering: its original's, marked ("IMG_1014 (edited).jpeg").
+std::string renderedFileName(const std::string& originalName, const std::string& extension) {
+  const auto dot = originalName.rfind('.');
+  return (dot == std::string::npos || dot == 0 ? originalName : originalName.substr(0, dot)) + " (edited)." + extension;
+}
+
+// The uuid of an edit's rendering is its asset's with this suffix.
+constexpr std::string_view kRenderedSuffix = "_EDITED";
 
 std::optional<std::string> textOrBlob(const DatabaseValue& value) {
   if (const auto* text = value.text()) return *text;
@@ -103,8 +116,18 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
                                    return read->versions.count(member) == 0 && read->videoVersions.count(member) == 0;
                                  }),
                   members.end());
+    // The rendering of an edit made elsewhere, and of an edited video, is in the albums of its
+    // original, just before it.
+    for (auto at = members.begin(); at != members.end(); ++at)
+      for (const auto* renderings : {&read->renderings, &read->videoRenderings})
+        if (const auto rendering = renderings->find(*at); rendering != renderings->end()) {
+          at = std::next(members.insert(at, rendering->second));
+          break;
+        }
   }
   content_ = read;
+  renderingCount_ = static_cast<std::int64_t>(read->renderings.size());
+  videoRenderingCount_ = static_cast<std::int64_t>(read->videoRenderings.size());
   return content_;
 }
 
@@ -321,6 +344,58 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     std::optional<Date> date;
   };
   std::map<std::string, std::vector<BurstFrame>> bursts;
+  // An edit made in another application is a picture Photos rendered: handed on as a photo of its
+  // own beside the original (which stays unedited), upright as rendered, with the asset's
+  // metadata and keywords and the name of the original's file, marked.
+  const auto renderedPhoto = [&](const NewApplePhotosMasterDefinition& original,
+                                 const NewApplePhotosVersionDefinition& version) {
+    const std::string path = version.fullSizeEditedPreviewPath_.string();
+    const std::string extension = extensionOf(path);
+    auto master = core::makeInArena<NewApplePhotosMasterDefinition>(arena);
+    master->copyFrom(original);
+    const auto versionUuid = arena->text(std::string(original.uuid_.view()) + std::string(kRenderedSuffix) + "-MV");
+    master->uuid_ = versionUuid.prefix(versionUuid.view().size() - 3);
+    master->alternateMasterUuid_ = {};
+    master->masterPath_ = arena->text(path);
+    master->recordedPath_ = {};
+    master->pathResolution_ = {};
+    master->fileIsReference_ = false;
+    master->isTrulyRaw_ = false;
+    master->fileFormat_ = kindOf(extension).first;
+    master->orientation_ = photosOrientation(std::int64_t{1});
+    master->captureDate_ = version.captureDate_;
+    master->captureDateOffset_ = version.captureDateOffset_;
+    master->metadata_ = version.metadata_;
+    // Its previews are its own file: the asset's derivatives are named after the asset.
+    master->folders_ = nullptr;
+    // The rendering's size is its file's, read with the other masters' files.
+    master->fileWidth_ = master->fileHeight_ = std::nullopt;
+    master->ioProperties_ = nullptr;
+    master->cct_ = nullptr;
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    master->fileSize_ = error ? std::nullopt : std::optional<std::uint64_t>(size);
+    const auto originalName = original.originalFileName_.hasValue()
+                                  ? original.originalFileName_.string()
+                                  : fs::path(original.masterPath_.string()).filename().string();
+    master->originalFileName_ = arena->text(renderedFileName(originalName, extension));
+
+    auto rendering = core::makeInArena<NewApplePhotosVersionDefinition>(arena);
+    rendering->masterUuid_ = master->uuid_;
+    rendering->uuid_ = versionUuid;
+    rendering->versionName_ = version.versionName_;
+    rendering->captureDate_ = version.captureDate_;
+    rendering->captureDateOffset_ = version.captureDateOffset_;
+    rendering->metadata_ = version.metadata_;
+    rendering->pixelWidth_ = version.pixelWidth_;
+    rendering->pixelHeight_ = version.pixelHeight_;
+    rendering->orientation_ = master->orientation_;
+    rendering->masterOrientation_ = master->orientation_;
+    rendering->masterPath_ = master->masterPath_;
+    rendering->lastEditedDate_ = version.lastEditedDate_;
+    rendering->buildAdjustmentsFromData(true, &buildCache);
+    return std::pair(master, rendering);
+  };
   const auto photosQuery = q::assetsQuery(0, adjustments, false, schema_.hasBursts) + onlyThat;
   db.forEachRow(photosQuery, assetArguments, [&](const Row& row) {
     auto& cols = photoColumns;
@@ -493,18 +568,25 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           }
         }
       }
-      // Masters are not opened while the library loads; their own properties are read later.
-      v->buildAdjustmentsFromData(true, &buildCache);
       // An edit made in another application is only its rendered picture: Photos keeps none of its
       // settings. An edit of Photos' own whose data does not decode is lost. The conversion says which.
       std::optional<PHAdjustmentContainer::EditOrigin> editOrigin;
       if (v->hasAdjustments_)
         if (const auto plist = v->adjustmentDataPath()) editOrigin = PHAdjustmentContainer::editOrigin(*plist);
+      v->editMadeElsewhere_ = editOrigin && !editOrigin->isPhotosOwn();
+      // Masters are not opened while the library loads; their own properties are read later.
+      v->buildAdjustmentsFromData(true, &buildCache);
       // The report names the photo as its owner knows it: by the file it was imported from.
       const auto named = r.originalFileName.value_or(v->uuid_.string());
-      if (editOrigin && !editOrigin->isPhotosOwn()) {
+      std::shared_ptr<NewApplePhotosMasterDefinition> rendered;
+      std::shared_ptr<NewApplePhotosVersionDefinition> renderedVersion;
+      if (v->editMadeElsewhere_) {
+        if (v->fullSizeEditedPreviewPath_.hasValue()) {
+          std::tie(rendered, renderedVersion) = renderedPhoto(*m, *v);
+          content->renderings.emplace(v->uuid_.string(), renderedVersion->uuid_.string());
+        }
         addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::version, named,
-                  externalEditText(*editOrigin)});
+                  externalEditText(*editOrigin, rendered != nullptr)});
       } else if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial) {
         addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, named,
                   "The edit made in Apple Photos could not be read: the version is converted unedited"});
@@ -529,6 +611,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         byOwnUuid(content->masters, alt, alt->uuid_.view());
         built.emplace_back(alt, nullptr);
       }
+      if (rendered) {
+        keywordsOf(r, rendered->uuid_.view());
+        if (r.importUuid) content->importMasters[*r.importUuid].push_back(rendered->uuid_.view());
+        byOwnUuid(content->masters, rendered, rendered->uuid_.view());
+        byOwnUuid(content->versions, renderedVersion, renderedVersion->uuid_.view());
+        built.emplace_back(rendered, renderedVersion);
+      }
     } catch (const std::exception& error) {
       rowIssue(row, cols, CatalogObjectType::master, error);
     }
@@ -552,8 +641,24 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
                                        [&](const BurstFrame& a, const BurstFrame& b) { return rank(a) < rank(b); });
     std::rotate(frames.begin(), pick, pick + 1);
     std::vector<std::string> members;
-    for (const auto& frame : frames) members.push_back(frame.versionUuid);
+    for (const auto& frame : frames) {
+      // A frame edited in another application has its rendering just above it.
+      if (const auto rendering = content->renderings.find(frame.versionUuid); rendering != content->renderings.end())
+        members.push_back(rendering->second);
+      members.push_back(frame.versionUuid);
+    }
     content->stacks.emplace(burst, std::make_shared<NewApplePhotosBurstStack>(burst, std::move(members)));
+  }
+  // Each other rendering on top of its original, as Photos shows the photo.
+  for (const auto& [original, rendering] : content->renderings) {
+    const bool inBurst = std::any_of(content->stacks.begin(), content->stacks.end(), [&](const auto& entry) {
+      const auto members = entry.second->versionUuids();
+      return std::find(members.begin(), members.end(), rendering) != members.end();
+    });
+    if (inBurst) continue;
+    const auto uuid = rendering.substr(0, rendering.size() - 3);
+    content->stacks.emplace(uuid, std::make_shared<NewApplePhotosBurstStack>(
+                                      uuid, std::vector<std::string>{rendering, original}, "edit made elsewhere"));
   }
 
   // The masters' own files, on every processor: their properties, and the colour temperature of a
@@ -586,7 +691,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         if (!version->masterPixelWidth_) version->masterPixelWidth_ = master->pixelWidth();
         if (!version->masterPixelHeight_) version->masterPixelHeight_ = master->pixelHeight();
       }
-      if (!master->uuid_.view().ends_with("_ALT")) ++done;
+      if (!master->uuid_.view().ends_with("_ALT") && !master->uuid_.view().ends_with(kRenderedSuffix)) ++done;
     }
     count(done);
   });
@@ -631,13 +736,45 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
-      // Photos keeps an edited video as a rendered movie, with no settings a destination could apply.
-      if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0)
+      // Photos keeps an edited video as a rendered movie, with no settings a destination could apply:
+      // the movie is handed on as a video of its own beside the original, named after it.
+      std::shared_ptr<NewApplePhotosVideoMasterDefinition> renderedVideo;
+      if (const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState"); state && *state != 0) {
+        std::error_code error;
+        if (const auto render = PhotosPackageFolders::file(folders->renders, r.uuid, "_2_0_a.mov");
+            render && fs::is_regular_file(*render, error)) {
+          renderedVideo = std::make_shared<NewApplePhotosVideoMasterDefinition>(*video);
+          renderedVideo->uuid_ = r.uuid + std::string(kRenderedSuffix);
+          renderedVideo->videoPath_ = *render;
+          renderedVideo->fileIsReference_ = false;
+          renderedVideo->videoFormat_ = videoTypeFromFileExtension(extensionOf(*render));
+          renderedVideo->originalFileName_ = renderedFileName(
+              r.originalFileName.value_or(fs::path(r.fileName).filename().string()), extensionOf(*render));
+          const auto size = fs::file_size(*render, error);
+          renderedVideo->fileSize_ = error ? std::nullopt : std::optional<std::uint64_t>(size);
+          // A trimmed movie is shorter: the library records the original's length only.
+          renderedVideo->duration_ = std::nullopt;
+          // The rendering has the size Photos shows the video at.
+          if (const auto width = optionalColumn<double>(row, cols, "ZWIDTH")) renderedVideo->fileWidth_ = width;
+          if (const auto height = optionalColumn<double>(row, cols, "ZHEIGHT")) renderedVideo->fileHeight_ = height;
+        }
         addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster,
                   r.originalFileName.value_or(video->uuid_),
-                  "The edit of the video in Apple Photos is not carried: Photos keeps an edited video as a "
-                  "rendered movie, not as settings a destination can apply; the original video is converted"});
+                  renderedVideo ? "The edit of the video in Apple Photos is carried as its rendered movie, a video of "
+                                  "its own beside the original: Photos keeps no settings of it"
+                                : "The edit of the video in Apple Photos is not carried: Photos keeps an edited video "
+                                  "as a rendered movie, not as settings a destination can apply, and that movie is "
+                                  "missing; the original video is converted"});
+      }
       keywordsOf(r, arena->text(r.uuid).view());
+      if (renderedVideo) {
+        keywordsOf(r, arena->text(renderedVideo->uuid_).view());
+        auto renderedVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
+            renderedVideo, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
+        content->videoRenderings.emplace(videoVersion->uuid(), renderedVersion->uuid());
+        content->videoVersions[renderedVersion->uuid()] = renderedVersion;
+        content->videos[renderedVideo->uuid_] = renderedVideo;
+      }
       if (r.isReference) {
         const auto folder = fs::path(*video->videoPath_).parent_path().string();
         content->videoFolders.insert(folder);

@@ -112,6 +112,10 @@ struct NewApplePhotosCatalogHelper::Content {
   std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>> videoVersions;
   // Bursts of more than one frame handed on, by their ZAVALANCHEUUID.
   std::map<std::string, std::shared_ptr<NewApplePhotosBurstStack>> stacks;
+  // The version uuid of a photo edited in another application to that of the edit's rendering.
+  std::map<std::string, std::string> renderings;
+  // The same of an edited video: its version's uuid to that of its rendered movie's.
+  std::map<std::string, std::string> videoRenderings;
   // Additional-attributes row to its keyword ids (ZKEYWORD.Z_PK), in the join table's order, and
   // each asset uuid (a text in the arena) to its list there.
   std::map<std::int64_t, std::vector<std::int64_t>> keywordLinks;

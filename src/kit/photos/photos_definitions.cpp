@@ -422,7 +422,9 @@ std::optional<int> NewApplePhotosVersionDefinition::rotation() const {
   return photosRotation(static_cast<std::int64_t>(*orientation_));
 }
 std::optional<std::string> NewApplePhotosVersionDefinition::fullSizePreviewPath() const {
-  if (hasAdjustments_ && fullSizeEditedPreviewPath_.hasValue()) return fullSizeEditedPreviewPath_.optional();
+  // An edit made elsewhere is converted unedited (its rendering is a photo of its own): so is its picture.
+  if (hasAdjustments_ && !editMadeElsewhere_ && fullSizeEditedPreviewPath_.hasValue())
+    return fullSizeEditedPreviewPath_.optional();
   // A raw master's full-size image is Photos' own rendering of it.
   if (hasRawMaster_)
     return folders_ ? PhotosPackageFolders::file(folders_->derivatives, masterUuid_.view(), "_1_100_o.jpeg")

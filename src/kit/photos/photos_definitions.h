@@ -238,7 +238,7 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<std::string> thumbnailPath() const override;
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override;
-  /// The edited render when the asset is edited and has one, else the unedited full-size image.
+  /// The edited render when the asset is edited in Photos and has one, else the unedited full-size image.
   std::optional<std::string> fullSizePreviewPath() const override;
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return lastEditedDate_; }
@@ -274,6 +274,8 @@ class NewApplePhotosVersionDefinition final : public VersionDefinition, public E
   std::optional<int> captureDateOffset_;
   core::ArenaText versionName_;
   bool hasAdjustments_ = false;
+  // The edit is another application's: its data is that application's own, never Photos' settings.
+  bool editMadeElsewhere_ = false;
   std::shared_ptr<const NewApplePhotosAssetMetadata> metadata_;
   std::optional<CGFloat> pixelWidth_, pixelHeight_;
   std::optional<EXIF::EXIFOrientation> orientation_;
@@ -401,13 +403,15 @@ class NewApplePhotoAlbumDefinition final : public AlbumDefinition {
 };
 
 /// The frames of one burst (ZASSET rows of one ZAVALANCHEUUID) handed on, the pick first.
+/// A burst, or an edit made in another application stacked on its original: Photos shows one
+/// photo of either, the one on top.
 class NewApplePhotosBurstStack final : public StackDefinition {
  public:
-  NewApplePhotosBurstStack(std::string uuid, std::vector<std::string> versionUuids)
-      : uuid_(std::move(uuid)), versionUuids_(std::move(versionUuids)) {}
+  NewApplePhotosBurstStack(std::string uuid, std::vector<std::string> versionUuids, std::string kind = "burst")
+      : uuid_(std::move(uuid)), versionUuids_(std::move(versionUuids)), kind_(std::move(kind)) {}
   std::string uuid() const override { return uuid_; }
   std::string description() const override {
-    return "Apple Photos burst : uuid=" + uuid_ + " of size " + std::to_string(versionUuids_.size());
+    return "Apple Photos " + kind_ + " : uuid=" + uuid_ + " of size " + std::to_string(versionUuids_.size());
   }
   std::vector<std::string> versionUuids() const override { return versionUuids_; }
   /// Photos shows a burst as its pick alone.
@@ -416,6 +420,7 @@ class NewApplePhotosBurstStack final : public StackDefinition {
  private:
   std::string uuid_;
   std::vector<std::string> versionUuids_;
+  std::string kind_;
 };
 
 /// A folder of albums (ZGENERICALBUM of kind 4000).

@@ -78,7 +78,8 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
   auto stack = makeStack();
   bool partial = false;
   std::optional<C> container;
-  if (dataPath && !plainKey) {
+  // Another application's data is no Photos document: nothing of it is decoded.
+  if (dataPath && !plainKey && !editMadeElsewhere_) {
     const auto logFailure = [&](const std::string& ending) {
       const auto masterName =
           masterPath_.hasValue() ? std::filesystem::path(masterPath_.view()).filename().string() : std::string("-");
@@ -263,8 +264,10 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
   }
 
   // An edit that reached the stack in part or not at all (its data missing or undecodable) is
-  // still an edit: no writer may take the version for an unedited one.
-  if (hasAdjustments_ && (partial || !stack->hasNonDefaultAdjustments())) stack->_hasNonSupportedAdjustments = true;
+  // still an edit: no writer may take the version for an unedited one. Another application's edit
+  // is no setting at all: the version is its unedited original, and the reader says so itself.
+  if (hasAdjustments_ && !editMadeElsewhere_ && (partial || !stack->hasNonDefaultAdjustments()))
+    stack->_hasNonSupportedAdjustments = true;
   stack->_origin = partial ? DataOrigin::originalPartial : DataOrigin::originalOK;
   adjustments_ = stack;
   if (plainKey) cache->plainStacks.emplace(*plainKey, adjustments_);

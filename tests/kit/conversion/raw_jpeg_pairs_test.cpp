@@ -81,8 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"aperture_into_folders", apertureLibrary, "IMG_0100", Destination::folders, 2, 2},
                       PairCase{"aperture_into_captureone", apertureLibrary, "IMG_0100", Destination::captureOne, 2, 2},
                       // The referenced NEF stays out of the tree; the one in Capture One stays referenced.
-                      PairCase{"photos_into_folders", photosLibrary, "IMG_1003", Destination::folders, 12, 11},
-                      PairCase{"photos_into_captureone", photosLibrary, "IMG_1003", Destination::captureOne, 12, 12},
+                      // The rendering of the sample's edit made elsewhere is a photo of its own.
+                      PairCase{"photos_into_folders", photosLibrary, "IMG_1003", Destination::folders, 13, 12},
+                      PairCase{"photos_into_captureone", photosLibrary, "IMG_1003", Destination::captureOne, 13, 13},
                       // The referenced JPEG stays out of the tree; late.jpg has no file.
                       PairCase{"legacy_photos_into_folders", legacyLibrary, "IMG_0001", Destination::folders, 3, 1},
                       PairCase{"legacy_photos_into_captureone", legacyLibrary, "IMG_0001", Destination::captureOne, 3,

@@ -391,9 +391,10 @@ TEST_F(PhotosAdjustmentsReaderTest, EditsKeptOnlyAsRenderedFilesAreReportedWithT
   const auto mentions = [&](const std::string& part) {
     return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.find(part) != std::string::npos; });
   };
-  EXPECT_TRUE(mentions("com.pixelmatorteam.pixelmator.x is not carried")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(mentions("com.pixelmatorteam.pixelmator.x is carried as its rendered picture"))
+      << ::testing::PrintToString(texts);
   EXPECT_TRUE(mentions("edit of the video")) << ::testing::PrintToString(texts);
-  EXPECT_TRUE(mentions("not as develop settings")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(mentions("Photos keeps no develop settings of it")) << ::testing::PrintToString(texts);
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {
   EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.cr2"));
   EXPECT_TRUE(fs::exists(masters / "2022" / "03" / "IMG_1003.jpeg"));
   EXPECT_EQ(tests::readText(masters / "2022" / "03" / "IMG_1003.mov"), "motion of " + sample.rawPair);
-  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
+  EXPECT_EQ(outcome.result->videoCount().actual, 2)
+      << "a Live Photo counts as its still: the clip and the rendering of its edit are the videos";
 }
 
 // In Lightroom the motion is a video row beside its still, under the still's name, as Lightroom
@@ -229,10 +230,10 @@ TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
   ASSERT_TRUE(videoFolders.count("IMG_1003.mov")) << ::testing::PrintToString(videoFolders);
   EXPECT_EQ(videoFolders["IMG_1003.mov"], masterFolders["IMG_1003.cr2"]);
   EXPECT_EQ(tests::readText(fs::path(videoFolders["IMG_1001.mov"]) / "IMG_1001.mov"), "motion of " + sample.sunset);
-  EXPECT_EQ(videoFolders.size(), 4u) << "the library's own video and the motion of each Live Photo (the "
-                                        "sample's own Live Photo among them)";
-  EXPECT_EQ(outcome.result->videoCount().expected, 1);
-  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
+  EXPECT_EQ(videoFolders.size(), 5u) << "the library's own video, the rendering of its edit and the motion of each "
+                                        "Live Photo (the sample's own Live Photo among them)";
+  EXPECT_EQ(outcome.result->videoCount().expected, 2);
+  EXPECT_EQ(outcome.result->videoCount().actual, 2) << "a Live Photo counts as its still";
 }
 
 }  // namespace

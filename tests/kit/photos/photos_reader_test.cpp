@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
@@ -64,9 +65,11 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
   EXPECT_EQ(uuidsOf(reader->masters(nullptr)),
             (std::set<std::string>{sample.sunset, sample.harbour, sample.rawPair, sample.referenced, sample.edited,
                                    sample.epoch, sample.livePhoto, sample.rotated, sample.externalEdit,
-                                   sample.burstPick, sample.burstBefore, sample.burstAfter}));
-  EXPECT_EQ(reader->versionIds().size(), 12u);
-  EXPECT_EQ(uuidsOf(reader->videos(nullptr)), (std::set<std::string>{sample.video, sample.livePhoto + "_LIVE"}));
+                                   sample.externalEdit + "_EDITED", sample.burstPick, sample.burstBefore,
+                                   sample.burstAfter}));
+  EXPECT_EQ(reader->versionIds().size(), 13u);
+  EXPECT_EQ(uuidsOf(reader->videos(nullptr)),
+            (std::set<std::string>{sample.video, sample.video + "_EDITED", sample.livePhoto + "_LIVE"}));
 
   const auto sunset = reader->version(sample.sunset + "-MV");
   ASSERT_NE(sunset, nullptr);
@@ -99,8 +102,11 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
   EXPECT_EQ(trip->name(), "Trip");
   EXPECT_EQ(second->name(), "Trip");
   EXPECT_EQ(trip->orderedVersionsUuids(), (std::vector<std::string>{sample.sunset + "-MV", sample.harbour + "-MV"}));
+  // The rendering of an edit made elsewhere is in its original's albums, just before it.
   EXPECT_EQ(second->orderedVersionsUuids(),
-            (std::vector<std::string>{sample.rawPair + "-MV", sample.video + "-MV", sample.edited + "-MV"}));
+            (std::vector<std::string>{sample.rawPair + "-MV", sample.video + "_EDITED-MV", sample.video + "-MV",
+                                      sample.edited + "-MV", sample.externalEdit + "_EDITED-MV",
+                                      sample.externalEdit + "-MV"}));
   EXPECT_EQ(trip->parentUuid(), sample.travelFolder);
   EXPECT_FALSE(second->parentUuid());
   EXPECT_EQ(reader->albumIds().size(), 2u);
@@ -128,7 +134,7 @@ TEST_P(PhotosGenerationTest, ReadsTheSampleLibraryThroughItsOwnNumbering) {
 
   const auto import = reader->importSession(sample.importSession);
   ASSERT_NE(import, nullptr);
-  EXPECT_EQ(uuidsOf(reader->masters(*import)).size(), 12u);
+  EXPECT_EQ(uuidsOf(reader->masters(*import)).size(), 13u);
 }
 
 TEST_P(PhotosGenerationTest, GivesTheSameListingAsTheFirstGeneration) {
@@ -229,9 +235,9 @@ TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
   for (const auto& left : {sample.hidden, sample.trashed, sample.invisible}) EXPECT_FALSE(ids.count(left));
   EXPECT_FALSE(reader->videoIds().count(sample.hiddenVideo));
   const auto info = reader->getInfo();
-  // The photos handed on: a burst counts with every frame.
-  EXPECT_EQ(info->photoCount->versionCount, 12);
-  EXPECT_EQ(info->videoCount->versionCount, 1);
+  // The photos handed on: a burst counts with every frame, an edit made elsewhere with its rendering.
+  EXPECT_EQ(info->photoCount->versionCount, 13);
+  EXPECT_EQ(info->videoCount->versionCount, 2);
   EXPECT_EQ(info->albumCount, 2);
   EXPECT_EQ(info->faceCount, 2);
   EXPECT_EQ(info->databaseVersion, "5001");
@@ -247,7 +253,7 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
     const auto reader = load(sample.package);
     const auto ids = reader->versionIds();
     for (const auto& frame : frames) EXPECT_TRUE(ids.count(frame + "-MV")) << frame;
-    ASSERT_EQ(reader->stackIds(), std::set<std::string>{sample.burst});
+    ASSERT_EQ(reader->stackIds(), (std::set<std::string>{sample.burst, sample.externalEdit + "_EDITED"}));
     const auto stack = reader->stack(sample.burst);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->versionUuids(), (std::vector<std::string>{sample.burstPick + "-MV", sample.burstBefore + "-MV",
@@ -284,7 +290,11 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
     const auto reader = load(changed.package);
     EXPECT_EQ(reader->versionIds().count(sample.burstAfter + "-MV") > 0, c.lastFrameHandedOn);
     EXPECT_EQ(reader->leftOutAssets().invisiblePhotos, c.invisible);
-    const auto stacks = reader->stacks();
+    auto stacks = reader->stacks();
+    // The fixture's edit made elsewhere is a stack of its own.
+    stacks.erase(
+        std::remove_if(stacks.begin(), stacks.end(), [&](const auto& stack) { return stack->uuid() != sample.burst; }),
+        stacks.end());
     ASSERT_EQ(stacks.size(), c.stackSize ? 1u : 0u);
     if (!c.stackSize) continue;
     EXPECT_EQ(stacks.front()->versionUuids().size(), c.stackSize);
@@ -365,7 +375,8 @@ TEST_F(PhotosReaderTest, SkipsARowThatCannotBeReadAndSaysSo) {
   const auto reader = load(sample.package);
   EXPECT_EQ(reader->masterIds(),
             (std::set<std::string>{sample.sunset, sample.referenced, sample.edited, sample.livePhoto, sample.rotated,
-                                   sample.externalEdit, sample.burstPick, sample.burstBefore, sample.burstAfter}));
+                                   sample.externalEdit, sample.externalEdit + "_EDITED", sample.burstPick,
+                                   sample.burstBefore, sample.burstAfter}));
   std::set<std::string> skipped;
   for (const auto& issue : reader->readingIssues())
     if (issue.kind == PhotosReadingIssue::Kind::corruptedRow) skipped.insert(issue.objectId);
@@ -433,8 +444,8 @@ TEST_F(PhotosReaderTest, ConcurrentCallersShareOneRead) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       const bool ok =
-          i % 2 ? reader->versions(nullptr).size() == 12 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
-                : reader->masters(nullptr).size() == 12 &&
+          i % 2 ? reader->versions(nullptr).size() == 13 && reader->album(sample.tripAlbum)->versionsUuids().size() == 2
+                : reader->masters(nullptr).size() == 13 &&
                       reader->keywords(reader->version(sample.sunset + "-MV").get())->size() == 3;
       if (!ok) ++wrong;
     });
@@ -453,7 +464,7 @@ TEST_F(PhotosReaderTest, ACancelledReadKeepsNothing) {
   const auto reader = load(sample.package);
   Cancelled cancelled;
   EXPECT_TRUE(reader->masters(&cancelled).empty());
-  EXPECT_EQ(reader->masters(nullptr).size(), 12u);
+  EXPECT_EQ(reader->masters(nullptr).size(), 13u);
 }
 
 // Each photo counts once when its row is read and once when its file is; the files are read
@@ -477,7 +488,8 @@ TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
       completed.push_back(progress->completedUnitCount());
       total = progress->totalUnitCount();
     });
-    EXPECT_EQ(reader->masters(nullptr).size(), 12u);
+    // The rendering of the outside edit is a master beyond the library's photos, counted with none.
+    EXPECT_EQ(reader->masters(nullptr).size(), 13u);
     EXPECT_EQ(total, 24);
     ASSERT_FALSE(completed.empty());
     EXPECT_EQ(completed.back(), 24);
@@ -512,8 +524,8 @@ TEST_F(PhotosReaderTest, OneMastersVersionIsReadOnItsOwn) {
   Cancelled cancelled;
   EXPECT_TRUE(reader->versions(&cancelled).empty());
   EXPECT_EQ(reader->incrementalVersions(*sunset)->front(), version);
-  EXPECT_EQ(reader->versions(nullptr).size(), 12u);
-  EXPECT_EQ(reader->incrementalMasterCount(), 12);
+  EXPECT_EQ(reader->versions(nullptr).size(), 13u);
+  EXPECT_EQ(reader->incrementalMasterCount(), 13);
   // Once the lists are read, a master's version comes from them.
   EXPECT_EQ(reader->incrementalVersions(*reader->master(sample.harbour))->front(),
             reader->version(sample.harbour + "-MV"));
@@ -579,6 +591,134 @@ TEST_F(PhotosReaderTest, ReadsTheReferenceEmptyLibrary) {
     reader->unLoad();
   }
   EXPECT_EQ(testing::fileSnapshot(reference), before);
+}
+
+// An edit made in another application is only a picture Photos rendered: the photo stays its
+// unedited original, with no adjustment a destination would count as lost, and the rendering is
+// a photo of its own on top of it in one stack, named after it and carrying its metadata. In a
+// burst it joins the burst's stack; an edited video's rendered movie is a video of its own; without
+// its file an edit is reported as not carried.
+TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOriginal) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto renders = sample.package / "resources" / "renders";
+  const auto renderOf = [&](const std::string& uuid) {
+    return renders / std::string(1, uuid.front()) / (uuid + "_1_201_a.jpeg");
+  };
+  const auto editTexts = [](NewApplePhotosCatalogHelper& reader) {
+    std::vector<std::string> texts;
+    for (const auto& issue : reader.readingIssues())
+      if (issue.kind == PhotosReadingIssue::Kind::editNotCarried)
+        texts.push_back(issue.objectId + ": " + issue.message);
+    return texts;
+  };
+  const std::string renderedUuid = sample.externalEdit + "_EDITED";
+  {
+    const auto reader = load(sample.package);
+    const auto original = reader->version(sample.externalEdit + "-MV");
+    const auto rendering = reader->version(renderedUuid + "-MV");
+    ASSERT_TRUE(original && rendering);
+    ASSERT_TRUE(original->adjustments());
+    EXPECT_FALSE(original->adjustments()->hasNonSupportedAdjustments());
+    EXPECT_FALSE(original->adjustments()->hasNonDefaultAdjustments());
+
+    const auto master = reader->master(rendering->masterUuid());
+    ASSERT_TRUE(master && master->masterPath());
+    EXPECT_TRUE(fs::equivalent(*master->masterPath(), renderOf(sample.externalEdit)));
+    EXPECT_EQ(master->originalFileName(), "IMG_1014 (edited).jpeg");
+    EXPECT_EQ(master->fileFormat(), ImageType::JPG);
+    EXPECT_FALSE(master->fileIsReference());
+    EXPECT_FALSE(master->isTrulyRaw());
+    EXPECT_EQ(master->fileWidth(), 16);
+
+    const auto& ours = *rendering->metadata();
+    const auto& theirs = *original->metadata();
+    EXPECT_EQ(ours.title(), "Harbour lights");
+    EXPECT_EQ(ours.starRating(), 2);
+    EXPECT_EQ(ours.starRating(), theirs.starRating());
+    const auto placeOf = [](const PhotoMetadata& metadata) {
+      const auto& values = dynamic_cast<const NewApplePhotosAssetMetadata&>(metadata).values();
+      return std::pair(values.latitude, values.longitude);
+    };
+    EXPECT_EQ(placeOf(ours), std::pair(std::optional<double>(43.2951), std::optional<double>(5.3744)));
+    EXPECT_EQ(placeOf(ours), placeOf(theirs));
+    EXPECT_EQ(rendering->captureDate(), original->captureDate());
+    EXPECT_EQ(rendering->captureDateOffset(), original->captureDateOffset());
+    const auto namesOf = [&](const VersionDefinition& version) {
+      std::vector<std::string> names;
+      if (const auto keywords = reader->keywords(&version))
+        for (const auto& keyword : *keywords) names.push_back(keyword.name.value_or(""));
+      return names;
+    };
+    const auto ourKeywords = namesOf(*rendering), theirKeywords = namesOf(*original);
+    EXPECT_EQ(ourKeywords, std::vector<std::string>{"東京"});
+    EXPECT_EQ(ourKeywords, theirKeywords);
+
+    const auto stack = reader->stack(renderedUuid);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->versionUuids(), (std::vector<std::string>{renderedUuid + "-MV", sample.externalEdit + "-MV"}));
+    EXPECT_FALSE(stack->isExpanded());
+    EXPECT_EQ(editTexts(*reader), (std::vector<std::string>{
+                                      "IMG_1014.jpeg: The edit made in com.pixelmatorteam.pixelmator.x is carried as "
+                                      "its rendered picture, stacked on the unedited original: Photos keeps no "
+                                      "develop settings of it",
+                                      "IMG_1007.mov: The edit of the video in Apple Photos is carried as its rendered "
+                                      "movie, a video of its own beside the original: Photos keeps no settings of "
+                                      "it"}));
+
+    // An edited video is its rendered movie too: a video of its own, named after the original.
+    const auto clip = reader->video(sample.video);
+    const auto movie = reader->video(sample.video + "_EDITED");
+    ASSERT_TRUE(clip && movie && movie->videoPath());
+    EXPECT_TRUE(fs::equivalent(*movie->videoPath(), renders / "1" / (sample.video + "_2_0_a.mov")));
+    EXPECT_EQ(movie->originalFileName(), "IMG_1007 (edited).mov");
+    EXPECT_FALSE(movie->fileIsReference());
+    EXPECT_EQ(movie->metadata()->title(), "Clip");
+    EXPECT_EQ(movie->metadata()->caption(), "Waves at noon");
+    EXPECT_EQ(movie->captureDate(), clip->captureDate());
+    const auto movieVersion = reader->videoVersion(sample.video + "_EDITED-MV");
+    const auto clipVersion = reader->videoVersion(sample.video + "-MV");
+    ASSERT_TRUE(movieVersion && clipVersion);
+    EXPECT_EQ(reader->keywords(movieVersion.get())->size(), reader->keywords(clipVersion.get())->size());
+    EXPECT_FALSE(reader->keywords(movieVersion.get())->empty());
+  }
+  {
+    // A frame of a burst edited elsewhere, as Photos keeps it.
+    const auto frame = sample.burstBefore;
+    const auto folder = renders / std::string(1, frame.front());
+    fs::create_directories(folder);
+    fs::copy_file(renders / "8" / (sample.externalEdit + ".plist"), folder / (frame + ".plist"));
+    fs::copy_file(renderOf(sample.externalEdit), renderOf(frame));
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZHASADJUSTMENTS = 1 WHERE ZUUID = ?", {frame});
+  }
+  {
+    const auto reader = load(sample.package);
+    const auto burst = reader->stack(sample.burst);
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(burst->versionUuids(),
+              (std::vector<std::string>{sample.burstPick + "-MV", sample.burstBefore + "_EDITED-MV",
+                                        sample.burstBefore + "-MV", sample.burstAfter + "-MV"}));
+    EXPECT_EQ(reader->stackIds(), (std::set<std::string>{sample.burst, renderedUuid}));
+  }
+  fs::remove(renderOf(sample.externalEdit));
+  fs::remove(renders / "1" / (sample.video + "_2_0_a.mov"));
+  {
+    const auto reader = load(sample.package);
+    EXPECT_FALSE(reader->master(renderedUuid));
+    EXPECT_FALSE(reader->video(sample.video + "_EDITED"));
+    EXPECT_FALSE(reader->stack(renderedUuid));
+    const auto original = reader->version(sample.externalEdit + "-MV");
+    ASSERT_TRUE(original && original->adjustments());
+    EXPECT_FALSE(original->adjustments()->hasNonSupportedAdjustments());
+    const auto texts = editTexts(*reader);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.rfind("IMG_1014.jpeg: The edit made in com.pixelmatorteam.pixelmator.x is not carried", 0) == 0 &&
+             text.find("converted unedited") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.rfind("IMG_1007.mov: The edit of the video in Apple Photos is not carried", 0) == 0;
+    })) << ::testing::PrintToString(texts);
+  }
 }
 
 }  // namespace

@@ -976,7 +976,7 @@ TEST(CaptureOneLivePhotos, TheMotionArrivesBesideItsStill) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZIMAGECLASSIFICATION FROM ZIMAGE WHERE ZIMAGEFILENAME = ?",
                                         {std::string("IMG_1001.mov")}),
             6);
-  EXPECT_EQ(outcome.result->videoCount().actual, 1) << "the clip of its own, not the motion";
+  EXPECT_EQ(outcome.result->videoCount().actual, 2) << "the clip and the rendering of its edit, not the motion";
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
         }
       }
       EXPECT_EQ(motions, 2);
-      // The sample's own video is written unless videos are left out; the motion is none.
-      EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 1);
-      EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 1) << "a Live Photo counts as its still";
+      // The sample's own video and the rendering of its edit are written unless videos are left out;
+      // the motion is none.
+      EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 2);
+      EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 2) << "a Live Photo counts as its still";
     }
   }
 }

@@ -128,8 +128,6 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"masters", "height", "Lightroom keeps the turn on the image, which is its master", "JPEG 2023-07-15T12:05:00"},
       {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
        "JPEG 2023-07-15T12:05:00"},
-      {"versions", "unsupportedAdjustments", "the edit made in another application is not carried, and the run says so",
-       "JPEG 2023-07-15T12:10:00"},
       // Lightroom keeps the burst as a stack; Photos has none, and shows every frame.
       {"timeline", "count", "the burst's hidden frames become photos of their own: Photos has no stacks", "2023-07-15"},
       {"stacks", "", "Apple Photos has no stacks: the burst's frames arrive as photos of their own"},

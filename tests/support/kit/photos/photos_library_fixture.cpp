@@ -258,8 +258,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
        7200, 711100100},
       {13, s.rotated, 0, "jpeg", std::nullopt, std::nullopt, "2023:07:15 12:05:00", referenceSeconds(1689415500), 7200,
        711100200},
-      {14, s.externalEdit, 0, "jpeg", std::nullopt, std::nullopt, "2023:07:15 12:10:00", referenceSeconds(1689415800),
-       7200, 711100300},
+      {14, s.externalEdit, 0, "jpeg", "Harbour lights", std::nullopt, "2023:07:15 12:10:00",
+       referenceSeconds(1689415800), 7200, 711100300},
       {15, s.burstPick, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 12:20:01", referenceSeconds(1689416401),
        7200, 711100400},
       {16, s.burstBefore, 0, "heic", std::nullopt, std::nullopt, "2023:07:15 12:20:00", referenceSeconds(1689416400),
@@ -278,6 +278,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[4].editedWidth = 12;  // the sample adjustment's crop
   assets[4].editedHeight = 9;
   assets[6].duration = 12.5;
+  assets[6].adjusted = shape.adjustmentsState ? 3 : 1;  // trimmed in Photos
   assets[6].latitude = 35.6595;
   assets[6].longitude = 139.7005;
   assets[7].hidden = 1;
@@ -290,6 +291,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[12].editedHeight = 16;
   assets[13].adjusted = shape.adjustmentsState ? 3 : 1;
   assets[13].editor = "com.pixelmatorteam.pixelmator.x";
+  assets[13].latitude = 43.2951;  // what the rendering of the outside edit must carry too
+  assets[13].longitude = 5.3744;
   for (const std::size_t frame : {14u, 15u, 16u}) {
     assets[frame].burst = s.burst;
     assets[frame].pickType = 2;  // a frame not picked
@@ -453,8 +456,11 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
           "ZCOPYRIGHTNOTICE, ZCREATORCONTACTINFO, ZSTARRATING) VALUES (22, ?, 'Edited title', 'Edited "
           "caption', '© 2024 Anna', 'Anna', '***')",
           {attributes});
+    if (a.pk == 14)
+      db.execute("INSERT INTO ZEDITEDIPTCATTRIBUTES (Z_ENT, ZASSETATTRIBUTES, ZSTARRATING) VALUES (22, ?, '**')",
+                 {attributes});
     if (a.pk == 1 || a.pk == 7) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 1)", {attributes});
-    if (a.pk == 1 || a.pk == 3) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 2)", {attributes});
+    if (a.pk == 1 || a.pk == 3 || a.pk == 14) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 2)", {attributes});
     // The file as the package lays it out; a referenced original is not here (its disk is offline).
     if (a.directory) return;
     const auto file = s.package / "originals" / directory / fileName;
@@ -488,7 +494,11 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                 datedJpeg(std::nullopt, 1, 4, 3));
     }
     if (a.rawCompanion) writeFile(file.parent_path() / (a.uuid + "_4.cr2"), {'I', 'I', '*', 0, 'C', 'R', 2, 0});
-    if (a.adjusted) {
+    if (a.adjusted && a.kind == 1) {
+      // An edited video is only its rendered movie.
+      writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_2_0_a.mov"),
+                {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 'e', 'd'});
+    } else if (a.adjusted) {
       writeFile(s.package / "resources" / "renders" / directory / (a.uuid + "_1_201_a.jpeg"),
                 datedJpeg(std::nullopt, 1, shownWidth, shownHeight));
       const auto plist = s.package / "resources" / "renders" / directory / (a.uuid + ".plist");
@@ -531,7 +541,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
         "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, Z_FOK_PARENTFOLDER, "
         "ZUUID, ZTITLE) VALUES (4, ?, 2, 0, 1, 2048, ?, 'Trip')",
         {ent("Album"), s.secondTripAlbum});
-    insertMembers(db, 4, {9, 3, 7, 5});
+    insertMembers(db, 4, {9, 3, 7, 5, 14});
   }
   fs::remove(s.package / "database" / "Photos.sqlite-shm", ignored);
   if (withWal && !fs::exists(s.package / "database" / "Photos.sqlite-wal"))
