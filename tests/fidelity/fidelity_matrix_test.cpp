@@ -776,6 +776,10 @@ const std::vector<PairRecording>& pairRecordings() {
         true}},
       {"Photos",
        "LightroomClassic",
+       {"masters", "", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar", "IMG_1997.jpeg",
+        true}},
+      {"Photos",
+       "LightroomClassic",
        {"imports", "masters", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar",
         "2023-07-15T05:46:40Z"}},
       // The library keeps its photo's turn on the asset alone; the destination keeps it as the
