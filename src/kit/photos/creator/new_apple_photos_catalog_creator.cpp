@@ -318,6 +318,17 @@ std::string NewApplePhotosCatalogCreator::mastersPlacement() const {
       {platform::FormatArg(folder)});
 }
 
+std::function<void(core::db::Database&)> NewApplePhotosCatalogCreator::databaseWorkBesideFiles() {
+  return [this](core::db::Database& db) {
+    std::lock_guard lock(_finishMutex);
+    if (_libraryFinished || _deferredIndexes.empty()) return;
+    // The resource and bookmark rows come after the files.
+    db.execute("PRAGMA threads = 4");
+    _deferredIndexes.restoreBefore(db, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+    db.execute("PRAGMA threads = 0");
+  };
+}
+
 void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;
