@@ -257,7 +257,8 @@ class DatabaseCatalogCreator : public CatalogCreator {
   virtual const CreatorProgressStep& databaseOperationsStep() const = 0;
   /// Work on the main database that the file tasks and the phases after them do not depend on
   /// (indexes of tables no later task writes), run on a thread of its own while the file tasks
-  /// run: they never touch the database, so its thread would wait idle. None by default.
+  /// run: they never touch the database, so its thread would wait idle. The work makes its own
+  /// transaction. None by default.
   virtual std::function<void(core::db::Database&)> databaseWorkBesideFiles() { return {}; }
 };
 

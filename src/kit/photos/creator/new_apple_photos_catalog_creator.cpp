@@ -322,10 +322,15 @@ std::function<void(core::db::Database&)> NewApplePhotosCatalogCreator::databaseW
   return [this](core::db::Database& db) {
     std::lock_guard lock(_finishMutex);
     if (_libraryFinished || _deferredIndexes.empty()) return;
-    // The resource and bookmark rows come after the files.
+    // The resource and bookmark rows come after the files. The indexes count as made once their
+    // transaction committed: otherwise the library's finishing makes them.
+    auto pending = _deferredIndexes;
     db.execute("PRAGMA threads = 4");
-    _deferredIndexes.restoreBefore(db, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+    db.inTransaction([&](core::db::Database& d) {
+      pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+    });
     db.execute("PRAGMA threads = 0");
+    _deferredIndexes = std::move(pending);
   };
 }
 
