@@ -21,12 +21,12 @@ DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::strin
     for (const auto& row : rows) {
       auto name = row.require<std::string>(0);
       if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
-      deferred.indexes_.emplace_back(std::move(name), row.require<std::string>(1));
+      deferred.indexes_.push_back({std::move(name), table, row.require<std::string>(1)});
     }
   }
   if (deferred.indexes_.empty()) return deferred;
   db.inSavepoint([&](Database& d) {
-    for (const auto& [name, sql] : deferred.indexes_) d.execute("DROP INDEX " + quoteIdentifier(name));
+    for (const auto& index : deferred.indexes_) d.execute("DROP INDEX " + quoteIdentifier(index.name));
   });
   return deferred;
 }
@@ -34,15 +34,26 @@ DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::strin
 void DeferredIndexes::restore(Database& db) {
   if (indexes_.empty()) return;
   db.inSavepoint([&](Database& d) {
-    for (const auto& [name, sql] : indexes_) d.execute(sql);
+    for (const auto& index : indexes_) d.execute(index.sql);
   });
   indexes_.clear();
+}
+
+void DeferredIndexes::restoreBefore(Database& db, const std::vector<std::string>& stillWritten) {
+  const auto end = std::find_if(indexes_.begin(), indexes_.end(), [&](const Index& index) {
+    return std::find(stillWritten.begin(), stillWritten.end(), index.table) != stillWritten.end();
+  });
+  if (end == indexes_.begin()) return;
+  db.inSavepoint([&](Database& d) {
+    for (auto index = indexes_.begin(); index != end; ++index) d.execute(index->sql);
+  });
+  indexes_.erase(indexes_.begin(), end);
 }
 
 std::vector<std::string> DeferredIndexes::names() const {
   std::vector<std::string> result;
   result.reserve(indexes_.size());
-  for (const auto& [name, sql] : indexes_) result.push_back(name);
+  for (const auto& index : indexes_) result.push_back(index.name);
   return result;
 }
 

@@ -24,13 +24,20 @@ class DeferredIndexes {
   /// Creates every dropped index again from its own SQL text, in one transaction (a savepoint
   /// inside a running one), so the schema ends as it began. Does nothing the second time.
   void restore(Database& db);
+  /// Creates again, in their order, the dropped indexes before the first one on a table of
+  /// `stillWritten`, so that those rows can still be written without them, and the schema's order
+  /// of entries stays the one `restore` alone gives. The rest waits for `restore`.
+  void restoreBefore(Database& db, const std::vector<std::string>& stillWritten);
 
   bool empty() const { return indexes_.empty(); }
   /// The names of the indexes waiting to be made again.
   std::vector<std::string> names() const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> indexes_;  // name, SQL text
+  struct Index {
+    std::string name, table, sql;
+  };
+  std::vector<Index> indexes_;
 };
 
 }  // namespace tremoline::core::db

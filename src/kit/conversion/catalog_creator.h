@@ -255,6 +255,11 @@ class DatabaseCatalogCreator : public CatalogCreator {
   virtual void closeDatabases() = 0;
   virtual const CreatorProgressStep& fileOperationsStep() const = 0;
   virtual const CreatorProgressStep& databaseOperationsStep() const = 0;
+  /// Work on the main database that the file tasks and the phases after them do not depend on
+  /// (indexes of tables no later task writes), run on a thread of its own while the file tasks
+  /// run: they never touch the database, so its thread would wait idle. The work makes its own
+  /// transaction. None by default.
+  virtual std::function<void(core::db::Database&)> databaseWorkBesideFiles() { return {}; }
 };
 
 /// A writer without a database (the folder tree).

@@ -662,6 +662,27 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
   {
+    // The writer's database work that may run beside the files, in a transaction it makes itself
+    // (it may count its work done only once that commits); what fails there is left for the
+    // writer's own finishing, which does the same work again.
+    std::thread besideFiles;
+    if (auto work = creator.databaseWorkBesideFiles()) {
+      besideFiles = std::thread([&main, work = std::move(work)] {
+        try {
+          main.writeWithoutTransaction([&](core::db::Database& db) { work(db); });
+        } catch (const std::exception& e) {
+          logError("Database work beside the file tasks failed: " + localizedDescriptionOf(e), __LINE__);
+        } catch (...) {
+          logError("Database work beside the file tasks failed", __LINE__);
+        }
+      });
+    }
+    struct Join {
+      std::thread& thread;
+      ~Join() {
+        if (thread.joinable()) thread.join();
+      }
+    } joinBesideFiles{besideFiles};
     constexpr int kFileWorkers = MAXIMUM_CONCURRENT_TASKS;
     std::optional<platform::ThreadPool> filePool;
     platform::TaskGroup fileGroup;

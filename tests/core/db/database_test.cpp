@@ -259,6 +259,40 @@ TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay
   EXPECT_EQ(schema(), before);
 }
 
+TEST(DatabaseDeferredIndexes, TheLeadingOnesComeBackFirstAndTheSchemaKeepsItsOrder) {
+  const auto made = [] {
+    Database database = Database::inMemory();
+    database.execute(
+        "CREATE TABLE asset (a, b); CREATE INDEX asset_a ON asset(a); CREATE INDEX asset_b ON asset(b);"
+        "CREATE TABLE resource (r); CREATE INDEX resource_r ON resource(r);"
+        "CREATE TABLE link (l); CREATE INDEX link_l ON link(l);");
+    return database;
+  };
+  const auto schema = [](Database& database) {
+    std::vector<std::string> entries;
+    for (const auto& row : database.fetchAll("SELECT name, sql FROM sqlite_master ORDER BY rowid"))
+      entries.push_back(row.require<std::string>(0) + ": " + row.require<std::string>(1));
+    return entries;
+  };
+  const std::vector<std::string> tables{"asset", "resource", "link"};
+  Database once = made();
+  DeferredIndexes::drop(once, tables).restore(once);
+
+  Database database = made();
+  auto deferred = DeferredIndexes::drop(database, tables);
+  // The link table is no longer written, but its index comes after one that still is.
+  deferred.restoreBefore(database, {"resource"});
+  EXPECT_TRUE(database.fetchOne("SELECT 1 FROM sqlite_master WHERE name = 'asset_b'"));
+  EXPECT_FALSE(database.fetchOne("SELECT 1 FROM sqlite_master WHERE name IN ('resource_r', 'link_l')"));
+  EXPECT_EQ(deferred.names(), (std::vector<std::string>{"resource_r", "link_l"}));
+  deferred.restoreBefore(database, {"resource"});  // nothing before the resource index is left
+  EXPECT_EQ(deferred.names(), (std::vector<std::string>{"resource_r", "link_l"}));
+
+  deferred.restore(database);
+  EXPECT_TRUE(deferred.empty());
+  EXPECT_EQ(schema(database), schema(once)) << "the same entries in the same order as one restore gives";
+}
+
 TEST(DatabaseBackup, CopyIsConsistentAndIncludesWalContent) {
   TemporaryFolder folder;
   const std::string path = folder.file("source.db");

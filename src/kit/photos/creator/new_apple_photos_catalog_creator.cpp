@@ -318,6 +318,22 @@ std::string NewApplePhotosCatalogCreator::mastersPlacement() const {
       {platform::FormatArg(folder)});
 }
 
+std::function<void(core::db::Database&)> NewApplePhotosCatalogCreator::databaseWorkBesideFiles() {
+  return [this](core::db::Database& db) {
+    std::lock_guard lock(_finishMutex);
+    if (_libraryFinished || _deferredIndexes.empty()) return;
+    // The resource and bookmark rows come after the files. The indexes count as made once their
+    // transaction committed: otherwise the library's finishing makes them.
+    auto pending = _deferredIndexes;
+    db.execute("PRAGMA threads = 4");
+    db.inTransaction([&](core::db::Database& d) {
+      pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+    });
+    db.execute("PRAGMA threads = 0");
+    _deferredIndexes = std::move(pending);
+  };
+}
+
 void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,10 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   const CreatorProgressStep& databaseOperationsStep() const override {
     return progressStep(NewApplePhotosCreatorProgressSteps::databaseOperations);
   }
+
+  /// The indexes of the asset tables that no task after the core tasks writes, built while the
+  /// thumbnails and property lists are written.
+  std::function<void(core::db::Database&)> databaseWorkBesideFiles() override;
 
   /// Puts the library's triggers back and raises its key maxima; once per run, whatever ended it.
   void finishLibrary(core::db::Database& db);
