@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
@@ -400,10 +401,11 @@ struct ExportRun {
     return *unarrivedCopyRemoval;
   }
   std::shared_ptr<LRUnarrivedCopyRemovalTask> unarrivedCopyRemoval;
-  // The file row of each master, and the JPEGs of RAW+JPEG pairs with the uuid of their raw.
+  // The file row of each master another names as its pair, and the JPEGs of RAW+JPEG pairs with
+  // the uuid of their raw.
   std::unordered_map<std::string, std::int64_t> fileOfMaster;
-  // Where each master's file went: its library folder, the folder of a copy, its file's name. A
-  // Live Photo's motion goes beside its still.
+  // Where the file of each still that a video names went: its library folder, the folder of a
+  // copy, its file's name. A Live Photo's motion goes beside its still.
   struct StillPlace {
     GenericEntity folder;
     std::optional<std::string> copyFolder;
@@ -416,6 +418,11 @@ struct ExportRun {
     std::string fileFormat;
   };
   std::vector<Companion> companions;
+  // The masters named by another as its pair, and the stills named by a video: what the later
+  // parts and the videos need of every part, gathered before the first.
+  std::unordered_set<std::string> pairedMasters, stillsOfVideos;
+  // The smart collections of the new catalog's template, read before anything is written.
+  std::set<std::pair<std::string, std::string>> templateSmartCollections;
 
   // ---- step 5 ----
 
@@ -464,7 +471,34 @@ struct ExportRun {
     return *entity;
   }
 
-  bool processMastersAndVersions() {
+  // The small facts of the whole catalog that a part needs of the others.
+  void gatherWholeCatalogFacts(const std::vector<MasterDefinitionPtr>& masters) {
+    for (const auto& master : masters) {
+      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto pair = alternate->alternateMasterUuid()) pairedMasters.insert(*pair);
+    }
+    if (options.ignoreVideos() || !creator.videoFolderURL()) return;
+    if (const auto videos = coordinator.videos()) {
+      for (const auto& video : *videos) {
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
+      }
+    }
+  }
+
+  // Hands the folders made so far to the part being queued (before its rows), and runs the part.
+  bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
+               const std::function<bool()>& runQueued) {
+    for (const auto& task : masterHelper.takeTasks()) pre(task);
+    if (previewHelper) {
+      for (const auto& task : previewHelper->takeTasks()) pre(task);
+    }
+    return runQueued();
+  }
+
+  // Plans the masters and their versions a part at a time, each part run by `runQueued` before
+  // the next is planned; false once the run is cancelled.
+  bool processMastersAndVersions(const std::function<bool()>& runQueued) {
     send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
     const auto versionIds = coordinator.versions();
     const double versionCount = versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
@@ -508,11 +542,14 @@ struct ExportRun {
       previewRoot = rootLocation(previewLibrary);
     }
 
+    gatherWholeCatalogFacts(*masters);
+    const std::size_t mastersPerPart = std::max<std::size_t>(1, options._mastersPerPart);
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     std::int64_t versionCounter = 0;
     const double masterCount = static_cast<double>(masters->size());
     for (std::size_t i = 0; i < masters->size(); ++i) {
       if (cancelled()) return false;
+      if (i > 0 && i % mastersPerPart == 0 && !runPart(masterHelper, previewHelper.get(), runQueued)) return false;
       const auto& master = (*masters)[i];
       if (!master) continue;
       const auto displayName = master->displayName();
@@ -604,9 +641,10 @@ struct ExportRun {
 
       // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
       const bool companion = isPairCompanion(*master, coordinator);
-      fileOfMaster[master->uuid()] = fileEntity->id_local;
-      stillPlaces.insert_or_assign(
-          master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
+      if (pairedMasters.count(master->uuid())) fileOfMaster[master->uuid()] = fileEntity->id_local;
+      if (stillsOfVideos.count(master->uuid()))
+        stillPlaces.insert_or_assign(
+            master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
       if (companion) {
         if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
@@ -735,9 +773,10 @@ struct ExportRun {
       if (const auto raw = fileOfMaster.find(companion.rawUuid); raw != fileOfMaster.end())
         unarrivedCopies().addPair({raw->second, companion.fileIdLocal, companion.fileFormat});
     }
-    for (const auto& task : masterHelper.tasks()) pre(task);
+    // The last part runs with what is queued after it.
+    for (const auto& task : masterHelper.takeTasks()) pre(task);
     if (previewHelper) {
-      for (const auto& task : previewHelper->tasks()) pre(task);
+      for (const auto& task : previewHelper->takeTasks()) pre(task);
     }
     return true;
   }
@@ -1040,25 +1079,31 @@ struct ExportRun {
     return path;
   }
 
-  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
-  // already; those the new catalog has from its template are not written twice.
-  void carrySmartCollections() {
+  // Read before the first task runs: the smart collections the run itself writes are not the template's.
+  void readTemplateSmartCollections() {
     if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
-    auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
-    if (!smart) return;
-    std::set<std::pair<std::string, std::string>> present;
+    if (!capability<HasSmartAlbums>(coordinator.readerPointer())) return;
     if (const auto databases = creator.openDatabases(); databases.main) {
       databases.main->read([&](core::db::Database& db) {
         for (const auto& row :
              db.fetchAll("SELECT c.name AS name, coalesce(cc.content, '') AS content FROM AgLibraryCollection c "
                          "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
                          "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
-          present.insert({row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
+          templateSmartCollections.insert(
+              {row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
         }
       });
     }
+  }
+
+  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
+  // already; those the new catalog has from its template are not written twice.
+  void carrySmartCollections() {
+    if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
+    auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
+    if (!smart) return;
     for (const auto& album : smart->smartAlbums()) {
-      if (!album || present.count({album->name(), album->queryString()})) continue;
+      if (!album || templateSmartCollections.count({album->name(), album->queryString()})) continue;
       std::optional<std::string> parentId;
       std::optional<GenericEntity> parentEntity;
       if (const auto parent = album->parentUuid()) {
@@ -1281,29 +1326,36 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     run.createImportSessions();
     run.createKeywords();
     run.createFoldersAndStructure();
-    if (!run.processMastersAndVersions()) return cancelNow();
-    run.processStacks();
-    if (!run.processVideos()) return cancelNow();
-    run.processFaces();
-    if (!run.processCollections()) return cancelNow();
+    run.readTemplateSmartCollections();
   } catch (const std::exception& e) {
     // Planning never writes: a failure here leaves the prepared, empty catalog.
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
 
-  // Step 12. The entity counter is read when its task runs, after every other task has drawn its
-  // identifiers; the run puts it last among the core tasks so nothing draws after it.
-  const auto generator = _entityGenerator;
+  // The masters and versions are planned a part at a time once the tasks above ran, each part run
+  // before the next is planned, so that what a part's rows need is let go with them; the steps
+  // after them read what every part wrote, and are planned once the last part is. A cancelled run
+  // stops planning; the runner reports it.
   const std::string storeProviderID = _options.outputUUID().value_or(lightroomNewUUIDText());
-  coordinator.addTask(
-      std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
-                                                  []() -> std::optional<std::any> { return std::any(true); }),
-      CoordinatorTaskType::coreTask);
-  coordinator.addTask(std::make_shared<LRUpdateAdobeVariableTask>(
-                          "Adobe_storeProviderID", std::nullopt,
-                          [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
-                      CoordinatorTaskType::coreTask);
-  lightroom_export_tasks::addEntityCounterTask(coordinator, generator);
+  coordinator.setCoreTaskFeed([&run, &coordinator, storeProviderID](const std::function<bool()>& runQueued) {
+    if (!run.processMastersAndVersions(runQueued)) return;
+    run.processStacks();
+    if (!run.processVideos()) return;
+    run.processFaces();
+    if (!run.processCollections()) return;
+    // Step 12 closes the core tasks.
+    coordinator.addTask(
+        std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
+                                                    []() -> std::optional<std::any> { return std::any(true); }),
+        CoordinatorTaskType::coreTask);
+    coordinator.addTask(std::make_shared<LRUpdateAdobeVariableTask>(
+                            "Adobe_storeProviderID", std::nullopt,
+                            [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
+                        CoordinatorTaskType::coreTask);
+  });
+  // The entity counter is read when its task runs, after every other task has drawn its
+  // identifiers: it runs among the last tasks of all.
+  lightroom_export_tasks::addEntityCounterTask(coordinator, _entityGenerator);
 
   LRTaskContext context(coordinator.sourceCatalogType(), _options._targetLibraryVersion, _entityGenerator,
                         fs::path(*_databaseURL).parent_path().string(), 100, isOn(mlState),
