@@ -526,6 +526,40 @@ TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgres
   EXPECT_EQ(run.states.back().mainProgress, 1.0);
 }
 
+// A part is written before the next is planned; a cancel while a later part is planned stops the
+// run there, with the parts before it written and nothing of the later ones.
+TEST_F(LightroomMastersStepTest, CancelledWhileALaterPartIsPlannedKeepsOnlyThePartsWritten) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  auto o = options();
+  o._mastersPerPart = 1;
+  const auto written = [&] {
+    core::db::Database db(partialCatalogPath());
+    std::vector<std::string> versions;
+    for (const auto& row : db.fetchAll("SELECT id_global FROM Adobe_images ORDER BY 1"))
+      versions.push_back(row.require<std::string>(0));
+    return versions;
+  };
+  std::vector<std::string> writtenWhenThirdPlanned;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o,
+                             [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                               if (state.masterProgress != 0.5 * 0.35 || coordinator.isCancelled()) return;
+                               writtenWhenThirdPlanned = written();
+                               coordinator.cancel([] {});
+                             });
+  EXPECT_EQ(writtenWhenThirdPlanned, (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(run.errors, std::vector<std::string>{caseNumber(CatalogCreatorError::Case::cancelled)});
+  EXPECT_EQ(run.completions, 1);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.result->isCancelled());
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  EXPECT_EQ(written(), (std::vector<std::string>{"V1", "V2"}));
+}
+
 TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {
   FakeCatalog catalog;
   catalog.type = CatalogType::aperture();
