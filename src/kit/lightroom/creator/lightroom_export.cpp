@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -424,6 +425,26 @@ struct ExportRun {
   // The smart collections of the new catalog's template, read before anything is written.
   std::set<std::pair<std::string, std::string>> templateSmartCollections;
 
+  // The main progress while the masters are planned and written a part at a time: the masters
+  // planned, the masters written and the videos planned each have a share that only grows, and the
+  // run of the closing tasks takes the rest up to the database step, so that the bar never moves
+  // back between the parts.
+  struct FedProgress {
+    static constexpr double kPlannedShare = 0.25, kWrittenShare = 0.25, kVideosShare = 0.05;
+    double masterCount = 0;
+    double planned = 0, written = 0, videosPlanned = 0;
+    // Where the part being run takes the bar from and to.
+    double runFrom = 0, runTo = 0;
+    double mastersShare(double count) const { return masterCount > 0 ? count / masterCount : 1.0; }
+    double at() const {
+      return kPlannedShare * mastersShare(planned) + kWrittenShare * mastersShare(written) +
+             kVideosShare * videosPlanned;
+    }
+    double ofRun(double partDone) const { return runFrom + partDone * (runTo - runFrom); }
+  } progress;
+  // Stands for what is being planned when a planning error is reported.
+  std::string planning;
+
   // ---- step 5 ----
 
   // The file row of a master or preview in a folder. Two different files never share a row; the
@@ -547,11 +568,22 @@ struct ExportRun {
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     std::int64_t versionCounter = 0;
     const double masterCount = static_cast<double>(masters->size());
+    progress.masterCount = masterCount;
     for (std::size_t i = 0; i < masters->size(); ++i) {
       if (cancelled()) return false;
-      if (i > 0 && i % mastersPerPart == 0 && !runPart(masterHelper, previewHelper.get(), runQueued)) return false;
+      if (i > 0 && i % mastersPerPart == 0) {
+        // As the part runs, the bar moves by its masters' share of the writing.
+        progress.runFrom = progress.at();
+        progress.runTo = progress.runFrom +
+                         FedProgress::kWrittenShare * progress.mastersShare(static_cast<double>(i) - progress.written);
+        planning.clear();
+        if (!runPart(masterHelper, previewHelper.get(), runQueued)) return false;
+        progress.written = static_cast<double>(i);
+      }
+      progress.planned = static_cast<double>(i);
       const auto& master = (*masters)[i];
       if (!master) continue;
+      planning = "the master '" + master->fileNameOrName() + "'";
       const auto displayName = master->displayName();
       const auto masterPath = master->masterPath();
       const auto masterObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
@@ -568,7 +600,8 @@ struct ExportRun {
       }
       {
         CatalogCreationState state;
-        state.mainProgress = state.masterProgress = static_cast<double>(i) / masterCount * 0.35;
+        state.masterProgress = static_cast<double>(i) / masterCount * 0.35;
+        state.mainProgress = progress.at();
         send(state);
       }
       bool copied = !master->fileIsReference() || copyMasters;
@@ -689,7 +722,8 @@ struct ExportRun {
         if (!version) continue;
         {
           CatalogCreationState state;
-          state.mainProgress = state.versionProgress = static_cast<double>(versionCounter) / versionCount * 0.35;
+          state.versionProgress = static_cast<double>(versionCounter) / versionCount * 0.35;
+          state.mainProgress = progress.at();
           send(state);
         }
         ++versionCounter;
@@ -899,7 +933,10 @@ struct ExportRun {
     const auto videos = coordinator.videos();
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     if (videos) {
+      const double videoCount = static_cast<double>(videos->size());
+      double videosBefore = -1;
       for (const auto& video : *videos) {
+        ++videosBefore;
         if (cancelled()) return false;
         if (!video) continue;
         const auto path = video->videoPath();
@@ -990,7 +1027,8 @@ struct ExportRun {
           const auto& version = (*versions)[i];
           if (!version) continue;
           auto state = messageState(creator.CONVERTING_VIDEOS_MESSAGE);
-          state.mainProgress = 0.35 + static_cast<double>(i) / n * (0.40 - 0.35);
+          progress.videosPlanned = (videosBefore + static_cast<double>(i) / n) / videoCount;
+          state.mainProgress = progress.at();
           send(state);
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
@@ -1337,12 +1375,21 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // after them read what every part wrote, and are planned once the last part is. A cancelled run
   // stops planning; the runner reports it.
   const std::string storeProviderID = _options.outputUUID().value_or(lightroomNewUUIDText());
-  coordinator.setCoreTaskFeed([&run, &coordinator, storeProviderID](const std::function<bool()>& runQueued) {
+  const auto feed = [&run, &coordinator, storeProviderID](const std::function<bool()>& runQueued) {
     if (!run.processMastersAndVersions(runQueued)) return;
+    run.planning = "the stacks";
     run.processStacks();
+    run.planning = "the videos";
     if (!run.processVideos()) return;
+    run.planning = "the faces";
     run.processFaces();
+    run.planning = "the collections";
     if (!run.processCollections()) return;
+    run.planning.clear();
+    // The last part runs with the closing tasks, up to the database step.
+    run.progress.runFrom = run.progress.at();
+    run.progress.runTo =
+        std::max(run.progress.runFrom, progressStep(LRCreatorProgressStep::databaseOperations).overallProgress(0.0));
     // Step 12 closes the core tasks.
     coordinator.addTask(
         std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
@@ -1352,7 +1399,20 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                             "Adobe_storeProviderID", std::nullopt,
                             [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
                         CoordinatorTaskType::coreTask);
-  });
+  };
+  // A planning failure names what was being planned; the runner's own errors pass as they are.
+  coordinator.setCoreTaskFeed(
+      [&run, feed](const std::function<bool()>& runQueued) {
+        try {
+          feed(runQueued);
+        } catch (const CatalogCreatorError&) {
+          throw;
+        } catch (const std::exception& e) {
+          if (run.planning.empty()) throw;
+          throw std::runtime_error("cannot prepare " + run.planning + ": " + localizedDescriptionOf(e));
+        }
+      },
+      [&run](double partDone) { return run.progress.ofRun(partDone); });
   // The entity counter is read when its task runs, after every other task has drawn its
   // identifiers: it runs among the last tasks of all.
   lightroom_export_tasks::addEntityCounterTask(coordinator, _entityGenerator);
@@ -1367,6 +1427,10 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   try {
     coordinator.runAllTasks(*this, context, send, result);
+  } catch (const CatalogCreatorError& e) {
+    // The runner's errors say what failed already.
+    endState();
+    return fail(e, result);
   } catch (const std::exception& e) {
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
