@@ -425,23 +425,7 @@ struct ExportRun {
   // The smart collections of the new catalog's template, read before anything is written.
   std::set<std::pair<std::string, std::string>> templateSmartCollections;
 
-  // The main progress while the masters are planned and written a part at a time: the masters
-  // planned, the masters written and the videos planned each have a share that only grows, and the
-  // run of the closing tasks takes the rest up to the database step, so that the bar never moves
-  // back between the parts.
-  struct FedProgress {
-    static constexpr double kPlannedShare = 0.25, kWrittenShare = 0.25, kVideosShare = 0.05;
-    double masterCount = 0;
-    double planned = 0, written = 0, videosPlanned = 0;
-    // Where the part being run takes the bar from and to.
-    double runFrom = 0, runTo = 0;
-    double mastersShare(double count) const { return masterCount > 0 ? count / masterCount : 1.0; }
-    double at() const {
-      return kPlannedShare * mastersShare(planned) + kWrittenShare * mastersShare(written) +
-             kVideosShare * videosPlanned;
-    }
-    double ofRun(double partDone) const { return runFrom + partDone * (runTo - runFrom); }
-  } progress;
+  LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
   std::string planning;
 
@@ -574,8 +558,8 @@ struct ExportRun {
       if (i > 0 && i % mastersPerPart == 0) {
         // As the part runs, the bar moves by its masters' share of the writing.
         progress.runFrom = progress.at();
-        progress.runTo = progress.runFrom +
-                         FedProgress::kWrittenShare * progress.mastersShare(static_cast<double>(i) - progress.written);
+        progress.runTo = progress.runFrom + LightroomFedProgress::kWrittenShare *
+                                                progress.mastersShare(static_cast<double>(i) - progress.written);
         planning.clear();
         if (!runPart(masterHelper, previewHelper.get(), runQueued)) return false;
         progress.written = static_cast<double>(i);
