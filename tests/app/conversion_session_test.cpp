@@ -155,6 +155,24 @@ TEST(ConversionSession, EachKindReportsItsOwnProgressWhileReadingAndWriting) {
   EXPECT_TRUE(finished.count("versions"));
 }
 
+// Into a catalog written a part at a time, the writer's planning and its writing share the bar.
+TEST(ConversionSession, TheBarOnlyMovesForwardIntoACatalogWrittenInParts) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Shoot";
+  for (int i = 1; i <= 4; ++i)
+    testing::writeBytes(tree / ("p" + std::to_string(i) + ".jpg"),
+                        testing::datedJpeg("2021:03:0" + std::to_string(i) + " 10:00:00", std::nullopt));
+  const auto run = convert(request(tree, "lightroom", folder.path() / "out"));
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  std::vector<double> fractions;
+  for (const auto& event : run.progress)
+    if (event.fraction) fractions.push_back(*event.fraction);
+  ASSERT_FALSE(fractions.empty());
+  for (std::size_t k = 1; k < fractions.size(); ++k)
+    ASSERT_GE(fractions[k], fractions[k - 1]) << "the bar moved back at event " << k << " of " << fractions.size();
+  EXPECT_EQ(fractions.back(), 1.0);
+}
+
 TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 1);

@@ -32,6 +32,9 @@ class VersionThumbnail;
 /// A writer's planning of its photos a part at a time: it calls the function it is given (which runs
 /// what was queued, false once the run is cancelled) after queuing each part.
 using CoreTaskFeed = std::function<void(const std::function<bool()>& runQueued)>;
+/// The main progress of a fed run while one of its parts runs, given the share of the part's tasks
+/// done (0 to 1): the writer knows where the part stands in the whole.
+using PartProgress = std::function<double(double partDone)>;
 
 /// Names a family of entries of the coordinator's free data: "<category>-<key>".
 enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
@@ -107,8 +110,13 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// have run (with their pre-tasks), the run calls `feed`, which queues a part's pre- and core tasks
   /// and calls `runQueued` to run them before it plans the next, so that what a part planned can be
   /// let go before the next is read; `runQueued` answers false once the run is cancelled. The later
-  /// phases start when `feed` returns. A throwing feed ends the run as an error.
-  void setCoreTaskFeed(CoreTaskFeed feed) { coreTaskFeed_ = std::move(feed); }
+  /// phases start when `feed` returns. A throwing feed ends the run as an error. With `progress`, the
+  /// run's main progress while the parts run is the writer's, and the later phases take their own
+  /// ranges alone, so that it only moves forward while the writer plans between the parts.
+  void setCoreTaskFeed(CoreTaskFeed feed, PartProgress progress = {}) {
+    coreTaskFeed_ = std::move(feed);
+    partProgress_ = std::move(progress);
+  }
 
   /// Runs the task lists of a database writer in five phases. Throws CatalogCreatorError when the destination
   /// databases cannot be opened, and the error of closing them. Both runners take the lists (they are
@@ -292,6 +300,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
   CoreTaskFeed coreTaskFeed_;
+  PartProgress partProgress_;
 
   // The reader stays the same for the coordinator's life, so its catalog's name is asked once
   // rather than once per written version.

@@ -397,8 +397,17 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     if (stateObservable) stateObservable(state);
   };
   const auto feed = std::exchange(coreTaskFeed_, {});
+  auto partProgress = std::exchange(partProgress_, {});
+  if (!feed) partProgress = {};
   const auto& databaseStep = creator.databaseOperationsStep();
   const auto& fileStep = creator.fileOperationsStep();
+  // The part being run: where the counter stood when it started, and its number of tasks.
+  int64_t partStart = 0;
+  int64_t partSize = 0;
+  const auto corePhaseProgress = [&] {
+    if (!partProgress) return databaseStep.overallProgress(fraction(counter.load(), total));
+    return partProgress(clamped(fraction(counter.load() - partStart, partSize)));
+  };
 
   // A cancelled run still closes the destination and says what it left behind.
   const auto finishCancelled = [&] {
@@ -432,8 +441,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       preTasks->start();
       return true;
     }
-    return preTasks->runAll(
-        [&](int64_t done) { publish(PREPARING_DB_MESSAGE, databaseStep.overallProgress(fraction(done, total))); });
+    return preTasks->runAll([&](int64_t) { publish(PREPARING_DB_MESSAGE, corePhaseProgress()); });
   };
   const auto awaitPreTask = [&](const CoordinatorTask& task) {
     if (!preTasksBesideCore) return;
@@ -445,9 +453,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
   // are counted only once their write is committed; if that commit fails, every task of the group is
   // an issue. Runnable tasks run between groups, outside any transaction, as before.
-  const auto publishCore = [&] {
-    publish(WRITING_DB_MESSAGE, databaseStep.overallProgress(fraction(counter.load(), total)));
-  };
+  const auto publishCore = [&] { publish(WRITING_DB_MESSAGE, corePhaseProgress()); };
   // Runs the database tasks from list[next] up to the next runnable task or list[end].
   const auto runDatabaseGroup = [&](std::vector<std::shared_ptr<CoordinatorTask>>& list, size_t& next, size_t end) {
     const size_t first = next;
@@ -541,7 +547,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   const std::function<bool()> runQueued = [&]() -> bool {
     if (stopped) return false;
     // The first part is in the total already; a fed part adds to it as it starts.
-    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    partSize = static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    partStart = counter.load();
+    if (!std::exchange(firstPart, false)) total += partSize;
     if (!startPreTasks()) {
       stopped = true;
       return false;
@@ -646,9 +654,14 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   auto postList = std::exchange(postTasks_, {});
   logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
   counter.store(0);
+  // After a fed run's parts, whose progress was the writer's, the post tasks have the rest of the range.
+  const int64_t postCount = static_cast<int64_t>(postList.size());
+  const auto postProgress = [&] {
+    if (partProgress) return databaseStep.overallProgress(fraction(counter.load(), postCount));
+    return databaseStep.overallProgress(fraction(coreCount + counter.load(), total));
+  };
   runChunks(
-      std::move(postList), kPostTexts,
-      [&] { publish(POST_TASKS_MESSAGE, databaseStep.overallProgress(fraction(coreCount + counter.load(), total))); },
+      std::move(postList), kPostTexts, [&] { publish(POST_TASKS_MESSAGE, postProgress()); },
       "Unexpected error in Post-DB Task sequence: ", "Post-DB Task sequence");
   if (isCancelled()) {
     finishCancelled();
@@ -778,17 +791,30 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   // As for a database writer: each list is taken as its phase starts, each task let go once it ran;
   // a fed run runs each part's pre-tasks, then its core tasks.
   const auto feed = std::exchange(coreTaskFeed_, {});
+  auto partProgress = std::exchange(partProgress_, {});
+  if (!feed) partProgress = {};
   const std::string warmingUp = localized("FileExport.WarmingUp");
   const std::string writing = localized("FileExport.Writing");
   int64_t done = 0;
+  int64_t partSize = 0;
+  // `doneSoFar` counts the tasks of the parts run before, `inPart` those of this one.
+  const auto coreProgress = [&](int64_t doneSoFar, int64_t inPart) {
+    if (!partProgress) return 0.4 + 0.1 * fraction(doneSoFar + inPart, total);
+    return partProgress(clamped(fraction(inPart, partSize)));
+  };
   bool firstPart = true;
   bool stopped = false;
   const std::function<bool()> runQueued = [&]() -> bool {
     if (stopped) return false;
-    if (!std::exchange(firstPart, false)) total += static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
-    done += static_cast<int64_t>(concurrentPreTasks_.size());
-    if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}),
-                     [&](int64_t finished) { publish(warmingUp, 0.4 + 0.1 * fraction(finished, total)); })) {
+    partSize = static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
+    if (!std::exchange(firstPart, false)) total += partSize;
+    const int64_t preCount = static_cast<int64_t>(concurrentPreTasks_.size());
+    const int64_t counterBefore = counter.load();
+    if (!runPreTasks(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}), [&](int64_t finished) {
+          // The counter counts the pre-tasks of every part.
+          publish(warmingUp,
+                  partProgress ? coreProgress(0, finished - counterBefore) : 0.4 + 0.1 * fraction(finished, total));
+        })) {
       stopped = true;
       return false;
     }
@@ -799,11 +825,11 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
         stopped = true;
         return false;
       }
-      publish(writing, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
+      publish(writing, coreProgress(done, preCount + static_cast<int64_t>(i)));
       runLogged(*coreList[i], "Error in run for task ");
       coreList[i].reset();
     }
-    done += static_cast<int64_t>(coreList.size());
+    done += preCount + static_cast<int64_t>(coreList.size());
     return true;
   };
   if (runQueued() && feed) {
@@ -823,7 +849,9 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   const std::string wrappingUp = localized("FileExport.WrappingUp");
   for (size_t i = 0; i < postList.size(); ++i) {
     if (isCancelled()) return;
-    publish(wrappingUp, 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
+    publish(wrappingUp, partProgress
+                            ? 0.4 + 0.1 * fraction(static_cast<int64_t>(i), static_cast<int64_t>(postList.size()))
+                            : 0.4 + 0.1 * fraction(static_cast<int64_t>(i) + done, total));
     runLogged(*postList[i], "Error in run for post task ");
     postList[i].reset();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class LightroomCatalogCreatorOptions final : public CatalogCreatorOptions {
   std::string _previewFileNameSuffix;
   bool _applyPreviewSuffixToVersionName = false;
   LibraryStructureExportType libraryStructureExportType = LibraryStructureExportType::SameAsOriginal;
+  /// Masters planned and written together: a part's tasks and what they hold go before the next
+  /// part is planned.
+  std::size_t _mastersPerPart = 512;
   LRLibraryVersion _targetLibraryVersion;
   std::optional<std::string> _masterFolder;
   std::optional<std::string> _previewFolder;

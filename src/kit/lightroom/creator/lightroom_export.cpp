@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
@@ -400,10 +402,11 @@ struct ExportRun {
     return *unarrivedCopyRemoval;
   }
   std::shared_ptr<LRUnarrivedCopyRemovalTask> unarrivedCopyRemoval;
-  // The file row of each master, and the JPEGs of RAW+JPEG pairs with the uuid of their raw.
+  // The file row of each master another names as its pair, and the JPEGs of RAW+JPEG pairs with
+  // the uuid of their raw.
   std::unordered_map<std::string, std::int64_t> fileOfMaster;
-  // Where each master's file went: its library folder, the folder of a copy, its file's name. A
-  // Live Photo's motion goes beside its still.
+  // Where the file of each still that a video names went: its library folder, the folder of a
+  // copy, its file's name. A Live Photo's motion goes beside its still.
   struct StillPlace {
     GenericEntity folder;
     std::optional<std::string> copyFolder;
@@ -416,6 +419,15 @@ struct ExportRun {
     std::string fileFormat;
   };
   std::vector<Companion> companions;
+  // The masters named by another as its pair, and the stills named by a video: what the later
+  // parts and the videos need of every part, gathered before the first.
+  std::unordered_set<std::string> pairedMasters, stillsOfVideos;
+  // The smart collections of the new catalog's template, read before anything is written.
+  std::set<std::pair<std::string, std::string>> templateSmartCollections;
+
+  LightroomFedProgress progress;
+  // Stands for what is being planned when a planning error is reported.
+  std::string planning;
 
   // ---- step 5 ----
 
@@ -464,7 +476,34 @@ struct ExportRun {
     return *entity;
   }
 
-  bool processMastersAndVersions() {
+  // The small facts of the whole catalog that a part needs of the others.
+  void gatherWholeCatalogFacts(const std::vector<MasterDefinitionPtr>& masters) {
+    for (const auto& master : masters) {
+      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto pair = alternate->alternateMasterUuid()) pairedMasters.insert(*pair);
+    }
+    if (options.ignoreVideos() || !creator.videoFolderURL()) return;
+    if (const auto videos = coordinator.videos()) {
+      for (const auto& video : *videos) {
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
+      }
+    }
+  }
+
+  // Hands the folders made so far to the part being queued (before its rows), and runs the part.
+  bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
+               const std::function<bool()>& runQueued) {
+    for (const auto& task : masterHelper.takeTasks()) pre(task);
+    if (previewHelper) {
+      for (const auto& task : previewHelper->takeTasks()) pre(task);
+    }
+    return runQueued();
+  }
+
+  // Plans the masters and their versions a part at a time, each part run by `runQueued` before
+  // the next is planned; false once the run is cancelled.
+  bool processMastersAndVersions(const std::function<bool()>& runQueued) {
     send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
     const auto versionIds = coordinator.versions();
     const double versionCount = versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
@@ -508,13 +547,27 @@ struct ExportRun {
       previewRoot = rootLocation(previewLibrary);
     }
 
+    gatherWholeCatalogFacts(*masters);
+    const std::size_t mastersPerPart = std::max<std::size_t>(1, options._mastersPerPart);
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     std::int64_t versionCounter = 0;
     const double masterCount = static_cast<double>(masters->size());
+    progress.masterCount = masterCount;
     for (std::size_t i = 0; i < masters->size(); ++i) {
       if (cancelled()) return false;
+      if (i > 0 && i % mastersPerPart == 0) {
+        // As the part runs, the bar moves by its masters' share of the writing.
+        progress.runFrom = progress.at();
+        progress.runTo = progress.runFrom + LightroomFedProgress::kWrittenShare *
+                                                progress.mastersShare(static_cast<double>(i) - progress.written);
+        planning.clear();
+        if (!runPart(masterHelper, previewHelper.get(), runQueued)) return false;
+        progress.written = static_cast<double>(i);
+      }
+      progress.planned = static_cast<double>(i);
       const auto& master = (*masters)[i];
       if (!master) continue;
+      planning = "the master '" + master->fileNameOrName() + "'";
       const auto displayName = master->displayName();
       const auto masterPath = master->masterPath();
       const auto masterObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
@@ -531,7 +584,8 @@ struct ExportRun {
       }
       {
         CatalogCreationState state;
-        state.mainProgress = state.masterProgress = static_cast<double>(i) / masterCount * 0.35;
+        state.masterProgress = static_cast<double>(i) / masterCount * 0.35;
+        state.mainProgress = progress.at();
         send(state);
       }
       bool copied = !master->fileIsReference() || copyMasters;
@@ -604,9 +658,10 @@ struct ExportRun {
 
       // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
       const bool companion = isPairCompanion(*master, coordinator);
-      fileOfMaster[master->uuid()] = fileEntity->id_local;
-      stillPlaces.insert_or_assign(
-          master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
+      if (pairedMasters.count(master->uuid())) fileOfMaster[master->uuid()] = fileEntity->id_local;
+      if (stillsOfVideos.count(master->uuid()))
+        stillPlaces.insert_or_assign(
+            master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
       if (companion) {
         if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
@@ -651,7 +706,8 @@ struct ExportRun {
         if (!version) continue;
         {
           CatalogCreationState state;
-          state.mainProgress = state.versionProgress = static_cast<double>(versionCounter) / versionCount * 0.35;
+          state.versionProgress = static_cast<double>(versionCounter) / versionCount * 0.35;
+          state.mainProgress = progress.at();
           send(state);
         }
         ++versionCounter;
@@ -735,9 +791,10 @@ struct ExportRun {
       if (const auto raw = fileOfMaster.find(companion.rawUuid); raw != fileOfMaster.end())
         unarrivedCopies().addPair({raw->second, companion.fileIdLocal, companion.fileFormat});
     }
-    for (const auto& task : masterHelper.tasks()) pre(task);
+    // The last part runs with what is queued after it.
+    for (const auto& task : masterHelper.takeTasks()) pre(task);
     if (previewHelper) {
-      for (const auto& task : previewHelper->tasks()) pre(task);
+      for (const auto& task : previewHelper->takeTasks()) pre(task);
     }
     return true;
   }
@@ -860,7 +917,10 @@ struct ExportRun {
     const auto videos = coordinator.videos();
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     if (videos) {
+      const double videoCount = static_cast<double>(videos->size());
+      double videosBefore = -1;
       for (const auto& video : *videos) {
+        ++videosBefore;
         if (cancelled()) return false;
         if (!video) continue;
         const auto path = video->videoPath();
@@ -951,7 +1011,8 @@ struct ExportRun {
           const auto& version = (*versions)[i];
           if (!version) continue;
           auto state = messageState(creator.CONVERTING_VIDEOS_MESSAGE);
-          state.mainProgress = 0.35 + static_cast<double>(i) / n * (0.40 - 0.35);
+          progress.videosPlanned = (videosBefore + static_cast<double>(i) / n) / videoCount;
+          state.mainProgress = progress.at();
           send(state);
           log(platform::LogLevel::debug,
               [&] { return "Importing version " + version->description() + " for master " + video->uuid(); });
@@ -1040,25 +1101,31 @@ struct ExportRun {
     return path;
   }
 
-  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
-  // already; those the new catalog has from its template are not written twice.
-  void carrySmartCollections() {
+  // Read before the first task runs: the smart collections the run itself writes are not the template's.
+  void readTemplateSmartCollections() {
     if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
-    auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
-    if (!smart) return;
-    std::set<std::pair<std::string, std::string>> present;
+    if (!capability<HasSmartAlbums>(coordinator.readerPointer())) return;
     if (const auto databases = creator.openDatabases(); databases.main) {
       databases.main->read([&](core::db::Database& db) {
         for (const auto& row :
              db.fetchAll("SELECT c.name AS name, coalesce(cc.content, '') AS content FROM AgLibraryCollection c "
                          "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
                          "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
-          present.insert({row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
+          templateSmartCollections.insert(
+              {row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
         }
       });
     }
+  }
+
+  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
+  // already; those the new catalog has from its template are not written twice.
+  void carrySmartCollections() {
+    if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
+    auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
+    if (!smart) return;
     for (const auto& album : smart->smartAlbums()) {
-      if (!album || present.count({album->name(), album->queryString()})) continue;
+      if (!album || templateSmartCollections.count({album->name(), album->queryString()})) continue;
       std::optional<std::string> parentId;
       std::optional<GenericEntity> parentEntity;
       if (const auto parent = album->parentUuid()) {
@@ -1281,29 +1348,58 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     run.createImportSessions();
     run.createKeywords();
     run.createFoldersAndStructure();
-    if (!run.processMastersAndVersions()) return cancelNow();
-    run.processStacks();
-    if (!run.processVideos()) return cancelNow();
-    run.processFaces();
-    if (!run.processCollections()) return cancelNow();
+    run.readTemplateSmartCollections();
   } catch (const std::exception& e) {
     // Planning never writes: a failure here leaves the prepared, empty catalog.
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
 
-  // Step 12. The entity counter is read when its task runs, after every other task has drawn its
-  // identifiers; the run puts it last among the core tasks so nothing draws after it.
-  const auto generator = _entityGenerator;
+  // The masters and versions are planned a part at a time once the tasks above ran, each part run
+  // before the next is planned, so that what a part's rows need is let go with them; the steps
+  // after them read what every part wrote, and are planned once the last part is. A cancelled run
+  // stops planning; the runner reports it.
   const std::string storeProviderID = _options.outputUUID().value_or(lightroomNewUUIDText());
-  coordinator.addTask(
-      std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
-                                                  []() -> std::optional<std::any> { return std::any(true); }),
-      CoordinatorTaskType::coreTask);
-  coordinator.addTask(std::make_shared<LRUpdateAdobeVariableTask>(
-                          "Adobe_storeProviderID", std::nullopt,
-                          [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
-                      CoordinatorTaskType::coreTask);
-  lightroom_export_tasks::addEntityCounterTask(coordinator, generator);
+  const auto feed = [&run, &coordinator, storeProviderID](const std::function<bool()>& runQueued) {
+    if (!run.processMastersAndVersions(runQueued)) return;
+    run.planning = "the stacks";
+    run.processStacks();
+    run.planning = "the videos";
+    if (!run.processVideos()) return;
+    run.planning = "the faces";
+    run.processFaces();
+    run.planning = "the collections";
+    if (!run.processCollections()) return;
+    run.planning.clear();
+    // The last part runs with the closing tasks, up to the database step.
+    run.progress.runFrom = run.progress.at();
+    run.progress.runTo =
+        std::max(run.progress.runFrom, progressStep(LRCreatorProgressStep::databaseOperations).overallProgress(0.0));
+    // Step 12 closes the core tasks.
+    coordinator.addTask(
+        std::make_shared<LRUpdateAdobeVariableTask>("AgMetadata_autoWriteXmp", std::nullopt,
+                                                    []() -> std::optional<std::any> { return std::any(true); }),
+        CoordinatorTaskType::coreTask);
+    coordinator.addTask(std::make_shared<LRUpdateAdobeVariableTask>(
+                            "Adobe_storeProviderID", std::nullopt,
+                            [storeProviderID]() -> std::optional<std::any> { return std::any(storeProviderID); }),
+                        CoordinatorTaskType::coreTask);
+  };
+  // A planning failure names what was being planned; the runner's own errors pass as they are.
+  coordinator.setCoreTaskFeed(
+      [&run, feed](const std::function<bool()>& runQueued) {
+        try {
+          feed(runQueued);
+        } catch (const CatalogCreatorError&) {
+          throw;
+        } catch (const std::exception& e) {
+          if (run.planning.empty()) throw;
+          throw std::runtime_error("cannot prepare " + run.planning + ": " + localizedDescriptionOf(e));
+        }
+      },
+      [&run](double partDone) { return run.progress.ofRun(partDone); });
+  // The entity counter is read when its task runs, after every other task has drawn its
+  // identifiers: it runs among the last tasks of all.
+  lightroom_export_tasks::addEntityCounterTask(coordinator, _entityGenerator);
 
   LRTaskContext context(coordinator.sourceCatalogType(), _options._targetLibraryVersion, _entityGenerator,
                         fs::path(*_databaseURL).parent_path().string(), 100, isOn(mlState),
@@ -1315,6 +1411,10 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   try {
     coordinator.runAllTasks(*this, context, send, result);
+  } catch (const CatalogCreatorError& e) {
+    // The runner's errors say what failed already.
+    endState();
+    return fail(e, result);
   } catch (const std::exception& e) {
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);

@@ -31,6 +31,9 @@ class LightroomFolderHelper {
   /// The library-folder entity of a relative path, and whether this call made it.
   std::pair<GenericEntity, bool> folderEntity(const std::string& relativePath);
   const std::vector<std::shared_ptr<CoordinatorTask>>& tasks() const { return _tasks; }
+  /// The tasks collected since the last call, handed over: a step that runs a part at a time
+  /// queues each part's folders with it.
+  std::vector<std::shared_ptr<CoordinatorTask>> takeTasks() { return std::exchange(_tasks, {}); }
 
   static constexpr const char* kLibraryFolderCategory = "LIBRARY_FOLDER_CATEGORY";
 

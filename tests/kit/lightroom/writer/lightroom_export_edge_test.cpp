@@ -3,6 +3,7 @@
 #include <any>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,108 @@ TEST_F(LightroomMastersStepTest, MastersAndVersionsShareTheFirstPartOfTheProgres
   ASSERT_FALSE(run.states.empty());
   EXPECT_EQ(run.states.front().mainProgress, 0.0);
   EXPECT_EQ(run.states.back().mainProgress, 1.0);
+}
+
+// A part is written before the next is planned; a cancel while a later part is planned stops the
+// run there, with the parts before it written and nothing of the later ones.
+TEST_F(LightroomMastersStepTest, CancelledWhileALaterPartIsPlannedKeepsOnlyThePartsWritten) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  auto o = options();
+  o._mastersPerPart = 1;
+  const auto written = [&] {
+    core::db::Database db(partialCatalogPath());
+    std::vector<std::string> versions;
+    for (const auto& row : db.fetchAll("SELECT id_global FROM Adobe_images ORDER BY 1"))
+      versions.push_back(row.require<std::string>(0));
+    return versions;
+  };
+  std::vector<std::string> writtenWhenThirdPlanned;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o,
+                             [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                               if (state.masterProgress != 0.5 * 0.35 || coordinator.isCancelled()) return;
+                               writtenWhenThirdPlanned = written();
+                               coordinator.cancel([] {});
+                             });
+  EXPECT_EQ(writtenWhenThirdPlanned, (std::vector<std::string>{"V1", "V2"}));
+  EXPECT_EQ(run.errors, std::vector<std::string>{caseNumber(CatalogCreatorError::Case::cancelled)});
+  EXPECT_EQ(run.completions, 1);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.result->isCancelled());
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  EXPECT_EQ(written(), (std::vector<std::string>{"V1", "V2"}));
+}
+
+// The planning of each part and the writing of the one before share one bar: it only moves forward.
+TEST_F(LightroomMastersStepTest, TheMainProgressOnlyMovesForwardAcrossTheParts) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+    if (i % 2 == 0) catalog.versions.push_back(versionRow("V" + n + "b", "M" + n));
+  }
+  for (const std::size_t mastersPerPart : {std::size_t{1}, std::size_t{4}, std::size_t{512}}) {
+    SCOPED_TRACE(mastersPerPart);
+    TemporaryFolder out;
+    LightroomCatalogCreatorOptions o("Edge", LRLibraryVersion::v12, out.path().string());
+    o._copyReferencedMasterFiles = true;
+    o._mastersPerPart = mastersPerPart;
+    const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+    ASSERT_TRUE(run.result);
+    EXPECT_TRUE(run.completed);
+    std::vector<double> main;
+    for (const auto& state : run.states)
+      if (state.mainProgress) main.push_back(*state.mainProgress);
+    ASSERT_FALSE(main.empty());
+    EXPECT_EQ(main.front(), 0.0);
+    EXPECT_EQ(main.back(), 1.0);
+    for (std::size_t k = 1; k < main.size(); ++k)
+      ASSERT_GE(main[k], main[k - 1]) << "the bar moved back at state " << k << " of " << main.size();
+    // Every master moves it once planned and again once written.
+    EXPECT_GT(std::set<double>(main.begin(), main.end()).size(), catalog.masters.size());
+    core::db::Database db((out.path() / "Edge" / "Edge.lrcat").string());
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images"), 9);
+  }
+}
+
+// A part that cannot be planned ends the run with one error naming what failed; the parts written
+// before it stay in the catalog under its working name.
+TEST_F(LightroomMastersStepTest, APlanningFailureInALaterPartFailsTheRunOnceNamingWhatFailed) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  catalog.unreadableVersionsOf = "M3";
+  auto o = options();
+  o._mastersPerPart = 1;
+  const auto run = runExport(std::make_shared<FakeReader>(catalog), o);
+  EXPECT_EQ(run.errors, std::vector<std::string>{caseNumber(CatalogCreatorError::Case::cannotRunCreationSequence)});
+  ASSERT_EQ(run.errorTexts.size(), 1u);
+  const std::string& text = run.errorTexts.front();
+  EXPECT_NE(text.find("'f3.jpg'"), std::string::npos) << text;
+  EXPECT_NE(text.find("database disk image is malformed"), std::string::npos) << text;
+  // The error's own words, told once.
+  const std::string wrapped = CatalogCreatorError::cannotRunCreationSequence("").localizedDescription().substr(0, 24);
+  ASSERT_NE(text.find(wrapped), std::string::npos) << text;
+  EXPECT_EQ(text.find(wrapped), text.rfind(wrapped)) << "wrapped twice: " << text;
+  EXPECT_EQ(run.completions, 1);
+  EXPECT_FALSE(run.completed);
+  ASSERT_TRUE(run.result);
+  EXPECT_FALSE(run.result->isCancelled());
+  EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
+  ASSERT_TRUE(fs::exists(partialCatalogPath()));
+  core::db::Database db(partialCatalogPath());
+  std::vector<std::string> versions;
+  for (const auto& row : db.fetchAll("SELECT id_global FROM Adobe_images ORDER BY 1"))
+    versions.push_back(row.require<std::string>(0));
+  EXPECT_EQ(versions, (std::vector<std::string>{"V1", "V2"}));
 }
 
 TEST_F(LightroomMastersStepTest, GeneratedCollectionsFollowTheOptionsAndAlbumsTheStructure) {

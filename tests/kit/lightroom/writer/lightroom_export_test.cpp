@@ -628,14 +628,20 @@ TEST(LightroomExportPairs, APairIsOnePhotoOnItsRawOrOnItsJpegWhenTheRawIsMissing
     bool rawMissing;
     std::set<std::string> files;
     std::string pairFormat;
+    // One master a part: the pair's files are planned and written in parts of their own.
+    std::size_t mastersPerPart;
   };
-  for (const auto& c :
-       {Case{false, {"IMG_0100.CR2", "IMG_0101.JPG"}, "RAW"}, Case{true, {"IMG_0100.JPG", "IMG_0101.JPG"}, "JPG"}}) {
-    SCOPED_TRACE(c.rawMissing ? "raw missing" : "both files");
+  for (const auto& c : {Case{false, {"IMG_0100.CR2", "IMG_0101.JPG"}, "RAW", 512},
+                        Case{true, {"IMG_0100.JPG", "IMG_0101.JPG"}, "JPG", 512},
+                        Case{false, {"IMG_0100.CR2", "IMG_0101.JPG"}, "RAW", 1},
+                        Case{true, {"IMG_0100.JPG", "IMG_0101.JPG"}, "JPG", 1}}) {
+    SCOPED_TRACE(std::string(c.rawMissing ? "raw missing" : "both files") + ", parts of " +
+                 std::to_string(c.mastersPerPart));
     tests::TemporaryFolder folder;
     const auto library = tests::writeRawJpegPairApertureLibrary((folder.path() / "source").string());
     if (c.rawMissing) fs::remove(fs::path(library) / "Masters" / "2013/05/11/20130511-230000/IMG_0100.CR2");
     LightroomCatalogCreatorOptions options("Pairs", LRLibraryVersion::v12, (folder.path() / "out").string());
+    options._mastersPerPart = c.mastersPerPart;
     const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
     ASSERT_FALSE(outcome.error) << errorText(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/lightroom/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
   return LightroomCatalogHelper::make(path, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
@@ -62,6 +69,60 @@ TEST(LightroomListingRoundTrip, ANewCatalogListsAsItsSourceButForTheLossesListed
       {"versions", "whiteBalance.*", "an As Shot white balance's temperature and tint are no edit"},
   };
   testing::expectSameContent(source, written, losses);
+}
+
+// The writer plans and writes its masters a part at a time. What spans parts (a RAW+JPEG pair
+// stacked, faces, keywords, albums and stacks naming versions of other parts, folders made by an
+// earlier part, a video after every part) comes out as when the whole catalog is one part.
+TEST(LightroomListingRoundTrip, ACatalogWrittenAMasterAtATimeListsAsOneWrittenInOnePart) {
+  struct Source {
+    const char* name;
+    std::function<std::string(const fs::path&)> build;
+    bool copy;
+  };
+  const std::vector<Source> sources{
+      {"Aperture, copied", [](const fs::path& at) { return tests::writeGoldenApertureLibrary(at.string()); }, true},
+      {"Lightroom, referenced", [](const fs::path& at) { return testing::buildLightroomSourceCatalog(at); }, false},
+      {"Lightroom of two machines, copied", [](const fs::path& at) { return testing::buildFullLightroomCatalog(at); },
+       true},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    tests::TemporaryFolder folder;
+    const auto sourcePath = source.build(folder.path() / "source");
+    std::vector<CatalogHelperPtr> written;
+    for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+      const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
+      LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+      options._copyReferencedMasterFiles = source.copy;
+      // Copies in folders of their dates: later parts make folders of their own.
+      options._folderLayout = FolderLayoutType::YearMonthDay;
+      options._mastersPerPart = mastersPerPart;
+      const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(sourcePath, {}), options);
+      ASSERT_FALSE(outcome.error);
+      ASSERT_TRUE(outcome.catalogPath);
+      EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+      auto reader = lightroomReader(*outcome.catalogPath);
+      reader->load(CatalogLoadingHint::standard);
+      written.push_back(reader);
+    }
+    // The two catalogs' own folders are one place.
+    const auto sameFolder = [&](const std::string&, std::string key) {
+      for (const char* out : {"out-512", "out-1"}) {
+        const std::string prefix = (folder.path() / out).string();
+        for (auto at = key.find(prefix); at != std::string::npos; at = key.find(prefix))
+          key.replace(at, prefix.size(), "<out>");
+      }
+      return key;
+    };
+    // Only the copies' own paths differ: each catalog has its folder.
+    std::vector<testing::AllowedLoss> ownFolders;
+    for (const char* section : {"masters", "videos"}) {
+      for (const char* field : {"path", "resolvedPath"})
+        ownFolders.push_back({section, field, "each catalog's copies lie in its own folder", "<out>/"});
+    }
+    testing::expectSameContent(written[0], written[1], ownFolders, sameFolder);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/db/database_error.h"
 #include "kit/reader/catalog_signature.h"
 
 namespace tremoline::kit::testing {
@@ -67,6 +68,9 @@ std::vector<VersionDefinitionPtr> FakeReader::versions(CancellationToken) { retu
 
 std::optional<std::vector<VersionDefinitionPtr>> FakeReader::versions(const MasterDefinition& forMaster) {
   if (!master(forMaster.uuid())) return std::nullopt;
+  if (catalog_.unreadableVersionsOf == forMaster.uuid())
+    throw core::db::DatabaseError(core::db::ResultCode::corrupt, "database disk image is malformed", {},
+                                  getCatalogURL());
   std::vector<VersionDefinitionPtr> out;
   for (const auto& v : versions_) {
     if (v->masterUuid() == forMaster.uuid()) out.push_back(v);

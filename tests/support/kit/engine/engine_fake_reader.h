@@ -95,6 +95,8 @@ struct FakeCatalog {
   /// Whether the summary carries photo and video counts.
   bool hasCounts = true;
   std::int64_t faceCount = 0;
+  /// A master whose versions cannot be read, as from a damaged page of the source's database.
+  std::optional<std::string> unreadableVersionsOf;
 };
 
 /// A reader with no capability beyond the base protocol.
