@@ -516,8 +516,9 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
                       const std::shared_ptr<const PhotoMetadata>& metadata, std::shared_ptr<MetaContainer> container);
 
 // The match key of a version's row: its master's, then whether it is the master's own version.
-std::string versionMatchKey(const std::map<std::string, std::string>& masterKeys, const std::string& master,
-                            bool isMasterVersion, const std::optional<std::string>& versionName) {
+template <class Keys>
+std::string versionMatchKey(const Keys& masterKeys, const std::string& master, bool isMasterVersion,
+                            const std::optional<std::string>& versionName) {
   const auto masterKey = masterKeys.find(master);
   return (masterKey != masterKeys.end() ? masterKey->second : master) + "|" +
          (isMasterVersion ? std::string("master") : "copy:" + versionName.value_or(""));
@@ -1222,7 +1223,8 @@ struct Keyed {
 // The order of rows with these keys and their unique match keys (into `matchKeys`), exactly as
 // sortRows and makeMatchKeysUnique would give them for whole rows.
 // Without `matchKeys` only the order is made.
-std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, std::map<std::string, std::string>* matchKeys) {
+template <class Keys = std::map<std::string, std::string>>
+std::vector<std::size_t> deferredOrder(std::vector<Keyed> keys, Keys* matchKeys = nullptr) {
   std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
     return a.matchKey != b.matchKey ? a.matchKey < b.matchKey : a.key < b.key;
   });
@@ -1301,7 +1303,10 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     keys.reserve(streamed.masters.size());
     for (std::size_t i = 0; i < streamed.masters.size(); ++i)
       keys.push_back({std::move(streamed.masters[i].matchKey), std::move(streamed.masters[i].uuid), i});
-    auto& masterKeys = listing.matchKeys["masters"];
+    // Hashed: every version looks its master up here; the listing's ordered map is made only for
+    // the sections that refer to masters later.
+    std::unordered_map<std::string, std::string> masterKeys;
+    masterKeys.reserve(keys.size());
     plan->masterOrder = deferredOrder(std::move(keys), &masterKeys);
     keys.clear();
     keys.reserve(streamed.versions.size());
@@ -1313,10 +1318,11 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     }
     // The rows name their masters by uuid: the masters' match keys serve only sections made later.
     if (made("videos")) {
+      listing.matchKeys["masters"].insert(std::make_move_iterator(masterKeys.begin()),
+                                          std::make_move_iterator(masterKeys.end()));
       plan->versionOrder = deferredOrder(std::move(keys), &listing.matchKeys["versions"]);
     } else {
-      plan->versionOrder = deferredOrder(std::move(keys), nullptr);
-      listing.matchKeys.erase("masters");
+      plan->versionOrder = deferredOrder(std::move(keys));
     }
   } else if (defer) {
     plan->deferred = true;
