@@ -63,12 +63,37 @@ std::int64_t GenericEntityGenerator::nextKey(const std::string& category) {
   return ++counts_[category];
 }
 
+const GenericEntity* GenericEntityGenerator::findLocked(const std::string& category,
+                                                        const std::string& reference) const {
+  thread_local std::string key;
+  key.assign(category).append(1, ':').append(reference);
+  const auto it = lookup_.find(key);
+  return it == lookup_.end() ? nullptr : &it->second;
+}
+
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
                                                                     const std::optional<std::string>& category) const {
+  static const std::string nullCategory = kNullCategory;
   std::shared_lock lock(mutex_);
-  auto it = lookup_.find(lookupKey(category, reference));
-  if (it == lookup_.end()) return std::nullopt;
-  return it->second;
+  const auto* found = findLocked(category ? *category : nullCategory, reference);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string& reference,
+                                                               const std::string& category) const {
+  std::shared_lock lock(mutex_);
+  const auto* found = findLocked(category, reference);
+  if (!found) return std::nullopt;
+  return found->id_local;
+}
+
+std::optional<std::string> GenericEntityGenerator::existingData(const std::string& reference,
+                                                                const std::string& category) const {
+  std::shared_lock lock(mutex_);
+  const auto* found = findLocked(category, reference);
+  if (!found) return std::nullopt;
+  return found->data;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const CatalogEntityKey& key,

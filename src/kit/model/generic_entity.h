@@ -89,6 +89,10 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
                                               const std::optional<std::string>& category) const;
   std::optional<GenericEntity> existingEntity(const CatalogEntityKey& key,
                                               const std::optional<std::string>& category) const;
+  /// An entity's id alone: most look-ups need no copy of its texts.
+  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const;
+  /// An entity's data alone; none when there is no such entity or it holds none.
+  std::optional<std::string> existingData(const std::string& reference, const std::string& category) const;
   std::optional<std::vector<GenericEntity>> entities(const std::string& category) const;
   /// Takes back an entity (a rolled-back transaction): removes it from the lookup and from its
   /// category's list; false when the category is absent or the entity is not listed.
@@ -98,6 +102,8 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
 
  private:
   static std::string lookupKey(const std::optional<std::string>& category, const std::string& reference);
+  // With the lock held; the key is built in a per-thread buffer, not allocated for each look-up.
+  const GenericEntity* findLocked(const std::string& category, const std::string& reference) const;
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::int64_t> counts_;

@@ -330,7 +330,7 @@ bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObject
                         const GenericEntity& collection) {
   if (!master) return false;
   const std::string reference = catalogObjectUUID + "|" + masterUUID;
-  if (run.existing(reference, "ZSTACK")) return true;
+  if (run.existingId(reference, "ZSTACK")) return true;
   const auto stackEntity = run.make(reference, "ZSTACK");
   if (!stackEntity) return false;
   ZSTACK stack;
@@ -375,7 +375,7 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
     return false;
   }
   const std::string reference = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID).entityKey();
-  if (run.existing(reference, "ZIMAGEINCOLLECTION")) return true;
+  if (run.existingId(reference, "ZIMAGEINCOLLECTION")) return true;
   const auto memberEntity = run.make(reference, "ZIMAGEINCOLLECTION");
   if (!memberEntity) {
     logError("Failed to create a valid entity of type ZIMAGEINCOLLECTION");
@@ -422,7 +422,7 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
     return false;
   }
   const std::string reference = CaptureOneEntityKey::variantInCollection(catalogObjectUUID, variantUUID).entityKey();
-  if (run.existing(reference, "ZVARIANTINCOLLECTION")) return true;
+  if (run.existingId(reference, "ZVARIANTINCOLLECTION")) return true;
   const auto memberEntity = run.make(reference, "ZVARIANTINCOLLECTION");
   if (!memberEntity) return false;
   ZVARIANTINCOLLECTION member;
@@ -685,9 +685,9 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
                                const PhotoDefinition* keywordsAlso) {
   std::vector<std::string> paths;
   const auto add = [&](const std::string& uuid) {
-    const auto keyword = run.existing(uuid, "ZKEYWORD");
-    if (!keyword || !keyword->data || keyword->data->empty()) return;
-    if (std::find(paths.begin(), paths.end(), *keyword->data) == paths.end()) paths.push_back(*keyword->data);
+    auto path = run.existingData(uuid, "ZKEYWORD");
+    if (!path || path->empty()) return;
+    if (std::find(paths.begin(), paths.end(), *path) == paths.end()) paths.push_back(std::move(*path));
   };
   if (auto* keywords = capability<HasKeywords>(run.coordinator.readerPointer())) {
     for (const auto* tagged : {&photo, keywordsAlso}) {
@@ -1241,8 +1241,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                                                  bool useIPTCStatusForVersionName, bool isPreview,
                                                  const std::optional<std::string>& variantUuid) {
   const std::string uuid = variantUuid.value_or(version.uuid());
-  const auto image = run.existing(master.uuid(), "ZIMAGE");
-  if (!image) {
+  const auto imagePK = run.existingId(master.uuid(), "ZIMAGE");
+  if (!imagePK) {
     logError(
         "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because the masterEntity doesn't "
         "exist for this variant");
@@ -1330,7 +1330,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
 
   // Variants of an image are numbered 127 apart, the first 127.
-  const std::int64_t n = ++run.context.variantsOfImage[image->id_local];
+  const std::int64_t n = ++run.context.variantsOfImage[*imagePK];
   ZVARIANT row;
   row.Z_ENT = entity::variant;
   row.Z_PK = variantEntity->id_local;
@@ -1339,7 +1339,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   row.ZADJUSTMENTLAYER = layers[entity::adjustmentLayer];
   row.ZCOMBINEDSETTINGS = layers[entity::combinedLayer];
   row.ZDEFAULTLAYER = layers[entity::defaultLayer];
-  row.ZIMAGE = image->id_local;
+  row.ZIMAGE = *imagePK;
   row.ZISMODIFIED = true;
   // The canvas is the master's size.
   const auto width = master.fileWidth();

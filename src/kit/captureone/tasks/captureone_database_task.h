@@ -83,6 +83,13 @@ struct CaptureOneTaskRun {
   std::optional<GenericEntity> make(const std::string& reference, const std::string& category,
                                     const std::optional<std::string>& data = std::nullopt);
   std::optional<GenericEntity> existing(const std::string& reference, const std::string& category) const;
+  /// Only the id or the data of an entity: no copy of the rest.
+  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const {
+    return generator.existingId(reference, category);
+  }
+  std::optional<std::string> existingData(const std::string& reference, const std::string& category) const {
+    return generator.existingData(reference, category);
+  }
 };
 
 /// A task that writes rows of the new catalog inside its own savepoint.
