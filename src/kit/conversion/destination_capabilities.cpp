@@ -11,6 +11,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -1312,13 +1313,21 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
   std::vector<CatalogObjectProxy> items;
   auto* stacks = capability<HasStacks>(&coordinator.reader());
   if (!stacks) return items;
+  const auto options = coordinator.creatorOptions();
   for (const auto& stack : stacks->stacks()) {
     if (!stack) continue;
+    // The folders the files have in the new catalog: a copy's is the one the writer copies it into.
     std::set<std::string> folders;
     for (const auto& uuid : stack->versionUuids()) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
       if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
-      if (const auto path = found->second->masterPath()) folders.insert(path->substr(0, path->find_last_of('/') + 1));
+      const auto path = found->second->masterPath();
+      if (!path) continue;
+      const auto master = coordinator.master(found->second->masterUuid());
+      if (options && master && captureOneCopiesFile(*options, master->fileIsReference()))
+        folders.insert("copy:" + captureOneCopyFolder("", options->folderLayout(), *master));
+      else
+        folders.insert(path->substr(0, path->find_last_of('/') + 1));
     }
     if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
   }
