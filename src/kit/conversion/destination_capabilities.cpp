@@ -11,7 +11,6 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
-#include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -1316,18 +1315,14 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
   const auto options = coordinator.creatorOptions();
   for (const auto& stack : stacks->stacks()) {
     if (!stack) continue;
-    // The folders the files have in the new catalog: a copy's is the one the writer copies it into.
-    std::set<std::string> folders;
+    std::set<std::string> folders;  // as the files lie in the new catalog
     for (const auto& uuid : stack->versionUuids()) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
       if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
       const auto path = found->second->masterPath();
-      if (!path) continue;
-      const auto master = coordinator.master(found->second->masterUuid());
-      if (options && master && captureOneCopiesFile(*options, master->fileIsReference()))
-        folders.insert("copy:" + captureOneCopyFolder("", options->folderLayout(), *master));
-      else
-        folders.insert(path->substr(0, path->find_last_of('/') + 1));
+      const auto m = path && options ? coordinator.master(found->second->masterUuid()) : nullptr;
+      const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
+      if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
     }
     if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
   }
