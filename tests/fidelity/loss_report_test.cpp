@@ -401,6 +401,28 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
             (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
 }
 
+// A Capture One stack lies in one folder. The Lightroom stack of Café.jpg and IMG_0003.jpg spans two
+// source folders: referenced, its files stay there and the stack is reported; copied, both land in
+// the one folder of the flat layout and the stack is written whole.
+TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders) {
+  struct Case {
+    const char* what;
+    bool copied;
+    bool reported;
+  };
+  for (const auto& c : {Case{"referenced", false, true}, Case{"copied", true, false}}) {
+    SCOPED_TRACE(c.what);
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
+                                            (folder.path() / (std::string("out ") + c.what)).string());
+    options._copyReferencedMasterFiles = c.copied;
+    const auto outcome = convertIntoCaptureOne(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto stacks = reported(*outcome.result, CatalogType::captureOne(), Feature::stacks, "v23");
+    EXPECT_EQ(stacks.size(), c.reported ? 1u : 0u) << ::testing::PrintToString(stacks);
+  }
+}
+
 // A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos
 // that carry them: a tree's sidecars, Luminar's migration records. The report names it, and not
 // "Orte", the parent of a keyword a photo carries; destinations with a keyword list of their own
@@ -734,6 +756,9 @@ TEST_F(LossReport, APhotosEditMadeElsewhereIsNamedOnlyByTheReaderWithHowItArrive
     if (run.generation == "v20") {
       EXPECT_NE(std::find(stacks.begin(), stacks.end(), "IMG_1014 (edited).jpeg, IMG_1014.jpeg"), stacks.end())
           << ::testing::PrintToString(stacks);
+    } else if (run.generation == "v23") {
+      // Both files are copied into one folder and the stack is written there: nothing is lost.
+      for (const auto& name : stacks) EXPECT_EQ(name.find("IMG_1014"), std::string::npos) << name;
     }
   }
 }

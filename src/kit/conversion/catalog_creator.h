@@ -20,6 +20,7 @@ class DatabaseWriter;
 namespace tremoline::kit {
 
 class ConversionCoordinator;
+class MasterCatalogObject;
 class CatalogCreatorResult;
 class ImageAdjustmentStack;
 enum class FolderLayoutType : int;
@@ -207,6 +208,11 @@ class CatalogCreatorOptions {
   virtual bool adjustDevelopSettingsUsingML() const = 0;
   virtual bool shouldTransferDevelopSettings() const = 0;
   virtual FolderLayoutType folderLayout() const = 0;
+  /// The folder a master's file at `path` (referenced or not) has in the new catalog, where the
+  /// writer says; a copy's is the one it is copied into.
+  virtual std::optional<std::string> folderInDestination(const MasterCatalogObject&, bool, const std::string&) const {
+    return std::nullopt;
+  }
   virtual PreviewImportType previewImportType() const = 0;
   virtual PreviewImportQuality previewImportQuality() const = 0;
   virtual std::string previewFileNameSuffix() const = 0;

@@ -74,7 +74,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::optional<CatalogInfo> sourceCatalogInfo() const;
   std::string sourceCatalogName() const;
   const CatalogHelperConfiguration& readerConfiguration() const;
-  std::unique_ptr<CatalogCreatorOptions> creatorOptions() const { return creator_->options(); }
+  /// None without a creator (a look at the losses before any run).
+  std::unique_ptr<CatalogCreatorOptions> creatorOptions() const { return creator_ ? creator_->options() : nullptr; }
   /// The creator's export with this coordinator; nothing runs until it is subscribed.
   platform::Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
 

@@ -1312,13 +1312,17 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
   std::vector<CatalogObjectProxy> items;
   auto* stacks = capability<HasStacks>(&coordinator.reader());
   if (!stacks) return items;
+  const auto options = coordinator.creatorOptions();
   for (const auto& stack : stacks->stacks()) {
     if (!stack) continue;
-    std::set<std::string> folders;
+    std::set<std::string> folders;  // as the files lie in the new catalog
     for (const auto& uuid : stack->versionUuids()) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
       if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
-      if (const auto path = found->second->masterPath()) folders.insert(path->substr(0, path->find_last_of('/') + 1));
+      const auto path = found->second->masterPath();
+      const auto m = path && options ? coordinator.master(found->second->masterUuid()) : nullptr;
+      const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
+      if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
     }
     if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
   }

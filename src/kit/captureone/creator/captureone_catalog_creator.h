@@ -20,6 +20,7 @@ class DatabaseQueue;
 namespace tremoline::kit {
 
 class CatalogHelper;
+class MasterCatalogObject;
 
 /// The writer of a new Capture One catalog: builds "<name>.cocatalog/<name>.cocatalogdb" from our
 /// own template in the destination with the masters, previews and videos folders beside it, seeds
@@ -97,6 +98,11 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   /// The new catalog is written with its journal in memory and no syncs until it is closed.
   bool _bulkJournal = false;
 };
+
+/// Whether the writer copies a master's file rather than referencing it where it is.
+bool captureOneCopiesFile(const CatalogCreatorOptions& options, bool isReference);
+/// The folder below `root` that the writer copies a master's file into under this layout.
+std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item);
 
 /// What one run of `convertIntoCaptureOne` ends with.
 struct CaptureOneConversionOutcome {

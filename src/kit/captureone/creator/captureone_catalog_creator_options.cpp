@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -130,6 +132,14 @@ CatalogType CaptureOneCatalogCreatorOptions::catalogType() const { return Catalo
 
 bool CaptureOneCatalogCreatorOptions::convertsEdits(const CatalogType& source) const {
   return source.rawValue() != CatalogType::captureOne().rawValue();
+}
+
+std::optional<std::string> CaptureOneCatalogCreatorOptions::folderInDestination(const MasterCatalogObject& item,
+                                                                                bool isReference,
+                                                                                const std::string& path) const {
+  // Copies lie below the masters folder, never beside a source file.
+  if (captureOneCopiesFile(*this, isReference)) return "copy:" + captureOneCopyFolder("", folderLayout(), item);
+  return std::filesystem::path(path).parent_path().string();
 }
 
 }  // namespace tremoline::kit

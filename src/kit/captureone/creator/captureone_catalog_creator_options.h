@@ -97,6 +97,8 @@ class CaptureOneCatalogCreatorOptions final : public CatalogCreatorOptions {
   bool adjustDevelopSettingsUsingML() const override { return _adjustDevelopSettingsUsingML; }
   bool shouldTransferDevelopSettings() const override { return _shouldTransferDevelopSettings; }
   FolderLayoutType folderLayout() const override { return _folderLayout; }
+  std::optional<std::string> folderInDestination(const MasterCatalogObject& item, bool isReference,
+                                                 const std::string& path) const override;
   PreviewImportType previewImportType() const override { return _previewImportType; }
   PreviewImportQuality previewImportQuality() const override { return _previewImportQuality; }
   std::string previewFileNameSuffix() const override { return _previewFileNameSuffix; }

@@ -235,10 +235,7 @@ struct ExportRun {
 
   // ---- files ----
   std::string folderForCopy(const std::string& root, const MasterCatalogObject& item) {
-    std::string folder = root;
-    for (const auto& component : folderComponents(options.folderLayout(), item.projectName(), item.captureDate())) {
-      folder = (fs::path(folder) / sanitizedPathComponent(component)).string();
-    }
+    const std::string folder = captureOneCopyFolder(root, options.folderLayout(), item);
     if (madeFolders.insert(folder).second) core(std::make_shared<FileManagerCreateFolderTask>(folder));
     return folder;
   }
@@ -269,7 +266,7 @@ struct ExportRun {
   std::optional<Placement> place(const MasterCatalogObject& item, const std::string& path, bool isReference,
                                  const std::string& displayName, const std::string& copyRoot,
                                  const CatalogObjectProxy& object) {
-    bool copied = !isReference || options.copyReferencedMasterFiles();
+    bool copied = captureOneCopiesFile(options, isReference);
     if (copied) {
       try {
         requireCopyableFile(path);
@@ -743,6 +740,17 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   }
 }
 }  // namespace
+
+bool captureOneCopiesFile(const CatalogCreatorOptions& options, bool isReference) {
+  return !isReference || options.copyReferencedMasterFiles();
+}
+
+std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item) {
+  std::string folder = root;
+  for (const auto& component : folderComponents(layout, item.projectName(), item.captureDate()))
+    folder = (fs::path(folder) / sanitizedPathComponent(component)).string();
+  return folder;
+}
 
 void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                         CatalogCreatorCompletionHandler completionHandler,
