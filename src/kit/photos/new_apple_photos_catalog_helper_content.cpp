@@ -650,9 +650,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     content->stacks.emplace(burst, std::make_shared<NewApplePhotosBurstStack>(burst, std::move(members)));
   }
   // Each other rendering on top of its original, as Photos shows the photo.
-  for (const auto& [original, rendering] : content->renderings) {
-    const bool inBurst = std::any_of(content->stacks.begin(), content->stacks.end(), [&](const auto& entry) {
-      const auto members = entry.second->versionUuids();
+  for (const auto& entry : content->renderings) {
+    const auto& original = entry.first;
+    const auto& rendering = entry.second;
+    const bool inBurst = std::any_of(content->stacks.begin(), content->stacks.end(), [&](const auto& stack) {
+      const auto members = stack.second->versionUuids();
       return std::find(members.begin(), members.end(), rendering) != members.end();
     });
     if (inBurst) continue;
