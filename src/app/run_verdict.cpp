@@ -163,7 +163,11 @@ RunVerdict runVerdict(const SessionReport& report) {
   if (report.outcome == SessionOutcome::cancelled || result.isCancelled()) {
     verdict.outcome = RunOutcome::cancelled;
     verdict.exitStatus = exit_status::interrupted;
-    if (anythingArrived && report.writtenPath) {
+    if (anythingArrived && report.writtenPath && !result.isCancelled()) {
+      // The stop came after the writer had finished and given the catalog its own name.
+      verdict.written = writtenText(report);
+      verdict.heading = "Cancelled once the catalog was complete: " + verdict.written;
+    } else if (anythingArrived && report.writtenPath) {
       verdict.written = writtenText(report);
       verdict.heading = "Cancelled; partly written: " + verdict.written;
     } else {

@@ -108,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       r.result->setActualCount(4, kit::CatalogObjectType::master);
                     },
                     RunOutcome::cancelled, 130, "Cancelled; partly written: the Lightroom", std::nullopt},
+        // The writer had published its catalog when the stop came.
+        VerdictCase{"cancelled_once_complete", [](SessionReport& r) { r.outcome = SessionOutcome::cancelled; },
+                    RunOutcome::cancelled, 130, "Cancelled once the catalog was complete: the Lightroom", std::nullopt},
         VerdictCase{"cancelled_before_anything",
                     [](SessionReport& r) {
                       r.outcome = SessionOutcome::cancelled;

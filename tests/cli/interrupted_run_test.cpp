@@ -294,8 +294,14 @@ TEST_F(InterruptedRuns, AnInterruptedRunKeepsItsCatalogUnderTheWorkingNameAndNam
     ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(run.wait(), 128 + SIGTERM);
     const auto err = run.err();
+    // On a busy machine the stop may come once the catalog took its own name: it is then whole,
+    // and the summary says so.
+    if (const auto whole = catalogsOfKind(out, destination.kind); !whole.empty()) {
+      for (const auto& catalog : whole) EXPECT_EQ(masterCountOf(folder.path(), catalog), kPhotos) << catalog;
+      EXPECT_NE(err.find("Cancelled once the catalog was complete"), std::string::npos) << err;
+      continue;
+    }
     // Nothing under a catalog's own name, and the unfinished catalog is named by the summary.
-    EXPECT_TRUE(catalogsOfKind(out, destination.kind).empty()) << err;
     const auto partials = partialsBelow(out);
     EXPECT_FALSE(partials.empty()) << err;
     for (const auto& partial : partials) EXPECT_NE(err.find(partial.string()), std::string::npos) << partial << err;
