@@ -627,7 +627,10 @@ struct ExportRun {
       std::optional<std::string> sideCar;
       if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get());
           alternate && alternate->alternateMasterUuid()) {
-        if (const auto pair = coordinator.master(*alternate->alternateMasterUuid()); pair && pair->masterPath())
+        // A pair's file with a version of its own is an image of its own: no sidecar as well.
+        const auto pair = coordinator.master(*alternate->alternateMasterUuid());
+        const auto pairVersions = pair && pair->masterPath() ? coordinator.versions(*pair) : std::nullopt;
+        if (pair && pair->masterPath() && (!pairVersions || pairVersions->empty()))
           sideCar = extensionOf(*pair->masterPath());
       }
       if (!sideCar && master->isTrulyRaw() && type != ImageType::DNG) sideCar = "xmp";

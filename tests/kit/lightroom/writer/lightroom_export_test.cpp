@@ -670,5 +670,33 @@ TEST(LightroomExportPairs, APairIsOnePhotoOnItsRawOrOnItsJpegWhenTheRawIsMissing
   }
 }
 
+// The JPEG of an Aperture pair with a version of its own is an image of its own, and so no sidecar
+// of its raw: a file both would show twice, or be left behind when the raw moves.
+TEST(LightroomExportPairs, AJpegWithAVersionOfItsOwnIsAnImageAndNoSidecar) {
+  tests::TemporaryFolder folder;
+  const auto library = tests::writeRawJpegPairApertureLibrary((folder.path() / "source").string(), true);
+  LightroomCatalogCreatorOptions options("Pairs", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::string, std::string> sidecars;
+  for (const auto& row : db.fetchAll("SELECT i.id_global, f.originalFilename, f.sidecarExtensions FROM Adobe_images i "
+                                     "JOIN AgLibraryFile f ON f.id_local = i.rootFile"))
+    sidecars[row.require<std::string>(0) + " " + row.require<std::string>(1)] = row.require<std::string>(2);
+  EXPECT_EQ(sidecars, (std::map<std::string, std::string>{{"V-PAIR IMG_0100.CR2", "xmp"},
+                                                          {"V-PAIR-JPG IMG_0100.JPG", ""},
+                                                          {"V-ALONE IMG_0101.JPG", ""}}));
+  // No file row names an image's file among its sidecars.
+  for (const auto& row : db.fetchAll("SELECT f.baseName, f.sidecarExtensions, g.extension FROM AgLibraryFile f JOIN "
+                                     "AgLibraryFile g ON g.folder = f.folder AND g.baseName = f.baseName AND "
+                                     "g.id_local <> f.id_local"))
+    EXPECT_EQ(("," + row.require<std::string>(1) + ",").find("," + row.require<std::string>(2) + ","),
+              std::string::npos)
+        << row.require<std::string>(0);
+  EXPECT_EQ(outcome.result->versionCount().actual, 3) << outcome.result->csvData().value_or("");
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -182,7 +182,8 @@ std::string writeGoldenApertureLibrary(const std::string& folder);
 
 /// A library of two managed photos as Aperture imports "RAW+JPEG as one master": a Canon pair whose
 /// one version stands on the raw file (the JPEG master has none and names the raw as its alternate,
-/// and the raw names it) and a JPEG of its own. Returns the library's path.
-std::string writeRawJpegPairApertureLibrary(const std::string& folder);
+/// and the raw names it) and a JPEG of its own. With `jpegHasOwnVersion`, the pair's JPEG master
+/// also has a version of its own ("V-PAIR-JPG"). Returns the library's path.
+std::string writeRawJpegPairApertureLibrary(const std::string& folder, bool jpegHasOwnVersion = false);
 
 }  // namespace tremoline::tests

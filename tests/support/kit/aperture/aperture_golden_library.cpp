@@ -207,7 +207,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   return path;
 }
 
-std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
+std::string writeRawJpegPairApertureLibrary(const std::string& folder, bool jpegHasOwnVersion) {
   ApertureFixture f(folder, "Pairs");
   f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
   const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
@@ -230,7 +230,8 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
   jpeg.subtype = "JPGST";
   jpeg.isTrulyRaw = false;
   jpeg.alternateMasterUuid = "M-RAW";
-  f.addMaster(jpeg);
+  if (jpegHasOwnVersion) jpeg.originalVersionUuid = "V-PAIR-JPG";
+  const auto jpegId = f.addMaster(jpeg);
   f.writeMasterFile(jpeg.imagePath, image);
   ApertureVersionSpec pair;
   pair.uuid = "V-PAIR";
@@ -238,6 +239,14 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder) {
   pair.masterUuid = "M-RAW";
   pair.name = "IMG_0100";
   f.addVersion(pair);
+  if (jpegHasOwnVersion) {
+    ApertureVersionSpec own = pair;
+    own.uuid = "V-PAIR-JPG";
+    own.masterId = jpegId;
+    own.masterUuid = "M-RAW-JPG";
+    own.mainRating = 3;
+    f.addVersion(own);
+  }
 
   ApertureMasterRow alone;
   alone.uuid = "M-ALONE";
