@@ -769,7 +769,8 @@ SessionReport ConversionSession::check() {
       const auto* row = creatorOptions ? kit::DestinationCapabilities::of(*creatorOptions)
                                        : kit::DestinationCapabilities::of(report.destination->kind);
       if (row != nullptr) {
-        for (const auto& entry : kit::foreseeDestinationLosses(reader, *row)) {
+        // With the writer's options, as the run's own report finds them (where copies go).
+        for (const auto& entry : kit::foreseeDestinationLosses(reader, *row, creatorOptions.get())) {
           if (entry.loss == nullptr) continue;
           ForeseenLoss loss{
               kit::displayName(entry.loss->feature), entry.loss->what, entry.loss->reason, entry.items.size(), {}};

@@ -11,11 +11,13 @@
 #include <set>
 #include <sstream>
 
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -558,6 +560,45 @@ TEST(ConversionSession, ACheckWritesNothingAndCountsTheReachableMasters) {
   EXPECT_EQ(run.report.totalMasters, 4u);
   EXPECT_EQ(run.report.reachableMasters, 3u);
   EXPECT_FALSE(fs::exists(folder.path() / "out"));
+}
+
+// A check foresees the losses of the writer with the options the run would give it, as the run then
+// reports them: the stack of Café.jpg and IMG_0003.jpg spans two folders, which Capture One cannot
+// hold where the files stay, and is written whole where the copies go into the one folder of the
+// flat layout.
+TEST(ConversionSession, ACheckForeseesTheLossesOfTheWriterWithTheRunsOptions) {
+  tests::TemporaryFolder folder;
+  const auto catalog = kit::testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto stacks = kit::displayName(kit::DestinationFeature::stacks);
+  // Its Trips folder lies on a disk that is not here: the check goes on without it.
+  struct Case {
+    const char* copy;
+    const char* goOn;
+    bool foreseen;
+  };
+  for (const auto& c : {Case{"no", "ignore-offline-masters", true}, Case{"yes", "ignore-offline-masters", false}}) {
+    SCOPED_TRACE(std::string("copy ") + c.copy);
+    auto r = request(catalog, "captureone", folder.path() / (std::string("out ") + c.copy));
+    r.settings.push_back({DestinationTable::optionForFlag("--copy"), c.copy});
+    const auto run = convert(std::move(r), std::string(c.goOn), true);
+    ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+    EXPECT_FALSE(run.report.lossesUnforeseen) << *run.report.lossesUnforeseen;
+    std::vector<std::string> foreseen;
+    for (const auto& loss : run.report.foreseenLosses)
+      if (loss.feature == stacks) foreseen.insert(foreseen.end(), loss.first.begin(), loss.first.end());
+    EXPECT_EQ(foreseen.size(), c.foreseen ? 1u : 0u) << ::testing::PrintToString(foreseen);
+    auto again = request(catalog, "captureone", folder.path() / (std::string("run ") + c.copy));
+    again.settings.push_back({DestinationTable::optionForFlag("--copy"), c.copy});
+    const auto converted = convert(std::move(again), std::string(c.goOn));
+    ASSERT_TRUE(converted.report.result) << converted.report.message;
+    const auto* loss = kit::DestinationCapabilities::of(kit::CatalogType::captureOne(), "v23")
+                           ->loss(kit::DestinationFeature::stacks);
+    ASSERT_TRUE(loss);
+    const auto reported =
+        converted.report.result->issueObjects(kit::CatalogCreatorIssueCategory::catalogContent,
+                                              kit::CatalogCreatorIssueSubCategory::lossInDestination(loss->text()));
+    EXPECT_EQ(reported.size(), foreseen.size());
+  }
 }
 
 }  // namespace

@@ -74,8 +74,15 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::optional<CatalogInfo> sourceCatalogInfo() const;
   std::string sourceCatalogName() const;
   const CatalogHelperConfiguration& readerConfiguration() const;
-  /// None without a creator (a look at the losses before any run).
-  std::unique_ptr<CatalogCreatorOptions> creatorOptions() const { return creator_ ? creator_->options() : nullptr; }
+  /// Without a creator (a look at the losses before any run), the options that look was given, if any.
+  std::unique_ptr<CatalogCreatorOptions> creatorOptions() const {
+    if (creator_) return creator_->options();
+    return optionsWithoutCreator_ ? optionsWithoutCreator_->clone() : nullptr;
+  }
+  /// The options a run would give its writer, for a coordinator that has none.
+  void setOptionsWithoutCreator(std::shared_ptr<const CatalogCreatorOptions> options) {
+    optionsWithoutCreator_ = std::move(options);
+  }
   /// The creator's export with this coordinator; nothing runs until it is subscribed.
   platform::Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
 
@@ -264,6 +271,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   std::shared_ptr<CatalogHelper> reader_;
   std::shared_ptr<CatalogCreator> creator_;
+  std::shared_ptr<const CatalogCreatorOptions> optionsWithoutCreator_;
   std::unordered_map<std::string, std::any> uuids_;
   std::map<std::string, MasterDefinitionPtr> masterPhotoUuids_;
   std::map<std::string, VersionDefinitionPtr> versionPhotoUuids_;

@@ -113,8 +113,10 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
 }
 
 std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
-                                                           const DestinationCapabilities& capabilities) {
+                                                           const DestinationCapabilities& capabilities,
+                                                           const CatalogCreatorOptions* options) {
   ConversionCoordinator coordinator(reader, nullptr);
+  if (options) coordinator.setOptionsWithoutCreator(options->clone());
   std::exception_ptr error;
   auto subscription =
       coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });

@@ -13,6 +13,7 @@ namespace tremoline::kit {
 
 class CatalogHelper;
 class CatalogCreator;
+class CatalogCreatorOptions;
 struct CatalogCreationState;
 struct DestinationCapabilities;
 struct DestinationLossItems;
@@ -39,8 +40,10 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
 
 /// What a conversion of `reader` into the destination of `capabilities` would lose, found as the run
 /// finds it (the source read as a conversion reads it) but with no writer: nothing is written.
-/// Throws the error of reading the source.
+/// `options`, when given, are those the run would give its writer (where it places copies). Throws
+/// the error of reading the source.
 std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
-                                                           const DestinationCapabilities& capabilities);
+                                                           const DestinationCapabilities& capabilities,
+                                                           const CatalogCreatorOptions* options = nullptr);
 
 }  // namespace tremoline::kit
