@@ -791,12 +791,6 @@ const std::vector<PairRecording>& pairRecordings() {
       {"Photos",
        "FoldertreeXMP",
        {"versions", "orientation", "a tree keeps the turn as its sidecar's orientation", "IMG_1013.jpeg|master"}},
-      // The library turns its photo by the row's orientation; the fixture's stand-in file holds none,
-      // and Luminar turns an image as its file says.
-      {"OlderPhotos",
-       "Luminar",
-       {"versions", "rotation", "Luminar turns an image as its file says; the stand-in file holds no orientation",
-        "IMG_0001.JPG|"}},
       // Lightroom records a straightened photo's size as that of its automatic crop, the largest
       // rectangle of the photo's shape inside the turned image.
       {"CaptureOne",
