@@ -123,4 +123,38 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
   return features;
 }
 
+// ---- the README's table -------------------------------------------------------------------------
+
+std::string destinationCapabilitiesMarkdown() {
+  const auto& rows = DestinationCapabilities::all();
+  std::string out = "| |";
+  std::string rule = "|---|";
+  for (const auto& row : rows) {
+    out += " " + row.name + " |";
+    rule += "---|";
+  }
+  out += "\n" + rule + "\n";
+  for (const auto feature : allDestinationFeatures()) {
+    out += "| " + displayName(feature) + " |";
+    for (const auto& row : rows) {
+      const auto* loss = row.loss(feature);
+      out += !loss ? " kept |" : loss->partly ? " partly |" : " **lost** |";
+    }
+    out += "\n";
+  }
+  out +=
+      "\nWhat is lost, and why (each loss is reported for the items it concerns, in the summary, "
+      "\"conversion.log.csv\" and `--json`):\n\n";
+  for (const auto& row : rows) {
+    if (row.losses.empty()) continue;
+    out += "- **" + row.name + "**: ";
+    for (size_t i = 0; i < row.losses.size(); ++i) {
+      if (i > 0) out += "; ";
+      out += row.losses[i].what + " (" + row.losses[i].reason + ")";
+    }
+    out += ".\n";
+  }
+  return out;
+}
+
 }  // namespace tremoline::kit
