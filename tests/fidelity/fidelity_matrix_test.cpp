@@ -1213,6 +1213,27 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
   return nullptr;
 }
 
+// Lightroom names a photo by its file: a master version's name that is its file's, with or without
+// extension, its title or the placeholder of none is kept so, and reads back as no name of its own.
+std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expected) {
+  std::vector<AllowedLoss> own;
+  std::map<std::string, std::string> files;
+  if (const auto* masters = expected.section("masters"))
+    for (const auto& row : masters->rows)
+      if (const auto name = textOf(row, "name")) files[row.key] = *name;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  for (const auto& row : versions->rows) {
+    const auto name = textOf(row, "name");
+    const auto master = textOf(row, "master");
+    const auto file = master && files.count(*master) ? files.at(*master) : std::string();
+    if (name && (name->empty() || isUntitledVersionName(*name) || *name == file ||
+                 *name == fs::path(file).stem().string() || textOf(row, "title") == *name))
+      own.push_back({"versions", "name", "Lightroom names a photo by its file and its title", "=" + row.matchKey});
+  }
+  return own;
+}
+
 // Photos shows a straightened photo without a crop of its own at the straightening's automatic
 // crop: the largest rectangle of its shape, in whole pixels, inside the turned picture. Its asset
 // row records that size.
@@ -2227,6 +2248,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
+  if (raw == CatalogType::lightroom().rawValue()) own = testing::joined(own, namesLightroomKeepsByFile(expected));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",

@@ -423,6 +423,19 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
   }
 }
 
+// Lightroom names a photo by its file. The Aperture photo named "Spät geschrieben" loses its name
+// and is reported; names that are their file's ("IMG_0001"), a second version's (its copy name) and
+// a video's are kept and are not.
+TEST_F(LossReport, LightroomReportsThePhotosWhoseOwnNameItCannotHold) {
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(reported(*outcome.result, CatalogType::lightroom(), Feature::titlesAndCaptions),
+            std::vector<std::string>{"IMG_0004.JPG"});
+}
+
 // A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos
 // that carry them: a tree's sidecars, Luminar's migration records. The report names it, and not
 // "Orte", the parent of a keyword a photo carries; destinations with a keyword list of their own

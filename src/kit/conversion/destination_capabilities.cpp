@@ -21,6 +21,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/keywords.h"
+#include "kit/model/untitled_version_name.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/sidecars/finder_file_metadata.h"
@@ -226,6 +227,12 @@ DestinationCapabilities lightroom() {
                "Time-zone names of capture times",
                "Lightroom keeps a capture time with its offset, not its zone's name",
                {{"versions", "timeZone"}}},
+              {Feature::titlesAndCaptions,
+               "Names of photos that are neither their file's nor their title",
+               "Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
+               {{"versions", "name"}},
+               hasNameOfItsOwn,
+               true},
           }};
 }
 

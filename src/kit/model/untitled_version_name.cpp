@@ -1,11 +1,27 @@
 #include "kit/model/untitled_version_name.h"
 
+#include <filesystem>
+
+#include "kit/model/catalog_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
 
 bool isUntitledVersionName(std::string_view name) {
   return name == "Untitled" || name == localizedString("Base.Untitled.versionName", "Untitled");
+}
+
+bool hasNameOfItsOwn(const VersionDefinition& version) {
+  if (!version.isMasterVersion()) return false;
+  const auto name = version.versionName();
+  if (!name || name->empty() || isUntitledVersionName(*name)) return false;
+  const auto metadata = version.metadata();
+  if (const auto title = metadata ? metadata->title() : std::nullopt; title && *title == *name) return false;
+  if (const auto path = version.masterPath()) {
+    const std::filesystem::path file(*path);
+    if (*name == file.filename().string() || *name == file.stem().string()) return false;
+  }
+  return true;
 }
 
 }  // namespace tremoline::kit

@@ -4,8 +4,14 @@
 
 namespace tremoline::kit {
 
+class VersionDefinition;
+
 /// Whether a version name is the placeholder a reader gives a version that has none: "Untitled", or
 /// the kit's localised text for it. A writer that takes a version's name for a title leaves it out.
 bool isUntitledVersionName(std::string_view name);
+
+/// Whether a photo's master version has a name of its own: one that is not the placeholder, nor its
+/// file's name with or without extension, nor its title.
+bool hasNameOfItsOwn(const VersionDefinition& version);
 
 }  // namespace tremoline::kit

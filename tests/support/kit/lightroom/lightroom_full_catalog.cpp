@@ -321,7 +321,6 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
       {"masters", "importUuid", "Lightroom makes its own import sessions"},
       {"imports", "", "Lightroom makes its own import sessions"},
       {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
-      {"versions", "name", "a catalog's master version has no name of its own"},
       // Equivalences only where the source holds no value: a rating or caption that differs is a loss.
       {"versions", "rating", "Lightroom writes an absent rating as 0", "", true},
       {"videos", "rating", "Lightroom writes an absent rating as 0", "", true},
