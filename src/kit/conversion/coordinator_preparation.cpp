@@ -1,5 +1,6 @@
 // The coordinator's preparation (reading the source into its maps) and its queries of the reader.
 
+#include <algorithm>
 #include <exception>
 
 #include "kit/conversion/conversion_coordinator.h"
@@ -302,6 +303,23 @@ std::optional<std::vector<DetectedFacePtr>> ConversionCoordinator::detectedFaceO
   return kept;
 }
 
+namespace {
+// The pixel size the reader read from the master file at `path`, both sides known; none when it
+// read none (or has no file properties).
+std::optional<core::CGSize> readMasterFileSize(const VersionDefinition& version, const std::string& path,
+                                               CatalogHelper* reader) {
+  auto* masters = capability<HasMasters>(reader);
+  const auto master = masters ? masters->master(version.masterUuid()) : nullptr;
+  const auto* reads = dynamic_cast<const HasMasterFileProperties*>(master.get());
+  if (!reads || master->masterPath() != path) return std::nullopt;
+  const auto properties = reads->masterIOProperties();
+  if (!properties) return std::nullopt;
+  const auto width = properties->pixelWidth(), height = properties->pixelHeight();
+  if (!width || !height || !(*width > 0) || !(*height > 0)) return std::nullopt;
+  return core::CGSize{*width, *height};
+}
+}  // namespace
+
 std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version) const {
   ThumbnailHelper helper;
   try {
@@ -309,7 +327,13 @@ std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDe
   } catch (const std::exception&) {
     const auto path = version.masterPath();
     if (!path) return std::nullopt;
-    return helper.fastThumbnailImage(*path, 2048.0, 1u, 256.0);
+    constexpr double kMinimum = 256.0;
+    // The reader has read the size of this very file: one too small to give a thumbnail is not
+    // opened again.
+    if (const auto size = readMasterFileSize(version, *path, reader_.get());
+        size && std::max(size->width, size->height) < kMinimum)
+      return std::nullopt;
+    return helper.fastThumbnailImage(*path, 2048.0, 1u, kMinimum);
   }
 }
 

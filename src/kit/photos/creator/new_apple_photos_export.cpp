@@ -505,11 +505,15 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, versionIssueItem(*version, coordinator));
+          // Worked out once here: the version's rows and files all take it.
+          const auto edit = std::make_shared<const PhotosEdit>(photosEdit(*version));
           const auto thumbnail = thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg");
-          add(std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail), CoordinatorTaskType::coreTask);
+          auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail);
+          preview->setEdit(edit);
+          add(std::move(preview), CoordinatorTaskType::coreTask);
           TREMOLINE_KIT_LOG(platform::LogLevel::debug,
                             "RegisterPreview  '" + fs::path(thumbnail).filename().string() + "'");
-          if (_renderFolderUrl && photosCarriesEdit(*version))
+          if (_renderFolderUrl && edit->carried)
             add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
                 CoordinatorTaskType::coreTask);
           if (const auto stack = version->adjustments()) {
@@ -520,14 +524,16 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
           }
           auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
+          preparation->setEdit(edit);
           add(preparation, CoordinatorTaskType::preTask);
           auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
           assetTask->setPreparation(std::move(preparation));
           // A copied master counts once its copy is there.
           if (destination != *path) assetTask->setCountedCopy(destination);
           add(std::move(assetTask), CoordinatorTaskType::coreTask);
-          add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed),
-              CoordinatorTaskType::postFileTask);
+          auto resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed);
+          resources->setEdit(edit);
+          add(std::move(resources), CoordinatorTaskType::postFileTask);
         }
       }
     }

@@ -412,31 +412,31 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
   return container;
 }
 
-std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version) {
-  if (!photosCarriesEdit(version)) return std::nullopt;
+PhotosEdit photosEdit(const VersionDefinition& version) {
+  PhotosEdit edit;
+  const auto stack = version.adjustments();
+  if (!stack || !stack->hasNonDefaultAdjustments()) return edit;
   const auto container = photosAdjustmentContainer(version);
+  edit.carried = container.adjustments && !container.adjustments->empty();
+  if (!edit.carried) return edit;
   const auto crop = container.cropSettings();
-  if (!crop || !crop->width || !crop->height || *crop->width <= 0 || *crop->height <= 0) return std::nullopt;
+  if (!crop || !crop->width || !crop->height || *crop->width <= 0 || *crop->height <= 0) return edit;
   // Photos shows the crop turned as the version is. The automatic crop, and Lightroom's and Capture
   // One's crops, lie in the master's file; another application's in its picture turned as the
   // file's orientation says.
   int frame = 0;
-  if (const auto stack = version.adjustments()) {
-    const auto own = stack->cropAdjustment();
-    if (own && own->isEnabled && own->hasValues() && own->model != CatalogType::lightroom() &&
-        own->model != CatalogType::captureOne())
-      frame = static_cast<int>(stack->originalImageRotation());
-  }
+  const auto own = stack->cropAdjustment();
+  if (own && own->isEnabled && own->hasValues() && own->model != CatalogType::lightroom() &&
+      own->model != CatalogType::captureOne())
+    frame = static_cast<int>(stack->originalImageRotation());
   const int turn = ((version.rotation().value_or(0) - frame) % 360 + 360) % 360;
   const double width = static_cast<double>(*crop->width), height = static_cast<double>(*crop->height);
-  return turn == 90 || turn == 270 ? core::CGSize{height, width} : core::CGSize{width, height};
+  edit.shownSize = turn == 90 || turn == 270 ? core::CGSize{height, width} : core::CGSize{width, height};
+  return edit;
 }
 
-bool photosCarriesEdit(const VersionDefinition& version) {
-  const auto stack = version.adjustments();
-  if (!stack || !stack->hasNonDefaultAdjustments()) return false;
-  const auto container = photosAdjustmentContainer(version);
-  return container.adjustments && !container.adjustments->empty();
-}
+std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version) { return photosEdit(version).shownSize; }
+
+bool photosCarriesEdit(const VersionDefinition& version) { return photosEdit(version).carried; }
 
 }  // namespace tremoline::kit

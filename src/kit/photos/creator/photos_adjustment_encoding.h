@@ -37,4 +37,11 @@ bool photosCarriesEdit(const VersionDefinition& version);
 /// the version is; none when the version carries no edit or its edit keeps the whole picture.
 std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version);
 
+/// Both of the above from one document: what a version's rows and files take of its edit.
+struct PhotosEdit {
+  bool carried = false;
+  std::optional<core::CGSize> shownSize;
+};
+PhotosEdit photosEdit(const VersionDefinition& version);
+
 }  // namespace tremoline::kit

@@ -203,10 +203,15 @@ struct PhotosOutputStore::InsertPlans {
   std::unordered_map<std::size_t, std::vector<std::unique_ptr<const Plan>>> byShape;
 };
 
-void PhotosOutputStore::insert(core::db::Database& db, const std::string& table,
+void PhotosOutputStore::insert(core::db::Database& db, std::string_view table,
                                const std::vector<std::pair<std::string, core::db::DatabaseValue>>& values) const {
-  const auto found = columns.find(table);
-  if (found == columns.end()) throw std::runtime_error("The Photos library has no table " + table);
+  ColumnValues named;
+  named.reserve(values.size());
+  for (const auto& [column, value] : values) named.emplace_back(column, value);
+  insert(db, table, named);
+}
+
+void PhotosOutputStore::insert(core::db::Database& db, std::string_view table, const ColumnValues& values) const {
   // A cheap key (the table's name and the names' lengths); the names themselves are compared.
   std::size_t shape = std::hash<std::string_view>{}(table);
   for (const auto& entry : values) shape = shape * 31u + entry.first.size();
@@ -217,19 +222,21 @@ void PhotosOutputStore::insert(core::db::Database& db, const std::string& table,
     return true;
   };
   const auto makePlan = [&] {
+    const auto found = columns.find(std::string(table));
+    if (found == columns.end()) throw std::runtime_error("The Photos library has no table " + std::string(table));
     InsertPlans::Plan made;
     made.table = table;
     std::string names;
     std::string marks;
     for (const auto& [column, value] : values) {
-      made.names.push_back(column);
-      const bool kept = found->second.count(column) > 0;
+      made.names.emplace_back(column);
+      const bool kept = found->second.count(std::string(column)) > 0;
       made.kept.push_back(kept);
       if (!kept) continue;
-      names += (names.empty() ? "" : ", ") + column;
+      names += (names.empty() ? "" : ", ") + std::string(column);
       marks += marks.empty() ? "?" : ", ?";
     }
-    made.sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    made.sql = "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + marks + ")";
     return made;
   };
   InsertPlans::Plan unshared;

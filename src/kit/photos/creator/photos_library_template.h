@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,9 +50,12 @@ struct PhotosOutputStore {
   bool hasColumn(const std::string& table, const std::string& column) const;
   /// The entity number of a name the library must have; throws std::runtime_error naming it otherwise.
   std::int64_t entity(NewApplePhotosEntity kind) const;
+  /// A row's values by column; the names are the writer's own texts, which outlive the row.
+  using ColumnValues = std::vector<std::pair<std::string_view, core::db::DatabaseValue>>;
   /// Inserts one row, naming only the columns the table has: a column of another generation is
   /// left out. Throws when the table itself is missing.
-  void insert(core::db::Database& db, const std::string& table,
+  void insert(core::db::Database& db, std::string_view table, const ColumnValues& values) const;
+  void insert(core::db::Database& db, std::string_view table,
               const std::vector<std::pair<std::string, core::db::DatabaseValue>>& values) const;
   /// The greatest Z_PK of each entity's table, under the table's name; empty and missing tables are
   /// left out.

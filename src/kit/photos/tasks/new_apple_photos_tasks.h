@@ -21,6 +21,7 @@
 namespace tremoline::kit {
 
 class NewApplePhotosTaskContext;
+struct PhotosEdit;
 
 /// The shared run of the Photos database tasks: the context check, the savepoint, and the rollback
 /// of a work that gives nothing.
@@ -141,10 +142,13 @@ class NewApplePhotosAssetPreparationTask final : public ConcurrentCoordinatorTas
   struct Values;
   /// What the run made, once; null when it has not run.
   std::unique_ptr<Values> take();
+  /// The version's edit as the planning found it, so that it is not worked out again.
+  void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
 
  private:
   VersionDefinitionPtr version_;
   VideoMasterDefinitionPtr video_;
+  std::shared_ptr<const PhotosEdit> edit_;
   std::mutex mutex_;
   std::unique_ptr<Values> values_;
 };
@@ -190,6 +194,8 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
                      : std::string()) +
            " ";
   }
+  /// The version's edit as the planning found it, so that it is not worked out again.
+  void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
 
  protected:
   std::string failureName() const override { return "NewApplePhotosBookmarkCreationTask"; }
@@ -201,6 +207,7 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
   VersionDefinitionPtr version_;
   VideoMasterDefinitionPtr video_;
   bool shouldCreateBookMark_;
+  std::shared_ptr<const PhotosEdit> edit_;
 };
 
 /// Takes the library's triggers away before the assets are written (`remove`), or puts them back and
@@ -249,11 +256,14 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
   std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
   bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  /// The version's edit as the planning found it, so that it is not worked out again.
+  void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
 
  private:
   std::unique_ptr<TaskResult> noPreview() const;
   VersionDefinitionPtr version_;
   std::string destinationPath_;
+  std::shared_ptr<const PhotosEdit> edit_;
 };
 
 /// The orientation code Photos records for a version: its rotation as an EXIF code, combined

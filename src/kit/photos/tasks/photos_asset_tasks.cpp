@@ -64,7 +64,7 @@ namespace {
 
 using photos_detail::AssetValues;
 
-using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+using Values = PhotosOutputStore::ColumnValues;
 using core::db::DatabaseValue;
 
 std::string lowerExtension(const std::string& path) {
@@ -488,7 +488,8 @@ std::optional<std::string> ownName(const std::optional<std::string>& name,
 std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
                                                       NewApplePhotosTaskContext& context,
                                                       const VersionDefinitionPtr& version_,
-                                                      const VideoMasterDefinitionPtr& video_) {
+                                                      const VideoMasterDefinitionPtr& video_,
+                                                      const PhotosEdit* knownEdit) {
   photos_detail::AssetValues v;
   if (version_) {
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
@@ -506,7 +507,8 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.fileWidth = pixels(master->fileWidth());
     // An edited asset's row holds the size Photos shows it at: its crop's, the straightening's
     // automatic one among them.
-    const auto shown = photosEditedSize(*version_);
+    const auto edit = knownEdit ? *knownEdit : photosEdit(*version_);
+    const auto& shown = edit.shownSize;
     v.versionHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
     v.versionWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
     v.originalOrientation = exifCode(master->orientation());
@@ -523,7 +525,7 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
     v.adjustments = version_->adjustments();
-    v.edited = photosCarriesEdit(*version_);
+    v.edited = edit.carried;
     v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
     const auto metadata = version_->metadata();
     if (metadata) v.favorite = metadata->favorite().value_or(false);
@@ -599,7 +601,7 @@ std::unique_ptr<TaskResult> NewApplePhotosAssetPreparationTask::run(CoordinatorT
   if (!photos) return std::make_unique<BasicTaskResult>(true);
   // What fails here fails again in the database task, which reports it.
   auto values = std::make_unique<Values>();
-  values->values = assetValues(coordinator, *photos, version_, video_);
+  values->values = assetValues(coordinator, *photos, version_, video_, edit_.get());
   std::lock_guard lock(mutex_);
   values_ = std::move(values);
   return std::make_unique<BasicTaskResult>(true);
@@ -619,7 +621,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   if (auto prepared = preparation_ ? preparation_->take() : nullptr) {
     v = std::move(prepared->values);
   } else {
-    v = assetValues(coordinator, context, version_, video_);
+    v = assetValues(coordinator, context, version_, video_, nullptr);
   }
   if (!v) return std::make_unique<BasicTaskResult>(false);
   std::optional<GenericEntity> asset;
@@ -655,10 +657,11 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     fileWidth = pixels(master->fileWidth());
     fileHeight = pixels(master->fileHeight());
     orientation = exifCode(master->orientation());
-    const auto shown = photosEditedSize(*version_);
+    const auto edit = edit_ ? *edit_ : photosEdit(*version_);
+    const auto& shown = edit.shownSize;
     previewWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
     previewHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
-    edited = photosCarriesEdit(*version_);
+    edited = edit.carried;
   } else if (video_) {
     if (!video_->fileSize()) return nullptr;
     uuid = video_->uuid();

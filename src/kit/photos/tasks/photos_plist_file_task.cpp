@@ -100,7 +100,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   const auto image = thumbnail ? thumbnail->image() : std::nullopt;
   // The file's picture shows the version unless it is edited, or turned or flipped.
   const auto stack = version_->adjustments();
-  const bool edited = photosCarriesEdit(*version_) || (stack && stack->hasNonDefaultGeometry());
+  const bool edited =
+      (edit_ ? edit_->carried : photosCarriesEdit(*version_)) || (stack && stack->hasNonDefaultGeometry());
   if (!edited && !version_->hasRawMaster()) {
     if (image && written(*image)) return std::make_unique<BasicTaskResult>(true);
     return noPreview();

@@ -16,7 +16,7 @@
 namespace tremoline::kit {
 namespace {
 
-using Values = std::vector<std::pair<std::string, core::db::DatabaseValue>>;
+using Values = PhotosOutputStore::ColumnValues;
 using core::db::DatabaseValue;
 
 void logError(const std::string& what, const std::exception& e) {

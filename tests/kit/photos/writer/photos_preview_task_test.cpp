@@ -47,11 +47,36 @@ class PreviewVersion final : public testing::BlankVersion {
 
 // The coordinator's thumbnail of a master needs a picture of 256 pixels or more.
 
+// A master whose reader has read its file's size already.
+class ReadMaster final : public testing::BlankMaster, public HasMasterFileProperties {
+ public:
+  ReadMaster(std::string path, core::CGSize read) : path_(std::move(path)), read_(read) {}
+  std::string uuid() const override { return "M1"; }
+  std::optional<std::string> masterPath() const override { return path_; }
+  std::optional<core::ImageProperties> masterIOProperties() const override {
+    namespace key = core::image_property;
+    core::PropertyValue::Dictionary values;
+    values.emplace(std::string(key::pixelWidth), core::PropertyValue(read_.width));
+    values.emplace(std::string(key::pixelHeight), core::PropertyValue(read_.height));
+    return core::ImageProperties(std::move(values));
+  }
+  void readIOProperties(bool) override {}
+  void readRAWProperties() override {}
+
+ private:
+  std::string path_;
+  core::CGSize read_;
+};
+
 // A reader holding one version and the previews it is given for it.
 class PreviewReader final : public testing::FakeBareReader, public virtual HasPreviews {
  public:
-  PreviewReader(VersionDefinitionPtr version, std::vector<VersionPreview> previews)
-      : FakeBareReader(testing::FakeCatalog{}), version_(std::move(version)), previews_(std::move(previews)) {}
+  PreviewReader(VersionDefinitionPtr version, std::vector<VersionPreview> previews,
+                std::optional<core::CGSize> readMasterSize = std::nullopt)
+      : FakeBareReader(testing::FakeCatalog{}),
+        version_(std::move(version)),
+        previews_(std::move(previews)),
+        readMasterSize_(readMasterSize) {}
   std::vector<std::string> masterFolders() override { return {}; }
   std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
   std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
@@ -63,6 +88,7 @@ class PreviewReader final : public testing::FakeBareReader, public virtual HasPr
   MasterDefinitionPtr master(const std::string& id) override {
     if (id != "M1") return nullptr;
     const auto path = version_->masterPath().value_or("");
+    if (readMasterSize_) return std::make_shared<ReadMaster>(path, *readMasterSize_);
     return std::make_shared<testing::FakeMaster>(testing::FakeMasterRow{"M1", fs::path(path).filename().string(), path,
                                                                         std::nullopt, std::nullopt, std::nullopt});
   }
@@ -81,6 +107,7 @@ class PreviewReader final : public testing::FakeBareReader, public virtual HasPr
  private:
   VersionDefinitionPtr version_;
   std::vector<VersionPreview> previews_;
+  std::optional<core::CGSize> readMasterSize_;
 };
 
 struct PreviewBench {
@@ -101,8 +128,9 @@ struct PreviewBench {
     return path.string();
   }
   std::unique_ptr<TaskResult> run(const VersionDefinitionPtr& version, std::vector<VersionPreview> previews,
-                                  CoordinatorTaskContext* context = nullptr) {
-    auto reader = std::make_shared<PreviewReader>(version, std::move(previews));
+                                  CoordinatorTaskContext* context = nullptr,
+                                  std::optional<core::CGSize> readMasterSize = std::nullopt) {
+    auto reader = std::make_shared<PreviewReader>(version, std::move(previews), readMasterSize);
     ConversionCoordinator coordinator(reader, creator);
     NewApplePhotosCopyPreviewTask task(version, destination.string());
     OtherContextForPreview other;
@@ -186,6 +214,21 @@ TEST(PhotosWriterPreview, WithoutPreviewsAnUneditedVersionGetsItsThumbnail) {
   const auto image = bench.written();
   ASSERT_TRUE(image);
   EXPECT_GT(image->width(), image->height());
+}
+
+// The size the reader read from the master file stands for the file: one read too small for a
+// thumbnail is not opened again (the file here is larger than what was read, to tell the two apart).
+TEST(PhotosWriterPreview, TheMasterSizeItsReaderReadDecidesWhetherTheFileCanGiveAThumbnail) {
+  const struct {
+    core::CGSize read;
+    bool thumbnail;
+  } cases[] = {{{200, 150}, false}, {{400, 300}, true}, {{0, 0}, true}};
+  for (const auto& c : cases) {
+    PreviewBench bench;
+    const auto version = std::make_shared<PreviewVersion>(bench.file("a.jpg", 400, 300), nullptr, false);
+    EXPECT_TRUE(bench.run(version, {}, nullptr, c.read)->success());
+    EXPECT_EQ(bench.written().has_value(), c.thumbnail) << c.read.width;
+  }
 }
 
 TEST(PhotosWriterPreview, AnEditedOrRawVersionWithoutPreviewsGetsItsThumbnailMarkedAndFails) {
