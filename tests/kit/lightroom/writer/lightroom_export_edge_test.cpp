@@ -957,8 +957,8 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
           db.execute(
               "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
               "lc_idx_filename, originalFilename, sidecarExtensions) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?, 'JPG')",
-              {5000000 + i, "J-" + n, "IMG_" + n, "IMG_" + n + ".JPG", "img_" + n + ".jpg", "IMG_" + n + ".JPG"});
-          const std::string jpeg = (bench->folder.path() / ("IMG_" + n + ".JPG")).string();
+              {5000000 + i, "J-" + n, "IMG_" + n, "IMG_" + n + ".JPEG", "img_" + n + ".jpeg", "IMG_" + n + ".JPEG"});
+          const std::string jpeg = (bench->folder.path() / ("IMG_" + n + ".JPEG")).string();
           task.add({5000000 + i, jpeg, false, false});
           bench->coordinator->noteWrittenFile(jpeg);
           task.addPair({1000000 + i, 5000000 + i, "JPG"});
