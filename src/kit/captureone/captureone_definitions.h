@@ -127,9 +127,10 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> _fullSizePreviewPath;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> lastMetadataEditedDate;
-  // The layers' rows, read for the adjustments and let go once they are built.
-  std::optional<captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
-  std::optional<captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
+  // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
+  // layer's record is kilobytes even when empty, which every version kept for the whole run.
+  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
+  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
   std::int64_t variantPK = 0;
   bool hasAdjustmentLayers = false;
   bool isAsShotWB = false;

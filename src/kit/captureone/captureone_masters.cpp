@@ -14,6 +14,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -139,6 +140,24 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   bool cancelled = false;
   bool failed = false;
   std::set<std::string> localRoots;
+  // Reading a master's file (its properties, a raw's white balance) is most of the reading's time:
+  // the files of a batch of masters are read on every processor, then the masters are taken in
+  // their rows' order.
+  constexpr std::size_t kProbedAtOnce = 256;
+  std::vector<std::shared_ptr<CaptureOneMasterDefinition>> batch;
+  const auto takeBatch = [&] {
+    if (!skipDisk || !skipRaw) {
+      platform::concurrentForEach(batch, [&](const std::shared_ptr<CaptureOneMasterDefinition>& master) {
+        if (!skipDisk) master->readIOProperties(!geometryOnly);
+        if (!skipRaw) master->_cct = master->computeCCT();
+      });
+    }
+    for (const auto& master : batch) {
+      result[master->_uuid] = master;
+      if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
+    }
+    batch.clear();
+  };
   try {
     read([&](Database& db) {
       const auto rotations = defaultLayerRotations(db, entity("VariantDefaultLayer"));
@@ -231,12 +250,11 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
         master->_caption = metadata->caption();
         master->_copyright = metadata->copyright();
         master->_metadata = std::move(metadata);
-        if (!skipDisk) master->readIOProperties(!geometryOnly);
-        if (!skipRaw) master->_cct = master->computeCCT();
-        result[key] = master;
         localRoots.insert(file->localRoot);
-        if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
+        batch.push_back(std::move(master));
+        if (batch.size() >= kProbedAtOnce) takeBatch();
       });
+      if (!cancelled) takeBatch();
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the C1 masters: ") + error.what());

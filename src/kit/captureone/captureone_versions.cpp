@@ -188,7 +188,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
         if (defaultHasMetadata) {
-          version->variantDefaultLayer = defaultLayer->layer;
+          version->variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>(defaultLayer->layer);
           whiteBalanceStep(*version, defaultLayer->layer);
           const auto rotation = defaultLayer->layer.ZROTATION;
           TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
@@ -209,7 +209,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
-          version->variantCombinedLayer = combinedLayer->layer;
+          version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
           whiteBalanceStep(*version, combinedLayer->layer);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
           version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,

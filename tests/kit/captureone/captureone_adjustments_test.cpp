@@ -22,8 +22,8 @@ CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
   version._masterFileWidth = 6000;
   version._masterFileHeight = 4000;
   version._masterPath = "/photos/a.jpg";
-  version.variantCombinedLayer = combined;
-  version.variantDefaultLayer = ZVARIANTLAYER{};
+  version.variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combined);
+  version.variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>();
   return version;
 }
 

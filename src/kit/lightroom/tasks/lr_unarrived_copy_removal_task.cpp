@@ -38,6 +38,7 @@ class UnarrivedCopiesResult final : public TaskResult {
 
 constexpr const char* kFiles = "temp.tremoline_unarrived_files";
 constexpr const char* kImages = "temp.tremoline_unarrived_images";
+constexpr const char* kPairs = "temp.tremoline_unarrived_pairs";
 
 }  // namespace
 
@@ -53,16 +54,35 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
       coordinator.forgetCountsAwaiting(copy.copyPath);
     }
   }
-  // The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.
-  for (const auto& pair : pairs_) {
-    if (!missingFiles.count(pair.rawFileIdLocal) || missingFiles.count(pair.companionFileIdLocal)) continue;
-    db.execute("UPDATE main.Adobe_images SET rootFile = ?, fileFormat = ? WHERE rootFile = ?",
-               {pair.companionFileIdLocal, pair.companionFileFormat, pair.rawFileIdLocal});
-    db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local = ?", {pair.companionFileIdLocal});
-  }
+  moveImagesToCompanions(db, missingFiles);
   auto result = missing.empty() ? std::unique_ptr<TaskResult>(new BasicTaskResult(true)) : removeMissing(db, missing);
   removeRowsWithoutImages(db);
   return result;
+}
+
+// The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.
+// One scan of the images for all such pairs: the image table's index on its file is set aside
+// while the export writes, so a statement per pair would read the whole table each time.
+void LRUnarrivedCopyRemovalTask::moveImagesToCompanions(core::db::Database& db,
+                                                        const std::set<std::int64_t>& missingFiles) const {
+  std::vector<const Pair*> moving;
+  for (const auto& pair : pairs_) {
+    if (missingFiles.count(pair.rawFileIdLocal) && !missingFiles.count(pair.companionFileIdLocal))
+      moving.push_back(&pair);
+  }
+  if (moving.empty()) return;
+  const std::string pairs = kPairs;
+  db.execute("DROP TABLE IF EXISTS " + pairs);
+  db.execute("CREATE TABLE " + pairs + " (raw INTEGER PRIMARY KEY, companion INTEGER, fileFormat TEXT)");
+  for (const auto* pair : moving) {
+    db.execute("INSERT OR IGNORE INTO " + pairs + " VALUES (?, ?, ?)",
+               {pair->rawFileIdLocal, pair->companionFileIdLocal, pair->companionFileFormat});
+  }
+  db.execute("UPDATE main.Adobe_images SET rootFile = p.companion, fileFormat = p.fileFormat FROM " + pairs +
+             " p WHERE p.raw = Adobe_images.rootFile");
+  db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local IN (SELECT companion FROM " +
+             pairs + ")");
+  db.execute("DROP TABLE " + pairs);
 }
 
 void LRUnarrivedCopyRemovalTask::removeRowsWithoutImages(core::db::Database& db) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
 
  private:
   std::unique_ptr<TaskResult> removeMissing(core::db::Database& db, const std::vector<const Copy*>& missing) const;
+  void moveImagesToCompanions(core::db::Database& db, const std::set<std::int64_t>& missingFiles) const;
   void removeRowsWithoutImages(core::db::Database& db) const;
 
   std::vector<Copy> copies_;

@@ -927,8 +927,9 @@ TEST(LightroomUnarrivedCopies, AThirdOfManyCopiesMissingTakeTheirRowsBackInOnePa
 }
 
 // The clean-up runs while the export has the image table's ordinary indexes set aside, over every
-// file row of the run: its work grows with the rows, not with their square (a statement per file
-// row scanning the images took hours on a large referenced catalog).
+// file row of the run and every RAW+JPEG pair whose raw did not arrive: its work grows with the
+// rows, not with their square (a statement per file row scanning the images took hours on a large
+// referenced catalog).
 TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
   const auto work = [](std::int64_t files) {
     auto bench = testing::LRTaskBench::over({});
@@ -949,14 +950,33 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
         task.addFileRow(1000000 + i);
         const std::string path = (bench->folder.path() / ("IMG_" + n + ".jpg")).string();
         task.add({1000000 + i, path, false, true});
-        if (i % 3 != 0) bench->coordinator->noteWrittenFile(path);
+        if (i % 3 != 0) {
+          bench->coordinator->noteWrittenFile(path);
+        } else if (i % 10 != 0) {
+          // A raw that did not arrive beside its JPEG, which did: the photo moves to the JPEG.
+          db.execute(
+              "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
+              "lc_idx_filename, originalFilename, sidecarExtensions) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?, 'JPG')",
+              {5000000 + i, "J-" + n, "IMG_" + n, "IMG_" + n + ".JPEG", "img_" + n + ".jpeg", "IMG_" + n + ".JPEG"});
+          const std::string jpeg = (bench->folder.path() / ("IMG_" + n + ".JPEG")).string();
+          task.add({5000000 + i, jpeg, false, false});
+          bench->coordinator->noteWrittenFile(jpeg);
+          task.addPair({1000000 + i, 5000000 + i, "JPG"});
+        }
       }
       steps = tremoline::testing::sqliteKilosteps(db, [&] { task.run(db, *bench->context, *bench->coordinator); });
     });
-    EXPECT_EQ(bench->count("AgLibraryFile"), files - (files + 2) / 3 - (files + 9) / 10 + (files + 29) / 30);
+    const std::int64_t jpegs = (files + 2) / 3 - (files + 29) / 30;
+    EXPECT_EQ(bench->count("AgLibraryFile"), files - (files + 2) / 3 - (files + 9) / 10 + (files + 29) / 30 + jpegs);
     EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rootFile NOT IN (SELECT id_local "
                                          "FROM AgLibraryFile)"),
               0);
+    EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE rootFile - id_local = 3000000 AND "
+                                         "fileFormat = 'JPG'"),
+              jpegs);
+    EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM AgLibraryFile WHERE id_local >= 5000000 AND "
+                                         "sidecarExtensions = ''"),
+              jpegs);
     return steps;
   };
   const auto small = work(1500), large = work(6000);
