@@ -233,6 +233,21 @@ void BM_CaptureOneThirdMissingIntoLightroom(benchmark::State& state) {
   });
 }
 
+// Makes the Capture One source of the road above and nothing else, so that the road's peak
+// memory, run after it in another process, is not that of the conversion that made its source.
+void BM_PrepareCaptureOneSource(benchmark::State& state) {
+  const auto input = lightroomSource(state);
+  if (!input) return;
+  try {
+    cachedCaptureOneSource(*input);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
+  for (auto _ : state) {
+  }
+}
+
 void roadSizes(benchmark::internal::Benchmark* run) {
   // 2,000 for a quick look and for profilers that run many times slower.
   run->ArgName("images")
@@ -250,6 +265,7 @@ BENCHMARK(BM_LightroomIntoCaptureOne)->Apply(roadSizes);
 BENCHMARK(BM_LightroomIntoLuminar4)->Apply(roadSizes);
 BENCHMARK(BM_LightroomIntoPhotos)->Apply(roadSizes);
 BENCHMARK(BM_CaptureOneThirdMissingIntoLightroom)->Apply(roadSizes);
+BENCHMARK(BM_PrepareCaptureOneSource)->Apply(roadSizes);
 
 }  // namespace
 

@@ -77,6 +77,8 @@ for size in "${sizes[@]}"; do
     for road in LightroomIntoLightroom LightroomIntoCaptureOne LightroomIntoLuminar4 LightroomIntoPhotos \
       CaptureOneThirdMissingIntoLightroom; do
       echo "load average before the road $road at $size: $(load)"
+      [[ "$road" == CaptureOne* ]] &&
+        "$build/bench/writer_roads_bench" --benchmark_filter="BM_PrepareCaptureOneSource/images:${size}/" >/dev/null
       "$build/bench/writer_roads_bench" --benchmark_filter="BM_${road}/images:${size}/" --benchmark_counters_tabular=true
     done
   fi
