@@ -95,7 +95,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
                                  const std::function<void(const CatalogCreationState&)>& send,
                                  const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session,
                                  LuminarFolderHelper* helper, double& versionProcessed, double versionCount,
-                                 std::int64_t& masterProcessed, double masterCount, bool& cancelled);
+                                 std::int64_t& masterProcessed, double masterCount, bool& cancelled,
+                                 const std::function<bool()>& runPart, std::size_t& mastersInPart);
   void processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                       const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                       const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,

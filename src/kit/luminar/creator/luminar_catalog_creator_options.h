@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,9 @@ class LuminarCatalogCreatorOptions final : public CatalogCreatorOptions {
   /// Carried for the settings pane; such versions always go to the versions collection.
   bool putAllDuplicatedMastersInAnAlbum = false;
   bool createReferencedFolders = false;
+  /// How many masters the export plans before it has their tasks run: a part's tasks and what they
+  /// prepared are let go before the next part is planned.
+  std::size_t _mastersPerPart = 512;
   PresetsConversionType _presetConversionType = PresetsConversionType::Never;
   std::optional<std::string> databaseTemplateUrl;
   std::optional<std::string> migrationDatabaseTemplateUrl;

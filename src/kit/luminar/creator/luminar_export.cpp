@@ -1,5 +1,6 @@
 // The export of the Luminar writer: plans every master, version, video and album of the source as
-// coordinator tasks, runs them, and reports. Nothing is written before the task run.
+// coordinator tasks, has them run (the masters and versions a part at a time), and reports.
+// Nothing is written before the task run.
 
 #include <unicode/unistr.h>
 
@@ -156,13 +157,23 @@ void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coo
                                                       const ImportDefinitionPtr& session, LuminarFolderHelper* helper,
                                                       double& versionProcessed, double versionCount,
                                                       std::int64_t& masterProcessed, double masterCount,
-                                                      bool& cancelled) {
+                                                      bool& cancelled, const std::function<bool()>& runPart,
+                                                      std::size_t& mastersInPart) {
   std::map<std::string, ImportDefinitionPtr> sessions;
   if (const auto list = coordinator.importSessions())
     for (const auto& item : *list)
       if (item) sessions[item->uuid()] = item;
   for (const auto& master : masters) {
     if (!master) continue;
+    // The part planned so far runs before the next master is planned.
+    if (mastersInPart >= std::max<std::size_t>(1, _options._mastersPerPart)) {
+      mastersInPart = 0;
+      if (!runPart()) {
+        cancelled = true;
+        return;
+      }
+    }
+    ++mastersInPart;
     ++masterProcessed;
     // Every line names a photo as the report does: by its imported file name, told from its namesakes.
     const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
@@ -492,147 +503,169 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options._previewImportType != PreviewImportType::Never && _migratedPreviewsCollAlbumName)
     addVersion(nullptr, *_migratedPreviewsCollAlbumName);
 
-  const double versionTotal = static_cast<double>(
-      std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
-  const auto allMasters = coordinator.masters();
-  const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
-  send(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
-  send(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
-  std::shared_ptr<LuminarFolderHelper> masterHelper;
-  std::shared_ptr<LuminarFolderHelper> previewHelper;
-  if (allMasters) {
-    masterHelper = makeFolderHelper(*_masterFolderURL);
-    if (_options._previewImportType != PreviewImportType::Never && _previewFolderURL)
-      previewHelper = makeFolderHelper(*_previewFolderURL);
-    _previewFolderHelper = previewHelper;
-    double versionProcessed = 0;
-    std::int64_t masterProcessed = 0;
-    bool cancelled = false;
-    const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {
-      processMastersAndVersions(coordinator, result, send, masters, session, masterHelper.get(), versionProcessed,
-                                versionTotal, masterProcessed, masterTotal, cancelled);
-    };
-    if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
-      // One pass per import session, earliest first, then the masters of no session. A master is
-      // written once, and one whose session the reader does not list still gets its pass.
-      std::set<std::string> seen;
-      const auto unseen = [&](const std::vector<MasterDefinitionPtr>& masters) {
-        std::vector<MasterDefinitionPtr> fresh;
-        for (const auto& master : masters)
-          if (master && seen.insert(master->uuid()).second) fresh.push_back(master);
-        return fresh;
-      };
-      for (const auto& session : sortedImportSessions(sessions->importSessions())) {
-        pass(unseen(sessions->masters(*session)), session);
-        if (cancelled) return cancelNow(true);
-      }
-      pass(unseen(sessions->mastersWithoutImportSession()), nullptr);
-      if (cancelled) return cancelNow(true);
-      pass(unseen(*allMasters), nullptr);
-    } else {
-      pass(*allMasters, nullptr);
-    }
-    if (cancelled) return cancelNow(true);
-    _previewFolderHelper.reset();
-    for (const auto& helper : {masterHelper, previewHelper})
-      if (helper)
-        for (const auto& task : helper->tasks()) coordinator.addTask(task, CoordinatorTaskType::preTask);
-  }
-  send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
-  coordinator.addTask(std::make_shared<LuminarRefFolderSystemCreationTask>(_entityGenerator),
-                      CoordinatorTaskType::coreTask);
-
-  // Videos: copied into their folder, not cataloged (Luminar has no videos).
-  if (!_options._ignoreVideos && _videoFolderURL) {
-    send(messageState(luminarText("Luminar.PreparingVideos")));
-    const auto videos = coordinator.videos().value_or(std::vector<VideoMasterDefinitionPtr>{});
-    send(messageState(luminarText("Luminar.ConvertingVideos")));
-    std::size_t index = 0;
-    for (const auto& video : videos) {
-      if (!video) continue;
-      const auto videoPath = video->videoPath();
-      if (videoPath && !fileExists(*videoPath)) {
-        // A video whose file is gone cannot be copied; the run says so where it would have been.
-        if (!video->fileIsReference() || _options._copyReferencedMasterFiles)
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                        lossItemName(*video, video->uuid(), &coordinator)),
-                              *videoPath));
-        continue;
-      }
-      if (coordinator.isCancelled()) return cancelNow(true);
-      CatalogCreationState state;
-      state.message = luminarText("Luminar.ConvertingVideos");
-      state.mainProgress =
-          progressStep(LuminarCreatorProgressSteps::videos).overallProgress(static_cast<double>(index) / videos.size());
-      send(state);
-      ++index;
-      if (video->fileIsReference() && !_options._copyReferencedMasterFiles) continue;
-      if (!videoPath) {
-        KespCatalogKitModule::log(platform::LogLevel::error, [&] {
-          return "The video " + video->uuid() + " could not be located and cannot be copied";
-        });
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::missingDataInSource(),
-                        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                  lossItemName(*video, video->uuid(), &coordinator)));
-        continue;
-      }
-      const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
-      coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder.string()),
-                          CoordinatorTaskType::coreTask);
-      coordinator.addTask(std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster,
-                                                             video->originalFileName()),
-                          CoordinatorTaskType::coreTask);
-    }
-  }
-  send(completionState(CatalogCreationStateCompletion::videos | CatalogCreationStateCompletion::faces));
-
-  // Albums, the writer's own collections, then projects as albums.
-  const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
-  const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
-  const double total = static_cast<double>(albumIds.size() + projectIds.size() + _specialCollections.size());
-  double k = 0;
-  const auto albumProgress = [&] {
-    CatalogCreationState state;
-    state.albumProgress = progressStep(LuminarCreatorProgressSteps::albums).overallProgress(total > 0 ? k / total : 0);
+  // The masters and versions are planned a part at a time, each part run before the next is
+  // planned, so that what a part's tasks hold goes with them; the reference folders, videos and
+  // collections, which name the images of every part, are planned after the last part. Planning
+  // stopped by a cancellation is reported by the runner; the run then ends as the place asks.
+  std::optional<bool> planningCancelled;
+  double planned = 0;
+  const auto sendPlanned = [&](const CatalogCreationState& state) {
+    if (state.mainProgress) planned = std::max(planned, *state.mainProgress);
     send(state);
-    k += 1;
   };
-  send(messageState(luminarText("Luminar.ConvertingAllCollections")));
-  for (const auto& id : albumIds) {
-    const auto album = coordinator.readerAlbum(id);
-    if (!album) continue;
-    if (coordinator.isCancelled()) return cancelNow(false);
-    albumProgress();
-    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr),
-                        CoordinatorTaskType::coreTask);
-  }
-  for (const auto& special : _specialCollections) {
-    const auto& collection = special.second;
-    KespCatalogKitModule::log(platform::LogLevel::info,
-                              [&] { return "Processing special collection :(" + collection->name() + ")"; });
-    if (coordinator.isCancelled()) return cancelNow(false);
-    albumProgress();
-    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection),
-                        CoordinatorTaskType::coreTask);
-  }
-  send(completionState(CatalogCreationStateCompletion::albums));
-  for (const auto& id : projectIds) {
-    const auto album = coordinator.syntheticAlbum(id);
-    if (!album) continue;
-    if (coordinator.isCancelled()) return cancelNow(false);
-    albumProgress();
-    coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, false, nullptr),
-                        CoordinatorTaskType::coreTask);
-    const auto project = coordinator.project(id);
-    result.addIssue(
-        CatalogCreatorIssueCategory::catalogContent,
-        CatalogCreatorIssueSubCategory::info(luminarText("LuminarCreator.Message.AddedProjectsAsAlbums")),
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::project, project ? project->name() : "Untitled"));
-  }
-  send(completionState(CatalogCreationStateCompletion::albums));
+  coordinator.setCoreTaskFeed(
+      [&](const std::function<bool()>& runQueued) {
+        const auto stopPlanning = [&](bool withEvents) { planningCancelled = withEvents; };
+        const double versionTotal = static_cast<double>(
+            std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
+        const auto allMasters = coordinator.masters();
+        const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
+        sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
+        sendPlanned(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
+        std::shared_ptr<LuminarFolderHelper> masterHelper;
+        std::shared_ptr<LuminarFolderHelper> previewHelper;
+        if (allMasters) {
+          masterHelper = makeFolderHelper(*_masterFolderURL);
+          if (_options._previewImportType != PreviewImportType::Never && _previewFolderURL)
+            previewHelper = makeFolderHelper(*_previewFolderURL);
+          _previewFolderHelper = previewHelper;
+          double versionProcessed = 0;
+          std::size_t mastersInPart = 0;
+          std::int64_t masterProcessed = 0;
+          bool cancelled = false;
+          const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {
+            processMastersAndVersions(coordinator, result, sendPlanned, masters, session, masterHelper.get(),
+                                      versionProcessed, versionTotal, masterProcessed, masterTotal, cancelled,
+                                      runQueued, mastersInPart);
+          };
+          if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
+            // One pass per import session, earliest first, then the masters of no session. A master is
+            // written once, and one whose session the reader does not list still gets its pass.
+            std::set<std::string> seen;
+            const auto unseen = [&](const std::vector<MasterDefinitionPtr>& masters) {
+              std::vector<MasterDefinitionPtr> fresh;
+              for (const auto& master : masters)
+                if (master && seen.insert(master->uuid()).second) fresh.push_back(master);
+              return fresh;
+            };
+            for (const auto& session : sortedImportSessions(sessions->importSessions())) {
+              pass(unseen(sessions->masters(*session)), session);
+              if (cancelled) return stopPlanning(true);
+            }
+            pass(unseen(sessions->mastersWithoutImportSession()), nullptr);
+            if (cancelled) return stopPlanning(true);
+            pass(unseen(*allMasters), nullptr);
+          } else {
+            pass(*allMasters, nullptr);
+          }
+          if (cancelled) return stopPlanning(true);
+          _previewFolderHelper.reset();
+          for (const auto& helper : {masterHelper, previewHelper})
+            if (helper)
+              for (const auto& task : helper->tasks()) coordinator.addTask(task, CoordinatorTaskType::preTask);
+        }
+        sendPlanned(
+            completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+        coordinator.addTask(std::make_shared<LuminarRefFolderSystemCreationTask>(_entityGenerator),
+                            CoordinatorTaskType::coreTask);
+
+        // Videos: copied into their folder, not cataloged (Luminar has no videos).
+        if (!_options._ignoreVideos && _videoFolderURL) {
+          sendPlanned(messageState(luminarText("Luminar.PreparingVideos")));
+          const auto videos = coordinator.videos().value_or(std::vector<VideoMasterDefinitionPtr>{});
+          sendPlanned(messageState(luminarText("Luminar.ConvertingVideos")));
+          std::size_t index = 0;
+          for (const auto& video : videos) {
+            if (!video) continue;
+            const auto videoPath = video->videoPath();
+            if (videoPath && !fileExists(*videoPath)) {
+              // A video whose file is gone cannot be copied; the run says so where it would have been.
+              if (!video->fileIsReference() || _options._copyReferencedMasterFiles)
+                result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                CatalogCreatorIssueSubCategory::missingFile(),
+                                CatalogObjectProxy::fileOnDisk(
+                                    CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                              lossItemName(*video, video->uuid(), &coordinator)),
+                                    *videoPath));
+              continue;
+            }
+            if (coordinator.isCancelled()) return stopPlanning(true);
+            CatalogCreationState state;
+            state.message = luminarText("Luminar.ConvertingVideos");
+            state.mainProgress = progressStep(LuminarCreatorProgressSteps::videos)
+                                     .overallProgress(static_cast<double>(index) / videos.size());
+            sendPlanned(state);
+            ++index;
+            if (video->fileIsReference() && !_options._copyReferencedMasterFiles) continue;
+            if (!videoPath) {
+              KespCatalogKitModule::log(platform::LogLevel::error, [&] {
+                return "The video " + video->uuid() + " could not be located and cannot be copied";
+              });
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingDataInSource(),
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                        lossItemName(*video, video->uuid(), &coordinator)));
+              continue;
+            }
+            const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
+            coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder.string()),
+                                CoordinatorTaskType::coreTask);
+            coordinator.addTask(
+                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster,
+                                                   video->originalFileName()),
+                CoordinatorTaskType::coreTask);
+          }
+        }
+        sendPlanned(completionState(CatalogCreationStateCompletion::videos | CatalogCreationStateCompletion::faces));
+
+        // Albums, the writer's own collections, then projects as albums.
+        const auto albumIds = coordinator.albumIds().value_or(std::set<std::string>{});
+        const auto projectIds = coordinator.projectIds().value_or(std::set<std::string>{});
+        const double total = static_cast<double>(albumIds.size() + projectIds.size() + _specialCollections.size());
+        double k = 0;
+        const auto albumProgress = [&] {
+          CatalogCreationState state;
+          state.albumProgress =
+              progressStep(LuminarCreatorProgressSteps::albums).overallProgress(total > 0 ? k / total : 0);
+          sendPlanned(state);
+          k += 1;
+        };
+        sendPlanned(messageState(luminarText("Luminar.ConvertingAllCollections")));
+        for (const auto& id : albumIds) {
+          const auto album = coordinator.readerAlbum(id);
+          if (!album) continue;
+          if (coordinator.isCancelled()) return stopPlanning(false);
+          albumProgress();
+          coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr),
+                              CoordinatorTaskType::coreTask);
+        }
+        for (const auto& special : _specialCollections) {
+          const auto& collection = special.second;
+          KespCatalogKitModule::log(platform::LogLevel::info,
+                                    [&] { return "Processing special collection :(" + collection->name() + ")"; });
+          if (coordinator.isCancelled()) return stopPlanning(false);
+          albumProgress();
+          coordinator.addTask(
+              std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection),
+              CoordinatorTaskType::coreTask);
+        }
+        sendPlanned(completionState(CatalogCreationStateCompletion::albums));
+        for (const auto& id : projectIds) {
+          const auto album = coordinator.syntheticAlbum(id);
+          if (!album) continue;
+          if (coordinator.isCancelled()) return stopPlanning(false);
+          albumProgress();
+          coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, false, nullptr),
+                              CoordinatorTaskType::coreTask);
+          const auto project = coordinator.project(id);
+          result.addIssue(
+              CatalogCreatorIssueCategory::catalogContent,
+              CatalogCreatorIssueSubCategory::info(luminarText("LuminarCreator.Message.AddedProjectsAsAlbums")),
+              CatalogObjectProxy::named(CatalogObjectProxy::Case::project, project ? project->name() : "Untitled"));
+        }
+        sendPlanned(completionState(CatalogCreationStateCompletion::albums));
+      },
+      [&](double) { return planned; });
 
   LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
                              fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
@@ -649,6 +682,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   }
   // No file is still being written once the catalog is closed and named.
   context.finishStateFiles();
+  if (planningCancelled) return cancelNow(*planningCancelled, true);
   if (coordinator.isCancelled()) return cancelNow(true, true);
   try {
     close();

@@ -17,6 +17,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -232,6 +233,11 @@ std::string LuminarDatabaseTask::imageKey(const MasterDefinition& master, const 
   return master.uuid() + "|" + version.uuid();
 }
 
+GenericEntity LuminarDatabaseTask::unlistedEntity(GenericEntityGenerator& generator, const std::string& reference,
+                                                  const std::string& category) {
+  return GenericEntity(generator.nextKey(category), platform::randomUUIDText(), reference, category, std::nullopt);
+}
+
 std::string LuminarDatabaseTask::trimmingEnclosingSlashes(std::string path) {
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   if (!path.empty() && path.back() == '/') path.pop_back();
@@ -384,8 +390,6 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
   const std::int64_t editTime = wholeSeconds(version.lastEditedDate(), now);
   const std::int64_t importTime = importSession ? wholeSeconds(importSession->importDate(), 0) : 0;
 
-  std::optional<GenericEntity> userAttributes;
-  std::optional<GenericEntity> exifAttributes;
   // Each row has its own failure text; the texts are fixed, the images row's "paths" included.
   const char* failure = "Failed to write paths info in LuminarMasterCreationTask because of error ";
   try {
@@ -410,38 +414,29 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
 
     failure = "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ";
 
-    if (!generator.existingEntity(key, std::string("image_user_attributes"))) {
-      userAttributes = make(generator, key, "image_user_attributes");
-      if (userAttributes) {
-        LuminarImageUserAttributes attributes;
-        attributes._id_int_64 = userAttributes->id_local;
-        attributes._out_id_int_64 = image->id_local;
-        const auto metadata = version.metadata();
-        attributes.marker = marker(version.flagStatus());
-        // Luminar's one mark is its favourite and its pick: a favourite of the source keeps it,
-        // unless the photo is rejected.
-        if (attributes.marker == 0 && metadata && metadata->favorite().value_or(false)) attributes.marker = 1;
-        attributes.color = color(version.colorTag());
-        const int rating = metadata ? metadata->starRating().value_or(0) : 0;
-        attributes.rating = rating < 1 ? 0 : rating;
-        attributes.edit_date_int_64 = editTime;
-        insertLuminarRecord(db, attributes);
-      }
-    }
-    if (!generator.existingEntity(key, std::string("image_exiv_attributes"))) {
-      exifAttributes = make(generator, key, "image_exiv_attributes");
-      if (exifAttributes) {
-        auto exif = exifRow(master, version, fileName, captureTime, versionMetadata);
-        exif._id_int_64 = exifAttributes->id_local;
-        exif._out_id_int_64 = image->id_local;
-        insertLuminarRecord(db, exif);
-      }
-    }
+    // A new image's attribute rows are new too: an image found above returned before.
+    LuminarImageUserAttributes attributes;
+    attributes._id_int_64 = unlistedEntity(generator, key, "image_user_attributes").id_local;
+    attributes._out_id_int_64 = image->id_local;
+    const auto metadata = version.metadata();
+    attributes.marker = marker(version.flagStatus());
+    // Luminar's one mark is its favourite and its pick: a favourite of the source keeps it,
+    // unless the photo is rejected.
+    if (attributes.marker == 0 && metadata && metadata->favorite().value_or(false)) attributes.marker = 1;
+    attributes.color = color(version.colorTag());
+    const int rating = metadata ? metadata->starRating().value_or(0) : 0;
+    attributes.rating = rating < 1 ? 0 : rating;
+    attributes.edit_date_int_64 = editTime;
+    insertLuminarRecord(db, attributes);
+
+    const auto exifId = unlistedEntity(generator, key, "image_exiv_attributes").id_local;
+    auto exif = exifRow(master, version, fileName, captureTime, versionMetadata);
+    exif._id_int_64 = exifId;
+    exif._out_id_int_64 = image->id_local;
+    insertLuminarRecord(db, exif);
   } catch (const std::exception& error) {
-    // The task's savepoint takes the rows back; the entities go with them.
+    // The task's savepoint takes the rows back; the image's entity goes with them.
     generator.remove(*image);
-    if (userAttributes) generator.remove(*userAttributes);
-    if (exifAttributes) generator.remove(*exifAttributes);
     logError(failure + std::string(error.what()));
     return std::nullopt;
   }

@@ -78,6 +78,11 @@ class LuminarDatabaseTask : public SQLiteDatabaseCoordinatorTask {
   static std::string trimmingEnclosingSlashes(std::string path);
   /// The key of a version's image: master uuid, "|", version uuid.
   static std::string imageKey(const MasterDefinition& master, const VersionDefinition& version);
+  /// The identity of a row no task looks up again (an image's attribute rows, its history states
+  /// and their proxies, its migration record): its id is the next of its category's count, and the
+  /// generator keeps nothing of it, so that a run does not hold one entry per such row to its end.
+  static GenericEntity unlistedEntity(GenericEntityGenerator& generator, const std::string& reference,
+                                      const std::string& category);
 };
 
 }  // namespace tremoline::kit

@@ -303,7 +303,6 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
     discardWrittenFiles();
     throw;
   }
-  LuminarEntityJournal journal(generator);
   try {
     for (std::size_t index = 0; index < count; ++index) {
       const auto record = prepared ? prepared->states[index] : LuminarHistoryStateRecord::of(*states.all[index]);
@@ -317,33 +316,23 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
           if (!known) resourcesToCopy_->push_back(resource);
         }
       }
-      const auto stateEntity = generator.makeEntity(fileName, std::string("HistoryState"), std::nullopt);
-      if (stateEntity) LuminarEntityJournal::note(*stateEntity);
-      const auto proxyEntity = generator.makeEntity(fileName, std::string("HistoryStateProxy"), std::nullopt);
-      if (proxyEntity) LuminarEntityJournal::note(*proxyEntity);
-      if (!stateEntity || !proxyEntity) {
-        // A state without rows keeps no file.
-        if (prepared) {
-          std::error_code ignored;
-          fs::remove(prepared->files[index], ignored);
-          std::erase(written, prepared->files[index]);
-        }
-        continue;
-      }
+      // No task looks a state or its proxy up again.
+      const auto stateEntity = unlistedEntity(generator, fileName, "HistoryState");
+      const auto proxyEntity = unlistedEntity(generator, fileName, "HistoryStateProxy");
       LuminarHistoryState row;
-      row._id_int_64 = stateEntity->id_local;
+      row._id_int_64 = stateEntity.id_local;
       row.name_wide_ch = record.stateName;
       row.data_wide_ch = record.stateData.value_or("");
       row.guid_wide_ch = fileName;
       row.crop_info_wide_ch = record.cropInfoText.value_or("");
       row.image_orientation_int_64 = record.imageOrientation;
-      row.hash_wide_ch = stateHash(stateEntity->uuid);
+      row.hash_wide_ch = stateHash(stateEntity.uuid);
       row.original_bool = record.isOriginal;
       insertLuminarRecord(db, row);
       LuminarHistoryStateProxy proxy;
-      proxy._id_int_64 = proxyEntity->id_local;
+      proxy._id_int_64 = proxyEntity.id_local;
       proxy._image_id_int_64 = image->id_local;
-      proxy._state_id_int_64 = stateEntity->id_local;
+      proxy._state_id_int_64 = stateEntity.id_local;
       proxy.current = record.isCurrent;
       insertLuminarRecord(db, proxy);
       if (!prepared) {
@@ -362,7 +351,6 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
         description(),
         "Database error [Failed to write the image history for '" + master_->masterFileName().value_or("???") + "']");
   }
-  journal.commit();
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 

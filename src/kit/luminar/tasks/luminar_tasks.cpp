@@ -213,13 +213,10 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
     throw CatalogCreatorError::failedToRunTask(description(), "Internal error [lookup for version " + version_->uuid() +
                                                                   " - master " + master_->uuid() + " failed");
   }
-  LuminarEntityJournal journal(generator);
-  const auto migrated = generator.makeEntity(image->uuid, std::string("MigratedImage"), std::nullopt);
-  if (!migrated)
-    throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
-  LuminarEntityJournal::note(*migrated);
+  // No task looks a migration record up again.
+  const auto migrated = unlistedEntity(generator, image->uuid, "MigratedImage");
   LuminarMigratedImage row;
-  row._id_int_64 = migrated->id_local;
+  row._id_int_64 = migrated.id_local;
   row.guid_wide_ch = image->uuid;
   row.id_image_wide_ch = version_->uuid();
   row.src_filename_wide_ch = master_->masterFileName().value_or(master_->fileName().value_or(""));
@@ -241,7 +238,6 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
             error.what());
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
   }
-  journal.commit();
   coordinator.setData(std::any(row._id_int_64), doneKey);
   return boxed(BasicTaskResult::successResult());
 }

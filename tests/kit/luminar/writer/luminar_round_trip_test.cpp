@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -12,6 +18,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/kit/luminar/luminar_catalog_invariants.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -107,6 +114,76 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   ASSERT_TRUE(luminar);
   testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
                              testing::fileNameMatchKey);
+}
+
+// What a written catalog folder holds, masked of what differs from run to run (random identities,
+// hashes of them, the clock and the folder it was written into): every row of every table of its
+// databases and the text of every state file, each list sorted.
+struct MaskedCatalog {
+  std::vector<std::string> rows;
+  std::vector<std::string> states;
+};
+
+MaskedCatalog maskedCatalog(const fs::path& folder) {
+  static const std::regex random(
+      "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}|[0-9a-f]{32}|\\b1[6-9][0-9]{8}\\b");
+  const auto mask = [&](const std::string& text) {
+    static const std::regex ownFolder("out-(512|1)\\b");
+    return std::regex_replace(std::regex_replace(text, random, "*"), ownFolder, "<out>");
+  };
+  MaskedCatalog catalog;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const auto name = entry.path().filename().string();
+    if (entry.path().extension() == ".state") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      catalog.states.push_back(mask(text.str()));
+      continue;
+    }
+    if (entry.path().extension() != ".db" && entry.path().extension() != ".luminar") continue;
+    core::db::Database db(entry.path().string());
+    const auto tables = db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    for (const auto& table : tables) {
+      const auto tableName = table.get<std::string>(0).value_or("");
+      std::string columns;
+      for (const auto& column : db.columns(tableName))
+        columns += (columns.empty() ? "" : " || ',' || ") + std::string("quote(\"") + column.name + "\")";
+      if (columns.empty()) continue;
+      for (const auto& row : db.fetchAll("SELECT " + columns + " FROM \"" + tableName + "\""))
+        catalog.rows.push_back(name + "|" + tableName + "|" + mask(row.get<std::string>(0).value_or("")));
+    }
+  }
+  std::sort(catalog.rows.begin(), catalog.rows.end());
+  std::sort(catalog.states.begin(), catalog.states.end());
+  return catalog;
+}
+
+// The writer plans and writes its masters a part at a time. What spans parts (albums and the
+// writer's own collections naming images of every part, folders an earlier part made, copies of
+// one name, the reference folders) comes out as when the whole catalog is one part, down to the
+// number of every row.
+TEST(LuminarParts, ACatalogWrittenAMasterAtATimeHoldsTheRowsAndStatesOfOneWrittenInOnePart) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  std::vector<MaskedCatalog> written;
+  for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+    const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options._copyReferencedMasterFiles = true;
+    options._folderLayout = FolderLayoutType::YearMonthDay;
+    options._mastersPerPart = mastersPerPart;
+    const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    EXPECT_EQ(testing::luminarCatalogViolations(*outcome.catalogPath), std::vector<std::string>{});
+    written.push_back(maskedCatalog(out));
+  }
+  EXPECT_FALSE(written[0].rows.empty());
+  EXPECT_FALSE(written[0].states.empty());
+  EXPECT_EQ(written[0].rows, written[1].rows);
+  EXPECT_EQ(written[0].states, written[1].states);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,
