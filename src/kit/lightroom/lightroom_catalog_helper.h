@@ -25,6 +25,7 @@
 #include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::core::db {
@@ -84,7 +85,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasFastCatalogPreview,
                                      public HasMasterFilePaths,
                                      public HasMasterChunks,
-                                     public HasSummaryLoad {
+                                     public HasSummaryLoad,
+                                     public LetsWrittenPhotosGo {
  public:
   /// Null unless `path` names an existing regular file.
   static std::shared_ptr<LightroomCatalogHelper> make(const std::string& path,
@@ -197,6 +199,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool hasVersion(const std::string& forId) override;
   std::optional<std::vector<VersionDefinitionPtr>> incrementalVersions(const MasterDefinition& forMaster) override;
   std::optional<std::int64_t> incrementalMasterCount() override;
+  /// The masters and versions stay in the maps; their keyword links go with their bulk.
+  void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
 
   // Albums and folders.
   std::set<std::string> albumIds() override;

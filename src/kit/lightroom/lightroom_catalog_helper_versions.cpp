@@ -433,4 +433,22 @@ std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
   return masterMap_ ? static_cast<std::int64_t>(masterMap_->size()) : 0;
 }
 
+void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(kwvMutex_);
+  for (const auto& uuid : masterUuids) {
+    if (masterMap_) {
+      if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
+        master->second->letWrittenBulkGo();
+    }
+    if (!versionsForMasterMap_) continue;
+    const auto versions = versionsForMasterMap_->find(uuid);
+    if (versions == versionsForMasterMap_->end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      version->letWrittenBulkGo();
+      kwvMap_.erase(version->_uuid);
+    }
+  }
+}
+
 }  // namespace tremoline::kit

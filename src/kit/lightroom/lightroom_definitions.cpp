@@ -480,7 +480,18 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
   return exifOrientation(lrOrientation.value_or(LRImageOrientation::AB));
 }
 
+void LightroomMasterDefinition::letWrittenBulkGo() {
+  _metadata.reset();
+  _masterIOProperties.reset();
+}
+
 // ---- Version -------------------------------------------------------------------------------
+
+void LightroomVersionDefinition::letWrittenBulkGo() {
+  _metadata.reset();
+  _adjustments.reset();
+  keywordTags.reset();
+}
 
 LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
     : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}

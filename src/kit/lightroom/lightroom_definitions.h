@@ -343,6 +343,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  /// Lets go of the metadata and the file's properties once a writer wrote the master.
+  void letWrittenBulkGo();
 
  private:
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
@@ -444,6 +446,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  /// Lets go of the metadata, the edits and the keyword ids once a writer wrote the version.
+  void letWrittenBulkGo();
 
  private:
   void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk,

@@ -341,6 +341,40 @@ TEST_F(LightroomCatalogTest, DevelopSettingsCropStraightenAndUndecodableTexts) {
   EXPECT_FALSE(reader->version("ORPHAN"));
 }
 
+// Once a writer wrote a master and its versions, the reader lets their metadata and edits go; what
+// the later steps ask (uuids, names, paths, the pair) stays, and the other masters keep everything.
+TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
+  const auto reader = loaded();
+  reader->versions(nullptr);
+  const auto m1Master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M1"));
+  ASSERT_TRUE(m1Master && m1Master->metadata());
+  const auto path = m1Master->masterPath();
+  const auto name = m1Master->fileName();
+  ASSERT_TRUE(asLightroom(reader->version("V1B"))->adjustments());
+  ASSERT_TRUE(asLightroom(reader->version("M2"))->adjustments());
+  ASSERT_TRUE(reader->keywords(reader->version("V1A").get()));
+
+  reader->letWrittenPhotosGo({"M1"});
+  EXPECT_FALSE(m1Master->metadata());
+  EXPECT_EQ(reader->master("M1"), m1Master);
+  EXPECT_EQ(m1Master->masterPath(), path);
+  EXPECT_EQ(m1Master->fileName(), name);
+  const auto versions = reader->versions(*m1Master);
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->size(), 3u);
+  for (const auto& version : *versions) {
+    EXPECT_FALSE(version->metadata());
+    EXPECT_FALSE(version->adjustments());
+    EXPECT_EQ(version->masterUuid(), "M1");
+    EXPECT_EQ(version->masterPath(), path);
+    EXPECT_FALSE(reader->keywords(version.get()));
+  }
+  EXPECT_EQ(asLightroom(reader->version("V1A"))->versionName(), "Black and white");
+  EXPECT_TRUE(asLightroom(reader->version("M2"))->adjustments());
+  EXPECT_TRUE(reader->master("M2")->metadata());
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+}
+
 TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
   const auto reader = loaded();
   const auto manager = reader->keywordManager();

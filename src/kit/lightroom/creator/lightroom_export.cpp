@@ -47,6 +47,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/signposts/signposts.h"
 
@@ -422,6 +423,8 @@ struct ExportRun {
   // The masters named by another as its pair, and the stills named by a video: what the later
   // parts and the videos need of every part, gathered before the first.
   std::unordered_set<std::string> pairedMasters, stillsOfVideos;
+  // The part's masters whose rows are all it reads of them (no sidecar is written later).
+  std::vector<std::string> partMasters;
   // The smart collections of the new catalog's template, read before anything is written.
   std::set<std::pair<std::string, std::string>> templateSmartCollections;
 
@@ -498,7 +501,11 @@ struct ExportRun {
     if (previewHelper) {
       for (const auto& task : previewHelper->takeTasks()) pre(task);
     }
-    return runQueued();
+    if (!runQueued()) return false;
+    if (auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer()))
+      reader->letWrittenPhotosGo(partMasters);
+    partMasters.clear();
+    return true;
   }
 
   // Plans the masters and their versions a part at a time, each part run by `runQueued` before
@@ -689,6 +696,7 @@ struct ExportRun {
         }
       }
 
+      if (!copyOfMaster || !options.exportSidecarXMP()) partMasters.push_back(master->uuid());
       const auto versions = coordinator.versions(*master);
       if (!versions) {
         if (lightroom_export_tasks::isCorruptedApertureMaster(coordinator.sourceCatalogType(), *master))
