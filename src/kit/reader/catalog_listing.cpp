@@ -623,7 +623,6 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
     std::vector<std::string> masterTexts(masterCount), versionTexts(asked.size());
     // The masters' and the versions' rows on one run of the processors: a run starts a thread each.
     std::vector<std::size_t> slots;
-    slots.reserve(masterCount + asked.size());
     if (source.printMasters)
       for (std::size_t i = 0; i < masterCount; ++i) slots.push_back(i);
     if (source.printVersions)
@@ -633,14 +632,13 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
         masterTexts[slot] = sink.rowText(masterRow(*part->masters[slot]));
         return;
       }
-      const std::size_t i = slot - masterCount;
-      auto& item = asked[i];
+      auto& item = asked[slot - masterCount];
       const auto& version = *item.version;
       std::shared_ptr<MetaContainer> container;
       if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get()))
         container = MetaUtilities::makeMetaContainer(
             version, false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
-      versionTexts[i] =
+      versionTexts[slot - masterCount] =
           sink.rowText(versionRow(source, noKeys, version, item.keywords, item.metadata, std::move(container)));
     });
     for (std::size_t i = 0; i < masterCount; ++i) {
