@@ -684,8 +684,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         return;
       }
       const auto& master = built[i].first;
-      if (!(skipMetadata && master->fileWidth_ && master->fileHeight_)) master->readIOProperties(!geometryOnly);
-      if (!skipRaw) master->readRAWProperties();
+      // What the row gives is not read from the file now: the rest waits until it is asked for.
+      const auto known = [](const std::optional<CGFloat>& size) { return size && *size != 0; };
+      const bool defer =
+          !geometryOnly && known(master->fileWidth_) && known(master->fileHeight_) && master->orientation_;
+      if (!(skipMetadata && master->fileWidth_ && master->fileHeight_) && !defer)
+        master->readIOProperties(!geometryOnly);
+      master->deferFileReads(defer && !skipMetadata, !skipRaw);
       // A size only the file knew reaches the version too.
       if (const auto& version = built[i].second) {
         if (!version->masterFileWidth_) version->masterFileWidth_ = master->fileWidth();

@@ -331,6 +331,8 @@ void NewApplePhotosMasterDefinition::copyFrom(const NewApplePhotosMasterDefiniti
   fileHeight_ = other.fileHeight_;
   ioProperties_ = other.ioProperties_;
   cct_ = other.cct_;
+  defersProperties_ = other.defersProperties_;
+  defersRAW_ = other.defersRAW_;
 }
 
 std::string NewApplePhotosMasterDefinition::description() const {
@@ -362,28 +364,60 @@ std::optional<CGFloat> NewApplePhotosMasterDefinition::aspectRatio() const {
   return ratio(pixelWidth(), pixelHeight());
 }
 std::shared_ptr<const CCT> NewApplePhotosMasterDefinition::cct() const {
+  readDeferred();
   std::lock_guard lock(fileMutex_);
   return cct_;
 }
 std::optional<core::ImageProperties> NewApplePhotosMasterDefinition::masterIOProperties() const {
+  readDeferred();
   std::lock_guard lock(fileMutex_);
   return ioProperties_ ? std::optional<core::ImageProperties>(*ioProperties_) : std::nullopt;
 }
 
+std::shared_ptr<const core::ImageProperties> NewApplePhotosMasterDefinition::readFileProperties() const {
+  if (!masterPath_.hasValue()) return nullptr;
+  const auto path = masterPath_.string();
+  std::error_code error;
+  // An original only in the cloud is simply missing here; a folder in its place is no image.
+  if (!fs::is_regular_file(path, error)) return nullptr;
+  if (auto source = core::ImageSource::fromURL(path))
+    if (auto read = source->properties(0)) return std::make_shared<const core::ImageProperties>(std::move(*read));
+  return nullptr;
+}
+
+void NewApplePhotosMasterDefinition::deferFileReads(bool properties, bool raw) {
+  defersProperties_ = properties;
+  defersRAW_ = raw && isTrulyRaw_;
+}
+
+void NewApplePhotosMasterDefinition::readDeferred() const {
+  if (!defersProperties_ && !defersRAW_) return;
+  std::call_once(deferredReads_, [this] {
+    // The row gave the geometry: the file's properties change no size.
+    if (defersProperties_) {
+      auto properties = readFileProperties();
+      std::lock_guard lock(fileMutex_);
+      if (!ioProperties_) ioProperties_ = std::move(properties);
+    }
+    if (defersRAW_) {
+      auto measured = computeCCT();
+      std::lock_guard lock(fileMutex_);
+      cct_ = std::move(measured);
+    }
+  });
+}
+
 void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
+  readDeferred();
   {
     std::lock_guard lock(fileMutex_);
     if (ioProperties_) return;
     if (!deep && fileWidth_ && fileHeight_ && orientation_) return;
   }
   if (!masterPath_.hasValue()) return;
-  const auto path = masterPath_.string();
   std::error_code error;
-  // An original only in the cloud is simply missing here; a folder in its place is no image.
-  if (!fs::is_regular_file(path, error)) return;
-  std::shared_ptr<const core::ImageProperties> properties;
-  if (auto source = core::ImageSource::fromURL(path))
-    if (auto read = source->properties(0)) properties = std::make_shared<const core::ImageProperties>(std::move(*read));
+  if (!fs::is_regular_file(masterPath_.string(), error)) return;
+  auto properties = readFileProperties();
   std::lock_guard lock(fileMutex_);
   ioProperties_ = properties;
   const auto width = properties ? properties->pixelWidth() : std::nullopt;

@@ -162,6 +162,9 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   std::optional<core::ImageProperties> masterIOProperties() const override;
   void readIOProperties(bool deep) override;
   void readRAWProperties() override;
+  /// Leaves the file's whole properties (when the library's row gave its geometry) and its raw
+  /// colour temperature to the first question that needs them.
+  void deferFileReads(bool properties, bool raw);
   std::optional<std::string> alternateMasterUuid() const override { return alternateMasterUuid_.optional(); }
   /// A referenced file's path as the library records it; the path itself for a managed one.
   std::optional<std::string> recordedMasterPath() const override {
@@ -200,8 +203,13 @@ class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, pub
   mutable std::mutex fileMutex_;
   std::optional<CGFloat> fileWidth_, fileHeight_;
   // Out of line: most reads never open the file.
-  std::shared_ptr<const core::ImageProperties> ioProperties_;
-  std::shared_ptr<const CCT> cct_;
+  mutable std::shared_ptr<const core::ImageProperties> ioProperties_;
+  mutable std::shared_ptr<const CCT> cct_;
+  // What deferFileReads left for later, read once when first asked for (a listing asks for neither).
+  bool defersProperties_ = false, defersRAW_ = false;
+  mutable std::once_flag deferredReads_;
+  void readDeferred() const;
+  std::shared_ptr<const core::ImageProperties> readFileProperties() const;
 };
 
 /// The one version of a photo asset: the asset as Photos shows it. Its uuid is the asset's + "-MV".

@@ -285,9 +285,19 @@ namespace photos_detail {
 
 std::string burstFrameCondition(const std::string& alias) {
   const std::string a = alias.empty() ? "" : alias + ".";
+  const std::string shownPicks = "zpick.ZTRASHEDSTATE = 0 AND zpick.ZVISIBILITYSTATE = 0 AND zpick.ZHIDDEN = 0";
+  // The shown picks' burst uuids are gathered once: looked up per asset, the pick was searched through
+  // the visibility index (every shown asset), and in a result column an AND evaluates both its sides,
+  // so every asset visited every other one.
+  const std::string pickShown =
+      alias.empty() ? "EXISTS (SELECT 1 FROM ZASSET zpick WHERE zpick.ZAVALANCHEUUID = ZAVALANCHEUUID\n      AND " +
+                          shownPicks + ")"
+                    : a +
+                          "ZAVALANCHEUUID IN (SELECT zpick.ZAVALANCHEUUID FROM ZASSET zpick\n      WHERE "
+                          "zpick.ZAVALANCHEUUID IS NOT NULL AND " +
+                          shownPicks + ")";
   return "(" + a + "ZVISIBILITYSTATE != 0 AND " + a + "ZAVALANCHEUUID IS NOT NULL AND " + a +
-         "ZAVALANCHEUUID != ''\n    AND EXISTS (SELECT 1 FROM ZASSET zpick WHERE zpick.ZAVALANCHEUUID = " + a +
-         "ZAVALANCHEUUID\n      AND zpick.ZTRASHEDSTATE = 0 AND zpick.ZVISIBILITYSTATE = 0 AND zpick.ZHIDDEN = 0))";
+         "ZAVALANCHEUUID != ''\n    AND " + pickShown + ")";
 }
 
 std::string handedOnCondition(const std::string& alias, bool bursts) {

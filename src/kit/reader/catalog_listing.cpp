@@ -439,6 +439,13 @@ struct ListingSource {
   }
 };
 
+// A row's fields moved in: a braced list would copy every name and text.
+template <std::size_t N>
+void moveFields(ListingRow& row, ListingField (&fields)[N]) {
+  row.fields.reserve(N + 64);
+  row.fields.assign(std::make_move_iterator(std::begin(fields)), std::make_move_iterator(std::end(fields)));
+}
+
 // What identifies a master across catalogs: the path the catalog records, else its file's name.
 std::string masterMatchKey(const MasterDefinition& master) {
   return master.recordedMasterPath().value_or(master.fileName().value_or(master.uuid()));
@@ -456,7 +463,7 @@ ListingRow masterRow(const MasterDefinition& definition) {
   ListingRow row;
   row.key = master->uuid();
   row.matchKey = masterMatchKey(*master);
-  row.fields = {
+  ListingField fields[] = {
       {"uuid", master->uuid(), {}},
       {"name", value(master->fileName()), {}},
       {"path", value(recorded), {}},
@@ -474,6 +481,7 @@ ListingRow masterRow(const MasterDefinition& definition) {
       {"captureDate", captureDateValue(master->captureDate(), std::nullopt), {}},
       {"importSession", value(master->importUuid()), "imports"},
   };
+  moveFields(row, fields);
   return row;
 }
 
@@ -610,31 +618,37 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
   };
   // A part's rows are made and spilled while the reader reads the next one; only one part waits.
   const auto print = [&](const std::shared_ptr<Part>& part) {
-    std::vector<std::string> texts(part->masters.size());
-    std::vector<std::size_t> slots(source.printMasters ? texts.size() : 0);
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-    platform::concurrentForEach(slots, [&](std::size_t i) { texts[i] = sink.rowText(masterRow(*part->masters[i])); });
-    for (std::size_t i = 0; i < part->masters.size(); ++i) {
-      const auto& master = *part->masters[i];
-      out.masters.push_back({masterMatchKey(master), master.uuid(), out.spill(texts[i])});
-    }
     auto& asked = part->versions;
-    texts.assign(asked.size(), {});
-    slots.resize(source.printVersions ? asked.size() : 0);
-    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-    platform::concurrentForEach(slots, [&](std::size_t i) {
-      auto& item = asked[i];
+    const std::size_t masterCount = part->masters.size();
+    std::vector<std::string> masterTexts(masterCount), versionTexts(asked.size());
+    // The masters' and the versions' rows on one run of the processors: a run starts a thread each.
+    std::vector<std::size_t> slots;
+    if (source.printMasters)
+      for (std::size_t i = 0; i < masterCount; ++i) slots.push_back(i);
+    if (source.printVersions)
+      for (std::size_t i = 0; i < asked.size(); ++i) slots.push_back(masterCount + i);
+    platform::concurrentForEach(slots, [&](std::size_t slot) {
+      if (slot < masterCount) {
+        masterTexts[slot] = sink.rowText(masterRow(*part->masters[slot]));
+        return;
+      }
+      auto& item = asked[slot - masterCount];
       const auto& version = *item.version;
       std::shared_ptr<MetaContainer> container;
       if (!dynamic_cast<const FinderFileMetadata*>(item.metadata.get()))
         container = MetaUtilities::makeMetaContainer(
             version, false, keywordReader ? KeywordList(item.keywords) : KeywordList{}, std::nullopt);
-      texts[i] = sink.rowText(versionRow(source, noKeys, version, item.keywords, item.metadata, std::move(container)));
+      versionTexts[slot - masterCount] =
+          sink.rowText(versionRow(source, noKeys, version, item.keywords, item.metadata, std::move(container)));
     });
+    for (std::size_t i = 0; i < masterCount; ++i) {
+      const auto& master = *part->masters[i];
+      out.masters.push_back({masterMatchKey(master), master.uuid(), out.spill(masterTexts[i])});
+    }
     for (std::size_t i = 0; i < asked.size(); ++i) {
       const auto& version = *asked[i].version;
       StreamedRows::Version record{version.uuid(), version.masterUuid(), version.versionName(),
-                                   version.isMasterVersion(), out.spill(texts[i])};
+                                   version.isMasterVersion(), out.spill(versionTexts[i])};
       const auto [at, fresh] = out.versionIndex.try_emplace(record.uuid, out.versions.size());
       if (fresh) {
         out.versions.push_back(std::move(record));
@@ -732,7 +746,7 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   ListingRow row;
   row.key = version->uuid();
   row.matchKey = versionMatchKey(masterKeys, *version);
-  row.fields = {
+  ListingField fields[] = {
       {"uuid", version->uuid(), {}},
       {"master", master, "masters"},
       {"name", value(version->versionName()), {}},
@@ -795,6 +809,7 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"width", value(version->pixelWidth()), {}},
       {"height", value(version->pixelHeight()), {}},
   };
+  moveFields(row, fields);
   if (const auto stack = version->adjustments())
     addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;

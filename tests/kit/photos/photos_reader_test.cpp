@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "core/imaging/image_source.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
@@ -15,6 +16,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/progress/progress.h"
+#include "support/image_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -498,6 +500,33 @@ TEST_F(PhotosReaderTest, MasterProgressAndTheMastersFiles) {
     ASSERT_TRUE(sunset);
     EXPECT_EQ(sunset->masterIOProperties().has_value(), !skip);
   }
+}
+
+// A photo whose row gives its size and orientation has its file read only when its properties are
+// first asked for, then once whichever threads ask: the listing, which prints the row's values,
+// reads none of them.
+TEST_F(PhotosReaderTest, TheFileOfAPhotoWhoseRowGivesItsGeometryIsReadWhenFirstAskedFor) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  const auto reader = load(sample.package);
+  const auto listed = listingJSON(catalogListing(reader, {"masters", "versions"}));
+  const auto sunset = reader->master(sample.sunset);
+  const auto* asked = dynamic_cast<const HasMasterFileProperties*>(sunset.get());
+  ASSERT_TRUE(asked && sunset->masterPath());
+  // Not read yet: the file as it is when first asked for gives them.
+  testing::writeBytes(*sunset->masterPath(), *testing::sceneImage(40, 10).jpegData(0.9));
+  std::vector<std::optional<core::ImageProperties>> answers(8);
+  {
+    std::vector<std::thread> threads;
+    for (auto& answer : answers) threads.emplace_back([&] { answer = asked->masterIOProperties(); });
+    for (auto& thread : threads) thread.join();
+  }
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->imageSize(), (core::CGSize{40, 10}));
+  }
+  // The row's geometry stands, as before.
+  EXPECT_EQ(sunset->pixelWidth(), 16);
+  EXPECT_EQ(listingJSON(catalogListing(reader, {"masters", "versions"})), listed);
 }
 
 // One master's version is read on its own, with its keywords, while the library's lists stay
