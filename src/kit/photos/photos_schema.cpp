@@ -284,20 +284,16 @@ std::optional<std::string> uniformTypeExtension(std::string_view identifier) {
 namespace photos_detail {
 
 std::string burstFrameCondition(const std::string& alias) {
-  const std::string a = alias.empty() ? "" : alias + ".";
-  const std::string shownPicks = "zpick.ZTRASHEDSTATE = 0 AND zpick.ZVISIBILITYSTATE = 0 AND zpick.ZHIDDEN = 0";
+  // Always qualified: unqualified inside the subquery, the burst uuid would be the pick's own.
+  const std::string a = (alias.empty() ? std::string("ZASSET") : alias) + ".";
   // The shown picks' burst uuids are gathered once: looked up per asset, the pick was searched through
   // the visibility index (every shown asset), and in a result column an AND evaluates both its sides,
   // so every asset visited every other one.
-  const std::string pickShown =
-      alias.empty() ? "EXISTS (SELECT 1 FROM ZASSET zpick WHERE zpick.ZAVALANCHEUUID = ZAVALANCHEUUID\n      AND " +
-                          shownPicks + ")"
-                    : a +
-                          "ZAVALANCHEUUID IN (SELECT zpick.ZAVALANCHEUUID FROM ZASSET zpick\n      WHERE "
-                          "zpick.ZAVALANCHEUUID IS NOT NULL AND " +
-                          shownPicks + ")";
   return "(" + a + "ZVISIBILITYSTATE != 0 AND " + a + "ZAVALANCHEUUID IS NOT NULL AND " + a +
-         "ZAVALANCHEUUID != ''\n    AND " + pickShown + ")";
+         "ZAVALANCHEUUID != ''\n    AND " + a +
+         "ZAVALANCHEUUID IN (SELECT zpick.ZAVALANCHEUUID FROM ZASSET zpick\n      WHERE "
+         "zpick.ZAVALANCHEUUID IS NOT NULL AND zpick.ZTRASHEDSTATE = 0 AND zpick.ZVISIBILITYSTATE = 0 AND "
+         "zpick.ZHIDDEN = 0))";
 }
 
 std::string handedOnCondition(const std::string& alias, bool bursts) {
@@ -332,7 +328,7 @@ std::string assetsQuery(int kind, const std::string& adjustmentsColumn, bool wit
 }
 
 std::string photoCountQuery(bool bursts) {
-  return "SELECT count(*) from ZASSET\nWHERE ZKIND = 0\nAND " + handedOnCondition("", bursts);
+  return "SELECT count(*) from ZASSET\nWHERE ZKIND = 0\nAND " + handedOnCondition("ZASSET", bursts);
 }
 
 std::string countOfAssetsQuery(bool bursts) {

@@ -13,6 +13,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/photos/photos_queries.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/progress/progress.h"
@@ -270,10 +271,13 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
     bool lastFrameHandedOn;
     std::int64_t invisible;
     std::size_t stackSize;
+    std::string alsoRun = {};
   };
   const std::vector<Case> cases{
       {"the pick hidden by the user", "UPDATE ZASSET SET ZHIDDEN = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
       {"the pick trashed", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
+      {"the pick trashed beside another burst that is shown", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?",
+       sample.burstPick, false, 3, 0, "UPDATE ZASSET SET ZAVALANCHEUUID = 'B2E1F0C4-OTHER' WHERE ZUUID = '" + sample.edited + "'"},
       {"one frame left beside the pick", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstBefore,
        true, 1, 2},
       {"the pick alone", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZAVALANCHEUUID = ? AND ZVISIBILITYSTATE != 0",
@@ -288,6 +292,11 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
     {
       core::db::Database db(changed.database.string());
       db.execute(c.update, {c.argument});
+      if (!c.alsoRun.empty()) db.execute(c.alsoRun);
+      // The progress total counts the photos the reading hands on, frames of a shown pick among them.
+      const auto handedOn = db.fetchValue<std::int64_t>(
+          "SELECT count(*) FROM ZASSET za WHERE ZKIND = 0 AND " + photos_detail::handedOnCondition("za", true));
+      EXPECT_EQ(db.fetchValue<std::int64_t>(photos_detail::photoCountQuery(true)), handedOn);
     }
     const auto reader = load(changed.package);
     EXPECT_EQ(reader->versionIds().count(sample.burstAfter + "-MV") > 0, c.lastFrameHandedOn);
