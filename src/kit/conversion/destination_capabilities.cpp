@@ -189,6 +189,8 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
   return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
 }
 
+std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator);
+
 DestinationCapabilities lightroom() {
   return {CatalogType::lightroom(),
           "",
@@ -231,8 +233,9 @@ DestinationCapabilities lightroom() {
                "Names of photos that are neither their file's nor their title",
                "Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
                {{"versions", "name"}},
-               hasNameOfItsOwn,
-               true},
+               {},
+               true,
+               lightroomOwnNameItems},
           }};
 }
 
@@ -1276,6 +1279,14 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
       items.push_back(CatalogObjectProxy::named(
           CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
   }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto* version : photoVersionsOf(coordinator))
+    if (hasNameOfItsOwn(*version, coordinator.master(version->masterUuid()).get()))
+      items.push_back(versionItem(*version, coordinator));
   return items;
 }
 

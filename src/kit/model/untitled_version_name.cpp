@@ -11,14 +11,16 @@ bool isUntitledVersionName(std::string_view name) {
   return name == "Untitled" || name == localizedString("Base.Untitled.versionName", "Untitled");
 }
 
-bool hasNameOfItsOwn(const VersionDefinition& version) {
+bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master) {
   if (!version.isMasterVersion()) return false;
   const auto name = version.versionName();
   if (!name || name->empty() || isUntitledVersionName(*name)) return false;
   const auto metadata = version.metadata();
   if (const auto title = metadata ? metadata->title() : std::nullopt; title && *title == *name) return false;
-  if (const auto path = version.masterPath()) {
-    const std::filesystem::path file(*path);
+  auto fileName = master ? master->originalFileName() : std::nullopt;
+  if (!fileName || fileName->empty()) fileName = version.masterPath();
+  if (fileName) {
+    const std::filesystem::path file(*fileName);
     if (*name == file.filename().string() || *name == file.stem().string()) return false;
   }
   return true;

@@ -4,6 +4,7 @@
 
 namespace tremoline::kit {
 
+class MasterDefinition;
 class VersionDefinition;
 
 /// Whether a version name is the placeholder a reader gives a version that has none: "Untitled", or
@@ -11,7 +12,8 @@ class VersionDefinition;
 bool isUntitledVersionName(std::string_view name);
 
 /// Whether a photo's master version has a name of its own: one that is not the placeholder, nor its
-/// file's name with or without extension, nor its title.
-bool hasNameOfItsOwn(const VersionDefinition& version);
+/// file's name with or without extension, nor its title. The file's name is the master's original
+/// one where it has one (Photos stores a file under its uuid), else its path's.
+bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master = nullptr);
 
 }  // namespace tremoline::kit
