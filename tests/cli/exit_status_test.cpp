@@ -466,8 +466,13 @@ class CliSignals : public ::testing::Test {
 tremoline::tests::TemporaryFolder* CliSignals::source_ = nullptr;
 fs::path CliSignals::catalog_;
 
-// How much processor time a cancel may still use, in milliseconds, whatever the machine's load.
+// How much processor time a cancel may still use, in milliseconds, whatever the machine's load. A
+// sanitized build does the same work about three times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kCancelWork = 3000;
+#else
 constexpr long kCancelWork = 1000;
+#endif
 
 // How long a cancel may take here in milliseconds from the handler's message: a second with room on an
 // idle machine, stretched by how far the machine is loaded beyond its processors.
