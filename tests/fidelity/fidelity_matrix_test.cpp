@@ -1931,6 +1931,14 @@ const AllowedLoss* coveringLoss(const testing::ContentDifference& difference, co
   return nullptr;
 }
 
+// An excuse that names the difference's whole row, not a prefix, a suffix or a pattern of rows.
+bool excusedByRow(const testing::ContentDifference& difference, const std::vector<AllowedLoss>& losses) {
+  return std::any_of(losses.begin(), losses.end(), [&](const AllowedLoss& loss) {
+    const bool wholeRow = loss.row == "=" + difference.row || (!loss.row.empty() && loss.row == difference.row);
+    return wholeRow && coveringLoss(difference, {loss});
+  });
+}
+
 bool holdsAValue(const std::string& text) {
   static const std::set<std::string> none{"",      "null", "(no field)", "(not listed)", "\"(not listed)\"",
                                           "false", "0",    "[]",         "\"\""};
@@ -2316,7 +2324,9 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     // Only a value the source holds can be lost; a field the destination adds or fills is none.
     if (difference.added || !holdsAValue(difference.expected)) continue;
     if (coveringLoss(difference, faults)) continue;
-    if (!coveringLoss(difference, table) || coveringLoss(difference, own)) continue;
+    // A loss of the table is reported unless an excuse of the matrix names this very row: a broad
+    // excuse would hide a loss the run never names.
+    if (!coveringLoss(difference, table) || excusedByRow(difference, own)) continue;
     // Every loss of the row whose field shows the difference: one of them names the item.
     std::vector<std::pair<const DestinationLoss*, const LossField*>> covering;
     for (const auto& candidate : row->losses)
