@@ -1368,6 +1368,8 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
   return listing;
 }
 
+std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row, const std::string& field);
+
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
 // files it can read, a folder tree only files: the master, its versions and their places in albums
 // and stacks are missing, and the run reports each as a missing file.
@@ -1390,14 +1392,17 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
       EXPECT_NE(log.find("Missing file\tFile on disk\t" + *text), std::string::npos)
           << row.matchKey << " is left out unreported";
     }
-    out.push_back({"masters", "", reason, row.matchKey});
-    out.push_back({"versions", "", reason, row.matchKey + "|"});
+    out.push_back({"masters", "", reason, "=" + row.matchKey});
     out.push_back({"stacks", "", reason, row.matchKey + "|"});
     // Its import session counts one master fewer.
-    out.push_back({"imports", "masters", reason});
+    for (const auto& session : referencedKeys(expected, row, "importSession"))
+      out.push_back({"imports", "masters", reason, "=" + session});
     if (const auto* versions = expected.section("versions"))
       for (const auto& version : versions->rows)
-        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) versionKeys.insert(version.key);
+        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) {
+          versionKeys.insert(version.key);
+          out.push_back({"versions", "", reason, "=" + version.matchKey});
+        }
   }
   if (const auto* albums = expected.section("albums"))
     for (const auto& album : albums->rows)

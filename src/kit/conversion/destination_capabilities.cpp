@@ -69,8 +69,10 @@ DestinationLoss stacksLoss(std::string reason) {
   return {Feature::stacks, "Stacks", std::move(reason), {{"stacks", ""}}};
 }
 
-DestinationLoss pairedJpegsLoss(std::string reason) {
+DestinationLoss pairedJpegsLoss(std::string reason, bool countedByImports = false) {
   DestinationLoss loss{Feature::pairedJpegs, "The JPEG of a RAW+JPEG photo", std::move(reason), {{"masters", ""}}};
+  // Each import session counts the masters it holds: one fewer per JPEG left out.
+  if (countedByImports) loss.fields.push_back({"imports", "masters", "", false, LossScope::library});
   loss.itemsOf = versionlessPairCompanions;
   return loss;
 }
@@ -148,7 +150,8 @@ DestinationCapabilities folderTree(bool sidecars) {
           {Feature::extraVersions,
            "Versions beyond a master's own (virtual copies)",
            "a folder tree holds one file per master",
-           {{"versions", ""}}},
+           // The copies only: a master's own version left out goes with its file, reported as missing.
+           {{"versions", "", "~.*\\|copy:.*"}}},
           {Feature::albums,
            "Albums, projects and their folders",
            "a folder tree has no albums: its folders are the masters' own",
@@ -536,16 +539,16 @@ DestinationCapabilities applePhotos() {
           "Apple Photos",
           {
               pairedJpegsLoss("the Photos writer gives a photo one original: the raw file arrives, the JPEG kept "
-                              "with it does not"),
+                              "with it does not",
+                              true),
               {Feature::extraVersions,
                "Versions beyond a master's own (virtual copies)",
                "Apple Photos keeps one version of a photo: a virtual copy becomes a photo of its own, with its own "
                "copy of the file named after the copy",
-               {{"versions", ""},
-                {"versions", "isMaster"},
+               {{"versions", "isMaster"},
                 {"versions", "master"},
                 {"masters", "", "", true},
-                // An import's count of masters follows from the copies, each reported.
+                // An import's count of masters grows by the copies, each reported.
                 {"imports", "masters", "", false, LossScope::library}}},
               {Feature::projects,
                "Projects",
