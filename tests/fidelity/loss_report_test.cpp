@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -693,23 +694,38 @@ TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
 }
 
 // Lightroom shows a raw file and the JPEG beside it as one photo: a tree gets both files side by
-// side, and the run reports nothing of the JPEG as left out.
+// side, and the run reports nothing of the JPEG as left out. Without sidecars the JPEG shows the
+// photo's time only where its own file holds one: else it is named as losing the catalog's values.
 TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawArrivesBesideIt) {
-  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
-  options.copyReferencedMasterFiles_ = true;
-  const auto outcome = convertIntoFolders(lightroomReader(source), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  const auto log = outcome.result->csvData().value_or("");
-  EXPECT_EQ(log.find("IMG_0010.JPG"), std::string::npos) << log;
-  std::map<std::string, fs::path> arrived;
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
-    if (entry.path().stem() == "IMG_0010") arrived[entry.path().filename().string()] = entry.path().parent_path();
-  ASSERT_EQ(arrived.size(), 2u) << ::testing::PrintToString(arrived);
-  ASSERT_TRUE(arrived.count("IMG_0010.CR2") && arrived.count("IMG_0010.JPG"));
-  EXPECT_EQ(arrived["IMG_0010.CR2"], arrived["IMG_0010.JPG"]);
   const auto jpeg = fs::path(testing::fullCatalogRawPhoto(folder.path() / "source")).replace_extension(".JPG");
-  EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
+  const auto* values = DestinationCapabilities::of(CatalogType::fileSystem())->loss(Feature::catalogMetadata);
+  ASSERT_TRUE(values);
+  for (const bool dated : {false, true}) {
+    SCOPED_TRACE(dated ? "the JPEG holds a time of its own" : "the JPEG holds no time");
+    if (dated) tremoline::testing::writeBytes(jpeg, tremoline::testing::datedJpeg("2023:12:04 11:20:05", std::nullopt));
+    const auto out = folder.path() / (dated ? "dated" : "undated");
+    FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    // The only line that may name the JPEG is that of the catalog's values.
+    const auto log = outcome.result->csvData().value_or("");
+    std::vector<std::string> naming;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("IMG_0010.JPG") != std::string::npos) naming.push_back(line);
+    const auto named = reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata);
+    EXPECT_EQ(std::count(named.begin(), named.end(), "IMG_0010.JPG"), dated ? 0 : 1) << log;
+    EXPECT_EQ(naming.size(), dated ? 0u : 1u) << log;
+    std::map<std::string, fs::path> arrived;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      if (entry.path().stem() == "IMG_0010") arrived[entry.path().filename().string()] = entry.path().parent_path();
+    ASSERT_EQ(arrived.size(), 2u) << ::testing::PrintToString(arrived);
+    ASSERT_TRUE(arrived.count("IMG_0010.CR2") && arrived.count("IMG_0010.JPG"));
+    EXPECT_EQ(arrived["IMG_0010.CR2"], arrived["IMG_0010.JPG"]);
+    EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
+  }
 }
 
 // A Photos edit made in another application is converted unedited with its rendering stacked on

@@ -1424,10 +1424,13 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
       for (std::size_t v = 0; v < versions.size(); ++v)
         if (holds[v * tested.size() + t])
           entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
-      if (fileTimes == t)
+      if (fileTimes == t) {
         for (std::size_t v = 0; v < versions.size(); ++v)
           if (withoutFileTime[v])
             entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+        // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
+        for (auto& companion : undatedPairCompanionFiles(coordinator)) entry.items.push_back(std::move(companion));
+      }
       // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
       if (!loss.concerns) {
         auto* keywords = capability<HasKeywords>(&reader);
