@@ -196,11 +196,7 @@ const std::vector<Source>& sources() {
        {},
        byOriginalNames(),
        {{"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
-        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
-        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"},
-        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"}}},
+        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"}}},
       {"OlderPhotos",
        CatalogType::photosLegacy(),
        [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string(), true); },
@@ -211,10 +207,6 @@ const std::vector<Source>& sources() {
         {"masters", "", "the referenced file is on a disk that is not mounted: there is nothing to copy",
          "IMG_0042.jpg"},
         {"videos", "", "the referenced file is on a disk that is not mounted: there is nothing to copy", "boat.mp4"},
-        // The library records processed sizes (4032 x 3024) its masters (6000 x 4000) do not have, and
-        // its files are stand-ins that hold no image.
-        {"versions", "width", "the library's processed sizes are not its stand-in files'"},
-        {"versions", "height", "the library's processed sizes are not its stand-in files'"},
         {"masters", "captureDate",
          "the library's master row records no zone, its version does: the master's time is "
          "the UTC clock",
@@ -296,9 +288,7 @@ const std::vector<Source>& sources() {
        byFileNames(),
        // The media files are small stand-ins: their sizes are not the catalog's, and one holds a
        // date the catalog does not record.
-       {{"versions", "width", "the catalog records sizes its stand-in files do not have"},
-        {"versions", "height", "the catalog records sizes its stand-in files do not have"},
-        {"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
+       {{"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
         {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}},
        false,
        [](const fs::path& catalog) {
@@ -2039,6 +2029,97 @@ bool isAtOrBelow(const std::string& path, const std::string& keyword) {
   return path == keyword || path.rfind(keyword + "|", 0) == 0;
 }
 
+// ---- what the listings show that is no loss ------------------------------------------------------
+
+const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& section, const std::string& key) {
+  if (const auto* rows = listing.section(section))
+    for (const auto& row : rows->rows)
+      if (row.matchKey == key) return &row;
+  return nullptr;
+}
+
+std::string valueOf(const ListingRow& row, const char* name) {
+  const auto* field = row.field(name);
+  return field ? listingValueText(field->value) : "null";
+}
+
+// A version without a crop or a straightening whose turn arrives is shown at its file's size: a
+// size the source records beside it (a processed rendering's, a stand-in file's) is no crop lost.
+std::vector<AllowedLoss> sizesOfUncroppedVersions(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  const auto sizeOf = [](const ListingRow& row) { return std::pair{valueOf(row, "width"), valueOf(row, "height")}; };
+  for (const auto& row : versions->rows) {
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!written || valueOf(row, "rotation") != valueOf(*written, "rotation")) continue;
+    const bool reshaped = std::any_of(row.fields.begin(), row.fields.end(), [](const ListingField& field) {
+      return (field.name.rfind("crop.", 0) == 0 || field.name.rfind("straighten.", 0) == 0) &&
+             holdsAValue(listingValueText(field.value));
+    });
+    if (reshaped) continue;
+    const ListingRow* master = nullptr;
+    for (const auto& key : referencedKeys(actual, *written, "master"))
+      if (!master) master = rowKeyed(actual, "masters", key);
+    if (!master) master = rowKeyed(actual, "masters", row.matchKey.substr(0, row.matchKey.find('|')));
+    if (!master) continue;
+    const auto size = sizeOf(*written);
+    const auto file = sizeOf(*master);
+    if (size != file && size != std::pair{file.second, file.first}) continue;
+    for (const char* field : {"width", "height"})
+      own.push_back({"versions", field, "an uncropped version is shown at its file's size", "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A white balance as shot that is not set by hand is the file's own, no edit: a destination that
+// holds no develop settings shows the photo so.
+std::vector<AllowedLoss> whitesAsShot(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  const auto isWhite = [](const ListingField& field) { return field.name.rfind("whiteBalance.", 0) == 0; };
+  for (const auto& row : versions->rows) {
+    if (textOf(row, "whiteBalance.setting") != "As Shot" || valueOf(row, "whiteBalance.enabled") == "true") continue;
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!written || std::any_of(written->fields.begin(), written->fields.end(), [&](const ListingField& field) {
+          return isWhite(field) && holdsAValue(listingValueText(field.value));
+        }))
+      continue;
+    for (const auto& field : row.fields)
+      if (isWhite(field))
+        own.push_back(
+            {"versions", field.name, "a white balance as shot is the file's own, no edit", "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A keyword no photo or video carries is unused, whatever the source's reader lists it as.
+std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* keywords = expected.section("keywords");
+  if (!keywords) return own;
+  std::set<std::string> carried;
+  for (const char* name : {"versions", "videos"})
+    if (const auto* rows = expected.section(name))
+      for (const auto& row : rows->rows)
+        for (const char* field : {"keywords", "people"})
+          for (const auto& keyword : referencedKeys(expected, row, field)) carried.insert(keyword);
+  for (const auto& row : keywords->rows) {
+    const auto* written = rowKeyed(actual, "keywords", row.matchKey);
+    if (valueOf(row, "referenced") != "true" || !written || valueOf(*written, "referenced") != "false") continue;
+    if (std::none_of(carried.begin(), carried.end(),
+                     [&](const std::string& keyword) { return isAtOrBelow(keyword, row.matchKey); }))
+      own.push_back({"keywords", "referenced", "no photo or video carries the keyword", "=" + row.matchKey});
+  }
+  return own;
+}
+
+std::vector<AllowedLoss> noLossesOfTheListings(const CatalogListing& expected, const CatalogListing& actual) {
+  return testing::joined(testing::joined(sizesOfUncroppedVersions(expected, actual), whitesAsShot(expected, actual)),
+                         keywordsNoPhotoUses(expected, actual));
+}
+
 // The names under which the report must list the loss a difference shows, by the scope of the
 // table's field; none for a loss of the library as a whole. `source` is the source's listing before
 // the comparison left rows out (a file reported missing still carries its keywords).
@@ -2262,6 +2343,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
   if (raw == CatalogType::lightroom().rawValue()) own = testing::joined(own, namesLightroomKeepsByFile(expected));
+  own = testing::joined(own, noLossesOfTheListings(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",

@@ -500,6 +500,44 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
   }
 }
 
+// A destination that holds copies receives nothing of a photo whose file is gone: a keyword only
+// that photo (and its copies) carries arrives nowhere, and is reported as one no photo carries.
+TEST_F(LossReport, AKeywordOnlyAPhotoWithoutItsFileCarriesIsReportedAsCarriedByNone) {
+  ASSERT_TRUE(fs::remove(testing::fullCatalogTokyoPhoto(folder.path() / "source")));
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  };
+  const std::vector<Run> runs{
+      {"folder tree", CatalogType::fileSystem(), "xmp",
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(lightroomReader(source), options));
+       }},
+      {"Luminar AI", CatalogType::luminarAI(), "",
+       [&](const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Converted", out.string());
+         options.appVersion = LuminarAppVersion::luminarAI;
+         options._copyReferencedMasterFiles = true;
+         return resultOf(convertIntoLuminar(lightroomReader(source), options));
+       }},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    const auto lost = reported(*result, run.kind, Feature::uncarriedKeywords, run.generation);
+    const auto has = [&](const std::string& path) { return std::find(lost.begin(), lost.end(), path) != lost.end(); };
+    EXPECT_TRUE(has("Places|Japan|Tokyo")) << ::testing::PrintToString(lost);
+    EXPECT_FALSE(has("Places")) << "a photo at hand carries a keyword below it: " << ::testing::PrintToString(lost);
+  }
+}
+
 // DxO's own settings are not translated, only its crop: a version with any other is reported by name
 // into Lightroom; one with a crop alone is carried whole and reported for nothing.
 TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {

@@ -1147,13 +1147,21 @@ std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordina
 }
 
 // The keywords of the reader that no photo the destination keeps carries (nor a video, where
-// `videosCarry`), nor any keyword below them: a path names its parents.
+// `videosCarry`), nor any keyword below them: a path names its parents. These destinations hold
+// copies, so a photo whose file is not at hand (offline, deleted) arrives nowhere and carries none.
 std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
                                                           bool videosCarry) {
   std::vector<CatalogObjectProxy> items;
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   const auto manager = keywords ? keywords->keywordManager() : nullptr;
   if (!manager) return items;
+  const auto atHand = [](const std::optional<std::string>& path) {
+    std::error_code error;
+    return path && fs::exists(*path, error);
+  };
+  std::set<std::string> withoutFile;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+    if (!master || !atHand(master->masterPath())) withoutFile.insert(uuid);
   const auto pathsOf = [&](const auto& item) {
     std::vector<std::string> paths;
     if (const auto found = keywords->keywords(&item))
@@ -1165,11 +1173,16 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   std::vector<std::vector<std::string>> ofVersion(versions.size());
   inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
-      if (copiesCarry || versions[i]->isMasterVersion()) ofVersion[i] = pathsOf(*versions[i]);
+      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
+        ofVersion[i] = pathsOf(*versions[i]);
   });
   if (videosCarry)
-    for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-      if (video) ofVersion.push_back(pathsOf(*video));
+    for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
+      if (!video) continue;
+      const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
+      if (master != coordinator.masterVideoUuids().end() && master->second && atHand(master->second->videoPath()))
+        ofVersion.push_back(pathsOf(*video));
+    }
   std::set<std::string> carried;
   for (const auto& paths : ofVersion)
     for (const auto& path : paths) {
