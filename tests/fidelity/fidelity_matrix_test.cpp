@@ -626,7 +626,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "Capture One names a master by its file"},
-                 {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
                  {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
                  {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
@@ -1213,9 +1212,11 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
   return nullptr;
 }
 
-// Lightroom names a photo by its file: a master version's name that is its file's, with or without
-// extension, its title or the placeholder of none is kept so, and reads back as no name of its own.
-std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expected) {
+// A version's name that is its file's, with or without extension, its title or the placeholder of
+// none, or no name at all, is no name of its own: a destination that names a photo by its file
+// (Lightroom) or by its title (Capture One) keeps it so, and it reads back as the file's or the
+// title. A name of its own is not excused here: it arrives, or the table's loss reports it.
+std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, const std::string& reason) {
   std::vector<AllowedLoss> own;
   std::map<std::string, std::string> files;
   if (const auto* masters = expected.section("masters"))
@@ -1227,9 +1228,9 @@ std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expecte
     const auto name = textOf(row, "name");
     const auto master = textOf(row, "master");
     const auto file = master && files.count(*master) ? files.at(*master) : std::string();
-    if (name && (name->empty() || isUntitledVersionName(*name) || *name == file ||
-                 *name == fs::path(file).stem().string() || textOf(row, "title") == *name))
-      own.push_back({"versions", "name", "Lightroom names a photo by its file and its title", "=" + row.matchKey});
+    if (!name || name->empty() || isUntitledVersionName(*name) || *name == file ||
+        *name == fs::path(file).stem().string() || textOf(row, "title") == *name)
+      own.push_back({"versions", "name", reason, "=" + row.matchKey});
   }
   return own;
 }
@@ -1261,7 +1262,7 @@ void straightenedAsPhotosShowsIt(ListingRow& row) {
 // Photos keeps one name of a photo, its title: a version reads back named by its title, "Untitled"
 // without one. The writer titles a photo named by hand that has no title by that name; a name that is
 // only its file's, and a copy's (its file is named after it), arrive as the file's name. A name by
-// hand beside another title is left as it is, and shows as lost.
+// hand beside another title is left as it is: it shows as lost, a loss the run reports.
 void namedAsPhotosNamesIt(ListingRow& row, const std::map<std::string, std::vector<std::string>>& masterFiles) {
   auto* name = mutableField(row, "name");
   if (!name) return;
@@ -2256,7 +2257,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
-  if (raw == CatalogType::lightroom().rawValue()) own = testing::joined(own, namesLightroomKeepsByFile(expected));
+  if (raw == CatalogType::lightroom().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
+  if (intoCaptureOne)
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",

@@ -189,7 +189,7 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
   return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
 }
 
-std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
 
 DestinationCapabilities lightroom() {
   return {CatalogType::lightroom(),
@@ -235,7 +235,7 @@ DestinationCapabilities lightroom() {
                {{"versions", "name"}},
                {},
                true,
-               lightroomOwnNameItems},
+               [](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, false); }},
           }};
 }
 
@@ -287,8 +287,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            true,
            captureOneDevelopItems},
           {Feature::extraVersions,
-           "Names of virtual copies that have a title",
-           "Capture One names a variant by its title",
+           "Names of photos and virtual copies beside a different title",
+           "Capture One names a variant by its title: a name of its own beside another title is not kept",
            {{"versions", "name"}},
            {},
            true,
@@ -612,6 +612,14 @@ DestinationCapabilities applePhotos() {
                "Keywords kept out of exports",
                "Apple Photos exports every keyword",
                {{"keywords", "includeOnExport"}}},
+              {Feature::titlesAndCaptions,
+               "Names of photos that are neither their file's nor their title",
+               "Apple Photos keeps a photo's title and its original file name: a name of its own beside another "
+               "title is not kept",
+               {{"versions", "name"}},
+               {},
+               true,
+               [](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, true); }},
           }};
 }
 
@@ -1282,23 +1290,29 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
   return items;
 }
 
-std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator) {
+// A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
+// title, which loses only a name beside another title (the writers make a name without one the title).
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto* version : photoVersionsOf(coordinator))
-    if (hasNameOfItsOwn(*version, coordinator.master(version->masterUuid()).get()))
+  for (const auto* version : photoVersionsOf(coordinator)) {
+    const auto master = coordinator.master(version->masterUuid());
+    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get()) : hasNameOfItsOwn(*version, master.get()))
       items.push_back(versionItem(*version, coordinator));
+  }
   return items;
 }
 
 std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
-    if (!version || version->isMasterVersion()) continue;
+    if (!version) continue;
     const auto name = version->versionName();
     const auto metadata = version->metadata();
     const auto title = metadata ? metadata->title() : std::nullopt;
-    if (name && !name->empty() && title && !title->empty() && *title != *name)
-      items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
+    const bool lost = version->isMasterVersion()
+                          ? hasNameOfItsOwnBesideTitle(*version, coordinator.master(version->masterUuid()).get())
+                          : name && !name->empty() && title && !title->empty() && *title != *name;
+    if (lost) items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
   }
   return items;
 }
