@@ -659,7 +659,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "a tree names a master by its file"},
-                 {"versions", "name", "a tree's version is named after its file"},
                  {"versions", "isMaster", "a tree holds one version per master"},
                  {"videos", "name", "a tree names a video by its file name"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
@@ -1214,8 +1213,8 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
 
 // A version's name that is its file's, with or without extension, its title or the placeholder of
 // none, or no name at all, is no name of its own: a destination that names a photo by its file
-// (Lightroom) or by its title (Capture One) keeps it so, and it reads back as the file's or the
-// title. A name of its own is not excused here: it arrives, or the table's loss reports it.
+// (Lightroom, a tree) or by its title (Capture One) keeps it so, and it reads back as the file's or
+// the title. A name of its own is not excused here: it arrives, or the table's loss reports it.
 std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, const std::string& reason) {
   std::vector<AllowedLoss> own;
   std::map<std::string, std::string> files;
@@ -2261,6 +2260,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
   if (intoCaptureOne)
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
+  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "a tree's version is named after its file"));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",

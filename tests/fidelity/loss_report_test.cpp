@@ -424,9 +424,10 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
 }
 
 // The Aperture photo IMG_0001.JPG is named "Gletscherlagune" beside its title "Jökulsárlón", and
-// IMG_0004.JPG "Spät geschrieben" without a title. Lightroom names a photo by its file and loses both
-// names; Capture One and Photos keep one name, the title, which a name without one becomes: they
-// lose the first only. Names that are a second version's (its copy name), and a video's, are kept.
+// IMG_0004.JPG "Spät geschrieben" without a title. Lightroom and a tree name a photo by its file and
+// lose both names; Capture One and Photos keep one name, the title, which a name without one
+// becomes: they lose the first only. Names that are a second version's (its copy name), and a
+// video's, are kept.
 TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
   const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
   const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
@@ -446,6 +447,17 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
        [&](const fs::path& out) {
          LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
          return resultOf(convertIntoLightroom(reader(), options));
+       },
+       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+      {"folder tree with sidecars",
+       CatalogType::fileSystem(),
+       "xmp",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(reader(), options));
        },
        {"IMG_0001.JPG", "IMG_0004.JPG"}},
       // The copy has a title of its own too: its name is lost beside it.

@@ -130,6 +130,19 @@ DestinationLoss faceScoresLoss(std::string reason) {
 }
 
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
+
+// A destination that names a photo by its file or its title; `besideTitle`: its writer makes a name
+// of its own the title of a photo without one, and loses only a name beside another title.
+DestinationLoss ownNamesLoss(std::string reason, bool besideTitle) {
+  return {Feature::titlesAndCaptions,
+          "Names of photos that are neither their file's nor their title",
+          std::move(reason),
+          {{"versions", "name"}},
+          {},
+          true,
+          [besideTitle](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, besideTitle); }};
+}
 
 // With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
 DestinationCapabilities folderTree(bool sidecars) {
@@ -160,6 +173,7 @@ DestinationCapabilities folderTree(bool sidecars) {
           uncarriedKeywordsLoss("a tree names keywords only in the sidecars of the photos and videos that carry "
                                 "them, and keeps no virtual copies",
                                 false, true),
+          ownNamesLoss("a tree names a photo by its file, and a sidecar holds a title but no name of its own", false),
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
@@ -188,8 +202,6 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
   const auto& radius = develop ? develop->details.noiseReductionRadius : std::nullopt;
   return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
 }
-
-std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
 
 DestinationCapabilities lightroom() {
   return {CatalogType::lightroom(),
@@ -229,13 +241,8 @@ DestinationCapabilities lightroom() {
                "Time-zone names of capture times",
                "Lightroom keeps a capture time with its offset, not its zone's name",
                {{"versions", "timeZone"}}},
-              {Feature::titlesAndCaptions,
-               "Names of photos that are neither their file's nor their title",
-               "Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
-               {{"versions", "name"}},
-               {},
-               true,
-               [](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, false); }},
+              ownNamesLoss("Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
+                           false),
           }};
 }
 
@@ -612,14 +619,9 @@ DestinationCapabilities applePhotos() {
                "Keywords kept out of exports",
                "Apple Photos exports every keyword",
                {{"keywords", "includeOnExport"}}},
-              {Feature::titlesAndCaptions,
-               "Names of photos that are neither their file's nor their title",
-               "Apple Photos keeps a photo's title and its original file name: a name of its own beside another "
-               "title is not kept",
-               {{"versions", "name"}},
-               {},
-               true,
-               [](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, true); }},
+              ownNamesLoss("Apple Photos keeps a photo's title and its original file name: a name of its own "
+                           "beside another title is not kept",
+                           true),
           }};
 }
 
