@@ -464,7 +464,7 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
       {"Capture One",
        CatalogType::captureOne(),
        "v23",
-       Feature::extraVersions,
+       Feature::titlesAndCaptions,
        [&](const fs::path& out) {
          CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
          return resultOf(convertIntoCaptureOne(reader(), options));

@@ -293,7 +293,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {},
            true,
            captureOneDevelopItems},
-          {Feature::extraVersions,
+          {Feature::titlesAndCaptions,
            "Names of photos and virtual copies beside a different title",
            "Capture One names a variant by its title: a name of its own beside another title is not kept",
            {{"versions", "name"}},
