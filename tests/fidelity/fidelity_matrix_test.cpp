@@ -616,7 +616,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "Capture One names a master by its file"},
-                 {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
                  {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
                  {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
@@ -650,7 +649,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "a tree names a master by its file"},
-                 {"versions", "name", "a tree's version is named after its file"},
                  {"versions", "isMaster", "a tree holds one version per master"},
                  {"videos", "name", "a tree names a video by its file name"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
@@ -1203,9 +1201,11 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
   return nullptr;
 }
 
-// Lightroom names a photo by its file: a master version's name that is its file's, with or without
-// extension, its title or the placeholder of none is kept so, and reads back as no name of its own.
-std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expected) {
+// A version's name that is its file's, with or without extension, its title or the placeholder of
+// none, or no name at all, is no name of its own: a destination that names a photo by its file
+// (Lightroom, a tree) or by its title (Capture One) keeps it so, and it reads back as the file's or
+// the title. A name of its own is not excused here: it arrives, or the table's loss reports it.
+std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, const std::string& reason) {
   std::vector<AllowedLoss> own;
   std::map<std::string, std::string> files;
   if (const auto* masters = expected.section("masters"))
@@ -1217,9 +1217,9 @@ std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expecte
     const auto name = textOf(row, "name");
     const auto master = textOf(row, "master");
     const auto file = master && files.count(*master) ? files.at(*master) : std::string();
-    if (name && (name->empty() || isUntitledVersionName(*name) || *name == file ||
-                 *name == fs::path(file).stem().string() || textOf(row, "title") == *name))
-      own.push_back({"versions", "name", "Lightroom names a photo by its file and its title", "=" + row.matchKey});
+    if (!name || name->empty() || isUntitledVersionName(*name) || *name == file ||
+        *name == fs::path(file).stem().string() || textOf(row, "title") == *name)
+      own.push_back({"versions", "name", reason, "=" + row.matchKey});
   }
   return own;
 }
@@ -1251,7 +1251,7 @@ void straightenedAsPhotosShowsIt(ListingRow& row) {
 // Photos keeps one name of a photo, its title: a version reads back named by its title, "Untitled"
 // without one. The writer titles a photo named by hand that has no title by that name; a name that is
 // only its file's, and a copy's (its file is named after it), arrive as the file's name. A name by
-// hand beside another title is left as it is, and shows as lost.
+// hand beside another title is left as it is: it shows as lost, a loss the run reports.
 void namedAsPhotosNamesIt(ListingRow& row, const std::map<std::string, std::vector<std::string>>& masterFiles) {
   auto* name = mutableField(row, "name");
   if (!name) return;
@@ -2342,7 +2342,12 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
-  if (raw == CatalogType::lightroom().rawValue()) own = testing::joined(own, namesLightroomKeepsByFile(expected));
+  if (raw == CatalogType::lightroom().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
+  if (intoCaptureOne)
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
+  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "a tree's version is named after its file"));
   own = testing::joined(own, noLossesOfTheListings(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))

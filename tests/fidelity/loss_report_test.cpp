@@ -424,17 +424,72 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
   }
 }
 
-// Lightroom names a photo by its file. The Aperture photo named "Spät geschrieben" loses its name
-// and is reported; names that are their file's ("IMG_0001"), a second version's (its copy name) and
-// a video's are kept and are not.
-TEST_F(LossReport, LightroomReportsThePhotosWhoseOwnNameItCannotHold) {
+// The Aperture photo IMG_0001.JPG is named "Gletscherlagune" beside its title "Jökulsárlón", and
+// IMG_0004.JPG "Spät geschrieben" without a title. Lightroom and a tree name a photo by its file and
+// lose both names; Capture One and Photos keep one name, the title, which a name without one
+// becomes: they lose the first only. Names that are a second version's (its copy name), and a
+// video's, are kept.
+TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
   const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
-  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(reported(*outcome.result, CatalogType::lightroom(), Feature::titlesAndCaptions),
-            std::vector<std::string>{"IMG_0004.JPG"});
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    Feature feature;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    std::vector<std::string> lost;
+  };
+  const std::vector<Run> runs{
+      {"Lightroom",
+       CatalogType::lightroom(),
+       "",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         return resultOf(convertIntoLightroom(reader(), options));
+       },
+       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+      {"folder tree with sidecars",
+       CatalogType::fileSystem(),
+       "xmp",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(reader(), options));
+       },
+       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+      // The copy has a title of its own too: its name is lost beside it.
+      {"Capture One",
+       CatalogType::captureOne(),
+       "v23",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         return resultOf(convertIntoCaptureOne(reader(), options));
+       },
+       {"IMG_0001.JPG (Schwarzweiß): named \"Jökulsárlón\"", "IMG_0001.JPG: named \"Jökulsárlón\""}},
+      {"Apple Photos",
+       CatalogType::newApplePhotos(),
+       "",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+         options._copyReferencedMasterFiles = true;
+         return resultOf(runConversion(
+             reader(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+       },
+       {"IMG_0001.JPG"}},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(reported(*result, run.kind, run.feature, run.generation), run.lost);
+  }
 }
 
 // A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos

@@ -132,6 +132,19 @@ DestinationLoss faceScoresLoss(std::string reason) {
 }
 
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
+
+// A destination that names a photo by its file or its title; `besideTitle`: its writer makes a name
+// of its own the title of a photo without one, and loses only a name beside another title.
+DestinationLoss ownNamesLoss(std::string reason, bool besideTitle) {
+  return {Feature::titlesAndCaptions,
+          "Names of photos that are neither their file's nor their title",
+          std::move(reason),
+          {{"versions", "name"}},
+          {},
+          true,
+          [besideTitle](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, besideTitle); }};
+}
 
 // With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
 DestinationCapabilities folderTree(bool sidecars) {
@@ -163,6 +176,7 @@ DestinationCapabilities folderTree(bool sidecars) {
           uncarriedKeywordsLoss("a tree names keywords only in the sidecars of the photos and videos that carry "
                                 "them, and keeps no virtual copies",
                                 false, true),
+          ownNamesLoss("a tree names a photo by its file, and a sidecar holds a title but no name of its own", false),
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
@@ -191,8 +205,6 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
   const auto& radius = develop ? develop->details.noiseReductionRadius : std::nullopt;
   return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
 }
-
-std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator);
 
 DestinationCapabilities lightroom() {
   return {CatalogType::lightroom(),
@@ -232,13 +244,8 @@ DestinationCapabilities lightroom() {
                "Time-zone names of capture times",
                "Lightroom keeps a capture time with its offset, not its zone's name",
                {{"versions", "timeZone"}}},
-              {Feature::titlesAndCaptions,
-               "Names of photos that are neither their file's nor their title",
-               "Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
-               {{"versions", "name"}},
-               {},
-               true,
-               lightroomOwnNameItems},
+              ownNamesLoss("Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
+                           false),
           }};
 }
 
@@ -289,9 +296,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {},
            true,
            captureOneDevelopItems},
-          {Feature::extraVersions,
-           "Names of virtual copies that have a title",
-           "Capture One names a variant by its title",
+          {Feature::titlesAndCaptions,
+           "Names of photos and virtual copies beside a different title",
+           "Capture One names a variant by its title: a name of its own beside another title is not kept",
            {{"versions", "name"}},
            {},
            true,
@@ -615,6 +622,9 @@ DestinationCapabilities applePhotos() {
                "Keywords kept out of exports",
                "Apple Photos exports every keyword",
                {{"keywords", "includeOnExport"}}},
+              ownNamesLoss("Apple Photos keeps a photo's title and its original file name: a name of its own "
+                           "beside another title is not kept",
+                           true),
           }};
 }
 
@@ -1298,23 +1308,29 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
   return items;
 }
 
-std::vector<CatalogObjectProxy> lightroomOwnNameItems(const ConversionCoordinator& coordinator) {
+// A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
+// title, which loses only a name beside another title (the writers make a name without one the title).
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto* version : photoVersionsOf(coordinator))
-    if (hasNameOfItsOwn(*version, coordinator.master(version->masterUuid()).get()))
+  for (const auto* version : photoVersionsOf(coordinator)) {
+    const auto master = coordinator.master(version->masterUuid());
+    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get()) : hasNameOfItsOwn(*version, master.get()))
       items.push_back(versionItem(*version, coordinator));
+  }
   return items;
 }
 
 std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
-    if (!version || version->isMasterVersion()) continue;
+    if (!version) continue;
     const auto name = version->versionName();
     const auto metadata = version->metadata();
     const auto title = metadata ? metadata->title() : std::nullopt;
-    if (name && !name->empty() && title && !title->empty() && *title != *name)
-      items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
+    const bool lost = version->isMasterVersion()
+                          ? hasNameOfItsOwnBesideTitle(*version, coordinator.master(version->masterUuid()).get())
+                          : name && !name->empty() && title && !title->empty() && *title != *name;
+    if (lost) items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
   }
   return items;
 }
