@@ -128,6 +128,34 @@ TEST(ComparisonRules, ATableLossCoversOnlyWhatTheSourceHad) {
   }
 }
 
+// A destination that keeps no virtual copies loses the copies, not a master's own version: one of
+// those missing went with its file, which the run reports as missing, not as a copy.
+TEST(ComparisonRules, ALossOfCopiesCoversNoMastersOwnVersion) {
+  const auto version = [](const std::string& key) { return ListingRow{key, key, {{"uuid", key, {}}}}; };
+  struct Case {
+    std::string generation;
+    CatalogType destination;
+    std::string key;
+    bool allowed;
+  };
+  for (const auto& [generation, destination, key, allowed] : std::vector<Case>{
+           {"", CatalogType::fileSystem(), "/Trip/IMG_0001.jpg|copy:Black and white", true},
+           {"xmp", CatalogType::fileSystem(), "/Trip/IMG_0001.jpg|copy:Black and white", true},
+           {"", CatalogType::fileSystem(), "/Trip/IMG_0001.jpg|master", false},
+           {"xmp", CatalogType::fileSystem(), "/Trip/IMG_0001.jpg|master", false},
+           {"", CatalogType::newApplePhotos(), "/Trip/IMG_0001.jpg|master", false},
+       }) {
+    CatalogListing a, b;
+    a.sections = {{"versions", {version(key)}}};
+    b.sections = {{"versions", {}}};
+    const auto differences = testing::listingDifferences(a, b);
+    ASSERT_EQ(differences.size(), 1u) << key;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, testing::capabilityLosses(destination, generation)).empty(),
+              allowed)
+        << destination.name() << " " << generation << ": " << key;
+  }
+}
+
 TEST(ComparisonRules, AnExactRowCoversThatRowAlone) {
   const auto keyword = [](const std::string& name) { return ListingRow{name, name, {{"uuid", name, {}}}}; };
   const std::vector<AllowedLoss> flat{{"keywords", "", "flat", "=Tokyo", true}};

@@ -196,11 +196,7 @@ const std::vector<Source>& sources() {
        {},
        byOriginalNames(),
        {{"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
-        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
-        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1003.cr2"},
-        {"versions", "width", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"},
-        {"versions", "height", "the raw file of the pair is a stand-in that holds no image", "IMG_1997.cr2"}}},
+        {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"}}},
       {"OlderPhotos",
        CatalogType::photosLegacy(),
        [](const fs::path& folder) { return tests::writeTripLegacyPhotosLibrary(folder.string(), true); },
@@ -211,10 +207,6 @@ const std::vector<Source>& sources() {
         {"masters", "", "the referenced file is on a disk that is not mounted: there is nothing to copy",
          "IMG_0042.jpg"},
         {"videos", "", "the referenced file is on a disk that is not mounted: there is nothing to copy", "boat.mp4"},
-        // The library records processed sizes (4032 x 3024) its masters (6000 x 4000) do not have, and
-        // its files are stand-ins that hold no image.
-        {"versions", "width", "the library's processed sizes are not its stand-in files'"},
-        {"versions", "height", "the library's processed sizes are not its stand-in files'"},
         {"masters", "captureDate",
          "the library's master row records no zone, its version does: the master's time is "
          "the UTC clock",
@@ -296,9 +288,7 @@ const std::vector<Source>& sources() {
        byFileNames(),
        // The media files are small stand-ins: their sizes are not the catalog's, and one holds a
        // date the catalog does not record.
-       {{"versions", "width", "the catalog records sizes its stand-in files do not have"},
-        {"versions", "height", "the catalog records sizes its stand-in files do not have"},
-        {"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
+       {{"versions", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"},
         {"masters", "captureDate", "the stand-in file holds a date the catalog does not record", "写真.tif"}},
        false,
        [](const fs::path& catalog) {
@@ -626,7 +616,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "Capture One names a master by its file"},
-                 {"versions", "name", "Capture One names a master's own variant by its title", "*|master"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
                  {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
                  {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
@@ -660,7 +649,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own, {
                  {"masters", "name", "a tree names a master by its file"},
-                 {"versions", "name", "a tree's version is named after its file"},
                  {"versions", "isMaster", "a tree holds one version per master"},
                  {"videos", "name", "a tree names a video by its file name"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
@@ -1213,9 +1201,11 @@ ListingField* mutableField(ListingRow& row, std::string_view name) {
   return nullptr;
 }
 
-// Lightroom names a photo by its file: a master version's name that is its file's, with or without
-// extension, its title or the placeholder of none is kept so, and reads back as no name of its own.
-std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expected) {
+// A version's name that is its file's, with or without extension, its title or the placeholder of
+// none, or no name at all, is no name of its own: a destination that names a photo by its file
+// (Lightroom, a tree) or by its title (Capture One) keeps it so, and it reads back as the file's or
+// the title. A name of its own is not excused here: it arrives, or the table's loss reports it.
+std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, const std::string& reason) {
   std::vector<AllowedLoss> own;
   std::map<std::string, std::string> files;
   if (const auto* masters = expected.section("masters"))
@@ -1227,9 +1217,9 @@ std::vector<AllowedLoss> namesLightroomKeepsByFile(const CatalogListing& expecte
     const auto name = textOf(row, "name");
     const auto master = textOf(row, "master");
     const auto file = master && files.count(*master) ? files.at(*master) : std::string();
-    if (name && (name->empty() || isUntitledVersionName(*name) || *name == file ||
-                 *name == fs::path(file).stem().string() || textOf(row, "title") == *name))
-      own.push_back({"versions", "name", "Lightroom names a photo by its file and its title", "=" + row.matchKey});
+    if (!name || name->empty() || isUntitledVersionName(*name) || *name == file ||
+        *name == fs::path(file).stem().string() || textOf(row, "title") == *name)
+      own.push_back({"versions", "name", reason, "=" + row.matchKey});
   }
   return own;
 }
@@ -1261,7 +1251,7 @@ void straightenedAsPhotosShowsIt(ListingRow& row) {
 // Photos keeps one name of a photo, its title: a version reads back named by its title, "Untitled"
 // without one. The writer titles a photo named by hand that has no title by that name; a name that is
 // only its file's, and a copy's (its file is named after it), arrive as the file's name. A name by
-// hand beside another title is left as it is, and shows as lost.
+// hand beside another title is left as it is: it shows as lost, a loss the run reports.
 void namedAsPhotosNamesIt(ListingRow& row, const std::map<std::string, std::vector<std::string>>& masterFiles) {
   auto* name = mutableField(row, "name");
   if (!name) return;
@@ -1368,6 +1358,8 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
   return listing;
 }
 
+std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row, const std::string& field);
+
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
 // files it can read, a folder tree only files: the master, its versions and their places in albums
 // and stacks are missing, and the run reports each as a missing file.
@@ -1390,14 +1382,17 @@ std::vector<AllowedLoss> offlineMastersLeftOut(const Destination& destination, c
       EXPECT_NE(log.find("Missing file\tFile on disk\t" + *text), std::string::npos)
           << row.matchKey << " is left out unreported";
     }
-    out.push_back({"masters", "", reason, row.matchKey});
-    out.push_back({"versions", "", reason, row.matchKey + "|"});
+    out.push_back({"masters", "", reason, "=" + row.matchKey});
     out.push_back({"stacks", "", reason, row.matchKey + "|"});
     // Its import session counts one master fewer.
-    out.push_back({"imports", "masters", reason});
+    for (const auto& session : referencedKeys(expected, row, "importSession"))
+      out.push_back({"imports", "masters", reason, "=" + session});
     if (const auto* versions = expected.section("versions"))
       for (const auto& version : versions->rows)
-        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) versionKeys.insert(version.key);
+        if (version.matchKey.rfind(row.matchKey + "|", 0) == 0) {
+          versionKeys.insert(version.key);
+          out.push_back({"versions", "", reason, "=" + version.matchKey});
+        }
   }
   if (const auto* albums = expected.section("albums"))
     for (const auto& album : albums->rows)
@@ -1931,6 +1926,14 @@ const AllowedLoss* coveringLoss(const testing::ContentDifference& difference, co
   return nullptr;
 }
 
+// An excuse that names the difference's whole row, not a prefix, a suffix or a pattern of rows.
+bool excusedByRow(const testing::ContentDifference& difference, const std::vector<AllowedLoss>& losses) {
+  return std::any_of(losses.begin(), losses.end(), [&](const AllowedLoss& loss) {
+    const bool wholeRow = loss.row == "=" + difference.row || (!loss.row.empty() && loss.row == difference.row);
+    return wholeRow && coveringLoss(difference, {loss});
+  });
+}
+
 bool holdsAValue(const std::string& text) {
   static const std::set<std::string> none{"",      "null", "(no field)", "(not listed)", "\"(not listed)\"",
                                           "false", "0",    "[]",         "\"\""};
@@ -2024,6 +2027,97 @@ std::string unquoted(const std::string& text) {
 // A keyword path and the paths below it, as the listing holds them.
 bool isAtOrBelow(const std::string& path, const std::string& keyword) {
   return path == keyword || path.rfind(keyword + "|", 0) == 0;
+}
+
+// ---- what the listings show that is no loss ------------------------------------------------------
+
+const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& section, const std::string& key) {
+  if (const auto* rows = listing.section(section))
+    for (const auto& row : rows->rows)
+      if (row.matchKey == key) return &row;
+  return nullptr;
+}
+
+std::string valueOf(const ListingRow& row, const char* name) {
+  const auto* field = row.field(name);
+  return field ? listingValueText(field->value) : "null";
+}
+
+// A version without a crop or a straightening whose turn arrives is shown at its file's size: a
+// size the source records beside it (a processed rendering's, a stand-in file's) is no crop lost.
+std::vector<AllowedLoss> sizesOfUncroppedVersions(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  const auto sizeOf = [](const ListingRow& row) { return std::pair{valueOf(row, "width"), valueOf(row, "height")}; };
+  for (const auto& row : versions->rows) {
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!written || valueOf(row, "rotation") != valueOf(*written, "rotation")) continue;
+    const bool reshaped = std::any_of(row.fields.begin(), row.fields.end(), [](const ListingField& field) {
+      return (field.name.rfind("crop.", 0) == 0 || field.name.rfind("straighten.", 0) == 0) &&
+             holdsAValue(listingValueText(field.value));
+    });
+    if (reshaped) continue;
+    const ListingRow* master = nullptr;
+    for (const auto& key : referencedKeys(actual, *written, "master"))
+      if (!master) master = rowKeyed(actual, "masters", key);
+    if (!master) master = rowKeyed(actual, "masters", row.matchKey.substr(0, row.matchKey.find('|')));
+    if (!master) continue;
+    const auto size = sizeOf(*written);
+    const auto file = sizeOf(*master);
+    if (size != file && size != std::pair{file.second, file.first}) continue;
+    for (const char* field : {"width", "height"})
+      own.push_back({"versions", field, "an uncropped version is shown at its file's size", "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A white balance as shot that is not set by hand is the file's own, no edit: a destination that
+// holds no develop settings shows the photo so.
+std::vector<AllowedLoss> whitesAsShot(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  const auto isWhite = [](const ListingField& field) { return field.name.rfind("whiteBalance.", 0) == 0; };
+  for (const auto& row : versions->rows) {
+    if (textOf(row, "whiteBalance.setting") != "As Shot" || valueOf(row, "whiteBalance.enabled") == "true") continue;
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!written || std::any_of(written->fields.begin(), written->fields.end(), [&](const ListingField& field) {
+          return isWhite(field) && holdsAValue(listingValueText(field.value));
+        }))
+      continue;
+    for (const auto& field : row.fields)
+      if (isWhite(field))
+        own.push_back(
+            {"versions", field.name, "a white balance as shot is the file's own, no edit", "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A keyword no photo or video carries is unused, whatever the source's reader lists it as.
+std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* keywords = expected.section("keywords");
+  if (!keywords) return own;
+  std::set<std::string> carried;
+  for (const char* name : {"versions", "videos"})
+    if (const auto* rows = expected.section(name))
+      for (const auto& row : rows->rows)
+        for (const char* field : {"keywords", "people"})
+          for (const auto& keyword : referencedKeys(expected, row, field)) carried.insert(keyword);
+  for (const auto& row : keywords->rows) {
+    const auto* written = rowKeyed(actual, "keywords", row.matchKey);
+    if (valueOf(row, "referenced") != "true" || !written || valueOf(*written, "referenced") != "false") continue;
+    if (std::none_of(carried.begin(), carried.end(),
+                     [&](const std::string& keyword) { return isAtOrBelow(keyword, row.matchKey); }))
+      own.push_back({"keywords", "referenced", "no photo or video carries the keyword", "=" + row.matchKey});
+  }
+  return own;
+}
+
+std::vector<AllowedLoss> noLossesOfTheListings(const CatalogListing& expected, const CatalogListing& actual) {
+  return testing::joined(testing::joined(sizesOfUncroppedVersions(expected, actual), whitesAsShot(expected, actual)),
+                         keywordsNoPhotoUses(expected, actual));
 }
 
 // The names under which the report must list the loss a difference shows, by the scope of the
@@ -2248,7 +2342,13 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
-  if (raw == CatalogType::lightroom().rawValue()) own = testing::joined(own, namesLightroomKeepsByFile(expected));
+  if (raw == CatalogType::lightroom().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
+  if (intoCaptureOne)
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
+  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(own, namesNotOfTheirOwn(expected, "a tree's version is named after its file"));
+  own = testing::joined(own, noLossesOfTheListings(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",
@@ -2316,7 +2416,9 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     // Only a value the source holds can be lost; a field the destination adds or fills is none.
     if (difference.added || !holdsAValue(difference.expected)) continue;
     if (coveringLoss(difference, faults)) continue;
-    if (!coveringLoss(difference, table) || coveringLoss(difference, own)) continue;
+    // A loss of the table is reported unless an excuse of the matrix names this very row: a broad
+    // excuse would hide a loss the run never names.
+    if (!coveringLoss(difference, table) || excusedByRow(difference, own)) continue;
     // Every loss of the row whose field shows the difference: one of them names the item.
     std::vector<std::pair<const DestinationLoss*, const LossField*>> covering;
     for (const auto& candidate : row->losses)

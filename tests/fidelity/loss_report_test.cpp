@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -423,17 +424,72 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
   }
 }
 
-// Lightroom names a photo by its file. The Aperture photo named "Spät geschrieben" loses its name
-// and is reported; names that are their file's ("IMG_0001"), a second version's (its copy name) and
-// a video's are kept and are not.
-TEST_F(LossReport, LightroomReportsThePhotosWhoseOwnNameItCannotHold) {
+// The Aperture photo IMG_0001.JPG is named "Gletscherlagune" beside its title "Jökulsárlón", and
+// IMG_0004.JPG "Spät geschrieben" without a title. Lightroom and a tree name a photo by its file and
+// lose both names; Capture One and Photos keep one name, the title, which a name without one
+// becomes: they lose the first only. Names that are a second version's (its copy name), and a
+// video's, are kept.
+TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
   const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
-  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(reported(*outcome.result, CatalogType::lightroom(), Feature::titlesAndCaptions),
-            std::vector<std::string>{"IMG_0004.JPG"});
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    Feature feature;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    std::vector<std::string> lost;
+  };
+  const std::vector<Run> runs{
+      {"Lightroom",
+       CatalogType::lightroom(),
+       "",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         return resultOf(convertIntoLightroom(reader(), options));
+       },
+       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+      {"folder tree with sidecars",
+       CatalogType::fileSystem(),
+       "xmp",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(reader(), options));
+       },
+       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+      // The copy has a title of its own too: its name is lost beside it.
+      {"Capture One",
+       CatalogType::captureOne(),
+       "v23",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         return resultOf(convertIntoCaptureOne(reader(), options));
+       },
+       {"IMG_0001.JPG (Schwarzweiß): named \"Jökulsárlón\"", "IMG_0001.JPG: named \"Jökulsárlón\""}},
+      {"Apple Photos",
+       CatalogType::newApplePhotos(),
+       "",
+       Feature::titlesAndCaptions,
+       [&](const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+         options._copyReferencedMasterFiles = true;
+         return resultOf(runConversion(
+             reader(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+       },
+       {"IMG_0001.JPG"}},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(reported(*result, run.kind, run.feature, run.generation), run.lost);
+  }
 }
 
 // A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos
@@ -496,6 +552,44 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
     const auto* loss = DestinationCapabilities::of(run.kind, run.generation)->loss(Feature::uncarriedKeywords);
     const auto log = result->csvData().value_or("");
     EXPECT_NE(log.find("\tUnbenutzt\t" + loss->text()), std::string::npos) << log;
+  }
+}
+
+// A destination that holds copies receives nothing of a photo whose file is gone: a keyword only
+// that photo (and its copies) carries arrives nowhere, and is reported as one no photo carries.
+TEST_F(LossReport, AKeywordOnlyAPhotoWithoutItsFileCarriesIsReportedAsCarriedByNone) {
+  ASSERT_TRUE(fs::remove(testing::fullCatalogTokyoPhoto(folder.path() / "source")));
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  };
+  const std::vector<Run> runs{
+      {"folder tree", CatalogType::fileSystem(), "xmp",
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(lightroomReader(source), options));
+       }},
+      {"Luminar AI", CatalogType::luminarAI(), "",
+       [&](const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Converted", out.string());
+         options.appVersion = LuminarAppVersion::luminarAI;
+         options._copyReferencedMasterFiles = true;
+         return resultOf(convertIntoLuminar(lightroomReader(source), options));
+       }},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    const auto lost = reported(*result, run.kind, Feature::uncarriedKeywords, run.generation);
+    const auto has = [&](const std::string& path) { return std::find(lost.begin(), lost.end(), path) != lost.end(); };
+    EXPECT_TRUE(has("Places|Japan|Tokyo")) << ::testing::PrintToString(lost);
+    EXPECT_FALSE(has("Places")) << "a photo at hand carries a keyword below it: " << ::testing::PrintToString(lost);
   }
 }
 
@@ -693,23 +787,38 @@ TEST_F(LossReport, APhotosLibrarysPhotosAreNamedByTheirImportedFileNames) {
 }
 
 // Lightroom shows a raw file and the JPEG beside it as one photo: a tree gets both files side by
-// side, and the run reports nothing of the JPEG as left out.
+// side, and the run reports nothing of the JPEG as left out. Without sidecars the JPEG shows the
+// photo's time only where its own file holds one: else it is named as losing the catalog's values.
 TEST_F(LossReport, AJpegLightroomKeepsBesideItsRawArrivesBesideIt) {
-  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
-  options.copyReferencedMasterFiles_ = true;
-  const auto outcome = convertIntoFolders(lightroomReader(source), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  const auto log = outcome.result->csvData().value_or("");
-  EXPECT_EQ(log.find("IMG_0010.JPG"), std::string::npos) << log;
-  std::map<std::string, fs::path> arrived;
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
-    if (entry.path().stem() == "IMG_0010") arrived[entry.path().filename().string()] = entry.path().parent_path();
-  ASSERT_EQ(arrived.size(), 2u) << ::testing::PrintToString(arrived);
-  ASSERT_TRUE(arrived.count("IMG_0010.CR2") && arrived.count("IMG_0010.JPG"));
-  EXPECT_EQ(arrived["IMG_0010.CR2"], arrived["IMG_0010.JPG"]);
   const auto jpeg = fs::path(testing::fullCatalogRawPhoto(folder.path() / "source")).replace_extension(".JPG");
-  EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
+  const auto* values = DestinationCapabilities::of(CatalogType::fileSystem())->loss(Feature::catalogMetadata);
+  ASSERT_TRUE(values);
+  for (const bool dated : {false, true}) {
+    SCOPED_TRACE(dated ? "the JPEG holds a time of its own" : "the JPEG holds no time");
+    if (dated) tremoline::testing::writeBytes(jpeg, tremoline::testing::datedJpeg("2023:12:04 11:20:05", std::nullopt));
+    const auto out = folder.path() / (dated ? "dated" : "undated");
+    FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles_ = true;
+    const auto outcome = convertIntoFolders(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    // The only line that may name the JPEG is that of the catalog's values.
+    const auto log = outcome.result->csvData().value_or("");
+    std::vector<std::string> naming;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("IMG_0010.JPG") != std::string::npos) naming.push_back(line);
+    const auto named = reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata);
+    EXPECT_EQ(std::count(named.begin(), named.end(), "IMG_0010.JPG"), dated ? 0 : 1) << log;
+    EXPECT_EQ(naming.size(), dated ? 0u : 1u) << log;
+    std::map<std::string, fs::path> arrived;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      if (entry.path().stem() == "IMG_0010") arrived[entry.path().filename().string()] = entry.path().parent_path();
+    ASSERT_EQ(arrived.size(), 2u) << ::testing::PrintToString(arrived);
+    ASSERT_TRUE(arrived.count("IMG_0010.CR2") && arrived.count("IMG_0010.JPG"));
+    EXPECT_EQ(arrived["IMG_0010.CR2"], arrived["IMG_0010.JPG"]);
+    EXPECT_EQ(fs::file_size(arrived["IMG_0010.JPG"] / "IMG_0010.JPG"), fs::file_size(jpeg));
+  }
 }
 
 // A Photos edit made in another application is converted unedited with its rendering stacked on

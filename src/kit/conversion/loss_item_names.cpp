@@ -158,4 +158,6 @@ bool withoutFileCaptureTime(const VideoMasterDefinition& video) {
   return video.captureDate() && withoutCaptureTime(video.videoPath());
 }
 
+bool fileWithoutCaptureTime(const std::optional<std::string>& path) { return withoutCaptureTime(path); }
+
 }  // namespace tremoline::kit

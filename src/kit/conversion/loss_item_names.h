@@ -2,6 +2,7 @@
 
 // How a run's report names the items of its losses: by the names their owners know them by.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,7 @@ CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionC
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator);
 /// Whether the video has a capture time its file does not hold.
 bool withoutFileCaptureTime(const VideoMasterDefinition& video);
+/// Whether the file at `path` is there and holds no capture time of its own.
+bool fileWithoutCaptureTime(const std::optional<std::string>& path);
 
 }  // namespace tremoline::kit

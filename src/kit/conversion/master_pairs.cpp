@@ -1,7 +1,12 @@
 #include "kit/conversion/master_pairs.h"
 
+#include <numeric>
+#include <optional>
+#include <string>
+
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/loss_item_names.h"
+#include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
 
@@ -28,6 +33,29 @@ std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordi
     items.push_back(
         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, uuid, &coordinator)));
   }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordinator& coordinator) {
+  struct Companion {
+    std::string name;
+    std::optional<std::string> path;
+  };
+  // The catalog is asked in turn; only the files are read on every processor.
+  std::vector<Companion> dated;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
+    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator)) continue;
+    const auto versions = coordinator.versions(*master);
+    if (versions && !versions->empty()) continue;
+    dated.push_back({lossItemName(*master, uuid, &coordinator), master->masterPath()});
+  }
+  std::vector<std::size_t> indexes(dated.size());
+  std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+  std::vector<char> undated(dated.size(), 0);
+  platform::concurrentForEach(indexes, [&](std::size_t i) { undated[i] = fileWithoutCaptureTime(dated[i].path); });
+  std::vector<CatalogObjectProxy> items;
+  for (std::size_t i = 0; i < dated.size(); ++i)
+    if (undated[i]) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::master, dated[i].name));
   return items;
 }
 

@@ -20,4 +20,8 @@ bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator
 /// photos rather than files has nothing to show them by.
 std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator);
 
+/// Of those, the ones the catalog dates and whose files hold no capture time: a destination that
+/// keeps the files as they are shows them undated.
+std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordinator& coordinator);
+
 }  // namespace tremoline::kit

@@ -26,4 +26,10 @@ bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* m
   return true;
 }
 
+bool hasNameOfItsOwnBesideTitle(const VersionDefinition& version, const MasterDefinition* master) {
+  const auto metadata = version.metadata();
+  const auto title = metadata ? metadata->title() : std::nullopt;
+  return title && !title->empty() && hasNameOfItsOwn(version, master);
+}
+
 }  // namespace tremoline::kit

@@ -16,4 +16,7 @@ bool isUntitledVersionName(std::string_view name);
 /// one where it has one (Photos stores a file under its uuid), else its path's.
 bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master = nullptr);
 
+/// Whether a photo's master version has a name of its own beside a title that is another.
+bool hasNameOfItsOwnBesideTitle(const VersionDefinition& version, const MasterDefinition* master = nullptr);
+
 }  // namespace tremoline::kit

@@ -65,7 +65,8 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   v1.uuid = "V-1";
   v1.masterId = jpegId;
   v1.masterUuid = "M-JPG";
-  v1.name = "IMG_0001";
+  // Renamed by hand, beside its own IPTC title: a name that is neither the file's nor the title.
+  v1.name = "Gletscherlagune";
   v1.mainRating = 4;
   v1.colorLabelIndex = 1;
   v1.masterWidth = 64;

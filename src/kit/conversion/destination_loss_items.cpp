@@ -1,0 +1,880 @@
+// Which items of a run lose what the destination cannot hold, for the report.
+
+#include "kit/conversion/destination_loss_items.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "kit/adjustments/captureone_develop_losses.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/secondary_adjustments.h"
+#include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_geometry.h"
+#include "kit/conversion/loss_item_names.h"
+#include "kit/conversion/master_pairs.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_sources.h"
+#include "kit/model/keywords.h"
+#include "kit/model/untitled_version_name.h"
+#include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
+#include "kit/sidecars/finder_file_metadata.h"
+#include "platform/dispatch/concurrent_iteration.h"
+
+namespace tremoline::kit {
+
+namespace fs = std::filesystem;
+
+namespace loss_items {
+
+using Feature = DestinationFeature;
+
+std::string versionName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
+  return lossItemName(version, coordinator);
+}
+
+bool isEdited(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonDefaultDevelopment() || stack->hasNonDefaultGeometry() || stack->hasNonDefaultLocalCorrections() ||
+      stack->hasNonSupportedAdjustments())
+    return true;
+  // A white balance set by hand is an edit too, though it is no change of the default development.
+  const auto develop = stack->developAdjustment();
+  return develop && develop->color.wb.isEnabled;
+}
+
+// The last version whose EXIF values this thread made, while a pass that tests each version
+// against several losses asks for them (`ExifOfLastVersion`): the tests of one version share them.
+struct LastExif {
+  bool active = false;
+  const VersionDefinition* version = nullptr;
+  std::optional<EXIF> exif;
+};
+thread_local LastExif lastExif;
+
+// Keeps the EXIF values of the version last tested on this thread for as long as it lives.
+class ExifOfLastVersion {
+ public:
+  ExifOfLastVersion() { lastExif.active = true; }
+  ~ExifOfLastVersion() { lastExif = LastExif{}; }
+  ExifOfLastVersion(const ExifOfLastVersion&) = delete;
+  ExifOfLastVersion& operator=(const ExifOfLastVersion&) = delete;
+};
+
+// The EXIF values of a version as the writers see them: a file's merged metadata, else the
+// container made from the catalog's values.
+std::optional<EXIF> exifOf(const VersionDefinition& version) {
+  if (lastExif.active && lastExif.version == &version) return lastExif.exif;
+  const auto metadata = version.metadata();
+  std::optional<EXIF> exif;
+  if (const auto* file = dynamic_cast<const FinderFileMetadata*>(metadata.get())) {
+    exif = file->exif;
+  } else if (const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt)) {
+    exif = container->exif;
+  }
+  if (lastExif.active) {
+    lastExif.version = &version;
+    lastExif.exif = exif;
+  }
+  return exif;
+}
+
+// The run's photo versions, in its order.
+std::vector<const VersionDefinition*> photoVersionsOf(const ConversionCoordinator& coordinator) {
+  std::vector<const VersionDefinition*> versions;
+  versions.reserve(coordinator.versionPhotoUuids().size());
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) versions.push_back(version.get());
+  return versions;
+}
+
+// Runs `work(from, to)` over the indexes below `count`: the first alone, since readers build some of
+// their look-up tables on first use, which only one thread may do; then the rest on every processor,
+// a slice at a time (a test may build each version's metadata container, far slower than the rest
+// of the listing).
+void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+  if (count == 0) return;
+  work(0, 1);
+  constexpr std::size_t kSlice = 256;
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 1; start < count; start += kSlice) starts.push_back(start);
+  platform::concurrentForEach(starts, [&](std::size_t start) { work(start, std::min(start + kSlice, count)); });
+}
+
+// The versions of the run the test holds for, in the run's order.
+std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
+                                                    const std::function<bool(const VersionDefinition&)>& test) {
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<char> holds(versions.size(), 0);
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) holds[i] = test(*versions[i]);
+  });
+  std::vector<const VersionDefinition*> found;
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    if (holds[i]) found.push_back(versions[i]);
+  return found;
+}
+
+// An edit of the version that has no Photos operation: every tool beyond the geometry, the white
+// balance, light, colour, the RGB curves, black and white, sharpening and noise reduction.
+bool usesToolsPhotosLacks(const VersionDefinition& version) {
+  const auto stack = version.adjustments();
+  if (!stack) return false;
+  if (stack->hasNonSupportedAdjustments()) return true;
+  if (const auto r = stack->redEyeAdjustment(); r && r->hasValues()) return true;
+  if (const auto l = stack->localAdjustment(); l && l->hasValues()) return true;
+  if (const auto g = stack->gradientBasedCorrections(); g && g->hasValues()) return true;
+  if (const auto c = stack->circularGradientBasedCorrections(); c && c->hasValues()) return true;
+  if (const auto p = stack->paintBasedCorrections(); p && p->hasValues()) return true;
+  const auto develop = stack->developAdjustment();
+  if (!develop) return false;
+  const auto& d = *develop;
+  const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
+  if (d.effects.hasValues() || d.structure.hasValues() || d.hslChannelMixer.hasValues()) return true;
+  if (d.colorGrading && d.colorGrading->hasValues()) return true;
+  if (d.levels && d.levels->hasValues()) return true;
+  if ((d.vignetting && d.vignetting->hasValues()) || (d.devignetting && d.devignetting->hasValues())) return true;
+  if (d.curves.lumaCurve && d.curves.hasCustomCurves()) {
+    const auto& curve = *d.curves.lumaCurve;
+    const bool straight = curve.size() == 2 && curve[0] && curve[1] && curve[0]->x() == 0 && curve[0]->y() == 0 &&
+                          curve[1]->x() == 1 && curve[1]->y() == 1;
+    if (!curve.empty() && !straight) return true;
+  }
+  if (given(d.light.midcontrast)) return true;
+  if (d.bwChannelMixer.bwColorMix) return true;
+  const auto& t = d.details;
+  // Photos' noise reduction is a radius with a detail: without a radius its detail has nowhere to go.
+  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) ||
+         (!t.noiseReductionRadius && given(t.noiseReductionDetail)) || given(t.colorNoiseReduction) ||
+         given(t.colorNoiseReductionDetail) || given(t.colorNoiseReductionSmoothness);
+}
+
+bool hasPosition(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return exif && exif->gps.signedLatitude().has_value();
+}
+
+// Whether the version's capture time names its zone. A Lightroom catalog keeps a capture time with
+// its offset and never a zone's name, so its versions are told without building their metadata
+// container (most of the time the whole listing of a large catalog took).
+bool hasTimeZoneName(const VersionDefinition& version) {
+  if (dynamic_cast<const LightroomMetadataSource*>(version.metadata().get())) return false;
+  const auto exif = exifOf(version);
+  return exif && exif->timezone.has_value();
+}
+
+bool hasTimeZone(const VersionDefinition& version) {
+  if (version.captureDateOffset()) return true;
+  return hasTimeZoneName(version);
+}
+
+// Whether a version holds a value of its catalog beyond its file: marks, texts, keywords, a place.
+// The marks, texts and keywords a catalog holds of a photo or video beyond its file.
+template <typename Item>
+bool holdsCatalogValues(const Item& item, HasKeywords* keywords) {
+  if (item.flagStatus() != PhotoStatusFlag::none || item.colorTag() != PhotoColorTag::clear) return true;
+  if (const auto metadata = item.metadata()) {
+    if (metadata->starRating().value_or(0) > 0 || !metadata->title().value_or("").empty() ||
+        !metadata->caption().value_or("").empty() || !metadata->creator().value_or("").empty() ||
+        !metadata->copyright().value_or("").empty())
+      return true;
+  }
+  if (keywords) {
+    const auto found = keywords->keywords(&item);
+    if (found && !found->empty()) return true;
+  }
+  return false;
+}
+
+std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper& reader) {
+  auto* keywords = capability<HasKeywords>(&reader);
+  return [keywords](const VersionDefinition& v) {
+    return holdsCatalogValues(v, keywords) || hasPosition(v) || hasTimeZone(v);
+  };
+}
+
+// What of one version the feature asks about; none for features that are not a version's.
+std::function<bool(const VersionDefinition&)> versionTest(Feature feature, CatalogHelper& reader) {
+  switch (feature) {
+    case Feature::developSettings:
+      return isEdited;
+    case Feature::untranslatedAdjustments:
+      return [](const VersionDefinition& v) {
+        const auto stack = v.adjustments();
+        return stack && stack->hasNonSupportedAdjustments();
+      };
+    case Feature::extraVersions:
+      return [](const VersionDefinition& v) { return !v.isMasterVersion(); };
+    case Feature::favourites:
+      return [](const VersionDefinition& v) {
+        const auto metadata = v.metadata();
+        return metadata && metadata->favorite().value_or(false);
+      };
+    case Feature::pickFlags:
+      return [](const VersionDefinition& v) { return v.flagStatus() != PhotoStatusFlag::none; };
+    case Feature::colorLabels:
+      return [](const VersionDefinition& v) { return v.colorTag() != PhotoColorTag::clear; };
+    case Feature::starRatings:
+      return [](const VersionDefinition& v) {
+        const auto metadata = v.metadata();
+        return metadata && metadata->starRating().value_or(0) > 0;
+      };
+    case Feature::titlesAndCaptions:
+      return [](const VersionDefinition& v) {
+        const auto metadata = v.metadata();
+        return metadata && (!metadata->title().value_or("").empty() || !metadata->caption().value_or("").empty());
+      };
+    case Feature::creatorAndCopyright:
+      return [](const VersionDefinition& v) {
+        const auto metadata = v.metadata();
+        return metadata && (!metadata->creator().value_or("").empty() || !metadata->copyright().value_or("").empty());
+      };
+    case Feature::timeOffsets:
+      return hasTimeZone;
+    case Feature::timeZoneNames:
+      return hasTimeZoneName;
+    case Feature::catalogMetadata:
+      return holdsCatalogMetadata(reader);
+    case Feature::positions:
+      return hasPosition;
+    case Feature::developTools:
+      return usesToolsPhotosLacks;
+    case Feature::brightness:
+      return [](const VersionDefinition& v) {
+        const auto stack = v.adjustments();
+        const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+        return develop && develop->light.brightness.value_or(0) != 0;
+      };
+    case Feature::altitudes:
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        return exif && exif->gps.altitude.has_value();
+      };
+    case Feature::flashModes:
+      // Whether it fired is kept; anything the code says beyond that is not.
+      return [](const VersionDefinition& v) {
+        const auto exif = exifOf(v);
+        if (!exif) return false;
+        const auto code = exif->flash.flashCode();
+        return code != (exif->flash.exifFired ? 1 : 0);
+      };
+    case Feature::keywords: {
+      auto* keywords = capability<HasKeywords>(&reader);
+      if (!keywords) return {};
+      return [keywords](const VersionDefinition& v) {
+        const auto found = keywords->keywords(&v);
+        return found && !found->empty();
+      };
+    }
+    case Feature::keywordHierarchy: {
+      auto* keywords = capability<HasKeywords>(&reader);
+      if (!keywords) return {};
+      const auto manager = keywords->keywordManager();
+      if (!manager) return {};
+      return [keywords, manager](const VersionDefinition& v) {
+        const auto found = keywords->keywords(&v);
+        if (!found) return false;
+        for (const auto& keyword : *found)
+          if (manager->path(keyword).find('|') != std::string::npos) return true;
+        return false;
+      };
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper& reader) {
+  using Case = CatalogObjectProxy::Case;
+  std::vector<CatalogObjectProxy> items;
+  const auto add = [&](Case kind, std::string name) {
+    items.push_back(CatalogObjectProxy::named(kind, std::move(name)));
+  };
+  switch (feature) {
+    case Feature::albums:
+      if (auto* albums = capability<HasAlbums>(&reader))
+        for (const auto& album : albums->albumsWithoutMembers())
+          if (album) add(Case::album, album->name());
+      if (auto* projects = capability<HasProjects>(&reader))
+        for (const auto& project : projects->projects())
+          if (project) add(Case::project, project->name());
+      break;
+    case Feature::albumSets:
+      if (auto* albums = capability<HasAlbums>(&reader))
+        for (const auto& album : albums->albumsWithoutMembers())
+          if (album && album->parentUuid() && albums->isRootAlbum(album->uuid()) == false)
+            add(Case::album, album->name());
+      // The folders that hold albums and projects have no place either.
+      if (auto* projects = capability<HasProjects>(&reader))
+        for (const auto& project : projects->projects())
+          if (project) add(Case::project, project->name());
+      break;
+    case Feature::projects:
+      if (auto* projects = capability<HasProjects>(&reader))
+        for (const auto& project : projects->projects())
+          if (project) add(Case::project, project->name());
+      break;
+    case Feature::smartAlbums:
+      if (auto* smart = capability<HasSmartAlbums>(&reader))
+        for (const auto& album : smart->smartAlbums())
+          if (album) add(Case::album, album->name());
+      break;
+    case Feature::stacks:
+      // Filled in by `destinationLossItems`, which names a stack by its photos.
+      break;
+    case Feature::peopleWithoutPhotos:
+      // Filled in by `destinationLossItems`, which knows the photos' person keywords.
+      break;
+    case Feature::faceScores:
+      if (auto* faces = capability<HasFaces>(&reader)) {
+        auto* keywords = capability<HasKeywords>(&reader);
+        const auto manager = keywords ? keywords->keywordManager() : nullptr;
+        std::map<std::string, std::string> people;
+        if (auto* named = capability<HasPeople>(&reader))
+          for (const auto& person : named->people())
+            if (person) people.emplace(person->uuid(), person->name());
+        std::set<std::string> listed;
+        for (const auto& face : faces->detectedFaces()) {
+          if (!face || !face->confidence()) continue;
+          std::string name = face->faceUuid();
+          if (const auto person = people.find(name); person != people.end()) {
+            name = person->second;
+          } else if (const auto keyword = manager ? manager->keyword(name) : std::nullopt; keyword && keyword->name) {
+            name = *keyword->name;
+          }
+          if (listed.insert(name).second) add(Case::face, name);
+        }
+      }
+      break;
+    case Feature::keywordSpellings:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager()) {
+          // Every spelling but the first of a name under one parent.
+          std::set<std::string> first;
+          std::vector<std::string> paths;
+          for (const auto& keyword : manager->allKeywords()) paths.push_back(manager->path(keyword));
+          std::sort(paths.begin(), paths.end());
+          for (const auto& path : paths) {
+            std::string folded = path;
+            for (auto& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (!first.insert(folded).second) add(Case::keyword, path);
+          }
+        }
+      break;
+    case Feature::keywordSynonyms:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager())
+          for (const auto& keyword : manager->allKeywords())
+            if (!keyword.synonyms.empty() || !keyword.includeOnExport) add(Case::keyword, manager->path(keyword));
+      break;
+    case Feature::keywordExportFlags:
+      if (auto* keywords = capability<HasKeywords>(&reader))
+        if (const auto manager = keywords->keywordManager()) {
+          std::set<std::string> paths;
+          for (const auto& keyword : manager->allKeywords())
+            if (!keyword.includeOnExport) paths.insert(manager->path(keyword));
+          for (const auto& path : paths) add(Case::keyword, path);
+        }
+      break;
+    case Feature::faces:
+      if (auto* people = capability<HasPeople>(&reader))
+        for (const auto& person : people->people())
+          if (person) add(Case::face, person->name());
+      if (items.empty())
+        if (auto* faces = capability<HasFaces>(&reader)) {
+          // A face names its person by a person keyword where the reader keeps no people.
+          auto* keywords = capability<HasKeywords>(&reader);
+          const auto manager = keywords ? keywords->keywordManager() : nullptr;
+          std::set<std::string> named;
+          for (const auto& face : faces->detectedFaces()) {
+            if (!face) continue;
+            const auto keyword = manager ? manager->keyword(face->faceUuid()) : std::nullopt;
+            const auto name = keyword && keyword->name ? *keyword->name : face->faceUuid();
+            if (named.insert(name).second) add(Case::face, name);
+          }
+        }
+      break;
+    default:
+      break;
+  }
+  return items;
+}
+
+// The people a reader knows only as person keywords of its photos (a takeout, a folder tree).
+std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  if (!keywords) return items;
+  std::set<std::string> names;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    if (!version) continue;
+    const auto found = keywords->keywords(version.get());
+    if (!found) continue;
+    for (const auto& keyword : *found)
+      if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
+  }
+  for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
+  return items;
+}
+
+// A tree without sidecars holds its copies as they are: a person whose every face is a region the
+// master's own file names (an MWG region list written by another application) arrives with the
+// files, as the folder reader reads it back; the others are lost.
+std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator) {
+  auto& reader = coordinator.reader();
+  auto items = organizableItems(Feature::faces, reader);
+  if (items.empty()) items = personKeywords(coordinator);
+  auto* faces = capability<HasFaces>(&reader);
+  if (!faces || items.empty()) return items;
+  std::map<std::string, std::string> names;
+  if (auto* people = capability<HasPeople>(&reader))
+    for (const auto& person : people->people())
+      if (person) names[person->uuid()] = person->name();
+  auto* keywords = capability<HasKeywords>(&reader);
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  const auto nameOf = [&](const DetectedFace& face) {
+    if (const auto found = names.find(face.faceUuid()); found != names.end()) return found->second;
+    const auto keyword = manager ? manager->keyword(face.faceUuid()) : std::nullopt;
+    return keyword && keyword->name ? *keyword->name : face.faceUuid();
+  };
+  // The region names of each master's file, read once.
+  std::map<std::string, std::set<std::string>> regionsOf;
+  const auto regionNames = [&](const std::string& masterUuid) -> const std::set<std::string>& {
+    const auto cached = regionsOf.find(masterUuid);
+    if (cached != regionsOf.end()) return cached->second;
+    auto& regions = regionsOf[masterUuid];
+    const auto master = coordinator.masterPhotoUuids().find(masterUuid);
+    const auto path =
+        master != coordinator.masterPhotoUuids().end() && master->second ? master->second->masterPath() : std::nullopt;
+    std::error_code error;
+    if (path && fs::is_regular_file(*path, error)) {
+      MetaContainer file(*path);
+      file._load();
+      for (const auto& region : file.faceRegions) regions.insert(region.name);
+    }
+    return regions;
+  };
+  std::set<std::string> kept, lost;
+  const auto sort = [&](const std::vector<DetectedFacePtr>& shown, const std::string& masterUuid) {
+    for (const auto& face : shown) {
+      if (!face) continue;
+      const auto name = nameOf(*face);
+      if (regionNames(masterUuid).count(name)) {
+        kept.insert(name);
+      } else {
+        lost.insert(name);
+      }
+    }
+  };
+  if (auto* inMasters = capability<HasFacesInMasters>(&reader)) {
+    for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+      if (master) sort(inMasters->detectedFaces(*master), uuid);
+  } else if (auto* inVersions = capability<HasFacesInVersions>(&reader)) {
+    for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+      if (version) sort(inVersions->detectedFaces(*version), version->masterUuid());
+  } else {
+    return items;
+  }
+  std::erase_if(items, [&](const CatalogObjectProxy& item) {
+    const auto name = item.displayName();
+    return kept.count(name) && !lost.count(name);
+  });
+  return items;
+}
+
+// The people of the reader that no photo names, by a face or a person keyword.
+std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* people = capability<HasPeople>(&coordinator.reader());
+  if (!people) return items;
+  std::set<std::string> shown;
+  for (const auto& item : personKeywords(coordinator)) shown.insert(item.name);
+  if (auto* faces = capability<HasFaces>(&coordinator.reader()))
+    for (const auto& face : faces->detectedFaces())
+      if (face) shown.insert(face->faceUuid());
+  for (const auto& person : people->people())
+    if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  if (auto* stacks = capability<HasStacks>(&coordinator.reader()))
+    for (const auto& stack : stacks->stacks())
+      if (stack) items.push_back(stackLossItem(*stack, coordinator));
+  return items;
+}
+
+// The keywords of the reader that no photo the destination keeps carries (nor a video, where
+// `videosCarry`), nor any keyword below them: a path names its parents. These destinations hold
+// copies, so a photo whose file is not at hand (offline, deleted) arrives nowhere and carries none.
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  const auto atHand = [](const std::optional<std::string>& path) {
+    std::error_code error;
+    return path && fs::exists(*path, error);
+  };
+  std::set<std::string> withoutFile;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+    if (!master || !atHand(master->masterPath())) withoutFile.insert(uuid);
+  const auto pathsOf = [&](const auto& item) {
+    std::vector<std::string> paths;
+    if (const auto found = keywords->keywords(&item))
+      for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
+    return paths;
+  };
+  // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::vector<std::string>> ofVersion(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
+        ofVersion[i] = pathsOf(*versions[i]);
+  });
+  if (videosCarry)
+    for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
+      if (!video) continue;
+      const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
+      if (master != coordinator.masterVideoUuids().end() && master->second && atHand(master->second->videoPath()))
+        ofVersion.push_back(pathsOf(*video));
+    }
+  std::set<std::string> carried;
+  for (const auto& paths : ofVersion)
+    for (const auto& path : paths) {
+      for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+        carried.insert(path.substr(0, bar));
+      carried.insert(path);
+    }
+  std::set<std::string> lost;
+  for (const auto& keyword : manager->allKeywords())
+    if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
+  for (const auto& path : lost) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, path));
+  return items;
+}
+
+// The folders of the source's organisation tree (a folder tree's own folders among them).
+std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& id : coordinator.organizationFolderIds())
+    if (const auto folder = coordinator.organizationFolder(id))
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::folder, folder->name()));
+  return items;
+}
+
+// ---- Capture One ----
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                               const std::string& what = {}) {
+  const auto name = versionName(version, coordinator);
+  return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
+}
+
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    const auto stack = version ? version->adjustments() : nullptr;
+    if (!stack) continue;
+    const auto master = coordinator.master(version->masterUuid());
+    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+    if (!lost.empty()) items.push_back(versionItem(*version, coordinator, joinedWords(lost)));
+  }
+  return items;
+}
+
+std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::grey:
+      return "grey";
+    case PhotoColorTag::cyan:
+      return "cyan";
+    case PhotoColorTag::brown:
+      return "brown";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version)
+      if (const auto label = labelWithoutPlace(version->colorTag()))
+        items.push_back(versionItem(*version, coordinator, *label));
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+    if (video)
+      if (const auto label = labelWithoutPlace(video->colorTag()))
+        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                                  lossItemName(*video, uuid, coordinator) + ": " + *label));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto* version : versionsWhere(coordinator, hasTimeZone))
+    items.push_back(versionItem(*version, coordinator));
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video && video->captureDateOffset())
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  std::map<std::string, std::vector<const VersionDefinition*>> byMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) byMaster[version->masterUuid()].push_back(version.get());
+  for (const auto& [masterUuid, versions] : byMaster) {
+    // The image's time, as the writer gives it: the latest of its versions', else the master's own.
+    std::optional<Date> image;
+    for (const auto* version : versions)
+      if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
+    const auto master = coordinator.master(masterUuid);
+    if (!image && master) image = master->captureDate();
+    if (!image) continue;
+    for (const auto* version : versions) {
+      const auto date = version->captureDate();
+      if (date == image) continue;
+      items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
+    }
+    // A master whose own time is not its version's (a date set by hand, another zone, a finer
+    // clock) shows the version's.
+    const auto own = master ? master->captureDate() : std::nullopt;
+    if (own && *own != *image)
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
+  }
+  return items;
+}
+
+// A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
+// title, which loses only a name beside another title (the writers make a name without one the title).
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto* version : photoVersionsOf(coordinator)) {
+    const auto master = coordinator.master(version->masterUuid());
+    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get()) : hasNameOfItsOwn(*version, master.get()))
+      items.push_back(versionItem(*version, coordinator));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+    if (!version) continue;
+    const auto name = version->versionName();
+    const auto metadata = version->metadata();
+    const auto title = metadata ? metadata->title() : std::nullopt;
+    const bool lost = version->isMasterVersion()
+                          ? hasNameOfItsOwnBesideTitle(*version, coordinator.master(version->masterUuid()).get())
+                          : name && !name->empty() && title && !title->empty() && *title != *name;
+    if (lost) items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  const auto ids = coordinator.albumIds();
+  if (!ids) return items;
+  std::map<std::string, std::vector<std::string>> versionsOfMaster;
+  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    if (version) versionsOfMaster[version->masterUuid()].push_back(uuid);
+  for (const auto& id : *ids) {
+    const auto album = coordinator.readerAlbum(id);
+    if (!album) continue;
+    const auto members = album->versionsUuids();
+    const auto partial = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) return false;
+      const auto& siblings = versionsOfMaster[found->second->masterUuid()];
+      return std::any_of(siblings.begin(), siblings.end(),
+                         [&](const std::string& sibling) { return !members.count(sibling); });
+    });
+    if (partial) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+  return items;
+}
+
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* stacks = capability<HasStacks>(&coordinator.reader());
+  if (!stacks) return items;
+  const auto options = coordinator.creatorOptions();
+  for (const auto& stack : stacks->stacks()) {
+    if (!stack) continue;
+    std::set<std::string> folders;  // as the files lie in the new catalog
+    for (const auto& uuid : stack->versionUuids()) {
+      const auto found = coordinator.versionPhotoUuids().find(uuid);
+      if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
+      const auto path = found->second->masterPath();
+      const auto m = path && options ? coordinator.master(found->second->masterUuid()) : nullptr;
+      const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
+      if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
+    }
+    if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
+  }
+  return items;
+}
+
+}  // namespace loss_items
+
+using namespace loss_items;
+
+CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                                    const std::string& what) {
+  return versionItem(version, coordinator, what);
+}
+
+void addVersionModelShortfallIssues(
+    CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
+    const ConversionCoordinator& coordinator,
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts) {
+  const auto& versions = coordinator.versionPhotoUuids();
+  for (const auto& [uuid, members] : byVersion) {
+    const auto version = versions.find(uuid);
+    const auto item = version != versions.end() && version->second
+                          ? versionIssueItem(*version->second, coordinator)
+                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, uuid);
+    for (const auto& line : texts(members))
+      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+  }
+}
+
+std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
+                                                       const DestinationCapabilities& capabilities) {
+  using Case = CatalogObjectProxy::Case;
+  std::vector<DestinationLossItems> found;
+  auto& reader = coordinator.reader();
+  const auto isVideoLoss = [](const DestinationLoss& loss) {
+    return loss.feature == Feature::videos || loss.feature == Feature::videoDurations;
+  };
+  // Every loss that a version's own values decide is tested in one pass over the versions, on
+  // every processor a slice at a time, each version against all of them in turn: the tests that
+  // build its metadata container (the EXIF values) build it once.
+  std::vector<std::function<bool(const VersionDefinition&)>> tests(capabilities.losses.size());
+  std::vector<std::size_t> tested;
+  for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
+    const auto& loss = capabilities.losses[i];
+    if (loss.itemsOf || isVideoLoss(loss)) continue;
+    tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
+    if (tests[i]) tested.push_back(i);
+  }
+  const auto versions = tested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
+  // A catalog's capture time is also lost where the copied file holds none: that reads each file, so
+  // it is found in the same pass.
+  std::optional<std::size_t> fileTimes;
+  for (std::size_t t = 0; t < tested.size(); ++t) {
+    const auto& loss = capabilities.losses[tested[t]];
+    if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
+  }
+  // holds[v * tested.size() + t]: version v has the loss tested[t].
+  std::vector<char> holds(versions.size() * tested.size(), 0);
+  std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    const ExifOfLastVersion shared;
+    for (std::size_t v = from; v < to; ++v) {
+      for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+      if (fileTimes && !holds[v * tested.size() + *fileTimes])
+        withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
+    }
+  });
+  for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
+    const auto& loss = capabilities.losses[index];
+    DestinationLossItems entry{&loss, {}};
+    if (loss.itemsOf) {
+      entry.items = loss.itemsOf(coordinator);
+    } else if (isVideoLoss(loss)) {
+      for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+        if (video)
+          entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+    } else if (tests[index]) {
+      const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
+      for (std::size_t v = 0; v < versions.size(); ++v)
+        if (holds[v * tested.size() + t])
+          entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+      if (fileTimes == t) {
+        for (std::size_t v = 0; v < versions.size(); ++v)
+          if (withoutFileTime[v])
+            entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+        // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
+        for (auto& companion : undatedPairCompanionFiles(coordinator)) entry.items.push_back(std::move(companion));
+      }
+      // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
+      if (!loss.concerns) {
+        auto* keywords = capability<HasKeywords>(&reader);
+        const auto manager = keywords ? keywords->keywordManager() : nullptr;
+        const auto lost = [&](const VideoVersionDefinition& video) {
+          const auto metadata = video.metadata();
+          switch (loss.feature) {
+            case Feature::catalogMetadata: {
+              if (holdsCatalogValues(video, keywords)) return true;
+              const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
+              return master != coordinator.masterVideoUuids().end() && master->second &&
+                     withoutFileCaptureTime(*master->second);
+            }
+            case Feature::favourites:
+              return metadata && metadata->favorite().value_or(false);
+            case Feature::colorLabels:
+              return video.colorTag() != PhotoColorTag::clear;
+            case Feature::starRatings:
+              return metadata && metadata->starRating().value_or(0) > 0;
+            case Feature::keywordHierarchy: {
+              const auto found = keywords && manager ? keywords->keywords(&video) : std::nullopt;
+              return found && std::any_of(found->begin(), found->end(), [&](const CatalogKeyword& keyword) {
+                       return manager->path(keyword).find('|') != std::string::npos;
+                     });
+            }
+            default:
+              return false;
+          }
+        };
+        for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+          if (video && lost(*video))
+            entry.items.push_back(
+                CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+      }
+    } else {
+      entry.items = organizableItems(loss.feature, reader);
+      if (loss.feature == Feature::faces && entry.items.empty()) entry.items = personKeywords(coordinator);
+      if (loss.feature == Feature::peopleWithoutPhotos) entry.items = peopleWithoutPhotos(coordinator);
+      if (loss.feature == Feature::stacks) entry.items = stackItems(coordinator);
+      // The folders that hold albums and projects go with them.
+      if (loss.feature == Feature::albumSets || loss.feature == Feature::albums)
+        for (auto& folder : organizationFolders(coordinator)) entry.items.push_back(std::move(folder));
+    }
+    if (!entry.items.empty()) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+void addDestinationLosses(CatalogCreatorResult& result, const std::vector<DestinationLossItems>& losses) {
+  for (const auto& entry : losses) {
+    if (!entry.loss) continue;
+    const auto sub = CatalogCreatorIssueSubCategory::lossInDestination(entry.loss->text());
+    for (const auto& item : entry.items) result.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, item);
+  }
+}
+
+}  // namespace tremoline::kit

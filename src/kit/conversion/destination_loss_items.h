@@ -1,0 +1,37 @@
+#pragma once
+
+// The tests by which the capability table finds the items of a run a destination loses.
+
+#include <optional>
+#include <vector>
+
+#include "kit/conversion/destination_capabilities.h"
+#include "kit/metadata/exif.h"
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+class VersionDefinition;
+
+namespace loss_items {
+
+bool isEdited(const VersionDefinition& version);
+bool hasTimeZone(const VersionDefinition& version);
+// The EXIF values of a version as the writers see them.
+std::optional<EXIF> exifOf(const VersionDefinition& version);
+
+std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
+                                                          bool videosCarry);
+std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
+
+std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
+
+}  // namespace loss_items
+}  // namespace tremoline::kit
