@@ -682,10 +682,10 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
 }  // namespace
 
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
-  // Most files embed no profile, which their head shows at a fraction of a probe's cost.
-  if (!_masterIOProperties && _deferredIOProperties && !_deferredIOProperties->read.load() &&
-      core::givesNoProfileName(*_deferredIOProperties->path))
-    return std::nullopt;
+  // The head of the file gives the name at a fraction of a probe's cost.
+  if (!_masterIOProperties && _deferredIOProperties && !_deferredIOProperties->read.load()) {
+    if (auto name = core::profileNameFromHead(*_deferredIOProperties->path)) return std::move(*name);
+  }
   const auto* properties = fileProperties();
   if (!properties) return std::nullopt;
   return properties->profileName();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,10 +71,25 @@ Bytes png(const std::vector<Bytes>& chunks) {
   return out;
 }
 
-TEST(EmbeddedProfile, TheWalkFindsWhereAProfileMayBe) {
+// The bytes with the first marker `from` turned into `to` and the byte `offset` after it set to `value`.
+Bytes altered(Bytes jpeg, std::uint8_t from, std::uint8_t to, std::size_t offset = 0, int value = -1) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != from) continue;
+    jpeg[i + 1] = to;
+    if (value >= 0) jpeg[i + offset] = static_cast<std::uint8_t>(value);
+    break;
+  }
+  return jpeg;
+}
+
+TEST(EmbeddedProfile, TheWalkFindsTheProfileAsTheDecoderAssemblesIt) {
   using Scan = EmbeddedProfileScan;
   const Bytes jpeg = plainJpeg();
-  const auto icc = iccSegments(CGColorSpace::adobeRGB1998()->iccData());
+  const auto adobe = CGColorSpace::adobeRGB1998()->iccData();
+  const auto icc = iccSegments(adobe);
+  const auto three = iccSegments(adobe, adobe.size() / 3 + 1);
+  ASSERT_EQ(three.size(), 3u);
+  const Bytes firstThird(adobe.begin(), adobe.begin() + static_cast<std::ptrdiff_t>(adobe.size() / 3 + 1));
   // A thumbnail inside the EXIF block carries its own profile segment, which the decoder skips.
   std::string exifWithThumbnail = "Exif";
   exifWithThumbnail.append(2, '\0');
@@ -86,39 +102,62 @@ TEST(EmbeddedProfile, TheWalkFindsWhereAProfileMayBe) {
     b.insert(b.begin() + 2 + 8, 0x00);
     return b;
   }();
+  const Bytes numberedZero = [&] {
+    auto s = icc[0];
+    s[4 + 12] = 0;
+    return s;
+  }();
   const Bytes ihdr = pngChunk("IHDR", std::string(13, '\1'));
   const struct {
     const char* name;
     Bytes head;
     bool whole;
     Scan expected;
+    Bytes profile;
   } cases[] = {
-      {"jpeg without a profile", jpeg, true, Scan::none},
-      {"jpeg with a profile", withSegments(jpeg, icc), true, Scan::unknown},
-      {"profile behind other segments", withSegments(jpeg, {segment(0xE1, "Exif"), icc[0]}), true, Scan::unknown},
-      {"APP2 of another kind", withSegments(jpeg, {segment(0xE2, "FPXR\0\0")}), true, Scan::none},
-      {"profile inside a thumbnail", withSegments(jpeg, {segment(0xE1, exifWithThumbnail)}), true, Scan::none},
-      {"fill bytes before a marker", withSegments(jpeg, {Bytes{0xFF, 0xFF}, icc[0]}), true, Scan::unknown},
-      {"stray byte between segments", strayByte, true, Scan::unknown},
-      {"head ends in a segment", Bytes(jpeg.begin(), jpeg.begin() + 8), false, Scan::needsMore},
-      {"file ends before the picture", Bytes(jpeg.begin(), jpeg.begin() + 8), true, Scan::none},
-      {"file ends inside a profile segment", cutInsideProfile, true, Scan::unknown},
-      {"head ends inside a profile segment", cutInsideProfile, false, Scan::unknown},
-      {"png without a profile", png({ihdr, pngChunk("IDAT", "x"), pngChunk("IEND", "")}), true, Scan::none},
-      {"png with a profile", png({ihdr, pngChunk("iCCP", "p"), pngChunk("IDAT", "x")}), true, Scan::unknown},
-      {"png profile after the picture", png({ihdr, pngChunk("IDAT", "x"), pngChunk("iCCP", "p")}), true, Scan::none},
-      {"png head ends before the picture", png({ihdr}), false, Scan::needsMore},
-      {"png ends before the picture", png({ihdr}), true, Scan::none},
-      {"other kind", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, true, Scan::unknown},
-      {"too short to tell", Bytes{0x89, 'P'}, false, Scan::needsMore},
-      {"empty file", Bytes{}, true, Scan::none},
+      {"jpeg without a profile", jpeg, true, Scan::none, {}},
+      {"jpeg with a profile", withSegments(jpeg, icc), true, Scan::found, adobe},
+      {"profile behind other segments", withSegments(jpeg, {segment(0xE1, "Exif"), icc[0]}), true, Scan::found, adobe},
+      {"sections out of order", withSegments(jpeg, {three[2], three[0], three[1]}), true, Scan::found, adobe},
+      {"a gap in the numbering", withSegments(jpeg, {three[0], three[2]}), true, Scan::found, firstThird},
+      {"the last of a number wins", withSegments(jpeg, {three[1], three[0], three[1], three[2]}), true, Scan::found,
+       adobe},
+      {"a section numbered 0", withSegments(jpeg, {numberedZero}), true, Scan::none, {}},
+      {"APP2 of another kind", withSegments(jpeg, {segment(0xE2, std::string("FPXR\0\0", 6))}), true, Scan::none, {}},
+      {"profile inside a thumbnail", withSegments(jpeg, {segment(0xE1, exifWithThumbnail)}), true, Scan::none, {}},
+      {"fill bytes before a marker", withSegments(jpeg, {Bytes{0xFF, 0xFF}, icc[0]}), true, Scan::found, adobe},
+      {"stray byte between segments", strayByte, true, Scan::unknown, {}},
+      {"arithmetic coding", altered(withSegments(jpeg, icc), 0xC0, 0xC9), true, Scan::unknown, {}},
+      {"12-bit samples", altered(withSegments(jpeg, icc), 0xC0, 0xC0, 4, 12), true, Scan::unknown, {}},
+      {"a quantisation table numbered 5", altered(withSegments(jpeg, icc), 0xDB, 0xDB, 4, 5), true, Scan::unknown, {}},
+      {"a Huffman table numbered 5", altered(withSegments(jpeg, icc), 0xC4, 0xC4, 4, 5), true, Scan::unknown, {}},
+      {"head ends in a segment", Bytes(jpeg.begin(), jpeg.begin() + 8), false, Scan::needsMore, {}},
+      {"file ends before the picture", Bytes(jpeg.begin(), jpeg.begin() + 8), true, Scan::none, {}},
+      {"file ends inside a profile segment", cutInsideProfile, true, Scan::unknown, {}},
+      {"head ends inside a profile segment", cutInsideProfile, false, Scan::needsMore, {}},
+      {"png without a profile", png({ihdr, pngChunk("IDAT", "x"), pngChunk("IEND", "")}), true, Scan::none, {}},
+      {"png with a profile", png({ihdr, pngChunk("iCCP", "p"), pngChunk("IDAT", "x")}), true, Scan::unknown, {}},
+      {"png profile after the picture",
+       png({ihdr, pngChunk("IDAT", "x"), pngChunk("iCCP", "p")}),
+       true,
+       Scan::none,
+       {}},
+      {"png head ends before the picture", png({ihdr}), false, Scan::needsMore, {}},
+      {"png ends before the picture", png({ihdr}), true, Scan::none, {}},
+      {"other kind", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, true, Scan::unknown, {}},
+      {"too short to tell", Bytes{0x89, 'P'}, false, Scan::needsMore, {}},
+      {"empty file", Bytes{}, true, Scan::none, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(scanEmbeddedProfile(c.head, c.whole), c.expected) << c.name;
+  for (const auto& c : cases) {
+    const auto scan = scanEmbeddedProfile(c.head, c.whole);
+    EXPECT_EQ(scan.scan, c.expected) << c.name;
+    EXPECT_EQ(scan.icc, c.profile) << c.name;
+  }
 }
 
-// Wherever the head is taken to show no profile, the probe of the whole file finds no profile name;
-// where it has one, the head says only a probe can tell.
-TEST(EmbeddedProfile, AgreesWithTheProbeOfTheWholeFile) {
+// Wherever the head gives an answer, it is the probe's of the whole file; the cases the walk leaves
+// to the probe say so.
+TEST(EmbeddedProfile, NamesWhatTheProbeOfTheWholeFileNames) {
   ImagingTempDir dir;
   const Bytes jpeg = plainJpeg();
   const auto adobe = CGColorSpace::adobeRGB1998()->iccData();
@@ -127,17 +166,26 @@ TEST(EmbeddedProfile, AgreesWithTheProbeOfTheWholeFile) {
   std::vector<Bytes> longHeader(3, segment(0xE1, "http://ns.adobe.com/xmp/extension/" + std::string(65000, 'x')));
   std::vector<Bytes> longHeaderThenProfile = longHeader;
   for (const auto& s : iccSegments(adobe, 4000)) longHeaderThenProfile.push_back(s);
+  auto chunks = iccSegments(adobe, 200);
+  std::reverse(chunks.begin(), chunks.end());
+  Bytes garbled(adobe.size(), 0x5A);
   const struct {
     const char* name;
     std::optional<Bytes> bytes;
-    bool noName;
+    bool answered;
   } cases[] = {
       {"plain.jpg", jpeg, true},
       {"exif.jpg", testing::withExif(jpeg, 6), true},
-      {"profile.jpg", withSegments(jpeg, iccSegments(adobe, 4000)), false},
-      {"encoded-wide.jpg", *wide.jpegData(0.9), false},
+      {"profile.jpg", withSegments(jpeg, iccSegments(adobe, 4000)), true},
+      {"reversed-sections.jpg", withSegments(jpeg, chunks), true},
+      {"garbled-profile.jpg", withSegments(jpeg, iccSegments(garbled)), true},
+      {"encoded-wide.jpg", *wide.jpegData(0.9), true},
+      {"encoded-srgb.jpg", *sceneImage(24, 16).jpegData(0.9), true},
+      // As the stand-in masters of the benchmarks are: an EXIF block in front of the encoder's segments.
+      {"exif-srgb.jpg", testing::withExif(*sceneImage(24, 16).jpegData(0.9), 1), true},
       {"long-header.jpg", withSegments(jpeg, longHeader), true},
-      {"long-header-profile.jpg", withSegments(jpeg, longHeaderThenProfile), false},
+      {"long-header-profile.jpg", withSegments(jpeg, longHeaderThenProfile), true},
+      {"arithmetic.jpg", altered(*wide.jpegData(0.9), 0xC0, 0xC9), false},
       {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 3)), true},
       {"plain.png",
        *CGImage::fromStraightRGBA(24, 16, sceneImage(24, 16).straightRGBA(), CGColorSpace::deviceRGB()).pngData(),
@@ -153,19 +201,23 @@ TEST(EmbeddedProfile, AgreesWithTheProbeOfTheWholeFile) {
     std::optional<std::string> probed;
     if (const auto source = ImageSource::fromURL(path))
       if (const auto properties = source->properties(0)) probed = properties->profileName();
-    EXPECT_EQ(givesNoProfileName(path), c.noName) << c.name;
-    if (c.noName) {
-      EXPECT_EQ(probed, std::nullopt) << c.name;
+    const auto fromHead = profileNameFromHead(path);
+    EXPECT_EQ(fromHead.has_value(), c.answered) << c.name;
+    if (fromHead) {
+      EXPECT_EQ(*fromHead, probed) << c.name;
     }
   }
-  // The profiles above are read by the probe: the cases with one test the fallback, not a file without.
-  for (const char* name : {"profile.jpg", "encoded-wide.jpg", "wide.png"}) {
-    const auto probed = ImageSource::fromURL(dir.file(name))->properties(0)->profileName();
-    ASSERT_TRUE(probed) << name;
-    EXPECT_FALSE(probed->empty()) << name;
+  // The named cases are named: they test the assembly, not files without a profile.
+  for (const char* name : {"profile.jpg", "reversed-sections.jpg", "encoded-wide.jpg", "encoded-srgb.jpg",
+                           "exif-srgb.jpg", "long-header-profile.jpg"}) {
+    const auto fromHead = profileNameFromHead(dir.file(name));
+    ASSERT_TRUE(fromHead && *fromHead) << name;
+    EXPECT_FALSE((*fromHead)->empty()) << name;
   }
-  EXPECT_TRUE(givesNoProfileName(dir.path().string()));  // a folder gives no source
-  EXPECT_FALSE(givesNoProfileName("data:image/jpeg;base64,AAAA"));
+  const auto folder = profileNameFromHead(dir.path().string());  // no source is made of a folder
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, std::nullopt);
+  EXPECT_EQ(profileNameFromHead("data:image/jpeg;base64,AAAA"), std::nullopt);
 }
 
 }  // namespace
