@@ -14,6 +14,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/embedded_profile.h"
 #include "core/imaging/image_source.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -681,6 +682,10 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
 }  // namespace
 
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
+  // The head of the file gives the name at a fraction of a probe's cost.
+  if (!_masterIOProperties && _deferredIOProperties && !_deferredIOProperties->read.load()) {
+    if (auto name = core::profileNameFromHead(*_deferredIOProperties->path)) return std::move(*name);
+  }
   const auto* properties = fileProperties();
   if (!properties) return std::nullopt;
   return properties->profileName();
@@ -700,6 +705,7 @@ const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
     if (const auto source = core::ImageSource::fromURL(*deferred.path)) {
       if (const auto whole = source->properties(0)) deferred.properties = retainedProperties(*whole);
     }
+    deferred.read.store(true);
   });
   return deferred.properties ? &*deferred.properties : nullptr;
 }

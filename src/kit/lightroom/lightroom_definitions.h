@@ -4,6 +4,7 @@
 // compares and hashes by its uuid alone.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -269,6 +270,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     std::once_flag once;
     std::shared_ptr<const std::string> path;
     std::optional<core::ImageProperties> properties;
+    /// Set once `properties` is read.
+    std::atomic<bool> read = false;
   };
   std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
 

@@ -355,6 +355,53 @@ TEST(LightroomMasterFiles, PropertiesNothingReadingNeedsAreReadWhenFirstAskedFor
   }
 }
 
+// The colour profile's name of a master read later is its file's, as the probe gives it; a file
+// without a profile tells so without being probed, so its properties are still read when first
+// asked for.
+TEST(LightroomMasterFiles, ProfileNamesOfMastersReadLaterAreTheirFiles) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  const auto pixels = testing::sceneImage(30, 20).straightRGBA();
+  const auto plain = core::CGImage::fromStraightRGBA(30, 20, pixels, core::CGColorSpace::deviceRGB());
+  const auto wide = core::CGImage::fromStraightRGBA(30, 20, pixels, core::CGColorSpace::adobeRGB1998());
+  testing::writeBytes(photos / "plain.jpg", *plain.jpegData(0.9));
+  testing::writeBytes(photos / "wide.jpg", *wide.jpegData(0.9));
+  testing::writeBytes(photos / "widepng.png", *wide.pngData());
+  const auto catalogPath = folder.file("Profiles.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    f.addMaster("PLAIN", root, "plain");
+    f.addMaster("WIDE", root, "wide");
+    LightroomImageSpec png;
+    png.fileFormat = "PNG";
+    const auto pngId = f.addMaster("WIDEPNG", root, "widepng", png);
+    f.db().execute(
+        "UPDATE AgLibraryFile SET extension = 'png' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {pngId});
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  for (const auto& [uuid, name] :
+       {std::pair{"PLAIN", "plain.jpg"}, std::pair{"WIDE", "wide.jpg"}, std::pair{"WIDEPNG", "widepng.png"}}) {
+    const auto master = reader->master(uuid);
+    ASSERT_TRUE(master) << uuid;
+    const auto probed = core::ImageSource::fromURL((photos / name).string())->properties(0)->profileName();
+    EXPECT_EQ(master->colorSpaceName(), probed) << uuid;
+    if (std::string(uuid) != "PLAIN") {
+      EXPECT_TRUE(probed && !probed->empty()) << uuid;
+    }
+  }
+  testing::writeBytes(photos / "plain.jpg", *testing::sceneImage(40, 10).jpegData(0.9));
+  const auto* asked = dynamic_cast<const HasMasterFileProperties*>(reader->master("PLAIN").get());
+  ASSERT_TRUE(asked && asked->masterIOProperties());
+  EXPECT_EQ(asked->masterIOProperties()->imageSize(), (core::CGSize{40, 10}));
+}
+
 TEST_F(LightroomFilesTest, CompressedXmpIsInflatedOnce) {
   const auto reader = loaded();
   const auto metadata = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(reader->master("SMALL")->metadata());
