@@ -139,7 +139,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
             if (photoSource && built) {
               if (built->_adjustments && !built->_adjustments->decodingError)
                 built->deferAdjustments(photoSource, input.masterOwner, input.isRawFile);
-              built->deferMetadata(photoSource, input.masterOwner, input.ownVersion);
+              built->deferMetadata(photoSource, input.masterOwner);
             }
           } catch (const std::exception& error) {
             const auto id = rowIdentifier(input.row);

@@ -581,8 +581,8 @@ std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata()
 void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source) return;
-  _deferredMetadata = LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0),
-                                                made->inflatedXmp() != nullptr, false};
+  _deferredMetadata =
+      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
   _metadata.reset();
 }
 
@@ -603,8 +603,7 @@ std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() cons
   return lastRemade(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
 }
 
-// As the reading made it: a master's own version shares the master's rows and takes its
-// orientation where it has none of its own.
+// As the reading made it (a master's own version has the master's rows: the same image's).
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
   const auto& deferred = *_deferredMetadata;
   const auto master = _masterOwner.lock();
@@ -613,21 +612,16 @@ std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata(
       deferred.source->metadata(modelId, deferred.hasXmp, master->_captureDate, _captureDate, deferred.rating);
   if (!metadata) return nullptr;
   metadata->setDateOffsets(master->_captureDateOffset, _captureDateOffset);
-  if (lrOrientation) {
-    metadata->setOrientation(exifOrientation(*lrOrientation));
-  } else if (deferred.isMastersOwn && master->lrOrientation) {
-    metadata->setOrientation(exifOrientation(*master->lrOrientation));
-  }
+  if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
   return metadata;
 }
 
 void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
-                                               std::weak_ptr<const LightroomMasterDefinition> master,
-                                               bool isMastersOwn) {
+                                               std::weak_ptr<const LightroomMasterDefinition> master) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source || master.expired()) return;
-  _deferredMetadata = LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0),
-                                                made->inflatedXmp() != nullptr, isMastersOwn};
+  _deferredMetadata =
+      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
   _masterOwner = std::move(master);
   _metadata.reset();
 }

@@ -258,8 +258,6 @@ struct LightroomDeferredMetadata {
   std::shared_ptr<const LightroomPhotoSource> source;
   std::int64_t rating = 0;
   bool hasXmp = false;
-  /// A master's own version: its rows are the master's, its orientation the master's without one.
-  bool isMastersOwn = false;
 };
 
 /// One image file of the catalog.
@@ -474,7 +472,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// Lets the metadata go, to be made again from `source` when asked for; `master` is the
   /// version's (its dates are the metadata's).
   void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
-                     std::weak_ptr<const LightroomMasterDefinition> master, bool isMastersOwn);
+                     std::weak_ptr<const LightroomMasterDefinition> master);
   /// Makes deferred metadata again and keeps it until the version is let go.
   void holdMetadata();
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.

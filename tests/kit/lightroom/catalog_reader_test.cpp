@@ -398,12 +398,17 @@ void expectSameMetadata(const std::shared_ptr<const PhotoMetadata>& read,
   EXPECT_TRUE(exifB.photo == exifA.photo);
   EXPECT_TRUE(exifB.exposure == exifA.exposure);
   EXPECT_TRUE(exifB.gps == exifA.gps);
+  EXPECT_EQ(exifB.utcOffset, exifA.utcOffset);
+  EXPECT_TRUE(exifB._captureDate == exifA._captureDate && exifB._originalDate == exifA._originalDate);
 }
 
 // For a writer that takes the photos a part at a time, the reading keeps no decoded develop
 // settings nor metadata: they are made again, the same, when asked for, held from the part's start
 // until it is let go. A text that did not decode keeps its partial stack and its reason.
 TEST_F(LightroomCatalogTest, DevelopSettingsForAWriterByPartAreDecodedAgainTheSame) {
+  // The copies of M1 record no offset of their own: they take their master's.
+  core::db::Database(catalogPath)
+      .execute("UPDATE Adobe_images SET captureTime = '2019-06-22T14:05:31+02:00' WHERE id_global = 'M1'");
   const auto whole = loaded();
   whole->versions(nullptr);
   const auto byPart = loaded();
