@@ -238,6 +238,9 @@ class CatalogCreator {
   virtual void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                         platform::Observer<CatalogCreationState> observable) = 0;
   virtual void perform(const std::function<void()>& work) { work(); }
+  /// Whether the export asks the reader for its photos a part at a time (`LetsWrittenPhotosGo`),
+  /// so that the reading need not keep all of each photo until it is written.
+  virtual bool writesPhotosByPart() const { return false; }
   virtual AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                         const ImageAdjustmentStack& stack) const = 0;
   virtual std::optional<std::string> outputCatalogURL() const = 0;

@@ -8,6 +8,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/engine_support.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/written_photos.h"
 
 namespace tremoline::kit {
 
@@ -101,6 +102,8 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
       self->reader_->load(CatalogLoadingHint::migration);
       // Without a writer the source is only read (a check foreseeing what a run would lose).
       if (self->creator_) self->creator_->prepare();
+      if (self->creator_ && self->creator_->writesPhotosByPart())
+        if (auto* reader = capability<LetsWrittenPhotosGo>(self->reader_)) reader->willWritePhotosByPart();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
       });

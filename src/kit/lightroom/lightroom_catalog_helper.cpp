@@ -118,6 +118,7 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
 LightroomCatalogHelper::~LightroomCatalogHelper() {
   // The base unloads without calling back here: the packets' database goes with it.
   if (xmpStore_) xmpStore_->close();
+  if (photoSource_) photoSource_->close();
   // The shared develop groups then go with the last version holding them, below.
   developInterner_.reset();
   // Each version holds its whole develop model: freeing a large catalog's one by one is a good
@@ -342,6 +343,8 @@ void LightroomCatalogHelper::unLoad() {
   // Definitions read their packets from this database: once it is gone, they fail clearly.
   if (xmpStore_) xmpStore_->close();
   xmpStore_.reset();
+  if (photoSource_) photoSource_->close();
+  photoSource_.reset();
   SQLiteDatabaseCatalogHelper::unLoad();
 }
 

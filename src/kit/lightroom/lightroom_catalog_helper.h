@@ -201,6 +201,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::int64_t> incrementalMasterCount() override;
   /// The masters and versions stay in the maps; their keyword links go with their bulk.
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
+  void willWritePhotosByPart() override;
+  void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
 
   // Albums and folders.
   std::set<std::string> albumIds() override;
@@ -458,6 +460,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
   // One shared copy of each develop group the versions have alike.
   std::shared_ptr<LightroomDevelopInterner> developInterner_;
+  // Set for a writer that writes a part at a time: the stacks of the whole reading are let go and
+  // decoded again from here for their part.
+  std::shared_ptr<LightroomPhotoSource> photoSource_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
       videoVersionsForMasterMap_;

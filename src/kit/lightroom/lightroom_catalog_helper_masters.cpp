@@ -590,9 +590,6 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto& folder = *input.folder;
   const auto& root = *input.root;
   const std::string fileName = file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
-  if (root.relativePathFromCatalog) {
-    m->imagePath = (fs::path(*root.relativePathFromCatalog) / folder.pathFromRoot / fileName).string();
-  }
   // Paths of another machine are found here; one that is not here stays as recorded.
   auto located = locateFile(root, core::filesystemJoined(folder.pathFromRoot, fileName), roots);
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
@@ -703,7 +700,6 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   } else {
     jpeg->recordedPath = recorded.string();
   }
-  if (raw.imagePath) jpeg->imagePath = fs::path(*raw.imagePath).replace_extension("." + extension).string();
   if (isLocal) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)

@@ -235,6 +235,8 @@ struct LightroomCatalogHelper::VersionInput {
   std::int64_t idLocal = 0;
   std::string masterUuid;
   const LightroomMasterDefinition* master = nullptr;
+  std::weak_ptr<LightroomMasterDefinition> masterOwner;
+  bool isRawFile = false;
   // The master's own version takes the master's metadata: its rows beside are not read again.
   bool ownVersion = false;
   std::optional<core::db::Row> develop, iptc, harvestedIptc, harvestedExif, additional;

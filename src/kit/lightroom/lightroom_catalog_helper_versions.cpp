@@ -12,6 +12,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
 
@@ -102,6 +103,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // next is read, and taken in reading order. Small batches keep the texts waiting to a
         // few megabytes.
         constexpr std::size_t kBuildBatch = 256;
+        // For a writer that takes one part at a time, what the reading made of a version (its
+        // stack where it decoded whole, its metadata) is let go and made again for its part.
+        const auto photoSource = restrictTo ? nullptr : photoSource_;
         const auto take = [&](VersionInput& input) {
           if (input.issue) {
             addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
@@ -120,6 +124,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
                      "The develop settings of version " + version->_uuid +
                          " cannot be read; it is carried over unedited: " + *stack->decodingError);
           }
+          // The master's metadata served its own version's reading; the master's own is made
+          // again for its part, as the version's is.
+          if (photoSource && input.ownVersion)
+            if (const auto master = input.masterOwner.lock()) master->deferMetadata(photoSource);
           collected[input.masterUuid].push_back(std::move(version));
         };
         // Each build writes its own input only.
@@ -127,6 +135,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           if (input.issue) return;
           try {
             buildVersion(input, skipMetadata, previewsFolder);
+            const auto& built = input.version;
+            if (photoSource && built) {
+              if (built->_adjustments && !built->_adjustments->decodingError)
+                built->deferAdjustments(photoSource, input.masterOwner, input.isRawFile);
+              built->deferMetadata(photoSource, input.masterOwner);
+            }
           } catch (const std::exception& error) {
             const auto id = rowIdentifier(input.row);
             input.version.reset();
@@ -161,7 +175,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
               input.master = restrictTo;
               if (!restrictTo && masterMap_) {
                 const auto m = masterMap_->find(found->second);
-                if (m != masterMap_->end()) input.master = m->second.get();
+                if (m != masterMap_->end()) {
+                  input.master = m->second.get();
+                  input.masterOwner = m->second;
+                }
               }
               input.ownVersion = input.master && input.master->id_local == input.idLocal &&
                                  dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
@@ -242,6 +259,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->_isMasterVersion = !optionalColumn<std::int64_t>(row, "masterImage").has_value();
   const auto fileFormat = optionalColumn<std::string>(row, "fileFormat");
   const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
+  input.isRawFile = isRawFile;
   v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
   v->_versionName = optionalText(row, "copyName");
   v->_versionNumber = -1;
@@ -431,6 +449,34 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::increme
 
 std::optional<std::int64_t> LightroomCatalogHelper::incrementalMasterCount() {
   return masterMap_ ? static_cast<std::int64_t>(masterMap_->size()) : 0;
+}
+
+void LightroomCatalogHelper::willWritePhotosByPart() {
+  if (!dbQueue() || versionsForMasterMap_) return;
+  photoSource_ = std::make_shared<LightroomPhotoSource>(
+      dbQueue(), developInterner_, metadataHelper_, xmpStore_,
+      configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
+}
+
+void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>& masterUuids) {
+  if (!photoSource_ || !versionsForMasterMap_) return;
+  std::vector<LightroomVersionDefinition*> versions;
+  std::vector<LightroomMasterDefinition*> masters;
+  for (const auto& uuid : masterUuids) {
+    if (masterMap_)
+      if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
+        masters.push_back(master->second.get());
+    const auto found = versionsForMasterMap_->find(uuid);
+    if (found == versionsForMasterMap_->end()) continue;
+    for (const auto& version : found->second)
+      if (version) versions.push_back(version.get());
+  }
+  // Decoding is most of a version's reading: a part's are made again on every processor.
+  platform::concurrentForEach(versions, [](LightroomVersionDefinition* version) {
+    version->holdAdjustments();
+    version->holdMetadata();
+  });
+  for (auto* master : masters) master->holdMetadata();
 }
 
 void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {

@@ -291,6 +291,67 @@ void LightroomXmpStore::close() {
   database_.reset();
 }
 
+LightroomPhotoSource::LightroomPhotoSource(std::shared_ptr<core::db::DatabaseReader> database,
+                                           std::shared_ptr<LightroomDevelopInterner> interner,
+                                           const LightroomCatalogMetadataValuesHelper& helper,
+                                           std::shared_ptr<const LightroomXmpStore> xmpStore,
+                                           bool skipReadMetadataFromDisk)
+    : database_(std::move(database)),
+      interner_(std::move(interner)),
+      helper_(&helper),
+      xmpStore_(std::move(xmpStore)),
+      skipReadMetadataFromDisk_(skipReadMetadataFromDisk) {}
+
+std::optional<Adobe_imageDevelopSettings> LightroomPhotoSource::record(std::int64_t image) const {
+  std::shared_lock lock(mutex_);
+  if (!database_) return std::nullopt;
+  try {
+    // The row the reading found first for the image: the same query gives it again.
+    auto row =
+        database_->read([&](core::db::Database& db) { return imageRow(db, "Adobe_imageDevelopSettings", image); });
+    lock.unlock();
+    if (!row) return std::nullopt;
+    return Adobe_imageDevelopSettings::decode(std::move(*row));
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "The develop settings of image " + std::to_string(image) +
+                                                     " cannot be read again: " + std::string(error.what()));
+    return std::nullopt;
+  }
+}
+
+std::shared_ptr<LightroomPhotoMetadata> LightroomPhotoSource::metadata(std::int64_t image, bool hasXmp,
+                                                                       std::optional<Date> captureDate,
+                                                                       std::optional<Date> originalDate,
+                                                                       std::int64_t rating) const {
+  // Held to the end: the values helper is the reader's, and the reader closes this before it goes.
+  std::shared_lock lock(mutex_);
+  if (!database_) return nullptr;
+  try {
+    std::optional<AgLibraryIPTC> iptc;
+    std::optional<AgHarvestedIptcMetadata> harvestedIptc;
+    std::optional<AgHarvestedExifMetadata> harvestedExif;
+    database_->read([&](core::db::Database& db) {
+      iptc = AgLibraryIPTC::fetch(db, image);
+      harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+      harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+    });
+    auto xmp = hasXmp && xmpStore_ ? std::make_shared<const LightroomStoredXmp>(xmpStore_, image) : nullptr;
+    return std::make_shared<LightroomPhotoMetadata>(
+        iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
+        std::move(harvestedIptc), std::move(xmp), *helper_, captureDate, originalDate, rating);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "The metadata of image " + std::to_string(image) +
+                                                     " cannot be read again: " + std::string(error.what()));
+    return nullptr;
+  }
+}
+
+void LightroomPhotoSource::close() {
+  std::unique_lock lock(mutex_);
+  database_.reset();
+  xmpStore_.reset();
+}
+
 namespace {
 
 // The catalog stores most packets compressed: inflate once, when the metadata is made.
@@ -472,25 +533,109 @@ std::optional<std::string> LightroomMasterDefinition::previewPath() const {
 
 std::string LightroomMasterDefinition::digest() const { return md5Hex("LRMasterDigest" + _uuid); }
 std::optional<std::string> LightroomMasterDefinition::copyright() const {
-  return _metadata ? _metadata->copyright() : std::nullopt;
+  const auto metadata = this->metadata();
+  return metadata ? metadata->copyright() : std::nullopt;
 }
 std::optional<std::string> LightroomMasterDefinition::caption() const {
-  return _metadata ? _metadata->caption() : std::nullopt;
+  const auto metadata = this->metadata();
+  return metadata ? metadata->caption() : std::nullopt;
 }
 std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() const {
   return exifOrientation(lrOrientation.value_or(LRImageOrientation::AB));
 }
 
+namespace {
+// The last metadata made again on this thread: several asks of one photo in a row make it once.
+template <class Make>
+std::shared_ptr<const PhotoMetadata> lastRemade(const void* photo, const std::string& uuid,
+                                                const std::shared_ptr<const LightroomPhotoSource>& source,
+                                                Make&& make) {
+  thread_local struct {
+    const void* photo = nullptr;
+    std::string uuid;
+    std::shared_ptr<const LightroomPhotoSource> source;
+    std::shared_ptr<const PhotoMetadata> metadata;
+  } last;
+  if (last.photo == photo && last.source == source && last.uuid == uuid) return last.metadata;
+  last.metadata = make();
+  last.photo = photo;
+  last.uuid = uuid;
+  last.source = source;
+  return last.metadata;
+}
+}  // namespace
+
+std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
+  if (_metadata || !_deferredMetadata) return _metadata;
+  return lastRemade(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+}
+
+std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
+  const auto& deferred = *_deferredMetadata;
+  auto metadata = deferred.source->metadata(id_local, deferred.hasXmp, _captureDate, std::nullopt, deferred.rating);
+  if (!metadata) return nullptr;
+  metadata->setDateOffsets(_captureDateOffset, std::nullopt);
+  if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
+  return metadata;
+}
+
+void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
+  const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
+  if (!made || !source) return;
+  _deferredMetadata =
+      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
+  _metadata.reset();
+}
+
+void LightroomMasterDefinition::holdMetadata() {
+  if (!_metadata && _deferredMetadata) _metadata = remadeMetadata();
+}
+
 void LightroomMasterDefinition::letWrittenBulkGo() {
+  _deferredMetadata.reset();
   _metadata.reset();
   _masterIOProperties.reset();
 }
 
 // ---- Version -------------------------------------------------------------------------------
 
+std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
+  if (_metadata || !_deferredMetadata) return _metadata;
+  return lastRemade(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+}
+
+// As the reading made it (a master's own version has the master's rows: the same image's).
+std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
+  const auto& deferred = *_deferredMetadata;
+  const auto master = _masterOwner.lock();
+  if (!master) return nullptr;
+  auto metadata =
+      deferred.source->metadata(modelId, deferred.hasXmp, master->_captureDate, _captureDate, deferred.rating);
+  if (!metadata) return nullptr;
+  metadata->setDateOffsets(master->_captureDateOffset, _captureDateOffset);
+  if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
+  return metadata;
+}
+
+void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
+                                               std::weak_ptr<const LightroomMasterDefinition> master) {
+  const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
+  if (!made || !source || master.expired()) return;
+  _deferredMetadata =
+      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
+  _masterOwner = std::move(master);
+  _metadata.reset();
+}
+
+void LightroomVersionDefinition::holdMetadata() {
+  if (!_metadata && _deferredMetadata) _metadata = remadeMetadata();
+}
+
 void LightroomVersionDefinition::letWrittenBulkGo() {
+  _deferredMetadata.reset();
   _metadata.reset();
   _adjustments.reset();
+  _photoSource.reset();
   keywordTags.reset();
 }
 
@@ -509,16 +654,33 @@ std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() cons
   return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(*pyramidUuid, *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
-  return _metadata ? _metadata->caption() : std::nullopt;
+  const auto metadata = this->metadata();
+  return metadata ? metadata->caption() : std::nullopt;
 }
 std::optional<std::string> LightroomVersionDefinition::copyright() const {
-  return _metadata ? _metadata->copyright() : std::nullopt;
+  const auto metadata = this->metadata();
+  return metadata ? metadata->copyright() : std::nullopt;
 }
 std::optional<int> LightroomVersionDefinition::rotation() const {
   if (!lrOrientation) return std::nullopt;
   return degrees(*lrOrientation);
 }
-std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const { return _adjustments; }
+std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
+  if (_adjustments || !_photoSource) return _adjustments;
+  // The tests of a loss list ask a version several times in a row: decoded once for them.
+  thread_local struct {
+    const LightroomVersionDefinition* version = nullptr;
+    std::string uuid;
+    std::shared_ptr<const LightroomPhotoSource> source;
+    std::shared_ptr<const ImageAdjustmentStack> stack;
+  } last;
+  if (last.version == this && last.source == _photoSource && last.uuid == _uuid) return last.stack;
+  last.stack = redecodedAdjustments();
+  last.version = this;
+  last.uuid = _uuid;
+  last.source = _photoSource;
+  return last.stack;
+}
 
 std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const {
   std::vector<std::string> ordered;

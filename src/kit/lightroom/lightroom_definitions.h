@@ -174,6 +174,7 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   /// Fills what the record lacks from the catalog's harvested EXIF values.
   void complete(EXIF& exif) const override;
   const std::optional<Date>& captureDate() const { return captureDate_; }
+  const std::optional<std::int64_t>& storedRating() const { return rating_; }
   /// The UTC offsets the catalog recorded with the capture and original dates.
   void setDateOffsets(std::optional<int> captureDateOffset, std::optional<int> originalDateOffset) {
     captureDateOffset_ = captureDateOffset;
@@ -223,6 +224,43 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   }
 };
 
+/// Where what the reading of versions and masters let go (develop settings, metadata) is made
+/// again from, the same: a writer that takes a catalog a part at a time holds one part's instead
+/// of every photo's. Closed when its reader unloads; what is asked for afterwards is none.
+class LightroomPhotoSource {
+ public:
+  LightroomPhotoSource(std::shared_ptr<core::db::DatabaseReader> database,
+                       std::shared_ptr<LightroomDevelopInterner> interner,
+                       const LightroomCatalogMetadataValuesHelper& helper,
+                       std::shared_ptr<const LightroomXmpStore> xmpStore, bool skipReadMetadataFromDisk);
+  /// The develop record the reading found first for the image; none without a row, once closed,
+  /// or when it cannot be read (logged).
+  std::optional<Adobe_imageDevelopSettings> record(std::int64_t image) const;
+  /// The metadata of the image's rows (`hasXmp`: it has an XMP row); none once closed or when a
+  /// row cannot be read (logged).
+  std::shared_ptr<LightroomPhotoMetadata> metadata(std::int64_t image, bool hasXmp, std::optional<Date> captureDate,
+                                                   std::optional<Date> originalDate, std::int64_t rating) const;
+  LightroomDevelopInterner* interner() const { return interner_.get(); }
+  bool skipsReadingMetadataFromDisk() const { return skipReadMetadataFromDisk_; }
+  /// Waits for what is being read, then refuses every later reading.
+  void close();
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<core::db::DatabaseReader> database_;
+  std::shared_ptr<LightroomDevelopInterner> interner_;
+  const LightroomCatalogMetadataValuesHelper* helper_;
+  std::shared_ptr<const LightroomXmpStore> xmpStore_;
+  bool skipReadMetadataFromDisk_ = false;
+};
+
+/// What a photo needs to make its metadata again once it let it go (see `LightroomPhotoSource`).
+struct LightroomDeferredMetadata {
+  std::shared_ptr<const LightroomPhotoSource> source;
+  std::int64_t rating = 0;
+  bool hasXmp = false;
+};
+
 /// One image file of the catalog.
 class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public Editable,
@@ -241,6 +279,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Shared with the pyramid uuid of versions that take it.
   std::shared_ptr<const std::string> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
+  /// Set where the metadata was let go after the reading: it is made again when asked for.
+  std::optional<LightroomDeferredMetadata> _deferredMetadata;
   std::optional<std::string> name;
   /// Shared with the master's versions: one copy of the path per file.
   std::shared_ptr<const std::string> _masterPath;
@@ -249,7 +289,6 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// The smart previews folder: the preview path is made in it from `fileUuid` when asked for.
   std::shared_ptr<const std::string> _smartPreviewsFolder;
   std::optional<bool> fileIsPreview;
-  std::optional<std::string> imagePath;
   /// Which rule found the file here, or "offline".
   std::optional<std::string> _pathResolution;
   std::optional<CGFloat> _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
@@ -279,7 +318,11 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
   std::string description() const override;
   std::string debugDescription() const override;
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override;
+  /// Lets the metadata go, to be made again from `source` when asked for.
+  void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source);
+  /// Makes deferred metadata again and keeps it until the master is let go.
+  void holdMetadata();
   /// MD5 of "LRMasterDigest" followed by the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
@@ -352,6 +395,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
  private:
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
+  std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
 /// One still-image version: a master's own version or a virtual copy.
@@ -394,6 +438,11 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<Date> _lastMetadataSyncDate;
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
+  std::optional<LightroomDeferredMetadata> _deferredMetadata;
+  /// Set where the stack was let go after the reading: it is decoded again when asked for.
+  std::shared_ptr<const LightroomPhotoSource> _photoSource;
+  std::weak_ptr<const LightroomMasterDefinition> _masterOwner;
+  bool _developIsRaw = false;
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
   /// shared groups come from `interner` when given. A text that cannot be decoded leaves a partial
@@ -402,6 +451,16 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
       LightroomDevelopInterner* interner = nullptr, const core::ImageProperties* masterProperties = nullptr);
+  /// The stack decoded from the record without storing it (see `buildAdjustmentsFromData`).
+  std::shared_ptr<LightroomImageAdjustmentStack> decodeAdjustments(
+      const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
+      LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) const;
+  /// Lets the stack go, to be decoded again from `source` when asked for: for a stack that decoded
+  /// whole, so that decoding it again gives it again.
+  void deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
+                        std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw);
+  /// Decodes a deferred stack again and keeps it until the version is let go.
+  void holdAdjustments();
   /// The error line of a version whose develop settings could not be read, ending with `tail`.
   void logAdjustmentsFailure(const std::string& tail) const;
   /// Builds and stores the partial stack of a version whose develop-settings row cannot be read.
@@ -412,7 +471,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Version-<number> <name>".
   std::string description() const override;
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override;
+  /// Lets the metadata go, to be made again from `source` when asked for; `master` is the
+  /// version's (its dates are the metadata's).
+  void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
+                     std::weak_ptr<const LightroomMasterDefinition> master);
+  /// Makes deferred metadata again and keeps it until the version is let go.
+  void holdMetadata();
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
@@ -454,7 +519,11 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
 
  private:
   void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk,
-                         const core::ImageProperties* masterProperties);
+                         const core::ImageProperties* masterProperties) const;
+  std::shared_ptr<LightroomImageAdjustmentStack> adjustmentsWithoutData(
+      const std::string& reason, bool skipReadMetadataFromDisk, const core::ImageProperties* masterProperties) const;
+  std::shared_ptr<LightroomImageAdjustmentStack> redecodedAdjustments() const;
+  std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
 /// One video file of the catalog.

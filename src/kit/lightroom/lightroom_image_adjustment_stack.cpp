@@ -198,15 +198,25 @@ std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const
   const std::size_t hash = hashOf(wanted);
   Shard& shard = shards_[hash % shards_.size()];
   std::lock_guard lock(shard.mutex);
-  const auto [first, last] = shard.groups.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    wordsOf(*it->second, found);
-    if (found == wanted) return it->second;
+  auto [it, last] = shard.groups.equal_range(hash);
+  while (it != last) {
+    auto held = it->second.lock();
+    if (!held) {
+      it = shard.groups.erase(it);
+      continue;
+    }
+    wordsOf(*held, found);
+    if (found == wanted) return held;
+    ++it;
   }
   std::shared_ptr<const Group> made = make();
-  // A catalog read a part at a time meets ever new groups: a full shard starts again, and the
-  // groups already handed out stay with the versions that hold them.
-  if (shard.groups.size() >= kMaxSharedPerShard) shard.groups.clear();
+  // A catalog read a part at a time meets ever new groups: a full shard drops the groups no stack
+  // holds any more, and starts again when most are still held (so that it is not swept at each
+  // group); the groups already handed out stay with their stacks.
+  if (shard.groups.size() >= kMaxSharedPerShard) {
+    std::erase_if(shard.groups, [](const auto& entry) { return entry.second.expired(); });
+    if (shard.groups.size() >= kMaxSharedPerShard / 2) shard.groups.clear();
+  }
   shard.groups.emplace(hash, made);
   return made;
 }
@@ -371,6 +381,14 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
     const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
     LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) {
+  auto stack = decodeAdjustments(record, isRaw, skipReadMetadataFromDisk, interner, masterProperties);
+  if (stack) _adjustments = stack;
+  return stack;
+}
+
+std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decodeAdjustments(
+    const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
+    LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) const {
   if (!record) return nullptr;
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   const CatalogType& lightroom = CatalogType::lightroom();
@@ -473,10 +491,35 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
     logAdjustmentsFailure(tail);
   } catch (const std::exception& error) {
     // Any other failure of one text costs that version its settings, never the whole reading.
-    return buildAdjustmentsWithoutData(error.what(), skipReadMetadataFromDisk, masterProperties);
+    return adjustmentsWithoutData(error.what(), skipReadMetadataFromDisk, masterProperties);
   }
   finishAdjustments(stack, skipReadMetadataFromDisk, masterProperties);
   return stack;
+}
+
+void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
+                                                  std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw) {
+  _photoSource = std::move(source);
+  _masterOwner = std::move(master);
+  _developIsRaw = isRaw;
+  _adjustments.reset();
+}
+
+std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::redecodedAdjustments() const {
+  const auto& source = _photoSource;
+  if (!source) return nullptr;
+  const auto record = source->record(modelId);
+  if (!record) return nullptr;
+  const bool skip = source->skipsReadingMetadataFromDisk();
+  // The master's file properties, as the reading took them (they are read once and kept).
+  const bool takesCameraWhiteBalance = !skip && _masterPath && !_masterFileIsOffline && _hasRawMaster;
+  const auto master = takesCameraWhiteBalance ? _masterOwner.lock() : nullptr;
+  return decodeAdjustments(record, _developIsRaw, skip, source->interner(),
+                           master ? master->fileProperties() : nullptr);
+}
+
+void LightroomVersionDefinition::holdAdjustments() {
+  if (!_adjustments && _photoSource) _adjustments = redecodedAdjustments();
 }
 
 void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) const {
@@ -493,6 +536,12 @@ void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) 
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsWithoutData(
     const std::string& reason, bool skipReadMetadataFromDisk, const core::ImageProperties* masterProperties) {
+  _adjustments = adjustmentsWithoutData(reason, skipReadMetadataFromDisk, masterProperties);
+  return _adjustments;
+}
+
+std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::adjustmentsWithoutData(
+    const std::string& reason, bool skipReadMetadataFromDisk, const core::ImageProperties* masterProperties) const {
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   stack->origin_ = DataOrigin::originalPartial;
   stack->decodingError = reason;
@@ -503,7 +552,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
 
 void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack,
                                                    bool skipReadMetadataFromDisk,
-                                                   const core::ImageProperties* masterProperties) {
+                                                   const core::ImageProperties* masterProperties) const {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
   if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster) {
     if (masterProperties) {
@@ -512,7 +561,6 @@ void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<Lightro
       applyCameraWhiteBalance(stack->developParts_.cameraWB, *_masterPath);
     }
   }
-  _adjustments = stack;
 }
 
 }  // namespace tremoline::kit

@@ -119,7 +119,8 @@ class LightroomDevelopInterner {
    private:
     struct Shard {
       std::mutex mutex;
-      std::unordered_multimap<std::size_t, std::shared_ptr<const Group>> groups;
+      // Weak: a group goes with the last stack holding it, as a catalog's stacks let go do.
+      std::unordered_multimap<std::size_t, std::weak_ptr<const Group>> groups;
     };
     std::array<Shard, 16> shards_;
   };

@@ -4,8 +4,11 @@
 // wrote a part of the catalog, the reader can let it go, so that a large catalog's conversion does
 // not hold every photo's metadata and edits to the end.
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
 
@@ -17,6 +20,25 @@ class LetsWrittenPhotosGo {
   /// dates); a writer calls this only for photos it reads nothing more of, and the reader is not
   /// read again for them (another run makes a reader of its own).
   virtual void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) = 0;
+  /// Said before the reading by a run whose writer takes the photos a part at a time and calls
+  /// `holdPhotosForWriting` before each part: the reader may then keep less of each photo until
+  /// its part comes and read that again.
+  virtual void willWritePhotosByPart() {}
+  /// Reads again what the reader did not keep of these masters and their versions, and keeps it
+  /// until they are let go.
+  virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
 };
+
+/// Asks a reader that lets written photos go to hold `masters[first, first + count)` before a
+/// writer plans them.
+inline void holdPhotosForWriting(CatalogHelper* reader, const std::vector<MasterDefinitionPtr>& masters,
+                                 std::size_t first, std::size_t count) {
+  auto* lets = capability<LetsWrittenPhotosGo>(reader);
+  if (!lets) return;
+  std::vector<std::string> uuids;
+  for (std::size_t i = first; i < std::min(masters.size(), first + count); ++i)
+    if (masters[i]) uuids.push_back(masters[i]->uuid());
+  lets->holdPhotosForWriting(uuids);
+}
 
 }  // namespace tremoline::kit

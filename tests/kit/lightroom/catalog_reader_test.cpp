@@ -242,7 +242,6 @@ TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
   const auto m1Def = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M1"));
   ASSERT_TRUE(m1Def);
   EXPECT_EQ(m1Def->masterPath(), (photos / "2019" / "IMG_1.jpg").string());
-  EXPECT_EQ(m1Def->imagePath, "Photos/2019/IMG_1.jpg");
   EXPECT_EQ(m1Def->fileSize(), 12u);
   EXPECT_EQ(m1Def->fileFormat(), ImageType::JPG);
   EXPECT_EQ(m1Def->importUuid(), "1");
@@ -373,6 +372,81 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   EXPECT_TRUE(asLightroom(reader->version("M2"))->adjustments());
   EXPECT_TRUE(reader->master("M2")->metadata());
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+}
+
+// The metadata of two readings of one photo say the same (rows, dates, orientation, XMP).
+void expectSameMetadata(const std::shared_ptr<const PhotoMetadata>& read,
+                        const std::shared_ptr<const PhotoMetadata>& again) {
+  ASSERT_EQ(!read, !again);
+  if (!read) return;
+  EXPECT_EQ(again->description(), read->description());
+  const auto* a = dynamic_cast<const LightroomPhotoMetadata*>(read.get());
+  const auto* b = dynamic_cast<const LightroomPhotoMetadata*>(again.get());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(b->captureDate(), a->captureDate());
+  EXPECT_EQ(b->storedRating(), a->storedRating());
+  EXPECT_EQ(b->internedTexts(), a->internedTexts());
+  EXPECT_EQ(b->xmp(), a->xmp());
+  EXPECT_EQ(b->exifData().has_value(), a->exifData().has_value());
+  EXPECT_EQ(b->iptcData().has_value(), a->iptcData().has_value());
+  EXPECT_EQ(b->iptcCity(), a->iptcCity());
+  EXPECT_EQ(b->exifCameraModel(), a->exifCameraModel());
+  EXIF exifA, exifB;
+  a->complete(exifA);
+  b->complete(exifB);
+  EXPECT_TRUE(exifB.image == exifA.image);
+  EXPECT_TRUE(exifB.photo == exifA.photo);
+  EXPECT_TRUE(exifB.exposure == exifA.exposure);
+  EXPECT_TRUE(exifB.gps == exifA.gps);
+  EXPECT_EQ(exifB.utcOffset, exifA.utcOffset);
+  EXPECT_TRUE(exifB._captureDate == exifA._captureDate && exifB._originalDate == exifA._originalDate);
+}
+
+// For a writer that takes the photos a part at a time, the reading keeps no decoded develop
+// settings nor metadata: they are made again, the same, when asked for, held from the part's start
+// until it is let go. A text that did not decode keeps its partial stack and its reason.
+TEST_F(LightroomCatalogTest, DevelopSettingsForAWriterByPartAreDecodedAgainTheSame) {
+  // The copies of M1 record no offset of their own: they take their master's.
+  core::db::Database(catalogPath)
+      .execute("UPDATE Adobe_images SET captureTime = '2019-06-22T14:05:31+02:00' WHERE id_global = 'M1'");
+  const auto whole = loaded();
+  whole->versions(nullptr);
+  const auto byPart = loaded();
+  byPart->willWritePhotosByPart();
+  const auto versions = byPart->versions(nullptr);
+  ASSERT_EQ(versions.size(), 6u);
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version->uuid());
+    expectSameMetadata(whole->version(version->uuid())->metadata(), version->metadata());
+    const auto read = whole->version(version->uuid())->adjustments();
+    const auto again = version->adjustments();
+    ASSERT_EQ(!read, !again);
+    if (!read) continue;
+    EXPECT_EQ(again->description(), read->description());
+    EXPECT_EQ(again->origin(), read->origin());
+    EXPECT_EQ(again->cropAdjustment(), read->cropAdjustment());
+    EXPECT_EQ(again->straightenAdjustment(), read->straightenAdjustment());
+    EXPECT_TRUE(again->developAdjustment() == read->developAdjustment());
+    EXPECT_TRUE(again->localAdjustment() == read->localAdjustment());
+  }
+  for (const auto& master : byPart->masters(nullptr)) {
+    SCOPED_TRACE(master->uuid());
+    expectSameMetadata(whole->master(master->uuid())->metadata(), master->metadata());
+  }
+  const auto copyB = asLightroom(byPart->version("V1B"));
+  EXPECT_FALSE(copyB->_adjustments || copyB->_metadata);
+  EXPECT_TRUE(asLightroom(byPart->version("M1"))->_adjustments->decodingError);
+
+  byPart->holdPhotosForWriting({"M1"});
+  ASSERT_TRUE(copyB->_adjustments && copyB->_metadata);
+  EXPECT_EQ(copyB->adjustments(), copyB->adjustments());
+  EXPECT_TRUE(std::dynamic_pointer_cast<LightroomMasterDefinition>(byPart->master("M1"))->_metadata);
+  EXPECT_FALSE(asLightroom(byPart->version("M2"))->_adjustments);
+  byPart->letWrittenPhotosGo({"M1"});
+  EXPECT_FALSE(copyB->adjustments() || copyB->metadata());
+  EXPECT_FALSE(byPart->version("M1")->adjustments());
+  EXPECT_FALSE(byPart->master("M1")->metadata());
+  EXPECT_TRUE(byPart->version("M2")->adjustments() && byPart->master("M2")->metadata());
 }
 
 TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {

@@ -101,6 +101,7 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   /// everything it made is removed again, so a retry starts from the same state.
   void prepare() override;
   bool isPrepared() const override { return _isPrepared; }
+  bool writesPhotosByPart() const override { return true; }
   void close() override;
   void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                 platform::Observer<CatalogCreationState> observable) override;

@@ -571,6 +571,7 @@ struct ExportRun {
         if (!runPart(masterHelper, previewHelper.get(), runQueued)) return false;
         progress.written = static_cast<double>(i);
       }
+      if (i % mastersPerPart == 0) holdPhotosForWriting(coordinator.readerPointer().get(), *masters, i, mastersPerPart);
       progress.planned = static_cast<double>(i);
       const auto& master = (*masters)[i];
       if (!master) continue;
