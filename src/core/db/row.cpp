@@ -28,9 +28,22 @@ RowColumns::RowColumns(std::vector<std::string> names) : names_(std::move(names)
   for (int i = 0; i < static_cast<int>(names_.size()); ++i) lowered_.emplace_back(lowered(names_[i]), i);
   // Stable, so the leftmost of equal names comes first.
   std::stable_sort(lowered_.begin(), lowered_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Each name as written, with the leftmost column of its lower-cased name: what the lookup below
+  // gives it, found by plain comparison.
+  std::vector<int> leftmost(names_.size());
+  for (std::size_t k = 0; k < lowered_.size();) {
+    std::size_t end = k;
+    while (end < lowered_.size() && lowered_[end].first == lowered_[k].first)
+      leftmost[lowered_[end++].second] = lowered_[k].second;
+    k = end;
+  }
+  exact_.reserve(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) exact_.emplace(names_[i], leftmost[i]);
 }
 
 std::optional<int> RowColumns::indexOf(std::string_view name) const {
+  // Readers mostly ask with the name as the query writes it.
+  if (const auto exact = exact_.find(name); exact != exact_.end()) return exact->second;
   // Compared as if lower-cased, without making the lower-cased copy: rows are read by name for
   // every column of every row.
   const auto compare = [](std::string_view stored, std::string_view key) {

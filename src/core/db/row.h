@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/db/database_value.h"
@@ -27,6 +30,12 @@ class RowColumns {
  private:
   std::vector<std::string> names_;
   std::vector<std::pair<std::string, int>> lowered_;  // sorted by lower-cased name
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // Each name as written, to the index `indexOf` gives it.
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> exact_;
 };
 
 /// One decoded result row. Values are copied out of the statement, so a row outlives it.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,7 @@ class DirectDecoder {
   explicit DirectDecoder(std::string_view text) : t_(text) {}
 
   AdobeDevelopSettings decode() {
-    for (const char c : t_) {
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '\v') stray();
-    }
+    if (!plainASCII(t_)) stray();
     using S = AdobeDevelopSettings;
     S s;
     bool lensProfileEnable = false, lensProfileSetup = false, processVersion = false;
@@ -215,12 +214,33 @@ class DirectDecoder {
 
   [[noreturn]] static void stray() { throw Stray{}; }
 
+  // No byte at or above 0x80 and no vertical tab: eight bytes at a time, as this runs over every
+  // byte of every text.
+  static bool plainASCII(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + k, 8);
+      high |= word;
+    }
+    for (; k < text.size(); ++k) high |= static_cast<unsigned char>(text[k]);
+    return (high & 0x8080808080808080ULL) == 0 && std::memchr(text.data(), '\v', text.size()) == nullptr;
+  }
+
   char at(std::size_t position) const { return position < t_.size() ? t_[position] : '\0'; }
 
   // JSON's blanks: the only ones the rewrites leave for its parser to accept between values.
   static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   static bool isWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    // A table: keys are most of a text's bytes.
+    static constexpr auto kWord = [] {
+      std::array<bool, 256> word{};
+      for (int c = 0; c < 256; ++c)
+        word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      return word;
+    }();
+    return kWord[static_cast<unsigned char>(c)];
   }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   // [\s\d\R\.,d"] of the list rewrite, on ASCII without the vertical tab.

@@ -123,9 +123,63 @@ void renameTree(pugi::xml_node node, const Scope& inherited, PrefixPlan& plan) {
   }
 }
 
+// The prefix the merge gives a namespace first declared under `documentPrefix`, before any clash.
+std::string_view usualPrefix(std::string_view uri, std::string_view documentPrefix) {
+  std::string_view candidate = documentPrefix;
+  if (uri != xmp_namespace::lr) {
+    for (const auto& [prefix, known] : kKnownPrefixes) {
+      if (known == uri) candidate = prefix;
+    }
+  }
+  return candidate;
+}
+
+bool declaresBelow(const pugi::xml_node& node) {
+  for (auto child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (declaresNamespaces(child) || declaresBelow(child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+bool holdsOneMergedDescription(const pugi::xml_document& document) {
+  pugi::xml_node root = document.document_element();
+  if (!root) return true;
+  pugi::xml_node rdf = root.child("rdf:RDF");
+  if (!rdf) return true;
+  pugi::xml_node description = rdf.child("rdf:Description");
+  if (!description) return true;
+  if (description.next_sibling("rdf:Description")) return false;
+  if (declaresBelow(description)) return false;
+  // Every declaration in scope binds one prefix to one namespace and back, under the prefix the
+  // merge would choose for it, which no known schema claims for another namespace.
+  std::vector<std::pair<std::string_view, std::string_view>> bindings;  // prefix, URI
+  for (const pugi::xml_node& node : {root, rdf, description}) {
+    for (auto attribute : node.attributes()) {
+      const std::string_view name = attribute.name();
+      if (!startsWith(name, "xmlns:")) continue;
+      const std::string_view prefix = name.substr(6), uri = attribute.value();
+      if (usualPrefix(uri, prefix) != prefix) return false;
+      for (const auto& [knownPrefix, known] : kKnownPrefixes) {
+        if (knownPrefix == prefix && known != uri) return false;
+      }
+      for (const auto& [otherPrefix, otherUri] : bindings) {
+        if ((otherPrefix == prefix) != (otherUri == uri)) return false;
+      }
+      bindings.emplace_back(prefix, uri);
+    }
+  }
+  return true;
+}
+
 void mergeDescriptions(pugi::xml_document& document) {
+  // Most packets (every one Lightroom writes) are in that shape already: renaming them changes nothing.
+  if (!holdsOneMergedDescription(document)) renameAndMergeDescriptions(document);
+}
+
+void renameAndMergeDescriptions(pugi::xml_document& document) {
   pugi::xml_node root = document.document_element();
   if (!root) return;
   pugi::xml_node rdf = root.child("rdf:RDF");

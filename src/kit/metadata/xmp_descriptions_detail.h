@@ -15,4 +15,10 @@ namespace tremoline::kit::xmp_detail {
 /// schemas keep theirs unless it is taken. The declarations end up on the one description.
 void mergeDescriptions(pugi::xml_document& document);
 
+/// True when `mergeDescriptions` would leave the document as it is: one description, declarations
+/// only on it and above it, each prefix bound to one namespace under the prefix the merge gives it.
+bool holdsOneMergedDescription(const pugi::xml_document& document);
+/// `mergeDescriptions` without that check: the whole renaming and merging, whatever the document.
+void renameAndMergeDescriptions(pugi::xml_document& document);
+
 }  // namespace tremoline::kit::xmp_detail

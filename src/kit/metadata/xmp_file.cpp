@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xml_text_detail.h"
@@ -34,6 +38,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     pos += to.size();
   }
   return text;
+}
+
+// The key with "#lr" standing for the document's Lightroom prefix; most keys have none.
+const std::string& withLightroomPrefix(const std::string& raw, const std::string& prefix, std::string& storage) {
+  if (raw.find("#lr") == std::string::npos) return raw;
+  storage = replaceAll(raw, "#lr", prefix);
+  return storage;
 }
 
 // Character data of a leaf element, trimmed; absent when it has none.
@@ -145,8 +156,51 @@ std::string label(XMPFileVersion version) {
 
 struct XMPFile::Impl {
   pugi::xml_document document;
+  // The description's attributes and children by name while the document is as it was read: a
+  // packet's records look up dozens of names, most of them absent.
+  struct Names {
+    pugi::xml_node description;
+    std::vector<std::pair<std::string_view, pugi::xml_attribute>> attributes;
+    std::vector<std::pair<std::string_view, pugi::xml_node>> children;
+  };
+  std::optional<Names> names;
 
-  pugi::xml_node description() const { return document.document_element().child("rdf:RDF").child("rdf:Description"); }
+  pugi::xml_node description() const {
+    if (names) return names->description;
+    return document.document_element().child("rdf:RDF").child("rdf:Description");
+  }
+
+  void nameDescription() {
+    Names found;
+    found.description = description();
+    for (auto attribute : found.description.attributes()) found.attributes.emplace_back(attribute.name(), attribute);
+    for (auto child : found.description.children()) {
+      if (*child.name()) found.children.emplace_back(child.name(), child);
+    }
+    // Stable: of two equal names the first in the document is found, as pugixml finds it.
+    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(found.attributes.begin(), found.attributes.end(), byName);
+    std::stable_sort(found.children.begin(), found.children.end(), byName);
+    names = std::move(found);
+  }
+
+  template <class Entries>
+  static typename Entries::value_type::second_type firstNamed(const Entries& entries, std::string_view name) {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                        [](const auto& entry, std::string_view n) { return entry.first < n; });
+    if (found == entries.end() || found->first != name) return {};
+    return found->second;
+  }
+
+  // The description's first attribute and first child of the name, as pugixml's lookups give them.
+  pugi::xml_attribute attribute(const std::string& name) const {
+    if (names && !name.empty()) return firstNamed(names->attributes, name);
+    return description().attribute(name.c_str());
+  }
+  pugi::xml_node child(const std::string& name) const {
+    if (names && !name.empty()) return firstNamed(names->children, name);
+    return description().child(name.c_str());
+  }
 };
 
 XMPFile::XMPFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -166,13 +220,15 @@ std::unique_ptr<XMPFile> XMPFile::fromFile(const std::string& path) {
 }
 
 std::unique_ptr<XMPFile> XMPFile::fromData(const std::vector<uint8_t>& data) {
-  return fromData(std::string(data.begin(), data.end()));
+  return fromBytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
-std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
-  if (data.empty() || data.size() > kMaxXmpBytes) return nullptr;
+std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) { return fromBytes(data.data(), data.size()); }
+
+std::unique_ptr<XMPFile> XMPFile::fromBytes(const char* data, std::size_t size) {
+  if (size == 0 || size > kMaxXmpBytes) return nullptr;
   auto impl = std::make_unique<Impl>();
-  auto result = impl->document.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  auto result = impl->document.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata);
   if (!result) return nullptr;
   pugi::xml_node root = impl->document.document_element();
   if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
@@ -181,6 +237,7 @@ std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) {
   const std::string_view rootName = root.name();
   if (!toolkit && !((rootName == "x:xmpmeta" || rootName == "x:xapmeta") && root.child("rdf:RDF"))) return nullptr;
   xmp_detail::mergeDescriptions(impl->document);
+  impl->nameDescription();
   std::unique_ptr<XMPFile> file(new XMPFile(std::move(impl)));
   file->version_ = toolkit ? versionOf(toolkit.value()) : XMPFileVersion::unknow;
   for (auto attribute : file->impl_->description().attributes()) {
@@ -208,18 +265,20 @@ std::unique_ptr<XMPFile> XMPFile::sidecarForImage(const std::string& imagePath) 
 }
 
 std::optional<std::string> XMPFile::value(const std::string& rawKey) const {
-  std::string key = replaceAll(rawKey, "#lr", namespaceLR_);
-  pugi::xml_node description = impl_->description();
-  if (!description) return std::nullopt;
-  if (pugi::xml_attribute attribute = description.attribute(key.c_str())) return std::string(attribute.value());
-  return elementText(description.child(key.c_str()));
+  std::string storage;
+  const std::string& key = withLightroomPrefix(rawKey, namespaceLR_, storage);
+  if (!impl_->description()) return std::nullopt;
+  if (pugi::xml_attribute attribute = impl_->attribute(key)) return std::string(attribute.value());
+  return elementText(impl_->child(key));
 }
 
 std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& rawPath) const {
   if (rawPath.size() == 1) return value(rawPath[0]);
-  pugi::xml_node node = impl_->description();
+  const pugi::xml_node description = impl_->description();
+  pugi::xml_node node = description;
   for (size_t i = 0; i < rawPath.size(); ++i) {
-    std::string component = replaceAll(rawPath[i], "#lr", namespaceLR_);
+    std::string storage;
+    const std::string& component = withLightroomPrefix(rawPath[i], namespaceLR_, storage);
     bool isAttribute = !component.empty() && component[0] == '@';
     if (i + 1 == rawPath.size() && isAttribute) {
       size_t first = component.find_first_not_of('@');
@@ -230,16 +289,19 @@ std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& 
       return elementText(node.child(name.c_str()));
     }
     if (isAttribute) continue;
-    node = node.child(component.c_str());
+    node = node == description ? impl_->child(component) : node.child(component.c_str());
   }
   return elementText(node);
 }
 
 std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& rawPath) const {
   if (rawPath.size() == 1) return {};
-  pugi::xml_node node = impl_->description();
+  const pugi::xml_node description = impl_->description();
+  pugi::xml_node node = description;
   for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
-    node = node.child(replaceAll(rawPath[i], "#lr", namespaceLR_).c_str());
+    std::string storage;
+    const std::string& component = withLightroomPrefix(rawPath[i], namespaceLR_, storage);
+    node = node == description ? impl_->child(component) : node.child(component.c_str());
   }
   std::vector<std::string> texts;
   for (auto child : node.children()) {
@@ -250,13 +312,15 @@ std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& r
 }
 
 std::optional<std::string> XMPFile::firstItem(const std::string& key, const std::string& container) const {
-  pugi::xml_node property = impl_->description().child(replaceAll(key, "#lr", namespaceLR_).c_str());
+  std::string storage;
+  pugi::xml_node property = impl_->child(withLightroomPrefix(key, namespaceLR_, storage));
   if (!property) return std::nullopt;
   return elementText(property.child(container.c_str()).child("rdf:li"));
 }
 
 std::optional<std::string> XMPFile::attributeValue(const std::string& key, const std::string& attribute) const {
-  pugi::xml_node property = impl_->description().child(replaceAll(key, "#lr", namespaceLR_).c_str());
+  std::string storage;
+  pugi::xml_node property = impl_->child(withLightroomPrefix(key, namespaceLR_, storage));
   if (!property) return std::nullopt;
   pugi::xml_attribute found = property.attribute(attribute.c_str());
   if (!found) return std::nullopt;
@@ -347,6 +411,7 @@ std::vector<XMPFaceRegion> XMPFile::faceRegions() const {
 }
 
 void XMPFile::setValue(const std::string& text, const std::string& rawKey) {
+  impl_->names.reset();
   std::string key = replaceAll(rawKey, "#lr", namespaceLR_);
   pugi::xml_node description = impl_->description();
   if (!description) return;
@@ -372,6 +437,7 @@ void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::str
     setValue(text, rawPath[0]);
     return;
   }
+  impl_->names.reset();
   pugi::xml_node node = impl_->description();
   if (!node) return;
   for (const auto& raw : rawPath) {
@@ -393,6 +459,7 @@ void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::str
 
 void XMPFile::setValuesAtPath(const std::vector<std::string>& texts, const std::vector<std::string>& rawPath) {
   if (rawPath.size() <= 1) return;
+  impl_->names.reset();
   pugi::xml_node node = impl_->description();
   if (!node) return;
   for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
@@ -407,6 +474,7 @@ void XMPFile::setValuesAtPath(const std::vector<std::string>& texts, const std::
 }
 
 void XMPFile::addMissingNamespaces() {
+  impl_->names.reset();
   pugi::xml_node description = impl_->description();
   if (!description) return;
   const std::pair<const char*, std::string_view> declarations[] = {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,7 @@ class XMPFile {
  private:
   struct Impl;
   explicit XMPFile(std::unique_ptr<Impl> impl);
+  static std::unique_ptr<XMPFile> fromBytes(const char* data, std::size_t size);
   std::unique_ptr<Impl> impl_;
   XMPFileVersion version_ = XMPFileVersion::unknow;
   std::string namespaceLR_ = "lr";

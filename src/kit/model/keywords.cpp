@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "kit/model/model_log.h"
 #include "platform/crypto/digest.h"
@@ -91,13 +92,32 @@ std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<Catalo
 }
 
 std::string KeywordManager::path(const CatalogKeyword& of, const std::optional<std::string>& prefix) const {
-  std::vector<std::string> parts{of.name.value_or("-")};
-  for (const auto& ancestor : ancestors(of)) parts.push_back(ancestor.name.value_or("-"));
-  if (prefix) parts.push_back(*prefix);
+  // The names up the walk `ancestors` takes, without copying the keywords: a listing makes a path
+  // for every keyword of every version.
+  static const std::string kUnnamed = "-";
+  std::vector<const std::string*> parts{of.name ? &*of.name : &kUnnamed};
+  std::vector<std::int64_t> visited{of.id};
+  std::set<std::int64_t> visitedMany;  // a chain deeper than a few dozen keywords is looked up here
+  const auto firstVisit = [&](std::int64_t id) {
+    if (visitedMany.empty() && visited.size() < 32) {
+      if (std::find(visited.begin(), visited.end(), id) != visited.end()) return false;
+      visited.push_back(id);
+      return true;
+    }
+    if (visitedMany.empty()) visitedMany.insert(visited.begin(), visited.end());
+    return visitedMany.insert(id).second;
+  };
+  for (auto parentId = of.parent; parentId && firstVisit(*parentId);) {
+    const auto found = keywordsMap_.find(*parentId);
+    if (found == keywordsMap_.end()) break;
+    parts.push_back(found->second.name ? &*found->second.name : &kUnnamed);
+    parentId = found->second.parent;
+  }
+  if (prefix) parts.push_back(&*prefix);
   std::string out;
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (!out.empty() || it != parts.rbegin()) out += "|";
-    out += *it;
+    if (it != parts.rbegin()) out += '|';
+    out += **it;
   }
   return out;
 }

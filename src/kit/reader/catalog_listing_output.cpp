@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "kit/reader/catalog_listing_sink.h"
 
@@ -42,7 +44,10 @@ std::string textForm(const std::string& text) { return needsQuotes(text) ? quote
 
 // In every command's JSON a "kind" is a catalog kind ({id, name}): what sort of album or folder a row
 // is ("smart", "project") is its "itemType" there.
-std::string jsonName(const std::string& name) { return name == "kind" ? "itemType" : name; }
+const std::string& jsonName(const std::string& name) {
+  static const std::string kItemType = "itemType";
+  return name == "kind" ? kItemType : name;
+}
 
 nlohmann::ordered_json jsonValue(const ListingValue& value) {
   return std::visit(
@@ -122,16 +127,19 @@ class JSONSink final : public ListingSink {
       return "    " + nestedJSON(object, 2);
     }
     // Member by member, as the object would print, without building it.
-    std::string text = "    {\n";
+    using namespace std::string_view_literals;
+    std::string text;
+    text.reserve(48 * row.fields.size() + 16);
+    text += "    {\n"sv;
     for (std::size_t i = 0; i < row.fields.size(); ++i) {
       const auto& field = row.fields[i];
-      text += "      ";
+      text += "      "sv;
       appendKey(text, jsonName(field.name));
-      text += ": ";
+      text += ": "sv;
       appendValue(text, field.value);
-      text += i + 1 < row.fields.size() ? ",\n" : "\n";
+      text += i + 1 < row.fields.size() ? ",\n"sv : "\n"sv;
     }
-    text += "    }";
+    text += "    }"sv;
     return text;
   }
   void put(const std::string& text) override {
@@ -192,16 +200,19 @@ class JSONSink final : public ListingSink {
     text += '"';
   }
   static void appendValue(std::string& text, const ListingValue& value) {
+    using namespace std::string_view_literals;
     if (std::holds_alternative<std::monostate>(value)) {
-      text += "null";
+      text += "null"sv;
     } else if (const auto* flag = std::get_if<bool>(&value)) {
-      text += *flag ? "true" : "false";
+      text += *flag ? "true"sv : "false"sv;
     } else if (const auto* whole = std::get_if<std::int64_t>(&value)) {
-      text += std::to_string(*whole);
+      std::array<char, 24> digits{};
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *whole).ptr;
+      text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
     } else if (const auto* real = std::get_if<double>(&value)) {
       // The library's own shortest form, as its dump writes a number, without making a value of it.
       if (!std::isfinite(*real)) {
-        text += "null";
+        text += "null"sv;
         return;
       }
       std::array<char, 64> buffer{};
@@ -218,10 +229,10 @@ class JSONSink final : public ListingSink {
       }
       text += '[';
       for (std::size_t i = 0; i < list->size(); ++i) {
-        text += i == 0 ? "\n        " : ",\n        ";
+        text += i == 0 ? "\n        "sv : ",\n        "sv;
         appendPlain(text, (*list)[i]);
       }
-      text += "\n      ]";
+      text += "\n      ]"sv;
     } else if (std::holds_alternative<std::vector<std::string>>(value)) {
       text += nestedJSON(jsonValue(value), 3);
     } else {

@@ -85,15 +85,18 @@ TEST_F(StatementTest, TypedGettersConvertWithoutSilentDefaults) {
 }
 
 TEST_F(StatementTest, ColumnsByNameIgnoreCaseAndUnknownNamesThrow) {
-  const Row row = *database.fetchOne("SELECT 1 AS ZId, 2 AS zid, 'x' AS \"Mixed Case\"");
+  const Row row = *database.fetchOne("SELECT 1 AS ZId, 2 AS zid, 'x' AS \"Mixed Case\", 3 AS id, 4 AS id, 5 AS Id");
   EXPECT_EQ(row.get<int>("zid"), 1);  // the leftmost of equal names
   EXPECT_EQ(row.get<int>("ZID"), 1);
+  EXPECT_EQ(row.get<int>("ZId"), 1);
+  EXPECT_EQ(row.get<int>("Id"), 3);
+  EXPECT_EQ(row.get<int>("id"), 3);
   EXPECT_EQ(row.get<std::string>("mixed case"), "x");
   EXPECT_EQ(row.columnName(1), "zid");
   EXPECT_TRUE(row.hasColumn("MIXED CASE"));
   EXPECT_FALSE(row.hasColumn("mixed"));
   EXPECT_THROW(row.value("missing"), DatabaseError);
-  EXPECT_THROW(row.value(3), DatabaseError);
+  EXPECT_THROW(row.value(6), DatabaseError);
   EXPECT_THROW(row.value(-1), DatabaseError);
 }
 

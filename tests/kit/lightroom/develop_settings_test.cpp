@@ -176,6 +176,17 @@ TEST(DevelopTextDirectDecoding, LeavesOtherTextsToTheJSONRoad) {
   for (const auto& body : bodies) {
     EXPECT_FALSE(decodeDevelopTextDirectly(LightroomFixture::developText(body)).has_value()) << body;
   }
+  // A byte beyond ASCII or a vertical tab anywhere, up to the text's last bytes.
+  for (std::size_t pad = 0; pad < 9; ++pad) {
+    const auto text = [&](const std::string& odd) {
+      return "s = { LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"" +
+             std::string(pad, '1') + odd + "\" }";
+    };
+    EXPECT_TRUE(decodeDevelopTextDirectly(text("e")).has_value()) << pad;
+    EXPECT_FALSE(decodeDevelopTextDirectly(text("\xC3\xA9")).has_value()) << pad;
+    EXPECT_FALSE(decodeDevelopTextDirectly(text("\x80")).has_value()) << pad;
+    EXPECT_FALSE(decodeDevelopTextDirectly(text("\v")).has_value()) << pad;
+  }
   EXPECT_FALSE(decodeDevelopTextDirectly("s = { AutoLateralCA = 0 }").has_value());  // no required keys
   EXPECT_FALSE(decodeDevelopTextDirectly("s ={ LensProfileEnable = 0 }").has_value());
 }

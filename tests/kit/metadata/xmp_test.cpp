@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -170,6 +172,95 @@ TEST(XMPFileTest, EveryDescriptionIsReadWithNamespacesMatchedByURI) {
   EXPECT_EQ(again->value("xmp1:Rating"), "1");
 }
 
+// The merge is skipped for a document it would leave as it is; every other document is merged.
+TEST(XMPFileTest, OnlyDocumentsTheMergeLeavesAloneSkipIt) {
+  const std::string rdfOpen = "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'";
+  const auto packet = [&](const std::string& rdfDeclarations, const std::string& descriptions) {
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Adobe XMP Core 7.0-c000'>\n" + rdfOpen + rdfDeclarations +
+           ">\n" + descriptions + "\n</rdf:RDF>\n</x:xmpmeta>";
+  };
+  const std::string lightroom =
+      " <rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'"
+      " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
+      " xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+      " tiff:Make='Canon' xmp:Rating='3'>\n"
+      "  <xmpMM:History><rdf:Seq><rdf:li stEvt:action='saved'/></rdf:Seq></xmpMM:History>\n"
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt></dc:title>\n"
+      " </rdf:Description>";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool skipped;
+    // Where the check is stricter than it needs to be, the merge may change nothing.
+    bool mergeChanges = !skipped;
+  };
+  const Case cases[] = {
+      {"as Lightroom writes it", packet("", lightroom), true},
+      {"declared on rdf:RDF",
+       packet(" xmlns:xmp='http://ns.adobe.com/xap/1.0/'", " <rdf:Description rdf:about='' xmp:Rating='2'/>"), true},
+      {"the same binding twice",
+       packet(" xmlns:xmp='http://ns.adobe.com/xap/1.0/'",
+              " <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+              " xmp:Rating='2'/>"),
+       true},
+      {"other schemas under their own prefixes",
+       packet("",
+              " <rdf:Description rdf:about='' xmlns:lightroom='http://ns.adobe.com/lightroom/1.0/'"
+              " xmlns:my='http://example.com/mine/' my:Tag='a'><lightroom:hierarchicalSubject><rdf:Bag>"
+              "<rdf:li>A|B</rdf:li></rdf:Bag></lightroom:hierarchicalSubject></rdf:Description>"),
+       true},
+      {"no description", packet("", ""), true},
+      {"two descriptions",
+       packet("", lightroom + "\n <rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'"
+                              " photoshop:City='Kyoto'/>"),
+       false},
+      {"a known schema under another prefix",
+       packet("", " <rdf:Description rdf:about='' xmlns:ns0='http://ns.adobe.com/xap/1.0/' ns0:Rating='4'/>"), false},
+      {"a known prefix bound to another schema",
+       packet("", " <rdf:Description rdf:about='' xmlns:xmp='http://example.com/not-xmp/' xmp:Rating='1'/>"), false},
+      {"the Lightroom schema under a known prefix",
+       packet("", " <rdf:Description rdf:about='' xmlns:dc='http://ns.adobe.com/lightroom/1.0/' dc:x='1'/>"), false},
+      {"one schema under two prefixes",
+       packet(" xmlns:a='http://example.com/one/'",
+              " <rdf:Description rdf:about='' xmlns:b='http://example.com/one/' a:X='1' b:Y='2'/>"),
+       false},
+      {"a prefix bound again to another schema",
+       packet(" xmlns:a='http://example.com/one/'",
+              " <rdf:Description rdf:about='' xmlns:a='http://example.com/two/' a:X='1'/>"),
+       false, false},
+      {"a declaration below the description",
+       packet("",
+              " <rdf:Description rdf:about=''><foo:Label xmlns:foo='http://ns.adobe.com/xap/1.0/'>Red"
+              "</foo:Label></rdf:Description>"),
+       false},
+  };
+  const auto parsed = [](const std::string& text) {
+    auto document = std::make_unique<pugi::xml_document>();
+    EXPECT_TRUE(document->load_string(text.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+    return document;
+  };
+  const auto saved = [](const pugi::xml_document& document) {
+    std::ostringstream out;
+    document.save(out);
+    return out.str();
+  };
+  for (const auto& c : cases) {
+    const auto document = parsed(c.text);
+    EXPECT_EQ(xmp_detail::holdsOneMergedDescription(*document), c.skipped) << c.what;
+    auto merged = parsed(c.text);
+    xmp_detail::renameAndMergeDescriptions(*merged);
+    if (c.mergeChanges) {
+      EXPECT_NE(saved(*merged), saved(*document)) << c.what;
+    } else {
+      EXPECT_EQ(saved(*merged), saved(*document)) << c.what;
+    }
+    // The merge with its check gives what the whole merge gives.
+    auto quick = parsed(c.text);
+    xmp_detail::mergeDescriptions(*quick);
+    EXPECT_EQ(saved(*quick), saved(*merged)) << c.what;
+  }
+}
+
 TEST(XMPFileTest, WhereNewValuesLand) {
   auto attributeStyle = XMPFile::fromData(sidecar("Adobe XMP Core 5.6-c140", ""));
   attributeStyle->setValue("4", "xmp:Rating");
@@ -182,6 +273,26 @@ TEST(XMPFileTest, WhereNewValuesLand) {
   text = elementStyle->text(false);
   EXPECT_NE(text.find("<xmp:Label>Blue</xmp:Label>\n\t\t\t<xmp:Rating>4</xmp:Rating>"), std::string::npos) << text;
   EXPECT_EQ(label(elementStyle->xmpVersion()), "v5.5");
+}
+
+// Of a name given twice the document's first is read, an attribute before an element; a name
+// added later is found too.
+TEST(XMPFileTest, NamesAreFoundInDocumentOrder) {
+  auto file = XMPFile::fromData(sidecar("Adobe XMP Core 7.0-c000", "xmp:Label=\"Green\" xmp:Rating=\"2\"",
+                                        "<xmp:Label>Red</xmp:Label><dc:subject><rdf:Bag><rdf:li>one</rdf:li></rdf:Bag>"
+                                        "</dc:subject><dc:subject><rdf:Bag><rdf:li>two</rdf:li></rdf:Bag></dc:subject>"
+                                        "<xmp:Nickname>first</xmp:Nickname><xmp:Nickname>second</xmp:Nickname>"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->value("xmp:Label"), "Green");
+  EXPECT_EQ(file->value("xmp:Nickname"), "first");
+  EXPECT_EQ(file->value("xmp:Absent"), std::nullopt);
+  EXPECT_EQ(file->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"one"});
+  EXPECT_EQ(file->firstItem("dc:subject", "rdf:Bag"), "one");
+  file->setValue("Blue", "xmp:Label");
+  file->setValue("label text", "xmp:Title");
+  EXPECT_EQ(file->value("xmp:Label"), "Blue");
+  EXPECT_EQ(file->value("xmp:Title"), "label text");
+  EXPECT_EQ(file->value("xmp:Rating"), "2");
 }
 
 TEST(XMPFileTest, LightroomPrefixAndLists) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
@@ -79,6 +82,15 @@ TEST(KeywordManager, LoopsAndMissingParentsEndTheWalk) {
   EXPECT_TRUE(manager.ancestors(manager.keyword(std::int64_t{3})).empty());
   EXPECT_TRUE(manager.ancestors(manager.keyword(std::int64_t{4})).empty());
   EXPECT_EQ(manager.path(*manager.keyword(std::int64_t{1})), "B|A");
+  EXPECT_EQ(manager.path(*manager.keyword(std::int64_t{3})), "Self");
+  EXPECT_EQ(manager.path(*manager.keyword(std::int64_t{4})), "Orphan");
+  // A long chain that loops back far up ends where it would come round again.
+  KeywordManager deep;
+  for (std::int64_t id = 1; id <= 100; ++id) deep.add(kw(id, std::to_string(id).c_str(), id == 100 ? 1 : id + 1));
+  const auto path = deep.path(*deep.keyword(std::int64_t{1}));
+  EXPECT_EQ(path.substr(0, 8), "100|99|9");
+  EXPECT_EQ(path.substr(path.size() - 6), "|3|2|1");
+  EXPECT_EQ(std::count(path.begin(), path.end(), '|'), 99);
   // Every keyword still appears in the tree: none is lost below an unreachable node.
   auto root = manager.keywordTree(false);
   std::set<std::int64_t> ids;
