@@ -632,7 +632,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
                  // Only where the source has no title: a title it has arrives as it is.
                  {"versions", "title", "Capture One names a variant by its title", "", true},
-                 {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReductionDetail",
@@ -650,7 +649,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         own, {
                  {"masters", "name", "a tree names a master by its file"},
                  {"versions", "isMaster", "a tree holds one version per master"},
-                 {"videos", "name", "a tree names a video by its file name"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                  {"people", "", "a tree's people are those its face regions name", "", true},
                  // The catalog's own rotation is written into the sidecar: the tree's
@@ -679,7 +677,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
             {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
             {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
             {"videos", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
-            {"videos", "name", "Photos names a video by its title"},
             {"albums", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
              "\"(not listed)\""},
             {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
@@ -1220,6 +1217,29 @@ std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, cons
     if (!name || name->empty() || isUntitledVersionName(*name) || *name == file ||
         *name == fs::path(file).stem().string() || textOf(row, "title") == *name)
       own.push_back({"versions", "name", reason, "=" + row.matchKey});
+  }
+  return own;
+}
+
+// The videos whose name is their file's, with or without extension, or their title: a destination
+// that names a video by its file loses nothing of them. `titleTakesTheName`: nor of a video without
+// a title, whose name becomes its title.
+std::vector<AllowedLoss> videosNamedByFileOrTitle(const CatalogListing& expected, const std::string& reason,
+                                                  bool titleTakesTheName = false) {
+  std::vector<AllowedLoss> own;
+  const auto* videos = expected.section("videos");
+  if (!videos) return own;
+  for (const auto& row : videos->rows) {
+    const auto name = textOf(row, "name");
+    std::vector<fs::path> files{fs::path(row.matchKey.substr(0, row.matchKey.find('|')))};
+    if (const auto path = textOf(row, "path")) files.emplace_back(*path);
+    const bool byFile = name && std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+                          return *name == file.filename().string() || *name == file.stem().string();
+                        });
+    const auto title = textOf(row, "title");
+    if (!name || name->empty() || isUntitledVersionName(*name) || byFile || title == *name ||
+        (titleTakesTheName && (!title || title->empty())))
+      own.push_back({"videos", "name", reason, "=" + row.matchKey});
   }
   return own;
 }
@@ -2344,10 +2364,18 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
   if (raw == CatalogType::lightroom().rawValue())
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
-  if (intoCaptureOne)
+  if (intoCaptureOne) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
-  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(own, videosNamedByFileOrTitle(
+                                   expected, "Capture One names a video by its file and keeps the name as its title",
+                                   true));
+  }
+  if (raw == CatalogType::newApplePhotos().rawValue())
+    own = testing::joined(own, videosNamedByFileOrTitle(expected, "Photos names a video by its title", true));
+  if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "a tree's version is named after its file"));
+    own = testing::joined(own, videosNamedByFileOrTitle(expected, "a tree names a video by its file name"));
+  }
   own = testing::joined(own, noLossesOfTheListings(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
