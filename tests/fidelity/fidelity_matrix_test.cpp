@@ -405,6 +405,7 @@ testing::MatchKeyRewrite photosKeys(bool projectsFolderStandsForTheRoot) {
 
 std::optional<std::string> textOf(const ListingRow& row, const char* name);
 ListingField* mutableField(ListingRow& row, std::string_view name);
+std::string afterLast(const std::string& text, char separator);
 
 // How a destination without projects holds a project: an album of its own photos at its place, or,
 // when it holds albums, a folder holding them beside an album of its own photos.
@@ -607,7 +608,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   };
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
-    own = testing::joined(own, testing::lightroomCatalogRecording());
+    // Its people are those of its person keywords, which `peopleAsPersonKeywords` finds.
+    for (const auto& recorded : testing::lightroomCatalogRecording())
+      if (recorded.section != "people") own.push_back(recorded);
     // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
     // none (Capture One's), Lightroom's own 50 stands.
     for (const char* field : {"vignette.midpoint", "vignette.feather"})
@@ -1241,6 +1244,22 @@ std::vector<AllowedLoss> videosNamedByFileOrTitle(const CatalogListing& expected
         (titleTakesTheName && (!title || title->empty())))
       own.push_back({"videos", "name", reason, "=" + row.matchKey});
   }
+  return own;
+}
+
+// The people the written catalog keeps as person keywords of the same name, as Lightroom keeps them.
+std::vector<AllowedLoss> peopleAsPersonKeywords(const CatalogListing& expected, const CatalogListing& actual) {
+  std::set<std::string> personKeywords;
+  if (const auto* keywords = actual.section("keywords"))
+    for (const auto& row : keywords->rows) {
+      const auto* person = row.field("person");
+      if (person && person->value == ListingValue(true)) personKeywords.insert(afterLast(row.matchKey, '|'));
+    }
+  std::vector<AllowedLoss> own;
+  if (const auto* people = expected.section("people"))
+    for (const auto& row : people->rows)
+      if (personKeywords.count(row.matchKey))
+        own.push_back({"people", "", "Lightroom keeps a person as a person keyword", "=" + row.matchKey});
   return own;
 }
 
@@ -2362,13 +2381,15 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
-  if (raw == CatalogType::lightroom().rawValue())
+  if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
+    own = testing::joined(own, peopleAsPersonKeywords(expected, actual));
+  }
   if (intoCaptureOne) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
-    own = testing::joined(own, videosNamedByFileOrTitle(
-                                   expected, "Capture One names a video by its file and keeps the name as its title",
-                                   true));
+    own = testing::joined(
+        own, videosNamedByFileOrTitle(expected, "Capture One names a video by its file and keeps the name as its title",
+                                      true));
   }
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, videosNamedByFileOrTitle(expected, "Photos names a video by its title", true));

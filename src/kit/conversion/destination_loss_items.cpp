@@ -697,8 +697,8 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
       const std::filesystem::path path(*file);
       if (*name == path.filename().string() || *name == path.stem().string()) continue;
     }
-    items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                              lossItemName(*video, uuid, &coordinator)));
+    items.push_back(
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
   }
   return items;
 }
