@@ -243,9 +243,7 @@ const std::vector<Source>& sources() {
        writtenCaptureOneCatalog,
        skipFileMetadata(),
        byFileNames(),
-       {{"versions", "whiteBalance.enabled",
-         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
-        {"versions", "whiteBalance.model",
+       {{"versions", "whiteBalance.model",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
         {"versions", "whiteBalance.setting",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
@@ -589,14 +587,12 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
 // adds of its own.
 std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination) {
   std::vector<AllowedLoss> own{
-      {"library", "*", "the written catalog is a new one, with its own name and identity"},
       {"masters", "path", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedPath", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
       {"masters", "reference", "the destination refers to its own copies"},
       {"masters", "size", "the destination records the size of the file it holds"},
       {"masters", "importSession", "the destination makes its own import sessions"},
-      {"masters", "importUuid", "the destination makes its own import sessions"},
       {"imports", "", "the destination makes its own import sessions"},
       {"volumes", "", "the destination lies on this machine's volume"},
       {"volumes", "*", "the destination lies on this machine's volume"},
@@ -639,19 +635,14 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReductionDetail",
                   "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
-                 // A copy without a flash of its own (0) shows its image's.
-                 {"versions", "flash", "a variant shows its image's camera data", "", false, "0"},
              });
-    // A variant shows its image's camera data and place: a copy the source left without them gains
-    // its master's.
-    for (const char* field :
-         {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "latitude", "longitude", "altitude"})
-      own.push_back({"versions", field, "a variant shows its image's camera data and place", "", true});
+    // A variant shows its image's place: a copy the source left without one gains its master's.
+    for (const char* field : {"latitude", "longitude"})
+      own.push_back({"versions", field, "a variant shows its image's place", "", true});
   } else if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(
         own, {
                  {"masters", "name", "a tree names a master by its file"},
-                 {"versions", "isMaster", "a tree holds one version per master"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                  {"people", "", "a tree's people are those its face regions name", "", true},
                  // The catalog's own rotation is written into the sidecar: the tree's
@@ -678,12 +669,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
             {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
-            {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
-            {"videos", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
-            {"albums", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
-             "\"(not listed)\""},
-            {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
-             "\"(not listed)\""},
             {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
              "null"},
             {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
@@ -703,11 +688,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own =
         testing::joined(own, {
                                  {"masters", "name", "Luminar names an image by its file name"},
-                                 {"masters", "", everyVersion, "", true},
                                  // Only where the source has no name: a copy's own name arrives.
                                  {"versions", "name", "a Luminar image is named after its file", "", true},
                                  {"versions", "isMaster", everyVersion},
-                                 {"versions", "stateId", "every written state gets a fresh identifier"},
                                  {"albums", "", "the writer's own collections", "album:Versions", true},
                                  {"albums", "", "the writer's own collections", "album:Approximate Conversion", true},
                                  {"albums", "", "the writer's own collections", "album:Conversion With Losses", true},
@@ -716,10 +699,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                  {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
-                                 // The dehaze reads back, and the layer that holds it counts as a tool of
-                                 // Luminar's own (it has golden hour and foliage too).
-                                 {"versions", "unsupportedAdjustments",
-                                  "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "", true},
                              });
   }
   return own;
