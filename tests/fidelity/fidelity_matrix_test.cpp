@@ -243,9 +243,7 @@ const std::vector<Source>& sources() {
        writtenCaptureOneCatalog,
        skipFileMetadata(),
        byFileNames(),
-       {{"versions", "whiteBalance.enabled",
-         "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
-        {"versions", "whiteBalance.model",
+       {{"versions", "whiteBalance.model",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
         {"versions", "whiteBalance.setting",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
@@ -405,6 +403,7 @@ testing::MatchKeyRewrite photosKeys(bool projectsFolderStandsForTheRoot) {
 
 std::optional<std::string> textOf(const ListingRow& row, const char* name);
 ListingField* mutableField(ListingRow& row, std::string_view name);
+std::string afterLast(const std::string& text, char separator);
 
 // How a destination without projects holds a project: an album of its own photos at its place, or,
 // when it holds albums, a folder holding them beside an album of its own photos.
@@ -588,14 +587,12 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
 // adds of its own.
 std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination) {
   std::vector<AllowedLoss> own{
-      {"library", "*", "the written catalog is a new one, with its own name and identity"},
       {"masters", "path", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedPath", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
       {"masters", "reference", "the destination refers to its own copies"},
       {"masters", "size", "the destination records the size of the file it holds"},
       {"masters", "importSession", "the destination makes its own import sessions"},
-      {"masters", "importUuid", "the destination makes its own import sessions"},
       {"imports", "", "the destination makes its own import sessions"},
       {"volumes", "", "the destination lies on this machine's volume"},
       {"volumes", "*", "the destination lies on this machine's volume"},
@@ -607,7 +604,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   };
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
-    own = testing::joined(own, testing::lightroomCatalogRecording());
+    // Its people are those of its person keywords, which `peopleAsPersonKeywords` finds.
+    for (const auto& recorded : testing::lightroomCatalogRecording())
+      if (recorded.section != "people") own.push_back(recorded);
     // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
     // none (Capture One's), Lightroom's own 50 stands.
     for (const char* field : {"vignette.midpoint", "vignette.feather"})
@@ -632,25 +631,18 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"keywords", "referenced", "a Capture One keyword is listed as used"},
                  // Only where the source has no title: a title it has arrives as it is.
                  {"versions", "title", "Capture One names a variant by its title", "", true},
-                 {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReductionDetail",
                   "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
-                 // A copy without a flash of its own (0) shows its image's.
-                 {"versions", "flash", "a variant shows its image's camera data", "", false, "0"},
              });
-    // A variant shows its image's camera data and place: a copy the source left without them gains
-    // its master's.
-    for (const char* field :
-         {"aperture", "shutter", "iso", "focalLength", "camera", "make", "lens", "latitude", "longitude", "altitude"})
-      own.push_back({"versions", field, "a variant shows its image's camera data and place", "", true});
+    // A variant shows its image's place: a copy the source left without one gains its master's.
+    for (const char* field : {"latitude", "longitude"})
+      own.push_back({"versions", field, "a variant shows its image's place", "", true});
   } else if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(
         own, {
                  {"masters", "name", "a tree names a master by its file"},
-                 {"versions", "isMaster", "a tree holds one version per master"},
-                 {"videos", "name", "a tree names a video by its file name"},
                  {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                  {"people", "", "a tree's people are those its face regions name", "", true},
                  // The catalog's own rotation is written into the sidecar: the tree's
@@ -677,13 +669,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
             {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
-            {"versions", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
-            {"videos", "caption", "an empty caption is no caption in Photos", "", false, "\"\""},
-            {"videos", "name", "Photos names a video by its title"},
-            {"albums", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
-             "\"(not listed)\""},
-            {"folders", "parent", "a parent the source does not list (its root) is the top of the library", "", false,
-             "\"(not listed)\""},
             {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
              "null"},
             {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
@@ -703,11 +688,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own =
         testing::joined(own, {
                                  {"masters", "name", "Luminar names an image by its file name"},
-                                 {"masters", "", everyVersion, "", true},
                                  // Only where the source has no name: a copy's own name arrives.
                                  {"versions", "name", "a Luminar image is named after its file", "", true},
                                  {"versions", "isMaster", everyVersion},
-                                 {"versions", "stateId", "every written state gets a fresh identifier"},
                                  {"albums", "", "the writer's own collections", "album:Versions", true},
                                  {"albums", "", "the writer's own collections", "album:Approximate Conversion", true},
                                  {"albums", "", "the writer's own collections", "album:Conversion With Losses", true},
@@ -716,10 +699,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                                  {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
                                  {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
-                                 // The dehaze reads back, and the layer that holds it counts as a tool of
-                                 // Luminar's own (it has golden hour and foliage too).
-                                 {"versions", "unsupportedAdjustments",
-                                  "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "", true},
                              });
   }
   return own;
@@ -1221,6 +1200,45 @@ std::vector<AllowedLoss> namesNotOfTheirOwn(const CatalogListing& expected, cons
         *name == fs::path(file).stem().string() || textOf(row, "title") == *name)
       own.push_back({"versions", "name", reason, "=" + row.matchKey});
   }
+  return own;
+}
+
+// The videos whose name is their file's, with or without extension, or their title: a destination
+// that names a video by its file loses nothing of them. `titleTakesTheName`: nor of a video without
+// a title, whose name becomes its title.
+std::vector<AllowedLoss> videosNamedByFileOrTitle(const CatalogListing& expected, const std::string& reason,
+                                                  bool titleTakesTheName = false) {
+  std::vector<AllowedLoss> own;
+  const auto* videos = expected.section("videos");
+  if (!videos) return own;
+  for (const auto& row : videos->rows) {
+    const auto name = textOf(row, "name");
+    std::vector<fs::path> files{fs::path(row.matchKey.substr(0, row.matchKey.find('|')))};
+    if (const auto path = textOf(row, "path")) files.emplace_back(*path);
+    const bool byFile = name && std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+                          return *name == file.filename().string() || *name == file.stem().string();
+                        });
+    const auto title = textOf(row, "title");
+    if (!name || name->empty() || isUntitledVersionName(*name) || byFile || title == *name ||
+        (titleTakesTheName && (!title || title->empty())))
+      own.push_back({"videos", "name", reason, "=" + row.matchKey});
+  }
+  return own;
+}
+
+// The people the written catalog keeps as person keywords of the same name, as Lightroom keeps them.
+std::vector<AllowedLoss> peopleAsPersonKeywords(const CatalogListing& expected, const CatalogListing& actual) {
+  std::set<std::string> personKeywords;
+  if (const auto* keywords = actual.section("keywords"))
+    for (const auto& row : keywords->rows) {
+      const auto* person = row.field("person");
+      if (person && person->value == ListingValue(true)) personKeywords.insert(afterLast(row.matchKey, '|'));
+    }
+  std::vector<AllowedLoss> own;
+  if (const auto* people = expected.section("people"))
+    for (const auto& row : people->rows)
+      if (personKeywords.count(row.matchKey))
+        own.push_back({"people", "", "Lightroom keeps a person as a person keyword", "=" + row.matchKey});
   return own;
 }
 
@@ -2342,12 +2360,22 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
   if (raw == CatalogType::newApplePhotos().rawValue())
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
-  if (raw == CatalogType::lightroom().rawValue())
+  if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
-  if (intoCaptureOne)
+    own = testing::joined(own, peopleAsPersonKeywords(expected, actual));
+  }
+  if (intoCaptureOne) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Capture One names a variant by its title"));
-  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(
+        own, videosNamedByFileOrTitle(expected, "Capture One names a video by its file and keeps the name as its title",
+                                      true));
+  }
+  if (raw == CatalogType::newApplePhotos().rawValue())
+    own = testing::joined(own, videosNamedByFileOrTitle(expected, "Photos names a video by its title", true));
+  if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "a tree's version is named after its file"));
+    own = testing::joined(own, videosNamedByFileOrTitle(expected, "a tree names a video by its file name"));
+  }
   own = testing::joined(own, noLossesOfTheListings(expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))

@@ -427,8 +427,9 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
 // The Aperture photo IMG_0001.JPG is named "Gletscherlagune" beside its title "Jökulsárlón", and
 // IMG_0004.JPG "Spät geschrieben" without a title. Lightroom and a tree name a photo by its file and
 // lose both names; Capture One and Photos keep one name, the title, which a name without one
-// becomes: they lose the first only. Names that are a second version's (its copy name), and a
-// video's, are kept.
+// becomes: they lose the first only. Names that are a second version's (its copy name) are kept, and
+// a video's everywhere but in a tree: its video MVI_0003.MOV, named "Bahnhof" without a title, is
+// named by its file there.
 TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
   const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
   const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
@@ -460,7 +461,7 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
          options.copyReferencedMasterFiles_ = true;
          return resultOf(convertIntoFolders(reader(), options));
        },
-       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+       {"IMG_0001.JPG", "IMG_0004.JPG", "MVI_0003.MOV"}},
       // The copy has a title of its own too: its name is lost beside it.
       {"Capture One",
        CatalogType::captureOne(),

@@ -113,14 +113,22 @@ DestinationLoss faceScoresLoss(std::string reason) {
 
 // A destination that names a photo by its file or its title; `besideTitle`: its writer makes a name
 // of its own the title of a photo without one, and loses only a name beside another title.
-DestinationLoss ownNamesLoss(std::string reason, bool besideTitle) {
-  return {Feature::titlesAndCaptions,
-          "Names of photos that are neither their file's nor their title",
-          std::move(reason),
-          {{"versions", "name"}},
-          {},
-          true,
-          [besideTitle](const ConversionCoordinator& coordinator) { return ownNameItems(coordinator, besideTitle); }};
+// `videos`: its videos lose such names too.
+DestinationLoss ownNamesLoss(std::string reason, bool besideTitle, bool videos = false) {
+  DestinationLoss loss{Feature::titlesAndCaptions,
+                       "Names of photos that are neither their file's nor their title",
+                       std::move(reason),
+                       {{"versions", "name"}},
+                       {},
+                       true,
+                       [besideTitle, videos](const ConversionCoordinator& coordinator) {
+                         auto items = ownNameItems(coordinator, besideTitle);
+                         if (videos)
+                           for (auto& item : ownVideoNameItems(coordinator)) items.push_back(std::move(item));
+                         return items;
+                       }};
+  if (videos) loss.fields.push_back({"videos", "name"});
+  return loss;
 }
 
 // With sidecars a tree keeps what an XMP packet holds; without, only the files as they are.
@@ -153,7 +161,8 @@ DestinationCapabilities folderTree(bool sidecars) {
           uncarriedKeywordsLoss("a tree names keywords only in the sidecars of the photos and videos that carry "
                                 "them, and keeps no virtual copies",
                                 false, true),
-          ownNamesLoss("a tree names a photo by its file, and a sidecar holds a title but no name of its own", false),
+          ownNamesLoss("a tree names a photo or video by its file, and a sidecar holds a title but no name of its own",
+                       false, true),
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));

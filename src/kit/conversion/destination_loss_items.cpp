@@ -679,6 +679,30 @@ std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordi
   return items;
 }
 
+std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator) {
+  std::map<std::string, std::string> titles;
+  for (const auto& [uuid, version] : coordinator.versionVideoUuids())
+    if (version && version->isMasterVersion())
+      if (const auto metadata = version->metadata(); metadata && metadata->title())
+        titles[version->masterUuid()] = *metadata->title();
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids()) {
+    if (!video) continue;
+    const auto name = video->name();
+    if (!name || name->empty() || isUntitledVersionName(*name)) continue;
+    if (const auto title = titles.find(uuid); title != titles.end() && title->second == *name) continue;
+    auto file = video->originalFileName();
+    if (!file || file->empty()) file = video->videoPath();
+    if (file) {
+      const std::filesystem::path path(*file);
+      if (*name == path.filename().string() || *name == path.stem().string()) continue;
+    }
+    items.push_back(
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+  }
+  return items;
+}
+
 std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {

@@ -24,6 +24,8 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
                                                           bool videosCarry);
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
+/// The videos with a name of their own: neither their file's, with or without extension, nor their title.
+std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
 
 std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
