@@ -545,23 +545,23 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
 }
 
 namespace {
-// The last metadata made again on this thread: several asks of one photo in a row make it once.
+// The last metadata or develop stack made again on this thread (one per place that asks): the tests
+// of a loss list ask one photo several times in a row, and it is made once for them.
 template <class Make>
-std::shared_ptr<const PhotoMetadata> lastRemade(const void* photo, const std::string& uuid,
-                                                const std::shared_ptr<const LightroomPhotoSource>& source,
-                                                Make&& make) {
+auto lastRemade(const void* photo, const std::string& uuid, const std::shared_ptr<const LightroomPhotoSource>& source,
+                Make&& make) -> std::shared_ptr<const typename decltype(make())::element_type> {
   thread_local struct {
     const void* photo = nullptr;
     std::string uuid;
     std::shared_ptr<const LightroomPhotoSource> source;
-    std::shared_ptr<const PhotoMetadata> metadata;
+    std::shared_ptr<const typename decltype(make())::element_type> made;
   } last;
-  if (last.photo == photo && last.source == source && last.uuid == uuid) return last.metadata;
-  last.metadata = make();
+  if (last.photo == photo && last.source == source && last.uuid == uuid) return last.made;
+  last.made = make();
   last.photo = photo;
   last.uuid = uuid;
   last.source = source;
-  return last.metadata;
+  return last.made;
 }
 }  // namespace
 
@@ -667,19 +667,7 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
   if (_adjustments || !_photoSource) return _adjustments;
-  // The tests of a loss list ask a version several times in a row: decoded once for them.
-  thread_local struct {
-    const LightroomVersionDefinition* version = nullptr;
-    std::string uuid;
-    std::shared_ptr<const LightroomPhotoSource> source;
-    std::shared_ptr<const ImageAdjustmentStack> stack;
-  } last;
-  if (last.version == this && last.source == _photoSource && last.uuid == _uuid) return last.stack;
-  last.stack = redecodedAdjustments();
-  last.version = this;
-  last.uuid = _uuid;
-  last.source = _photoSource;
-  return last.stack;
+  return lastRemade(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
 }
 
 std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const {
