@@ -34,6 +34,7 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_named_masters.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
@@ -429,67 +430,74 @@ TEST_F(LossReport, CaptureOneReportsAStackOnlyWhereItsFilesLieInDifferentFolders
 // lose both names; Capture One and Photos keep one name, the title, which a name without one
 // becomes: they lose the first only. Names that are a second version's (its copy name) are kept, and
 // a video's everywhere but in a tree: its video MVI_0003.MOV, named "Bahnhof" without a title, is
-// named by its file there.
+// named by its file there. The Lightroom masters' copy names are compared with the titles their XMP
+// holds, which the writers write where the catalog's own rows have none: "Rote Wand" is lost
+// beside its title everywhere, "Gipfelkreuz" is its title and lost nowhere, "Alte Hütte" becomes
+// the title where one name is kept, and "Seil" is its file's.
 TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
-  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
-  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(library, {}); };
+  const auto aperture = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+  const auto named = testing::buildNamedMastersLightroomCatalog(folder.path() / "named");
   struct Run {
     std::string destination;
     CatalogType kind;
     std::string generation;
-    Feature feature;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
-    std::vector<std::string> lost;
+    std::function<std::optional<CatalogCreatorResult>(std::shared_ptr<CatalogHelper>, const fs::path&)> convert;
+    std::vector<std::string> apertureLost;
+    std::vector<std::string> lightroomLost;
   };
   const std::vector<Run> runs{
       {"Lightroom",
        CatalogType::lightroom(),
        "",
-       Feature::titlesAndCaptions,
-       [&](const fs::path& out) {
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
          LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-         return resultOf(convertIntoLightroom(reader(), options));
+         return resultOf(convertIntoLightroom(std::move(reader), options));
        },
-       {"IMG_0001.JPG", "IMG_0004.JPG"}},
+       {"IMG_0001.JPG", "IMG_0004.JPG"},
+       {"Abendrot.jpg", "H\u00fctte.jpg"}},
       {"folder tree with sidecars",
        CatalogType::fileSystem(),
        "xmp",
-       Feature::titlesAndCaptions,
-       [&](const fs::path& out) {
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
          FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
          options.exportSidecarXMP_ = true;
          options.copyReferencedMasterFiles_ = true;
-         return resultOf(convertIntoFolders(reader(), options));
+         return resultOf(convertIntoFolders(std::move(reader), options));
        },
-       {"IMG_0001.JPG", "IMG_0004.JPG", "MVI_0003.MOV"}},
+       {"IMG_0001.JPG", "IMG_0004.JPG", "MVI_0003.MOV"},
+       {"Abendrot.jpg", "H\u00fctte.jpg"}},
       // The copy has a title of its own too: its name is lost beside it.
       {"Capture One",
        CatalogType::captureOne(),
        "v23",
-       Feature::titlesAndCaptions,
-       [&](const fs::path& out) {
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
          CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-         return resultOf(convertIntoCaptureOne(reader(), options));
+         return resultOf(convertIntoCaptureOne(std::move(reader), options));
        },
-       {"IMG_0001.JPG (Schwarzweiß): named \"Jökulsárlón\"", "IMG_0001.JPG: named \"Jökulsárlón\""}},
+       {"IMG_0001.JPG (Schwarzweiß): named \"Jökulsárlón\"", "IMG_0001.JPG: named \"Jökulsárlón\""},
+       {"Abendrot.jpg: named \"Nordwand bei Sonnenuntergang\""}},
       {"Apple Photos",
        CatalogType::newApplePhotos(),
        "",
-       Feature::titlesAndCaptions,
-       [&](const fs::path& out) {
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
          NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
          options._copyReferencedMasterFiles = true;
-         return resultOf(runConversion(
-             reader(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+         return resultOf(runConversion(std::move(reader), NewApplePhotosCatalogCreator::make(
+                                                              &static_cast<const CatalogCreatorOptions&>(options))));
        },
-       {"IMG_0001.JPG"}},
+       {"IMG_0001.JPG"},
+       {"Abendrot.jpg"}},
   };
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const auto& run = runs[i];
     SCOPED_TRACE(run.destination);
-    const auto result = run.convert(folder.path() / ("out" + std::to_string(i)));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(reported(*result, run.kind, run.feature, run.generation), run.lost);
+    const auto fromAperture = run.convert(CatalogHelperFactory::getCatalogHelper(aperture, {}),
+                                          folder.path() / ("aperture" + std::to_string(i)));
+    ASSERT_TRUE(fromAperture);
+    EXPECT_EQ(reported(*fromAperture, run.kind, Feature::titlesAndCaptions, run.generation), run.apertureLost);
+    const auto fromLightroom = run.convert(lightroomReader(named), folder.path() / ("lightroom" + std::to_string(i)));
+    ASSERT_TRUE(fromLightroom);
+    EXPECT_EQ(reported(*fromLightroom, run.kind, Feature::titlesAndCaptions, run.generation), run.lightroomLost);
   }
 }
 

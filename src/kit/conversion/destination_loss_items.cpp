@@ -667,13 +667,26 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
   return items;
 }
 
+// The title the writers give a version: its catalog's, else its metadata container's (a Lightroom
+// image's XMP, a file's own), which a catalog without a title of its own leaves to them.
+std::optional<std::string> writtenTitle(const VersionDefinition& version) {
+  const auto metadata = version.metadata();
+  if (auto title = metadata ? metadata->title() : std::nullopt) return title;
+  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  return container ? container->title : std::nullopt;
+}
+
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
 // title, which loses only a name beside another title (the writers make a name without one the title).
 std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle) {
   std::vector<CatalogObjectProxy> items;
   for (const auto* version : photoVersionsOf(coordinator)) {
     const auto master = coordinator.master(version->masterUuid());
-    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get()) : hasNameOfItsOwn(*version, master.get()))
+    // The container is built only for the few names that are neither placeholder nor file name.
+    if (!hasNameOfItsOwn(*version, master.get(), std::nullopt)) continue;
+    const auto title = writtenTitle(*version);
+    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get(), title)
+                    : hasNameOfItsOwn(*version, master.get(), title))
       items.push_back(versionItem(*version, coordinator));
   }
   return items;
@@ -708,11 +721,12 @@ std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordina
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
     if (!version) continue;
     const auto name = version->versionName();
-    const auto metadata = version->metadata();
-    const auto title = metadata ? metadata->title() : std::nullopt;
-    const bool lost = version->isMasterVersion()
-                          ? hasNameOfItsOwnBesideTitle(*version, coordinator.master(version->masterUuid()).get())
-                          : name && !name->empty() && title && !title->empty() && *title != *name;
+    const auto master = coordinator.master(version->masterUuid());
+    if (version->isMasterVersion() ? !hasNameOfItsOwn(*version, master.get(), std::nullopt) : !name || name->empty())
+      continue;
+    const auto title = writtenTitle(*version);
+    const bool lost = version->isMasterVersion() ? hasNameOfItsOwnBesideTitle(*version, master.get(), title)
+                                                 : title && !title->empty() && *title != *name;
     if (lost) items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
   }
   return items;

@@ -571,7 +571,6 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
-  m->name = optionalText(row, "copyName");
   m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
   m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
@@ -606,7 +605,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   input.localRoot = std::move(located.root);
   m->fileUuid = std::make_shared<const std::string>(file.id_global);
   if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
-  if (!m->name) m->name = file.baseName;
+  // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
+  m->name = file.baseName;
   m->_fileWidth = numberColumn(row, "fileWidth");
   m->_fileHeight = numberColumn(row, "fileHeight");
   const auto orientationText = optionalColumn<std::string>(row, "orientation");

@@ -11,12 +11,12 @@ bool isUntitledVersionName(std::string_view name) {
   return name == "Untitled" || name == localizedString("Base.Untitled.versionName", "Untitled");
 }
 
-bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master) {
+bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master,
+                     const std::optional<std::string>& title) {
   if (!version.isMasterVersion()) return false;
   const auto name = version.versionName();
   if (!name || name->empty() || isUntitledVersionName(*name)) return false;
-  const auto metadata = version.metadata();
-  if (const auto title = metadata ? metadata->title() : std::nullopt; title && *title == *name) return false;
+  if (title && *title == *name) return false;
   auto fileName = master ? master->originalFileName() : std::nullopt;
   if (!fileName || fileName->empty()) fileName = version.masterPath();
   if (fileName) {
@@ -26,10 +26,9 @@ bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* m
   return true;
 }
 
-bool hasNameOfItsOwnBesideTitle(const VersionDefinition& version, const MasterDefinition* master) {
-  const auto metadata = version.metadata();
-  const auto title = metadata ? metadata->title() : std::nullopt;
-  return title && !title->empty() && hasNameOfItsOwn(version, master);
+bool hasNameOfItsOwnBesideTitle(const VersionDefinition& version, const MasterDefinition* master,
+                                const std::optional<std::string>& title) {
+  return title && !title->empty() && hasNameOfItsOwn(version, master, title);
 }
 
 }  // namespace tremoline::kit

@@ -52,7 +52,8 @@ TEST(HasNameOfItsOwn, ComparesWithTheMastersOriginalFileNameWhereItHasOne) {
   };
   for (const auto& c : cases) {
     const StoredMaster master(c.original);
-    EXPECT_EQ(hasNameOfItsOwn(NamedVersion(c.name, c.path), &master), c.own) << c.name << " of " << c.path;
+    EXPECT_EQ(hasNameOfItsOwn(NamedVersion(c.name, c.path), &master, std::nullopt), c.own)
+        << c.name << " of " << c.path;
   }
 }
 

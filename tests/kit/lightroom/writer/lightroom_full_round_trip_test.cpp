@@ -62,8 +62,12 @@ TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
   const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), intoLightroom(folder.path() / "out"));
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
-  testing::expectSameContent(lightroomReader(sourcePath), lightroomReader(*outcome.catalogPath),
-                             testing::newLightroomCatalogAdditions(), testing::fileNameMatchKey);
+  // Lightroom keeps a copy name for a virtual copy only: the run reports the master's as lost.
+  testing::expectSameContent(
+      lightroomReader(sourcePath), lightroomReader(*outcome.catalogPath),
+      with(testing::newLightroomCatalogAdditions(),
+           {{"versions", "name", "a master's copy name is not kept", "\u6771\u4eac \u591c.jpg|master"}}),
+      testing::fileNameMatchKey);
 }
 
 // exiftool's reading of a sidecar: "-n" numbers, one object of "Group:Tag" keys.

@@ -103,7 +103,10 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     tokyo.fileWidth = 24;
     tokyo.fileHeight = 16;
     tokyo.captureTime = std::string("2023-12-02T18:45:31.27-05:00");
+    // A copy name on the master, as other tools write one, beside the title of its XMP.
+    tokyo.copyName = std::string("Shibuya scramble");
     const auto w1 = f.addImage(tokyo);
+    tokyo.copyName.reset();
 
     tests::LightroomImageSpec third;
     third.uuid = "W3";

@@ -19,7 +19,8 @@ namespace tremoline::kit::testing {
 ///                        person Anna, the private "Secret" (not on export); catalog-only GPS and
 ///                        EXIF (camera, lens, f/5.6, 1/250 s, ISO 400, 35 mm, flash fired);
 ///                        orientation 6; taken "2023-12-02T18:45:31.27-05:00"; white balance,
-///                        tone, curve, crop with straighten; a named face of Anna
+///                        tone, curve, crop with straighten; a named face of Anna; the copy
+///                        name "Shibuya scramble" on the master, as other tools write one
 ///                        and its virtual copy "Black and white" (grayscale, 3 stars, yellow)
 ///     2023/IMG_0003.jpg  W3: orientation 8, no capture offset, an unnamed face, 1 star, purple
 ///     2023/IMG_0010.CR2  W10: a RAW+JPEG pair (the JPEG by the file's sidecar extensions), 3 stars
