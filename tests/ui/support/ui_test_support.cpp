@@ -155,13 +155,14 @@ bool scrollIntoView(QWidget* widget) {
 
 bool pickInPopUp(QComboBox* popUp, const QString& data) {
   if (popUp == nullptr || !scrollIntoView(popUp) || !clickOn(popUp)) return false;
-  for (int wait = 0; wait < 100 && !popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  // A loaded machine (CI's two processors) can take seconds to show and hide the list.
+  for (int wait = 0; wait < 500 && !popUp->view()->isVisible(); ++wait) QTest::qWait(10);
   const int index = popUp->findData(data);
   if (!popUp->view()->isVisible() || index < 0) return false;
   while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
   while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
   QTest::keyClick(popUp->view(), Qt::Key_Return);
-  for (int wait = 0; wait < 100 && popUp->view()->isVisible(); ++wait) QTest::qWait(10);
+  for (int wait = 0; wait < 500 && popUp->view()->isVisible(); ++wait) QTest::qWait(10);
   return !popUp->view()->isVisible() && popUp->currentData().toString() == data;
 }
 
