@@ -2270,6 +2270,39 @@ std::string joinedItems(const std::vector<std::string>& items) {
   return "{" + out + "}";
 }
 
+// Whether `name` is `planned` with a number after its stem ("東京 夜1.jpg", Photos' "東京 夜-1.jpg"): the
+// name a copy takes beside a file of its planned name.
+bool isNumberedName(const std::string& name, const std::string& planned) {
+  const fs::path path(planned);
+  const auto stem = path.stem().string();
+  // A reader that names a master without its extension plans the copy with the file's.
+  const auto extension = path.has_extension() ? path.extension().string() : fs::path(name).extension().string();
+  if (name.size() <= stem.size() + extension.size() || name.rfind(stem, 0) != 0 ||
+      name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+    return false;
+  auto number = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+  if (number.front() == '-') number.erase(0, 1);
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A master copied under a numbered name, as its planned one was taken in its folder, is named by the
+// run under its planned name with the name it took: the destination's own naming of masters, which
+// the matrix excuses, is no excuse for a rename the run keeps quiet about.
+void expectRenamesReported(const std::vector<testing::ContentDifference>& differences,
+                           const std::vector<LoggedIssue>& issues) {
+  for (const auto& difference : differences) {
+    if (difference.section != "masters" || difference.field != "name" || difference.added) continue;
+    const auto planned = unquoted(difference.expected);
+    const auto name = unquoted(difference.actual);
+    if (!isNumberedName(name, planned)) continue;
+    const auto text = renamedCopyText(name);
+    EXPECT_TRUE(std::any_of(
+        issues.begin(), issues.end(),
+        [&](const LoggedIssue& issue) { return withoutFolders(issue.object) == planned && issue.details == text; }))
+        << "the run does not name the rename shown by " << difference.text();
+  }
+}
+
 // Converts the pair and fails for every difference that is neither a listed loss nor a known fault,
 // and for a loss of the table the run does not report. `shown` gets the known faults the pair
 // shows; an entry that names this pair alone and that it does not show fails here, as it is mended.
@@ -2431,6 +2464,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   const auto* row = DestinationCapabilities::of(pair.destination.kind, pair.destination.generation);
   ASSERT_TRUE(row);
   const auto issues = loggedIssues(*written.result);
+  expectRenamesReported(differences, issues);
   std::set<std::string> videos;
   if (const auto* rows = expected.section("videos"))
     for (const auto& video : rows->rows) videos.insert(fileNamed(video.matchKey.substr(0, video.matchKey.find('|'))));

@@ -184,7 +184,18 @@ void ConversionCoordinator::registerCorruptedMaster(MasterDefinitionPtr master,
 }
 
 void ConversionCoordinator::setCollision(std::string path, const std::string& key) {
+  std::lock_guard lock(collisionsMutex_);
   collisions_[key] = std::move(path);
+}
+
+void ConversionCoordinator::noteRenamedCopy(std::string plannedName, std::string path) {
+  std::lock_guard lock(collisionsMutex_);
+  renamedCopies_.emplace_back(std::move(plannedName), std::move(path));
+}
+
+std::vector<std::pair<std::string, std::string>> ConversionCoordinator::renamedCopies() const {
+  std::lock_guard lock(collisionsMutex_);
+  return renamedCopies_;
 }
 
 void ConversionCoordinator::setDestinationRoot(std::string folder) {
@@ -438,6 +449,7 @@ MasterDefinitionPtr ConversionCoordinator::corruptedMaster(const std::string& uu
   return lookup(corruptedMasterUuids_, uuid);
 }
 std::optional<std::string> ConversionCoordinator::collision(const std::string& key) const {
+  std::lock_guard lock(collisionsMutex_);
   auto it = collisions_.find(key);
   if (it == collisions_.end()) return std::nullopt;
   return it->second;

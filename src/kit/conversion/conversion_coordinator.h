@@ -160,6 +160,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void registerAlbumSet(std::shared_ptr<AlbumSetDefinition> albumSet);
   void registerCorruptedMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid = std::nullopt);
   void setCollision(std::string path, const std::string& key);
+  /// A copy that took another name than `plannedName` (a file of that name was there): the run's
+  /// report names each, with both names.
+  void noteRenamedCopy(std::string plannedName, std::string path);
+  /// The renamed copies, as (planned name, path of the copy), in the order they were made.
+  std::vector<std::pair<std::string, std::string>> renamedCopies() const;
 
   /// The folder every file the writer writes must stay inside (set by the writer before its tasks run);
   /// a writer whose options name folders of their own (masters kept elsewhere) adds each of them.
@@ -280,6 +285,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids_;
   std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
   std::map<std::string, std::string> collisions_;
+  std::vector<std::pair<std::string, std::string>> renamedCopies_;
+  // Copy tasks run side by side: they note collisions and renames while others look them up.
+  mutable std::mutex collisionsMutex_;
   std::vector<std::string> destinationRoots_;
   // The roots' resolved forms, filled in as they come to exist, and the folders of written files.
   mutable std::vector<std::optional<std::string>> resolvedRoots_;

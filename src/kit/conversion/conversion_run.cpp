@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +87,7 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                               [&](std::exception_ptr error) { outcome.error = error; });
   if (outcome.result && !outcome.result->isCancelled()) {
     addDestinationLosses(*outcome.result, destinationLosses);
+    addRenamedCopies(*outcome.result, coordinator.renamedCopies());
     // A loss that cannot be listed is still no silent one.
     if (lossesUnlisted)
       outcome.result->addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -122,6 +124,18 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
       coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
   if (error) std::rethrow_exception(error);
   return destinationLossItems(coordinator, capabilities);
+}
+
+void addRenamedCopies(CatalogCreatorResult& result, const std::vector<std::pair<std::string, std::string>>& renamed) {
+  for (const auto& [planned, path] : renamed)
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        CatalogCreatorIssueSubCategory::info(renamedCopyText(std::filesystem::path(path).filename().string())),
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, planned));
+}
+
+std::string renamedCopyText(const std::string& newName) {
+  return "A file of this name was there already in its folder: copied as \"" + newName + "\"";
 }
 
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {

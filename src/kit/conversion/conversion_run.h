@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/conversion/catalog_creator_result.h"
@@ -45,5 +46,11 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
 std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr<CatalogHelper>& reader,
                                                            const DestinationCapabilities& capabilities,
                                                            const CatalogCreatorOptions* options = nullptr);
+
+/// One information issue per copy that took another name for a file of its planned name already in
+/// its folder: the item under its planned name, and the name it was copied as (`renamedCopyText`).
+void addRenamedCopies(CatalogCreatorResult& result, const std::vector<std::pair<std::string, std::string>>& renamed);
+/// "A file of this name was there already in its folder: copied as "NAME"".
+std::string renamedCopyText(const std::string& newName);
 
 }  // namespace tremoline::kit

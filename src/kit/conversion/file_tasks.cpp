@@ -440,6 +440,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
     const fs::path destination = copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode);
     if (destination.filename() != first.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+      if (createdObjectType_ != CatalogObjectType::preview) coordinator.noteRenamedCopy(name, destination.string());
     }
     coordinator.noteWrittenFile(destination.string());
   } else {
@@ -449,6 +450,9 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
       coordinator.requireInsideDestination(destination.string());
     }
     copyItem(fromPath_, destination, mode);
+    // A preview's name is the writer's own, no name of the source's.
+    if (destination.filename() != first.filename() && createdObjectType_ != CatalogObjectType::preview)
+      coordinator.noteRenamedCopy(name, destination.string());
     coordinator.noteWrittenFile(destination.string());
   }
   if (!createdObjectType_) return plainSuccess();

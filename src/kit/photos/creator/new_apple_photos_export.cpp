@@ -98,7 +98,9 @@ class Placement {
     const auto extension = fs::path(name).extension().string();
     for (int n = 1; !taken_.insert(lower((folder / candidate).string())).second; ++n)
       candidate = stem + "-" + std::to_string(n) + extension;
-    return checked((folder / candidate).string());
+    auto path = checked((folder / candidate).string());
+    if (candidate != name) coordinator_.noteRenamedCopy(name, path);
+    return path;
   }
 
   // A copy beside the library in the folder the conversion's layout gives the file (by project,

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -700,6 +702,40 @@ TEST(PhotosWriterConversion, ACancelWhileWritingStillCompletesTheLibrary) {
 
 namespace tremoline::kit {
 namespace {
+
+// Two masters of one name copied into one folder: the second file takes a numbered name, but its
+// asset keeps the name it was imported under, and the run names the rename.
+TEST(PhotosWriterConversion, ACopyRenamedBesideItsNamesakeKeepsItsOriginalName) {
+  tests::TemporaryFolder folder;
+  const auto source = folder.path() / "source";
+  int seed = 0;
+  for (const char* sub : {"2023", "trip"}) {
+    fs::create_directories(source / sub);
+    const auto bytes = tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt);
+    std::ofstream(source / sub / "東京 夜.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::Flat;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && creator->bundleURL());
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  std::multiset<std::string> files;
+  db.forEachRow(
+      "SELECT a.ZFILENAME, aa.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES aa ON aa.ZASSET = a.Z_PK",
+      {}, [&](const core::db::Row& row) {
+        files.insert(row.get<std::string>(0).value_or("-") + " <- " + row.get<std::string>(1).value_or("-"));
+      });
+  EXPECT_EQ(files, (std::multiset<std::string>{"東京 夜.jpg <- 東京 夜.jpg", "東京 夜-1.jpg <- 東京 夜.jpg"}));
+  std::vector<std::string> renames;
+  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    if (issue.details.find("copied as") != std::string::npos)
+      renames.push_back(issue.catalogObject + ": " + issue.details);
+  EXPECT_EQ(renames, (std::vector<std::string>{"東京 夜.jpg: " + renamedCopyText("東京 夜-1.jpg")}));
+}
 
 // Copied masters and videos go to the folders of the chosen layout, which the reader finds again.
 TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
