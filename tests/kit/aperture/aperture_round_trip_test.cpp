@@ -67,7 +67,6 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
           {"masters", "name",
            "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
-          {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
           {"versions", "unsupportedAdjustments",
            "Aperture's black-and-white operation has no translation (the conversion reports it)"},

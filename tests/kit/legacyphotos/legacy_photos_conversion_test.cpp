@@ -146,7 +146,6 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
           testing::lightroomSetsUnpaired()),
       {
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
-          {"versions", "details.*", "the writer writes Lightroom's default sharpening", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
           {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times", "",
            true},

@@ -605,7 +605,16 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   const auto target = options.targetLibraryVersion;
   if (target == LRLibraryVersion::v12 || target == LRLibraryVersion::v10) {
     entries.push_back("GrainSize = 25");
-    if (!sharpeningWritten) entries.push_back("Sharpness = 40");
+    // Lightroom's own default, which differs by kind: raw files are sharpened, rendered ones are not.
+    // The whole raw set is written so the reader knows it for the default and reads no edit.
+    if (!sharpeningWritten && options.isRaw) {
+      entries.push_back("SharpenDetail = 25");
+      entries.push_back("SharpenEdgeMasking = 0");
+      entries.push_back("SharpenRadius = 1");
+      entries.push_back("Sharpness = 40");
+    } else if (!sharpeningWritten) {
+      entries.push_back("Sharpness = 0");
+    }
     if (!luminanceWritten) entries.push_back("LuminanceNoiseReductionContrast = 0");
     if (!colorWritten) entries.push_back("ColorNoiseReduction = 25");
   } else {

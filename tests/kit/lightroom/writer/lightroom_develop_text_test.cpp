@@ -506,11 +506,45 @@ TEST_F(LightroomDevelopTextTest, SharpeningIsWrittenAndReadsBack) {
     EXPECT_DOUBLE_EQ(back.details.sharpeningRadius.value_or(0), 15);
     EXPECT_DOUBLE_EQ(back.details.sharpeningDetail.value_or(0), 70);
   }
-  stack.develop->details.isDefaultSharpeningForApp = true;
+}
+
+// A version without sharpening of its own gets Lightroom's default for its kind of file, which the
+// reader reads back as no edit: raw files are sharpened by default, rendered ones are not.
+TEST_F(LightroomDevelopTextTest, UnsharpenedVersionsReadBackAsLightroomsDefault) {
+  struct Case {
+    const char* name;
+    bool isRaw, sourceDefault;
+    std::vector<const char*> entries;
+  };
+  const std::vector<const char*> raw{"Sharpness = 40", "SharpenRadius = 1", "SharpenDetail = 25",
+                                     "SharpenEdgeMasking = 0"};
+  const std::vector<Case> cases{
+      {"rendered, nothing set", false, false, {"Sharpness = 0"}},
+      {"rendered, the source's default", false, true, {"Sharpness = 0"}},
+      {"raw, nothing set", true, false, raw},
+      {"raw, the source's default", true, true, raw},
+  };
   options.targetLibraryVersion = LRLibraryVersion::v12;
-  const auto text = build(stack).text;
-  EXPECT_TRUE(hasEntry(text, "Sharpness = 40"));
-  EXPECT_FALSE(contains(text, "SharpenDetail"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = develop();
+    d.details.isEnabled = true;
+    if (c.sourceDefault) {
+      d.details.isDefaultSharpeningForApp = true;
+      d.details.sharpening = 40;
+    }
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    options.isRaw = c.isRaw;
+    const auto text = build(stack).text;
+    for (const auto* entry : c.entries) EXPECT_TRUE(hasEntry(text, entry)) << entry;
+    if (!c.isRaw) {
+      EXPECT_FALSE(contains(text, "SharpenDetail"));
+    }
+    PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+    applyLightroomSettings(back, decoded(text), c.isRaw);
+    EXPECT_TRUE(back.details.isDefaultSharpeningForApp) << text;
+  }
 }
 
 // Noise reduction a source set is written in place of the generation's defaults, and reads back.

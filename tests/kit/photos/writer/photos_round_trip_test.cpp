@@ -108,8 +108,7 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
        "Photos records an offset for every date: the machine's where the source has none"},
       {"versions", "width", "Lightroom gives the cropped picture's size"},
       {"versions", "height", "Lightroom gives the cropped picture's size"},
-      {"versions", "details.*",
-       "Lightroom measures sharpening and noise reduction on scales of its own, with defaults"},
+      {"versions", "details.noiseReduction*", "Lightroom measures noise reduction on a scale of its own"},
       {"versions", "whiteBalance.tint", "Lightroom measures the tint on a scale of its own"},
       {"versions", "light.brightness", "Lightroom has no brightness"},
       {"albums", "parent", "Lightroom files the albums under its All Albums set, which the new library keeps"},
@@ -174,6 +173,13 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES", {},
                 [&](const core::db::Row& row) { backNames.insert(row.get<std::string>(0).value_or("-")); });
   EXPECT_EQ(backNames, sourceNames);
+  // Only the photos edited in the source arrive edited: Lightroom's own default sharpening is no edit.
+  std::set<std::string> adjusted;
+  db.forEachRow(
+      "SELECT t.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES t ON t.ZASSET = a.Z_PK "
+      "WHERE a.ZKIND = 0 AND a.ZHASADJUSTMENTS = 1",
+      {}, [&](const core::db::Row& row) { adjusted.insert(row.get<std::string>(0).value_or("-")); });
+  EXPECT_EQ(adjusted, (std::set<std::string>{"IMG_1005.jpeg"}));
   // Every import session holds assets.
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM g WHERE ZKIND = 1506 AND NOT EXISTS "
                                         "(SELECT 1 FROM ZASSET a WHERE a.ZIMPORTSESSION = g.Z_PK)"),
