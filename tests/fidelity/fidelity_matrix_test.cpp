@@ -2395,6 +2395,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
+    own = testing::joined(own, videosNamedByFileOrTitle(expected, "Lightroom names a video by its file"));
     own = testing::joined(own, peopleAsPersonKeywords(expected, actual));
   }
   if (intoCaptureOne) {

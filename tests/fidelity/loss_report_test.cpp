@@ -453,7 +453,7 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
          LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
          return resultOf(convertIntoLightroom(std::move(reader), options));
        },
-       {"IMG_0001.JPG", "IMG_0004.JPG"},
+       {"IMG_0001.JPG", "IMG_0004.JPG", "MVI_0003.MOV"},
        {"Abendrot.jpg", "H\u00fctte.jpg"}},
       {"folder tree with sidecars",
        CatalogType::fileSystem(),

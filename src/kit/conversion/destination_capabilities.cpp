@@ -230,8 +230,9 @@ DestinationCapabilities lightroom() {
                "Time-zone names of capture times",
                "Lightroom keeps a capture time with its offset, not its zone's name",
                {{"versions", "timeZone"}}},
-              ownNamesLoss("Lightroom names a photo by its file, and keeps a name of its own for a virtual copy only",
-                           false),
+              ownNamesLoss(
+                  "Lightroom names a photo or video by its file, and keeps a name of its own for a virtual copy only",
+                  false, true),
           }};
 }
 

@@ -83,7 +83,6 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           // The image's own id: the video row's id_local stands left of it under the same name.
           const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");
           const auto rating = optionalColumn<std::int64_t>(row, "rating").value_or(0);
-          v->_name = optionalText(row, "copyName");
           if (const auto recorded = recordedCaptureTime(row, true)) {
             v->_captureDate = recorded->date;
             v->_captureDateOffset = recorded->utcOffset;
@@ -93,6 +92,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           }
           v->_duration = numberColumn(row, "duration");
           if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
+            // Lightroom names a video by its file; a copy name on its own image is its version's.
+            v->_name = file->baseName;
             const auto folder = metadataHelper_._lrFolders.find(file->folder);
             const auto root = folder == metadataHelper_._lrFolders.end()
                                   ? metadataHelper_._lrRootFolder.end()
@@ -111,7 +112,6 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
               v->_videoPath = located.path;
               v->_pathResolution = located.resolution;
               trie->insert(fs::path(*v->_videoPath).parent_path().string());
-              if (!v->_name) v->_name = file->baseName;
               std::error_code error;
               if (local && fs::is_regular_file(*local, error)) {
                 const auto size = fs::file_size(*local, error);

@@ -69,6 +69,7 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
       {"masters", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
       {"videos", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
       {"masters", "name", "Lightroom names a master without its extension"},
+      {"videos", "name", "Lightroom names a video by its file, without its extension"},
       // Writer conventions.
       {"versions", "caption", "an absent caption is the empty text in the metadata container", "", false},
       {"versions", "creator", "not mended yet: an absent creator is written as an empty text"},

@@ -654,6 +654,8 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
     imageFields.pick = 1;
     imageFields.colorLabels = "Green";
     imageFields.rootFile = f.addFile(movies, "clip", "mov");
+    // Lightroom leaves it empty; another tool's name on a video's own image is its version's.
+    imageFields.copyName = "Waves";
     const auto video = f.addImage(imageFields);
     f.addVideoInfo(video, 12.5);
     LightroomImageSpec copy = imageFields;
@@ -691,6 +693,8 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
   EXPECT_FALSE(copy->isMasterVersion());
   EXPECT_EQ(copy->pixelWidth(), 1280);
   EXPECT_EQ(copy->flagStatus(), PhotoStatusFlag::rejected);
+  EXPECT_EQ(copy->versionName(), "Short");
+  EXPECT_EQ(reader->videoVersion("VID")->versionName(), "Waves");
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::green);
   EXPECT_EQ(reader->videoVersion("VID")->pixelWidth(), 1920);
   const auto movies = (folder.path() / "Movies").string();

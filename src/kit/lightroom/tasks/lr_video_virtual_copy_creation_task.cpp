@@ -67,12 +67,8 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
     // is the only place the catalog keeps a title.
     const auto container = MetaUtilities::makeMetaContainer(*version, true, std::nullopt, std::nullopt);
     const auto harvested = LRHarvestedValues::of(container);
-    // The reader takes a video's name from the copy name of its master image: that image keeps the
-    // video's own name, so a version name (which may be the title) does not come back as it.
-    auto copyName = version->versionName();
-    if (isMasterVersion) {
-      if (auto name = video->name(); name && !name->empty()) copyName = std::move(name);
-    }
+    // Lightroom names virtual copies only: a video's own image is named by its file.
+    const auto copyName = isMasterVersion ? std::nullopt : version->versionName();
 
     d.execute(kLightroomInsertImageWithoutOriginalCaptureTime,
               {isMasterVersion ? DatabaseValue() : DatabaseValue(master_id_local), image, uuid, rootFile,

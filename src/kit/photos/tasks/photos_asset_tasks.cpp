@@ -577,6 +577,8 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.title = metadata->title();
     v.caption = metadata->caption();
   }
+  // As for a photo: a reader that keeps the title only in the video's XMP (Lightroom) hands it on there.
+  if ((!v.title || v.title->empty()) && v.metaContainer) v.title = v.metaContainer->title;
   // A video's own name stands for its title where it has no other, unless it is only its file's name.
   if (!v.title || v.title->empty())
     if (const auto name = ownName(video_->name(), {fs::path(v.masterPath).filename().string()})) v.title = name;

@@ -54,8 +54,10 @@ class LightroomVideoPreviewRowsTest : public ::testing::Test {
 TEST_F(LightroomVideoPreviewRowsTest, VideoMasterVersion) {
   start(LRLibraryVersion::v12);
   auto video = std::make_shared<FixtureVideoMaster>();
+  video->ownName = "Waves at noon";
   auto version = std::make_shared<FixtureVideoVersion>();
   version->tag = PhotoColorTag::blue;
+  version->name = "Clip";
   bench->coordinator->registerMasterVideo(video->uuid(), video);
   bench->coordinator->registerVersionVideo(version->uuid(), version);
   const auto file = fileRow("Clip.MOV");
@@ -76,6 +78,8 @@ TEST_F(LightroomVideoPreviewRowsTest, VideoMasterVersion) {
   EXPECT_EQ(image->get<std::int64_t>("bitDepth"), 0);
   EXPECT_EQ(image->get<std::int64_t>("colorMode"), -1);
   EXPECT_EQ(image->get<std::string>("colorLabels"), "Blue");
+  // Lightroom names virtual copies only: the video's own image has no copy name, its own or its version's.
+  EXPECT_TRUE(image->isNull("copyName"));
   EXPECT_TRUE(image->isNull("originalCaptureTime"));
   const auto develop = row("SELECT * FROM Adobe_imageDevelopSettings WHERE image = ?", {masterId});
   ASSERT_TRUE(develop);
@@ -108,6 +112,7 @@ TEST_F(LightroomVideoPreviewRowsTest, FurtherVideoVersionOnV8AndUnknownVideo) {
   video->videoRotation = 270;
   video->length = 12.5;
   auto version = std::make_shared<FixtureVideoVersion>();
+  version->name = "Short cut";
   bench->coordinator->registerMasterVideo(video->uuid(), video);
   bench->coordinator->registerVersionVideo(version->uuid(), version);
   const auto file = fileRow("Clip.MOV");
@@ -143,6 +148,7 @@ TEST_F(LightroomVideoPreviewRowsTest, FurtherVideoVersionOnV8AndUnknownVideo) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->get<std::int64_t>("masterImage"), masterId);
   EXPECT_NE(image->get<std::int64_t>("id_local"), masterId);
+  EXPECT_EQ(image->get<std::string>("copyName"), "Short cut");
   EXPECT_EQ(image->get<std::string>("orientation"), "DA");
   EXPECT_EQ(bench->value<double>("SELECT duration FROM AgVideoInfo"), 12.5);
   const auto before = row("SELECT beforeText, beforeDigest, developSettings FROM Adobe_imageDevelopBeforeSettings");

@@ -139,6 +139,7 @@ struct FixtureVideoMaster final : VideoMasterDefinition {
   std::optional<int> videoRotation;
   std::optional<double> length;
   std::optional<CGFloat> width = 1920, height = 1080;
+  std::optional<std::string> ownName = "Clip.MOV";
 
   std::string uuid() const override { return id; }
   std::optional<std::string> fileName() const override { return "Clip.MOV"; }
@@ -149,7 +150,7 @@ struct FixtureVideoMaster final : VideoMasterDefinition {
   std::string digest() const override { return id; }
   std::optional<std::string> masterPath() const override { return path; }
   bool fileIsReference() const override { return true; }
-  std::optional<std::string> name() const override { return "Clip.MOV"; }
+  std::optional<std::string> name() const override { return ownName; }
   std::optional<std::string> videoPath() const override { return path; }
   VideoType videoFormat() const override { return VideoType::MOV; }
   std::optional<bool> isSupportedFormat() const override { return true; }
