@@ -179,7 +179,7 @@ fs::path lightroomCatalog(const fs::path& folder, int count, const std::function
     if (writeFiles && !(missing && missing(i))) writeBytes(photos / "2019" / (base + ".jpg"), jpeg);
     if (withCopyAndAlbum && i == 0) {
       // A virtual copy of the first master and an album holding it.
-      tremoline::tests::LightroomImageSpec copy;
+      tremoline::tests::LightroomImageRow copy;
       copy.uuid = "10000000-0000-4000-8000-000000000000";
       copy.masterImage = image;
       copy.copyName = "Black and white";

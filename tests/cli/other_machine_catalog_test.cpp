@@ -76,7 +76,7 @@ struct OtherMachineCatalog {
     const auto share = f.addRootFolder("//nas/photos/", "photos", std::string("../../NAS/"));
     const auto family = f.addFolder(share, "Family/");
     f.addMaster("M-UNC", family, "Party");
-    tests::LightroomImageSpec video;
+    tests::LightroomImageRow video;
     video.uuid = "VID-UNC";
     video.fileFormat = "VIDEO";
     video.rootFile = f.addFile(family, "Party", "mov");

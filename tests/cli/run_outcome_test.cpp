@@ -62,7 +62,7 @@ fs::path catalogOf(const fs::path& folder, const std::vector<std::string>& names
     const auto image = fixture.addMaster(uuid, year, names[i]);
     if (!present || present(i)) writeJpeg(photos / "2019" / (names[i] + ".jpg"));
     if (organised && i == 0) {
-      tremoline::tests::LightroomImageSpec copy;
+      tremoline::tests::LightroomImageRow copy;
       copy.uuid = "10000000-0000-4000-8000-000000000000";
       copy.masterImage = image;
       copy.copyName = "Black and white";

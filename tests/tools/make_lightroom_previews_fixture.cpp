@@ -25,7 +25,7 @@ void write(const std::string& catalogPath) {
     tremoline::tests::LightroomFixture catalog(catalogPath);
     const auto root = catalog.addRootFolder((fs::path(catalogPath).parent_path() / "Photos").string() + "/", "Photos");
     const auto folder = catalog.addFolder(root, "");
-    tremoline::tests::LightroomImageSpec large;
+    tremoline::tests::LightroomImageRow large;
     large.fileWidth = 2560;
     large.fileHeight = 1707;
     m1 = catalog.addMaster("M1", folder, "IMG_1", large);

@@ -33,7 +33,7 @@ struct LightroomSource {
     f.setVariable("Adobe_storeProviderID", std::string("CATALOG-UUID-1"));
     const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
     const auto year = f.addFolder(root, "2019/");
-    tests::LightroomImageSpec imageFields;
+    tests::LightroomImageRow imageFields;
     imageFields.colorLabels = "Red";
     imageFields.rating = 3;
     imageFields.pick = -1;
@@ -52,7 +52,7 @@ struct LightroomSource {
     const auto travel = f.addKeyword("K1", std::string("Travel"), std::nullopt);
     const auto paris = f.addKeyword("K2", std::string("Paris"), travel);
     f.tagImage(image, paris);
-    f.addMaster("M2", year, "IMG_2", tests::LightroomImageSpec{});
+    f.addMaster("M2", year, "IMG_2", tests::LightroomImageRow{});
     f.close();
   }
   std::shared_ptr<CatalogHelper> reader() const { return CatalogHelperFactory::getCatalogHelper(catalogPath, {}); }
@@ -232,7 +232,7 @@ TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
     const auto root = f.addRootFolder(photos.string() + "/", "Photos");
     const auto sub = f.addFolder(root, "");
     const auto m1 = f.addMaster("M1", sub, "IMG_1");
-    tests::LightroomImageSpec copy;
+    tests::LightroomImageRow copy;
     copy.uuid = "V1A";
     copy.masterImage = m1;
     copy.copyName = std::string("Copy 1");

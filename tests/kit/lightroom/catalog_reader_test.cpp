@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
-using tests::LightroomImageSpec;
+using tests::LightroomImageRow;
 
 constexpr const char* kCollection = "com.adobe.ag.library.collection";
 constexpr const char* kGroup = "com.adobe.ag.library.group";
@@ -57,24 +57,24 @@ class LightroomCatalogTest : public ::testing::Test {
     const auto offlineRoot = f.addRootFolder("/Volumes/Offline Disk/Pictures/", "Pictures");
     const auto offlineFolder = f.addFolder(offlineRoot, "");
 
-    LightroomImageSpec jpg;
+    LightroomImageRow jpg;
     jpg.pick = -1;
     jpg.colorLabels = "Red";
     jpg.touchTime = 86400.0;
     jpg.rating = 3;
     m1 = f.addMaster("M1", year, "IMG_1", jpg);
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     raw.orientation = std::string("BC");
     raw.captureTime = std::string("2019-06-22T14:05:31");
     m2 = f.addMaster("M2", year, "IMG_2", raw);
-    LightroomImageSpec dng;
+    LightroomImageRow dng;
     dng.fileFormat = "DNG";
     dng.captureTime = std::string("2020-03-01T10:00:00");
     m3 = f.addMaster("M3", offlineFolder, "IMG_3", dng);
     f.addAdditionalMetadata(m3, true);
 
-    LightroomImageSpec copyA;
+    LightroomImageRow copyA;
     copyA.uuid = "V1A";
     copyA.masterImage = m1;
     copyA.copyName = "Black and white";
@@ -82,7 +82,7 @@ class LightroomCatalogTest : public ::testing::Test {
     copyA.rootFile =
         f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
     v1a = f.addImage(copyA);
-    LightroomImageSpec copyB = copyA;
+    LightroomImageRow copyB = copyA;
     copyB.uuid = "V1B";
     copyB.copyName = "Cropped";
     copyB.pick = 1;
@@ -91,12 +91,12 @@ class LightroomCatalogTest : public ::testing::Test {
     copyB.copyCreationTime = 86400.0;
     v1b = f.addImage(copyB);
     // A copy of a copy has no master of its own.
-    LightroomImageSpec orphan = copyA;
+    LightroomImageRow orphan = copyA;
     orphan.uuid = "ORPHAN";
     orphan.masterImage = v1a;
     f.addImage(orphan);
     // A master whose file reference is not a number: a bad row, reported, reading goes on.
-    LightroomImageSpec bad;
+    LightroomImageRow bad;
     bad.uuid = "BAD";
     const auto badId = f.addImage(bad);
     f.db().execute("UPDATE Adobe_images SET rootFile = 'not a number' WHERE id_local = ?", {badId});
@@ -646,7 +646,7 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
     LightroomFixture f(folder.file("Videos.lrcat"));
     const auto root = f.addRootFolder((folder.path() / "Movies").string() + "/", "Movies", std::string("Movies/"));
     const auto movies = f.addFolder(root, "");
-    LightroomImageSpec imageFields;
+    LightroomImageRow imageFields;
     imageFields.fileFormat = "VIDEO";
     imageFields.uuid = "VID";
     imageFields.fileWidth = 1920;
@@ -658,7 +658,7 @@ TEST(LightroomCatalogVideos, VideoWithAVirtualCopy) {
     imageFields.copyName = "Waves";
     const auto video = f.addImage(imageFields);
     f.addVideoInfo(video, 12.5);
-    LightroomImageSpec copy = imageFields;
+    LightroomImageRow copy = imageFields;
     copy.uuid = "VID-COPY";
     copy.masterImage = video;
     copy.copyName = "Short";
@@ -727,7 +727,7 @@ TEST(LightroomCatalogTexts, LatinOneTextsBecomeUTF8) {
     LightroomFixture f(catalog);
     const auto root = f.addRootFolder("/Volumes/Disk/Photos/", "Photos");
     const auto year = f.addFolder(root, "2019/");
-    LightroomImageSpec named;
+    LightroomImageRow named;
     named.copyName = std::string("Gar\xE7on");
     const auto image = f.addMaster("M1", year, "IMG_1", named);
     f.addIptc(image, std::string("Caf\xE9 \xA9 2019"), std::string("\xA9 Zo\xEB"));

@@ -38,7 +38,7 @@ class ChangeDetectionTest : public ::testing::Test {
     sub = f.addFolder(root, "");
     m1 = f.addMaster("M1", sub, "IMG_1");
     m2 = f.addMaster("M2", sub, "IMG_2");
-    tests::LightroomImageSpec copy;
+    tests::LightroomImageRow copy;
     copy.uuid = "V2A";
     copy.masterImage = m2;
     copy.rootFile =

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
-using tests::LightroomImageSpec;
+using tests::LightroomImageRow;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -48,7 +48,7 @@ class LightroomDetailsAndCropTest : public ::testing::Test {
     LightroomFixture f(catalogPath);
     const auto root = f.addRootFolder("/Volumes/Photos/", "Photos");
     const auto year = f.addFolder(root, "2021/");
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     const auto noisy = f.addMaster("NOISY", year, "IMG_1", raw);
     f.addDevelopSettings(

@@ -60,11 +60,11 @@ class MetadataWriteBackTest : public ::testing::Test {
       LightroomFixture f(catalogPath);
       const auto root = f.addRootFolder(photos.string() + "/", "Photos");
       const auto sub = f.addFolder(root, "");
-      tests::LightroomImageSpec raw;
+      tests::LightroomImageRow raw;
       raw.fileFormat = "RAW";
       const auto m1 = f.addMaster("M1", sub, "IMG_1", raw);
       f.addMaster("M2", sub, "IMG_2");
-      tests::LightroomImageSpec copy;
+      tests::LightroomImageRow copy;
       copy.uuid = "V1A";
       copy.masterImage = m1;
       copy.rootFile =

@@ -72,7 +72,7 @@ class PreviewFoldersTest : public ::testing::Test {
       tests::LightroomFixture catalog(catalogPath);
       const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
       const auto sub = catalog.addFolder(root, "");
-      tests::LightroomImageSpec fields;
+      tests::LightroomImageRow fields;
       fields.fileWidth = 2560;
       fields.fileHeight = 1707;
       image = catalog.addMaster("M1", sub, "IMG_1", fields);
@@ -322,13 +322,13 @@ TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCapture
     const std::vector<std::pair<std::string, std::string>> photos = {
         {"LATE", "2021-01-01T10:00:00"}, {"EARLY", "2019-01-01T10:00:00"}, {"MIDDLE", "2020-01-01T10:00:00"}};
     for (const auto& [uuid, captured] : photos) {
-      tests::LightroomImageSpec fields;
+      tests::LightroomImageRow fields;
       fields.captureTime = captured;
       const auto image = catalog.addMaster(uuid, sub, uuid, fields);
       catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, "dg-" + uuid);
     }
     // A photo without a pyramid file is passed over.
-    tests::LightroomImageSpec none;
+    tests::LightroomImageRow none;
     none.captureTime = std::string("2018-01-01T10:00:00");
     const auto image = catalog.addMaster("NOFILE", sub, "NOFILE", none);
     catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("dg-NOFILE"));

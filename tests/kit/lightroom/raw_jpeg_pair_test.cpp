@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
-using tests::LightroomImageSpec;
+using tests::LightroomImageRow;
 
 // Two pairs (one JPEG spelt "jpg" on disk where the catalog lists "JPG", one JPEG missing), a JPEG
 // whose only sidecar is its XMP, a raw file whose JPEG is also an image of its own, and a virtual
@@ -42,7 +42,7 @@ class LightroomRawJpegPair : public ::testing::Test {
     catalogPath = folder.file("Pairs.lrcat");
     LightroomFixture f(catalogPath);
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     raw.rating = 4;
     const auto first = f.addMaster("RAW-1", root, "IMG_0001", raw);
@@ -64,7 +64,7 @@ class LightroomRawJpegPair : public ::testing::Test {
     sidecars(second, "xmp,JPG");
     sidecars(plain, "xmp");
     sidecars(third, "JPG");
-    LightroomImageSpec copy = raw;
+    LightroomImageRow copy = raw;
     copy.uuid = "RAW-1-COPY";
     copy.masterImage = first;
     copy.copyName = "Copy 1";

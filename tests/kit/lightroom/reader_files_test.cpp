@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
-using tests::LightroomImageSpec;
+using tests::LightroomImageRow;
 
 const std::string kPacket = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
 
@@ -47,18 +47,18 @@ class LightroomFilesTest : public ::testing::Test {
     catalogPath = folder.file("Files.lrcat");
     LightroomFixture f(catalogPath);
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     const auto rawId = f.addMaster("RAW", root, "raw", raw);
     f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
-    LightroomImageSpec copy = raw;
+    LightroomImageRow copy = raw;
     copy.uuid = "RAW-COPY";
     copy.masterImage = rawId;
     copy.rootFile =
         f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {rawId}).value();
     const auto copyId = f.addImage(copy);
     f.addDevelopSettings(copyId, std::string("not a develop text"));
-    LightroomImageSpec small;
+    LightroomImageRow small;
     small.fileWidth = 0;
     small.fileHeight = 12;
     const auto smallId = f.addMaster("SMALL", root, "small", small);
@@ -154,13 +154,13 @@ TEST(LightroomOfflineFiles, AFileOutsideItsRootIsNeverOpened) {
     const auto root = f.addRootFolder(photos.string() + "/", "Photos");
     const auto climbing = f.addFolder(root, "../Outside/");
     const auto inside = f.addFolder(root, "");
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     const auto rawId = f.addMaster("ESCAPE-RAW", climbing, "escape", raw);
     f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
     const auto insideId = f.addMaster("INSIDE-RAW", inside, "inside", raw);
     f.addDevelopSettings(insideId, LightroomFixture::developText("Temperature = 5000"));
-    LightroomImageSpec small;
+    LightroomImageRow small;
     small.fileWidth = 0;
     small.fileHeight = 12;
     f.addMaster("ESCAPE-JPG", climbing, "escape", small);
@@ -216,7 +216,7 @@ TEST(LightroomMasterFiles, OneReadingGivesWhatThePathGives) {
   {
     LightroomFixture f(catalogPath);
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    LightroomImageSpec raw;
+    LightroomImageRow raw;
     raw.fileFormat = "RAW";
     f.addMaster("LINEAR", root, "linear", raw);
     const auto older = f.addMaster("OLDER", root, "older", raw);
@@ -295,7 +295,7 @@ TEST(LightroomMasterFiles, PropertiesNothingReadingNeedsAreReadWhenFirstAskedFor
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
     f.addMaster("LATE", root, "late");
     f.addMaster("OFTEN", root, "often");
-    LightroomImageSpec dng;
+    LightroomImageRow dng;
     dng.fileFormat = "DNG";
     const auto dngId = f.addMaster("DNG", root, "shot", dng);
     f.db().execute(
@@ -374,7 +374,7 @@ TEST(LightroomMasterFiles, ProfileNamesOfMastersReadLaterAreTheirFiles) {
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
     f.addMaster("PLAIN", root, "plain");
     f.addMaster("WIDE", root, "wide");
-    LightroomImageSpec png;
+    LightroomImageRow png;
     png.fileFormat = "PNG";
     const auto pngId = f.addMaster("WIDEPNG", root, "widepng", png);
     f.db().execute(

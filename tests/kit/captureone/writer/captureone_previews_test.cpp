@@ -52,7 +52,7 @@ std::string lightroomSource(const fs::path& folder, const std::vector<SourcePhot
     const auto top = f.addFolder(root, "");
     for (const auto& photo : photos) {
       std::ofstream(files / (photo.baseName + ".jpg")) << photo.baseName;
-      tests::LightroomImageSpec recorded;
+      tests::LightroomImageRow recorded;
       recorded.orientation = photo.orientation;
       const auto id = f.addMaster(photo.uuid, top, photo.baseName, recorded);
       if (photo.develop) f.addDevelopSettings(id, tests::LightroomFixture::developText(*photo.develop));

@@ -44,15 +44,15 @@ class RecordedValues : public ::testing::Test {
     const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
     const auto year = f.addFolder(root, "2023/");
 
-    tests::LightroomImageSpec withOffset;
+    tests::LightroomImageRow withOffset;
     withOffset.captureTime = std::string("2023-12-02T18:45:31.27-05:00");
     withOffset.orientation = std::string("BC");
     m1 = f.addMaster("M1", year, "IMG_1", withOffset);
-    tests::LightroomImageSpec floating;
+    tests::LightroomImageRow floating;
     floating.captureTime = std::string("2019-06-22T14:05:31");
     floating.orientation = std::string("CD");
     m2 = f.addMaster("M2", year, "IMG_2", floating);
-    tests::LightroomImageSpec east;
+    tests::LightroomImageRow east;
     east.captureTime = std::string("2023-12-31T23:30:00.5+05:30");
     east.orientation = std::string("DA");
     m3 = f.addMaster("M3", year, "IMG_3", east);

@@ -49,7 +49,7 @@ fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
   fixture.db().execute("BEGIN");
   const auto root = fixture.addRootFolder(photos.string() + "/", "Photos");
   const auto place = fixture.addFolder(root, "");
-  tests::LightroomImageSpec file;
+  tests::LightroomImageRow file;
   file.fileWidth = edit.width;
   file.fileHeight = edit.height;
   if (edit.raw) file.fileFormat = "RAW";

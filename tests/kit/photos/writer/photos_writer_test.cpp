@@ -479,7 +479,7 @@ TEST(PhotosWriterConversion, TheJpegBesideADngIsThePairsSecondFile) {
       const auto name = "IMG_" + uuid.substr(0, 1);
       tremoline::testing::writeBytes(photos / (name + ".dng"), bytes);
       tremoline::testing::writeBytes(photos / (name + ".JPG"), bytes);
-      tests::LightroomImageSpec dng;
+      tests::LightroomImageRow dng;
       dng.uuid = uuid;
       dng.fileFormat = "DNG";
       dng.rootFile = f.addFile(root, name, "dng");

@@ -154,7 +154,7 @@ std::int64_t LightroomFixture::addFile(std::int64_t folder, const std::string& b
   return db_.lastInsertedRowId();
 }
 
-std::int64_t LightroomFixture::addImage(const LightroomImageSpec& s) {
+std::int64_t LightroomFixture::addImage(const LightroomImageRow& s) {
   db_.execute(
       "INSERT INTO Adobe_images (id_global, rootFile, fileFormat, fileWidth, fileHeight, orientation, captureTime, "
       "masterImage, copyName, pick, colorLabels, rating, touchTime, copyCreationTime, touchCount) VALUES "
@@ -165,7 +165,7 @@ std::int64_t LightroomFixture::addImage(const LightroomImageSpec& s) {
 }
 
 std::int64_t LightroomFixture::addMaster(const std::string& uuid, std::int64_t folder, const std::string& baseName,
-                                         LightroomImageSpec imageFields) {
+                                         LightroomImageRow imageFields) {
   const auto extension = imageFields.fileFormat == "RAW" ? std::string("CR2") : std::string("jpg");
   imageFields.uuid = uuid;
   imageFields.rootFile = addFile(folder, baseName, extension);

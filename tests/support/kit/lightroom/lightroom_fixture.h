@@ -11,7 +11,7 @@
 
 namespace tremoline::tests {
 
-struct LightroomImageSpec {
+struct LightroomImageRow {
   std::string uuid = {};
   std::int64_t rootFile = 0;
   std::string fileFormat = "JPG";
@@ -44,10 +44,10 @@ class LightroomFixture {
                              const std::optional<std::string>& relativePathFromCatalog = std::nullopt);
   std::int64_t addFolder(std::int64_t rootFolder, const std::string& pathFromRoot);
   std::int64_t addFile(std::int64_t folder, const std::string& baseName, const std::string& extension);
-  std::int64_t addImage(const LightroomImageSpec& imageFields);
+  std::int64_t addImage(const LightroomImageRow& imageFields);
   /// A master image with its own file in `folder`.
   std::int64_t addMaster(const std::string& uuid, std::int64_t folder, const std::string& baseName,
-                         LightroomImageSpec imageFields = {});
+                         LightroomImageRow imageFields = {});
   void addDevelopSettings(std::int64_t image, const std::optional<std::string>& text,
                           std::optional<double> croppedWidth = std::nullopt,
                           std::optional<double> croppedHeight = std::nullopt,

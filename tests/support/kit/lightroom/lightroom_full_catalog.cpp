@@ -93,7 +93,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     const auto year = f.addFolder(windows, "2023/");
     const auto lisboa = f.addFolder(mac, "Lisboa/");
 
-    tests::LightroomImageSpec tokyo;
+    tests::LightroomImageRow tokyo;
     tokyo.uuid = "W1";
     tokyo.rootFile = f.addFile(year, kTokyo, "jpg");
     tokyo.rating = 5;
@@ -108,7 +108,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     const auto w1 = f.addImage(tokyo);
     tokyo.copyName.reset();
 
-    tests::LightroomImageSpec third;
+    tests::LightroomImageRow third;
     third.uuid = "W3";
     third.rootFile = f.addFile(year, "IMG_0003", "jpg");
     third.rating = 1;
@@ -119,7 +119,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     third.captureTime = std::string("2023-12-03T07:10:00");
     const auto w3 = f.addImage(third);
 
-    tests::LightroomImageSpec cafe;
+    tests::LightroomImageRow cafe;
     cafe.uuid = "M2";
     cafe.rootFile = f.addFile(lisboa, kCafe, "jpg");
     cafe.rating = 2;
@@ -133,7 +133,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
 
     // A JPEG developed with Lightroom's relative white balance, detail, presence and colour
     // sliders and a centred crop turned by 2.5 degrees (not the straighten's automatic crop).
-    tests::LightroomImageSpec ribeira;
+    tests::LightroomImageRow ribeira;
     ribeira.uuid = "M4";
     ribeira.rootFile = f.addFile(lisboa, "Ribeira", "jpg");
     ribeira.rating = 4;
@@ -143,7 +143,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     const auto m4 = f.addImage(ribeira);
 
     // A RAW+JPEG pair: one image, its JPEG named by the file's sidecar extensions.
-    tests::LightroomImageSpec raw;
+    tests::LightroomImageRow raw;
     raw.uuid = "W10";
     raw.rootFile = f.addFile(year, "IMG_0010", "CR2");
     f.db().execute("UPDATE AgLibraryFile SET sidecarExtensions = 'JPG' WHERE id_local = ?", {raw.rootFile});
@@ -155,7 +155,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     const auto w10 = f.addImage(raw);
 
     // A scan Lightroom knows no capture time of.
-    tests::LightroomImageSpec scan;
+    tests::LightroomImageRow scan;
     scan.uuid = "W11";
     scan.rootFile = f.addFile(year, "scan", "jpg");
     scan.fileWidth = 12;
@@ -163,7 +163,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     scan.captureTime = std::nullopt;
     const auto w11 = f.addImage(scan);
 
-    tests::LightroomImageSpec copy = tokyo;
+    tests::LightroomImageRow copy = tokyo;
     copy.uuid = "W1-BW";
     copy.masterImage = w1;
     copy.copyName = "Black and white";
@@ -172,7 +172,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     copy.colorLabels = "Yellow";
     const auto bw = f.addImage(copy);
 
-    tests::LightroomImageSpec video;
+    tests::LightroomImageRow video;
     video.uuid = "VID";
     video.rootFile = f.addFile(lisboa, "clip", "mov");
     video.fileFormat = "VIDEO";

@@ -18,12 +18,12 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   const auto other = f.addFolder(f.addRootFolder("/Volumes/Fixture Disk 2/More/", "More"), "");
 
   const auto image = [&](const std::string& uuid, std::int64_t folder, const std::string& base,
-                         const std::string& extension, LightroomImageSpec fields) {
+                         const std::string& extension, LightroomImageRow fields) {
     fields.uuid = uuid;
     fields.rootFile = f.addFile(folder, base, extension);
     return f.addImage(fields);
   };
-  LightroomImageSpec jpg;
+  LightroomImageRow jpg;
   jpg.pick = -1;
   jpg.colorLabels = "Red";
   jpg.captureTime = std::string("2019-06-22T14:05:31");
@@ -35,7 +35,7 @@ void writeGoldenLightroomCatalog(const std::string& path) {
       "INSERT INTO AgHarvestedExifMetadata (image, aperture, flashFired, focalLength, gpsLatitude, gpsLongitude, "
       "hasGPS, isoSpeedRating, shutterSpeed) VALUES (?, 4.970854, 1, 35, 38.7223, -9.1393, 1, 200, 7.965784)",
       {mJpg});
-  LightroomImageSpec raw;
+  LightroomImageRow raw;
   raw.fileFormat = "RAW";
   raw.orientation = std::string("BC");
   raw.pick = 1;
@@ -43,21 +43,21 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   raw.captureTime = std::string("2019-06-23T09:00:00");
   const auto mRaw = image("M-RAW", trip, "IMG_0002", "CR2", raw);
   f.addAdditionalMetadata(mRaw, true);
-  LightroomImageSpec dng;
+  LightroomImageRow dng;
   dng.fileFormat = "DNG";
   dng.orientation = std::string("DA");
   dng.fileWidth = 4000;
   dng.fileHeight = 3000;
   dng.captureTime = std::string("2019-06-23T18:30:00");
   const auto mDng = image("M-DNG", trip, "IMG_0003", "dng", dng);
-  LightroomImageSpec tiff;
+  LightroomImageRow tiff;
   tiff.fileFormat = "TIFF";
   tiff.orientation = std::string("CD");
   tiff.captureTime = std::string("2020-01-05T12:00:00");
   const auto mTif = image("M-TIF", other, "scan", "tif", tiff);
 
   // A master with two virtual copies, one cropped and straightened.
-  LightroomImageSpec copy = jpg;
+  LightroomImageRow copy = jpg;
   copy.uuid = "V-1";
   copy.masterImage = mJpg;
   copy.copyName = "Black and white";
@@ -80,7 +80,7 @@ void writeGoldenLightroomCatalog(const std::string& path) {
   f.addDevelopSettings(mRaw, LightroomFixture::developText("Temperature = 5500,\nTint = 150"));
 
   // A video.
-  LightroomImageSpec video;
+  LightroomImageRow video;
   video.fileFormat = "VIDEO";
   video.fileWidth = 1920;
   video.fileHeight = 1080;

@@ -44,17 +44,17 @@ std::string buildNamedMastersLightroomCatalog(const fs::path& folder) {
     tremoline::testing::writeBytes(
         photos / (std::string(image.file) + ".jpg"),
         tremoline::testing::datedJpeg("2022:08:0" + std::to_string(index) + " 19:30:00", std::nullopt, 16, 12));
-    tests::LightroomImageSpec spec;
-    spec.uuid = "N" + std::to_string(index);
-    spec.copyName = std::string(image.copyName);
-    spec.fileWidth = 16;
-    spec.fileHeight = 12;
-    spec.captureTime = "2022-08-0" + std::to_string(index) + "T19:30:00";
-    const auto id = f.addMaster(spec.uuid, top, image.file, spec);
+    tests::LightroomImageRow row;
+    row.uuid = "N" + std::to_string(index);
+    row.copyName = std::string(image.copyName);
+    row.fileWidth = 16;
+    row.fileHeight = 12;
+    row.captureTime = "2022-08-0" + std::to_string(index) + "T19:30:00";
+    const auto id = f.addMaster(row.uuid, top, image.file, row);
     if (!image.title) continue;
     const auto xmp = titlePacket(*image.title);
     f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
-                   {"AM-" + spec.uuid, id, core::db::Blob(xmp.begin(), xmp.end())});
+                   {"AM-" + row.uuid, id, core::db::Blob(xmp.begin(), xmp.end())});
   }
   f.close();
   return catalog.string();

@@ -23,19 +23,19 @@ std::string buildLightroomSourceCatalog(const fs::path& folder) {
   const auto year2019 = f.addFolder(root, "2019/");
   const auto year2020 = f.addFolder(root, "2020/");
 
-  tests::LightroomImageSpec jpg;
+  tests::LightroomImageRow jpg;
   jpg.rating = 4;
   jpg.colorLabels = "Red";
   const auto m1 = f.addMaster("M1", year2019, "IMG_1", jpg);
-  tests::LightroomImageSpec raw;
+  tests::LightroomImageRow raw;
   raw.fileFormat = "RAW";
   raw.captureTime = std::string("2019-06-23T09:00:00");
   const auto m2 = f.addMaster("M2", year2019, "IMG_2", raw);
-  tests::LightroomImageSpec other;
+  tests::LightroomImageRow other;
   other.captureTime = std::string("2020-01-02T03:04:05");
   const auto m4 = f.addMaster("M4", year2020, "IMG_1", other);
 
-  tests::LightroomImageSpec copy;
+  tests::LightroomImageRow copy;
   copy.uuid = "V1A";
   copy.masterImage = m1;
   copy.copyName = "Black and white";
