@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
@@ -224,6 +229,40 @@ TEST(ComparisonRules, ATreesRecordingCoversTheWritersDatedFoldersAlone) {
   a.sections = {{"folders", {ListingRow{"M", "Masters", {{"uuid", std::string("M"), {}}}}}}};
   b.sections = {{"folders", {}}};
   EXPECT_FALSE(testing::unexpectedDifferences(testing::listingDifferences(a, b), recording).empty());
+}
+
+// A version has a preview where its reader hands one on: its bytes, or a file that is there. A
+// reader that names the file a thumbnail would be cached in, without looking, gives none while no
+// file lies there, so no writer is held to carry it.
+TEST(ComparisonRules, AVersionHasAPreviewOnlyWhereItsReaderHandsOneOn) {
+  tests::TemporaryFolder folder;
+  const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path(), 1600);
+  const auto reader = CatalogHelperFactory::getCatalogHelper(package.string(), {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  const auto previewed = [&] {
+    std::vector<std::string> uuids;
+    const auto listing = testing::catalogListingWithPreviews(reader);
+    EXPECT_FALSE(listing.section("previews"));
+    if (const auto* versions = listing.section("versions"))
+      for (const auto& row : versions->rows)
+        if (const auto* preview = row.field("preview"); preview && preview->value == ListingValue(true))
+          uuids.push_back(row.key);
+    return uuids;
+  };
+  EXPECT_EQ(previewed(), std::vector<std::string>{});
+
+  const std::string plain = "A1B2C3D4-0001-4000-8000-000000000001";
+  std::optional<std::string> thumbnail;
+  const auto listed = catalogListing(reader, {"previews"});
+  if (const auto* previews = listed.section("previews"))
+    for (const auto& row : previews->rows)
+      if (row.field("version")->value == ListingValue(plain))
+        thumbnail = std::get<std::string>(row.field("path")->value);
+  ASSERT_TRUE(thumbnail);
+  std::filesystem::create_directories(std::filesystem::path(*thumbnail).parent_path());
+  tremoline::testing::writeBytes(*thumbnail, tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 12));
+  EXPECT_EQ(previewed(), std::vector<std::string>{plain});
 }
 
 }  // namespace

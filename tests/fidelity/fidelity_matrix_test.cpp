@@ -42,6 +42,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/built_fixture_cache.h"
 #include "support/file_text.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
@@ -95,6 +96,25 @@ struct Source {
 CatalogHelperConfiguration skipFileMetadata() {
   return CatalogHelperConfiguration{
       CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+}
+
+// A catalog whose reader names the cached previews of its versions, given a picture in each: the
+// thumbnails the application would have cached, which a writer that carries previews decodes.
+std::string withCachedPreviews(const std::string& path) {
+  auto reader = CatalogHelperFactory::getCatalogHelper(path, {});
+  if (!reader) throw std::runtime_error("the fixture cannot be read: " + path);
+  reader->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(reader, {"previews"});
+  const auto picture = tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 12);
+  if (const auto* previews = listing.section("previews"))
+    for (const auto& row : previews->rows)
+      if (const auto* file = row.field("path"); file && std::holds_alternative<std::string>(file->value)) {
+        const fs::path at(std::get<std::string>(file->value));
+        if (fs::exists(at)) continue;
+        fs::create_directories(at.parent_path());
+        tremoline::testing::writeBytes(at, picture);
+      }
+  return path;
 }
 
 // The full Lightroom catalog written into Luminar, with copies of its files beside it.
@@ -213,7 +233,9 @@ const std::vector<Source>& sources() {
          "IMG_0001.JPG"}}},
       {"CaptureOne",
        CatalogType::captureOne(),
-       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string(); },
+       [](const fs::path& folder) {
+         return withCachedPreviews(tremoline::testing::writeGoldenCaptureOneCatalog(folder, 1600).string());
+       },
        {},
        byFileNames(),
        // Its referenced files lie on a disk and in a folder of another machine, which the matrix maps
@@ -224,7 +246,9 @@ const std::vector<Source>& sources() {
         {"albums", "members", "the referenced file is not on this machine: there is nothing to copy",
          "album:\u4eac\u90fd"}}},
       {"CaptureOneSession", CatalogType::captureOneSession(),
-       [](const fs::path& folder) { return tremoline::testing::writeGoldenCaptureOneSession(folder).string(); }},
+       [](const fs::path& folder) {
+         return withCachedPreviews(tremoline::testing::writeGoldenCaptureOneSession(folder).string());
+       }},
       // A Luminar catalog with its files is one our writer made: the way into Luminar and back out.
       {"LuminarAI",
        CatalogType::luminarAI(),
@@ -278,7 +302,9 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) {
          namespace fx = tremoline::testing::iview;
          const auto catalog = folder / "source/Photos.ivc";
-         fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+         // Its thumbnails are pictures, as iView's are: a writer that takes the source's preview decodes it.
+         fx::write(catalog, fx::build(fx::standardCatalog(
+                                true, tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 12))));
          fx::writeMediaFiles(folder / "media");
          return catalog.string();
        },
@@ -2133,6 +2159,39 @@ std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, con
   return own;
 }
 
+// Lightroom, Capture One and Luminar render their previews from the files when they open the
+// catalog, and a tree's file is its own picture: a version whose file arrived loses no preview.
+// The Photos writer carries the source's, so none is excused there.
+std::vector<AllowedLoss> previewsRenderedFromTheFiles(const Destination& destination, const CatalogListing& expected,
+                                                      const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto raw = destination.kind.rawValue();
+  const auto* versions = expected.section("versions");
+  if (raw == CatalogType::newApplePhotos().rawValue() || !versions) return own;
+  const std::string reason = raw == CatalogType::fileSystem().rawValue() ? "a tree's file is its own picture"
+                             : raw == CatalogType::lightroom().rawValue()
+                                 ? "Lightroom renders its previews from the files when it opens the catalog"
+                             : raw == CatalogType::captureOne().rawValue()
+                                 ? "Capture One renders its thumbnails from the files when it opens the catalog"
+                                 : "Luminar renders its previews from the files when it opens the catalog";
+  for (const auto& row : versions->rows) {
+    if (valueOf(row, "preview") != "true") continue;
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!written || valueOf(*written, "preview") == "true") continue;
+    const auto fileArrived = [&] {
+      for (const auto& key : referencedKeys(actual, *written, "master"))
+        if (const auto* master = rowKeyed(actual, "masters", key))
+          if (const auto path = textOf(*master, "resolvedPath")) {
+            std::error_code error;
+            if (fs::is_regular_file(*path, error)) return true;
+          }
+      return false;
+    };
+    if (fileArrived()) own.push_back({"versions", "preview", reason, "=" + row.matchKey});
+  }
+  return own;
+}
+
 std::vector<AllowedLoss> noLossesOfTheListings(const CatalogListing& expected, const CatalogListing& actual) {
   return testing::joined(testing::joined(sizesOfUncroppedVersions(expected, actual), whitesAsShot(expected, actual)),
                          keywordsNoPhotoUses(expected, actual));
@@ -2324,8 +2383,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   ASSERT_TRUE(written.reader);
 
   const auto expectedReader = open();
-  auto expectedListing = catalogListing(expectedReader);
-  auto actualListing = catalogListing(written.reader);
+  auto expectedListing = testing::catalogListingWithPreviews(expectedReader);
+  auto actualListing = testing::catalogListingWithPreviews(written.reader);
   testing::MatchKeyRewrite expectedKeys = pair.source->rewrite(open());
   const auto raw = pair.destination.kind.rawValue();
   const bool photosProjectsRoot =
@@ -2411,6 +2470,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(own, videosNamedByFileOrTitle(expected, "a tree names a video by its file name"));
   }
   own = testing::joined(own, noLossesOfTheListings(expected, actual));
+  own = testing::joined(own, previewsRenderedFromTheFiles(pair.destination, expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
     own.push_back({"folders", "", "the writer's \"All Albums\" and \"All Projects\" sets are the library's own roots",

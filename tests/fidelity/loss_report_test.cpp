@@ -748,6 +748,53 @@ TEST_F(LossReport, IViewLabelsWithoutAColourAreReportedInEveryDestination) {
   catalogVolumeService().setVolumeMap({});
 }
 
+// A destination that renders its previews from the files has nothing to render a photo without its
+// file from: the run names that photo's preview as lost, and no photo whose file arrives.
+TEST_F(LossReport, APreviewIsReportedLostOnlyWhereItsPhotosFileIsNotAtHand) {
+  namespace fx = tremoline::testing::iview;
+  const auto catalog = folder.path() / "iview/Photos.ivc";
+  fx::write(catalog,
+            fx::build(fx::standardCatalog(true, tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 12))));
+  const auto media = folder.path() / "media";
+  fx::writeMediaFiles(media);
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (media / "Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (media / "Photos").string());
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(catalog.string(), {}); };
+
+  struct Run {
+    std::string destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  };
+  const std::vector<Run> runs{
+      {"Lightroom", CatalogType::lightroom(), "",
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("IView", LRLibraryVersion::v12, out.string());
+         return resultOf(convertIntoLightroom(reader(), options));
+       }},
+      {"Capture One 23", CatalogType::captureOne(), "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("IView", CaptureOneLibraryVersion::v23, out.string());
+         return resultOf(convertIntoCaptureOne(reader(), options));
+       }},
+  };
+  int index = 0;
+  for (const bool atHand : {true, false}) {
+    if (!atHand) {
+      ASSERT_TRUE(fs::remove(media / "Macintosh HD/Users/anna/Pictures/Trips/2004/IMG_0001.JPG"));
+    }
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.destination + (atHand ? ", file at hand" : ", file missing"));
+      const auto result = run.convert(folder.path() / ("out" + std::to_string(index++)));
+      ASSERT_TRUE(result);
+      EXPECT_EQ(reported(*result, run.kind, Feature::previews, run.generation),
+                atHand ? std::vector<std::string>{} : std::vector<std::string>{"IMG_0001.JPG"});
+    }
+  }
+  catalogVolumeService().setVolumeMap({});
+}
+
 TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
   for (const auto version : {LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo}) {
     LuminarCatalogCreatorOptions options("Converted",

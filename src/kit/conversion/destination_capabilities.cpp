@@ -60,6 +60,18 @@ DestinationLoss pairedJpegsLoss(std::string reason, bool countedByImports = fals
   return loss;
 }
 
+// A destination that references files where they are and renders its previews from them: a photo
+// whose file is not at hand has only the source's preview, which is not carried.
+DestinationLoss previewsWithoutFileLoss(std::string reason) {
+  return {Feature::previews,
+          "Previews of photos whose files are not at hand",
+          std::move(reason),
+          {{"versions", "preview"}},
+          {},
+          true,
+          previewsWithoutFileItems};
+}
+
 DestinationLoss favouritesLoss(std::string reason) {
   return {
       Feature::favourites, "Favourite marks", std::move(reason), {{"versions", "favorite"}, {"videos", "favorite"}}};
@@ -233,6 +245,8 @@ DestinationCapabilities lightroom() {
               ownNamesLoss(
                   "Lightroom names a photo or video by its file, and keeps a name of its own for a virtual copy only",
                   false, true),
+              previewsWithoutFileLoss("Lightroom renders its previews from the files: the source's preview of a "
+                                      "photo whose file is offline or missing is not copied"),
           }};
 }
 
@@ -316,6 +330,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's"),
+          previewsWithoutFileLoss("Capture One renders its thumbnails from the files: the source's preview of a "
+                                  "photo whose file is offline or missing is not copied"),
       }};
   if (keepsStacks) {
     row.losses.push_back({Feature::stacks,

@@ -58,6 +58,7 @@ enum class DestinationFeature {
   projects,
   brightness,
   pairedJpegs,
+  previews,
 };
 /// "Develop settings", "Albums" ... as the README's table names them.
 std::string displayName(DestinationFeature feature);

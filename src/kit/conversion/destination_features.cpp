@@ -80,6 +80,8 @@ std::string displayName(DestinationFeature feature) {
       return "Brightness";
     case Feature::pairedJpegs:
       return "JPEGs of RAW+JPEG pairs";
+    case Feature::previews:
+      return "Previews";
   }
   return {};
 }
@@ -119,7 +121,8 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::developTools,
                                                         Feature::brightness,
                                                         Feature::projects,
-                                                        Feature::pairedJpegs};
+                                                        Feature::pairedJpegs,
+                                                        Feature::previews};
   return features;
 }
 

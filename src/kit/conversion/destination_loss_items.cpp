@@ -26,6 +26,7 @@
 #include "kit/model/untitled_version_name.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/preview_capabilities.h"
 #include "kit/sidecars/finder_file_metadata.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
@@ -512,6 +513,24 @@ std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordina
   if (auto* stacks = capability<HasStacks>(&coordinator.reader()))
     for (const auto& stack : stacks->stacks())
       if (stack) items.push_back(stackLossItem(*stack, coordinator));
+  return items;
+}
+
+std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* previews = capability<HasPreviews>(&coordinator.reader());
+  if (!previews) return items;
+  std::set<std::string> withoutFile;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
+    std::error_code error;
+    const auto path = master ? master->masterPath() : std::nullopt;
+    if (!path || !fs::is_regular_file(*path, error)) withoutFile.insert(uuid);
+  }
+  if (withoutFile.empty()) return items;
+  for (const auto* version : versionsWhere(coordinator, [&](const VersionDefinition& v) {
+         return withoutFile.count(v.masterUuid()) && previews->hasPreview(v);
+       }))
+    items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::version, versionName(*version, coordinator)));
   return items;
 }
 

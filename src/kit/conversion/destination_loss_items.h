@@ -27,6 +27,9 @@ std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordi
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
 
+/// The photo versions the reader keeps a preview of whose files are not at hand.
+std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator);
+
 std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);

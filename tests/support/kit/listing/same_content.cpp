@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -222,6 +223,36 @@ CatalogListing withComparableFaces(CatalogListing listing) {
 std::string ContentDifference::text() const {
   if (field.empty()) return section + " " + row + ": " + (expected.empty() ? "added" : "missing");
   return section + " " + row + " " + field + ": " + expected + " -> " + actual;
+}
+
+CatalogListing catalogListingWithPreviews(const CatalogHelperPtr& reader) {
+  std::set<std::string> sections(catalogListingSections().begin(), catalogListingSections().end());
+  sections.insert("previews");
+  auto listing = catalogListing(reader, sections);
+  std::set<std::string> previewed;
+  const auto previews = std::find_if(listing.sections.begin(), listing.sections.end(),
+                                     [](const ListingSection& section) { return section.name == "previews"; });
+  if (previews != listing.sections.end()) {
+    // A preview is one where the reader hands on its bytes or a file that is there: a reader may
+    // name the file where a preview would be cached without looking.
+    const auto holds = [](const ListingRow& row) {
+      const auto* bytes = row.field("bytes");
+      if (bytes && std::holds_alternative<std::int64_t>(bytes->value)) return std::get<std::int64_t>(bytes->value) > 0;
+      const auto* path = row.field("path");
+      const auto* file = path ? std::get_if<std::string>(&path->value) : nullptr;
+      std::error_code error;
+      return file && std::filesystem::is_regular_file(*file, error);
+    };
+    for (const auto& row : previews->rows)
+      if (const auto* version = row.field("version"))
+        if (const auto* uuid = std::get_if<std::string>(&version->value); uuid && holds(row)) previewed.insert(*uuid);
+    listing.sections.erase(previews);
+  }
+  for (auto& section : listing.sections)
+    if (section.name == "versions")
+      for (auto& row : section.rows)
+        row.fields.push_back({"preview", previewed.count(row.key) ? ListingValue(true) : ListingValue{}, {}});
+  return listing;
 }
 
 std::vector<ContentDifference> listingDifferences(const CatalogListing& expectedListing,

@@ -54,6 +54,12 @@ struct ContentDifference {
   std::string text() const;
 };
 
+/// The default sections of the reader's listing, each version's row with a field "preview": true
+/// where the reader hands on a rendered preview of it, null where it has none. Every writer renders
+/// or re-encodes a preview at sizes of its own, so bytes, sizes and grades are not what a
+/// destination keeps; that the version has one is.
+CatalogListing catalogListingWithPreviews(const CatalogHelperPtr& reader);
+
 /// Every difference between the listings, section by section in the first listing's order. Within
 /// an adjustment group ("light.exposure") an absent value and a neutral one (0, false, "") are the
 /// same edit. A black-and-white mix is compared as it is listed (the listing names one of untouched
