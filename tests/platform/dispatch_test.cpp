@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -248,6 +250,49 @@ TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {
                    items, [&](int) { ran.fetch_add(1); }, options),
                CancellationError);
   EXPECT_EQ(ran.load(), 5);
+}
+
+// The helpers stand between runs and are shared: a run whose helpers are all busy in other runs
+// (here blocked until released) is done by its caller alone, never waits for helpers that have not
+// started, and none of its work runs after it returned. Runs nested in items end the same way.
+TEST(ConcurrentForEach, ARunEndsWhileEveryHelperIsBusyElsewhere) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  const auto blockUntilReleased = [&] {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+  };
+  const std::size_t width = processorCount();
+  std::vector<int> blockers(4 * width + 4);
+  auto first = std::async(std::launch::async, [&] { concurrentForEach(blockers, [&](int) { blockUntilReleased(); }); });
+  auto second =
+      std::async(std::launch::async, [&] { concurrentForEach(blockers, [&](int) { blockUntilReleased(); }); });
+  std::this_thread::sleep_for(50ms);
+
+  std::vector<int> items(200);
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  auto run = std::async(std::launch::async, [&items, ran] {
+    concurrentForEach(items, [ran](int) {
+      std::vector<int> inner(8);
+      concurrentForEach(inner, [ran](int) { ran->fetch_add(1); });
+    });
+  });
+  const bool ended = run.wait_for(10s) == std::future_status::ready;
+  const int afterReturn = ran->load();
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  first.get();
+  second.get();
+  ASSERT_TRUE(ended);
+  run.get();
+  EXPECT_EQ(afterReturn, 200 * 8);
+  // The helpers asked for it start only now, and find it ended.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(ran->load(), 200 * 8);
 }
 
 // Many small batches on the same standing threads: every input built once, taken on the gathering

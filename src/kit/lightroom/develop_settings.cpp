@@ -714,32 +714,23 @@ bool AdobeDevelopSettings::cropIsFullFrameOrSynthetic(const std::optional<core::
 
 // ---- Curves --------------------------------------------------------------------------------
 
-std::optional<DGControlPointList> extractCurve(const std::optional<std::string>& text, std::string_view name) {
-  if (!text || text->size() > kMaximumTextSize) return std::nullopt;
-  // The last entry "<name> = {" whose braces hold only blanks, line breaks, digits, decimal points,
-  // commas and the letter R: what the anchored greedy pattern "^[.\\s\\S]*<name> = (\\{)([\\s\\d\\R,.]*)(\\})"
-  // finds, searched from the end in one pass instead of by backtracking over the whole text.
-  const std::string opening = std::string(name) + " = {";
+namespace {
+
+// The curve of the last of the openings (each at the start of "<name> = {", `size` long) whose braces
+// hold only blanks, line breaks, digits, decimal points, commas and the letter R: what the anchored
+// greedy pattern "^[.\\s\\S]*<name> = (\\{)([\\s\\d\\R,.]*)(\\})" finds, searched from the end in one
+// pass instead of by backtracking over the whole text.
+std::optional<DGControlPointList> curveAt(const std::string& text, const std::vector<std::size_t>& openings,
+                                          std::size_t size) {
   const auto admitted = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',' || c == 'R' ||
            c == '.' || (c >= '0' && c <= '9');
   };
-  // The openings found forwards with memmem, then tried from the last: a backward search compares
-  // at every position of a text of several kilobytes.
-  std::vector<std::size_t> openings;
-  for (std::size_t from = 0; from < text->size();) {
-    const void* found = memmem(text->data() + from, text->size() - from, opening.data(), opening.size());
-    if (!found) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text->data());
-    openings.push_back(at);
-    from = at + 1;
-  }
   std::optional<std::string> list;
   for (auto found = openings.rbegin(); !list && found != openings.rend(); ++found) {
-    std::size_t i = *found + opening.size();
-    while (i < text->size() && admitted((*text)[i])) ++i;
-    if (i < text->size() && (*text)[i] == '}')
-      list = text->substr(*found + opening.size(), i - *found - opening.size());
+    std::size_t i = *found + size;
+    while (i < text.size() && admitted(text[i])) ++i;
+    if (i < text.size() && text[i] == '}') list = text.substr(*found + size, i - *found - size);
   }
   if (!list) return std::nullopt;
   const auto numbers = curveNumberList(*list);
@@ -754,6 +745,43 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
     points.push_back(std::make_shared<DGControlPoint>((*numbers)[k] / 255.0, (*numbers)[k + 1] / 255.0));
   }
   return points;
+}
+
+// Where `needle` starts in the text, found forwards with memmem: a backward search compares at
+// every position of a text of several kilobytes.
+std::vector<std::size_t> occurrences(const std::string& text, std::string_view needle) {
+  std::vector<std::size_t> found;
+  for (std::size_t from = 0; from < text.size();) {
+    const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    if (!at) break;
+    found.push_back(static_cast<std::size_t>(static_cast<const char*>(at) - text.data()));
+    from = found.back() + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<DGControlPointList> extractCurve(const std::optional<std::string>& text, std::string_view name) {
+  if (!text || text->size() > kMaximumTextSize) return std::nullopt;
+  const std::string opening = std::string(name) + " = {";
+  return curveAt(*text, occurrences(*text, opening), opening.size());
+}
+
+ToneCurves toneCurves(const Adobe_imageDevelopSettings& record) {
+  const auto& text = record.text;
+  if (!text || text->size() > kMaximumTextSize) return {};
+  // The four names share their start: the text is searched once for it.
+  static constexpr std::string_view kStem = "ToneCurvePV2012";
+  static constexpr std::string_view kSuffixes[] = {" = {", "Red = {", "Green = {", "Blue = {"};
+  std::vector<std::size_t> openings[4];
+  for (const auto at : occurrences(*text, kStem)) {
+    const std::string_view rest = std::string_view(*text).substr(at + kStem.size());
+    for (std::size_t k = 0; k < 4; ++k)
+      if (rest.starts_with(kSuffixes[k])) openings[k].push_back(at);
+  }
+  const auto curve = [&](std::size_t k) { return curveAt(*text, openings[k], kStem.size() + kSuffixes[k].size()); };
+  return {curve(0), curve(1), curve(2), curve(3)};
 }
 
 std::string lightroomCurveText(std::string_view name, const DGControlPointList& points) {

@@ -227,6 +227,12 @@ std::optional<DGControlPointList> extractCurve(const std::optional<std::string>&
 /// "ToneCurvePV2012 = { 0,\n0,\n255,\n255 }": the points as one entry of a develop text.
 std::string lightroomCurveText(std::string_view name, const DGControlPointList& points);
 
+/// The four point curves of a record ("ToneCurvePV2012", "...Red", "...Green", "...Blue"), as the
+/// four functions below give them.
+struct ToneCurves {
+  std::optional<DGControlPointList> rgb, red, green, blue;
+};
+ToneCurves toneCurves(const Adobe_imageDevelopSettings& record);
 /// The four point curves of a record ("ToneCurvePV2012", "...Red", "...Green", "...Blue").
 std::optional<DGControlPointList> rgbToneCurve(const Adobe_imageDevelopSettings& record);
 std::optional<DGControlPointList> redToneCurve(const Adobe_imageDevelopSettings& record);

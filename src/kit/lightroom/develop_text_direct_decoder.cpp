@@ -156,10 +156,23 @@ class DirectDecoder {
     std::optional<std::vector<double>> AdobeDevelopSettings::*listField = nullptr;
   };
 
-  static const std::unordered_map<std::string_view, Field>& rootFields() {
-    static const std::unordered_map<std::string_view, Field> fields = [] {
+  // A key's hash from its length and its first and last eight bytes: every text asks for a few
+  // hundred keys, and hashing each whole cost more than the rest of the look-up.
+  struct KeyHash {
+    std::size_t operator()(std::string_view key) const {
+      std::uint64_t head = 0, tail = 0;
+      if (!key.empty()) std::memcpy(&head, key.data(), std::min<std::size_t>(8, key.size()));
+      if (key.size() > 8) std::memcpy(&tail, key.data() + key.size() - 8, 8);
+      const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ key.size()) * 0xFF51AFD7ED558CCDULL;
+      return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+    }
+  };
+  using FieldMap = std::unordered_map<std::string_view, Field, KeyHash>;
+
+  static const FieldMap& rootFields() {
+    static const FieldMap fields = [] {
       using S = AdobeDevelopSettings;
-      std::unordered_map<std::string_view, Field> map;
+      FieldMap map;
 #define TREMOLINE_LR_SLOT_BOOL(name) map.emplace(#name, Field{.kind = Field::boolean, .boolField = &S::name});
 #define TREMOLINE_LR_SLOT_INT(name) map.emplace(#name, Field{.kind = Field::integer, .intField = &S::name});
 #define TREMOLINE_LR_SLOT_REAL(name) map.emplace(#name, Field{.kind = Field::real, .realField = &S::name});

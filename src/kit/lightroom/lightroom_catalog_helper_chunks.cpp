@@ -52,7 +52,7 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
   std::int64_t offline = 0;
   // One thread reads beside the reading thread for the whole pass: its allocations stay in one
   // arena (a thread a part made the peak grow by a tenth).
-  besideThreads_ = std::make_shared<BesideThreads>(1);
+  besideThreads_ = std::make_shared<BesideThreads>(2);
   struct Release {
     std::shared_ptr<BesideThreads>& threads;
     ~Release() { threads.reset(); }
@@ -257,16 +257,24 @@ void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& read
   r->versionsRead = beside([r, &db, previewsFolder, additionalSelect](Database& other) {
     other.forEachRow(r->versionsSql, {r->imageList}, [&](const Row& row) { r->versionRows.push_back(row); });
     r->versionsComplete = true;
-    std::vector<std::int64_t> keys;
+    std::vector<std::int64_t> keys, copies;
+    std::unordered_set<std::int64_t> masterImages;
     keys.reserve(r->versionRows.size());
     for (const auto& row : r->versionRows) {
       try {
         keys.push_back(requireColumn<std::int64_t>(row, "id_local", "Adobe_images"));
+        // A master's own version takes the master's metadata: its rows beside were read with the master.
+        if (optionalColumn<std::int64_t>(row, "masterImage")) {
+          copies.push_back(keys.back());
+        } else {
+          masterImages.insert(keys.back());
+        }
       } catch (const std::exception&) {
         // Not a version: its row is an issue.
       }
     }
-    r->versionScans = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect);
+    r->versionScans = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect,
+                                                    lightroomKeyList(copies), std::move(masterImages));
     for (auto* scan : r->versionScans->scans.each()) scan->preload(other);
   });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db/database.h"
@@ -224,8 +225,17 @@ struct LightroomCatalogHelper::VersionRows {
   VersionRows(core::db::Database& db, std::string previews, const std::string& images,
               const std::string& additionalSelect)
       : previewsFolder(std::move(previews)), scans(db, images, additionalSelect) {}
+  // The same without the metadata rows of the images in `unscanned` (a master's own image, whose
+  // version takes the master's metadata): those few that are wanted after all are asked one by one.
+  VersionRows(core::db::Database& db, std::string previews, const std::string& images,
+              const std::string& additionalSelect, const std::string& metadataImages,
+              std::unordered_set<std::int64_t> unscanned)
+      : previewsFolder(std::move(previews)),
+        scans(db, images, additionalSelect, metadataImages),
+        metadataUnscanned(std::move(unscanned)) {}
   std::string previewsFolder;  // the same for every version: made once
   LightroomImageScans scans;
+  std::unordered_set<std::int64_t> metadataUnscanned;
 };
 
 // One version's row and the rows beside it, read on the connection's thread, then built into the

@@ -42,11 +42,13 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
     input.developFailure = error.what();
   }
   if (!input.ownVersion) {
+    if (rows && rows->metadataUnscanned.count(input.idLocal)) scans = nullptr;
     input.iptc = first(scans ? &scans->iptc : nullptr, "AgLibraryIPTC");
     input.harvestedIptc = first(scans ? &scans->harvestedIptc : nullptr, "AgHarvestedIptcMetadata");
     input.harvestedExif = first(scans ? &scans->harvestedExif : nullptr, "AgHarvestedExifMetadata");
     input.additional =
         scans ? scans->additional.first(input.idLocal) : db.fetchOne(additionalRowsSql_, {input.idLocal});
+    scans = rows ? &rows->scans : nullptr;
   }
   input.keywords = scans ? scans->keywords.all(input.idLocal) : imageRows(db, "AgLibraryKeywordImage", input.idLocal);
 }

@@ -434,10 +434,11 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
       auto& curves = develop.curves;
       if (settings.EnableToneCurve.value_or(true)) {
         curves.isEnabled = true;
-        curves.rgbCurve = rgbToneCurve(*record);
-        curves.redCurve = redToneCurve(*record);
-        curves.greenCurve = greenToneCurve(*record);
-        curves.blueCurve = blueToneCurve(*record);
+        auto found = toneCurves(*record);
+        curves.rgbCurve = std::move(found.rgb);
+        curves.redCurve = std::move(found.red);
+        curves.greenCurve = std::move(found.green);
+        curves.blueCurve = std::move(found.blue);
       } else {
         curves.isEnabled = false;
       }

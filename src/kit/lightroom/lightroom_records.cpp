@@ -473,16 +473,18 @@ LightroomImageScans::LightroomImageScans(core::db::Database& db, const std::stri
     : LightroomImageScans(db, images, additionalMetadataSelect(db)) {}
 
 LightroomImageScans::LightroomImageScans(core::db::Database& db, const std::string& images,
-                                         const std::string& additionalSelect)
+                                         const std::string& additionalSelect,
+                                         const std::optional<std::string>& metadataImages)
     : develop(db, restrictedScanSql("Adobe_imageDevelopSettings", "image"),
               lookupSql("Adobe_imageDevelopSettings", "image"), "image", images),
       additional(db, restrictedToKeys(additionalSelect, "image") + " ORDER BY image, rowid",
-                 additionalSelect + " WHERE image = ?", "image", images),
-      iptc(db, restrictedScanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image", images),
+                 additionalSelect + " WHERE image = ?", "image", metadataImages.value_or(images)),
+      iptc(db, restrictedScanSql("AgLibraryIPTC", "image"), lookupSql("AgLibraryIPTC", "image"), "image",
+           metadataImages.value_or(images)),
       harvestedIptc(db, restrictedScanSql("AgHarvestedIptcMetadata", "image"),
-                    lookupSql("AgHarvestedIptcMetadata", "image"), "image", images),
+                    lookupSql("AgHarvestedIptcMetadata", "image"), "image", metadataImages.value_or(images)),
       harvestedExif(db, restrictedScanSql("AgHarvestedExifMetadata", "image"),
-                    lookupSql("AgHarvestedExifMetadata", "image"), "image", images),
+                    lookupSql("AgHarvestedExifMetadata", "image"), "image", metadataImages.value_or(images)),
       keywords(db, restrictedScanSql("AgLibraryKeywordImage", "image"), lookupSql("AgLibraryKeywordImage", "image"),
                "image", images) {}
 

@@ -216,8 +216,10 @@ struct LightroomImageScans {
   /// The same over the rows of these images only (`lightroomKeyList`), asked in ascending order.
   LightroomImageScans(core::db::Database& db, const std::string& images);
   /// The same, given `Adobe_AdditionalMetadata::allRowsWithoutPacketSql`: it asks nothing of `db`,
-  /// so it is made on any thread.
-  LightroomImageScans(core::db::Database& db, const std::string& images, const std::string& additionalSelect);
+  /// so it is made on any thread. With `metadataImages`, the additional, IPTC and harvested rows
+  /// are scanned for those images only.
+  LightroomImageScans(core::db::Database& db, const std::string& images, const std::string& additionalSelect,
+                      const std::optional<std::string>& metadataImages = std::nullopt);
   LightroomKeyedScan develop, additional, iptc, harvestedIptc, harvestedExif, keywords;
   /// Each scan, to preload.
   std::vector<LightroomKeyedScan*> each() {

@@ -199,6 +199,31 @@ TEST_F(CatalogListingTest, CopiesOfOneNameKeepTheirOrderWhenWrittenWhileMade) {
   EXPECT_EQ(keys.at("V-2") + "#3", keys.at("V-4"));
 }
 
+// A master image whose master cannot be built (its file row is gone) keeps its version, and that
+// version its own metadata rows, whether the listing is written while made or made whole.
+TEST_F(CatalogListingTest, TheVersionOfAMasterNotBuiltKeepsItsMetadataWhenWrittenWhileMade) {
+  std::string uuid;
+  {
+    core::db::Database db(path);
+    const auto image = db.fetchValue<std::int64_t>(
+        "SELECT id_local FROM Adobe_images WHERE masterImage IS NULL AND fileFormat <> 'VIDEO' ORDER BY id_local "
+        "LIMIT 1");
+    ASSERT_TRUE(image);
+    uuid = *db.fetchValue<std::string>("SELECT id_global FROM Adobe_images WHERE id_local = ?", {*image});
+    db.execute("DELETE FROM AgLibraryIPTC WHERE image = ?", {*image});
+    db.execute(
+        "INSERT INTO AgLibraryIPTC (id_local, caption, image) VALUES ((SELECT coalesce(max(id_local), 0) + 1 "
+        "FROM AgLibraryIPTC), 'kept without its file', ?)",
+        {*image});
+    db.execute("UPDATE Adobe_images SET rootFile = -1 WHERE id_local = ?", {*image});
+  }
+  const auto whole = catalogListing(openCatalog(path), {"versions"});
+  EXPECT_EQ(fieldText(row(whole, "versions", uuid), "caption"), "\"kept without its file\"");
+  std::ostringstream json;
+  writeListingJSON(openCatalog(path), {"versions"}, json);
+  EXPECT_EQ(json.str(), listingJSON(whole));
+}
+
 // The paths alone are the masters' own paths and resolutions, mapped or offline, and the root
 // folders they are found under are the same whether the masters were read before or not.
 TEST_F(CatalogListingTest, MasterFilePathsAreThoseOfTheMasters) {

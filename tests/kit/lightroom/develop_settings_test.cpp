@@ -337,6 +337,38 @@ TEST(LightroomCurves, EdgeCasesOfExtraction) {
   EXPECT_DOUBLE_EQ((*later)[0]->y(), 20.0 / 255.0);
 }
 
+// The four curves found in one search of the text are the ones each search by name finds.
+TEST(LightroomCurves, TheFourCurvesTogetherAreTheOnesFoundByName) {
+  const std::vector<std::string> texts{
+      "ToneCurvePV2012 = { 0,\n0,\n64,\n80,\n255,\n255 },\nToneCurvePV2012Red = { 0,\n0,\n255,\n255 }",
+      "ToneCurvePV2012Blue = { 0,\n5,\n255,\n250 },\nToneCurvePV2012Green = { 0,\n0,\n128,\n140,\n255,\n255 }",
+      "Look = { ToneCurvePV2012Red = { 0,\n10,\n255,\n255 } },\nToneCurvePV2012Red = { 0,\n20,\n255,\n255 }",
+      // A later entry that does not read leaves the earlier one; an odd list gives none.
+      "ToneCurvePV2012 = { 0,\n30,\n255,\n255 },\nToneCurvePV2012 = { x },\nToneCurvePV2012Green = { 0,\n0,\n255 }",
+      "ToneCurvePV2012RedX = { 0,\n0,\n255,\n255 },\nToneCurvePV2012 = {  }",
+      "ToneCurvePV2012ToneCurvePV2012Blue = { 0,\n1,\n255,\n255 }",
+      "",
+  };
+  const auto same = [](const std::optional<DGControlPointList>& a, const std::optional<DGControlPointList>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->size() != b->size()) return false;
+    for (std::size_t i = 0; i < a->size(); ++i)
+      if ((*a)[i]->x() != (*b)[i]->x() || (*a)[i]->y() != (*b)[i]->y()) return false;
+    return true;
+  };
+  for (const auto& body : texts) {
+    Adobe_imageDevelopSettings record;
+    record.text = LightroomFixture::developText(body);
+    const auto curves = toneCurves(record);
+    EXPECT_TRUE(same(curves.rgb, extractCurve(record.text, "ToneCurvePV2012"))) << body;
+    EXPECT_TRUE(same(curves.red, extractCurve(record.text, "ToneCurvePV2012Red"))) << body;
+    EXPECT_TRUE(same(curves.green, extractCurve(record.text, "ToneCurvePV2012Green"))) << body;
+    EXPECT_TRUE(same(curves.blue, extractCurve(record.text, "ToneCurvePV2012Blue"))) << body;
+  }
+  EXPECT_TRUE(toneCurves(Adobe_imageDevelopSettings{}).red == std::nullopt);
+}
+
 // The point list is read as the JSON array of whole or decimal numbers (without sign or exponent)
 // it would be: the JSON parser itself says which lists read, and to what.
 TEST(LightroomCurves, PointListsReadAsTheirJsonArray) {
