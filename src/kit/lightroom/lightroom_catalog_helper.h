@@ -438,10 +438,17 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomImportDefinition>>> importMap_;
-  std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap_;
-  std::optional<std::map<std::string, std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
-  std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
-  std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
+  // The masters of each import session; the masters themselves, the reading's text of their uuid
+  // being held by each master already.
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>> importMasterMap_;
+  // The maps of a whole reading are keyed by views of the uuids their objects hold (a version list
+  // by its first version's master uuid): an entry keeps its object, so its key lives as long as it
+  // does, and a key text is not held twice for every photo.
+  template <class Value>
+  using ByOwnUuid = std::map<std::string_view, Value>;
+  std::optional<ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
+  std::optional<ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
+  std::optional<ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;

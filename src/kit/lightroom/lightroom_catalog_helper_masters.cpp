@@ -117,10 +117,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDef
   if (!masterMap_) masters(nullptr);
   std::vector<MasterDefinitionPtr> result;
   if (!importMasterMap_ || !masterMap_) return result;
-  const auto ids = importMasterMap_->find(inImportSession.uuid());
-  if (ids == importMasterMap_->end()) return result;
-  for (const auto& id : ids->second) {
-    const auto master = masterMap_->find(id);
+  const auto held = importMasterMap_->find(inImportSession.uuid());
+  if (held == importMasterMap_->end()) return result;
+  for (const auto& kept : held->second) {
+    const auto master = masterMap_->find(kept->_uuid);
     if (master != masterMap_->end()) result.push_back(master->second);
   }
   return result;
@@ -215,7 +215,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
   if (masterMap_ && restrictedTo) {
     std::vector<MasterDefinitionPtr> result;
     for (const auto& [id, master] : *masterMap_) {
-      if (restrictedTo->count(id)) result.push_back(master);
+      if (restrictedTo->count(master->_uuid)) result.push_back(master);
     }
     return result;
   }
@@ -262,7 +262,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     }
     return cached;
   }
-  std::map<std::string, std::shared_ptr<LightroomMasterDefinition>> result;
+  ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>> result;
   importMasterMap_.emplace();
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   buildImportMaps();
@@ -302,8 +302,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         localRoots.insert(input.localRoot);
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
           if (!kept || (filter && !filter->count(kept->_uuid))) return;
-          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept->_uuid);
-          result[kept->_uuid] = kept;
+          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
+          // A later row of the same uuid wins, its own text becoming the key.
+          result.erase(kept->_uuid);
+          result.emplace(kept->_uuid, kept);
         };
         keep(master);
         keep(input.companion);

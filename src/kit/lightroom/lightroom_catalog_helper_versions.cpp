@@ -219,6 +219,19 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
     throw CatalogError(CatalogError::Case::cannotAccessVersion,
                        "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
+  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
+  // there rather than in a copy.
+  if (complete && !restrictTo) {
+    ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>> cache;
+    for (auto& entry : collected) {
+      auto& list = entry.second;
+      if (list.empty()) continue;
+      const std::string_view key = list.front()->_masterUuid;
+      cache.emplace(key, std::move(list));
+    }
+    versionsForMasterMap_ = std::move(cache);
+    return {};
+  }
   {
     std::vector<std::string> ids;
     ids.reserve(collected.size());
@@ -229,19 +242,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       result.emplace_hint(result.end(), std::move(id), std::move(list));
     }
   }
-  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
-  // there rather than in a copy.
   if (complete) {
-    if (!restrictTo) {
-      versionsForMasterMap_ = std::move(result);
-      return {};
-    } else {
-      for (const auto& [masterUuid, list] : result) {
-        (*incrementalVersionsForMasterMap_)[masterUuid] = list;
-        for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
-      }
+    for (const auto& [masterUuid, list] : result) {
+      (*incrementalVersionsForMasterMap_)[masterUuid] = list;
+      for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
     }
-  } else if (!complete) {
+  } else {
     versionsForMasterMap_.reset();
   }
   return result;
@@ -387,17 +393,27 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   const auto ids = masterIds();
   const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
-  std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
+  ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>> byId;
   // No structured binding: the log line captures the name, which clang 14 refuses for a binding.
-  for (const auto& entry : map) {
-    const auto& masterUuid = entry.first;
-    if (!ids.count(masterUuid)) {
-      TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
-                                             catalogFileName() + " as it does not appear to be valid");
-      continue;
+  const auto collect = [&](const auto& map) {
+    for (const auto& entry : map) {
+      const std::string masterUuid(entry.first);
+      if (!ids.count(masterUuid)) {
+        TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
+                                               catalogFileName() + " as it does not appear to be valid");
+        continue;
+      }
+      for (const auto& version : entry.second) {
+        // A later version of the same uuid wins, its own text becoming the key.
+        byId.erase(version->_uuid);
+        byId.emplace(version->_uuid, version);
+      }
     }
-    for (const auto& version : entry.second) byId[version->_uuid] = version;
+  };
+  if (versionsForMasterMap_) {
+    collect(*versionsForMasterMap_);
+  } else {
+    collect(uncached);
   }
   std::vector<VersionDefinitionPtr> result;
   for (const auto& [id, version] : byId) result.push_back(version);
@@ -414,12 +430,15 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
   }
   if (!masterMap_) masters(nullptr);
   // Looked up in the cached map, never in a copy of it: a writer asks once per master.
-  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> uncached;
-  if (!versionsForMasterMap_) uncached = versionsToMasterMap(nullptr, nullptr);
-  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
-  const auto it = map.find(forMaster.uuid());
-  if (it == map.end()) return std::nullopt;
-  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  const auto listed = [&](const auto& map) -> std::optional<std::vector<VersionDefinitionPtr>> {
+    const auto it = map.find(forMaster.uuid());
+    if (it == map.end()) return std::nullopt;
+    return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  };
+  if (versionsForMasterMap_) return listed(*versionsForMasterMap_);
+  // A whole reading that completes goes into the cache and answers empty.
+  const auto uncached = versionsToMasterMap(nullptr, nullptr);
+  return versionsForMasterMap_ ? listed(*versionsForMasterMap_) : listed(uncached);
 }
 
 VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {

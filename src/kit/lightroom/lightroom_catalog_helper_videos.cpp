@@ -136,8 +136,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           v->_metadata = std::move(metadata);
           v->caption = v->_metadata->caption();
           v->copyright = v->_metadata->copyright();
+          // An import session's masters are the still images only: the videos are not listed there.
           result[v->_uuid] = v;
-          if (v->_importUuid && importMasterMap_) (*importMasterMap_)[*v->_importUuid].push_back(v->_uuid);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
           addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoMaster, id,
