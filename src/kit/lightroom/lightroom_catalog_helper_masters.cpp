@@ -751,12 +751,32 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
   return FilesSize{mebibytes * 1048576ULL, 0, true};
 }
 
-const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
-    Database& db, std::map<std::int64_t, std::string>& incomplete) {
+LightroomCatalogHelper::TextsById::TextsById(const std::map<std::int64_t, std::string>& texts) {
+  ids_.reserve(texts.size());
+  ends_.reserve(texts.size());
+  std::size_t size = 0;
+  for (const auto& entry : texts) size += entry.second.size();
+  texts_.reserve(size);
+  for (const auto& [id, text] : texts) {
+    ids_.push_back(id);
+    texts_ += text;
+    ends_.push_back(texts_.size());
+  }
+}
+
+std::optional<std::string_view> LightroomCatalogHelper::TextsById::find(std::int64_t id) const {
+  const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+  if (at == ids_.end() || *at != id) return std::nullopt;
+  const auto index = static_cast<std::size_t>(at - ids_.begin());
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(texts_).substr(begin, ends_[index] - begin);
+}
+
+const LightroomCatalogHelper::TextsById& LightroomCatalogHelper::masterLocalGlobalMap(Database& db,
+                                                                                      TextsById& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
   const lightroom_rows::ReadingInterval interval("Build masterLocalGlobalMap from DB");
-  auto& map = incomplete;
-  map.clear();
+  std::map<std::int64_t, std::string> map;
   try {
     db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "id_local");
@@ -771,9 +791,10 @@ const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGl
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       "Cannot compute the masterLocalGlobalMap in LR because of error " + std::string(error.what()));
     // An incomplete map serves this reading only and is not kept.
-    return map;
+    incomplete = TextsById(map);
+    return incomplete;
   }
-  masterLocalGlobalMap_ = std::move(map);
+  masterLocalGlobalMap_.emplace(map);
   return *masterLocalGlobalMap_;
 }
 

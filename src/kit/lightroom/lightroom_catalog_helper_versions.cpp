@@ -84,7 +84,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       read([&](Database& db) {
         const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
         if (!restrictTo) useLargeReadCache(db);
-        std::map<std::int64_t, std::string> incomplete;
+        TextsById incomplete;
         const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
@@ -159,22 +159,21 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           try {
             input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-            const auto found = localGlobal.find(masterImage.value_or(input.idLocal));
-            if (found == localGlobal.end()) {
+            const auto masterUuid = localGlobal.find(masterImage.value_or(input.idLocal));
+            if (!masterUuid) {
               TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
                                                               "master->version map for LR. Skipping this master."));
               input.issue = LightroomReadingIssue{
                   LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
                   optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
                   "The version has no master in the catalog."};
-            } else if (!accepted.count(found->second)) {
+            } else if (input.masterUuid = *masterUuid; !accepted.count(input.masterUuid)) {
               batches.dropLast();
               return;
             } else {
-              input.masterUuid = found->second;
               input.master = restrictTo;
               if (!restrictTo && masterMap_) {
-                const auto m = masterMap_->find(found->second);
+                const auto m = masterMap_->find(input.masterUuid);
                 if (m != masterMap_->end()) {
                   input.master = m->second.get();
                   input.masterOwner = m->second;
