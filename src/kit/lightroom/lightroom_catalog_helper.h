@@ -369,10 +369,22 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const std::string>& smartPreviewsFolder,
                    platform::RootResolutions* roots = nullptr) const;
+  /// Texts by id, in one buffer: an entry costs its characters and two numbers, not a map node and
+  /// a string of its own (the master uuids of a whole catalog stay for the run).
+  class TextsById {
+   public:
+    TextsById() = default;
+    explicit TextsById(const std::map<std::int64_t, std::string>& texts);
+    std::optional<std::string_view> find(std::int64_t id) const;
+
+   private:
+    std::vector<std::int64_t> ids_;
+    std::vector<std::size_t> ends_;
+    std::string texts_;
+  };
   /// The master uuids by `id_local`, kept once read whole; a reading that fails leaves what it read
   /// in `incomplete`, for this pass only, and returns that.
-  const std::map<std::int64_t, std::string>& masterLocalGlobalMap(core::db::Database& db,
-                                                                  std::map<std::int64_t, std::string>& incomplete);
+  const TextsById& masterLocalGlobalMap(core::db::Database& db, TextsById& incomplete);
   /// The versions by master of one master, or of the whole catalog; a whole reading that completes
   /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
@@ -438,10 +450,17 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomImportDefinition>>> importMap_;
-  std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap_;
-  std::optional<std::map<std::string, std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
-  std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
-  std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
+  // The masters of each import session; the masters themselves, the reading's text of their uuid
+  // being held by each master already.
+  std::optional<std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>> importMasterMap_;
+  // The maps of a whole reading are keyed by views of the uuids their objects hold (a version list
+  // by its first version's master uuid): an entry keeps its object, so its key lives as long as it
+  // does, and a key text is not held twice for every photo.
+  template <class Value>
+  using ByOwnUuid = std::map<std::string_view, Value>;
+  std::optional<ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
+  std::optional<ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
+  std::optional<ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;
@@ -453,7 +472,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::vector<std::int64_t>> kwvMap_;
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
   std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;
-  std::optional<std::map<std::int64_t, std::string>> masterLocalGlobalMap_;
+  std::optional<TextsById> masterLocalGlobalMap_;
   std::map<std::int64_t, std::string> masterVersionChangeTag_;
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;

@@ -117,10 +117,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDef
   if (!masterMap_) masters(nullptr);
   std::vector<MasterDefinitionPtr> result;
   if (!importMasterMap_ || !masterMap_) return result;
-  const auto ids = importMasterMap_->find(inImportSession.uuid());
-  if (ids == importMasterMap_->end()) return result;
-  for (const auto& id : ids->second) {
-    const auto master = masterMap_->find(id);
+  const auto held = importMasterMap_->find(inImportSession.uuid());
+  if (held == importMasterMap_->end()) return result;
+  for (const auto& kept : held->second) {
+    const auto master = masterMap_->find(kept->_uuid);
     if (master != masterMap_->end()) result.push_back(master->second);
   }
   return result;
@@ -215,7 +215,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
   if (masterMap_ && restrictedTo) {
     std::vector<MasterDefinitionPtr> result;
     for (const auto& [id, master] : *masterMap_) {
-      if (restrictedTo->count(id)) result.push_back(master);
+      if (restrictedTo->count(master->_uuid)) result.push_back(master);
     }
     return result;
   }
@@ -262,7 +262,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     }
     return cached;
   }
-  std::map<std::string, std::shared_ptr<LightroomMasterDefinition>> result;
+  ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>> result;
   importMasterMap_.emplace();
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   buildImportMaps();
@@ -302,8 +302,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         localRoots.insert(input.localRoot);
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
           if (!kept || (filter && !filter->count(kept->_uuid))) return;
-          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept->_uuid);
-          result[kept->_uuid] = kept;
+          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
+          // A later row of the same uuid wins, its own text becoming the key.
+          result.erase(kept->_uuid);
+          result.emplace(kept->_uuid, kept);
         };
         keep(master);
         keep(input.companion);
@@ -749,12 +751,32 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
   return FilesSize{mebibytes * 1048576ULL, 0, true};
 }
 
-const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGlobalMap(
-    Database& db, std::map<std::int64_t, std::string>& incomplete) {
+LightroomCatalogHelper::TextsById::TextsById(const std::map<std::int64_t, std::string>& texts) {
+  ids_.reserve(texts.size());
+  ends_.reserve(texts.size());
+  std::size_t size = 0;
+  for (const auto& entry : texts) size += entry.second.size();
+  texts_.reserve(size);
+  for (const auto& [id, text] : texts) {
+    ids_.push_back(id);
+    texts_ += text;
+    ends_.push_back(texts_.size());
+  }
+}
+
+std::optional<std::string_view> LightroomCatalogHelper::TextsById::find(std::int64_t id) const {
+  const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+  if (at == ids_.end() || *at != id) return std::nullopt;
+  const auto index = static_cast<std::size_t>(at - ids_.begin());
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(texts_).substr(begin, ends_[index] - begin);
+}
+
+const LightroomCatalogHelper::TextsById& LightroomCatalogHelper::masterLocalGlobalMap(Database& db,
+                                                                                      TextsById& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
   const lightroom_rows::ReadingInterval interval("Build masterLocalGlobalMap from DB");
-  auto& map = incomplete;
-  map.clear();
+  std::map<std::int64_t, std::string> map;
   try {
     db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "id_local");
@@ -769,9 +791,10 @@ const std::map<std::int64_t, std::string>& LightroomCatalogHelper::masterLocalGl
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       "Cannot compute the masterLocalGlobalMap in LR because of error " + std::string(error.what()));
     // An incomplete map serves this reading only and is not kept.
-    return map;
+    incomplete = TextsById(map);
+    return incomplete;
   }
-  masterLocalGlobalMap_ = std::move(map);
+  masterLocalGlobalMap_.emplace(map);
   return *masterLocalGlobalMap_;
 }
 

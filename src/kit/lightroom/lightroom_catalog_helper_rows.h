@@ -146,8 +146,8 @@ inline bool hasPathPrefix(const std::string& path, const std::string& prefix) {
   return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
 }
 
-template <class Value>
-std::vector<std::shared_ptr<Value>> values(const std::map<std::string, std::shared_ptr<Value>>& map) {
+template <class Key, class Value>
+std::vector<std::shared_ptr<Value>> values(const std::map<Key, std::shared_ptr<Value>>& map) {
   std::vector<std::shared_ptr<Value>> result;
   result.reserve(map.size());
   for (const auto& [key, value] : map) result.push_back(value);

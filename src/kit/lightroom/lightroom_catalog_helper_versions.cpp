@@ -86,7 +86,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       read([&](Database& db) {
         const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
         if (!restrictTo) useLargeReadCache(db);
-        std::map<std::int64_t, std::string> incomplete;
+        TextsById incomplete;
         const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
         const auto count = restrictTo ? db.fetchValue<std::int64_t>(q::kVersionsSimpleCountQueryForTargetMaster,
                                                                     {restrictTo->id_local, restrictTo->id_local})
@@ -161,22 +161,21 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           try {
             input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-            const auto found = localGlobal.find(masterImage.value_or(input.idLocal));
-            if (found == localGlobal.end()) {
+            const auto masterUuid = localGlobal.find(masterImage.value_or(input.idLocal));
+            if (!masterUuid) {
               TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
                                                               "master->version map for LR. Skipping this master."));
               input.issue = LightroomReadingIssue{
                   LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
                   optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
                   "The version has no master in the catalog."};
-            } else if (!accepted.count(found->second)) {
+            } else if (input.masterUuid = *masterUuid; !accepted.count(input.masterUuid)) {
               batches.dropLast();
               return;
             } else {
-              input.masterUuid = found->second;
               input.master = restrictTo;
               if (!restrictTo && masterMap_) {
-                const auto m = masterMap_->find(found->second);
+                const auto m = masterMap_->find(input.masterUuid);
                 if (m != masterMap_->end()) {
                   input.master = m->second.get();
                   input.masterOwner = m->second;
@@ -221,6 +220,19 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
     throw CatalogError(CatalogError::Case::cannotAccessVersion,
                        "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
+  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
+  // there rather than in a copy.
+  if (complete && !restrictTo) {
+    ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>> cache;
+    for (auto& entry : collected) {
+      auto& list = entry.second;
+      if (list.empty()) continue;
+      const std::string_view key = list.front()->_masterUuid;
+      cache.emplace(key, std::move(list));
+    }
+    versionsForMasterMap_ = std::move(cache);
+    return {};
+  }
   {
     std::vector<std::string> ids;
     ids.reserve(collected.size());
@@ -231,19 +243,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       result.emplace_hint(result.end(), std::move(id), std::move(list));
     }
   }
-  // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
-  // there rather than in a copy.
   if (complete) {
-    if (!restrictTo) {
-      versionsForMasterMap_ = std::move(result);
-      return {};
-    } else {
-      for (const auto& [masterUuid, list] : result) {
-        (*incrementalVersionsForMasterMap_)[masterUuid] = list;
-        for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
-      }
+    for (const auto& [masterUuid, list] : result) {
+      (*incrementalVersionsForMasterMap_)[masterUuid] = list;
+      for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
     }
-  } else if (!complete) {
+  } else {
     versionsForMasterMap_.reset();
   }
   return result;
@@ -389,17 +394,27 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   const auto ids = masterIds();
   const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
-  std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byId;
+  ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>> byId;
   // No structured binding: the log line captures the name, which clang 14 refuses for a binding.
-  for (const auto& entry : map) {
-    const auto& masterUuid = entry.first;
-    if (!ids.count(masterUuid)) {
-      TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
-                                             catalogFileName() + " as it does not appear to be valid");
-      continue;
+  const auto collect = [&](const auto& map) {
+    for (const auto& entry : map) {
+      const std::string masterUuid(entry.first);
+      if (!ids.count(masterUuid)) {
+        TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
+                                               catalogFileName() + " as it does not appear to be valid");
+        continue;
+      }
+      for (const auto& version : entry.second) {
+        // A later version of the same uuid wins, its own text becoming the key.
+        byId.erase(version->_uuid);
+        byId.emplace(version->_uuid, version);
+      }
     }
-    for (const auto& version : entry.second) byId[version->_uuid] = version;
+  };
+  if (versionsForMasterMap_) {
+    collect(*versionsForMasterMap_);
+  } else {
+    collect(uncached);
   }
   std::vector<VersionDefinitionPtr> result;
   for (const auto& [id, version] : byId) result.push_back(version);
@@ -416,12 +431,15 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
   }
   if (!masterMap_) masters(nullptr);
   // Looked up in the cached map, never in a copy of it: a writer asks once per master.
-  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> uncached;
-  if (!versionsForMasterMap_) uncached = versionsToMasterMap(nullptr, nullptr);
-  const auto& map = versionsForMasterMap_ ? *versionsForMasterMap_ : uncached;
-  const auto it = map.find(forMaster.uuid());
-  if (it == map.end()) return std::nullopt;
-  return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  const auto listed = [&](const auto& map) -> std::optional<std::vector<VersionDefinitionPtr>> {
+    const auto it = map.find(forMaster.uuid());
+    if (it == map.end()) return std::nullopt;
+    return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  };
+  if (versionsForMasterMap_) return listed(*versionsForMasterMap_);
+  // A whole reading that completes goes into the cache and answers empty.
+  const auto uncached = versionsToMasterMap(nullptr, nullptr);
+  return versionsForMasterMap_ ? listed(*versionsForMasterMap_) : listed(uncached);
 }
 
 VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {

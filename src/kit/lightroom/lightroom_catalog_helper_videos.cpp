@@ -136,8 +136,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           v->_metadata = std::move(metadata);
           v->caption = v->_metadata->caption();
           v->copyright = v->_metadata->copyright();
+          // An import session's masters are the still images only: the videos are not listed there.
           result[v->_uuid] = v;
-          if (v->_importUuid && importMasterMap_) (*importMasterMap_)[*v->_importUuid].push_back(v->_uuid);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
           addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoMaster, id,
@@ -217,7 +217,7 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
   bool failed = false;
   try {
     read([&](Database& db) {
-      std::map<std::int64_t, std::string> incomplete;
+      TextsById incomplete;
       const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
       std::int64_t count = 1;
       try {
@@ -234,14 +234,16 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           const auto image = requireColumn<std::int64_t>(row, "aiIdLocal", "Adobe_images");
           const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
           const auto found = localGlobal.find(masterImage.value_or(image));
+          if (!found) return;
+          const std::string masterUuid(*found);
           // A copy whose master is no video image of the catalog cannot be placed.
-          if (found == localGlobal.end() || !videoMasters.count(found->second)) return;
+          if (!videoMasters.count(masterUuid)) return;
           auto v = std::make_shared<LightroomVideoVersionDefinition>(
-              requireColumn<std::string>(row, "id_global", "Adobe_images"), found->second);
+              requireColumn<std::string>(row, "id_global", "Adobe_images"), masterUuid);
           v->_isMasterVersion = !masterImage.has_value();
           v->_versionName = optionalText(row, "copyName");
           if (videoMap_) {
-            const auto master = videoMap_->find(found->second);
+            const auto master = videoMap_->find(masterUuid);
             if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
           }
           v->_masterFileWidth = numberColumn(row, "fileWidth");
@@ -276,7 +278,7 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
             std::lock_guard lock(kwvMutex_);
             kwvMap_[v->_uuid] = std::move(tags);
           }
-          perMaster[found->second].push_back(v);
+          perMaster[masterUuid].push_back(v);
         } catch (const LightroomRecordError& error) {
           const auto id = optionalColumn<std::string>(row, "id_global").value_or("?");
           addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::videoVersion, id,
