@@ -566,6 +566,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           processMastersAndVersions(coordinator, result, sendPlanned, ordered, masterHelper.get(), versionTotal,
                                     masterTotal, cancelled, runQueued);
           if (cancelled) return stopPlanning(true);
+          // Every copy is named: the names of the parts need not be kept.
+          _plannedCopies.clear();
           _previewFolderHelper.reset();
           for (const auto& helper : {masterHelper, previewHelper})
             if (helper)
@@ -720,7 +722,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    addVersionModelShortfallIssues(result, context.modelShortfallsByVersion(), coordinator,
+    addVersionModelShortfallIssues(result, context.takeModelShortfallsByVersion(), coordinator,
                                    [](const std::set<std::string>& members) { return modelShortfallTexts(members); });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
