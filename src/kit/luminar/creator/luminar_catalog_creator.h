@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/conversion/catalog_creator.h"
@@ -56,6 +57,9 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                 const ImageAdjustmentStack& stack) const override;
   std::optional<std::string> outputCatalogURL() const override { return _databaseURL; }
+  /// The masters and versions are planned and run a part at a time; no later step reads a part's
+  /// metadata or edits once it ran.
+  bool writesPhotosByPart() const override { return true; }
 
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
@@ -91,12 +95,14 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   explicit LuminarCatalogCreator(LuminarCatalogCreatorOptions options);
   void _prepareTemplatesAndPaths();
   std::shared_ptr<LuminarFolderHelper> makeFolderHelper(const std::string& root);
+  /// Plans `masters` (each with the import session of its pass) a part at a time, each part run
+  /// before the next is planned; the reader holds each part's photos while it is planned and lets
+  /// them go once it ran.
   void processMastersAndVersions(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                                  const std::function<void(const CatalogCreationState&)>& send,
-                                 const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session,
-                                 LuminarFolderHelper* helper, double& versionProcessed, double versionCount,
-                                 std::int64_t& masterProcessed, double masterCount, bool& cancelled,
-                                 const std::function<bool()>& runPart, std::size_t& mastersInPart);
+                                 const std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters,
+                                 LuminarFolderHelper* helper, double versionCount, double masterCount, bool& cancelled,
+                                 const std::function<bool()>& runQueued);
   void processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                       const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                       const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,

@@ -36,6 +36,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -151,28 +152,43 @@ std::shared_ptr<LuminarFolderHelper> LuminarCatalogCreator::makeFolderHelper(con
   return helper;
 }
 
-void LuminarCatalogCreator::processMastersAndVersions(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
-                                                      const std::function<void(const CatalogCreationState&)>& send,
-                                                      const std::vector<MasterDefinitionPtr>& masters,
-                                                      const ImportDefinitionPtr& session, LuminarFolderHelper* helper,
-                                                      double& versionProcessed, double versionCount,
-                                                      std::int64_t& masterProcessed, double masterCount,
-                                                      bool& cancelled, const std::function<bool()>& runPart,
-                                                      std::size_t& mastersInPart) {
+void LuminarCatalogCreator::processMastersAndVersions(
+    ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+    const std::function<void(const CatalogCreationState&)>& send,
+    const std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters, LuminarFolderHelper* helper,
+    double versionCount, double masterCount, bool& cancelled, const std::function<bool()>& runQueued) {
   std::map<std::string, ImportDefinitionPtr> sessions;
   if (const auto list = coordinator.importSessions())
     for (const auto& item : *list)
       if (item) sessions[item->uuid()] = item;
-  for (const auto& master : masters) {
+  const std::size_t mastersPerPart = std::max<std::size_t>(1, _options._mastersPerPart);
+  auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
+  // The uuids of the part being planned, held by the reader from its first master on.
+  std::vector<std::string> partMasters;
+  const auto holdPart = [&](std::size_t from) {
+    if (!reader) return;
+    for (std::size_t i = from; i < masters.size() && partMasters.size() < mastersPerPart; ++i)
+      if (masters[i].first) partMasters.push_back(masters[i].first->uuid());
+    reader->holdPhotosForWriting(partMasters);
+  };
+  double versionProcessed = 0;
+  std::size_t mastersInPart = 0;
+  std::int64_t masterProcessed = 0;
+  for (std::size_t index = 0; index < masters.size(); ++index) {
+    const auto& master = masters[index].first;
+    const auto& session = masters[index].second;
     if (!master) continue;
     // The part planned so far runs before the next master is planned.
-    if (mastersInPart >= std::max<std::size_t>(1, _options._mastersPerPart)) {
+    if (mastersInPart >= mastersPerPart) {
       mastersInPart = 0;
-      if (!runPart()) {
+      if (!runQueued()) {
         cancelled = true;
         return;
       }
+      if (reader) reader->letWrittenPhotosGo(partMasters);
+      partMasters.clear();
     }
+    if (mastersInPart == 0) holdPart(index);
     ++mastersInPart;
     ++masterProcessed;
     // Every line names a photo as the report does: by its imported file name, told from its namesakes.
@@ -529,36 +545,29 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (_options._previewImportType != PreviewImportType::Never && _previewFolderURL)
             previewHelper = makeFolderHelper(*_previewFolderURL);
           _previewFolderHelper = previewHelper;
-          double versionProcessed = 0;
-          std::size_t mastersInPart = 0;
-          std::int64_t masterProcessed = 0;
-          bool cancelled = false;
-          const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {
-            processMastersAndVersions(coordinator, result, sendPlanned, masters, session, masterHelper.get(),
-                                      versionProcessed, versionTotal, masterProcessed, masterTotal, cancelled,
-                                      runQueued, mastersInPart);
-          };
+          // The masters in the order they are written, each with the session of its pass: one pass
+          // per import session, earliest first, then the masters of no session. A master is written
+          // once, and one whose session the reader does not list still gets its pass.
+          std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>> ordered;
           if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
-            // One pass per import session, earliest first, then the masters of no session. A master is
-            // written once, and one whose session the reader does not list still gets its pass.
             std::set<std::string> seen;
-            const auto unseen = [&](const std::vector<MasterDefinitionPtr>& masters) {
-              std::vector<MasterDefinitionPtr> fresh;
+            const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {
               for (const auto& master : masters)
-                if (master && seen.insert(master->uuid()).second) fresh.push_back(master);
-              return fresh;
+                if (master && seen.insert(master->uuid()).second) ordered.emplace_back(master, session);
             };
-            for (const auto& session : sortedImportSessions(sessions->importSessions())) {
-              pass(unseen(sessions->masters(*session)), session);
-              if (cancelled) return stopPlanning(true);
-            }
-            pass(unseen(sessions->mastersWithoutImportSession()), nullptr);
-            if (cancelled) return stopPlanning(true);
-            pass(unseen(*allMasters), nullptr);
-          } else {
+            for (const auto& session : sortedImportSessions(sessions->importSessions()))
+              pass(sessions->masters(*session), session);
+            pass(sessions->mastersWithoutImportSession(), nullptr);
             pass(*allMasters, nullptr);
+          } else {
+            for (const auto& master : *allMasters) ordered.emplace_back(master, nullptr);
           }
+          bool cancelled = false;
+          processMastersAndVersions(coordinator, result, sendPlanned, ordered, masterHelper.get(), versionTotal,
+                                    masterTotal, cancelled, runQueued);
           if (cancelled) return stopPlanning(true);
+          // Every copy is named: the names of the parts need not be kept.
+          _plannedCopies.clear();
           _previewFolderHelper.reset();
           for (const auto& helper : {masterHelper, previewHelper})
             if (helper)
@@ -713,7 +722,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    addVersionModelShortfallIssues(result, context.modelShortfallsByVersion(), coordinator,
+    addVersionModelShortfallIssues(result, context.takeModelShortfallsByVersion(), coordinator,
                                    [](const std::set<std::string>& members) { return modelShortfallTexts(members); });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")

@@ -1,5 +1,6 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
@@ -75,11 +76,31 @@ const MLModelContext* LuminarTaskContext::stateModels() const {
 
 void LuminarTaskContext::recordModelShortfall(const std::string& versionUuid,
                                               const std::set<std::string>& members) const {
-  shortfalls_.record(versionUuid, members);
+  if (members.empty()) return;
+  std::lock_guard lock(shortfallMutex_);
+  auto& kept = shortfallsByVersion_[versionUuid];
+  if (!kept) {
+    kept = &*shortfallSets_.insert(members).first;
+  } else if (!std::includes(kept->begin(), kept->end(), members.begin(), members.end())) {
+    auto merged = *kept;
+    merged.insert(members.begin(), members.end());
+    kept = &*shortfallSets_.insert(std::move(merged)).first;
+  }
 }
 
 std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfallsByVersion() const {
-  return shortfalls_.byItem();
+  std::lock_guard lock(shortfallMutex_);
+  std::map<std::string, std::set<std::string>> byVersion;
+  for (const auto& [uuid, members] : shortfallsByVersion_) byVersion.emplace_hint(byVersion.end(), uuid, *members);
+  return byVersion;
+}
+
+std::map<std::string, std::set<std::string>> LuminarTaskContext::takeModelShortfallsByVersion() {
+  auto byVersion = modelShortfallsByVersion();
+  std::lock_guard lock(shortfallMutex_);
+  shortfallsByVersion_.clear();
+  shortfallSets_.clear();
+  return byVersion;
 }
 
 std::string LuminarTaskContext::description() const {

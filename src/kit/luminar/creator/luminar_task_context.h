@@ -51,6 +51,8 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   /// The members a version went without, by version identifier; several threads may record.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) const;
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
+  /// The same, forgotten by the context: the run's report takes them at its end.
+  std::map<std::string, std::set<std::string>> takeModelShortfallsByVersion();
   /// Installs the maker of the models; returns the one installed before.
   static LuminarModelFactory setModelFactory(LuminarModelFactory factory);
 
@@ -69,8 +71,11 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   const MLModelContext& models() const;
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
-  // What the run went without is a record of it, kept beside the context's fixed values.
-  mutable ModelShortfallRecord shortfalls_;
+  // What each version went without, kept beside the context's fixed values. Most versions lack
+  // the same members: each set of them is kept once.
+  mutable std::mutex shortfallMutex_;
+  mutable std::set<std::set<std::string>> shortfallSets_;
+  mutable std::map<std::string, const std::set<std::string>*> shortfallsByVersion_;
   std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 

@@ -383,11 +383,11 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
           missingContent = true;
           continue;
         }
-        const auto link = made(filter->uuid + "|" + image->uuid, "filters_images");
-        if (!link) continue;
+        // No task looks a link up again: a large album's links are counted, not kept.
+        const auto link = generator.nextKey("filters_images");
         try {
           LuminarFiltersImages row;
-          row._id_int_64 = link->id_local;
+          row._id_int_64 = link;
           row._key_id_int_64 = filter->id_local;
           row._val_id_int_64 = image->id_local;
           insertLuminarRecord(db, row);
@@ -395,7 +395,6 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
           log(platform::LogLevel::error,
               std::string("Failed to write luFilterImage info in LuminarFilterCreationTask because of error ") +
                   error.what());
-          generator.remove(*link);
           addFailed(album->name());
           missingContent = true;
         }

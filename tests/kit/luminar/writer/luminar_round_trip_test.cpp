@@ -163,22 +163,35 @@ MaskedCatalog maskedCatalog(const fs::path& folder) {
 // The writer plans and writes its masters a part at a time. What spans parts (albums and the
 // writer's own collections naming images of every part, folders an earlier part made, copies of
 // one name, the reference folders) comes out as when the whole catalog is one part, down to the
-// number of every row.
+// number of every row. The reader is held to each part while it is planned and lets it go once it
+// ran: after the run only the last part's photos keep their metadata and edits.
 TEST(LuminarParts, ACatalogWrittenAMasterAtATimeHoldsTheRowsAndStatesOfOneWrittenInOnePart) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
   std::vector<MaskedCatalog> written;
   for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+    SCOPED_TRACE(mastersPerPart);
     const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
     LuminarCatalogCreatorOptions options("Converted", out.string());
     options._copyReferencedMasterFiles = true;
     options._folderLayout = FolderLayoutType::YearMonthDay;
     options._mastersPerPart = mastersPerPart;
-    const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
+    const auto reader = lightroomReader(sourcePath);
+    const auto outcome = convertIntoLuminar(reader, options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
     EXPECT_EQ(testing::luminarCatalogViolations(*outcome.catalogPath), std::vector<std::string>{});
     written.push_back(maskedCatalog(out));
+    // The photos of a master that still hold what the reading made of them.
+    std::size_t held = 0;
+    const auto masters = reader->masters(nullptr);
+    for (const auto& master : masters) {
+      bool any = master->metadata() != nullptr;
+      for (const auto& version : reader->versions(*master).value_or(std::vector<VersionDefinitionPtr>{}))
+        any = any || version->adjustments() || version->metadata();
+      if (any) ++held;
+    }
+    EXPECT_EQ(held, std::min(mastersPerPart, masters.size()));
   }
   EXPECT_FALSE(written[0].rows.empty());
   EXPECT_FALSE(written[0].states.empty());
