@@ -47,7 +47,6 @@ struct AssetValues {
   /// The version carries an edit Photos holds.
   bool edited = false;
   std::optional<Date> modificationDate;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments;
   std::int64_t orientation = 1;
   std::optional<std::string> importUuid;
   std::optional<std::vector<CatalogKeyword>> keywords;
@@ -517,7 +516,7 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.versionHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
     v.versionWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
     v.originalOrientation = exifCode(master->orientation());
-    v.orientation = photosOrientationCode(*version_);
+    v.orientation = photosOrientationCodeFor(version_->rotation().value_or(0), edit.flip);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
     // Photos keeps a changed date beside the file's own, as the EXIF time of the original.
@@ -529,7 +528,6 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
-    v.adjustments = version_->adjustments();
     v.edited = edit.carried;
     v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
     const auto metadata = version_->metadata();
