@@ -419,11 +419,17 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
                       std::move(object));
     };
-    // The master version and file of each still written, for the motion of a Live Photo.
+    // The master version and file of each still written that a video names, for the motion of a
+    // Live Photo; a library of photos alone keeps none.
     struct Still {
       std::string versionUuid, destination, source;
     };
     std::map<std::string, Still> stills;
+    std::set<std::string> stillsOfVideos;
+    if (auto* videos = capability<HasVideos>(readerPointer))
+      for (const auto& video : videos->videos(&coordinator))
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
       const auto list = masters->masters(&coordinator);
@@ -551,7 +557,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!ownFile) shared = destination;
           }
           generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
-          if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
+          if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
+            stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
