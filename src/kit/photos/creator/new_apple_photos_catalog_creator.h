@@ -61,6 +61,9 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
                                                 const ImageAdjustmentStack& stack) const override;
   std::optional<std::string> outputCatalogURL() const override { return _bundleURL; }
 
+  /// The reader need not keep each version's decoded edit and metadata: the writer works out a
+  /// part's edits before it plans the part, and its tasks ask for the rest when they write it.
+  bool writesPhotosByPart() const override { return true; }
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
   const CreatorProgressStep& fileOperationsStep() const override {

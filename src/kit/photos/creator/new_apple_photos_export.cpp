@@ -31,6 +31,7 @@
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -418,17 +419,69 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           text("ApplePhotos.Message.KeywordPathsFlattened"), {platform::FormatArg(paths)})),
                       std::move(object));
     };
-    // The master version and file of each still written, for the motion of a Live Photo.
+    // The master version and file of each still written that a video names, for the motion of a
+    // Live Photo; a library of photos alone keeps none.
     struct Still {
       std::string versionUuid, destination, source;
     };
     std::map<std::string, Still> stills;
+    std::set<std::string> stillsOfVideos;
+    if (auto* videos = capability<HasVideos>(readerPointer))
+      for (const auto& video : videos->videos(&coordinator))
+        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+          if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
       const auto list = masters->masters(&coordinator);
       const double n = static_cast<double>(std::max<std::size_t>(list.size(), 1));
+      // The reader keeps no decoded edits for this writer: the edits of a part's versions are
+      // worked out on every processor before the part is planned, and what the rows and files take
+      // of them is kept instead.
+      struct PlannedVersion {
+        std::shared_ptr<const PhotosEdit> edit;
+        // None for a version without a stack.
+        std::optional<AdjustmentConversionQuality> quality;
+      };
+      struct PlannedMaster {
+        bool isFile = false;
+        std::optional<std::vector<VersionDefinitionPtr>> versions;
+        std::vector<PlannedVersion> planned;
+      };
+      constexpr std::size_t kMastersPerPart = 512;
+      const auto sourceType = reader.getCatalogType();
+      std::vector<PlannedMaster> part;
+      const auto planPart = [&](std::size_t first) {
+        const std::size_t last = std::min(list.size(), first + kMastersPerPart);
+        part.assign(last - first, PlannedMaster{});
+        struct Job {
+          const VersionDefinition* version;
+          PlannedVersion* planned;
+        };
+        std::vector<Job> jobs;
+        for (std::size_t i = first; i < last; ++i) {
+          auto& planned = part[i - first];
+          const auto path = list[i]->masterPath();
+          if (!path) continue;
+          std::error_code error;
+          planned.isFile = fs::is_regular_file(*path, error);
+          if (!planned.isFile || EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path))))
+            continue;
+          planned.versions = versionsOf ? versionsOf->versions(*list[i]) : std::nullopt;
+          if (!planned.versions) continue;
+          planned.planned.resize(planned.versions->size());
+          for (std::size_t v = 0; v < planned.versions->size(); ++v)
+            if (const auto& version = (*planned.versions)[v]) jobs.push_back({version.get(), &planned.planned[v]});
+        }
+        platform::concurrentForEach(jobs, [&sourceType](const Job& job) {
+          job.planned->edit = std::make_shared<const PhotosEdit>(photosEdit(*job.version));
+          if (const auto stack = job.version->adjustments())
+            job.planned->quality = photosConversionQuality(*stack, sourceType);
+        });
+      };
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
+        if (i % kMastersPerPart == 0) planPart(i);
+        const auto& planned = part[i % kMastersPerPart];
         const auto& master = list[i];
         CatalogCreationState progress;
         progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
@@ -451,8 +504,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogCreatorIssueSubCategory::missingDataInSource(), masterProxy);
           continue;
         }
-        std::error_code error;
-        if (!fs::is_regular_file(*path, error)) {
+        if (!planned.isFile) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
                           CatalogObjectProxy::fileOnDisk(masterProxy, *path));
           continue;
@@ -464,7 +516,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           masterProxy);
           continue;
         }
-        const auto versions = versionsOf ? versionsOf->versions(*master) : std::nullopt;
+        const auto& versions = planned.versions;
         if (!versions || versions->empty()) continue;
         const bool copy = master->fileIsReference() ? copyReferenced : true;
         // A master is copied once for its master version. Every other version (a virtual copy) is a
@@ -472,7 +524,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         // in Photos has; a referenced master is named by all of them.
         std::optional<std::string> shared;
         const auto masterName = photosOriginalFileName(master->originalFileName(), *path);
-        for (const auto& version : *versions) {
+        for (std::size_t v = 0; v < versions->size(); ++v) {
+          const auto& version = (*versions)[v];
           if (!version) continue;
           TREMOLINE_KIT_LOG(platform::LogLevel::debug,
                             "Processing version '" + fs::path(*path).filename().string() + "' - " +
@@ -504,11 +557,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!ownFile) shared = destination;
           }
           generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
-          if (version->isMasterVersion()) stills[master->uuid()] = {version->uuid(), destination, *path};
+          if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
+            stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
-          const auto edit = std::make_shared<const PhotosEdit>(photosEdit(*version));
+          const auto& edit = planned.planned[v].edit;
           const auto thumbnail = thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg");
           auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail);
           preview->setEdit(edit);
@@ -518,9 +572,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (_renderFolderUrl && edit->carried)
             add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
                 CoordinatorTaskType::coreTask);
-          if (const auto stack = version->adjustments()) {
-            const auto quality = photosConversionQuality(*stack, reader.getCatalogType());
-            if (auto found = tremolineInternalAlbums.find(quality); found != tremolineInternalAlbums.end())
+          if (const auto quality = planned.planned[v].quality) {
+            if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
               found->second.versionsUuids.insert(version->uuid());
           } else {
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());

@@ -415,7 +415,10 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
 PhotosEdit photosEdit(const VersionDefinition& version) {
   PhotosEdit edit;
   const auto stack = version.adjustments();
-  if (!stack || !stack->hasNonDefaultAdjustments()) return edit;
+  if (!stack) return edit;
+  edit.changesGeometry = stack->hasNonDefaultGeometry();
+  if (const auto flip = stack->flipAdjustment()) edit.flip = flip->type;
+  if (!stack->hasNonDefaultAdjustments()) return edit;
   const auto container = photosAdjustmentContainer(version);
   edit.carried = container.adjustments && !container.adjustments->empty();
   if (!edit.carried) return edit;

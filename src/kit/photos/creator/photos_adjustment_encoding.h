@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/photos/photos_adjustment_data.h"
@@ -37,10 +38,15 @@ bool photosCarriesEdit(const VersionDefinition& version);
 /// the version is; none when the version carries no edit or its edit keeps the whole picture.
 std::optional<core::CGSize> photosEditedSize(const VersionDefinition& version);
 
-/// Both of the above from one document: what a version's rows and files take of its edit.
+/// Both of the above from one document: what a version's rows and files take of its edit, with
+/// what they take of its stack's geometry, so that none of them needs the stack again.
 struct PhotosEdit {
   bool carried = false;
   std::optional<core::CGSize> shownSize;
+  /// The stack crops, turns or flips the picture: the file's own picture does not show the version.
+  bool changesGeometry = false;
+  /// The stack's flip, which the asset's orientation keeps.
+  FlipType flip = FlipType::noFlip;
 };
 PhotosEdit photosEdit(const VersionDefinition& version);
 

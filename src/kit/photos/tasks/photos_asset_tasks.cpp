@@ -47,7 +47,6 @@ struct AssetValues {
   /// The version carries an edit Photos holds.
   bool edited = false;
   std::optional<Date> modificationDate;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments;
   std::int64_t orientation = 1;
   std::optional<std::string> importUuid;
   std::optional<std::vector<CatalogKeyword>> keywords;
@@ -173,6 +172,12 @@ GenericEntity made(NewApplePhotosTaskContext& context, const std::string& refere
   return entity;
 }
 
+// The key of a row no task looks up again (an asset's attribute and resource rows): counted as an
+// entity's would be, but not kept for the whole run.
+std::int64_t counted(NewApplePhotosTaskContext& context, const std::string& category) {
+  return context.entityGenerator->nextKey(category);
+}
+
 // The uniform-type row of an identifier, written once per library where the library has the table.
 std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskContext& context,
                                     const std::string& identifier, bool isVideo, bool isRaw,
@@ -200,29 +205,29 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const auto& store = *context.store;
   auto asset = existing(context, v.uuid, "ZASSET");
   if (!asset) asset = made(context, v.uuid, "ZASSET", newEntities);
-  const auto attributes = made(context, v.uuid, "ZEXTENDEDATTRIBUTES", newEntities);
+  const std::int64_t attributesKey = counted(context, "ZEXTENDEDATTRIBUTES");
   const std::string fileName = fs::path(v.masterDestinationPath).filename().string();
   const bool edited = v.edited;
   const auto now = std::chrono::system_clock::now();
 
   std::optional<std::int64_t> unmanaged;
   if (edited) {
-    const auto entity = made(context, v.uuid, "ZUNMANAGEDADJUSTMENT", newEntities);
-    unmanaged = entity.id_local;
+    const std::int64_t key = counted(context, "ZUNMANAGEDADJUSTMENT");
+    unmanaged = key;
     store.insert(
         db, "ZUNMANAGEDADJUSTMENT",
-        Values{{"Z_PK", entity.id_local},
+        Values{{"Z_PK", key},
                {"Z_ENT", context.entityNumber(NewApplePhotosEntity::UnmanagedAdjustment)},
                {"Z_OPT", 2},
                {"ZADJUSTMENTBASEIMAGEFORMAT", 0},
                {"ZADJUSTMENTRENDERTYPES", 0},
-               {"ZASSETATTRIBUTES", attributes.id_local},
+               {"ZASSETATTRIBUTES", attributesKey},
                {"ZADJUSTMENTTIMESTAMP",
                 v.modificationDate ? DatabaseValue(photosReferenceSeconds(*v.modificationDate)) : DatabaseValue()},
                {"ZADJUSTMENTFORMATIDENTIFIER", "com.apple.photo"},
                {"ZADJUSTMENTFORMATVERSION", "1.5"},
                {"ZEDITORLOCALIZEDNAME", "com.apple.Photos"},
-               {"ZUUID", entity.uuid}});
+               {"ZUUID", platform::randomUUIDText()}});
   }
   // An edited asset is upright: its turn is in its adjustment data. An unedited one keeps its own.
   const std::int64_t currentOrientation = edited ? 1 : v.orientation;
@@ -245,7 +250,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const double added = photosReferenceSeconds(now);
 
   store.insert(db, "ZADDITIONALASSETATTRIBUTES",
-               Values{{"Z_PK", attributes.id_local},
+               Values{{"Z_PK", attributesKey},
                       {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes)},
                       {"Z_OPT", 3},
                       {"ZCLOUDKINDSUBTYPE", 0},
@@ -288,7 +293,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
   const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
   store.insert(db, "ZEXTENDEDATTRIBUTES",
-               Values{{"Z_PK", attributes.id_local},
+               Values{{"Z_PK", attributesKey},
                       {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ExtendedAttributes)},
                       {"Z_OPT", 1},
                       {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
@@ -304,15 +309,15 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZCAMERAMODEL", exif ? DatabaseValue(exif->photo.model) : DatabaseValue()},
                       {"ZLENSMODEL", exif ? DatabaseValue(exif->photo.lens) : DatabaseValue()}});
   if (v.caption && !v.caption->empty() && store.hasTable("ZASSETDESCRIPTION")) {
-    const auto description = made(context, v.uuid, "ZASSETDESCRIPTION", newEntities);
+    const std::int64_t description = counted(context, "ZASSETDESCRIPTION");
     store.insert(db, "ZASSETDESCRIPTION",
-                 Values{{"Z_PK", description.id_local},
+                 Values{{"Z_PK", description},
                         {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AssetDescription)},
                         {"Z_OPT", 1},
                         {"ZASSETATTRIBUTES", attributesRow},
                         {"ZLONGDESCRIPTION", *v.caption}});
     db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZASSETDESCRIPTION = ? WHERE Z_PK = ?",
-               {description.id_local, attributesRow});
+               {description, attributesRow});
   }
 
   // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
@@ -335,11 +340,11 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
   if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
       store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
-    const auto iptcEntity = made(context, v.uuid, "ZEDITEDIPTCATTRIBUTES", newEntities);
+    const std::int64_t iptcKey = counted(context, "ZEDITEDIPTCATTRIBUTES");
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
-    Values row{{"Z_PK", iptcEntity.id_local},
+    Values row{{"Z_PK", iptcKey},
                {"Z_ENT", context.entityNumber(NewApplePhotosEntity::EditedIPTCAttributes)},
                {"Z_OPT", 1},
                {"ZASSETATTRIBUTES", attributesRow},
@@ -351,7 +356,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
     if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
       db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptcEntity.id_local, attributesRow});
+                 {iptcKey, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
@@ -365,10 +370,9 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
-    const auto entity = made(context, v.uuid, "ZCOMPUTEDASSETATTRIBUTES", newEntities);
-    computed = entity.id_local;
+    computed = counted(context, "ZCOMPUTEDASSETATTRIBUTES");
     store.insert(db, "ZCOMPUTEDASSETATTRIBUTES",
-                 Values{{"Z_PK", entity.id_local},
+                 Values{{"Z_PK", *computed},
                         {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ComputedAssetAttributes)},
                         {"Z_OPT", 1},
                         {"ZASSET", asset->id_local}});
@@ -412,7 +416,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZWIDTH", v.versionWidth},
                       {"ZADDITIONALATTRIBUTES", attributesRow},
                       {"ZCOMPUTEDATTRIBUTES", computed},
-                      {"ZEXTENDEDATTRIBUTES", attributes.id_local},
+                      {"ZEXTENDEDATTRIBUTES", attributesKey},
                       {"ZIMPORTSESSION", importSession},
                       {"ZADDEDDATE", added},
                       {"ZADJUSTMENTTIMESTAMP", v.modificationDate && edited
@@ -512,7 +516,7 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.versionHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
     v.versionWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
     v.originalOrientation = exifCode(master->orientation());
-    v.orientation = photosOrientationCode(*version_);
+    v.orientation = photosOrientationCodeFor(version_->rotation().value_or(0), edit.flip);
     v.captureDate = version_->captureDate() ? version_->captureDate() : master->captureDate();
     v.captureOffset = version_->captureDate() ? version_->captureDateOffset() : master->captureDateOffset();
     // Photos keeps a changed date beside the file's own, as the EXIF time of the original.
@@ -524,7 +528,6 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     v.colorSpaceName = master->colorSpaceName();
     v.isRawImage = master->isTrulyRaw();
     v.modificationDate = version_->lastEditedDate();
-    v.adjustments = version_->adjustments();
     v.edited = edit.carried;
     v.metaContainer = MetaUtilities::makeMetaContainer(*version_, false, KeywordList{}, std::nullopt);
     const auto metadata = version_->metadata();
@@ -686,61 +689,60 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
 
   std::optional<CatalogVolume> volume;
   std::optional<std::int64_t> volumeRow;
-  std::optional<GenericEntity> bookmark;
+  std::optional<std::int64_t> bookmark;
   if (shouldCreateBookMark_) {
     volume = CatalogVolume::fromURL(destination, true);
     if (volume)
       if (const auto entity = existing(context, volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
         volumeRow = entity->id_local;
-    bookmark = made(context, uuid, "ZFILESYSTEMBOOKMARK", newEntities);
+    bookmark = counted(context, "ZFILESYSTEMBOOKMARK");
   }
-  const auto masterEntity = made(context, uuid + "-master", "ZINTERNALRESOURCE", newEntities);
+  const std::int64_t masterResource = counted(context, "ZINTERNALRESOURCE");
   const std::string identifier = typeIdentifier(destination, isVideo);
   const auto typeEntity = existing(context, identifier, "ZUNIFORMTYPEIDENTIFIER");
   const auto table = extensionTable().find(extension);
   const auto compact = compactTypeCode(lowerExtension(destination));
-  const auto resource = [&](const GenericEntity& entity, std::int64_t recipe, std::int64_t subtype,
-                            std::int64_t version, std::optional<std::int64_t> length, std::optional<std::int64_t> width,
+  const auto resource = [&](std::int64_t key, std::int64_t recipe, std::int64_t subtype, std::int64_t version,
+                            std::optional<std::int64_t> length, std::optional<std::int64_t> width,
                             std::optional<std::int64_t> height, std::int64_t resourceType, std::int64_t orient,
                             std::optional<std::int64_t> type, DatabaseValue keyData, std::optional<std::int64_t> code,
                             bool master) {
-    store.insert(
-        db, "ZINTERNALRESOURCE",
-        Values{{"Z_PK", entity.id_local},
-               {"Z_ENT", context.entityNumber(NewApplePhotosEntity::InternalResource)},
-               {"Z_OPT", 1},
-               {"ZCLOUDDELETESTATE", 0},
-               {"ZCLOUDLOCALSTATE", 0},
-               {"ZCLOUDPREFETCHCOUNT", 0},
-               {"ZCLOUDSOURCETYPE", 0},
-               {"ZDATALENGTH", length},
-               {"ZDATASTORECLASSID", 0},
-               {"ZDATASTORESUBTYPE", subtype},
-               {"ZFILEID", -1},
-               {"ZLOCALAVAILABILITY", 1},
-               {"ZLOCALAVAILABILITYTARGET", 0},
-               {"ZORIENTATION", orient},
-               {"ZPTPTRASHEDSTATE", 0},
-               {"ZRECIPEID", recipe},
-               {"ZREMOTEAVAILABILITY", 0},
-               {"ZREMOTEAVAILABILITYTARGET", 0},
-               {"ZRESOURCETYPE", resourceType},
-               {"ZTRASHEDSTATE", 0},
-               {"ZUNORIENTEDHEIGHT", height},
-               {"ZUNORIENTEDWIDTH", width},
-               {"ZVERSION", version},
-               {"ZASSET", asset->id_local},
-               {"ZFILESYSTEMBOOKMARK", master && bookmark ? DatabaseValue(bookmark->id_local) : DatabaseValue()},
-               {"ZFILESYSTEMVOLUME", master ? DatabaseValue(volumeRow) : DatabaseValue()},
-               // Dates of cloud downloads that never happened: none, not 2001-01-01.
-               {"ZCLOUDLASTONDEMANDDOWNLOADDATE", DatabaseValue()},
-               {"ZCLOUDLASTPREFETCHDATE", DatabaseValue()},
-               {"ZUNIFORMTYPEIDENTIFIER", type},
-               {"ZCOMPACTUTI", code},
-               {"ZDATASTOREKEYDATA", std::move(keyData)}});
+    store.insert(db, "ZINTERNALRESOURCE",
+                 Values{{"Z_PK", key},
+                        {"Z_ENT", context.entityNumber(NewApplePhotosEntity::InternalResource)},
+                        {"Z_OPT", 1},
+                        {"ZCLOUDDELETESTATE", 0},
+                        {"ZCLOUDLOCALSTATE", 0},
+                        {"ZCLOUDPREFETCHCOUNT", 0},
+                        {"ZCLOUDSOURCETYPE", 0},
+                        {"ZDATALENGTH", length},
+                        {"ZDATASTORECLASSID", 0},
+                        {"ZDATASTORESUBTYPE", subtype},
+                        {"ZFILEID", -1},
+                        {"ZLOCALAVAILABILITY", 1},
+                        {"ZLOCALAVAILABILITYTARGET", 0},
+                        {"ZORIENTATION", orient},
+                        {"ZPTPTRASHEDSTATE", 0},
+                        {"ZRECIPEID", recipe},
+                        {"ZREMOTEAVAILABILITY", 0},
+                        {"ZREMOTEAVAILABILITYTARGET", 0},
+                        {"ZRESOURCETYPE", resourceType},
+                        {"ZTRASHEDSTATE", 0},
+                        {"ZUNORIENTEDHEIGHT", height},
+                        {"ZUNORIENTEDWIDTH", width},
+                        {"ZVERSION", version},
+                        {"ZASSET", asset->id_local},
+                        {"ZFILESYSTEMBOOKMARK", master && bookmark ? DatabaseValue(*bookmark) : DatabaseValue()},
+                        {"ZFILESYSTEMVOLUME", master ? DatabaseValue(volumeRow) : DatabaseValue()},
+                        // Dates of cloud downloads that never happened: none, not 2001-01-01.
+                        {"ZCLOUDLASTONDEMANDDOWNLOADDATE", DatabaseValue()},
+                        {"ZCLOUDLASTPREFETCHDATE", DatabaseValue()},
+                        {"ZUNIFORMTYPEIDENTIFIER", type},
+                        {"ZCOMPACTUTI", code},
+                        {"ZDATASTOREKEYDATA", std::move(keyData)}});
   };
   try {
-    resource(masterEntity, 0, 1, 0, fileSize, fileWidth, fileHeight,
+    resource(masterResource, 0, 1, 0, fileSize, fileWidth, fileHeight,
              table != extensionTable().end() ? table->second.resourceType : (isVideo ? 1 : 0), orientation,
              typeEntity ? std::optional<std::int64_t>(typeEntity->id_local) : std::nullopt,
              !shouldCreateBookMark_ && table != extensionTable().end() ? DatabaseValue(table->second.bytes)
@@ -751,9 +753,8 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     const auto derived = [&](std::int64_t recipe, std::int64_t subtype, std::int64_t version,
                              std::optional<std::int64_t> length, std::optional<std::int64_t> width,
                              std::optional<std::int64_t> height, DatabaseValue keyData) {
-      const auto entity = made(context, uuid + "-" + std::to_string(recipe), "ZINTERNALRESOURCE", newEntities);
-      resource(entity, recipe, subtype, version, length, width, height, 0, 1, jpeg, std::move(keyData), jpegCode,
-               false);
+      resource(counted(context, "ZINTERNALRESOURCE"), recipe, subtype, version, length, width, height, 0, 1, jpeg,
+               std::move(keyData), jpegCode, false);
     };
     derived(65747, 0, 3, 0, previewWidth, previewHeight, core::db::Blob{0x03, 0x0C, 0x22, 0x0D, 0x90, 0x00});
     derived(65739, 1, 0, fileSize, fileWidth, fileHeight, DatabaseValue());
@@ -779,10 +780,10 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
         }
       }
       store.insert(db, "ZFILESYSTEMBOOKMARK",
-                   Values{{"Z_PK", bookmark->id_local},
+                   Values{{"Z_PK", *bookmark},
                           {"Z_ENT", context.entityNumber(NewApplePhotosEntity::FileSystemBookmark)},
                           {"Z_OPT", 1},
-                          {"ZRESOURCE", masterEntity.id_local},
+                          {"ZRESOURCE", masterResource},
                           {"ZPATHRELATIVETOVOLUME", relative},
                           {"ZBOOKMARKDATA", DatabaseValue()}});
     }

@@ -99,9 +99,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   const auto thumbnail = coordinator.thumbnail(*version_);
   const auto image = thumbnail ? thumbnail->image() : std::nullopt;
   // The file's picture shows the version unless it is edited, or turned or flipped.
-  const auto stack = version_->adjustments();
-  const bool edited =
-      (edit_ ? edit_->carried : photosCarriesEdit(*version_)) || (stack && stack->hasNonDefaultGeometry());
+  const auto edit = edit_ ? *edit_ : photosEdit(*version_);
+  const bool edited = edit.carried || edit.changesGeometry;
   if (!edited && !version_->hasRawMaster()) {
     if (image && written(*image)) return std::make_unique<BasicTaskResult>(true);
     return noPreview();

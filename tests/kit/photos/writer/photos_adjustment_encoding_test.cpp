@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/photos/photos_adjustment_data.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "platform/plist/plist.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/engine/blank_definitions.h"
@@ -73,6 +74,55 @@ TEST(PhotosAdjustmentEncoding, TheEditedSizeIsTheCropTurnedAsTheVersionIs) {
   const double a = 3 * M_PI / 180, k = std::min(1600 / (1600 * std::cos(a) + 901 * std::sin(a)),
                                                 901 / (1600 * std::sin(a) + 901 * std::cos(a)));
   EXPECT_EQ(photosEditedSize(Version(straightened)), (core::CGSize{std::floor(k * 901), std::floor(k * 1600)}));
+}
+
+// The planning works out once what the rows and files take of a version's stack, the reader
+// keeping no decoded stacks: a flip or a crop without any other edit still reaches the asset's
+// orientation and the thumbnail's choice.
+TEST(PhotosAdjustmentEncoding, AnEditCarriesTheGeometryItsRowsAndFilesTake) {
+  class Version final : public testing::BlankVersion {
+   public:
+    explicit Version(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
+    std::string uuid() const override { return "V"; }
+    std::string masterUuid() const override { return "M"; }
+    std::optional<int> rotation() const override { return 90; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
+
+   private:
+    std::shared_ptr<const ImageAdjustmentStack> stack_;
+  };
+  const auto flipped = [](FlipType type) {
+    auto stack = std::make_shared<testing::FixtureAdjustmentStack>();
+    stack->flip = FlipAdjustment{};
+    stack->flip->model = CatalogType::aperture();
+    stack->flip->isEnabled = true;
+    stack->flip->type = type;
+    return stack;
+  };
+  auto cropped = std::make_shared<testing::FixtureAdjustmentStack>();
+  cropped->crop = CropAdjustment{};
+  cropped->crop->model = CatalogType::lightroom();
+  cropped->crop->isEnabled = true;
+  cropped->crop->originalSize = {1600, 900};
+  cropped->crop->newSize = {800, 600};
+  struct Case {
+    const char* name;
+    std::shared_ptr<const ImageAdjustmentStack> stack;
+    bool changesGeometry;
+    FlipType flip;
+  };
+  for (const auto& c :
+       std::vector<Case>{{"none", nullptr, false, FlipType::noFlip},
+                         {"unedited", std::make_shared<testing::FixtureAdjustmentStack>(), false, FlipType::noFlip},
+                         {"flip only", flipped(FlipType::FlipHorizontal), true, FlipType::FlipHorizontal},
+                         {"both ways", flipped(FlipType::FlipBoth), true, FlipType::FlipBoth},
+                         {"crop", cropped, true, FlipType::noFlip}}) {
+    const Version version(c.stack);
+    const auto edit = photosEdit(version);
+    EXPECT_EQ(edit.changesGeometry, c.changesGeometry) << c.name;
+    EXPECT_EQ(edit.flip, c.flip) << c.name;
+    EXPECT_EQ(photosOrientationCodeFor(90, edit.flip), photosOrientationCode(version)) << c.name;
+  }
 }
 
 TEST(PhotosAdjustmentEncoding, TheGoldenDocumentEncodesBackToItsSettings) {

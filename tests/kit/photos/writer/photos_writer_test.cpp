@@ -336,6 +336,13 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   ASSERT_TRUE(creator->bundleURL());
   const fs::path bundle = *creator->bundleURL();
   expectCompleteLibrary(bundle, templateBundle);
+  // The keys of rows no later row looks up are counted, not kept for the whole run.
+  ASSERT_TRUE(creator->entityGenerator());
+  EXPECT_TRUE(creator->entityGenerator()->entities("ZASSET"));
+  for (const char* table :
+       {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK", "ZEXTENDEDATTRIBUTES", "ZCOMPUTEDASSETATTRIBUTES",
+        "ZUNMANAGEDADJUSTMENT", "ZASSETDESCRIPTION", "ZEDITEDIPTCATTRIBUTES"})
+    EXPECT_FALSE(creator->entityGenerator()->entities(table)) << table;
 
   auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
   // Seven photo versions (one a virtual copy) and the video; the virtual copy is a photo of its own,
