@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -305,6 +306,55 @@ TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
     const bool reportedPhoto = std::find(named.begin(), named.end(), c.photo) != named.end();
     EXPECT_EQ(reportedPhoto, c.favourite != c.picked) << ::testing::PrintToString(named);
   }
+}
+
+// Photos never edited (a tree's files, raw and rendered) get Lightroom's own unedited develop text,
+// which reads back as no edit: sharpened by its default only where the file is raw. Going on, they
+// arrive unedited, and no destination reports an edit of theirs as lost.
+TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
+  tests::TemporaryFolder here;
+  tremoline::testing::buildSampleFolderTree(here.path() / "tree");
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (here.path() / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto lightroom = convertIntoLightroom(FinderCatalogHelper::make((here.path() / "tree").string(), {}), options);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  const std::string catalog = *lightroom.catalogPath;
+  auto reader = lightroomReader(catalog);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::size_t raws = 0, rendered = 0;
+  for (const auto& version : reader->versions(nullptr)) {
+    SCOPED_TRACE(version->masterPath().value_or("-"));
+    const auto stack = version->adjustments();
+    ASSERT_TRUE(stack);
+    EXPECT_FALSE(stack->hasNonDefaultAdjustments());
+    const auto develop = stack->developAdjustment();
+    ASSERT_TRUE(develop);
+    EXPECT_TRUE(develop->details.isDefaultSharpeningForApp) << develop->details.description();
+    EXPECT_DOUBLE_EQ(develop->details.sharpening.value_or(-1), version->hasRawMaster() ? 40 * 100.0 / 150.0 : 0);
+    ++(version->hasRawMaster() ? raws : rendered);
+  }
+  EXPECT_EQ(raws, 1u);
+  EXPECT_GE(rendered, 4u);
+
+  LuminarCatalogCreatorOptions intoLuminar("Converted", (here.path() / "luminar").string());
+  intoLuminar.appVersion = LuminarAppVersion::luminarAI;
+  intoLuminar._copyReferencedMasterFiles = true;
+  const auto luminar = resultOf(convertIntoLuminar(lightroomReader(catalog), intoLuminar));
+  ASSERT_TRUE(luminar);
+  EXPECT_EQ(reported(*luminar, CatalogType::luminarAI(), Feature::developSettings), std::vector<std::string>{});
+
+  NewApplePhotosCatalogCreatorOptions intoPhotos("Converted", (here.path() / "photos").string());
+  intoPhotos._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos));
+  const auto photos = resultOf(runConversion(lightroomReader(catalog), creator));
+  ASSERT_TRUE(photos && creator->bundleURL());
+  EXPECT_EQ(reported(*photos, CatalogType::newApplePhotos(), Feature::developTools), std::vector<std::string>{});
+  core::db::Configuration readOnly;
+  readOnly.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string(), readOnly);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZHASADJUSTMENTS = 1"), 0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
 }
 
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it
