@@ -551,6 +551,80 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
   }
 }
 
+// A Capture One variant has one text for its name and title. The writer puts the title there, or,
+// with the option to write the version name as the IPTC status title, the name: the report names
+// the versions whose name, or whose title, the catalog read back no longer holds, and no others.
+TEST_F(LossReport, CaptureOneNamesOrTitlesAsItsOptionSaysAndReportsTheOtherWhereLost) {
+  const auto named = testing::buildNamedMastersLightroomCatalog(folder.path() / "named");
+  struct Case {
+    bool versionNameAsTitle;
+    std::string catalog;
+    std::map<std::string, std::string> readBack;  // a version's name and title, by its file
+    std::vector<std::string> lost;
+  };
+  const std::vector<Case> cases{
+      {false,
+       named,
+       {{"Abendrot.jpg", "Nordwand bei Sonnenuntergang"},
+        {"Gipfel.jpg", "Gipfelkreuz"},
+        {"H\u00fctte.jpg", "Alte H\u00fctte"},
+        {"Seil.jpg", "Am Grat"}},
+       {"Abendrot.jpg: named \"Nordwand bei Sonnenuntergang\""}},
+      {true,
+       named,
+       {{"Abendrot.jpg", "Rote Wand"},
+        {"Gipfel.jpg", "Gipfelkreuz"},
+        {"H\u00fctte.jpg", "Alte H\u00fctte"},
+        {"Seil.jpg", "Seil"}},
+       {"Abendrot.jpg: titled \"Rote Wand\"", "Seil.jpg: titled \"Seil\""}},
+      // A virtual copy without a title of its own is titled by its name either way.
+      {false,
+       source,
+       {{"Cafe\u0301.jpg", "(none)"},
+        {"IMG_0003.jpg", "(none)"},
+        {"IMG_0010.CR2", "(none)"},
+        {"IMG_0010.JPG", "(none)"},
+        {"Ribeira.jpg", "(none)"},
+        {"scan.jpg", "(none)"},
+        {kTokyo, "Neon rain"},
+        {kTokyo + " (copy)", "Black and white"}},
+       {kTokyo + ": named \"Neon rain\""}},
+      {true,
+       source,
+       {{"Cafe\u0301.jpg", "(none)"},
+        {"IMG_0003.jpg", "(none)"},
+        {"IMG_0010.CR2", "(none)"},
+        {"IMG_0010.JPG", "(none)"},
+        {"Ribeira.jpg", "(none)"},
+        {"scan.jpg", "(none)"},
+        {kTokyo, "Shibuya scramble"},
+        {kTokyo + " (copy)", "Black and white"}},
+       {kTokyo + ": titled \"Shibuya scramble\""}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.versionNameAsTitle ? "the version name as title" : "the title");
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
+                                            (folder.path() / ("out" + std::to_string(i))).string());
+    options.useIPTCStatusForVersionName = c.versionNameAsTitle;
+    const auto outcome = convertIntoCaptureOne(lightroomReader(c.catalog), options);
+    const auto result = resultOf(outcome);
+    ASSERT_TRUE(result && outcome.catalogPath);
+    const auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+    std::map<std::string, std::string> readBack;
+    for (const auto& version : capability<HasVersions>(written)->versions(nullptr)) {
+      const auto metadata = version->metadata();
+      const auto title = metadata ? metadata->title() : std::nullopt;
+      EXPECT_EQ(version->versionName(), title) << "one text for both";
+      readBack[fs::path(version->masterPath().value_or("-")).filename().string() +
+               (version->isMasterVersion() ? "" : " (copy)")] = title.value_or("(none)");
+    }
+    EXPECT_EQ(readBack, c.readBack);
+    EXPECT_EQ(reported(*result, CatalogType::captureOne(), Feature::titlesAndCaptions, "v23"), c.lost);
+  }
+}
+
 // A keyword no photo carries ("Unbenutzt") has no place where keywords live only with the photos
 // that carry them: a tree's sidecars, Luminar's migration records. The report names it, and not
 // "Orte", the parent of a keyword a photo carries; destinations with a keyword list of their own
