@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -307,6 +308,55 @@ TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
   }
 }
 
+// Photos never edited (a tree's files, raw and rendered) get Lightroom's own unedited develop text,
+// which reads back as no edit: sharpened by its default only where the file is raw. Going on, they
+// arrive unedited, and no destination reports an edit of theirs as lost.
+TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
+  tests::TemporaryFolder here;
+  tremoline::testing::buildSampleFolderTree(here.path() / "tree");
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (here.path() / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto lightroom = convertIntoLightroom(FinderCatalogHelper::make((here.path() / "tree").string(), {}), options);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  const std::string catalog = *lightroom.catalogPath;
+  auto reader = lightroomReader(catalog);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::size_t raws = 0, rendered = 0;
+  for (const auto& version : reader->versions(nullptr)) {
+    SCOPED_TRACE(version->masterPath().value_or("-"));
+    const auto stack = version->adjustments();
+    ASSERT_TRUE(stack);
+    EXPECT_FALSE(stack->hasNonDefaultAdjustments());
+    const auto develop = stack->developAdjustment();
+    ASSERT_TRUE(develop);
+    EXPECT_TRUE(develop->details.isDefaultSharpeningForApp) << develop->details.description();
+    EXPECT_DOUBLE_EQ(develop->details.sharpening.value_or(-1), version->hasRawMaster() ? 40 * 100.0 / 150.0 : 0);
+    ++(version->hasRawMaster() ? raws : rendered);
+  }
+  EXPECT_EQ(raws, 1u);
+  EXPECT_GE(rendered, 4u);
+
+  LuminarCatalogCreatorOptions intoLuminar("Converted", (here.path() / "luminar").string());
+  intoLuminar.appVersion = LuminarAppVersion::luminarAI;
+  intoLuminar._copyReferencedMasterFiles = true;
+  const auto luminar = resultOf(convertIntoLuminar(lightroomReader(catalog), intoLuminar));
+  ASSERT_TRUE(luminar);
+  EXPECT_EQ(reported(*luminar, CatalogType::luminarAI(), Feature::developSettings), std::vector<std::string>{});
+
+  NewApplePhotosCatalogCreatorOptions intoPhotos("Converted", (here.path() / "photos").string());
+  intoPhotos._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos));
+  const auto photos = resultOf(runConversion(lightroomReader(catalog), creator));
+  ASSERT_TRUE(photos && creator->bundleURL());
+  EXPECT_EQ(reported(*photos, CatalogType::newApplePhotos(), Feature::developTools), std::vector<std::string>{});
+  core::db::Configuration readOnly;
+  readOnly.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string(), readOnly);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZHASADJUSTMENTS = 1"), 0);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
+}
+
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it
 // is. The takeout's files hold no capture time of their own, so a tree without sidecars loses the
 // time of every dated photo.
@@ -498,6 +548,80 @@ TEST_F(LossReport, NamesOfPhotosBesideTheirFilesAndTitlesAreReportedWhereLost) {
     const auto fromLightroom = run.convert(lightroomReader(named), folder.path() / ("lightroom" + std::to_string(i)));
     ASSERT_TRUE(fromLightroom);
     EXPECT_EQ(reported(*fromLightroom, run.kind, Feature::titlesAndCaptions, run.generation), run.lightroomLost);
+  }
+}
+
+// A Capture One variant has one text for its name and title. The writer puts the title there, or,
+// with the option to write the version name as the IPTC status title, the name: the report names
+// the versions whose name, or whose title, the catalog read back no longer holds, and no others.
+TEST_F(LossReport, CaptureOneNamesOrTitlesAsItsOptionSaysAndReportsTheOtherWhereLost) {
+  const auto named = testing::buildNamedMastersLightroomCatalog(folder.path() / "named");
+  struct Case {
+    bool versionNameAsTitle;
+    std::string catalog;
+    std::map<std::string, std::string> readBack;  // a version's name and title, by its file
+    std::vector<std::string> lost;
+  };
+  const std::vector<Case> cases{
+      {false,
+       named,
+       {{"Abendrot.jpg", "Nordwand bei Sonnenuntergang"},
+        {"Gipfel.jpg", "Gipfelkreuz"},
+        {"H\u00fctte.jpg", "Alte H\u00fctte"},
+        {"Seil.jpg", "Am Grat"}},
+       {"Abendrot.jpg: named \"Nordwand bei Sonnenuntergang\""}},
+      {true,
+       named,
+       {{"Abendrot.jpg", "Rote Wand"},
+        {"Gipfel.jpg", "Gipfelkreuz"},
+        {"H\u00fctte.jpg", "Alte H\u00fctte"},
+        {"Seil.jpg", "Seil"}},
+       {"Abendrot.jpg: titled \"Rote Wand\"", "Seil.jpg: titled \"Seil\""}},
+      // A virtual copy without a title of its own is titled by its name either way.
+      {false,
+       source,
+       {{"Cafe\u0301.jpg", "(none)"},
+        {"IMG_0003.jpg", "(none)"},
+        {"IMG_0010.CR2", "(none)"},
+        {"IMG_0010.JPG", "(none)"},
+        {"Ribeira.jpg", "(none)"},
+        {"scan.jpg", "(none)"},
+        {kTokyo, "Neon rain"},
+        {kTokyo + " (copy)", "Black and white"}},
+       {kTokyo + ": named \"Neon rain\""}},
+      {true,
+       source,
+       {{"Cafe\u0301.jpg", "(none)"},
+        {"IMG_0003.jpg", "(none)"},
+        {"IMG_0010.CR2", "(none)"},
+        {"IMG_0010.JPG", "(none)"},
+        {"Ribeira.jpg", "(none)"},
+        {"scan.jpg", "(none)"},
+        {kTokyo, "Shibuya scramble"},
+        {kTokyo + " (copy)", "Black and white"}},
+       {kTokyo + ": titled \"Shibuya scramble\""}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.versionNameAsTitle ? "the version name as title" : "the title");
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
+                                            (folder.path() / ("out" + std::to_string(i))).string());
+    options.useIPTCStatusForVersionName = c.versionNameAsTitle;
+    const auto outcome = convertIntoCaptureOne(lightroomReader(c.catalog), options);
+    const auto result = resultOf(outcome);
+    ASSERT_TRUE(result && outcome.catalogPath);
+    const auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+    std::map<std::string, std::string> readBack;
+    for (const auto& version : capability<HasVersions>(written)->versions(nullptr)) {
+      const auto metadata = version->metadata();
+      const auto title = metadata ? metadata->title() : std::nullopt;
+      EXPECT_EQ(version->versionName(), title) << "one text for both";
+      readBack[fs::path(version->masterPath().value_or("-")).filename().string() +
+               (version->isMasterVersion() ? "" : " (copy)")] = title.value_or("(none)");
+    }
+    EXPECT_EQ(readBack, c.readBack);
+    EXPECT_EQ(reported(*result, CatalogType::captureOne(), Feature::titlesAndCaptions, "v23"), c.lost);
   }
 }
 

@@ -217,6 +217,8 @@ class CatalogCreatorOptions {
   virtual PreviewImportQuality previewImportQuality() const = 0;
   virtual std::string previewFileNameSuffix() const = 0;
   virtual bool applyPreviewSuffixToVersionName() const = 0;
+  /// Whether the writer gives a photo its version's name for its title, in place of the title.
+  virtual bool titlesPhotosByVersionName() const { return false; }
   virtual bool convertsEdits(const CatalogType& source) const = 0;
   virtual PresetsConversionType presetConversionType() const = 0;
 };

@@ -289,9 +289,11 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            true,
            captureOneDevelopItems},
           {Feature::titlesAndCaptions,
-           "Names of photos and virtual copies beside a different title",
-           "Capture One names a variant by its title: a name of its own beside another title is not kept",
-           {{"versions", "name"}},
+           "Names of photos and virtual copies beside a different title (with --iptc-status-names, the titles "
+           "beside a different name)",
+           "Capture One names a variant by its title: a name of its own beside another title is not kept; "
+           "--iptc-status-names writes the version's name as the title, and a title beside it is not kept",
+           {{"versions", "name"}, {"versions", "title"}},
            {},
            true,
            captureOneCopyNameItems},

@@ -737,9 +737,19 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
 
 std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
+  const auto options = coordinator.creatorOptions();
+  const bool titledByName = options && options->titlesPhotosByVersionName();
   for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
     if (!version) continue;
     const auto name = version->versionName();
+    if (titledByName) {
+      // The variant's one text is the version's name: the name stays, a title beside it does not.
+      const auto title = writtenTitle(*version);
+      if (!title || title->empty() || (name && *name == *title)) continue;
+      items.push_back(
+          versionItem(*version, coordinator, name && !name->empty() ? "titled \"" + *name + "\"" : "no title"));
+      continue;
+    }
     const auto master = coordinator.master(version->masterUuid());
     if (version->isMasterVersion() ? !hasNameOfItsOwn(*version, master.get(), std::nullopt) : !name || name->empty())
       continue;

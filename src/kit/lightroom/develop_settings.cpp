@@ -946,13 +946,15 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
   noise.colorDetail = real(s.ColorNoiseReductionDetail);
   noise.colorSmoothness = real(s.ColorNoiseReductionSmoothness);
   applyCameraRawDetails(details, noise, isRaw);
-  details.sharpening = s.Sharpness ? std::clamp(static_cast<double>(*s.Sharpness) * 100.0 / 150.0, 0.0, 100.0) : 0.0;
+  // Lightroom's text of an image never sharpened by hand has a radius and detail but no amount: the
+  // amount is then the default of the file's kind, sharpened for raw files and not for others.
+  const std::int64_t amount = s.Sharpness.value_or(isRaw ? 40 : 0);
+  const bool radiusIsDefault = s.SharpenRadius ? *s.SharpenRadius == 1.0 : !s.Sharpness;
+  const bool detailIsDefault = s.SharpenDetail ? *s.SharpenDetail == 25 : !s.Sharpness;
+  details.sharpening = std::clamp(static_cast<double>(amount) * 100.0 / 150.0, 0.0, 100.0);
   details.sharpeningRadius = s.SharpenRadius ? std::clamp(*s.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
   details.sharpeningDetail = realOr(s.SharpenDetail, 0);
-  details.isDefaultSharpeningForApp =
-      s.Sharpness && ((*s.Sharpness == 40 && s.SharpenRadius && *s.SharpenRadius == 1.0 && s.SharpenDetail &&
-                       *s.SharpenDetail == 25) ||
-                      (!isRaw && *s.Sharpness == 0));
+  details.isDefaultSharpeningForApp = (amount == 40 && radiusIsDefault && detailIsDefault) || (!isRaw && amount == 0);
 
   if (s.ConvertToGrayscale.value_or(false)) {
     adjustment.bwChannelMixer.isEnabled = true;

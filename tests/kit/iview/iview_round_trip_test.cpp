@@ -77,11 +77,6 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
       {"videos", "rating", "Lightroom writes an absent rating as 0"},
       {"videos", "caption", "an absent caption is the empty text in the metadata container", "", false},
       {"videos", "title", "the Lightroom writer writes no title for a video"},
-      // An unedited image's text holds Lightroom's radius and detail, with no amount: no sharpening.
-      {"versions", "details.sharpeningRadius", "Lightroom's default radius, with no sharpening amount", "", true, "",
-       false, "10"},
-      {"versions", "details.sharpeningDetail", "Lightroom's default detail, with no sharpening amount", "", true, "",
-       false, "25"},
       {"versions", "whiteBalance.*", "the writer writes Lightroom's default white balance", "", true},
       // What Lightroom keeps of its own.
       {"albums", "", "the writer files its results into collections of its own", "album:Tremoline/", true},

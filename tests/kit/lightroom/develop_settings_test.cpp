@@ -520,7 +520,13 @@ TEST(LightroomMapping, Sharpening) {
       {"Sharpness = 40,\nSharpenRadius = 1.0", true, 40 * 100.0 / 150.0, 10, false},
       {"Sharpness = 0", false, 0, 0, true},
       {"Sharpness = 0", true, 0, 0, false},
-      {"", true, 0, 0, false},
+      // Lightroom's text of an image never sharpened by hand has no amount: its kind's default.
+      {"SharpenDetail = 25,\nSharpenEdgeMasking = 0,\nSharpenRadius = 1", false, 0, 10, true},
+      {"SharpenDetail = 25,\nSharpenEdgeMasking = 0,\nSharpenRadius = 1", true, 40 * 100.0 / 150.0, 10, true},
+      {"", false, 0, 0, true},
+      {"", true, 40 * 100.0 / 150.0, 0, true},
+      // A radius of its own on a raw file sharpens it by the default amount with that radius.
+      {"SharpenDetail = 25,\nSharpenRadius = 2", true, 40 * 100.0 / 150.0, 20, false},
   };
   for (const auto& c : cases) {
     const auto a = mapped(c.body, c.isRaw);

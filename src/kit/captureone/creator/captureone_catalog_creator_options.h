@@ -86,6 +86,8 @@ class CaptureOneCatalogCreatorOptions final : public CatalogCreatorOptions {
   std::unique_ptr<CatalogCreatorOptions> clone() const override;
   CatalogType catalogType() const override;
   std::string generation() const override { return std::string(name(_targetLibraryVersion)); }
+  // The reader takes the IPTC status title for the variant's title.
+  bool titlesPhotosByVersionName() const override { return useIPTCStatusForVersionName; }
   std::string outputName() const override { return _outputName; }
   std::string outputFolderPath() const override { return _outputFolderPath; }
   std::optional<std::string> outputUUID() const override { return _outputUUID; }

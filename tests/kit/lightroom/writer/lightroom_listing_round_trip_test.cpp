@@ -58,11 +58,6 @@ TEST(LightroomListingRoundTrip, ANewCatalogListsAsItsSourceButForTheLossesListed
       {"keywords", "", "keywords whose names differ only in case are one keyword", "TRIP"},
       {"versions", "keywords", "keywords whose names differ only in case are one keyword",
        (folder.path() / "source/Photos/2020/IMG_1.jpg").string()},
-      // An unedited image's text holds Lightroom's radius and detail, with no amount: no sharpening.
-      {"versions", "details.sharpeningRadius", "Lightroom's default radius, with no sharpening amount", "", true, "",
-       false, "10"},
-      {"versions", "details.sharpeningDetail", "Lightroom's default detail, with no sharpening amount", "", true, "",
-       false, "25"},
       // A source curve group without curves is written as a Custom curve without points; the reader
       // then takes the profile look's own curve, the last one in the text.
       {"versions", "curves.*", "the look's own tone curve is read where the source has no curve", "", true},

@@ -425,7 +425,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
       {"versions", "curves.*", "Photos' curves have no points of their own for the source's luma curve"},
       {"versions", "whiteBalance.*", "Photos measures white balance by its own temperature scale"},
-      {"versions", "details.*", "the source's sharpening is Lightroom's default"},
       {"versions", "flash", "the flash is read back from the library's own record of it"},
       {"versions", "width", "Photos records a straightened photo at the size of its automatic crop",
        "東京 夜.jpg|master"},
@@ -434,6 +433,8 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       // Ribeira.jpg's sliders Photos has no tool for, and its GPS height.
       {"versions", "effects.*", "Photos has no clarity, dehaze or texture", "Ribeira.jpg|master"},
       {"versions", "hsl.*", "Photos has no HSL", "Ribeira.jpg|master"},
+      {"versions", "details.noiseReduction*", "Photos has no noise reduction without a radius", "Ribeira.jpg|master"},
+      {"versions", "details.colorNoiseReduction*", "Photos has no colour noise reduction", "Ribeira.jpg|master"},
       {"versions", "altitude", "Photos keeps a position's latitude and longitude only", "Ribeira.jpg|master"},
       {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "scan.jpg"},
       {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import",
@@ -810,11 +811,15 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
         "INSERT INTO AgLibraryKeywordImage (image, tag) SELECT id_local, (SELECT id_local FROM AgLibraryKeyword "
         "WHERE id_global = 'KW-JAPAN') FROM Adobe_images WHERE id_global = 'W1-BW'");
     db.execute("UPDATE Adobe_images SET captureTime = NULL WHERE id_global = 'W3'");
-    // Sharpening settings without an amount sharpen nothing.
+    // Sharpening settings without an amount sharpen nothing, nor does a raw file's amount set to 0.
     db.execute(
         "INSERT INTO Adobe_imageDevelopSettings (image, text) SELECT id_local, ? FROM Adobe_images WHERE "
         "id_global = 'W3'",
         {tests::LightroomFixture::developText("SharpenRadius = 1.5,\nSharpenDetail = 30")});
+    db.execute(
+        "INSERT INTO Adobe_imageDevelopSettings (image, text) SELECT id_local, ? FROM Adobe_images WHERE "
+        "id_global = 'W10'",
+        {tests::LightroomFixture::developText("Sharpness = 0,\nSharpenRadius = 1.5,\nSharpenDetail = 30")});
     // An import none of whose photos is in the catalog any more.
     db.execute("INSERT INTO AgLibraryImport (name, importDate) VALUES ('Emptied', '2023-12-06T10:00:00')");
   }
@@ -875,7 +880,7 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   EXPECT_NE(csv.find("2020-05-17 09:00:00 UTC"), std::string::npos) << csv;
 
   // Only the versions with an edit Photos holds are adjusted: the photo and its black and white
-  // copy and Ribeira.jpg, not the photos without edits nor the one whose sharpening has no amount.
+  // copy and Ribeira.jpg, not the photos without edits nor those whose sharpening has no amount.
   EXPECT_EQ(textsOf(db,
                     "SELECT x.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = "
                     "a.ZADDITIONALATTRIBUTES WHERE a.ZHASADJUSTMENTS = 1"),

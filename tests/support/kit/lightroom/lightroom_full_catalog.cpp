@@ -307,11 +307,6 @@ std::vector<AllowedLoss> newLightroomCatalogAdditions() {
       {"volumes", "", "the masters were found on this machine's volume, which the new catalog records"},
       {"videos", "path", "the writer copies every video into the catalog's own video folder"},
       // The fixed entries of the writer's develop text hold Lightroom's own defaults.
-      // An unedited image's text holds Lightroom's radius and detail, with no amount: no sharpening.
-      {"versions", "details.sharpeningRadius", "Lightroom's default radius, with no sharpening amount", "", true, "",
-       false, "10"},
-      {"versions", "details.sharpeningDetail", "Lightroom's default detail, with no sharpening amount", "", true, "",
-       false, "25"},
       {"versions", "whiteBalance.*", "the writer's develop text holds Lightroom's As Shot white balance", "", true},
       // A source curve group without curves is written as a Custom curve without points; the reader
       // then takes the profile look's own curve, the last one in the text.
