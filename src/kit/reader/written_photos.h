@@ -20,9 +20,9 @@ class LetsWrittenPhotosGo {
   /// dates); a writer calls this only for photos it reads nothing more of, and the reader is not
   /// read again for them (another run makes a reader of its own).
   virtual void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) = 0;
-  /// Said before the reading by a run whose writer takes the photos a part at a time and calls
-  /// `holdPhotosForWriting` before each part: the reader may then keep less of each photo until
-  /// its part comes and read that again.
+  /// Said before the reading by a run whose writer takes the photos a part at a time: the reader
+  /// may then keep less of each photo and make it again when asked, either for a whole part
+  /// (`holdPhotosForWriting`) or photo by photo.
   virtual void willWritePhotosByPart() {}
   /// Reads again what the reader did not keep of these masters and their versions, and keeps it
   /// until they are let go.
