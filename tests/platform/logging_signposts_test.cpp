@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,48 @@ TEST(Logger, ConcurrentWritersLoseNoLines) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(count.load(), 2000);
+}
+
+// Capturing callbacks append to plain containers: lines from several threads come one at a time,
+// and none arrives once the destinations are removed.
+TEST(Logger, CallbackDestinationsGetOneLineAtATimeAndNoneOnceRemoved) {
+  Logger logger("serial");
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::string> lines;
+  logger.addCallbackDestination(LogLevel::verbose, [&](LogLevel, const std::string& line) {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    lines.push_back(line);
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) logger.log(LogLevel::info, "line");
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(lines.size(), 2000u);
+
+  std::atomic<bool> removed{false}, lateLine{false}, stop{false};
+  logger.addCallbackDestination(LogLevel::verbose, [&](LogLevel, const std::string&) {
+    if (removed.load()) lateLine = true;
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&] {
+      while (!stop.load()) logger.log(LogLevel::info, "late");
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  logger.removeAllDestinations();
+  removed = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  for (auto& t : writers) t.join();
+  EXPECT_FALSE(lateLine.load());
 }
 
 TEST(Logger, FoldsLinesAlikeIntoOneLineWithTheirNumberAndTheLast) {

@@ -69,9 +69,14 @@ struct Logger::Impl {
     LogLevel minimum;
     std::shared_ptr<spdlog::sinks::sink> sink;
     std::function<void(LogLevel, const std::string&)> callback;
+    // Cleared once removed, under `callbackMutex`: a writer may hold a copy of the destination.
+    std::shared_ptr<bool> live;
   };
   mutable std::mutex mutex;
   std::vector<Destination> destinations;
+  // Callbacks get one line at a time, as the spdlog sinks do: most append to a plain container.
+  // Recursive, so that a callback may log again.
+  std::recursive_mutex callbackMutex;
 
   // Folding: the lines seen of each kind, and those held back since the last fold line.
   struct Repeats {
@@ -142,7 +147,7 @@ void Logger::addConsoleDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
 }
 
 void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
@@ -156,23 +161,27 @@ void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
   }
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
 }
 
 void Logger::addSyslogDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(identifier_, 0, LOG_USER, true);
   sink->set_pattern("%v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
 }
 
 void Logger::addCallbackDestination(LogLevel minimum, std::function<void(LogLevel, const std::string&)> callback) {
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, nullptr, std::move(callback)});
+  impl_->destinations.push_back({minimum, nullptr, std::move(callback), std::make_shared<bool>(true)});
 }
 
 void Logger::removeAllDestinations() {
+  // Waits for a callback being called: what it writes into may go once this returns.
+  std::lock_guard calls(impl_->callbackMutex);
   std::lock_guard lock(impl_->mutex);
+  for (auto& d : impl_->destinations)
+    if (d.live) *d.live = false;
   impl_->destinations.clear();
 }
 
@@ -242,7 +251,8 @@ void Logger::write(LogLevel level, const std::string& line) {
   for (auto& d : targets) {
     try {
       if (d.callback) {
-        d.callback(level, line);
+        std::lock_guard calls(impl_->callbackMutex);
+        if (*d.live) d.callback(level, line);
       } else {
         d.sink->log(msg);
       }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -38,7 +39,10 @@ class FakePlugIn {
         if (fs::exists(folder_ / "dravon-trigger", ignored)) {
           triggerSize_ = static_cast<long>(fs::file_size(folder_ / "dravon-trigger", ignored));
           fs::remove(folder_ / "dravon-trigger", ignored);
-          lists_.push_back(tests::readText(folder_ / "dravon-files"));
+          {
+            std::lock_guard lock(mutex_);
+            lists_.push_back(tests::readText(folder_ / "dravon-files"));
+          }
           writeFile(folder_ / ".answer", reply_);
           fs::rename(folder_ / ".answer", folder_ / "dravon-answer", ignored);
         }
@@ -50,13 +54,18 @@ class FakePlugIn {
     stop_ = true;
     thread_.join();
   }
-  // Read after the command returned: the plug-in had answered by then.
-  const std::vector<std::string>& lists() const { return lists_; }
+  // Read after the command returned: the plug-in had answered by then (seen through the files
+  // only, hence the lock).
+  std::vector<std::string> lists() const {
+    std::lock_guard lock(mutex_);
+    return lists_;
+  }
   long triggerSize() const { return triggerSize_; }
 
  private:
   fs::path folder_;
   std::string reply_;
+  mutable std::mutex mutex_;
   std::vector<std::string> lists_;
   std::atomic<long> triggerSize_{-1};
   std::atomic<bool> stop_{false};
