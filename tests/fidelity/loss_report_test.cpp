@@ -59,6 +59,23 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
 }
 
+using Conversion = std::function<std::optional<CatalogCreatorResult>(const fs::path&)>;
+using ReaderMaker = std::function<std::shared_ptr<CatalogHelper>()>;
+
+// A conversion with the writer's default options into a catalog named `name` in the given folder.
+Conversion intoLightroom(ReaderMaker reader, std::string name) {
+  return [reader = std::move(reader), name = std::move(name)](const fs::path& out) {
+    LightroomCatalogCreatorOptions options(name, LRLibraryVersion::v12, out.string());
+    return resultOf(convertIntoLightroom(reader(), options));
+  };
+}
+Conversion intoCaptureOne(ReaderMaker reader, std::string name, CaptureOneLibraryVersion version) {
+  return [reader = std::move(reader), name = std::move(name), version](const fs::path& out) {
+    CaptureOneCatalogCreatorOptions options(name, version, out.string());
+    return resultOf(convertIntoCaptureOne(reader(), options));
+  };
+}
+
 // The names of the items the result reports under the destination's loss of the feature.
 std::vector<std::string> reported(const CatalogCreatorResult& result, const CatalogType& destination, Feature feature,
                                   const std::string& generation = {}) {
@@ -156,7 +173,7 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
   ASSERT_TRUE(fs::remove(gone));
   struct Run {
     std::string destination;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
     bool missingFile;
   };
   const auto luminar = [&](bool copy) {
@@ -233,7 +250,7 @@ TEST_F(LossReport, ThePhotosAndLuminarWritersNameEveryItemByItsFileName) {
   const std::string name = pdf.filename().string();
   const struct {
     const char* destination;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
     CatalogCreatorIssueSubCategory row;
   } runs[] = {
       {"Photos", intoPhotos, CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")},
@@ -636,7 +653,7 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
     std::string destination;
     CatalogType kind;
     std::string generation;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
     bool keeps;
   };
   const auto tree = [&](bool sidecars) {
@@ -658,18 +675,9 @@ TEST_F(LossReport, KeywordsNoPhotoCarriesAreReportedWhereOnlyPhotosHoldKeywords)
          return resultOf(convertIntoLuminar(reader(), options));
        },
        false},
-      {"Lightroom", CatalogType::lightroom(), "",
-       [&](const fs::path& out) {
-         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-         return resultOf(convertIntoLightroom(reader(), options));
-       },
-       true},
+      {"Lightroom", CatalogType::lightroom(), "", intoLightroom(reader, "Converted"), true},
       {"Capture One", CatalogType::captureOne(), "v23",
-       [&](const fs::path& out) {
-         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-         return resultOf(convertIntoCaptureOne(reader(), options));
-       },
-       true},
+       intoCaptureOne(reader, "Converted", CaptureOneLibraryVersion::v23), true},
   };
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const auto& run = runs[i];
@@ -696,7 +704,7 @@ TEST_F(LossReport, AKeywordOnlyAPhotoWithoutItsFileCarriesIsReportedAsCarriedByN
     std::string destination;
     CatalogType kind;
     std::string generation;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
   };
   const std::vector<Run> runs{
       {"folder tree", CatalogType::fileSystem(), "xmp",
@@ -889,19 +897,12 @@ TEST_F(LossReport, APreviewIsReportedLostOnlyWhereItsPhotosFileIsNotAtHand) {
     std::string destination;
     CatalogType kind;
     std::string generation;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
   };
   const std::vector<Run> runs{
-      {"Lightroom", CatalogType::lightroom(), "",
-       [&](const fs::path& out) {
-         LightroomCatalogCreatorOptions options("IView", LRLibraryVersion::v12, out.string());
-         return resultOf(convertIntoLightroom(reader(), options));
-       }},
+      {"Lightroom", CatalogType::lightroom(), "", intoLightroom(reader, "IView")},
       {"Capture One 23", CatalogType::captureOne(), "v23",
-       [&](const fs::path& out) {
-         CaptureOneCatalogCreatorOptions options("IView", CaptureOneLibraryVersion::v23, out.string());
-         return resultOf(convertIntoCaptureOne(reader(), options));
-       }},
+       intoCaptureOne(reader, "IView", CaptureOneLibraryVersion::v23)},
   };
   int index = 0;
   for (const bool atHand : {true, false}) {
@@ -1012,24 +1013,14 @@ TEST_F(LossReport, APhotosEditMadeElsewhereIsNamedOnlyByTheReaderWithHowItArrive
     const char* what;
     CatalogType destination;
     std::string generation;
-    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+    Conversion convert;
   };
   const std::vector<Run> runs{
-      {"Lightroom", CatalogType::lightroom(), "",
-       [&](const fs::path& out) {
-         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-         return resultOf(convertIntoLightroom(reader(), options));
-       }},
+      {"Lightroom", CatalogType::lightroom(), "", intoLightroom(reader, "Converted")},
       {"Capture One 23", CatalogType::captureOne(), "v23",
-       [&](const fs::path& out) {
-         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-         return resultOf(convertIntoCaptureOne(reader(), options));
-       }},
+       intoCaptureOne(reader, "Converted", CaptureOneLibraryVersion::v23)},
       {"Capture One 20", CatalogType::captureOne(), "v20",
-       [&](const fs::path& out) {
-         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v20, out.string());
-         return resultOf(convertIntoCaptureOne(reader(), options));
-       }},
+       intoCaptureOne(reader, "Converted", CaptureOneLibraryVersion::v20)},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.what);
