@@ -1,6 +1,9 @@
 #include "kit/model/generic_entity.h"
 
+#include <algorithm>
+#include <cassert>
 #include <mutex>
+#include <string_view>
 
 #include "platform/crypto/digest.h"
 
@@ -28,11 +31,18 @@ std::string GenericEntityGenerator::lookupKey(const std::optional<std::string>& 
   return category.value_or(kNullCategory) + ":" + reference;
 }
 
+GenericEntity GenericEntityGenerator::entityOf(const Entry& entry) {
+  const auto& [key, kept] = entry;
+  return GenericEntity(kept.id_local, std::string(kept.uuid.data(), kept.uuid.size()),
+                       key.substr(kept.categoryLength + 1), key.substr(0, kept.categoryLength), kept.data);
+}
+
 void GenericEntityGenerator::reset() {
   std::unique_lock lock(mutex_);
   counts_.clear();
-  lookup_.clear();
   entitiesByCategories_.clear();
+  lookup_.clear();
+  superseded_.clear();
   unlabelledCount_ = 0;
 }
 
@@ -46,15 +56,34 @@ std::int64_t GenericEntityGenerator::currentLocalId() {
   return unlabelledCount_;
 }
 
+void GenericEntityGenerator::supersedeLocked(const Entry& entry) {
+  auto list = entitiesByCategories_.find(entry.first.substr(0, entry.second.categoryLength));
+  if (list == entitiesByCategories_.end()) return;
+  // The latest entities are the likeliest to be taken back.
+  for (auto it = list->second.rbegin(); it != list->second.rend(); ++it) {
+    if (*it != &entry) continue;
+    *it = &superseded_.emplace_back(entry);
+    return;
+  }
+}
+
 std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::string& reference,
                                                                 const std::optional<std::string>& category,
                                                                 const std::optional<std::string>& data) {
   std::string c = category.value_or(kNullCategory);
   GenericEntity entity(0, platform::randomUUIDText(), reference, c, data);
+  assert(entity.uuid.size() == 36);
+  Kept kept;
+  std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
+  kept.categoryLength = static_cast<std::uint32_t>(c.size());
+  kept.data = data;
+  std::string key = lookupKey(c, reference);
   std::unique_lock lock(mutex_);
-  entity.id_local = ++counts_[c];
-  lookup_[lookupKey(c, reference)] = entity;
-  entitiesByCategories_[c].push_back(entity);
+  entity.id_local = kept.id_local = ++counts_[c];
+  auto [it, inserted] = lookup_.try_emplace(std::move(key));
+  if (!inserted) supersedeLocked(*it);
+  it->second = std::move(kept);
+  entitiesByCategories_[c].push_back(&*it);
   return entity;
 }
 
@@ -63,12 +92,12 @@ std::int64_t GenericEntityGenerator::nextKey(const std::string& category) {
   return ++counts_[category];
 }
 
-const GenericEntity* GenericEntityGenerator::findLocked(const std::string& category,
-                                                        const std::string& reference) const {
+const GenericEntityGenerator::Entry* GenericEntityGenerator::findLocked(const std::string& category,
+                                                                        const std::string& reference) const {
   thread_local std::string key;
   key.assign(category).append(1, ':').append(reference);
   const auto it = lookup_.find(key);
-  return it == lookup_.end() ? nullptr : &it->second;
+  return it == lookup_.end() ? nullptr : &*it;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
@@ -77,7 +106,7 @@ std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::s
   std::shared_lock lock(mutex_);
   const auto* found = findLocked(category ? *category : nullCategory, reference);
   if (!found) return std::nullopt;
-  return *found;
+  return entityOf(*found);
 }
 
 std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string& reference,
@@ -85,7 +114,7 @@ std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string
   std::shared_lock lock(mutex_);
   const auto* found = findLocked(category, reference);
   if (!found) return std::nullopt;
-  return found->id_local;
+  return found->second.id_local;
 }
 
 std::optional<std::string> GenericEntityGenerator::existingData(const std::string& reference,
@@ -93,7 +122,7 @@ std::optional<std::string> GenericEntityGenerator::existingData(const std::strin
   std::shared_lock lock(mutex_);
   const auto* found = findLocked(category, reference);
   if (!found) return std::nullopt;
-  return found->data;
+  return found->second.data;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const CatalogEntityKey& key,
@@ -105,17 +134,25 @@ std::optional<std::vector<GenericEntity>> GenericEntityGenerator::entities(const
   std::shared_lock lock(mutex_);
   auto it = entitiesByCategories_.find(category);
   if (it == entitiesByCategories_.end()) return std::nullopt;
-  return it->second;
+  std::vector<GenericEntity> listed;
+  listed.reserve(it->second.size());
+  for (const auto* entry : it->second) listed.push_back(entityOf(*entry));
+  return listed;
 }
 
 bool GenericEntityGenerator::remove(const GenericEntity& entity) {
   std::unique_lock lock(mutex_);
-  lookup_.erase(entity.key());
+  if (const auto found = lookup_.find(entity.key()); found != lookup_.end()) {
+    supersedeLocked(*found);
+    lookup_.erase(found);
+  }
   if (!entity.category) return false;
   auto list = entitiesByCategories_.find(*entity.category);
   if (list == entitiesByCategories_.end()) return false;
   for (auto it = list->second.begin(); it != list->second.end(); ++it) {
-    if (it->id_local == entity.id_local && it->category == entity.category && it->reference == entity.reference) {
+    const auto& [key, kept] = **it;
+    const std::string_view reference = std::string_view(key).substr(kept.categoryLength + 1);
+    if (kept.id_local == entity.id_local && reference == entity.reference) {
       list->second.erase(it);
       return true;
     }

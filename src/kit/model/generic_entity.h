@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tremoline::kit {
@@ -101,15 +104,33 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
   std::map<std::string, std::int64_t> counts() const;
 
  private:
+  // One entity as kept: its key ("<category>:<reference>") holds its category and reference, and
+  // its UUID text is always 36 characters long. A writer keeps several per photo, so they are kept
+  // once and small.
+  struct Kept {
+    std::int64_t id_local = 0;
+    std::array<char, 36> uuid{};
+    std::uint32_t categoryLength = 0;
+    std::optional<std::string> data;
+  };
+  using Entry = std::pair<const std::string, Kept>;
+
   static std::string lookupKey(const std::optional<std::string>& category, const std::string& reference);
+  static GenericEntity entityOf(const Entry& entry);
   // With the lock held; the key is built in a per-thread buffer, not allocated for each look-up.
-  const GenericEntity* findLocked(const std::string& category, const std::string& reference) const;
+  const Entry* findLocked(const std::string& category, const std::string& reference) const;
+  // With the lock held: the entry's entity is listed from a copy of its own, before another takes
+  // its key or it leaves the look-up.
+  void supersedeLocked(const Entry& entry);
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::int64_t> counts_;
   // Looked up for every row a writer links to another: hashed, as it holds one entry per entity.
-  std::unordered_map<std::string, GenericEntity> lookup_;
-  std::map<std::string, std::vector<GenericEntity>> entitiesByCategories_;
+  std::unordered_map<std::string, Kept> lookup_;
+  // Every entity made, by category in the order made: entries of the look-up (whose addresses stay
+  // put), or of `superseded_` for those whose key another entity took.
+  std::map<std::string, std::vector<const Entry*>> entitiesByCategories_;
+  std::deque<Entry> superseded_;
   std::int64_t unlabelledCount_ = 0;
 };
 

@@ -22,15 +22,23 @@ TEST(GenericEntityGenerator, NumbersPerCategory) {
   EXPECT_EQ(generator.existingEntity("x", std::nullopt), loose);
   EXPECT_EQ(generator.existingEntity("x", std::string("NULL_CATEGORY")), loose);
 
-  auto first = generator.makeEntity("dup", std::string("T"));
+  auto first = generator.makeEntity("dup", std::string("T"), std::string("first"));
   auto second = generator.makeEntity("dup", std::string("T"));
-  EXPECT_EQ(generator.entities("T")->size(), 2u);
+  // The entity whose key was taken is still listed as it was made.
+  EXPECT_EQ(*generator.entities("T"), (std::vector<GenericEntity>{*first, *second}));
   EXPECT_EQ(generator.existingEntity("dup", std::string("T")), second);
+  EXPECT_FALSE(generator.existingData("dup", "T"));
   EXPECT_NE(first->uuid, second->uuid);
 
   EXPECT_TRUE(generator.remove(*second));
   EXPECT_FALSE(generator.existingEntity("dup", std::string("T")));
-  EXPECT_EQ(generator.entities("T")->size(), 1u);
+  EXPECT_EQ(*generator.entities("T"), (std::vector<GenericEntity>{*first}));
+  auto third = generator.makeEntity("dup", std::string("T"), std::string("third"));
+  EXPECT_EQ(generator.existingData("dup", "T"), "third");
+  // Taking back the older entity of a key takes the key from the look-up, and lists the newer.
+  EXPECT_TRUE(generator.remove(*first));
+  EXPECT_FALSE(generator.existingId("dup", "T"));
+  EXPECT_EQ(*generator.entities("T"), (std::vector<GenericEntity>{*third}));
   GenericEntity withoutCategory(5, "U", "r", std::nullopt, std::nullopt);
   EXPECT_FALSE(generator.remove(withoutCategory));
 

@@ -52,6 +52,7 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   void close() override { closeDatabases(); }
   void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                 platform::Observer<CatalogCreationState> observable) override;
+  bool writesPhotosByPart() const override { return true; }
   AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                 const ImageAdjustmentStack& stack) const override;
   std::optional<std::string> outputCatalogURL() const override { return catalogURL(); }

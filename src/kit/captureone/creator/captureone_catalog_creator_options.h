@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class CaptureOneCatalogCreatorOptions final : public CatalogCreatorOptions {
   std::optional<std::string> _previewFolder;
   std::optional<std::string> _videoFolder;
   CaptureOneLibraryVersion _targetLibraryVersion;
+  /// Masters planned and written together: what the reader holds of a part's photos goes before
+  /// the next part is planned.
+  std::size_t _mastersPerPart = 512;
   bool useIPTCStatusForVersionName = false;
   ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
   /// A template to use instead of the one built from the resources: a folder holding

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -36,6 +38,7 @@
 #include "kit/model/keywords.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/resources/string_table.h"
@@ -108,6 +111,21 @@ std::string previewCopyName(const MasterDefinition& preview, const std::string& 
   return sanitizedPathComponent(extension.empty() ? stem : stem + "." + extension);
 }
 
+// Where the bar stands while the masters are planned and written a part at a time: planning and
+// writing each take half of the masters' range, and the part being run moves it from `runFrom`
+// to `runTo`.
+struct PartsProgress {
+  double masterCount = 0;
+  double planned = 0, written = 0;
+  double runFrom = 0, runTo = 0;
+  double mastersShare(double count) const {
+    const double share = masterCount > 0 ? count / masterCount : 1.0;
+    return progressStep(CaptureOneCreatorProgressSteps::mastersAndVersions).overallProgress(share);
+  }
+  double at() const { return (mastersShare(planned) + mastersShare(written)) / 2; }
+  double ofRun(double partDone) const { return runFrom + partDone * (runTo - runFrom); }
+};
+
 struct ExportRun {
   CaptureOneCatalogCreator& creator;
   ConversionCoordinator& coordinator;
@@ -125,6 +143,11 @@ struct ExportRun {
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
   /// Where each master's file went: a Live Photo's motion goes beside its still.
   std::map<std::string, std::pair<std::string, bool>> stillPlacements = {};
+  PartsProgress parts = {};
+  /// How many masters not yet written name each master as their pair's other file.
+  std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
+  /// Masters written whose photos the reader keeps for a pair's file still to be written.
+  std::unordered_set<std::string> awaitingPair = {};
 
   // ---- presets ----
   void loadPresets() {
@@ -375,104 +398,180 @@ struct ExportRun {
     return sessions;
   }
 
-  bool processMasters() {
+  // The masters in the order they are written: sessions earliest first, then those of no session.
+  std::vector<MasterDefinitionPtr> orderedMasters(const std::map<std::string, ImportDefinitionPtr>& sessions) const {
     const auto masters = coordinator.masters();
-    if (!masters) return true;
-    const auto sessions = sessionsByUuid();
-    // Sessions earliest first, then the masters of no session.
-    std::vector<std::pair<std::optional<Date>, MasterDefinitionPtr>> ordered;
+    if (!masters) return {};
+    std::vector<std::pair<std::optional<Date>, MasterDefinitionPtr>> dated;
     for (const auto& master : *masters) {
       if (!master) continue;
       std::optional<Date> date = Date::max();
       if (const auto id = master->importUuid(); id && sessions.count(*id)) date = sessions.at(*id)->importDate();
-      ordered.emplace_back(date.value_or(Date::max()), master);
+      dated.emplace_back(date.value_or(Date::max()), master);
     }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const double total = std::max<double>(1.0, static_cast<double>(ordered.size()));
-    std::size_t done = 0;
-    for (const auto& entry : ordered) {
-      // A named reference, not a structured binding: the lambdas below capture it.
-      const auto& master = entry.second;
-      if (coordinator.isCancelled()) return false;
-      CatalogCreationState progress;
-      progress.mainProgress = progress.masterProgress = static_cast<double>(done++) / total * 0.35;
-      send(progress);
-      const auto displayName = master->displayName();
-      const auto masterPath = master->masterPath();
-      const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
-      if (!displayName || !masterPath) {
-        // A copy is named after the display name: without one there is nothing to copy to.
-        if (masterPath && (!master->fileIsReference() || options.copyReferencedMasterFiles()))
-          TREMOLINE_KIT_LOG(LogLevel::error, "Failed to create the C1 master in the new location (copy)");
-        issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
-        continue;
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<MasterDefinitionPtr> ordered;
+    ordered.reserve(dated.size());
+    for (auto& entry : dated) ordered.push_back(std::move(entry.second));
+    return ordered;
+  }
+
+  // Plans the masters and their versions a part at a time, each part run by `runQueued` before the
+  // next is planned, and lets the reader drop what it read of a part once written; false once the
+  // run is cancelled.
+  bool processMasters(const std::function<bool()>& runQueued) {
+    const auto sessions = sessionsByUuid();
+    const auto ordered = orderedMasters(sessions);
+    parts.masterCount = static_cast<double>(ordered.size());
+    // A pair's second file is written with the version of the other: the reader keeps that one
+    // until every master naming it is written.
+    for (const auto& master : ordered)
+      if (const auto alternate = alternateOf(*master)) ++namedAsAlternate[*alternate];
+    const std::size_t perPart = std::max<std::size_t>(1, options._mastersPerPart);
+    for (std::size_t first = 0; first < ordered.size(); first += perPart) {
+      const std::size_t end = std::min(ordered.size(), first + perPart);
+      holdPart(ordered, first, end);
+      for (std::size_t i = first; i < end; ++i) {
+        if (coordinator.isCancelled()) return false;
+        parts.planned = static_cast<double>(i);
+        CatalogCreationState progress;
+        progress.masterProgress = static_cast<double>(i) / std::max(1.0, parts.masterCount) * 0.35;
+        progress.mainProgress = parts.at();
+        send(progress);
+        processMaster(ordered[i], sessions);
       }
-      const auto placement =
-          place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
-      if (!placement) continue;
-      stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
-                                         placement->copied};
-      ImportDefinitionPtr session;
-      if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
-      auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
-      versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
-      // The master's own version is written with it; the others follow as their own variants.
-      std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-      for (const auto& version : versions) {
-        processPreset(*version);
-        // The catalog keeps a capture time as its wall clock alone: the offset is lost, and said so.
-        if (version->captureDateOffset())
-          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(
-                    text("CaptureOneCreator.Message.CaptureTimeOffset")),
-                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                          version->versionName().value_or(version->uuid())));
-      }
-      burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front(), false);
-      VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
-      // The master's container is built once for its image and the variants of all its versions.
-      const auto masterContainer = std::make_shared<CaptureOneSharedMetaContainer>(master);
-      const auto preparationFor = [&](const VersionDefinitionPtr& version, std::optional<std::string> fileName) {
-        auto preparation = std::make_shared<CaptureOneTaskPreparation>(CaptureOneTaskPreparation::Photos{
-            master, masterContainer, std::move(fileName), version, options.shouldTransferDevelopSettings(),
-            options.useIPTCStatusForVersionName});
-        coordinator.addTask(preparation, CoordinatorTaskType::preTask);
-        return preparation;
-      };
-      const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
-      // A version's preview image is written before the version: its task tells whether it is in the
-      // catalog when the version's keywords are written.
-      if (first) importPreview(master, *first, firstQuality, session);
-      auto task = std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session,
-                                                                 placement->folder, placement->fileName,
-                                                                 options.useIPTCStatusForVersionName, false);
-      const bool companion = isPairCompanion(*master, coordinator);
-      if (companion) {
-        // The pair is one photo: its second file shows the photo's version, stacked with its raw file.
-        VersionDefinitionPtr pairVersion;
-        const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get());
-        const auto alternate = paired ? coordinator.master(paired->alternateMasterUuid().value_or("")) : nullptr;
-        if (alternate) {
-          for (const auto& version : coordinator.versions(*alternate).value_or(std::vector<VersionDefinitionPtr>{}))
-            if (version && (!pairVersion || version->isMasterVersion())) pairVersion = version;
-          pairsToStack.emplace_back(alternate->uuid(), master->uuid());
-        }
-        task->setPairCompanion(versions.empty() ? pairVersion : nullptr);
-      }
-      task->setPreparation(preparationFor(first, placement->fileName));
-      countsOn(*placement, *task);
-      core(std::move(task));
-      unarrivedCopy(*placement, master->uuid(), false, !companion);
-      for (std::size_t i = 1; i < versions.size(); ++i) {
-        const auto quality = qualityOf(*versions[i]);
-        importPreview(master, *versions[i], quality, session);
-        auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
-                                                                           options.useIPTCStatusForVersionName);
-        versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
-        countsOn(*placement, *versionTask);
-        core(std::move(versionTask));
-      }
+      parts.planned = static_cast<double>(end);
+      parts.runFrom = parts.at();
+      parts.runTo = parts.mastersShare(static_cast<double>(end));
+      if (!runQueued()) return false;
+      parts.written = static_cast<double>(end);
+      letPartGo(ordered, first, end);
     }
     return true;
+  }
+
+  static std::optional<std::string> alternateOf(const MasterDefinition& master) {
+    const auto* paired = dynamic_cast<const MasterWithAlternate*>(&master);
+    auto alternate = paired ? paired->alternateMasterUuid() : std::nullopt;
+    if (alternate && *alternate == master.uuid()) alternate.reset();
+    return alternate;
+  }
+
+  // Has the reader make again what it let go of the part's photos, and of the pairs they name.
+  void holdPart(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
+    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
+    if (!reader) return;
+    std::vector<std::string> uuids;
+    std::unordered_set<std::string> listed;
+    const auto add = [&](const std::string& uuid) {
+      if (listed.insert(uuid).second) uuids.push_back(uuid);
+    };
+    for (std::size_t i = first; i < end; ++i) {
+      add(ordered[i]->uuid());
+      if (const auto alternate = alternateOf(*ordered[i])) add(*alternate);
+    }
+    reader->holdPhotosForWriting(uuids);
+  }
+
+  // The part's masters are written: the reader lets go of them, but of a pair's file only once no
+  // master that names it is left to write.
+  void letPartGo(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
+    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
+    if (!reader) return;
+    std::vector<std::string> written;
+    for (std::size_t i = first; i < end; ++i) {
+      const auto& uuid = ordered[i]->uuid();
+      if (const auto alternate = alternateOf(*ordered[i])) {
+        if (const auto named = namedAsAlternate.find(*alternate);
+            named != namedAsAlternate.end() && --named->second == 0) {
+          namedAsAlternate.erase(named);
+          if (awaitingPair.erase(*alternate)) written.push_back(*alternate);
+        }
+      }
+      if (namedAsAlternate.count(uuid)) {
+        awaitingPair.insert(uuid);
+      } else {
+        written.push_back(uuid);
+      }
+    }
+    reader->letWrittenPhotosGo(written);
+  }
+
+  // One master: its file's placement, its image with its first version, and its other versions.
+  void processMaster(const MasterDefinitionPtr& master, const std::map<std::string, ImportDefinitionPtr>& sessions) {
+    const auto displayName = master->displayName();
+    const auto masterPath = master->masterPath();
+    const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+    if (!displayName || !masterPath) {
+      // A copy is named after the display name: without one there is nothing to copy to.
+      if (masterPath && (!master->fileIsReference() || options.copyReferencedMasterFiles()))
+        TREMOLINE_KIT_LOG(LogLevel::error, "Failed to create the C1 master in the new location (copy)");
+      issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
+      return;
+    }
+    const auto placement =
+        place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
+    if (!placement) return;
+    stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(), placement->copied};
+    ImportDefinitionPtr session;
+    if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
+    auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+    versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
+    // The master's own version is written with it; the others follow as their own variants.
+    std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
+    for (const auto& version : versions) {
+      processPreset(*version);
+      // The catalog keeps a capture time as its wall clock alone: the offset is lost, and said so.
+      if (version->captureDateOffset())
+        issue(CatalogCreatorIssueSubCategory::missingDataInDestination(
+                  text("CaptureOneCreator.Message.CaptureTimeOffset")),
+              CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
+                                        version->versionName().value_or(version->uuid())));
+    }
+    burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front(), false);
+    VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
+    // The master's container is built once for its image and the variants of all its versions.
+    const auto masterContainer = std::make_shared<CaptureOneSharedMetaContainer>(master);
+    const auto preparationFor = [&](const VersionDefinitionPtr& version, std::optional<std::string> fileName) {
+      auto preparation = std::make_shared<CaptureOneTaskPreparation>(CaptureOneTaskPreparation::Photos{
+          master, masterContainer, std::move(fileName), version, options.shouldTransferDevelopSettings(),
+          options.useIPTCStatusForVersionName});
+      coordinator.addTask(preparation, CoordinatorTaskType::preTask);
+      return preparation;
+    };
+    const auto firstQuality = first ? qualityOf(*first) : AdjustmentConversionQuality::exact;
+    // A version's preview image is written before the version: its task tells whether it is in the
+    // catalog when the version's keywords are written.
+    if (first) importPreview(master, *first, firstQuality, session);
+    auto task =
+        std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
+                                                       placement->fileName, options.useIPTCStatusForVersionName, false);
+    const bool companion = isPairCompanion(*master, coordinator);
+    if (companion) {
+      // The pair is one photo: its second file shows the photo's version, stacked with its raw file.
+      VersionDefinitionPtr pairVersion;
+      const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get());
+      const auto alternate = paired ? coordinator.master(paired->alternateMasterUuid().value_or("")) : nullptr;
+      if (alternate) {
+        for (const auto& version : coordinator.versions(*alternate).value_or(std::vector<VersionDefinitionPtr>{}))
+          if (version && (!pairVersion || version->isMasterVersion())) pairVersion = version;
+        pairsToStack.emplace_back(alternate->uuid(), master->uuid());
+      }
+      task->setPairCompanion(versions.empty() ? pairVersion : nullptr);
+    }
+    task->setPreparation(preparationFor(first, placement->fileName));
+    countsOn(*placement, *task);
+    core(std::move(task));
+    unarrivedCopy(*placement, master->uuid(), false, !companion);
+    for (std::size_t i = 1; i < versions.size(); ++i) {
+      const auto quality = qualityOf(*versions[i]);
+      importPreview(master, *versions[i], quality, session);
+      auto versionTask = std::make_shared<CaptureOneVersionCreationTask>(master, versions[i], quality, session,
+                                                                         options.useIPTCStatusForVersionName);
+      versionTask->setPreparation(preparationFor(versions[i], std::nullopt));
+      countsOn(*placement, *versionTask);
+      core(std::move(versionTask));
+    }
   }
 
   bool processVideos() {
@@ -827,17 +926,27 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
       StepInterval interval("Create Keywords");
       run.createKeywords();
     }
-    send(messageState(text("CaptureOne.PreparingMastersAndVersions")));
-    send(messageState(text("CaptureOne.ConvertingMastersAndVersions")));
+  } catch (const std::exception& e) {
+    return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
+  }
+  send(messageState(text("CaptureOne.PreparingMastersAndVersions")));
+  send(messageState(text("CaptureOne.ConvertingMastersAndVersions")));
+
+  // The keyword tree runs first; the masters and versions are then planned and written a part at a
+  // time, so that the reader can let go of what a part's rows needed; the steps after them read
+  // what every part wrote and are planned once the last part ran. A cancelled run stops planning;
+  // the runner reports it.
+  const std::string documentUUID = _options.outputUUID().value_or(platform::randomUUIDText());
+  const auto feed = [&run, &send, documentUUID, this](const std::function<bool()>& runQueued) {
     {
       StepInterval interval("Processing Masters and Versions");
-      if (!run.processMasters()) return cancelNow();
+      if (!run.processMasters(runQueued)) return;
     }
     send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
     {
       StepInterval interval("Processing Videos");
       if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.PreparingVideos")));
-      if (!run.processVideos()) return cancelNow();
+      if (!run.processVideos()) return;
       run.processStacks();
       if (!_options.ignoreVideos() && _videoFolderURL) send(messageState(text("CaptureOne.ConvertingVideos")));
     }
@@ -848,15 +957,15 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     {
       StepInterval interval("Processing Projects, Albums and Organization folders");
-      if (!run.processStructure()) return cancelNow();
+      if (!run.processStructure()) return;
     }
-  } catch (const std::exception& e) {
-    return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
-  }
-  coordinator.addTask(
-      std::make_shared<CaptureOneDocumentTask>(_options.outputUUID().value_or(platform::randomUUIDText())),
-      CoordinatorTaskType::coreTask);
-  coordinator.addTask(std::make_shared<CaptureOneEntityMaximaTask>(), CoordinatorTaskType::coreTask);
+    run.coordinator.addTask(std::make_shared<CaptureOneDocumentTask>(documentUUID), CoordinatorTaskType::coreTask);
+    run.coordinator.addTask(std::make_shared<CaptureOneEntityMaximaTask>(), CoordinatorTaskType::coreTask);
+    // The rest runs up to the database step.
+    run.parts.runFrom = run.parts.at();
+    run.parts.runTo = std::max(run.parts.runFrom, databaseOperationsStep().overallProgress(0.0));
+  };
+  coordinator.setCoreTaskFeed(feed, [&run](double partDone) { return run.parts.ofRun(partDone); });
 
   CaptureOneTaskContext context(
       source, _options._targetLibraryVersion, _entityGenerator, fs::path(*_databaseURL).parent_path().string(),
@@ -868,6 +977,10 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   try {
     coordinator.runAllTasks(*this, context, send, result);
+  } catch (const CatalogCreatorError& e) {
+    // The runner's errors say what failed already.
+    endState();
+    return fail(e, result);
   } catch (const std::exception& e) {
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);

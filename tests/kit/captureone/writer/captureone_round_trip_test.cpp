@@ -239,9 +239,11 @@ TEST(CaptureOneRoundTripDevelop, CropsLandOnTheSamePixels) {
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
   const auto reader = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
+  // A run's reader lets go of what was written: the source is read again.
+  const auto again = lightroomReader(sourcePath);
   for (const char* uuid : {"W1", "W1-BW"}) {
     SCOPED_TRACE(uuid);
-    const auto original = source->version(uuid);
+    const auto original = again->version(uuid);
     ASSERT_TRUE(original && original->adjustments() && original->adjustments()->cropAdjustment());
     const auto expected = *original->adjustments()->cropAdjustment();
     ASSERT_TRUE(expected.isEnabled && !expected.isSyntheticFromRotation);
@@ -320,6 +322,21 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
     EXPECT_FALSE(keywordsOf(plain).count(lossy)) << plain;
     EXPECT_FALSE(keywordsOf(plain).count(approximate)) << plain;
   }
+}
+
+// Written a master at a time, the reader letting go of each part once written, the catalog reads
+// back with the whole content: nothing is read of a photo after its part.
+TEST(CaptureOneRoundTripParts, OneMasterAPartReadsBackWithTheWholeContent) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  CaptureOneCatalogCreatorOptions options("Parts", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._mastersPerPart = 1;
+  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto package = fs::path(*outcome.catalogPath).parent_path().string();
+  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package),
+                             captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,
