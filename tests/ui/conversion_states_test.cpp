@@ -486,7 +486,9 @@ class ConversionStatesTest : public QObject {
     QVERIFY(pixelsOffBackground(progress) > progress.width() * progress.height() / 200);
     if (ended.count() == 0) {
       const QStringList problems = layoutProblems(program.window);
-      QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+      // The check runs the pending events: a run that ended meanwhile was caught half-way into its
+      // result view, whose finished layout the last picture checks.
+      if (ended.count() == 0) QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     }
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);

@@ -516,16 +516,24 @@ std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordina
   return items;
 }
 
+// A master arrives only as a regular file: a missing path, a folder or a broken link is not at hand.
+bool fileAtHand(const std::optional<std::string>& path) {
+  std::error_code error;
+  return path && fs::is_regular_file(*path, error);
+}
+
+std::set<std::string> photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
+  std::set<std::string> withoutFile;
+  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+    if (!master || !fileAtHand(master->masterPath())) withoutFile.insert(uuid);
+  return withoutFile;
+}
+
 std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   auto* previews = capability<HasPreviews>(&coordinator.reader());
   if (!previews) return items;
-  std::set<std::string> withoutFile;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
-    std::error_code error;
-    const auto path = master ? master->masterPath() : std::nullopt;
-    if (!path || !fs::is_regular_file(*path, error)) withoutFile.insert(uuid);
-  }
+  const auto withoutFile = photoMastersWithoutFile(coordinator);
   if (withoutFile.empty()) return items;
   for (const auto* version : versionsWhere(coordinator, [&](const VersionDefinition& v) {
          return withoutFile.count(v.masterUuid()) && previews->hasPreview(v);
@@ -543,13 +551,7 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   const auto manager = keywords ? keywords->keywordManager() : nullptr;
   if (!manager) return items;
-  const auto atHand = [](const std::optional<std::string>& path) {
-    std::error_code error;
-    return path && fs::exists(*path, error);
-  };
-  std::set<std::string> withoutFile;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
-    if (!master || !atHand(master->masterPath())) withoutFile.insert(uuid);
+  const auto withoutFile = photoMastersWithoutFile(coordinator);
   const auto pathsOf = [&](const auto& item) {
     std::vector<std::string> paths;
     if (const auto found = keywords->keywords(&item))
@@ -568,7 +570,7 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
     for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
       if (!video) continue;
       const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
-      if (master != coordinator.masterVideoUuids().end() && master->second && atHand(master->second->videoPath()))
+      if (master != coordinator.masterVideoUuids().end() && master->second && fileAtHand(master->second->videoPath()))
         ofVersion.push_back(pathsOf(*video));
     }
   std::set<std::string> carried;
