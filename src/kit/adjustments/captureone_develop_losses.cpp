@@ -1,6 +1,7 @@
 #include "kit/adjustments/captureone_develop_losses.h"
 
 #include "core/util/number_date_helpers.h"
+#include "kit/adjustments/develop_loss_words.h"
 
 namespace tremoline::kit {
 
@@ -30,13 +31,9 @@ std::optional<std::array<float, 3>> captureOneOwnMultipliers(const PhotoDevelopm
 
 namespace {
 
-bool nonZero(const std::optional<double>& value) { return value && *value != 0; }
+using develop_loss_words::numberWords;
 
-std::string numberWords(double value) {
-  std::string text = core::formatted(value, 2);
-  while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
-  return text;
-}
+bool nonZero(const std::optional<double>& value) { return develop_loss_words::given(value); }
 
 bool isRendered(ImageType type) { return type != ImageType::RAW && type != ImageType::DNG && type != ImageType::TIFF; }
 

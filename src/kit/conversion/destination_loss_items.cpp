@@ -12,6 +12,7 @@
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/photos_develop_losses.h"
 #include "kit/adjustments/secondary_adjustments.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -129,34 +130,7 @@ std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator&
 // balance, light, colour, the RGB curves, black and white, sharpening and noise reduction.
 bool usesToolsPhotosLacks(const VersionDefinition& version) {
   const auto stack = version.adjustments();
-  if (!stack) return false;
-  if (stack->hasNonSupportedAdjustments()) return true;
-  if (const auto r = stack->redEyeAdjustment(); r && r->hasValues()) return true;
-  if (const auto l = stack->localAdjustment(); l && l->hasValues()) return true;
-  if (const auto g = stack->gradientBasedCorrections(); g && g->hasValues()) return true;
-  if (const auto c = stack->circularGradientBasedCorrections(); c && c->hasValues()) return true;
-  if (const auto p = stack->paintBasedCorrections(); p && p->hasValues()) return true;
-  const auto develop = stack->developAdjustment();
-  if (!develop) return false;
-  const auto& d = *develop;
-  const auto given = [](const std::optional<double>& v) { return v && *v != 0; };
-  if (d.effects.hasValues() || d.structure.hasValues() || d.hslChannelMixer.hasValues()) return true;
-  if (d.colorGrading && d.colorGrading->hasValues()) return true;
-  if (d.levels && d.levels->hasValues()) return true;
-  if ((d.vignetting && d.vignetting->hasValues()) || (d.devignetting && d.devignetting->hasValues())) return true;
-  if (d.curves.lumaCurve && d.curves.hasCustomCurves()) {
-    const auto& curve = *d.curves.lumaCurve;
-    const bool straight = curve.size() == 2 && curve[0] && curve[1] && curve[0]->x() == 0 && curve[0]->y() == 0 &&
-                          curve[1]->x() == 1 && curve[1]->y() == 1;
-    if (!curve.empty() && !straight) return true;
-  }
-  if (given(d.light.midcontrast)) return true;
-  if (d.bwChannelMixer.bwColorMix) return true;
-  const auto& t = d.details;
-  // Photos' noise reduction is a radius with a detail: without a radius its detail has nowhere to go.
-  return given(t.noiseReductionAmount) || given(t.noiseReductionContrast) ||
-         (!t.noiseReductionRadius && given(t.noiseReductionDetail)) || given(t.colorNoiseReduction) ||
-         given(t.colorNoiseReductionDetail) || given(t.colorNoiseReductionSmoothness);
+  return stack && !photosDevelopLosses(*stack).empty();
 }
 
 bool hasPosition(const VersionDefinition& version) {
@@ -619,6 +593,20 @@ std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinat
     const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
     if (!lost.empty()) items.push_back(versionItem(*version, coordinator, joinedWords(lost)));
   }
+  return items;
+}
+
+// Found on every processor, a slice at a time: each version's stack may be decoded for it.
+std::vector<CatalogObjectProxy> photosDevelopItems(const ConversionCoordinator& coordinator) {
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::vector<std::string>> lost(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (const auto stack = versions[i]->adjustments()) lost[i] = photosDevelopLosses(*stack);
+  });
+  std::vector<CatalogObjectProxy> items;
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    if (!lost[i].empty()) items.push_back(versionItem(*versions[i], coordinator, joinedWords(lost[i])));
   return items;
 }
 

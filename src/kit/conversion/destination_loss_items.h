@@ -31,6 +31,8 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
 std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator);
 
 std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
+/// Each version with edits Photos has no tool for, named with them ("Harbour: clarity 30, HSL").
+std::vector<CatalogObjectProxy> photosDevelopItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);

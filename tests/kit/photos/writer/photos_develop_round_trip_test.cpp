@@ -313,7 +313,9 @@ TEST(PhotosDevelopRoundTrip, ToolsPhotosLacksAreReportedForThePhotoThatUsesThem)
     tests::TemporaryFolder folder;
     const auto converted = throughPhotos(folder.path(), uses);
     EXPECT_NE(converted.log.find(loss), std::string::npos) << converted.log;
-    EXPECT_NE(converted.log.find("Harbour"), std::string::npos) << converted.log;
+    // The photo is named with what it loses, the values given.
+    EXPECT_NE(converted.log.find("Harbour.jpg: clarity 30, dehaze 20, texture 15, HSL"), std::string::npos)
+        << converted.log;
   }
   {
     tests::TemporaryFolder folder;
