@@ -682,6 +682,8 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  // A sharpening without a detail keeps the new catalog's own threshold (1 of 12).
                  {"versions", "details.sharpeningDetail", "Capture One's own sharpening threshold stands", "", false,
                   "null", false, "8.333333333333334"},
+                 {"masters", "orientation", "a Capture One image is upright where its source knows no orientation", "",
+                  false, "null", false, "1"},
              });
     // A variant shows its image's place: a copy the source left without one gains its master's.
     for (const char* field : {"latitude", "longitude"})
@@ -1491,6 +1493,7 @@ bool expectedFailedTask(const Pair& pair, const std::string& details) {
       {"CaptureOne", "Luminar", "Create luminar collection '\xE4\xBA\xAC\xE9\x83\xBD': Some album content",
        luminarAlbum},
       {"IView", "Luminar", "Create luminar collection '2004': Some album content", luminarAlbum},
+      {"Luminar4", "Luminar", "Create luminar collection 'Portugal': Some album content", luminarAlbum},
       {"Photos", "Luminar", "Create luminar collection 'Trip': Some album content", luminarAlbum},
       {"Takeout", "Luminar", "Create luminar collection 'Photos from 2020': Some album content", luminarAlbum},
       {"WrittenLightroom", "Luminar", "Create luminar collection 'Tremoline Import': Some album content", luminarAlbum},

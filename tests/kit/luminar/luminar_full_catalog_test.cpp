@@ -60,21 +60,27 @@ TEST_P(LuminarFullCatalog, ReadsEveryPhotoWithItsMarksEditsAlbumsAndPreviews) {
   const auto listing =
       testing::rewrittenMatchKeys(testing::catalogListingWithPreviews(reader), testing::fileNameMatchKey);
 
-  // Every photo's file is found on this machine, through the disk's map or the home folder's; the
-  // trashed and the deleted image are none.
+  // Every photo's file is found on this machine, through the disk's map or the home folder's, but
+  // the one on a disk not mounted here; the trashed and the deleted image are none.
   const auto masters = rowsOf(listing, "masters");
-  ASSERT_EQ(masters.size(), 6u);
+  ASSERT_EQ(masters.size(), 7u);
   for (const auto& [key, row] : masters) {
     SCOPED_TRACE(key);
     const auto* resolved = row->field("resolvedPath");
-    ASSERT_TRUE(resolved && std::holds_alternative<std::string>(resolved->value));
+    ASSERT_TRUE(resolved);
+    if (key == "IMG_0100.JPG") {
+      EXPECT_EQ(valueOf(*row, "path"), "/Volumes/Archive/2019/Porto/IMG_0100.JPG");
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(resolved->value));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(resolved->value));
     EXPECT_TRUE(fs::is_regular_file(std::get<std::string>(resolved->value)));
   }
   EXPECT_EQ(valueOf(*masters.at("IMG_0002.CR2"), "raw"), "true");
   EXPECT_EQ(valueOf(*masters.at("IMG_0002.JPG"), "raw"), "false");
 
   const auto versions = rowsOf(listing, "versions");
-  ASSERT_EQ(versions.size(), 6u);
+  ASSERT_EQ(versions.size(), 7u);
   const std::map<std::string, std::map<std::string, std::string>> expected{
       {"IMG_0001.JPG|master",
        {{"rating", "4"},
@@ -118,6 +124,7 @@ TEST_P(LuminarFullCatalog, ReadsEveryPhotoWithItsMarksEditsAlbumsAndPreviews) {
         // A recorded name left empty is no name.
         {"name", neo ? "null" : "Cafe\xCC\x81"}}},
       {"夜景.jpg|master", {{"rating", "2"}, {"label", "clear"}, {"captureDate", "2022-11-04T19:26:40"}}},
+      {"IMG_0100.JPG|master", {{"rating", "3"}, {"camera", "\"Canon EOS R5\""}, {"aperture", "8"}}},
   };
   for (const auto& [key, fields] : expected) {
     SCOPED_TRACE(key);
@@ -132,7 +139,7 @@ TEST_P(LuminarFullCatalog, ReadsEveryPhotoWithItsMarksEditsAlbumsAndPreviews) {
   if (const auto* rows = listing.section("albums"))
     for (const auto& row : rows->rows)
       albums[valueOf(row, "name")] = std::get<std::vector<std::string>>(row.field("members")->value).size();
-  EXPECT_EQ(albums, (std::map<std::string, std::size_t>{{"Portugal", 4}, {"\"Untitled Album\"", 1}, {"東京", 2}}));
+  EXPECT_EQ(albums, (std::map<std::string, std::size_t>{{"Portugal", 5}, {"\"Untitled Album\"", 1}, {"東京", 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarFullCatalog,

@@ -265,6 +265,18 @@ std::string buildFullLuminarCatalog(const fs::path& folder, LuminarAppVersion ge
   night.creationDate = 1667590000;
   const auto nightId = fixture.addImage(night);
 
+  // On a disk that is not mounted here: the catalog still lists it.
+  const auto archive = fixture.addPath(
+      fixture.addVolume("4F7E2B90-6C13-4A85-9D2E-7B0A1C3E5F64", "/Volumes/Archive", "disk6s1"), "2019/Porto");
+  auto offline = image("IMG-OFFLINE", "IMG_0100.JPG", archive, 30, 20);
+  marks(offline, 0, 0, 3);
+  offline.importDate = 1560000000;
+  offline.exif = LuminarFixture::filledExif();
+  offline.exif->camera_model_wide_ch = "Canon EOS R5";
+  offline.exif->number = 8;
+  offline.exif->date_time_int_64 = 1559390400;  // 2019-06-01 12:00:00
+  const auto offlineId = fixture.addImage(offline);
+
   auto trashed = image("IMG-TRASHED", "IMG_0009.JPG", lisbon, 30, 20);
   trashed.userAttributes->trash_bool = 1;
   trashed.userAttributes->_trashed_date_int_64 = 1656300000;
@@ -274,7 +286,8 @@ std::string buildFullLuminarCatalog(const fs::path& folder, LuminarAppVersion ge
   fixture.addImage(deleted);
 
   const auto portugal = fixture.addAlbum("Portugal", 1.0);
-  for (const auto member : {tramId, rawId, pairJpegId, turnedId, trashedId}) fixture.addToAlbum(portugal, member);
+  for (const auto member : {tramId, rawId, pairJpegId, turnedId, offlineId, trashedId})
+    fixture.addToAlbum(portugal, member);
   const auto japan = fixture.addAlbum("東京", 2.0);
   fixture.addToAlbum(japan, cafeId);
   fixture.addToAlbum(japan, nightId);
@@ -325,7 +338,8 @@ std::string buildFullLuminarCatalog(const fs::path& folder, LuminarAppVersion ge
                                                                                     {"IMG-RAW-JPEG", ""},
                                                                                     {"IMG-TURNED", ""},
                                                                                     {"IMG-CAFE", "STATE-CAFE-EDIT"},
-                                                                                    {"IMG-NIGHT", ""}}) {
+                                                                                    {"IMG-NIGHT", ""},
+                                                                                    {"IMG-OFFLINE", ""}}) {
     const auto key = kit::luminarImageKey(guid);
     const auto subfolder = "/" + key.substr(0, 2) + "/" + key.substr(2, 2) + "/";
     if (state.empty()) {

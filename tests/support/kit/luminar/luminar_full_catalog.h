@@ -27,6 +27,7 @@ namespace tremoline::tests {
 ///     Café.jpg       a decomposed (NFD) name, filled row (Fujifilm X-T5), purple, 3 stars,
 ///                    edited in black and white with a curve
 ///     夜景.jpg        no camera row, no edit, 2 stars, dated only by its creation date
+///   "/Volumes/Archive/2019/Porto/IMG_0100.JPG", on a disk not mounted here: 3 stars, a filled row;
 ///   a trashed and a deleted image (neither is a photo of the catalog);
 ///   albums "Portugal" and "東京", one without a name, a deleted one and Luminar's own "All Photos";
 ///   "Application Support/<the generation's bundle>/Entities": Luminar's preview cache, a preview
