@@ -21,7 +21,8 @@ namespace tremoline::tests {
 ///                    by 0.05 radians and a Luminar-only tool; cached previews of its edit
 ///     IMG_0002.CR2   a raw file of a RAW+JPEG pair, its camera row unfilled: rejected, yellow,
 ///                    1 star, edited: absolute white balance (5200 K, tint 8), exposure
-///     IMG_0002.JPG   the pair's JPEG: filled row, green, no edit
+///     IMG_0002.JPG   the pair's JPEG: a row Luminar filled without camera values (its zeros),
+///                    green, no edit
 ///     IMG_0003.JPG   an unfilled row and a file turned by its orientation (6): blue, 5 stars
 ///   "Users/ines/" (the Mac start-up disk, "/Users/ines") Pictures/東京/:
 ///     Café.jpg       a decomposed (NFD) name, filled row (Fujifilm X-T5), purple, 3 stars,
