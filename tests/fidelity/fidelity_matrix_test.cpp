@@ -51,6 +51,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -195,6 +196,19 @@ std::vector<AllowedLoss> luminarSource() {
                                            "", false, "0"}});
 }
 
+// A Luminar catalog as the generation keeps it: its disk and home folder mapped, its preview
+// cache where Luminar's Application Support would be.
+Source fullLuminarSource(const char* name, const CatalogType& kind, LuminarAppVersion generation) {
+  return {name,
+          kind,
+          [generation](const fs::path& folder) { return tests::buildFullLuminarCatalog(folder, generation); },
+          {},
+          byFileNames(),
+          {},
+          false,
+          [](const fs::path& catalog) { tests::prepareFullLuminarCatalog(catalog); }};
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
@@ -249,14 +263,18 @@ const std::vector<Source>& sources() {
        [](const fs::path& folder) {
          return withCachedPreviews(tremoline::testing::writeGoldenCaptureOneSession(folder).string());
        }},
-      // A Luminar catalog with its files is one our writer made: the way into Luminar and back out.
-      {"LuminarAI",
+      // Luminar catalogs as each generation keeps them, with their edit states and preview caches.
+      fullLuminarSource("Luminar4", CatalogType::luminar4(), LuminarAppVersion::luminar4),
+      fullLuminarSource("LuminarAI", CatalogType::luminarAI(), LuminarAppVersion::luminarAI),
+      fullLuminarSource("LuminarNeo", CatalogType::luminarNeo(), LuminarAppVersion::luminarNeo),
+      // A Luminar catalog our writer made: the way into Luminar and back out.
+      {"WrittenLuminarAI",
        CatalogType::luminarAI(),
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarAI); },
        {},
        byFileNames(),
        luminarSource()},
-      {"LuminarNeo",
+      {"WrittenLuminarNeo",
        CatalogType::luminarNeo(),
        [](const fs::path& folder) { return writtenLuminarCatalog(folder, LuminarAppVersion::luminarNeo); },
        {},
@@ -661,6 +679,11 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"versions", "whiteBalance.*", "Capture One reads a white as shot as a setting of its own", "", true},
                  {"versions", "details.noiseReductionDetail",
                   "Capture One's own default noise-reduction detail reads back as none", "", false, "50"},
+                 // A sharpening without a detail keeps the new catalog's own threshold (1 of 12).
+                 {"versions", "details.sharpeningDetail", "Capture One's own sharpening threshold stands", "", false,
+                  "null", false, "8.333333333333334"},
+                 {"masters", "orientation", "a Capture One image is upright where its source knows no orientation", "",
+                  false, "null", false, "1"},
              });
     // A variant shows its image's place: a copy the source left without one gains its master's.
     for (const char* field : {"latitude", "longitude"})
@@ -1470,6 +1493,7 @@ bool expectedFailedTask(const Pair& pair, const std::string& details) {
       {"CaptureOne", "Luminar", "Create luminar collection '\xE4\xBA\xAC\xE9\x83\xBD': Some album content",
        luminarAlbum},
       {"IView", "Luminar", "Create luminar collection '2004': Some album content", luminarAlbum},
+      {"Luminar4", "Luminar", "Create luminar collection 'Portugal': Some album content", luminarAlbum},
       {"Photos", "Luminar", "Create luminar collection 'Trip': Some album content", luminarAlbum},
       {"Takeout", "Luminar", "Create luminar collection 'Photos from 2020': Some album content", luminarAlbum},
       {"WrittenLightroom", "Luminar", "Create luminar collection 'Tremoline Import': Some album content", luminarAlbum},
@@ -1610,6 +1634,25 @@ void withCurvePointsOfThreeDecimals(CatalogListing& listing) {
   }
 }
 
+// A mix of eight channels whose orange and purple stand still is the mix of six channels of the
+// same values (Luminar's mix has six, its orange and purple are always 0): written so.
+std::string sixChannelsWhereTheyDo(const std::string& mix) {
+  if (mix.rfind("Type:ROYGABPM ", 0) != 0) return mix;
+  std::map<char, std::string> channels;
+  std::istringstream words(mix.substr(14));
+  for (std::string word; words >> word;)
+    if (word.size() > 2 && word[1] == '=') channels[word[0]] = word.substr(2);
+  const auto still = [&](char channel) {
+    const auto found = channels.find(channel);
+    return found != channels.end() && std::all_of(found->second.begin(), found->second.end(),
+                                                  [](char ch) { return ch == '0' || ch == '.' || ch == '-'; });
+  };
+  if (channels.size() != 8 || !still('O') || !still('P')) return mix;
+  std::string out = "Type:COBWCSM";
+  for (const char channel : {'R', 'G', 'B', 'C', 'M', 'Y'}) out += std::string(" ") + channel + "=" + channels[channel];
+  return out;
+}
+
 // What a Luminar catalog records its own way and means the same: a master's size as stored, an absent rating is 0
 // stars, an empty caption none, an "As Shot" white balance without values no white balance edit, a mix the same
 // whatever application's model it names, and one mark stands for the favourite and the pick.
@@ -1695,7 +1738,7 @@ void normalizeForLuminar(CatalogListing& listing) {
             values = type == std::string::npos ? values.substr(std::min(values.size(), values.find(' ') + 1))
                                                : values.substr(type + 1);
           }
-          mix->value = values;
+          mix->value = sixChannelsWhereTheyDo(values);
         }
       // A curve that ends before white runs on flat to it, as Luminar writes it.
       for (auto& field : row.fields) {
@@ -1959,7 +2002,10 @@ std::string entryText(const KnownFault& fault) {
 
 class FidelityMatrix : public ::testing::TestWithParam<Pair> {
  protected:
-  void TearDown() override { catalogVolumeService().setVolumeMap({}); }
+  void TearDown() override {
+    catalogVolumeService().setVolumeMap({});
+    tests::forgetFullLuminarCatalog();
+  }
 };
 
 const AllowedLoss* coveringLoss(const testing::ContentDifference& difference, const std::vector<AllowedLoss>& losses) {

@@ -188,6 +188,12 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
     if (found == exifNumberData_->end()) return std::nullopt;
     return found->second;
   };
+  // Luminar's camera row has no NULL: a row filled from a file without the value holds 0, which
+  // no lens or exposure measures.
+  const auto measured = [&](const char* key) -> std::optional<double> {
+    const auto value = number(key);
+    return value && *value != 0 ? value : std::nullopt;
+  };
   const auto text = [&](const char* key) -> std::optional<std::string> {
     if (!exifStringData_) return std::nullopt;
     const auto found = exifStringData_->find(key);
@@ -203,13 +209,13 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
   if (auto v = text(k::kTIFFModel)) result.photo.model = v;
   if (auto v = text(k::kTIFFMake)) result.photo.make = v;
   if (auto v = text(k::kPhotoLensModel)) result.photo.lens = v;
-  if (auto v = number(k::kExifFocalLength)) result.photo.focalLength = v;
-  if (auto v = number(k::kExifFocalLenIn35mmFilm); v && std::isfinite(*v) && std::fabs(*v) < 1e15) {
+  if (auto v = measured(k::kExifFocalLength)) result.photo.focalLength = v;
+  if (auto v = measured(k::kExifFocalLenIn35mmFilm); v && std::isfinite(*v) && std::fabs(*v) < 1e15) {
     result.photo.focalLengthIn35mmFilm = static_cast<std::int64_t>(std::trunc(*v));
   }
-  if (auto v = number(k::kExifFocalLenMax)) result.photo.maxFocalLength = v;
-  if (auto v = number(k::kExifFocalLenMin)) result.photo.minFocalLength = v;
-  if (auto v = number(k::kExifExposureTime)) {
+  if (auto v = measured(k::kExifFocalLenMax)) result.photo.maxFocalLength = v;
+  if (auto v = measured(k::kExifFocalLenMin)) result.photo.minFocalLength = v;
+  if (auto v = measured(k::kExifExposureTime)) {
     result.exposure.exposureTime = v;
   } else if (auto shutter = number(k::kExifShutterSpeedValue);
              shutter && std::isfinite(*shutter) && std::fabs(*shutter) < 60) {
@@ -218,8 +224,8 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
     result.exposure.exposureTime = t >= 1 ? std::round(t) : 1.0 / std::round(1.0 / t);
   }
   if (auto v = number(k::kExifExposureBiasValue)) result.exposure.exposureBiasValue = v;
-  if (auto v = number(k::kExifApertureValue)) result.exposure.aperture = v;
-  if (auto v = roundedCode(number(k::kExifISOSpeed))) result.exposure.ISO = v;
+  if (auto v = measured(k::kExifApertureValue)) result.exposure.aperture = v;
+  if (auto v = roundedCode(measured(k::kExifISOSpeed))) result.exposure.ISO = v;
   result.exposure.lightSource = enumFromCode<EXIF::EXIFLightSource>(
       roundedCode(number(k::kExifLightSource)),
       {0, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 255});

@@ -207,7 +207,15 @@ TEST(LuminarReader, ReadsOneMasterAndOneVersionPerImageWithFlagsLabelsAndExif) {
   EXPECT_EQ(numbers.at("MeasuredEV"), 0.7);
   EXPECT_EQ(numbers.at("WhiteBalance"), 1.0);
   EXPECT_EQ(numbers.at("DateTimeOriginal"), 1600000000.0);
-  EXPECT_EQ(version->_metadata->exif().exposure.whiteBalance, EXIF::EXIFWhiteBalance::Manual);
+  const auto camera = version->_metadata->exif();
+  EXPECT_EQ(camera.exposure.whiteBalance, EXIF::EXIFWhiteBalance::Manual);
+  EXPECT_EQ(camera.exposure.aperture, 2.8);
+  EXPECT_EQ(camera.exposure.exposureBiasValue, 0.7);
+  // The row's other measures hold 0, Luminar's "not found": no exposure time, ISO or focal length.
+  EXPECT_FALSE(camera.exposure.exposureTime);
+  EXPECT_FALSE(camera.exposure.ISO);
+  EXPECT_FALSE(camera.photo.focalLength);
+  EXPECT_FALSE(camera.photo.focalLengthIn35mmFilm);
 
   const auto other = reader->version("IMG-2-MV");
   ASSERT_TRUE(other);
