@@ -212,10 +212,10 @@ Source fullLuminarSource(const char* name, const CatalogType& kind, LuminarAppVe
 const std::vector<Source>& sources() {
   static const std::vector<Source> all{
       {"Lightroom", CatalogType::lightroom(),
-       [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder); }, skipFileMetadata()},
+       [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder, true); }, skipFileMetadata()},
       {"Aperture",
        CatalogType::aperture(),
-       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string()); },
+       [](const fs::path& folder) { return tests::writeGoldenApertureLibrary(folder.string(), true); },
        {},
        byFileNames(),
        {{"masters", "", "the referenced files are on a disk that is not mounted: there is nothing to copy",
@@ -303,11 +303,19 @@ const std::vector<Source>& sources() {
       {"WrittenLightroom", CatalogType::lightroom(), writtenLightroomCatalog, skipFileMetadata()},
       // Its dated folders repeat below "Masters" and "Videos".
       {"WrittenFolderTree", CatalogType::fileSystem(), writtenFolderTree, {}, byFileNames(), {}, true},
-      {"FolderTree", CatalogType::fileSystem(),
+      // Its DxO and ON1 previews lie in the applications' caches of the user's home beside it.
+      {"FolderTree",
+       CatalogType::fileSystem(),
        [](const fs::path& folder) {
          tremoline::testing::buildSideCarKindsTree(folder / "Tree");
+         tremoline::testing::buildSideCarKindsCaches(folder / "Home");
          return (folder / "Tree").string();
-       }},
+       },
+       {},
+       byFileNames(),
+       {},
+       false,
+       [](const fs::path& tree) { tremoline::testing::useSideCarKindsCaches(tree.parent_path() / "Home"); }},
       {"Takeout",
        CatalogType::googlePhotos(),
        [](const fs::path& folder) { return tremoline::testing::writeTakeoutExport(folder / "Takeout").string(); },
@@ -2664,6 +2672,45 @@ TEST(FidelityMatrixKnownFaults, EveryEntryIsShownByAPairItNames) {
                     << entryText(fault);
   }
   std::cout << knownFaults().size() << " known faults\n";
+}
+
+// The previews each application stores reach its source's listing, so that every pair compares
+// them: a fixture or reader that stopped handing them on would leave previews unchecked.
+TEST(FidelityMatrixSources, EachSourceHandsOnThePreviewsItsApplicationStores) {
+  const std::map<std::string, std::set<std::string>> previewed{
+      // Every photo's pyramid, the virtual copy's too.
+      {"Lightroom",
+       {"Cafe\u0301.jpg|master", "IMG_0003.jpg|master", "IMG_0010.CR2|master", "Ribeira.jpg|master", "scan.jpg|master",
+        "\u6771\u4eac \u591c.jpg|master", "\u6771\u4eac \u591c.jpg|copy:Black and white"}},
+      // Every version, those of the disk that is not mounted too.
+      {"Aperture",
+       {"Cafe\u0301_0002.CR2|master", "Cafe\u0301_0002.JPG|master", "IMG_0001.JPG|master",
+        "IMG_0001.JPG|copy:Schwarzwei\u00df", "IMG_0004.JPG|master"}},
+      // The edited DxO and ON1 versions; XMP offers none.
+      {"FolderTree", {"IMG_3.jpg|master", "IMG_4.jpg|master"}},
+      {"CaptureOne",
+       {"Ame\u0301lie.jpg|master", "IMG_0001.JPG|master", "IMG_0001.JPG|copy:Tour Eiffel (crop)",
+        "IMG_0002.CR3|master"}},
+      {"CaptureOneSession", {"SHOOT_001.JPG|master", "SHOOT_002.JPG|master"}},
+      {"Photos", {"IMG_1001.jpeg|master", "IMG_1005.jpeg|master"}},
+      {"IView", {"IMG_0001.JPG|master"}},
+  };
+  for (const auto& source : sources()) {
+    const auto wanted = previewed.find(source.name);
+    if (wanted == previewed.end()) continue;
+    const auto built =
+        tests::builtFixture(fs::path(TREMOLINE_BINARY_DIR) / "tests/fidelity-sources", source.name, source.build);
+    if (source.prepare) source.prepare(built.path);
+    const auto open = [&] { return loaded(CatalogHelperFactory::getCatalogHelper(built.path, source.configuration)); };
+    const auto listing =
+        testing::rewrittenMatchKeys(testing::catalogListingWithPreviews(open()), source.rewrite(open()));
+    std::set<std::string> found;
+    if (const auto* versions = listing.section("versions"))
+      for (const auto& row : versions->rows)
+        if (valueOf(row, "preview") == "true") found.insert(row.matchKey);
+    EXPECT_EQ(found, wanted->second) << source.name;
+    catalogVolumeService().setVolumeMap({});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, FidelityMatrix, ::testing::ValuesIn(allPairs()), [](const auto& info) {

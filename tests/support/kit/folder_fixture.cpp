@@ -1,10 +1,14 @@
 #include "support/kit/folder_fixture.h"
 
+#include <leveldb/db.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
 
+#include "kit/sidecars/on1_preview_databases.h"
+#include "kit/support/kesp_catalog_kit_module.h"
 #include "support/image_fixtures.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/tiff_builder.h"
@@ -462,6 +466,44 @@ void buildSideCarKindsTree(const fs::path& root) {
   image(root / "on1" / "IMG_4.jpg");
   writeText(root / "on1" / "IMG_4.on1", on1Sidecar());
   writeOtherToolsFiles(root);
+}
+
+namespace {
+
+const fs::path kDxOCaches = "Library/Caches";
+const fs::path kON1ExportCache = "Library/Application Support/ON1/ON1 Photo RAW 2023/ExportCache";
+
+}  // namespace
+
+void buildSideCarKindsCaches(const fs::path& home) {
+  // PhotoLab 7 keeps an edited version's renderings under the first two letters of its uuid.
+  const auto dxo = home / kDxOCaches;
+  writeBytes(dxo / "com.dxo.PhotoLab7/previews/D/X/DXO-1-1024.opentry", *sceneImage(64, 48, 1).jpegData(0.8));
+  writeBytes(dxo / "com.dxo.PhotoLab7/thumbnails/D/X/DXO-1-256.opentry", *sceneImage(32, 24, 1).jpegData(0.8));
+  // ON1's export cache: a record under "3" and the version's id, its JPEG named by the record's id.
+  const auto on1 = home / kON1ExportCache;
+  const std::string id = "c0ffee4b1d";
+  writeBytes(on1 / "Files" / id.substr(0, 3) / (id + ".jpg"), *sceneImage(64, 48, 2).jpegData(0.8));
+  fs::create_directories(on1);
+  leveldb::Options options;
+  options.create_if_missing = true;
+  leveldb::DB* db = nullptr;
+  if (!leveldb::DB::Open(options, (on1 / "Database.db").string(), &db).ok())
+    throw std::runtime_error("cannot write ON1's export cache");
+  const auto written = db->Put(leveldb::WriteOptions(), "3ON1-1",
+                               R"({"exists":true,"id":")" + id + R"(","dimensions":{"w":64,"h":48}})");
+  delete db;
+  if (!written.ok()) throw std::runtime_error("cannot write ON1's export cache");
+}
+
+void useSideCarKindsCaches(const fs::path& home) {
+  const auto dxo = home / kDxOCaches;
+  kit::KespCatalogKitConstants::setDxoPhotoLab6PreviewsURL(dxo / "com.dxo.PhotoLab6/previews");
+  kit::KespCatalogKitConstants::setDxoPhotoLab6ThumbnailsURL(dxo / "com.dxo.PhotoLab6/thumbnails");
+  kit::KespCatalogKitConstants::setDxoPhotoLab7PreviewsURL(dxo / "com.dxo.PhotoLab7/previews");
+  kit::KespCatalogKitConstants::setDxoPhotoLab7ThumbnailsURL(dxo / "com.dxo.PhotoLab7/thumbnails");
+  kit::ON1PreviewDatabases::setLocations((home / kON1ExportCache / "Database.db").string(),
+                                         (home / kON1ExportCache / "Files").string());
 }
 
 }  // namespace tremoline::testing

@@ -74,5 +74,11 @@ std::string sideCarKindsText(const std::string& kind, const std::string& key);
 ///                        exposure and contrast
 ///   video/clip.mp4       a short MP4; clip.xmp: rating 5, label Purple, title, caption, keywords
 void buildSideCarKindsTree(const std::filesystem::path& root);
+/// Builds below `home` (a user's home folder) the caches the applications of those sidecars keep:
+/// PhotoLab 7's preview and thumbnail of the edited "DXO-1", and ON1's export cache (its store and
+/// files) with the large preview of the edited "ON1-1".
+void buildSideCarKindsCaches(const std::filesystem::path& home);
+/// Points the kit's readers at the caches below `home`, for the rest of the process.
+void useSideCarKindsCaches(const std::filesystem::path& home);
 
 }  // namespace tremoline::testing

@@ -19,6 +19,7 @@
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/partial_catalog.h"
+#include "kit/conversion/preview_import.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
@@ -774,6 +775,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(text("CatalogCreator.Message.ApplePhotos.MissingMetadata")),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name));
+  // The source's previews shape the library's own thumbnails; none becomes a picture of its own.
+  addPreviewCountMessage(result, coordinator.readerHasPreviews(), name);
   endState();
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);

@@ -11,6 +11,7 @@
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
@@ -18,6 +19,7 @@
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lr_task_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -150,6 +152,34 @@ TEST(PhotosWriterLogTexts, AMasterWithoutItsFileNameIsReportedAndTheStepsAreLogg
           "Apple Photos cannot hold everything a source catalog holds: this report lists, item by item, what the new "
           "library does not have"));
   EXPECT_EQ(notes.size(), 1u) << outcome.result->csvData().value_or("");
+}
+
+// The run closes with the count of previews made into pictures of their own, for a reader that
+// keeps previews: the Photos writer makes none (the source's previews become the library's
+// thumbnails). A reader without previews gets no such note.
+TEST(PhotosWriterLogTexts, AReaderThatKeepsPreviewsGetsTheClosingCountOfPreviews) {
+  tests::TemporaryFolder folder;
+  ::tremoline::testing::buildSampleFolderTree(folder.path() / "tree");
+  const auto none = CatalogCreatorIssueSubCategory::message("No previews were exported");
+  struct Case {
+    const char* what;
+    CatalogHelperPtr reader;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {"a folder tree", FinderCatalogHelper::make((folder.path() / "tree").string(), {}), 1},
+      {"a reader without previews",
+       std::make_shared<testing::FakeReader>(testing::makeNamedAndNamelessMasters((folder.path() / "files").string())),
+       0},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = runConversion(c.reader, photosCreator("Notes", folder.path() / "out" / c.what));
+    ASSERT_FALSE(outcome.error) << c.what;
+    ASSERT_TRUE(outcome.result) << c.what;
+    EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent, none), c.notes)
+        << c.what << "\n"
+        << outcome.result->csvData().value_or("");
+  }
 }
 
 }  // namespace

@@ -177,8 +177,10 @@ class ApertureFixture {
 /// A library with every kind of content the reader lists: folders, projects and albums, managed
 /// and referenced masters (a RAW+JPEG pair stacked, CJK and decomposed names), versions with
 /// metadata, places and adjustments from a version file and from database rows, faces, keywords,
-/// a video, and a master written to the log only. Returns the library's path.
-std::string writeGoldenApertureLibrary(const std::string& folder);
+/// a video, and a master written to the log only. `withPreviews` adds the previews, thumbnails and
+/// mini thumbnails Aperture renders of each version, with their rows of ImageProxies.apdb. Returns
+/// the library's path.
+std::string writeGoldenApertureLibrary(const std::string& folder, bool withPreviews = false);
 
 /// A library of two managed photos as Aperture imports "RAW+JPEG as one master": a Canon pair whose
 /// one version stands on the raw file (the JPEG master has none and names the raw as its alternate,

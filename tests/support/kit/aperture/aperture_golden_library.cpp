@@ -28,7 +28,7 @@ ApertureAdjustmentSpec adjustment(std::string name, std::string uuid, platform::
 
 }  // namespace
 
-std::string writeGoldenApertureLibrary(const std::string& folder) {
+std::string writeGoldenApertureLibrary(const std::string& folder, bool withPreviews) {
   ApertureFixture f(folder, "Aperture Library");
   f.setDatabaseUuid("3C6E2F1A-9B7D-4E2A-8F51-0D4C7A9E1B23");
   f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
@@ -204,6 +204,34 @@ std::string writeGoldenApertureLibrary(const std::string& folder) {
   lateVersion.projectUuid = "P-TOKYO";
   f.addVersion(lateVersion);
   const auto path = f.libraryPath();
+  if (withPreviews) {
+    // Aperture renders every version, an offline one too: its preview below "Previews", its
+    // thumbnail and mini thumbnail below "Thumbnails", in a folder of the version's own.
+    const std::pair<const char*, const char*> rendered[] = {
+        {"V-1", "2013/05/11/20130511-230000/V-1/IMG_0001"},
+        {"V-2", "2013/05/11/20130511-230000/V-2/IMG_0001"},
+        {"V-RAW", "2013/05/11/20130511-231000/V-RAW/Cafe\xCC\x81_0002"},
+        {"V-PAIR", "2013/05/11/20130511-231000/V-PAIR/Cafe\xCC\x81_0002"},
+        {"V-LOG", "2013/05/12/20130512-090000/V-LOG/IMG_0004"}};
+    const auto picture = [](std::size_t width, std::size_t height, int variant) {
+      return *::tremoline::testing::sceneImage(width, height, variant).jpegData(0.8);
+    };
+    int variant = 0;
+    for (const auto& [uuid, stem] : rendered) {
+      const fs::path at(stem);
+      const auto thumbnail = (at.parent_path() / ("thumb_" + at.filename().string() + "_1024.jpg")).string();
+      const auto mini = (at.parent_path() / ("thumb_" + at.filename().string() + "_128.jpg")).string();
+      ::tremoline::testing::writeBytes(fs::path(path) / "Previews" / (at.string() + ".jpg"), picture(64, 48, variant));
+      ::tremoline::testing::writeBytes(fs::path(path) / "Thumbnails" / thumbnail, picture(32, 24, variant));
+      ::tremoline::testing::writeBytes(fs::path(path) / "Thumbnails" / mini, picture(16, 12, variant));
+      f.addImageProxies(uuid, at.string() + ".jpg", thumbnail, mini);
+      ++variant;
+    }
+    // A video's poster frame is kept with the thumbnails.
+    ::tremoline::testing::writeBytes(fs::path(path) / "Thumbnails/2013/05/12/20130512-090000/V-MOV/MVI_0003.jpg",
+                                     picture(64, 36, variant));
+    f.addImageProxies("V-MOV", "2013/05/12/20130512-090000/V-MOV/MVI_0003.jpg", std::nullopt, std::nullopt);
+  }
   f.close();
   return path;
 }

@@ -1,10 +1,12 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_previews_fixture.h"
 
 namespace tremoline::kit::testing {
 
@@ -46,7 +48,7 @@ fs::path fullCatalogRibeiraPhoto(const fs::path& folder) { return folder / "Trip
 fs::path fullCatalogRawPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "IMG_0010.CR2"; }
 fs::path fullCatalogUndatedPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / "scan.jpg"; }
 
-std::string buildFullLightroomCatalog(const fs::path& folder) {
+std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews) {
   // The files hold the camera's values, which the catalog harvested from them; every other value
   // below (dates, places, texts, marks) exists only in the catalog.
   tremoline::testing::CameraExif xt5;
@@ -83,6 +85,8 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
 
   const fs::path live = folder / "Building.lrcat";
   const fs::path catalogPath = folder / "Full.lrcat";
+  // The photos Lightroom rendered: each image's local id.
+  std::vector<std::int64_t> rendered;
   {
     tests::LightroomFixture f(live.string());
     f.db().execute("PRAGMA journal_mode=WAL");
@@ -171,6 +175,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     copy.pick = 0;
     copy.colorLabels = "Yellow";
     const auto bw = f.addImage(copy);
+    rendered = {w1, w3, m2, m4, w10, w11, bw};
 
     tests::LightroomImageRow video;
     video.uuid = "VID";
@@ -284,6 +289,21 @@ std::string buildFullLightroomCatalog(const fs::path& folder) {
     fs::copy_file(fs::path(live.string() + "-wal"), fs::path(catalogPath.string() + "-wal"));
   }
   fs::remove(live);
+  if (withPreviews) {
+    // Lightroom's pyramid of each photo, its levels halving down from the standard preview.
+    tests::LightroomPreviewsFixture previews(catalogPath.string());
+    for (std::size_t i = 0; i < rendered.size(); ++i) {
+      char uuid[40], digest[40];
+      std::snprintf(uuid, sizeof uuid, "8F3A61F2-0C1D-4E5B-9A7F-%012zu", i + 1);
+      std::snprintf(digest, sizeof digest, "d41d8cd98f00b204e980%012zx", i + 1);
+      previews.addPyramidWithLevels(rendered[i], uuid, digest, {60, 120, 240});
+      previews.writePyramidFile(
+          uuid, digest,
+          {tests::LightroomPreviewsFixture::jpeg(60, 40), tests::LightroomPreviewsFixture::jpeg(120, 80),
+           tests::LightroomPreviewsFixture::jpeg(240, 160)});
+    }
+    previews.close();
+  }
   return catalogPath.string();
 }
 

@@ -36,8 +36,9 @@ namespace tremoline::kit::testing {
 ///   collection set "Journeys" holding the collection "Japan" in a custom order (W3, the copy, W1)
 ///   and the smart collection "Picked"; a folder stack of M2 and W3; the import session "Trip".
 /// The last rows (the keyword "Harbour" on M2, the collection "Lisbon") are only in the catalog's
-/// write-ahead log, as a catalog open in Lightroom holds them. Returns the catalog's path.
-std::string buildFullLightroomCatalog(const std::filesystem::path& folder);
+/// write-ahead log, as a catalog open in Lightroom holds them. `withPreviews` adds the catalog's
+/// "Full Previews.lrdata": a pyramid of three levels for each photo. Returns the catalog's path.
+std::string buildFullLightroomCatalog(const std::filesystem::path& folder, bool withPreviews = false);
 
 /// Paths of the fixture's masters, below `folder`.
 std::filesystem::path fullCatalogTokyoPhoto(const std::filesystem::path& folder);
