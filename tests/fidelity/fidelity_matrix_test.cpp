@@ -2677,7 +2677,7 @@ TEST(FidelityMatrixKnownFaults, EveryEntryIsShownByAPairItNames) {
 // The previews each application stores reach its source's listing, so that every pair compares
 // them: a fixture or reader that stopped handing them on would leave previews unchecked.
 TEST(FidelityMatrixSources, EachSourceHandsOnThePreviewsItsApplicationStores) {
-  const std::map<std::string, std::set<std::string>> previewed{
+  std::map<std::string, std::set<std::string>> previewed{
       // Every photo's pyramid, the virtual copy's too.
       {"Lightroom",
        {"Cafe\u0301.jpg|master", "IMG_0003.jpg|master", "IMG_0010.CR2|master", "Ribeira.jpg|master", "scan.jpg|master",
@@ -2695,6 +2695,11 @@ TEST(FidelityMatrixSources, EachSourceHandsOnThePreviewsItsApplicationStores) {
       {"Photos", {"IMG_1001.jpeg|master", "IMG_1005.jpeg|master"}},
       {"IView", {"IMG_0001.JPG|master"}},
   };
+  // Every image of a Luminar catalog has its cached preview, the one on the unmounted disk too.
+  const std::set<std::string> luminar{"Cafe\u0301.jpg|master", "IMG_0001.JPG|master",  "IMG_0002.CR2|master",
+                                      "IMG_0002.JPG|master",    "IMG_0003.JPG|master",  "IMG_0100.JPG|master",
+                                      "\u591c\u666f.jpg|master"};
+  for (const char* name : {"Luminar4", "LuminarAI", "LuminarNeo"}) previewed.emplace(name, luminar);
   for (const auto& source : sources()) {
     const auto wanted = previewed.find(source.name);
     if (wanted == previewed.end()) continue;
