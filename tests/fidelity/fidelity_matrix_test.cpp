@@ -2696,8 +2696,8 @@ TEST(FidelityMatrixSources, EachSourceHandsOnThePreviewsItsApplicationStores) {
       {"IView", {"IMG_0001.JPG|master"}},
   };
   // Every image of a Luminar catalog has its cached preview, the one on the unmounted disk too.
-  const std::set<std::string> luminar{"Cafe\u0301.jpg|master", "IMG_0001.JPG|master",  "IMG_0002.CR2|master",
-                                      "IMG_0002.JPG|master",    "IMG_0003.JPG|master",  "IMG_0100.JPG|master",
+  const std::set<std::string> luminar{"Cafe\u0301.jpg|master",  "IMG_0001.JPG|master", "IMG_0002.CR2|master",
+                                      "IMG_0002.JPG|master",    "IMG_0003.JPG|master", "IMG_0100.JPG|master",
                                       "\u591c\u666f.jpg|master"};
   for (const char* name : {"Luminar4", "LuminarAI", "LuminarNeo"}) previewed.emplace(name, luminar);
   for (const auto& source : sources()) {
