@@ -585,14 +585,21 @@ CatalogObjectProxy versionItem(const VersionDefinition& version, const Conversio
 }
 
 std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator) {
+  // A reader that lets its edits go decodes each stack again for this: on every processor.
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::optional<std::string>> lostOf(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto stack = versions[i]->adjustments();
+      if (!stack) continue;
+      const auto master = coordinator.master(versions[i]->masterUuid());
+      const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+      if (!lost.empty()) lostOf[i] = joinedWords(lost);
+    }
+  });
   std::vector<CatalogObjectProxy> items;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
-    const auto stack = version ? version->adjustments() : nullptr;
-    if (!stack) continue;
-    const auto master = coordinator.master(version->masterUuid());
-    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
-    if (!lost.empty()) items.push_back(versionItem(*version, coordinator, joinedWords(lost)));
-  }
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    if (lostOf[i]) items.push_back(versionItem(*versions[i], coordinator, *lostOf[i]));
   return items;
 }
 
@@ -726,28 +733,34 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
 }
 
 std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
   const auto options = coordinator.creatorOptions();
   const bool titledByName = options && options->titlesPhotosByVersionName();
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
-    if (!version) continue;
-    const auto name = version->versionName();
-    if (titledByName) {
-      // The variant's one text is the version's name: the name stays, a title beside it does not.
-      const auto title = writtenTitle(*version);
-      if (!title || title->empty() || (name && *name == *title)) continue;
-      items.push_back(
-          versionItem(*version, coordinator, name && !name->empty() ? "titled \"" + *name + "\"" : "no title"));
-      continue;
+  // A title may take the version's metadata container: each is made on every processor.
+  const auto versions = photoVersionsOf(coordinator);
+  std::vector<std::optional<std::string>> lostOf(versions.size());
+  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto& version = *versions[i];
+      const auto name = version.versionName();
+      if (titledByName) {
+        // The variant's one text is the version's name: the name stays, a title beside it does not.
+        const auto title = writtenTitle(version);
+        if (!title || title->empty() || (name && *name == *title)) continue;
+        lostOf[i] = name && !name->empty() ? "titled \"" + *name + "\"" : "no title";
+        continue;
+      }
+      const auto master = coordinator.master(version.masterUuid());
+      if (version.isMasterVersion() ? !hasNameOfItsOwn(version, master.get(), std::nullopt) : !name || name->empty())
+        continue;
+      const auto title = writtenTitle(version);
+      const bool lost = version.isMasterVersion() ? hasNameOfItsOwnBesideTitle(version, master.get(), title)
+                                                  : title && !title->empty() && *title != *name;
+      if (lost) lostOf[i] = "named \"" + *title + "\"";
     }
-    const auto master = coordinator.master(version->masterUuid());
-    if (version->isMasterVersion() ? !hasNameOfItsOwn(*version, master.get(), std::nullopt) : !name || name->empty())
-      continue;
-    const auto title = writtenTitle(*version);
-    const bool lost = version->isMasterVersion() ? hasNameOfItsOwnBesideTitle(*version, master.get(), title)
-                                                 : title && !title->empty() && *title != *name;
-    if (lost) items.push_back(versionItem(*version, coordinator, "named \"" + *title + "\""));
-  }
+  });
+  std::vector<CatalogObjectProxy> items;
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    if (lostOf[i]) items.push_back(versionItem(*versions[i], coordinator, *lostOf[i]));
   return items;
 }
 
