@@ -346,6 +346,34 @@ void MetaContainer::_loadNewApplePhotos() {
   exif = data.exif();
 }
 
+namespace {
+
+// The EXIF and IPTC records of one catalog XMP packet. A master and its own version carry the same
+// packet and their containers are made one after the other on one thread: the last packet read on
+// each thread is kept with its records, and parsed once for both.
+struct ParsedPacket {
+  std::vector<uint8_t> packet;
+  bool isXMP = false;
+  EXIF exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  IPTC iptc;
+};
+
+const ParsedPacket& parsedPacket(std::vector<uint8_t>&& packet) {
+  thread_local std::optional<ParsedPacket> last;
+  if (last && last->packet == packet) return *last;
+  ParsedPacket made;
+  if (auto xmp = XMPFile::fromData(packet)) {
+    made.isXMP = true;
+    made.exif = exifFromXMP(*xmp);
+    made.iptc = iptcFromXMP(*xmp);
+  }
+  made.packet = std::move(packet);
+  last = std::move(made);
+  return *last;
+}
+
+}  // namespace
+
 void MetaContainer::_loadLightroom() {
   const auto& data = *lightroomData_;
   source = MetaContainerSource::Lightroom;
@@ -357,9 +385,9 @@ void MetaContainer::_loadLightroom() {
   rating = ratingOf(data.starRating());
   favorite.reset();
   if (auto stored = data.xmp()) {
-    if (auto xmp = XMPFile::fromData(*stored)) {
-      exif = exifFromXMP(*xmp);
-      iptc = iptcFromXMP(*xmp);
+    if (const auto& parsed = parsedPacket(std::move(*stored)); parsed.isXMP) {
+      exif = parsed.exif;
+      iptc = parsed.iptc;
       if (iptc && !iptc->copyright.copyright) iptc->copyright.copyright = data.copyright();
     }
     _completeFromImageFile();
