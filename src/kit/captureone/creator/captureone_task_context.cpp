@@ -8,6 +8,8 @@
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
+#include "kit/reader/face_capabilities.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit {
 
@@ -22,6 +24,15 @@ CaptureOneTaskContext::CaptureOneTaskContext(CatalogType sourceType, CaptureOneL
       catalogRootPath(std::move(rootPath)),
       adjustDevelopSettingsUsingML(useModels),
       options(std::move(runOptions)) {}
+
+const CaptureOneTaskContext::ReaderCapabilities& CaptureOneTaskContext::readerCapabilities(
+    CatalogHelper* reader) const {
+  std::call_once(readerOnce_, [&] {
+    reader_.keywords = capability<HasKeywords>(reader);
+    reader_.people = capability<HasPeople>(reader) != nullptr;
+  });
+  return reader_;
+}
 
 namespace {
 std::mutex& factoryMutex() {

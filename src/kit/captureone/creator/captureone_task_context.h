@@ -22,6 +22,9 @@
 
 namespace tremoline::kit {
 
+class CatalogHelper;
+class HasKeywords;
+
 /// Makes the conversion models of a source kind into Capture One.
 using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
 
@@ -90,11 +93,21 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// session's images share their date, so the last one made is kept.
   const std::string& sidecarDay(std::chrono::system_clock::time_point date);
 
+  /// The run's reader as a keyword source, and whether it knows people: looked up once, since a
+  /// cast across a reader's many bases cost more than the rest of a photo's keyword text.
+  struct ReaderCapabilities {
+    HasKeywords* keywords = nullptr;
+    bool people = false;
+  };
+  const ReaderCapabilities& readerCapabilities(CatalogHelper* reader) const;
+
  private:
   const MLModelContext& models() const;
 
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
+  mutable std::once_flag readerOnce_;
+  mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;

@@ -689,7 +689,8 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     if (!path || path->empty()) return;
     if (std::find(paths.begin(), paths.end(), *path) == paths.end()) paths.push_back(std::move(*path));
   };
-  if (auto* keywords = capability<HasKeywords>(run.coordinator.readerPointer())) {
+  const auto& reader = run.context.readerCapabilities(&run.coordinator.reader());
+  if (auto* keywords = reader.keywords) {
     for (const auto* tagged : {&photo, keywordsAlso}) {
       if (!tagged) continue;
       if (const auto list = keywords->keywords(tagged)) {
@@ -721,7 +722,7 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     }
     // The people whose faces the photo shows (the keywords exist for readers with people only); a
     // reader that cannot tell gives none.
-    if (capability<HasPeople>(run.coordinator.readerPointer())) {
+    if (reader.people) {
       if (const auto faces = run.coordinator.detectedFaceUuids(*version)) {
         for (const auto& uuid : *faces) add(CaptureOneSpecialKeywords::faceKeywordReference(uuid));
       }
