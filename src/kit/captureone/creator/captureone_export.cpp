@@ -825,7 +825,14 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   for (const auto& [uuid, members] : byVersion) all.insert(members.begin(), members.end());
   for (const auto& [preset, members] : byPreset) all.insert(members.begin(), members.end());
   result.addModelShortfalls(captureOneShortfallTexts(all), name);
-  addVersionModelShortfallIssues(result, byVersion, coordinator, captureOneShortfallTexts);
+  // Most versions miss the same few members: their lines are made once for each set.
+  std::map<std::set<std::string>, std::vector<std::string>> linesOf;
+  const auto lines = [&linesOf](const std::set<std::string>& members) {
+    auto found = linesOf.find(members);
+    if (found == linesOf.end()) found = linesOf.emplace(members, captureOneShortfallTexts(members)).first;
+    return found->second;
+  };
+  addVersionModelShortfallIssues(result, byVersion, coordinator, lines);
   for (const auto& [preset, members] : byPreset) {
     const auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::preset, preset);
     for (const auto& line : captureOneShortfallTexts(members))

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -324,19 +325,46 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
   }
 }
 
-// Written a master at a time, the reader letting go of each part once written, the catalog reads
-// back with the whole content: nothing is read of a photo after its part.
+// Written a master at a time, the reader letting go of each part once written and making the next
+// while it is written, the catalog reads back with the whole content, as written in one part, and
+// the report lists the same losses: nothing is read of a photo after its part, and a pair's file
+// held for two parts is there for both.
 TEST(CaptureOneRoundTripParts, OneMasterAPartReadsBackWithTheWholeContent) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
-  CaptureOneCatalogCreatorOptions options("Parts", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  options._mastersPerPart = 1;
-  const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.catalogPath);
-  const auto package = fs::path(*outcome.catalogPath).parent_path().string();
-  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package),
+  const auto convert = [&](const std::string& folderName, std::size_t mastersPerPart) {
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
+                                            (folder.path() / folderName).string());
+    options._mastersPerPart = mastersPerPart;
+    return convertIntoCaptureOne(lightroomReader(sourcePath), options);
+  };
+  const auto parts = convert("parts", 1);
+  const auto whole = convert("whole", 100000);
+  for (const auto* outcome : {&parts, &whole}) {
+    ASSERT_FALSE(outcome->error);
+    ASSERT_TRUE(outcome->catalogPath);
+    ASSERT_TRUE(outcome->result);
+  }
+  const auto package = [](const CaptureOneConversionOutcome& outcome) {
+    return fs::path(*outcome.catalogPath).parent_path().string();
+  };
+  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package(parts)),
                              captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey);
+  // The catalogs differ in their own identifier and folder alone.
+  const auto listed = [&](const CaptureOneConversionOutcome& outcome, const std::string& folderName) {
+    const auto text = listingText(
+        testing::rewrittenMatchKeys(catalogListing(captureOneReader(package(outcome))), testing::fileNameMatchKey));
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\|");
+    return std::regex_replace(std::regex_replace(text, uuid, "CATALOG|"), std::regex("/" + folderName + "/"), "/out/");
+  };
+  EXPECT_EQ(listed(parts, "parts"), listed(whole, "whole"));
+  // The report's losses and edits, each line as added: the loss list and the model lines are
+  // made on several threads and for each set of members once.
+  for (const auto category : {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogEdits}) {
+    const auto lines = parts.result->issueTexts(category, false);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, whole.result->issueTexts(category, false));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneRoundTrip,
