@@ -478,9 +478,8 @@ void applyCaptureOneCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer) {
   crop.isEnabled = true;
 }
 
-std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version) {
-  if (!version.variantCombinedLayer || !version.variantDefaultLayer) return std::nullopt;
-  const auto& layer = *version.variantCombinedLayer;
+BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer,
+                                 const ZVARIANTLAYER& defaultLayer) {
   auto stack = std::make_shared<CaptureOneImageAdjustmentStack>(
       core::CGSize{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)}, version._hasRawMaster,
       degreesOf(version.masterCOOrientation), degreesOf(version.coOrientation));
@@ -524,14 +523,21 @@ std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version
         stack->_cropAdjustment = crop;
       }
     }
-    applyCaptureOneLayer(*stack->_developAdjustment, layer, *version.variantDefaultLayer, version._masterPath,
-                         version._hasRawMaster, version.isAsShotWB, version.asShotXYZ);
+    applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version._masterPath, version._hasRawMaster,
+                         version.isAsShotWB, version.asShotXYZ);
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.
     stack->_hasNonSupportedAdjustments = true;
     failure = "Cannot build the adjustements for CP virtual copy 'uuid=" + version._uuid +
               "' because of an unexpected error. The error was : " + error.what();
   }
+  return {std::move(stack), std::move(failure)};
+}
+
+std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version) {
+  if (!version.variantCombinedLayer || !version.variantDefaultLayer) return std::nullopt;
+  const auto& layer = *version.variantCombinedLayer;
+  auto [stack, failure] = adjustmentStack(version, layer, *version.variantDefaultLayer);
   if (layer.ZCROP && *layer.ZCROP != kEmptyCrop) {
     const auto values = fourValuesFromCaptureOneString(*layer.ZCROP);
     if (values[2] >= 1 && values[3] >= 1) {
@@ -541,7 +547,7 @@ std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version
   }
   version.hasAdjustments = true;
   version.hasEnabledAdjustments = true;
-  version._adjustments = stack;
+  version._adjustments = std::move(stack);
   return failure;
 }
 

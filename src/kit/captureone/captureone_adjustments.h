@@ -4,6 +4,7 @@
 // adjustment model.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 namespace tremoline::kit {
 
 class CaptureOneVersionDefinition;
+class ImageAdjustmentStack;
 
 namespace captureone_detail {
 
@@ -43,6 +45,15 @@ void applyCaptureOneLayer(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAY
                           bool masterIsRaw, bool isAsShotWB, const std::optional<std::array<float, 3>>& asShotXYZ);
 /// Sets the crop from the combined layer's centre-based rectangle (y measured from the bottom).
 void applyCaptureOneCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer);
+
+struct BuiltAdjustments {
+  std::shared_ptr<const ImageAdjustmentStack> stack;
+  /// Why a fill failed (the stack then keeps the geometry and holds unsupported settings).
+  std::optional<std::string> failure;
+};
+/// The stack of a version from its combined and default layers, the version left as it is.
+BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer,
+                                 const ZVARIANTLAYER& defaultLayer);
 
 /// Builds the version's stack from its combined and default layers. A fill that fails keeps the
 /// geometry, marks the stack as holding unsupported settings and gives the message to report.

@@ -10,6 +10,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
+#include "kit/captureone/captureone_photo_source.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/model/catalog_app.h"
@@ -146,6 +147,13 @@ CaptureOneCatalogHelper::~CaptureOneCatalogHelper() {
     unLoad();
   } catch (const std::exception&) {
   }
+}
+
+void CaptureOneCatalogHelper::unLoad() {
+  // Photos that let their metadata go make it again from this database: once it is gone, they have none.
+  if (photoSource_) photoSource_->close();
+  photoSource_.reset();
+  SQLiteDatabaseCatalogHelper::unLoad();
 }
 
 std::optional<std::string> CaptureOneCatalogHelper::mainDatabaseUrl() const { return databaseURL(getCatalogURL()); }

@@ -23,6 +23,7 @@
 #include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/progress/progress.h"
 
@@ -32,6 +33,8 @@ class Row;
 }  // namespace tremoline::core::db
 
 namespace tremoline::kit {
+
+class CaptureOnePhotoSource;
 
 /// A loss met while reading one object; listed for the conversion's report.
 struct CaptureOneReadingIssue {
@@ -99,7 +102,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasMetadataSync,
                                 public HasPreviews,
                                 public HasReadingLosses,
-                                public HasFastCatalogPreview {
+                                public HasFastCatalogPreview,
+                                public LetsWrittenPhotosGo {
  public:
   /// Null unless the path is a folder holding a Capture One database.
   static std::shared_ptr<CaptureOneCatalogHelper> make(const std::string& path,
@@ -127,6 +131,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   /// Removes the lock file when it is the owner's; another owner's lock stays.
   void releaseLock(const std::string& owner) override;
   bool performLoad(CatalogLoadingHint hint) override;
+  /// Closes what the photos make their metadata again from, then the database.
+  void unLoad() override;
 
   // CatalogHelper.
   std::optional<CatalogInfo> getInfo() override;
@@ -258,6 +264,12 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   /// cannotLoad before the database is open.
   PreviewImageStream fetchPreviewImages(std::optional<Date> from, std::size_t limit);
 
+  // Written photos (captureone_versions.cpp): a writer by parts has each variant's metadata and
+  // develop settings made again for its part instead of every photo's kept from the reading.
+  void willWritePhotosByPart() override;
+  void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
+  void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
+
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
   std::vector<Loss> readingLosses() const override;
@@ -363,6 +375,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::set<std::string> videoLocalRoots_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::vector<CaptureOneReadingIssue> issues_;
+  std::shared_ptr<CaptureOnePhotoSource> photoSource_;
 };
 
 /// The reader of a Capture One session: a folder with its database ("<name>.cosessiondb").

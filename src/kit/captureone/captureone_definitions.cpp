@@ -5,8 +5,13 @@
 
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/captureone_adjustments.h"
+#include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/captureone_photo_source.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xml_text_detail.h"
+#include "kit/reader/written_photos.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -51,6 +56,27 @@ std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
   return _masterIOProperties->profileName();
 }
 
+std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
+  if (_metadata || !_photoSource) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
+    auto made = _photoSource->masterMetadata({this});
+    const auto it = made.find(modelId);
+    return it == made.end() ? nullptr : std::move(it->second);
+  });
+}
+
+void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOnePhotoSource> source) {
+  if (!source || !_metadata) return;
+  _photoSource = std::move(source);
+  _metadata.reset();
+}
+
+void CaptureOneMasterDefinition::letWrittenBulkGo() {
+  _photoSource.reset();
+  _metadata.reset();
+  _masterIOProperties.reset();
+}
+
 void CaptureOneMasterDefinition::readIOProperties(bool force) {
   if (_masterIOProperties) return;
   if (!force && _fileWidth && _fileHeight && coOrientation) return;
@@ -63,8 +89,91 @@ void CaptureOneMasterDefinition::readIOProperties(bool force) {
 std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid); }
 
 std::string CaptureOneVersionDefinition::description() const {
-  return "CaptureOne Version-" + std::to_string(_versionNumber) + " " +
-         (_metadata ? _metadata->title().value_or("") : std::string());
+  return "CaptureOne Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
+}
+
+std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefinition::remade() const {
+  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] {
+    std::vector<std::int64_t> keys;
+    if (combinedLayerPK != 0) keys.push_back(combinedLayerPK);
+    if (hasAdjustments && defaultLayerPK != 0) keys.push_back(defaultLayerPK);
+    const auto layers = _photoSource->layers(keys);
+    const auto find = [&](std::int64_t key) -> const LayerRows* {
+      const auto it = layers.find(key);
+      return it == layers.end() ? nullptr : &it->second;
+    };
+    auto made = std::make_shared<Remade>();
+    if (combinedLayerPK != 0) made->metadata = remadeMetadata(find(combinedLayerPK));
+    if (hasAdjustments) made->adjustments = remadeAdjustments(find(combinedLayerPK), find(defaultLayerPK));
+    return made;
+  });
+}
+
+std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
+  if (_metadata || !_photoSource || combinedLayerPK == 0) return _metadata;
+  return remade()->metadata;
+}
+
+std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::adjustments() const {
+  if (_adjustments || !_photoSource || !hasAdjustments) return _adjustments;
+  return remade()->adjustments;
+}
+
+std::optional<std::string> CaptureOneVersionDefinition::caption() const {
+  const auto metadata = this->metadata();
+  return metadata ? metadata->caption() : std::nullopt;
+}
+
+std::optional<std::string> CaptureOneVersionDefinition::copyright() const {
+  const auto metadata = this->metadata();
+  return metadata ? metadata->copyright() : std::nullopt;
+}
+
+std::optional<std::string> CaptureOneVersionDefinition::versionName() const {
+  if (!_metadata && _keepsTitle) return _keptTitle;
+  return _metadata ? _metadata->title() : std::nullopt;
+}
+
+// As the reading made them: the variant's own values over its master's metadata.
+std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::remadeMetadata(const LayerRows* combined) const {
+  if (!combined) return nullptr;
+  const auto master = _masterOwner.lock();
+  if (!master) return nullptr;
+  return CaptureOneMetadata::forVariant(combined->metadata, combined->layer.ZROTATION, master->metadata(),
+                                        master->_captureDate);
+}
+
+std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::remadeAdjustments(
+    const LayerRows* combined, const LayerRows* defaultLayer) const {
+  if (!combined || !defaultLayer) return nullptr;
+  return adjustmentStack(*this, combined->layer, defaultLayer->layer).stack;
+}
+
+void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source,
+                                            std::weak_ptr<const CaptureOneMasterDefinition> master) {
+  if (!source) return;
+  _photoSource = std::move(source);
+  _masterOwner = std::move(master);
+  _keptTitle = _metadata ? _metadata->title() : std::nullopt;
+  _keepsTitle = true;
+  _metadata.reset();
+  _adjustments.reset();
+}
+
+void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRows>& layers) {
+  if (!_photoSource) return;
+  const auto find = [&](std::int64_t key) -> const LayerRows* {
+    const auto it = layers.find(key);
+    return it == layers.end() ? nullptr : &it->second;
+  };
+  if (!_metadata && combinedLayerPK != 0) _metadata = remadeMetadata(find(combinedLayerPK));
+  if (!_adjustments && hasAdjustments) _adjustments = remadeAdjustments(find(combinedLayerPK), find(defaultLayerPK));
+}
+
+void CaptureOneVersionDefinition::letWrittenBulkGo() {
+  _photoSource.reset();
+  _metadata.reset();
+  _adjustments.reset();
 }
 
 std::optional<EXIF::EXIFOrientation> CaptureOneVersionDefinition::masterOrientation() const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,11 @@
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
+
+class CaptureOnePhotoSource;
+namespace captureone_detail {
+struct LayerRows;
+}
 
 /// One still image of a catalog (a ZIMAGE row that is no movie).
 class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
@@ -53,7 +59,14 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
 
   std::string uuid() const override { return _uuid; }
   std::string description() const override { return "CaptureOne Master " + name.value_or("Unnamed"); }
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  /// Set once the reading let the metadata go: it is made again from there when asked.
+  std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
+
+  std::shared_ptr<const PhotoMetadata> metadata() const override;
+  /// Lets the metadata go, to be made again from `source`.
+  void deferMetadata(std::shared_ptr<const CaptureOnePhotoSource> source);
+  /// Lets go of what only the writing of its rows needed; nothing is made again afterwards.
+  void letWrittenBulkGo();
   /// MD5 of "CaptureOneMasterDigest" and the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _masterPath; }
@@ -138,19 +151,35 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
   std::optional<std::int64_t> _changeTag;
+  // The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
+  std::int64_t combinedLayerPK = 0;
+  std::int64_t defaultLayerPK = 0;
+  /// Set once the reading let the metadata and stack go: they are made again from there when asked.
+  std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
+  std::weak_ptr<const CaptureOneMasterDefinition> _masterOwner;
+  // The name is asked far more often than the rest (every listing of the version): kept apart.
+  std::optional<std::string> _keptTitle;
+  bool _keepsTitle = false;
 
   std::string uuid() const override { return _uuid; }
   std::string description() const override;
-  std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override;
+  /// Lets the metadata and stack go, to be made again from `source` (and the master's metadata).
+  void deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source,
+                 std::weak_ptr<const CaptureOneMasterDefinition> master);
+  /// Makes the metadata and stack again from the rows of its layers (by layer key) and keeps them.
+  void holdBulk(const std::map<std::int64_t, captureone_detail::LayerRows>& layers);
+  /// Lets go of what only the writing of its rows needed; nothing is made again afterwards.
+  void letWrittenBulkGo();
   /// MD5 of "CaptureOneVersionDigest" and the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _masterPath; }
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return _colorTag; }
   std::string masterUuid() const override { return _masterUuid; }
-  std::optional<std::string> caption() const override { return _metadata ? _metadata->caption() : std::nullopt; }
-  std::optional<std::string> copyright() const override { return _metadata ? _metadata->copyright() : std::nullopt; }
-  std::optional<std::string> versionName() const override { return _metadata ? _metadata->title() : std::nullopt; }
+  std::optional<std::string> caption() const override;
+  std::optional<std::string> copyright() const override;
+  std::optional<std::string> versionName() const override;
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override { return _captureDate; }
@@ -165,7 +194,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
   std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override;
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
   std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
@@ -176,6 +205,17 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::int64_t> changeTag() const override { return _changeTag; }
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
+
+ private:
+  struct Remade {
+    std::shared_ptr<const PhotoMetadata> metadata;
+    std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  };
+  /// Both made again from one reading of the layers: whoever asks for one asks for the other.
+  std::shared_ptr<const Remade> remade() const;
+  std::shared_ptr<const PhotoMetadata> remadeMetadata(const captureone_detail::LayerRows* combined) const;
+  std::shared_ptr<const ImageAdjustmentStack> remadeAdjustments(const captureone_detail::LayerRows* combined,
+                                                                const captureone_detail::LayerRows* defaultLayer) const;
 };
 
 /// One movie of a catalog.

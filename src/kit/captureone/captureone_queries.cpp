@@ -146,7 +146,7 @@ const std::array<CaptureOneSQLQuery, kCaptureOneSQLQueryCount>& allSQLQueries() 
   return all;
 }
 
-std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage) {
+std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage, bool restrictedToLayers) {
   std::string sql = "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\n";
   sql += "FROM ZVARIANTLAYER\n";
   sql += "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
@@ -154,10 +154,13 @@ std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage) {
   sql += "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
   sql += movies ? "WHERE ZIMAGE.ZEXP_FORMAT =  'MOVIE'\n" : "WHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
   if (restrictedToOneImage) sql += "AND ZIMAGE.Z_PK = ?\n";
+  if (restrictedToLayers) sql += "AND ZVARIANTLAYER.Z_PK IN (SELECT value FROM json_each(?))\n";
   sql += "AND ZIMAGE.ZISTRASHED = false\n";
   sql += movies ? "AND ZVARIANTLAYER.Z_ENT >= 20\n" : "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n";
   sql += "ORDER BY ZVARIANT.Z_PK";
   return sql;
 }
+
+std::string layerRowsQuery() { return variantLayerInfoQuery(false, false, true); }
 
 }  // namespace tremoline::kit::captureone_detail

@@ -122,6 +122,8 @@ inline constexpr std::string_view kModifiedAlbumsQuery =
 
 /// The joined layer rows (a layer with its variant and metadata rows) of the still images, or of the
 /// videos, ordered by variant: one statement read once, instead of several lookups per variant.
-std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage = false);
+std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage = false, bool restrictedToLayers = false);
+/// The still images' join restricted to the layers whose keys its one argument lists as a JSON array.
+std::string layerRowsQuery();
 
 }  // namespace tremoline::kit::captureone_detail

@@ -12,9 +12,11 @@
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/captureone_photo_source.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
 
@@ -28,46 +30,21 @@ namespace {
 
 bool isCancelled(CancellationToken cancellation) { return cancellation && cancellation->isCancelled(); }
 
-// One row of the join split into its three records.
-struct LayerInfo {
-  ZVARIANTLAYER layer;
-  ZVARIANT variant;
-  ZVARIANTMETADATA metadata;
-};
+using LayerInfo = LayerRows;
 
 // Walks the joined rows, handing over the layers of one variant at a time (the rows come by variant).
 void forEachVariant(Database& db, bool movies, const std::function<void(std::vector<LayerInfo>&)>& body) {
-  const auto counts = std::array<std::size_t, 3>{db.columns("ZVARIANTLAYER").size(), db.columns("ZVARIANT").size(),
-                                                 db.columns("ZVARIANTMETADATA").size()};
-  auto statement = db.prepare(variantLayerInfoQuery(movies));
-  std::array<std::shared_ptr<const core::db::RowColumns>, 3> scopes;
-  std::size_t start = 0;
-  for (std::size_t s = 0; s < 3; ++s) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < counts[s]; ++i) names.push_back(statement.columnName(static_cast<int>(start + i)));
-    scopes[s] = std::make_shared<const core::db::RowColumns>(std::move(names));
-    start += counts[s];
-  }
   std::vector<LayerInfo> group;
   std::optional<std::int64_t> current;
-  while (statement.step()) {
-    const auto row = statement.row();
-    std::array<Row, 3> parts;
-    std::size_t offset = 0;
-    for (std::size_t s = 0; s < 3; ++s) {
-      std::vector<core::db::DatabaseValue> values;
-      for (std::size_t i = 0; i < counts[s]; ++i) values.push_back(row.value(static_cast<int>(offset + i)));
-      parts[s] = Row(scopes[s], std::move(values));
-      offset += counts[s];
-    }
-    LayerInfo info{ZVARIANTLAYER::decode(parts[0]), ZVARIANT::decode(parts[1]), ZVARIANTMETADATA::decode(parts[2])};
+  auto statement = db.prepare(variantLayerInfoQuery(movies));
+  forEachLayerRow(statement, layerJoinShape(db, statement), [&](LayerInfo&& info) {
     if (current && *current != info.variant.Z_PK) {
       body(group);
       group.clear();
     }
     current = info.variant.Z_PK;
     group.push_back(std::move(info));
-  }
+  });
   if (!group.empty()) body(group);
 }
 
@@ -188,6 +165,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
         if (defaultHasMetadata) {
+          version->defaultLayerPK = defaultLayer->layer.Z_PK;
           version->variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>(defaultLayer->layer);
           whiteBalanceStep(*version, defaultLayer->layer);
           const auto rotation = defaultLayer->layer.ZROTATION;
@@ -209,11 +187,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
+          version->combinedLayerPK = combinedLayer->layer.Z_PK;
           version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
           whiteBalanceStep(*version, combinedLayer->layer);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
           version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
-                                                              master->_metadata, master->_captureDate);
+                                                              master->metadata(), master->_captureDate);
           version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
@@ -234,6 +213,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         version->variantCombinedLayer.reset();
         version->variantDefaultLayer.reset();
         if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
+        // A writer by parts has them made again for its part.
+        if (photoSource_) version->deferBulk(photoSource_, master);
         byId[version->_uuid] = version;
         byMaster[masterKey].push_back(version);
       });
@@ -251,6 +232,9 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   versionMap_ = std::move(byId);
   versionsForMasterMap_ = std::move(byMaster);
   for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  // The variants took what they needed of their masters' metadata.
+  if (photoSource_)
+    for (auto& [uuid, master] : *masterMap_) master->deferMetadata(photoSource_);
   return true;
 }
 
@@ -410,6 +394,59 @@ VideoVersionDefinitionPtr CaptureOneCatalogHelper::videoVersion(const std::strin
   if (!videoVersionMap_) return nullptr;
   const auto it = videoVersionMap_->find(forId);
   return it == videoVersionMap_->end() ? nullptr : it->second;
+}
+
+// ---- Written photos ------------------------------------------------------------------------------
+
+void CaptureOneCatalogHelper::willWritePhotosByPart() {
+  std::lock_guard lock(mutex_);
+  if (!dbQueue() || versionMap_ || photoSource_) return;
+  photoSource_ = std::make_shared<CaptureOnePhotoSource>(dbQueue());
+}
+
+void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  if (!photoSource_ || !masterMap_ || !versionMap_) return;
+  std::vector<CaptureOneMasterDefinition*> masters;
+  std::vector<CaptureOneVersionDefinition*> versions;
+  std::vector<std::int64_t> layerKeys;
+  for (const auto& uuid : masterUuids) {
+    if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second) {
+      if (master->second->_photoSource && !master->second->_metadata) masters.push_back(master->second.get());
+    }
+    const auto found = versionsForMasterMap_.find(uuid);
+    if (found == versionsForMasterMap_.end()) continue;
+    for (const auto& version : found->second) {
+      if (!version || !version->_photoSource) continue;
+      versions.push_back(version.get());
+      if (version->combinedLayerPK != 0) layerKeys.push_back(version->combinedLayerPK);
+      if (version->hasAdjustments && version->defaultLayerPK != 0) layerKeys.push_back(version->defaultLayerPK);
+    }
+  }
+  // One statement for the part's masters and one for its layers, not one per photo.
+  auto metadata = photoSource_->masterMetadata({masters.begin(), masters.end()});
+  for (auto* master : masters) {
+    if (const auto it = metadata.find(master->modelId); it != metadata.end()) master->_metadata = std::move(it->second);
+  }
+  const auto layers = photoSource_->layers(layerKeys);
+  platform::concurrentForEach(versions, [&layers](CaptureOneVersionDefinition* version) { version->holdBulk(layers); });
+}
+
+void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  for (const auto& uuid : masterUuids) {
+    if (masterMap_) {
+      if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
+        master->second->letWrittenBulkGo();
+    }
+    const auto versions = versionsForMasterMap_.find(uuid);
+    if (versions == versionsForMasterMap_.end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      version->letWrittenBulkGo();
+      kwvMap_.erase(version->_uuid);
+    }
+  }
 }
 
 }  // namespace tremoline::kit

@@ -5,6 +5,7 @@
 // not hold every photo's metadata and edits to the end.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,26 @@ class LetsWrittenPhotosGo {
   /// until they are let go.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
 };
+
+/// What `make` made last on this thread for this photo (one such memory per place that asks): a
+/// photo whose reader let its metadata or edits go is often asked for them several times in a row
+/// (the tests of a loss list), and they are made again once for those.
+template <class Make>
+auto lastRemadeOnThisThread(const void* photo, const std::string& uuid, const std::shared_ptr<const void>& source,
+                            Make&& make) -> std::shared_ptr<const typename decltype(make())::element_type> {
+  thread_local struct {
+    const void* photo = nullptr;
+    std::string uuid;
+    std::shared_ptr<const void> source;
+    std::shared_ptr<const typename decltype(make())::element_type> made;
+  } last;
+  if (last.photo == photo && last.source == source && last.uuid == uuid) return last.made;
+  last.made = make();
+  last.photo = photo;
+  last.uuid = uuid;
+  last.source = source;
+  return last.made;
+}
 
 /// Asks a reader that lets written photos go to hold `masters[first, first + count)` before a
 /// writer plans them.

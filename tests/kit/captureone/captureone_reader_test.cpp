@@ -313,6 +313,90 @@ TEST_F(CaptureOneReaderTest, CancelledReadsAreNotKeptAsComplete) {
   EXPECT_EQ(second->videoVersions(nullptr).size(), 1u);
 }
 
+// The same metadata, value for value.
+void expectSameMetadata(const std::shared_ptr<const PhotoMetadata>& read,
+                        const std::shared_ptr<const PhotoMetadata>& again) {
+  ASSERT_EQ(!read, !again);
+  if (!read) return;
+  const auto* a = dynamic_cast<const CaptureOneMetadata*>(read.get());
+  const auto* b = dynamic_cast<const CaptureOneMetadata*>(again.get());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(b->exifStringData(), a->exifStringData());
+  EXPECT_EQ(b->exifNumberData(), a->exifNumberData());
+  EXPECT_EQ(b->iptcStringData(), a->iptcStringData());
+  EXPECT_EQ(b->otherStringData(), a->otherStringData());
+  EXPECT_EQ(b->starRating(), a->starRating());
+  EXPECT_EQ(b->captureDate(), a->captureDate());
+}
+
+// For a writer that takes the photos a part at a time, the reading keeps neither a variant's
+// metadata and develop settings nor its master's metadata: they are made again, the same, when
+// asked for, held from the part's start until it is let go.
+TEST_F(CaptureOneReaderTest, PhotosForAWriterByPartAreMadeAgainTheSame) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  const auto whole = open(package);
+  const auto byPart = open(package);
+  byPart->willWritePhotosByPart();
+  const auto versions = byPart->versions(nullptr);
+  ASSERT_EQ(versions.size(), 4u);
+  const auto asVariant = [](const VersionDefinitionPtr& version) {
+    return std::dynamic_pointer_cast<CaptureOneVersionDefinition>(version);
+  };
+  std::size_t edited = 0;
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version->uuid());
+    const auto variant = asVariant(version);
+    ASSERT_TRUE(variant);
+    EXPECT_FALSE(variant->_metadata || variant->_adjustments);
+    const auto read = whole->version(version->uuid());
+    expectSameMetadata(read->metadata(), version->metadata());
+    EXPECT_EQ(version->versionName(), read->versionName());
+    EXPECT_EQ(version->caption(), read->caption());
+    const auto stack = read->adjustments();
+    const auto again = version->adjustments();
+    ASSERT_EQ(!stack, !again);
+    if (!stack) continue;
+    ++edited;
+    EXPECT_EQ(again->description(), stack->description());
+    EXPECT_EQ(again->cropAdjustment(), stack->cropAdjustment());
+    EXPECT_EQ(again->straightenAdjustment(), stack->straightenAdjustment());
+    EXPECT_TRUE(again->developAdjustment() == stack->developAdjustment());
+    EXPECT_TRUE(again->localAdjustment() == stack->localAdjustment());
+  }
+  EXPECT_GT(edited, 0u);
+  for (const auto& master : byPart->masters(nullptr)) {
+    SCOPED_TRACE(master->uuid());
+    EXPECT_FALSE(std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master)->_metadata);
+    expectSameMetadata(whole->master(master->uuid())->metadata(), master->metadata());
+  }
+
+  // A part is read again in one go and kept; the rest is still made again when asked for.
+  const auto first = asVariant(versions.front());
+  const auto partMaster = first->masterUuid();
+  byPart->holdPhotosForWriting({partMaster});
+  EXPECT_TRUE(std::dynamic_pointer_cast<CaptureOneMasterDefinition>(byPart->master(partMaster))->_metadata);
+  const auto part = byPart->versions(*byPart->master(partMaster));
+  ASSERT_TRUE(part);
+  for (const auto& version : *part) {
+    const auto variant = asVariant(version);
+    EXPECT_EQ(!variant->_metadata, !whole->version(version->uuid())->metadata());
+    EXPECT_EQ(!variant->_adjustments, !whole->version(version->uuid())->adjustments());
+    expectSameMetadata(whole->version(version->uuid())->metadata(), variant->_metadata);
+  }
+  const auto keywordsBefore = byPart->keywords(first.get());
+  byPart->letWrittenPhotosGo({partMaster});
+  EXPECT_FALSE(first->metadata() || first->adjustments());
+  EXPECT_EQ(first->versionName(), whole->version(first->uuid())->versionName());
+  EXPECT_FALSE(byPart->master(partMaster)->metadata());
+  if (keywordsBefore) {
+    EXPECT_FALSE(byPart->keywords(first.get()));
+  }
+  for (const auto& version : versions) {
+    if (version->masterUuid() == partMaster) continue;
+    expectSameMetadata(whole->version(version->uuid())->metadata(), version->metadata());
+  }
+}
+
 TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {
   CaptureOneFixture f(folder_.path(), "Words", 1600);
   const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");

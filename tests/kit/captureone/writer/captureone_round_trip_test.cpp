@@ -502,7 +502,9 @@ TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) 
   ASSERT_TRUE(outcome.catalogPath);
   const auto written = captureOneReader(fs::path(*outcome.catalogPath).parent_path().string());
 
-  const auto before = source->version("A1B2C3D4-0001-4000-8000-000000000001");
+  // The run's reader let go of what it wrote: the source is read again.
+  const auto reread = captureOneReader(package.string());
+  const auto before = reread->version("A1B2C3D4-0001-4000-8000-000000000001");
   const auto after = written->version("A1B2C3D4-0001-4000-8000-000000000001");
   ASSERT_TRUE(before && after && before->adjustments() && after->adjustments());
   const auto levelsBefore = before->adjustments()->developAdjustment()->levels;
@@ -532,7 +534,7 @@ TEST(CaptureOneRoundTripDevelop, ACaptureOneCatalogKeepsItsLevelsAndVignetting) 
               "FileSystemJpeg FileSystemJpeg-Auto.fcrv FileSystemJpeg-neutral.icm");
   }
 
-  testing::expectSameContent(source, written, captureOneAgainLosses(), testing::fileNameMatchKey);
+  testing::expectSameContent(reread, written, captureOneAgainLosses(), testing::fileNameMatchKey);
 }
 
 }  // namespace
