@@ -477,6 +477,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
+  // The folders of the masters' paths, their rules and import sessions, one copy each.
+  std::shared_ptr<LightroomSharedTexts> sharedTexts_ = std::make_shared<LightroomSharedTexts>();
   // One shared copy of each develop group the versions have alike.
   std::shared_ptr<LightroomDevelopInterner> developInterner_;
   // Set for a writer that writes a part at a time: the stacks of the whole reading are let go and

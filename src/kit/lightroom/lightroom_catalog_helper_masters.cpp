@@ -580,7 +580,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
   if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
     const auto session = importMap_->find(std::to_string(*import));
-    if (session != importMap_->end() && session->second) m->_importUuid = session->second->uuid();
+    if (session != importMap_->end() && session->second) m->_importUuid = sharedTexts_->text(session->second->uuid());
   }
   if (const auto recorded = recordedCaptureTime(row, true)) {
     m->_captureDate = recorded->date;
@@ -599,10 +599,10 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (recorded == located.path) {
     m->_recordedPathIsMasterPath = true;
   } else {
-    m->recordedPath = std::move(recorded);
+    m->recordedPath = sharedTexts_->path(std::move(recorded));
   }
-  m->_masterPath = std::make_shared<const std::string>(std::move(located.path));
-  m->_pathResolution = located.resolution;
+  m->_masterPath = sharedTexts_->path(std::move(located.path));
+  m->_pathResolution = sharedTexts_->text(located.resolution);
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
   m->fileUuid = std::make_shared<const std::string>(file.id_global);
@@ -681,8 +681,8 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   // metadata and versions stay the raw file's, the JPEG is its alternate file.
   auto jpeg = std::make_shared<LightroomMasterDefinition>(raw);
   jpeg->_uuid = pairedJpegUuid(raw._uuid);
-  jpeg->_alternateMasterUuid = raw._uuid;
-  raw._alternateMasterUuid = jpeg->_uuid;
+  jpeg->_alternateMasterUuid = std::make_shared<const std::string>(raw._uuid);
+  raw._alternateMasterUuid = std::make_shared<const std::string>(jpeg->_uuid);
   jpeg->_isTrulyRaw = false;
   jpeg->_fileFormat = ImageType::JPG;
   // Its file has no row of its own: no smart preview, no file uuid.
@@ -693,14 +693,14 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   jpeg->_fileSize.reset();
   const auto rawPath = raw.masterPath().value_or("");
   const auto path = fileBeside(rawPath, extension, isLocal);
-  jpeg->_masterPath = std::make_shared<const std::string>(path);
+  jpeg->_masterPath = sharedTexts_->path(path);
   // Recorded as the catalog lists it, whatever spelling the disk has.
   const auto recorded = fs::path(raw.recordedMasterPath().value_or(rawPath)).replace_extension("." + extension);
   jpeg->_recordedPathIsMasterPath = recorded == fs::path(path);
   if (jpeg->_recordedPathIsMasterPath) {
     jpeg->recordedPath.reset();
   } else {
-    jpeg->recordedPath = recorded.string();
+    jpeg->recordedPath = sharedTexts_->path(recorded.string());
   }
   if (isLocal) {
     struct stat status {};

@@ -227,7 +227,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
     for (auto& entry : collected) {
       auto& list = entry.second;
       if (list.empty()) continue;
-      const std::string_view key = list.front()->_masterUuid;
+      const std::string_view key = list.front()->masterUuidText();
       cache.emplace(key, std::move(list));
     }
     versionsForMasterMap_ = std::move(cache);
@@ -268,7 +268,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
   input.isRawFile = isRawFile;
   v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
-  v->_versionName = optionalText(row, "copyName");
+  v->_versionName = sharedText(optionalText(row, "copyName"));
   v->_versionNumber = -1;
   v->hasAdjustments = true;
   v->hasEnabledAdjustments = true;
@@ -278,7 +278,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   if (master) {
     v->_masterPath = master->_masterPath;
-    v->_masterFileIsOffline = master->_pathResolution == "offline";
+    v->_masterFileIsOffline = master->isOffline();
     v->_masterPixelWidth = master->_pixelWidth;
     v->_masterPixelHeight = master->_pixelHeight;
     if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);

@@ -517,6 +517,61 @@ std::optional<int> LightroomPhotoMetadata::starRating() const {
 
 // ---- Master --------------------------------------------------------------------------------
 
+LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
+  text_.reset();
+  form_ = Form::none;
+  if (!text) return *this;
+  const auto digit = [](char c, bool upper) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (upper && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (!upper && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (const bool upper : {true, false}) {
+    if (text->size() != 32) break;
+    bool hex = true;
+    for (std::size_t i = 0; hex && i < 16; ++i) {
+      const int high = digit((*text)[2 * i], upper), low = digit((*text)[2 * i + 1], upper);
+      hex = high >= 0 && low >= 0;
+      if (hex) bytes_[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    if (hex) {
+      form_ = upper ? Form::upperHex : Form::lowerHex;
+      return *this;
+    }
+  }
+  form_ = Form::text;
+  text_ = std::make_shared<const std::string>(std::move(*text));
+  return *this;
+}
+
+std::string LightroomDigest::operator*() const {
+  if (form_ == Form::text) return *text_;
+  if (form_ == Form::none) return {};
+  const char* digits = form_ == Form::upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text(32, '0');
+  for (std::size_t i = 0; i < 16; ++i) {
+    text[2 * i] = digits[bytes_[i] >> 4];
+    text[2 * i + 1] = digits[bytes_[i] & 0xF];
+  }
+  return text;
+}
+
+std::shared_ptr<const std::string> LightroomSharedTexts::text(std::string_view value) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = texts_.find(value); found != texts_.end()) return found->second;
+  auto kept = std::make_shared<const std::string>(value);
+  texts_.emplace(std::string_view(*kept), kept);
+  return kept;
+}
+
+SharedFilePath LightroomSharedTexts::path(std::string path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ownFilePath(std::move(path));
+  auto folder = text(std::string_view(path).substr(0, slash));
+  return std::make_shared<const LightroomFilePath>(std::move(folder), path.substr(slash + 1));
+}
+
 std::string LightroomMasterDefinition::description() const {
   return "Lightroom Classic Master " + name.value_or("Unnamed");
 }
@@ -640,17 +695,19 @@ void LightroomVersionDefinition::letWrittenBulkGo() {
 }
 
 LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
-    : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+    : _uuid(std::move(uuid)), _masterUuidIsOwn(masterUuid == _uuid) {
+  if (!_masterUuidIsOwn) _masterUuid = std::move(masterUuid);
+}
 
 std::string LightroomVersionDefinition::description() const {
-  return "Lightroom Version-" + std::to_string(_versionNumber) + " " + _versionName.value_or("");
+  return "Lightroom Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
 }
 std::string LightroomVersionDefinition::digest() const {
   return _digest ? *_digest : md5Hex("LightroomVersionDigest" + _uuid);
 }
 
 std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
-  if (_pyramidPreviewPath || !_previewsFolder || !pyramidUuid || !_digest) return _pyramidPreviewPath;
+  if (_pyramidPreviewPath || !_previewsFolder || !pyramidUuid || !_digest) return sharedTextValue(_pyramidPreviewPath);
   return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(*pyramidUuid, *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
@@ -834,7 +891,7 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
   if (!_masterIOProperties && _deferredIOProperties && !_deferredIOProperties->read.load()) {
-    if (auto name = core::profileNameFromHead(*_deferredIOProperties->path)) return std::move(*name);
+    if (auto name = core::profileNameFromHead(_deferredIOProperties->path->text())) return std::move(*name);
   }
   const auto* properties = fileProperties();
   if (!properties) return std::nullopt;
@@ -848,11 +905,11 @@ std::optional<core::ImageProperties> LightroomMasterDefinition::masterIOProperti
 }
 
 const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
-  if (_masterIOProperties) return &*_masterIOProperties;
+  if (_masterIOProperties) return _masterIOProperties.get();
   if (!_deferredIOProperties) return nullptr;
   auto& deferred = *_deferredIOProperties;
   std::call_once(deferred.once, [&deferred] {
-    if (const auto source = core::ImageSource::fromURL(*deferred.path)) {
+    if (const auto source = core::ImageSource::fromURL(deferred.path->text())) {
       if (const auto whole = source->properties(0)) deferred.properties = retainedProperties(*whole);
     }
     deferred.read.store(true);
@@ -876,7 +933,7 @@ bool LightroomMasterDefinition::readsIOProperties(bool force) const {
   if (!force && _fileWidth && _fileHeight && lrOrientation) return false;
   // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
   // file elsewhere.
-  return _pathResolution != "offline";
+  return !isOffline();
 }
 
 void LightroomMasterDefinition::readIOProperties(bool force) { readFileProperties(force, std::nullopt, false); }
@@ -893,14 +950,16 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
   const auto& log = KespCatalogKitModule::signpostLog();
   static const platform::_OSSignpostID signpostID(log);
   const std::string format = lightroomFileFormat(_fileFormat);
-  const std::string extension = pathExtension(*_masterPath);
+  const std::string path = _masterPath->text();
+  const std::string extension = pathExtension(path);
   platform::signpostBegin(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
   if (readsIOProperties(force)) {
-    const auto source = !alreadyRead ? core::ImageSource::fromURL(*_masterPath)
+    const auto source = !alreadyRead ? core::ImageSource::fromURL(path)
                         : fileBytes  ? core::ImageSource::fromData(std::move(*fileBytes))
                                      : std::nullopt;
     if (source) {
-      if (const auto whole = source->properties(0)) _masterIOProperties = retainedProperties(*whole);
+      if (const auto whole = source->properties(0))
+        _masterIOProperties = std::make_shared<const core::ImageProperties>(retainedProperties(*whole));
     }
   }
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
@@ -928,10 +987,10 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->fileIsPreview = true;
   // The copy's file is the preview; where the catalog recorded the original stays as it was.
   if (_recordedPathIsMasterPath) {
-    master->recordedPath = masterPath();
+    master->recordedPath = _masterPath;
     master->_recordedPathIsMasterPath = false;
   }
-  master->_masterPath = sharedText(preview.path());
+  master->_masterPath = preview.path() ? ownFilePath(*preview.path()) : nullptr;
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
     // Written into the reader's private folder: never a guessable name in a shared folder, never
     // through a link, and gone when the reader unloads.
@@ -958,7 +1017,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
     const auto size = preview.size();
     master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
     master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
-    master->_masterPath = std::make_shared<const std::string>(std::move(file));
+    master->_masterPath = ownFilePath(std::move(file));
   }
   master->_smartPreviewsFolder.reset();
   const auto dataSize = preview.dataSize();
@@ -966,9 +1025,11 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
 
   auto copy = std::make_shared<LightroomVersionDefinition>(*version);
   copy->_masterUuid = master->_uuid;
+  copy->_masterUuidIsOwn = false;
   copy->_uuid = platform::randomUUIDText();
   copy->_versionNumber = 0;
-  if (applySuffixToVersionName && !suffix.empty()) copy->_versionName = copy->_versionName.value_or("") + suffix;
+  if (applySuffixToVersionName && !suffix.empty())
+    copy->_versionName = std::make_shared<const std::string>(copy->versionName().value_or("") + suffix);
   return {master, copy, std::nullopt};
 }
 

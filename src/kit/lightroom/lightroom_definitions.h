@@ -13,6 +13,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +48,61 @@ inline std::optional<std::string> sharedTextValue(const std::shared_ptr<const st
 inline std::shared_ptr<const std::string> sharedText(std::optional<std::string> text) {
   return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
 }
+
+/// A file's path as the text of its folder, shared by the files of that folder, and its name: a
+/// whole reading keeps one path or two for each master, and a catalog's files share few folders.
+class LightroomFilePath {
+ public:
+  /// The path as given, its folder not shared.
+  explicit LightroomFilePath(std::string path) : name_(std::move(path)) {}
+  /// "<folder>/<name>".
+  LightroomFilePath(std::shared_ptr<const std::string> folder, std::string name)
+      : folder_(std::move(folder)), name_(std::move(name)) {}
+  std::string text() const { return folder_ ? *folder_ + "/" + name_ : name_; }
+
+ private:
+  std::shared_ptr<const std::string> folder_;
+  std::string name_;
+};
+using SharedFilePath = std::shared_ptr<const LightroomFilePath>;
+inline std::optional<std::string> filePathValue(const SharedFilePath& path) {
+  return path ? std::optional<std::string>(path->text()) : std::nullopt;
+}
+/// A path not shared with others: tests and one-off copies.
+inline SharedFilePath ownFilePath(std::string path) {
+  return std::make_shared<const LightroomFilePath>(std::move(path));
+}
+
+/// A version's digest: the 32 hexadecimal digits a catalog gives are kept as their 16 bytes (every
+/// version has one), any other text as it is.
+class LightroomDigest {
+ public:
+  LightroomDigest() = default;
+  LightroomDigest& operator=(std::optional<std::string> text);
+  explicit operator bool() const { return form_ != Form::none; }
+  /// The text as it was given.
+  std::string operator*() const;
+
+ private:
+  enum class Form : std::uint8_t { none, upperHex, lowerHex, text };
+  std::array<std::uint8_t, 16> bytes_{};
+  Form form_ = Form::none;
+  std::shared_ptr<const std::string> text_;
+};
+
+/// One shared copy of each text that many photos repeat (folders of their paths, the rules that
+/// found their files, their import sessions). Safe to use from several threads.
+class LightroomSharedTexts {
+ public:
+  std::shared_ptr<const std::string> text(std::string_view value);
+  /// The path split at its last "/", the folder shared; the same text comes back from `text()`.
+  SharedFilePath path(std::string path);
+
+ private:
+  std::mutex mutex_;
+  // Keyed by views of the texts they hold.
+  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> texts_;
+};
 
 /// The cached value tables of one catalog: root folders, folders and the interned EXIF and IPTC
 /// values. Filled once by load(); a table that cannot be read leaves its map empty.
@@ -270,10 +326,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool _isTrulyRaw = true;
   /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
   bool _recordedPathIsMasterPath = false;
+  std::optional<bool> fileIsPreview;
+  ImageType _fileFormat = ImageType::Unknown;
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
-  std::optional<std::string> _alternateMasterUuid;
-  std::optional<std::string> _importUuid;
+  // Texts most masters lack or share, kept as shared copies.
+  std::shared_ptr<const std::string> _alternateMasterUuid;
+  std::shared_ptr<const std::string> _importUuid;
   std::optional<Date> _captureDate;
   std::optional<int> _captureDateOffset;
   /// Shared with the pyramid uuid of versions that take it.
@@ -283,18 +342,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<LightroomDeferredMetadata> _deferredMetadata;
   std::optional<std::string> name;
   /// Shared with the master's versions: one copy of the path per file.
-  std::shared_ptr<const std::string> _masterPath;
+  SharedFilePath _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
-  std::optional<std::string> recordedPath;
+  SharedFilePath recordedPath;
   /// The smart previews folder: the preview path is made in it from `fileUuid` when asked for.
   std::shared_ptr<const std::string> _smartPreviewsFolder;
-  std::optional<bool> fileIsPreview;
   /// Which rule found the file here, or "offline".
-  std::optional<std::string> _pathResolution;
+  std::shared_ptr<const std::string> _pathResolution;
   std::optional<CGFloat> _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::optional<LRImageOrientation> lrOrientation;
   std::optional<std::uint64_t> _fileSize;
-  ImageType _fileFormat = ImageType::Unknown;
   std::optional<Date> _lastEditedDate;
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<const CCT> _cct;
@@ -302,12 +359,12 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// reader unloads.
   std::weak_ptr<PrivateFolder> _previewFolder;
   /// Read from the file once, then kept.
-  std::optional<core::ImageProperties> _masterIOProperties;
+  std::shared_ptr<const core::ImageProperties> _masterIOProperties;
   /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
   /// copies made of the master, which keep the original file's properties.
   struct DeferredFileProperties {
     std::once_flag once;
-    std::shared_ptr<const std::string> path;
+    SharedFilePath path;
     std::optional<core::ImageProperties> properties;
     /// Set once `properties` is read.
     std::atomic<bool> read = false;
@@ -325,14 +382,18 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void holdMetadata();
   /// MD5 of "LRMasterDigest" followed by the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
-  std::optional<std::string> recordedMasterPath() const override { return recordedPath ? recordedPath : masterPath(); }
+  std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }
+  std::optional<std::string> recordedMasterPath() const override {
+    return recordedPath ? filePathValue(recordedPath) : masterPath();
+  }
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
-  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> importUuid() const override { return sharedTextValue(_importUuid); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::optional<std::string> pathResolution() const override { return _pathResolution; }
+  std::optional<std::string> pathResolution() const override { return sharedTextValue(_pathResolution); }
+  /// The file was not found here.
+  bool isOffline() const { return _pathResolution && *_pathResolution == "offline"; }
   std::optional<std::string> copyright() const override;
   std::optional<std::string> caption() const override;
   bool fileIsReference() const override { return true; }
@@ -356,7 +417,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// The profile name of the properties read from the file; none before they are read.
   std::optional<std::string> colorSpaceName() const override;
   std::shared_ptr<const CCT> cct() const override { return _cct; }
-  std::optional<std::string> alternateMasterUuid() const override { return _alternateMasterUuid; }
+  std::optional<std::string> alternateMasterUuid() const override { return sharedTextValue(_alternateMasterUuid); }
   std::optional<core::ImageProperties> masterIOProperties() const override;
   /// The properties read of the file, read now (once, on any thread) where they were deferred; null
   /// when there are none.
@@ -404,36 +465,43 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   LightroomVersionDefinition(std::string uuid, std::string masterUuid);
 
   std::int64_t modelId = 0;
+  /// Left empty where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
   std::string _masterUuid;
   std::string _uuid;
+  // The flags side by side, where they take no padding.
+  bool _masterUuidIsOwn = false;
+  bool _isMasterVersion = false;
+  bool hasAdjustments = false;
+  bool hasEnabledAdjustments = false;
+  bool _hasRawMaster = false;
+  /// The master's file was not found here: it is never opened.
+  bool _masterFileIsOffline = false;
+  bool _developIsRaw = false;
+  PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  const std::string& masterUuidText() const { return _masterUuidIsOwn ? _uuid : _masterUuid; }
   /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
   /// those of the versions it keeps).
   std::optional<std::vector<std::int64_t>> keywordTags;
   std::optional<Date> _captureDate;
   std::optional<int> _captureDateOffset;
-  std::optional<std::string> _versionName;
+  /// Set for virtual copies alone.
+  std::shared_ptr<const std::string> _versionName;
   std::int64_t _versionNumber = -1;
-  bool _isMasterVersion = false;
-  std::optional<std::string> _digest;
-  bool hasAdjustments = false;
-  bool hasEnabledAdjustments = false;
+  LightroomDigest _digest;
   std::shared_ptr<const PhotoMetadata> _metadata;
   std::optional<CGFloat> _pixelWidth, _pixelHeight;
   std::optional<LRImageOrientation> lrOrientation;
   std::optional<CGFloat> _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
   std::optional<EXIF::EXIFOrientation> _masterOrientation;
-  bool _hasRawMaster = false;
-  /// The master's file was not found here: it is never opened.
-  bool _masterFileIsOffline = false;
-  /// The master's own path text, shared.
-  std::shared_ptr<const std::string> _masterPath;
-  std::optional<std::string> _fullSizePreviewPath, _pyramidPreviewPath;
+  /// The master's own path, shared.
+  SharedFilePath _masterPath;
+  /// Rarely given: previews are found through the previews folders.
+  std::shared_ptr<const std::string> _fullSizePreviewPath, _pyramidPreviewPath;
   /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where
   /// `_pyramidPreviewPath` is not given.
   std::shared_ptr<const std::string> _previewsFolder;
   std::shared_ptr<const std::string> pyramidUuid;
-  PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-  PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> _lastEditedDate;
   std::optional<Date> _lastMetadataSyncDate;
   std::optional<std::int64_t> _changeTag;
@@ -442,7 +510,6 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// Set where the stack was let go after the reading: it is decoded again when asked for.
   std::shared_ptr<const LightroomPhotoSource> _photoSource;
   std::weak_ptr<const LightroomMasterDefinition> _masterOwner;
-  bool _developIsRaw = false;
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
   /// shared groups come from `interner` when given. A text that cannot be decoded leaves a partial
@@ -480,13 +547,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   void holdMetadata();
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return sharedTextValue(_masterPath); }
+  std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }
   PhotoStatusFlag flagStatus() const override { return _flagStatus; }
   PhotoColorTag colorTag() const override { return _colorTag; }
-  std::string masterUuid() const override { return _masterUuid; }
+  std::string masterUuid() const override { return masterUuidText(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
-  std::optional<std::string> versionName() const override { return _versionName; }
+  std::optional<std::string> versionName() const override { return sharedTextValue(_versionName); }
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override { return _captureDate; }
@@ -509,7 +576,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+  std::optional<std::string> fullSizePreviewPath() const override { return sharedTextValue(_fullSizePreviewPath); }
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }

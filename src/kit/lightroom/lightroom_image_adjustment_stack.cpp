@@ -559,7 +559,7 @@ void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<Lightro
     if (masterProperties) {
       applyCameraWhiteBalance(stack->developParts_.cameraWB, *masterProperties);
     } else {
-      applyCameraWhiteBalance(stack->developParts_.cameraWB, *_masterPath);
+      applyCameraWhiteBalance(stack->developParts_.cameraWB, _masterPath->text());
     }
   }
 }

@@ -202,7 +202,7 @@ TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
   EXPECT_EQ(versionOf(*reader, "M1")->pyramidPreviewPath(), std::nullopt);
   // A path given outright wins.
   auto copy = std::make_shared<LightroomVersionDefinition>(*versionOf(*reader, "M2"));
-  copy->_pyramidPreviewPath = "/elsewhere.lrprev";
+  copy->_pyramidPreviewPath = sharedText("/elsewhere.lrprev");
   EXPECT_EQ(copy->pyramidPreviewPath(), "/elsewhere.lrprev");
   auto bare = std::make_shared<LightroomMasterDefinition>(*master);
   bare->_smartPreviewsFolder.reset();

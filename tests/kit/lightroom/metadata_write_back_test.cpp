@@ -181,7 +181,7 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
   EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
   {
     ScopedInFileWrites inFile(true);
-    orphan._masterPath = std::make_shared<const std::string>("/somewhere/IMG.jpg");
+    orphan._masterPath = ownFilePath("/somewhere/IMG.jpg");
     EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
     EXPECT_EQ(writeVersionMetadata(
                   orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),

@@ -118,13 +118,13 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   master.lrOrientation = LRImageOrientation::AB;
   master.readIOProperties(true);  // no path: nothing
   EXPECT_FALSE(master.masterIOProperties());
-  master._masterPath = sharedText((folder.path() / "Photos" / "small.jpg").string());
+  master._masterPath = ownFilePath((folder.path() / "Photos" / "small.jpg").string());
   master.readIOProperties(false);  // sizes and orientation known: nothing read
   EXPECT_FALSE(master.masterIOProperties());
   master.readIOProperties(true);
   EXPECT_TRUE(master.masterIOProperties());
   EXPECT_EQ(master.fileWidth(), 30);
-  master._masterPath = sharedText((folder.path() / "nothing.jpg").string());
+  master._masterPath = ownFilePath((folder.path() / "nothing.jpg").string());
   LightroomMasterDefinition missing = master;
   missing._masterIOProperties.reset();
   missing._fileWidth = 0;
@@ -438,7 +438,7 @@ TEST_F(LightroomFilesTest, PyramidRowsOfThePreviewsDatabase) {
   EXPECT_EQ(reader->pyramidPreviewData().at(1).colorProfile, "AdobeRGB");
   const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW"));
   EXPECT_EQ(sharedTextValue(version->pyramidUuid), "PYR-1");
-  EXPECT_EQ(version->_digest, "D1");
+  EXPECT_EQ(version->digest(), "D1");
 
   EXPECT_EQ(PyramidImageCacheEntry::codingKey("uuid"), "uuid");
   EXPECT_EQ(PyramidPreviewData::codingKey("uuid"), "uuid");
