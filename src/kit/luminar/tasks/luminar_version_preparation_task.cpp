@@ -117,8 +117,7 @@ std::optional<std::string> luminarIptcText(const VersionDefinition& version,
   return std::nullopt;
 }
 
-LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator,
-                                              const VersionDefinition& version) {
+LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version) {
   LuminarVersionMetadata metadata;
   if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer())) {
     try {

@@ -27,8 +27,7 @@ std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& 
 
 /// The metadata of a version as its image row and migration record take it: the container with
 /// the version's keywords and face names.
-LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator,
-                                              const VersionDefinition& version);
+LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version);
 
 /// What the database tasks of one written version need that costs time and touches no database:
 /// the version's metadata and, when it has edits to write, its history states with their files.
