@@ -449,7 +449,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Keywords",
            "Luminar has no keywords: they are kept in the migration database",
            {{"versions", "keywords"}, {"keywords", "", "", false, LossScope::version}}},
-          facesLoss("Luminar has no faces"),
+          facesLoss("Luminar has no faces: only the names of the people on a photo are kept in the migration database"),
           pairedJpegsLoss("a Luminar image is a photo's one file: the raw file arrives, the JPEG kept with it does "
                           "not"),
           {Feature::titlesAndCaptions,

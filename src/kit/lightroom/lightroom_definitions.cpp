@@ -446,7 +446,7 @@ std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
   return metadata_detail::compactText(metadata_detail::serialize(*document));
 }
 
-void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const FaceList&) const {
+void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const {
   const auto text = [this](const char* key) { return internedText(key); };
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
@@ -461,6 +461,14 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList&, const Face
   fill(iptc.image.stateProvince, text("state"));
   fill(iptc.image.location, text("location"));
   fill(iptc.status.jobIdentifier, text("jobIdentifier"));
+  // The catalog's keywords and people are the photo's, whatever its XMP packet last recorded.
+  if (keywords && !keywords->empty()) {
+    std::vector<std::string> names;
+    for (const auto& keyword : *keywords)
+      if (keyword.name) names.push_back(*keyword.name);
+    iptc.content.keywords = std::move(names);
+  }
+  if (faces && !faces->empty()) iptc.content.faces = *faces;
 }
 
 void LightroomPhotoMetadata::complete(EXIF& exif) const {

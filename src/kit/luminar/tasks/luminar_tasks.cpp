@@ -55,10 +55,10 @@ std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordi
                                                                 const VersionDefinitionPtr& version,
                                                                 const std::optional<LuminarVersionMetadata>& metadata) {
   if (metadata)
-    return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, std::nullopt,
+    return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, metadata->faces,
                                                              metadata->container, metadata->iptcText)};
   return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
-                                                           std::nullopt)};
+                                                           luminarFaceNames(coordinator, *version))};
 }
 
 std::string fileNameOr(const MasterDefinition& master) { return master.fileName().value_or("???"); }

@@ -21,9 +21,10 @@ struct LuminarImagePlacement {
 };
 
 /// The metadata of one version, built once for its image row and its migration record: the
-/// container with the version's keywords (null when none can be built).
+/// container with the version's keywords and face names (null when none can be built).
 struct LuminarVersionMetadata {
   std::optional<std::vector<CatalogKeyword>> keywords;
+  std::optional<std::vector<std::string>> faces;
   std::shared_ptr<MetaContainer> container;
   /// The container's IPTC text as the migration record stores it, when made ahead (an empty inner
   /// value: there is none).

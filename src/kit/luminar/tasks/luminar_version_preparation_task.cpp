@@ -1,9 +1,13 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 
+#include <any>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -24,7 +28,58 @@ void removeFiles(const LuminarPreparedHistory& history) {
   }
 }
 
+using PeopleNames = std::shared_ptr<const std::unordered_map<std::string, std::string>>;
+
+// The source's people by uuid, read once per run: the other readers name a face by its person.
+PeopleNames peopleNames(ConversionCoordinator& coordinator) {
+  static const std::string key = "LuminarPeopleNames";
+  if (const auto stored = coordinator.data(key))
+    if (const auto* names = std::any_cast<PeopleNames>(&*stored)) return *names;
+  auto names = std::make_shared<std::unordered_map<std::string, std::string>>();
+  if (auto* people = capability<HasPeople>(coordinator.readerPointer())) {
+    try {
+      for (const auto& person : people->people())
+        if (person && !person->name().empty()) names->emplace(person->uuid(), person->name());
+    } catch (const std::exception&) {
+      names->clear();
+    }
+  }
+  PeopleNames shared = std::move(names);
+  coordinator.setData(std::any(shared), key);
+  return shared;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& coordinator,
+                                                         const VersionDefinition& version) {
+  const auto& reader = coordinator.readerPointer();
+  if (!capability<HasFacesInVersions>(reader) && !capability<HasFacesInMasters>(reader)) return std::nullopt;
+  // Versions are prepared on several workers, and readers build their people lazily, unguarded.
+  static std::mutex faceReads;
+  std::lock_guard lock(faceReads);
+  std::vector<std::string> names;
+  try {
+    if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(reader.get())) {
+      // Lightroom's people are person keywords, named through its own face records.
+      for (const auto& detected : lightroom->detectedFaces(version))
+        if (detected)
+          if (const auto face = lightroom->face(detected->faceUuid()); face && !face->name.empty())
+            names.push_back(face->name);
+      return names;
+    }
+    if (!coordinator.hasFaces(version)) return names;
+    const auto people = peopleNames(coordinator);
+    for (const auto& detected : coordinator.detectedFaces(version)) {
+      if (!detected) continue;
+      const auto person = people->find(detected->faceUuid());
+      if (person != people->end()) names.push_back(person->second);
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return names;
+}
 
 std::optional<std::string> luminarIptcText(const VersionDefinition& version,
                                            const std::shared_ptr<MetaContainer>& given,
@@ -62,8 +117,7 @@ std::optional<std::string> luminarIptcText(const VersionDefinition& version,
   return std::nullopt;
 }
 
-LuminarVersionMetadata luminarVersionMetadata(const ConversionCoordinator& coordinator,
-                                              const VersionDefinition& version) {
+LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version) {
   LuminarVersionMetadata metadata;
   if (auto* keywords = capability<HasKeywords>(coordinator.readerPointer())) {
     try {
@@ -72,8 +126,9 @@ LuminarVersionMetadata luminarVersionMetadata(const ConversionCoordinator& coord
       metadata.keywords.reset();
     }
   }
+  metadata.faces = luminarFaceNames(coordinator, version);
   try {
-    metadata.container = MetaUtilities::makeMetaContainer(version, false, metadata.keywords, std::nullopt);
+    metadata.container = MetaUtilities::makeMetaContainer(version, false, metadata.keywords, metadata.faces);
   } catch (const std::exception&) {
     metadata.container.reset();
   }

@@ -20,10 +20,14 @@ std::optional<std::string> luminarIptcText(const VersionDefinition& version,
                                            const std::shared_ptr<MetaContainer>& container,
                                            const std::function<std::shared_ptr<MetaContainer>()>& make = {});
 
+/// The names of the people whose faces were found on the version (or its master); none when the
+/// reader has no faces or fails.
+std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& coordinator,
+                                                         const VersionDefinition& version);
+
 /// The metadata of a version as its image row and migration record take it: the container with
-/// the version's keywords.
-LuminarVersionMetadata luminarVersionMetadata(const ConversionCoordinator& coordinator,
-                                              const VersionDefinition& version);
+/// the version's keywords and face names.
+LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator, const VersionDefinition& version);
 
 /// What the database tasks of one written version need that costs time and touches no database:
 /// the version's metadata and, when it has edits to write, its history states with their files.

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -114,6 +117,48 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   ASSERT_TRUE(luminar);
   testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
                              testing::fileNameMatchKey);
+}
+
+// The migration record is the only place of a written catalog that keeps a photo's keywords and
+// the people on it: the catalog's own, not the empty list the photo's XMP packet holds.
+TEST(LuminarMigrationRecord, HoldsTheKeywordsAndPeopleOfEachVersion) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarNeo;
+  const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database migration((fs::path(*outcome.catalogPath).parent_path() / "migration_db.db").string());
+  std::map<std::string, nlohmann::json> content;
+  for (const auto& row : migration.fetchAll("SELECT id_image_wide_ch, iptc_wide_ch FROM migrated_images")) {
+    const auto text = row.get<std::string>(1);
+    ASSERT_TRUE(text) << row.get<std::string>(0).value_or("");
+    content[row.get<std::string>(0).value_or("")] = nlohmann::json::parse(*text).value("content", nlohmann::json());
+  }
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* version;
+    std::optional<Texts> keywords;
+    std::optional<Texts> faces;
+  };
+  // The copy carries its own keywords; a face nobody was named on leaves the people out.
+  for (const auto& c : std::vector<Case>{{"W1", Texts{"Tokyo", "Anna", "Secret"}, Texts{"Anna"}},
+                                         {"W1-BW", Texts{"Tokyo"}, std::nullopt},
+                                         {"W3", std::nullopt, std::nullopt}}) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(content.count(c.version));
+    const auto& group = content[c.version];
+    auto keywords = group.value("keywords", Texts{});
+    std::sort(keywords.begin(), keywords.end());
+    auto expected = c.keywords.value_or(Texts{});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keywords, expected);
+    if (c.faces)
+      EXPECT_EQ(group.value("faces", Texts{}), *c.faces);
+    else
+      EXPECT_TRUE(group.value("faces", Texts{}).empty());
+  }
 }
 
 // What a written catalog folder holds, masked of what differs from run to run (random identities,
