@@ -78,13 +78,14 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
   };
-  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
-                          .subscribe(
-                              [&](const CatalogCreationState& state) {
-                                pollCancel();
-                                if (onState) onState(state);
-                              },
-                              [&](std::exception_ptr error) { outcome.error = error; });
+  auto subscription =
+      coordinator.exportCatalog([&](CatalogCreatorResult&& result) { outcome.result = std::move(result); })
+          .subscribe(
+              [&](const CatalogCreationState& state) {
+                pollCancel();
+                if (onState) onState(state);
+              },
+              [&](std::exception_ptr error) { outcome.error = error; });
   if (outcome.result && !outcome.result->isCancelled()) {
     addDestinationLosses(*outcome.result, destinationLosses);
     addRenamedCopies(*outcome.result, coordinator.renamedCopies());
