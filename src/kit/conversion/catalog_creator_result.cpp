@@ -690,6 +690,12 @@ const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::issueLogCa
 std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
   std::vector<CatalogCreatorIssueRow> rows;
+  forEachIssueRow(categories, [&rows](const CatalogCreatorIssueRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+void CatalogCreatorResult::forEachIssueRow(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                                           const std::function<void(const CatalogCreatorIssueRow&)>& visit) const {
   const auto list = categories ? *categories : issueCategories();
   for (const auto category : list) {
     const auto* c = find(category);
@@ -731,20 +737,19 @@ std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
             row.details = entryDescription;
             break;
         }
-        rows.push_back(std::move(row));
+        visit(row);
       }
     }
   }
-  return rows;
 }
 
 std::optional<std::string> CatalogCreatorResult::csvData(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
   std::string text = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
-  for (const auto& row : issueRows(categories)) {
+  forEachIssueRow(categories, [&text](const CatalogCreatorIssueRow& row) {
     text += logField(row.categoryName) + "\t" + logField(row.issueType) + "\t" + logField(row.objectType) + "\t" +
             logField(row.catalogObject) + "\t" + logField(row.details) + "\n";
-  }
+  });
   return text;
 }
 
@@ -771,9 +776,9 @@ std::string CatalogCreatorResult::issueLogCSV(
     return text + "\r\n";
   };
   std::string text = line(columns);
-  for (const auto& row : issueRows(categories)) {
+  forEachIssueRow(categories, [&](const CatalogCreatorIssueRow& row) {
     text += line({row.categoryName, row.issueType, row.objectType, row.catalogObject, row.details, row.name, row.path});
-  }
+  });
   return text;
 }
 

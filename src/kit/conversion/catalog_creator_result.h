@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -191,6 +192,10 @@ class CatalogCreatorResult {
   /// The rows of the issue log, in the order `csvData` writes them.
   std::vector<CatalogCreatorIssueRow> issueRows(
       const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// The same rows, made and handed to `visit` one at a time: a large run has a row per version
+  /// and line, too many to hold at once.
+  void forEachIssueRow(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                       const std::function<void(const CatalogCreatorIssueRow&)>& visit) const;
   /// "conversion.log.csv" as a spreadsheet reads it: the log's columns and "Name" and "Path",
   /// comma-separated, quoted as RFC 4180 asks, lines ended by CR LF.
   std::string issueLogCSV(
