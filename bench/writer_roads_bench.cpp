@@ -11,6 +11,7 @@
 // folder is moved there instead of removed, so the output of two builds can be compared.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -74,6 +75,12 @@ fs::path runFolder(const std::string& source, const std::string& name) {
   return pattern;
 }
 
+// The bytes the allocator has handed out and not been given back, over all its arenas.
+double heapInUse() {
+  const auto info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 using CreatorMaker = std::function<std::shared_ptr<kit::CatalogCreator>(const std::string& output)>;
 
 // One conversion of `source` (whose databases are `sourceDatabases`) with the creator made for
@@ -90,17 +97,22 @@ void runRoad(benchmark::State& state, const std::string& source, const std::vect
   std::string failure;
   double convertSeconds = 0;
   std::int64_t issueCategories = 0;
+  double reportBytes = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto reader = kit::CatalogHelperFactory::getCatalogHelper(source, kit::CatalogHelperConfiguration{});
     const auto creator = makeCreator((output / "out").string());
-    const auto outcome = kit::runConversion(reader, creator);
+    auto outcome = kit::runConversion(reader, creator);
     if (outcome.error) {
       failure = failureText(outcome.error);
     } else if (!outcome.result) {
       failure = "the conversion ended without a result";
     } else {
       issueCategories = static_cast<std::int64_t>(outcome.result->issueCategoryCount());
+      // What the run's report holds at its end: the heap that letting it go gives back.
+      const double held = heapInUse();
+      outcome.result.reset();
+      reportBytes = held - heapInUse();
     }
     convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
@@ -137,6 +149,7 @@ void runRoad(benchmark::State& state, const std::string& source, const std::vect
   state.counters["rows"] = static_cast<double>(floor.write.rows);
   state.counters["ratio"] = floor.seconds() > 0 ? convertSeconds / floor.seconds() : 0;
   state.counters["issue_categories"] = static_cast<double>(issueCategories);
+  state.counters["report_MiB"] = reportBytes / 1048576.0;
 }
 
 // The generated Lightroom catalog of the run's size with its stand-in masters mapped.

@@ -107,8 +107,8 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
   // name each object's file apart (a missing file, a failed task's error) do not split it.
   std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> keys;
   std::size_t count = 0;
-  for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
-    if (isInformational(row.category, row.subCategory) || isLoss(row.subCategory) != losses) continue;
+  result.forEachIssueRow(kit::CatalogCreatorResult::issueLogCategories(), [&](const kit::CatalogCreatorIssueRow& row) {
+    if (isInformational(row.category, row.subCategory) || isLoss(row.subCategory) != losses) return;
     ++count;
     const auto [at, added] = keys.try_emplace(
         std::make_tuple(row.categoryName, row.issueType, row.objectType, row.subCategory.description()), groups.size());
@@ -117,7 +117,7 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
     ++group.count;
     const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
     if (group.first.size() < kIssueGroupFirst && !object.empty()) group.first.push_back(object);
-  }
+  });
   if (total != nullptr) *total = count;
   return groups;
 }

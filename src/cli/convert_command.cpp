@@ -58,16 +58,17 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"note", cli::textOrNull(count.note)}});
   }
   nlohmann::ordered_json issues = nlohmann::ordered_json::array();
-  for (const auto& row : result.issueRows(kit::CatalogCreatorResult::issueLogCategories())) {
-    issues.push_back({{"category", row.categoryName},
-                      {"issueType", row.issueType},
-                      {"objectType", row.objectType},
-                      {"catalogObject", row.catalogObject},
-                      {"details", row.details},
-                      {"name", row.name},
-                      {"path", row.path},
-                      {"informational", app::isInformational(row.category, row.subCategory)}});
-  }
+  result.forEachIssueRow(kit::CatalogCreatorResult::issueLogCategories(),
+                         [&issues](const kit::CatalogCreatorIssueRow& row) {
+                           issues.push_back({{"category", row.categoryName},
+                                             {"issueType", row.issueType},
+                                             {"objectType", row.objectType},
+                                             {"catalogObject", row.catalogObject},
+                                             {"details", row.details},
+                                             {"name", row.name},
+                                             {"path", row.path},
+                                             {"informational", app::isInformational(row.category, row.subCategory)}});
+                         });
   const auto groupsJSON = [](const std::vector<app::IssueGroup>& of) {
     nlohmann::ordered_json groups = nlohmann::ordered_json::array();
     for (const auto& group : of) {
@@ -334,8 +335,9 @@ int runConvert(cli::CommandContext& context) {
           {"outcome", app::name(verdict.outcome)},
           {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
           {"destination", destinationJSON(arguments.destination, report.destination, report.writtenPath)}};
-      const auto result = resultJSON(*report.result, verdict);
-      for (const auto& [key, value] : result.items()) head[key] = value;
+      // Moved, not copied: a large run's issues are most of the document.
+      auto result = resultJSON(*report.result, verdict);
+      for (auto it = result.begin(); it != result.end(); ++it) head[it.key()] = std::move(it.value());
       cli::writeJSON(context.out, head);
     }
   }

@@ -223,8 +223,9 @@ class CatalogCreatorOptions {
   virtual PresetsConversionType presetConversionType() const = 0;
 };
 
-/// Completion handler of an export: called exactly once with the result, when the path says so.
-using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
+/// Completion handler of an export: called exactly once with the result, when the path says so. The
+/// result is handed over: a large run's issues are too big to copy.
+using CatalogCreatorCompletionHandler = std::function<void(CatalogCreatorResult&&)>;
 
 /// A writer of one destination kind.
 class CatalogCreator {

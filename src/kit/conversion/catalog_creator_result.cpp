@@ -358,7 +358,58 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
   }
   const auto [at, fresh] = cat->entryIndex.try_emplace(std::move(key), cat->entries.size());
   if (fresh) cat->entries.push_back(Entry{subCategory, {}});
-  cat->entries[at->second].objects.push_back(std::move(object));
+  cat->entries[at->second].objects.push_back(store(std::move(object)));
+}
+
+void CatalogCreatorResult::addIssuesOf(const CatalogCreatorResult& other) {
+  for (const auto& category : other.store_)
+    for (const auto& entry : category.entries)
+      for (const auto& stored : entry.objects) addIssue(category.category, entry.subCategory, other.load(stored));
+}
+
+namespace {
+bool holdsNameOnly(const CatalogObjectProxy& object) {
+  return object.description.empty() && !object.object && !object.date && !object.reference;
+}
+}  // namespace
+
+CatalogCreatorResult::StoredObject CatalogCreatorResult::store(CatalogObjectProxy&& object) {
+  using Case = CatalogObjectProxy::Case;
+  StoredObject stored;
+  stored.kind = static_cast<std::uint8_t>(object.kind);
+  const bool plainReference = object.kind == Case::fileOnDisk && object.description.empty() && !object.object &&
+                              !object.date && object.reference && holdsNameOnly(*object.reference);
+  const bool plainTaskError = object.kind == Case::taskError && !object.object && !object.date && !object.reference;
+  // Each kind in the one shape `load` gives it back in; any other goes whole.
+  const bool compact = object.kind == Case::fileOnDisk  ? plainReference
+                       : object.kind == Case::taskError ? plainTaskError
+                                                        : holdsNameOnly(object);
+  if (compact) {
+    stored.first = texts_.add(object.name);
+    if (object.kind == Case::taskError) stored.second = texts_.add(object.description);
+    if (object.kind == Case::fileOnDisk) {
+      stored.second = texts_.add(object.reference->name);
+      stored.referenceKind = static_cast<std::uint8_t>(object.reference->kind);
+    }
+  } else {
+    stored.whole = true;
+    stored.first = static_cast<std::uint32_t>(wholeObjects_.size());
+    wholeObjects_.push_back(std::move(object));
+  }
+  return stored;
+}
+
+CatalogObjectProxy CatalogCreatorResult::load(const StoredObject& stored) const {
+  using Case = CatalogObjectProxy::Case;
+  if (stored.whole) return wholeObjects_[stored.first];
+  const auto kind = static_cast<Case>(stored.kind);
+  auto object = CatalogObjectProxy::named(kind, std::string(texts_.text(stored.first)));
+  if (kind == Case::taskError) object.description = texts_.text(stored.second);
+  if (kind == Case::fileOnDisk) {
+    object.reference = std::make_shared<const CatalogObjectProxy>(
+        CatalogObjectProxy::named(static_cast<Case>(stored.referenceKind), std::string(texts_.text(stored.second))));
+  }
+  return object;
 }
 
 void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
@@ -467,7 +518,11 @@ void CatalogCreatorResult::setActualCount(int64_t count, CatalogObjectType type)
   if (auto* c = countFor(type)) c->actual = count;
 }
 
-void CatalogCreatorResult::removeAllIssues() { store_.clear(); }
+void CatalogCreatorResult::removeAllIssues() {
+  store_.clear();
+  texts_ = {};
+  wholeObjects_.clear();
+}
 
 const CatalogCreatorResult::Category* CatalogCreatorResult::find(CatalogCreatorIssueCategory category) const {
   for (const auto& c : store_) {
@@ -504,10 +559,14 @@ std::vector<CatalogObjectProxy> CatalogCreatorResult::issueObjects(
     CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) const {
   const auto* c = find(category);
   if (c == nullptr) return {};
+  std::vector<CatalogObjectProxy> objects;
   for (const auto& e : c->entries) {
-    if (e.subCategory == subCategory) return e.objects;
+    if (!(e.subCategory == subCategory)) continue;
+    objects.reserve(e.objects.size());
+    for (const auto& stored : e.objects) objects.push_back(load(stored));
+    break;
   }
-  return {};
+  return objects;
 }
 
 std::map<std::string, size_t> CatalogCreatorResult::issueCountsByDescription(
@@ -631,6 +690,12 @@ const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::issueLogCa
 std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
   std::vector<CatalogCreatorIssueRow> rows;
+  forEachIssueRow(categories, [&rows](const CatalogCreatorIssueRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+void CatalogCreatorResult::forEachIssueRow(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                                           const std::function<void(const CatalogCreatorIssueRow&)>& visit) const {
   const auto list = categories ? *categories : issueCategories();
   for (const auto category : list) {
     const auto* c = find(category);
@@ -639,7 +704,8 @@ std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
     for (const auto& e : c->entries) {
       const std::string entryDescription = e.subCategory.localizedDescription();
       const std::string title = e.subCategory.localizedTitle();
-      for (const auto& object : e.objects) {
+      for (const auto& stored : e.objects) {
+        const CatalogObjectProxy object = load(stored);
         CatalogCreatorIssueRow row;
         row.category = category;
         row.subCategory = e.subCategory;
@@ -671,20 +737,19 @@ std::vector<CatalogCreatorIssueRow> CatalogCreatorResult::issueRows(
             row.details = entryDescription;
             break;
         }
-        rows.push_back(std::move(row));
+        visit(row);
       }
     }
   }
-  return rows;
 }
 
 std::optional<std::string> CatalogCreatorResult::csvData(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
   std::string text = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
-  for (const auto& row : issueRows(categories)) {
+  forEachIssueRow(categories, [&text](const CatalogCreatorIssueRow& row) {
     text += logField(row.categoryName) + "\t" + logField(row.issueType) + "\t" + logField(row.objectType) + "\t" +
             logField(row.catalogObject) + "\t" + logField(row.details) + "\n";
-  }
+  });
   return text;
 }
 
@@ -711,9 +776,9 @@ std::string CatalogCreatorResult::issueLogCSV(
     return text + "\r\n";
   };
   std::string text = line(columns);
-  for (const auto& row : issueRows(categories)) {
+  forEachIssueRow(categories, [&](const CatalogCreatorIssueRow& row) {
     text += line({row.categoryName, row.issueType, row.objectType, row.catalogObject, row.details, row.name, row.path});
-  }
+  });
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/text_pool.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/catalog_type.h"
 
@@ -136,6 +138,8 @@ class CatalogCreatorResult {
 
   void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
                 CatalogObjectProxy object);
+  /// Adds every issue of `other`, in its order, as one `addIssue` each would.
+  void addIssuesOf(const CatalogCreatorResult& other);
   /// Adds the present increments and, for a failed result, a taskFailed issue.
   void addTaskResult(const TaskResult& result);
   void addMismatchCountIssues(const std::string& libraryName,
@@ -188,6 +192,10 @@ class CatalogCreatorResult {
   /// The rows of the issue log, in the order `csvData` writes them.
   std::vector<CatalogCreatorIssueRow> issueRows(
       const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// The same rows, made and handed to `visit` one at a time: a large run has a row per version
+  /// and line, too many to hold at once.
+  void forEachIssueRow(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                       const std::function<void(const CatalogCreatorIssueRow&)>& visit) const;
   /// "conversion.log.csv" as a spreadsheet reads it: the log's columns and "Name" and "Path",
   /// comma-separated, quoted as RFC 4180 asks, lines ended by CR LF.
   std::string issueLogCSV(
@@ -202,9 +210,19 @@ class CatalogCreatorResult {
   static std::optional<std::string> elapsedTimeText(Clock::time_point from, Clock::time_point to);
 
  private:
+  // An issue's object as kept: its texts by their numbers in `texts_`, so that an item named by
+  // many issues (a version under each loss and shortfall line) holds its name once. An object of
+  // another shape (an import session's date, a nested reference) is kept whole in `wholeObjects_`.
+  struct StoredObject {
+    std::uint32_t first = 0;   // the name, or the index in `wholeObjects_`
+    std::uint32_t second = 0;  // a taskError's description, or a fileOnDisk's reference's name
+    std::uint8_t kind = 0;
+    std::uint8_t referenceKind = 0;
+    bool whole = false;
+  };
   struct Entry {
     CatalogCreatorIssueSubCategory subCategory;
-    std::vector<CatalogObjectProxy> objects;
+    std::vector<StoredObject> objects;
   };
   struct Category {
     CatalogCreatorIssueCategory category;
@@ -214,6 +232,8 @@ class CatalogCreatorResult {
     std::unordered_map<std::string, std::size_t> entryIndex;
   };
   const Category* find(CatalogCreatorIssueCategory category) const;
+  StoredObject store(CatalogObjectProxy&& object);
+  CatalogObjectProxy load(const StoredObject& object) const;
   CatalogCreatorCount* countFor(CatalogObjectType type);
 
   CatalogCreatorCount masterCount_;
@@ -232,6 +252,8 @@ class CatalogCreatorResult {
   bool isCancelled_ = false;
   // Insertion order throughout, so the texts and the issue log are deterministic.
   std::vector<Category> store_;
+  core::TextPool texts_;
+  std::vector<CatalogObjectProxy> wholeObjects_;
 };
 
 }  // namespace tremoline::kit

@@ -284,10 +284,10 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
                                        platform::Observer<CatalogCreationState> observer) {
   // Every path ends the stream once and hands a result to the completion handler once.
   bool completed = false;
-  const auto complete = [&](const CatalogCreatorResult& result) {
+  const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
   const auto send = [&](CatalogCreationState state) {
     if (observer.onValue) observer.onValue(state);
@@ -305,7 +305,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
     state.completionStatus = CatalogCreationStateCompletion{bits};
     return state;
   };
-  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
 
   auto& reader = coordinator.reader();
   const auto info = reader.getInfo();

@@ -65,28 +65,31 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
     return outcome;
   }
   // What the destination cannot hold is looked for in what was read, before the export hands the
-  // photos on; it is reported once the export has a result.
-  std::vector<DestinationLossItems> destinationLosses;
+  // photos on; it is reported once the export has a result. Until then it is held as issues are,
+  // each item's name kept once.
+  CatalogCreatorResult destinationLosses(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
   std::optional<std::string> lossesUnlisted;
   try {
     if (const auto options = creator->options())
       if (const auto* capabilities = DestinationCapabilities::of(*options))
-        destinationLosses = destinationLossItems(coordinator, *capabilities);
+        addDestinationLosses(destinationLosses, destinationLossItems(coordinator, *capabilities));
   } catch (const std::exception& error) {
     lossesUnlisted = error.what();
   }
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
   };
-  auto subscription = coordinator.exportCatalog([&](const CatalogCreatorResult& result) { outcome.result = result; })
-                          .subscribe(
-                              [&](const CatalogCreationState& state) {
-                                pollCancel();
-                                if (onState) onState(state);
-                              },
-                              [&](std::exception_ptr error) { outcome.error = error; });
+  auto subscription =
+      coordinator.exportCatalog([&](CatalogCreatorResult&& result) { outcome.result = std::move(result); })
+          .subscribe(
+              [&](const CatalogCreationState& state) {
+                pollCancel();
+                if (onState) onState(state);
+              },
+              [&](std::exception_ptr error) { outcome.error = error; });
   if (outcome.result && !outcome.result->isCancelled()) {
-    addDestinationLosses(*outcome.result, destinationLosses);
+    outcome.result->addIssuesOf(destinationLosses);
+    destinationLosses.removeAllIssues();
     addRenamedCopies(*outcome.result, coordinator.renamedCopies());
     // A loss that cannot be listed is still no silent one.
     if (lossesUnlisted)

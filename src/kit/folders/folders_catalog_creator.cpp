@@ -1107,10 +1107,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                      CatalogCreatorCompletionHandler completionHandler,
                                      platform::Observer<CatalogCreationState> observer) {
   bool completed = false;
-  const auto complete = [&](const CatalogCreatorResult& result) {
+  const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
   const auto send = [&](CatalogCreationState state) {
     if (observer.onValue) observer.onValue(state);
@@ -1138,7 +1138,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto info = reader.getInfo();
   if (!info || !info->photoCount) {
     fail(CatalogCreatorError::inconsistentState());
-    complete(CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off));
+    CatalogCreatorResult empty(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    complete(empty);
     return;
   }
   {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+#include <vector>
+
 #include "kit/conversion/coordinator_task.h"
 #include "support/kit/engine/engine_fixtures.h"
 
@@ -208,6 +212,91 @@ TEST(CatalogCreatorResult, IssueLogFieldsAreQuotedAsSpreadsheetsReadThem) {
 TEST(CatalogCreatorResult, IssueLogIntoAMissingFolderIsAnError) {
   testing::TempFolder folder;
   EXPECT_THROW(emptyResult().writeIssueLog((folder / "absent").string()), std::runtime_error);
+}
+
+// Every shape of object an issue names, as the writers and the runner make them.
+std::vector<Proxy> objectsOfEveryShape() {
+  using Case = Proxy::Case;
+  const auto at = Clock::time_point(std::chrono::milliseconds(1561212331250));
+  Proxy nested = Proxy::fileOnDisk(Proxy::fileOnDisk(Proxy::named(Case::master, "IMG_1.JPG"), "/a/IMG_1.JPG"), "/b");
+  Proxy bare;
+  bare.kind = Case::fileOnDisk;
+  bare.name = "/no/reference.jpg";
+  Proxy described = Proxy::named(Case::version, "IMG_3.JPG");
+  described.description = "a description beside a name";
+  return {Proxy::named(Case::version, "IMG_1.JPG"),
+          Proxy::named(Case::master, "IMG_1.JPG"),
+          Proxy::named(Case::version, "IMG_1.JPG: white balance 4121/-2.67, texture 9"),
+          Proxy::named(Case::album, ""),
+          Proxy::named(Case::face, "\xE5\x86\x99\xE7\x9C\x9F"),
+          Proxy::importSession(at),
+          Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", std::nullopt),
+          Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", "IMG_1.JPG"),
+          Proxy::taskError("CopyTask", "", std::nullopt),
+          Proxy::named(Case::task, "CopyTask"),
+          Proxy::fileOnDisk(Proxy::named(Case::videoMaster, "MOV_1.MOV"), "/v/MOV_1.MOV"),
+          Proxy::fileOnDisk(Proxy::importSession(at), "/i"),
+          nested,
+          bare,
+          described};
+}
+
+// The result keeps the texts its objects share once; what it gives back is what was added, field
+// by field and in order, in every shape, however many issues name the same item.
+TEST(CatalogCreatorResult, ObjectsComeBackAsTheyWereAdded) {
+  const auto objects = objectsOfEveryShape();
+  auto result = emptyResult();
+  for (const auto& object : objects) {
+    result.addIssue(Category::catalogContent, Sub::lossInDestination("a loss"), object);
+    result.addIssue(Category::catalogEdits, Sub::info("line"), object);
+  }
+  for (const auto& [category, sub] : {std::pair{Category::catalogContent, Sub::lossInDestination("a loss")},
+                                      std::pair{Category::catalogEdits, Sub::info("line")}}) {
+    const auto back = result.issueObjects(category, sub);
+    ASSERT_EQ(back.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(back[i], objects[i]) << i;
+      EXPECT_EQ(back[i].displayName(), objects[i].displayName()) << i;
+      EXPECT_EQ(back[i].localizedTypeName(), objects[i].localizedTypeName()) << i;
+    }
+  }
+  // A copy reads the same; issues removed leave nothing behind to be named again.
+  const CatalogCreatorResult copy = result;
+  EXPECT_EQ(copy.issueLogCSV(), result.issueLogCSV());
+  result.removeAllIssues();
+  result.addIssue(Category::catalogContent, Sub::missingFile(), objects[12]);
+  EXPECT_EQ(result.issueObjects(Category::catalogContent, Sub::missingFile()), (std::vector<Proxy>{objects[12]}));
+}
+
+// Issues held apart through a run (the destination's losses) and added at its end read as if each
+// had been added to the result itself: the same entries, order, log and summary.
+TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
+  const auto objects = objectsOfEveryShape();
+  const auto addHeld = [&](CatalogCreatorResult& into) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      into.addIssue(Category::catalogContent, Sub::lossInDestination(i % 2 ? "odd" : "even"), objects[i]);
+      if (i % 3 == 0) into.addIssue(Category::catalogStructure, Sub::missingFile(), objects[i]);
+    }
+  };
+  const auto addOwn = [&](CatalogCreatorResult& into) {
+    into.addIssue(Category::catalogContent, Sub::lossInDestination("odd"), library("Lib"));
+    into.addIssue(Category::catalogEdits, Sub::info("line"), objects[0]);
+  };
+  auto direct = emptyResult();
+  addOwn(direct);
+  addHeld(direct);
+  auto held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  addHeld(held);
+  auto merged = emptyResult();
+  addOwn(merged);
+  merged.addIssuesOf(held);
+  EXPECT_EQ(merged.issueLogCSV(), direct.issueLogCSV());
+  EXPECT_EQ(merged.description(), direct.description());
+  EXPECT_EQ(merged.issueCategories(), direct.issueCategories());
+  for (const auto category : direct.issueCategories())
+    EXPECT_EQ(merged.issueTexts(category, true), direct.issueTexts(category, true));
+  EXPECT_EQ(merged.issueObjects(Category::catalogContent, Sub::lossInDestination("odd")),
+            direct.issueObjects(Category::catalogContent, Sub::lossInDestination("odd")));
 }
 
 TEST(CatalogCreatorError, FormatsItsPayloadInOrder) {

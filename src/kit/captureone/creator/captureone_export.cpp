@@ -862,10 +862,10 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                         CatalogCreatorCompletionHandler completionHandler,
                                         platform::Observer<CatalogCreationState> observable) {
   bool completed = false;
-  const auto complete = [&](const CatalogCreatorResult& result) {
+  const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
   // A catalog left unfinished keeps its working name; the result names it.
   const auto unfinished = [&](CatalogCreatorResult& result, bool cancelled) {
@@ -874,16 +874,15 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (working && working != _finalCatalogURL && fs::exists(*working, error))
       addUnfinishedCatalogIssue(result, *working, cancelled);
   };
-  const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
+  const auto fail = [&](const CatalogCreatorError& error, CatalogCreatorResult& result) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
-    CatalogCreatorResult reported = result;
-    unfinished(reported, false);
-    complete(reported);
+    unfinished(result, false);
+    complete(result);
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);
   };
-  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
 
   auto& reader = coordinator.reader();
   const auto info = reader.getInfo();

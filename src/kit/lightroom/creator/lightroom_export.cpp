@@ -1279,24 +1279,23 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                        platform::Observer<CatalogCreationState> observable) {
   // Every way out calls the completion handler exactly once.
   bool completed = false;
-  const auto complete = [&](const CatalogCreatorResult& result) {
+  const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
-  const auto fail = [&](const CatalogCreatorError& error, const CatalogCreatorResult& result) {
+  const auto fail = [&](const CatalogCreatorError& error, CatalogCreatorResult& result) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
     // A catalog left unfinished keeps its working name; the result names it.
-    CatalogCreatorResult reported = result;
     std::error_code missing;
     if (_databaseURL && _databaseURL != _finalDatabaseURL && fs::exists(*_databaseURL, missing))
-      addUnfinishedCatalogIssue(reported, *_databaseURL, false);
-    complete(reported);
+      addUnfinishedCatalogIssue(result, *_databaseURL, false);
+    complete(result);
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);
   };
-  const CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+  CatalogCreatorResult emptyResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
 
   auto& reader = coordinator.reader();
   const auto info = reader.getInfo();

@@ -450,10 +450,10 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                      CatalogCreatorCompletionHandler completionHandler,
                                      platform::Observer<CatalogCreationState> observable) {
   bool completed = false;
-  const auto complete = [&](const CatalogCreatorResult& result) {
+  const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);

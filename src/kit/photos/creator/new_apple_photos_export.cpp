@@ -210,7 +210,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto complete = [&](CatalogCreatorResult& result) {
     if (completed) return;
     completed = true;
-    if (completionHandler) completionHandler(result);
+    if (completionHandler) completionHandler(std::move(result));
   };
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);

@@ -91,9 +91,9 @@ Run runExport(const std::shared_ptr<CatalogHelper>& reader, const LightroomCatal
   if (prepared && run.creator->databaseURL()) prepared(*run.creator->databaseURL());
   if (cancelFirst) coordinator.cancel([] {});
   auto s = coordinator
-               .exportCatalog([&](const CatalogCreatorResult& result) {
+               .exportCatalog([&](CatalogCreatorResult&& result) {
                  ++run.completions;
-                 run.result = result;
+                 run.result = std::move(result);
                })
                .subscribe(
                    [&](const CatalogCreationState& state) {

@@ -90,9 +90,9 @@ CatalogCreator_TemplateOptions testCreatorOptions(const TempFolder& folder) {
 
 ExportRecord runExport(ConversionCoordinator& coordinator) {
   ExportRecord record;
-  auto observable = coordinator.exportCatalog([&record](const CatalogCreatorResult& result) {
+  auto observable = coordinator.exportCatalog([&record](CatalogCreatorResult&& result) {
     ++record.completionCalls;
-    record.result = result;
+    record.result = std::move(result);
   });
   auto subscription = observable.subscribe(
       [&record](const CatalogCreationState& state) { record.states.push_back(state); },

@@ -1,0 +1,43 @@
+#include "core/util/text_pool.h"
+
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+namespace tremoline::core {
+
+std::string_view TextPool::text(std::uint32_t number) const {
+  const std::uint32_t start = number == 0 ? 0 : ends_[number - 1];
+  return std::string_view(bytes_).substr(start, ends_[number] - start);
+}
+
+// The slot holding `text`, or the free one where it would go.
+std::size_t TextPool::slotOf(std::string_view text) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>()(text) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = slots_[slot];
+    if (held == 0 || this->text(held - 1) == text) return slot;
+  }
+}
+
+void TextPool::rehash(std::size_t slotCount) {
+  slots_.assign(slotCount, 0);
+  for (std::uint32_t number = 0; number < ends_.size(); ++number) slots_[slotOf(text(number))] = number + 1;
+}
+
+std::uint32_t TextPool::add(std::string_view text) {
+  // At most half the slots taken keeps the probes short.
+  if (slots_.empty() || (ends_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : slots_.size() * 2);
+  const std::size_t slot = slotOf(text);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+  if (text.size() > most - bytes_.size() || ends_.size() >= most - 1)
+    throw std::length_error("a text pool holds at most 4 GiB");
+  bytes_.append(text);
+  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  const auto number = static_cast<std::uint32_t>(ends_.size() - 1);
+  slots_[slot] = number + 1;
+  return number;
+}
+
+}  // namespace tremoline::core

@@ -1,0 +1,33 @@
+#pragma once
+
+// Texts kept once however often they are added, each known by a number: a large run's report names
+// the same item under many issues, hundreds of thousands of times.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tremoline::core {
+
+class TextPool {
+ public:
+  /// The number of `text`: equal texts get the same one, numbered from 0 in the order first added.
+  /// Throws std::length_error once the pool would pass 4 GiB.
+  std::uint32_t add(std::string_view text);
+  /// The text of a number `add` gave; valid until the next `add`.
+  std::string_view text(std::uint32_t number) const;
+  std::size_t size() const { return ends_.size(); }
+
+ private:
+  std::size_t slotOf(std::string_view text) const;
+  void rehash(std::size_t slotCount);
+
+  std::string bytes_;
+  // Text i ends at ends_[i] and starts where text i - 1 ends.
+  std::vector<std::uint32_t> ends_;
+  // Open addressing over the numbers (0 free, else number + 1): no node per text.
+  std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace tremoline::core

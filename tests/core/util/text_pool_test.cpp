@@ -1,0 +1,44 @@
+// The pool that keeps each text of a run's report once.
+#include "core/util/text_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tremoline::core {
+namespace {
+
+TEST(TextPool, EqualTextsShareANumberAndEveryTextComesBackByteForByte) {
+  TextPool pool;
+  const std::string withNul("a\0b", 3);
+  const std::vector<std::string> texts{
+      "IMG_0001.CR2", "", "IMG_0001.CR2 (Copy 1)", withNul, "a", "IMG_0001.CR", "\xE5\x86\x99\xE7\x9C\x9F.jpg"};
+  std::vector<std::uint32_t> numbers;
+  for (const auto& text : texts) numbers.push_back(pool.add(text));
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(pool.add(texts[i]), numbers[i]) << i;
+    EXPECT_EQ(pool.text(numbers[i]), texts[i]) << i;
+  }
+  EXPECT_EQ(pool.size(), texts.size());
+}
+
+// Thousands of texts pass many regrowths of the look-up: each keeps its number and bytes.
+TEST(TextPool, NumbersHoldAcrossGrowth) {
+  TextPool pool;
+  constexpr std::uint32_t count = 20000;
+  for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(pool.add("version " + std::to_string(i)), i);
+  for (std::uint32_t i = count; i-- > 0;) {
+    ASSERT_EQ(pool.add("version " + std::to_string(i)), i);
+    ASSERT_EQ(pool.text(i), "version " + std::to_string(i));
+  }
+  EXPECT_EQ(pool.size(), count);
+  TextPool copy = pool;
+  EXPECT_EQ(copy.add("version 7"), 7u);
+  EXPECT_EQ(copy.add("new"), count);
+  EXPECT_EQ(pool.size(), count);
+}
+
+}  // namespace
+}  // namespace tremoline::core
