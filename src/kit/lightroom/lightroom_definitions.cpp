@@ -24,6 +24,7 @@
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/private_folder.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
@@ -607,30 +608,9 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
   return exifOrientation(lrOrientation.value_or(LRImageOrientation::AB));
 }
 
-namespace {
-// The last metadata or develop stack made again on this thread (one per place that asks): the tests
-// of a loss list ask one photo several times in a row, and it is made once for them.
-template <class Make>
-auto lastRemade(const void* photo, const std::string& uuid, const std::shared_ptr<const LightroomPhotoSource>& source,
-                Make&& make) -> std::shared_ptr<const typename decltype(make())::element_type> {
-  thread_local struct {
-    const void* photo = nullptr;
-    std::string uuid;
-    std::shared_ptr<const LightroomPhotoSource> source;
-    std::shared_ptr<const typename decltype(make())::element_type> made;
-  } last;
-  if (last.photo == photo && last.source == source && last.uuid == uuid) return last.made;
-  last.made = make();
-  last.photo = photo;
-  last.uuid = uuid;
-  last.source = source;
-  return last.made;
-}
-}  // namespace
-
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
   if (_metadata || !_deferredMetadata) return _metadata;
-  return lastRemade(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
@@ -664,7 +644,7 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
 
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
   if (_metadata || !_deferredMetadata) return _metadata;
-  return lastRemade(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
 }
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
@@ -732,7 +712,7 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
   if (_adjustments || !_photoSource) return _adjustments;
-  return lastRemade(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
+  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
 }
 
 std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const {
