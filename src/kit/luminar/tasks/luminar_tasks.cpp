@@ -57,8 +57,9 @@ std::vector<std::shared_ptr<CoordinatorTask>> migrationFollowUp(ConversionCoordi
   if (metadata)
     return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, metadata->keywords, metadata->faces,
                                                              metadata->container, metadata->iptcText)};
-  return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, versionKeywords(coordinator, *version),
-                                                           luminarFaceNames(coordinator, *version))};
+  auto keywords = versionKeywords(coordinator, *version);
+  auto faces = luminarFaceNames(coordinator, *version, keywords);
+  return {std::make_shared<LuminarPopulateMigrationDBTask>(master, version, std::move(keywords), std::move(faces))};
 }
 
 std::string fileNameOr(const MasterDefinition& master) { return master.fileName().value_or("???"); }

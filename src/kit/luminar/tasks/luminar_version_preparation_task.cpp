@@ -7,7 +7,6 @@
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -52,7 +51,8 @@ PeopleNames peopleNames(ConversionCoordinator& coordinator) {
 }  // namespace
 
 std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& coordinator,
-                                                         const VersionDefinition& version) {
+                                                         const VersionDefinition& version,
+                                                         const std::optional<std::vector<CatalogKeyword>>& keywords) {
   const auto& reader = coordinator.readerPointer();
   if (!capability<HasFacesInVersions>(reader) && !capability<HasFacesInMasters>(reader)) return std::nullopt;
   // Versions are prepared on several workers, and readers build their people lazily, unguarded.
@@ -60,20 +60,21 @@ std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& 
   std::lock_guard lock(faceReads);
   std::vector<std::string> names;
   try {
-    if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(reader.get())) {
-      // Lightroom's people are person keywords, named through its own face records.
-      for (const auto& detected : lightroom->detectedFaces(version))
-        if (detected)
-          if (const auto face = lightroom->face(detected->faceUuid()); face && !face->name.empty())
-            names.push_back(face->name);
-      return names;
-    }
     if (!coordinator.hasFaces(version)) return names;
     const auto people = peopleNames(coordinator);
+    // A face names its person, or the person keyword the version carries for it (Lightroom's people).
+    std::unordered_map<std::string, std::string> personKeywords;
+    if (keywords)
+      for (const auto& keyword : *keywords)
+        if (keyword.type == CatalogKeywordType::person && keyword.name)
+          personKeywords.emplace(keyword.uuid(), *keyword.name);
     for (const auto& detected : coordinator.detectedFaces(version)) {
       if (!detected) continue;
-      const auto person = people->find(detected->faceUuid());
-      if (person != people->end()) names.push_back(person->second);
+      if (const auto person = people->find(detected->faceUuid()); person != people->end()) {
+        names.push_back(person->second);
+      } else if (const auto keyword = personKeywords.find(detected->faceUuid()); keyword != personKeywords.end()) {
+        names.push_back(keyword->second);
+      }
     }
   } catch (const std::exception&) {
     return std::nullopt;
@@ -126,7 +127,7 @@ LuminarVersionMetadata luminarVersionMetadata(ConversionCoordinator& coordinator
       metadata.keywords.reset();
     }
   }
-  metadata.faces = luminarFaceNames(coordinator, version);
+  metadata.faces = luminarFaceNames(coordinator, version, metadata.keywords);
   try {
     metadata.container = MetaUtilities::makeMetaContainer(version, false, metadata.keywords, metadata.faces);
   } catch (const std::exception&) {

@@ -23,7 +23,8 @@ std::optional<std::string> luminarIptcText(const VersionDefinition& version,
 /// The names of the people whose faces were found on the version (or its master); none when the
 /// reader has no faces or fails.
 std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& coordinator,
-                                                         const VersionDefinition& version);
+                                                         const VersionDefinition& version,
+                                                         const std::optional<std::vector<CatalogKeyword>>& keywords);
 
 /// The metadata of a version as its image row and migration record take it: the container with
 /// the version's keywords and face names.
