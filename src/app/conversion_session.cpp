@@ -1053,20 +1053,21 @@ SessionReport ConversionSession::convert() {
       report.writtenPath.reset();
     }
   }
+  // What the run read and wrote is no longer needed: the logs and the front end's report come from
+  // the result alone, and must not add to what the run held at its end.
+  creator.reset();
+  reader.reset();
   // The issue log and the result's text beside what was written, each whole or not at all.
   if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
-    const auto issues = report.result->issueLogCSV(kit::CatalogCreatorResult::issueLogCategories());
-    if (issues.empty()) {
-      kit::KespCatalogKitModule::log(platform::LogLevel::warning, [] { return "Export did not produce a log file."; });
-    } else {
-      try {
-        writeFileAtomically(report.logFiles.issueLog, issues);
-      } catch (const std::exception& e) {
-        kit::KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
-          return std::string("Unable to write log file because of an unexpected error: ") + e.what();
-        });
-        report.logErrors.push_back(e.what());
-      }
+    try {
+      writeFileAtomically(report.logFiles.issueLog, [&](const TextSink& write) {
+        report.result->writeIssueLogCSV(kit::CatalogCreatorResult::issueLogCategories(), write);
+      });
+    } catch (const std::exception& e) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::severe, [&] {
+        return std::string("Unable to write log file because of an unexpected error: ") + e.what();
+      });
+      report.logErrors.push_back(e.what());
     }
     try {
       writeFileAtomically(report.logFiles.resultText, report.result->description() + "\n");

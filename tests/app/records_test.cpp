@@ -282,5 +282,37 @@ TEST(FileWriting, AFileIsReplacedWholeOrLeftAsItWas) {
   EXPECT_EQ(entries, 1u);
 }
 
+// The text made piece by piece, small pieces and ones larger than a write, arrives whole and in order;
+// a producer that fails half-way leaves the old file and no temporary one.
+TEST(FileWriting, AFileMadeAsItGoesIsWholeOrLeftAsItWas) {
+  tests::TemporaryFolder folder;
+  const auto file = folder.path() / "conversion.log.csv";
+  std::string expected;
+  writeFileAtomically(file, [&expected](const TextSink& write) {
+    for (std::size_t i = 0; i < 40000; ++i) {
+      const std::string line = "row " + std::to_string(i) + "\r\n";
+      expected += line;
+      write(line);
+      if (i % 10000 == 0) {
+        const std::string large(3 << 20, static_cast<char>('a' + i / 10000));
+        expected += large;
+        write(large);
+      }
+    }
+    write({});
+  });
+  EXPECT_TRUE(readAll(file) == expected) << "the file differs from its " << expected.size() << " bytes";
+  EXPECT_THROW(writeFileAtomically(file,
+                                   [](const TextSink& write) {
+                                     write(std::string(5 << 20, 'x'));
+                                     throw std::runtime_error("the run's report is gone");
+                                   }),
+               std::runtime_error);
+  EXPECT_TRUE(readAll(file) == expected);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
 }  // namespace
 }  // namespace tremoline::app

@@ -755,6 +755,13 @@ std::optional<std::string> CatalogCreatorResult::csvData(
 
 std::string CatalogCreatorResult::issueLogCSV(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
+  std::string text;
+  writeIssueLogCSV(categories, [&text](std::string_view line) { text += line; });
+  return text;
+}
+
+void CatalogCreatorResult::writeIssueLogCSV(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                                            const std::function<void(std::string_view)>& write) const {
   // The string table's column titles, blanks after the commas dropped, and the two columns a filter needs.
   std::string header = localized("CatalogCreatorResult.CSV.HeaderColumnNames");
   while (!header.empty() && (header.back() == '\n' || header.back() == '\r')) header.pop_back();
@@ -770,24 +777,30 @@ std::string CatalogCreatorResult::issueLogCSV(
   }
   columns.push_back(localized("CatalogCreatorResult.CSV.NameColumn", "Name"));
   columns.push_back(localized("CatalogCreatorResult.CSV.PathColumn", "Path"));
-  const auto line = [](const std::vector<std::string>& fields) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + csvField(fields[i]);
-    return text + "\r\n";
+  // One buffer for every line: the rows come by the million.
+  std::string line;
+  const auto add = [&line](const std::string& field, bool first) {
+    if (!first) line += ',';
+    line += csvField(field);
   };
-  std::string text = line(columns);
+  for (std::size_t i = 0; i < columns.size(); ++i) add(columns[i], i == 0);
+  line += "\r\n";
+  write(line);
   forEachIssueRow(categories, [&](const CatalogCreatorIssueRow& row) {
-    text += line({row.categoryName, row.issueType, row.objectType, row.catalogObject, row.details, row.name, row.path});
+    line.clear();
+    add(row.categoryName, true);
+    for (const auto* field : {&row.issueType, &row.objectType, &row.catalogObject, &row.details, &row.name, &row.path})
+      add(*field, false);
+    line += "\r\n";
+    write(line);
   });
-  return text;
 }
 
 void CatalogCreatorResult::writeIssueLog(const std::string& folder) const {
-  const std::string data = issueLogCSV(issueLogCategories());
   const std::string path = folder + "/conversion.log.csv";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("Cannot write the issue log " + path);
-  out << data;
+  writeIssueLogCSV(issueLogCategories(), [&out](std::string_view line) { out << line; });
   out.close();
   if (!out) throw std::runtime_error("Cannot write the issue log " + path);
 }

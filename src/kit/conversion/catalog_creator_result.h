@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -200,6 +201,9 @@ class CatalogCreatorResult {
   /// comma-separated, quoted as RFC 4180 asks, lines ended by CR LF.
   std::string issueLogCSV(
       const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+  /// The same text, handed to `write` a line at a time: a large run's log is never held whole.
+  void writeIssueLogCSV(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
+                        const std::function<void(std::string_view)>& write) const;
   /// Writes the issue log of the categories the conversion screen shows as "conversion.log.csv" in the folder;
   /// throws std::runtime_error naming the file when it cannot be written.
   void writeIssueLog(const std::string& folder) const;
