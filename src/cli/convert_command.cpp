@@ -48,7 +48,19 @@ nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
   return {{"actual", count.actual}, {"expected", count.expected}};
 }
 
-// The run's figures, its issues as the issue log's rows, and its verdict, for --json.
+// One row of the issue log, as --json gives it.
+nlohmann::ordered_json issueJSON(const kit::CatalogCreatorIssueRow& row) {
+  return {{"category", row.categoryName},
+          {"issueType", row.issueType},
+          {"objectType", row.objectType},
+          {"catalogObject", row.catalogObject},
+          {"details", row.details},
+          {"name", row.name},
+          {"path", row.path},
+          {"informational", app::isInformational(row.category, row.subCategory)}};
+}
+
+// The run's figures and its verdict, for --json; its issues follow them, written as they come.
 nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const app::RunVerdict& verdict) {
   nlohmann::ordered_json counts = nlohmann::ordered_json::array();
   for (const auto& count : verdict.counts) {
@@ -57,18 +69,6 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
                       {"converted", count.arrived ? nlohmann::ordered_json(*count.arrived) : nullptr},
                       {"note", cli::textOrNull(count.note)}});
   }
-  nlohmann::ordered_json issues = nlohmann::ordered_json::array();
-  result.forEachIssueRow(kit::CatalogCreatorResult::issueLogCategories(),
-                         [&issues](const kit::CatalogCreatorIssueRow& row) {
-                           issues.push_back({{"category", row.categoryName},
-                                             {"issueType", row.issueType},
-                                             {"objectType", row.objectType},
-                                             {"catalogObject", row.catalogObject},
-                                             {"details", row.details},
-                                             {"name", row.name},
-                                             {"path", row.path},
-                                             {"informational", app::isInformational(row.category, row.subCategory)}});
-                         });
   const auto groupsJSON = [](const std::vector<app::IssueGroup>& of) {
     nlohmann::ordered_json groups = nlohmann::ordered_json::array();
     for (const auto& group : of) {
@@ -100,8 +100,7 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
           {"notConvertedCount", verdict.notConvertedCount},
           {"notConverted", groupsJSON(verdict.notConverted)},
           {"lostCount", verdict.lostCount},
-          {"lost", groupsJSON(verdict.lost)},
-          {"issues", issues}};
+          {"lost", groupsJSON(verdict.lost)}};
 }
 
 // "title: details", or for a group "title (N): details of the first — and N-1 more like it: b, c, …".
@@ -335,10 +334,13 @@ int runConvert(cli::CommandContext& context) {
           {"outcome", app::name(verdict.outcome)},
           {"source", {{"path", arguments.source}, {"kind", kindJSON(report.sourceKind)}}},
           {"destination", destinationJSON(arguments.destination, report.destination, report.writtenPath)}};
-      // Moved, not copied: a large run's issues are most of the document.
       auto result = resultJSON(*report.result, verdict);
       for (auto it = result.begin(); it != result.end(); ++it) head[it.key()] = std::move(it.value());
-      cli::writeJSON(context.out, head);
+      // A large run's issues are most of the document: each row is written as it is made.
+      cli::writeJSON(context.out, head, "issues", [&report](const cli::JSONElementSink& add) {
+        report.result->forEachIssueRow(kit::CatalogCreatorResult::issueLogCategories(),
+                                       [&add](const kit::CatalogCreatorIssueRow& row) { add(issueJSON(row)); });
+      });
     }
   }
   if (!report.result || report.outcome == app::SessionOutcome::failed ||

@@ -29,8 +29,42 @@ nlohmann::ordered_json reachabilityJSON(const app::Reachability& reach) {
   return object;
 }
 
-void writeJSON(std::ostream& out, const nlohmann::ordered_json& document) {
-  out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+namespace {
+
+std::string dumped(const nlohmann::ordered_json& value) {
+  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void writeJSON(std::ostream& out, const nlohmann::ordered_json& document) { out << dumped(document) << '\n'; }
+
+void writeJSON(std::ostream& out, const nlohmann::ordered_json& document, const std::string& key,
+               const std::function<void(const JSONElementSink&)>& produce) {
+  // The document as one dump lays it out: its members, then the array two levels in. A dumped
+  // value holds line breaks only between its own members (those in strings are escaped), so an
+  // element is indented by indenting each of its lines.
+  if (document.empty()) {
+    out << "{\n";
+  } else {
+    // "{\n  ...\n}" without its closing line.
+    const std::string head = dumped(document);
+    out.write(head.data(), static_cast<std::streamsize>(head.size() - 2));
+    out << ",\n";
+  }
+  out << "  " << dumped(nlohmann::ordered_json(key)) << ": ";
+  std::size_t count = 0;
+  produce([&](const nlohmann::ordered_json& element) {
+    out << (count++ == 0 ? "[\n    " : ",\n    ");
+    const std::string text = dumped(element);
+    std::size_t from = 0;
+    for (auto at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from)) {
+      out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));
+      out << "    ";
+    }
+    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+  });
+  out << (count == 0 ? "[]" : "\n  ]") << "\n}\n";
 }
 
 }  // namespace tremoline::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -25,5 +26,12 @@ nlohmann::ordered_json textOrNull(const std::optional<std::string>& text);
 nlohmann::ordered_json reachabilityJSON(const app::Reachability& reach);
 /// Writes the document as valid UTF-8 (invalid bytes replaced), indented, with a line feed.
 void writeJSON(std::ostream& out, const nlohmann::ordered_json& document);
+/// Hands each element of an array to the writer, one at a time.
+using JSONElementSink = std::function<void(const nlohmann::ordered_json&)>;
+/// Writes what `writeJSON` writes for the object `document` with one more member `key` at its end,
+/// an array whose elements `produce` gives to its sink one at a time: a run's million rows are never
+/// one document.
+void writeJSON(std::ostream& out, const nlohmann::ordered_json& document, const std::string& key,
+               const std::function<void(const JSONElementSink&)>& produce);
 
 }  // namespace tremoline::cli

@@ -37,4 +37,32 @@ fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::str
   return catalog;
 }
 
+fs::path namedLightroomCatalog(const fs::path& folder, const std::vector<std::string>& names,
+                               const std::vector<std::string>& smartAlbums) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  fs::create_directories(folder / "Photos" / "2019");
+  LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder((folder / "Photos").string() + "/", "Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012zu", i);
+    LightroomImageRow row;
+    row.pick = 1;
+    fixture.addMaster(uuid, year, names[i], row);
+    std::ofstream out(folder / "Photos" / "2019" / (names[i] + ".jpg"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  }
+  for (std::size_t i = 0; i < smartAlbums.size(); ++i) {
+    const auto album = fixture.addCollection(smartAlbums[i], "com.adobe.ag.library.smart_collection");
+    fixture.addSmartCollectionContent(album, "s = { { criteria = \"rating\", operation = \">=\", value = 5 } }");
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
 }  // namespace tremoline::tests

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tremoline::tests {
 
@@ -11,5 +12,11 @@ namespace tremoline::tests {
 /// offline Mac volume and gets no files.
 std::filesystem::path smallLightroomCatalog(const std::filesystem::path& folder, int count,
                                             const std::string& root = "");
+
+/// A Lightroom catalog folder/Catalog/Catalog.lrcat of JPEG masters of these base names (files written
+/// under folder/Photos/2019/), each flagged as a pick, and smart collections of these names: what
+/// becomes a loss of each version and album in a destination without pick flags or their rules.
+std::filesystem::path namedLightroomCatalog(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                                            const std::vector<std::string>& smartAlbums);
 
 }  // namespace tremoline::tests
