@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) override;
   void registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) override;
   void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) override;
+
+  /// For a writer that asks nothing more of these written masters' versions: the reader lets the
+  /// masters' bulk go (`LetsWrittenPhotosGo`) and forgets their versions, and so does this map, but
+  /// for the versions a later phase looks up (those of a stack, and those of a master another names
+  /// as its pair), which stay known. The masters stay.
+  void releaseWrittenPhotos(const std::vector<std::string>& masterUuids);
 
   // ---- tasks ----
 
@@ -323,6 +330,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   // rather than once per written version.
   mutable std::mutex sourceNameMutex_;
   mutable std::optional<std::string> sourceCatalogName_;
+
+  // The masters whose versions a later phase asks for, gathered at the first release.
+  std::optional<std::unordered_set<std::string>> mastersKeepingVersions_;
+  bool forgetsWrittenVersions_ = true;
 
   mutable std::once_flag namesakeNamesOnce_;
   mutable std::map<std::string, std::string> namesakeNames_;

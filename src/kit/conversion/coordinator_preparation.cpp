@@ -56,6 +56,38 @@ void ConversionCoordinator::registerVersionVideo(const std::string& uuid, VideoV
   versionVideoUuids_[uuid] = std::move(videoVersion);
 }
 
+void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>& masterUuids) {
+  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  if (!reader) return;
+  reader->letWrittenPhotosGo(masterUuids);
+  if (!mastersKeepingVersions_) {
+    auto& keeping = mastersKeepingVersions_.emplace();
+    for (const auto& [uuid, master] : masterPhotoUuids_)
+      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto alternate = paired->alternateMasterUuid()) keeping.insert(*alternate);
+    if (auto* stacks = capability<HasStacks>(reader_)) {
+      try {
+        for (const auto& stack : stacks->stacks()) {
+          if (!stack) continue;
+          for (const auto& versionUuid : stack->versionUuids())
+            if (const auto version = this->version(versionUuid)) keeping.insert(version->masterUuid());
+        }
+      } catch (const std::exception& error) {
+        // Without the stacks, no version is known to be asked for no more: all are kept.
+        forgetsWrittenVersions_ = false;
+        logger().log(platform::LogLevel::error,
+                     std::string("The written versions are kept: the stacks cannot be read: ") + error.what(),
+                     {"releaseWrittenPhotos(_:)", __FILE__, __LINE__});
+      }
+    }
+  }
+  if (!forgetsWrittenVersions_) return;
+  std::vector<std::string> released;
+  for (const auto& uuid : masterUuids)
+    if (!mastersKeepingVersions_->count(uuid)) released.push_back(uuid);
+  for (const auto& versionUuid : reader->forgetWrittenVersions(released)) versionPhotoUuids_.erase(versionUuid);
+}
+
 CatalogType ConversionCoordinator::sourceCatalogType() const { return reader_->getCatalogType(); }
 
 std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const { return reader_->getInfo(); }

@@ -203,6 +203,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
+  std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
 
   // Albums and folders.
   std::set<std::string> albumIds() override;
@@ -503,6 +504,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool hasFaceTables_ = false;
   // The load under way, or the last one, reads what the summary needs alone.
   bool summaryOnly_ = false;
+  // Some versions were forgotten once written: the whole list is no longer at hand.
+  bool versionsForgotten_ = false;
   std::vector<LightroomReadingIssue> issues_;
   // The raw images whose JPEG beside them is the second master of their pair, and those masters'
   // uuids, from the load.

@@ -383,7 +383,15 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   input.version = std::move(v);
 }
 
+namespace {
+CatalogError forgottenVersions(const std::string& what) {
+  return CatalogError(CatalogError::Case::cannotAccessVersion,
+                      "The versions of " + what + " were let go once written and cannot be read again");
+}
+}  // namespace
+
 std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationToken cancellation) {
+  if (versionsForgotten_) throw forgottenVersions("the catalog '" + catalogFileName() + "'");
   if (versionMap_) {
     std::vector<VersionDefinitionPtr> cached;
     for (const auto& [id, version] : *versionMap_) cached.push_back(version);
@@ -430,6 +438,10 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
       return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
   }
   if (!masterMap_) masters(nullptr);
+  if (versionsForgotten_ && masterMap_)
+    if (const auto master = masterMap_->find(forMaster.uuid());
+        master != masterMap_->end() && master->second && master->second->_versionsForgotten)
+      throw forgottenVersions("the master '" + master->second->_uuid + "'");
   // Looked up in the cached map, never in a copy of it: a writer asks once per master.
   const auto listed = [&](const auto& map) -> std::optional<std::vector<VersionDefinitionPtr>> {
     const auto it = map.find(forMaster.uuid());
@@ -515,6 +527,29 @@ void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& 
       kwvMap_.erase(version->_uuid);
     }
   }
+}
+
+std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
+  std::vector<std::string> forgotten;
+  // Only a whole reading's versions are forgotten: a partial one is read again when asked.
+  if (!masterMap_ || !versionsForMasterMap_ || !versionMap_) return forgotten;
+  std::lock_guard lock(kwvMutex_);
+  for (const auto& uuid : masterUuids) {
+    const auto master = masterMap_->find(uuid);
+    const auto versions = versionsForMasterMap_->find(uuid);
+    if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_->end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      forgotten.push_back(version->_uuid);
+      kwvMap_.erase(version->_uuid);
+      // The map's key views the version's own uuid: the entry goes before the version can.
+      versionMap_->erase(version->_uuid);
+    }
+    versionsForMasterMap_->erase(versions);
+    master->second->_versionsForgotten = true;
+    versionsForgotten_ = true;
+  }
+  return forgotten;
 }
 
 }  // namespace tremoline::kit

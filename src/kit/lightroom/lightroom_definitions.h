@@ -326,6 +326,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool _isTrulyRaw = true;
   /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
   bool _recordedPathIsMasterPath = false;
+  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
+  bool _versionsForgotten = false;
   std::optional<bool> fileIsPreview;
   ImageType _fileFormat = ImageType::Unknown;
   std::int64_t id_local = 0;

@@ -28,6 +28,11 @@ class LetsWrittenPhotosGo {
   /// Reads again what the reader did not keep of these masters and their versions, and keeps it
   /// until they are let go.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
+  /// Forgets the versions of these written masters altogether, for a run that asks nothing more of
+  /// them: the masters stay, but asking for their versions again (by master or the whole list)
+  /// throws CatalogError, and a forgotten version is unknown by its uuid. Answers the uuids of the
+  /// versions forgotten; a reader that keeps its versions forgets none.
+  virtual std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& /*masterUuids*/) { return {}; }
 };
 
 /// What `make` made last on this thread for this photo (one such memory per place that asks): a

@@ -10,6 +10,7 @@
 #include "core/db/database.h"
 #include "core/util/cancellation.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
@@ -372,6 +373,66 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   EXPECT_TRUE(asLightroom(reader->version("M2"))->adjustments());
   EXPECT_TRUE(reader->master("M2")->metadata());
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+}
+
+// Forgotten versions are gone from every map of the reader (the objects are freed), and asking for
+// them again is an error rather than an empty answer; the master and the other photos stay.
+TEST_F(LightroomCatalogTest, ForgottenVersionsAreFreedAndNotAnsweredAgain) {
+  const auto reader = loaded();
+  reader->versions(nullptr);
+  const auto m1Master = reader->master("M1");
+  std::weak_ptr<const VersionDefinition> copyA = reader->version("V1A");
+  ASSERT_FALSE(copyA.expired());
+
+  EXPECT_EQ(reader->forgetWrittenVersions({"M1"}), (std::vector<std::string>{"M1", "V1A", "V1B"}));
+  EXPECT_TRUE(copyA.expired());
+  EXPECT_FALSE(reader->version("V1A"));
+  EXPECT_FALSE(reader->version("M1"));
+  EXPECT_THROW(reader->versions(*m1Master), CatalogError);
+  EXPECT_THROW(reader->versions(nullptr), CatalogError);
+  EXPECT_EQ(reader->master("M1"), m1Master);
+  EXPECT_EQ(m1Master->masterPath(), (photos / "2019" / "IMG_1.jpg").string());
+  const auto m2Versions = reader->versions(*reader->master("M2"));
+  ASSERT_TRUE(m2Versions);
+  EXPECT_EQ(m2Versions->size(), 1u);
+  EXPECT_TRUE(reader->version("M2"));
+  // Forgetting again, or an unknown master, forgets nothing more.
+  EXPECT_TRUE(reader->forgetWrittenVersions({"M1", "NOT-A-MASTER"}).empty());
+}
+
+// A reading that never completed keeps its versions: they are read again when asked.
+TEST_F(LightroomCatalogTest, VersionsOfAnUnfinishedReadingAreNotForgotten) {
+  const auto reader = loaded();
+  EXPECT_TRUE(reader->forgetWrittenVersions({"M1"}).empty());
+  const auto versions = reader->versions(*reader->master("M1"));
+  ASSERT_TRUE(versions);
+  EXPECT_EQ(versions->size(), 3u);
+}
+
+// The run's release keeps the versions a later phase looks up (here those of a stack); the others
+// are forgotten by the reader and the run alike.
+TEST_F(LightroomCatalogTest, ReleasedPhotosKeepTheVersionsOfStacks) {
+  const auto reader = loaded();
+  ConversionCoordinator coordinator(reader, nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  ASSERT_FALSE(error);
+  ASSERT_TRUE(coordinator.isPrepared());
+  const auto m3Master = coordinator.master("M3");
+  ASSERT_TRUE(m3Master && coordinator.version("M3") && coordinator.version("V1A"));
+
+  coordinator.releaseWrittenPhotos({"M1", "M3"});
+  // M1's own version is in a stack.
+  EXPECT_TRUE(coordinator.version("M1"));
+  EXPECT_TRUE(coordinator.version("V1B"));
+  EXPECT_TRUE(reader->versions(*reader->master("M1")));
+  EXPECT_FALSE(coordinator.version("M3"));
+  EXPECT_FALSE(reader->version("M3"));
+  EXPECT_THROW(reader->versions(*m3Master), CatalogError);
+  EXPECT_EQ(coordinator.master("M3"), m3Master);
+  // Released masters' bulk goes as before.
+  EXPECT_FALSE(reader->master("M1")->metadata());
 }
 
 // The metadata of two readings of one photo say the same (rows, dates, orientation, XMP).

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_listing.h"
@@ -192,6 +193,26 @@ TEST_F(LightroomRawJpegPair, AMissingJpegIsReportedAsMissing) {
     arrived.insert(entry.path().filename().string());
   EXPECT_TRUE(arrived.count("IMG_0002.NEF"));
   EXPECT_TRUE(arrived.count("IMG_0001.jpg")) << "the JPEG that is there arrives beside its raw file";
+}
+
+// A pair's file is looked up by its partner when that is written: releasing a written raw file
+// keeps its versions known, while a photo of no pair lets them go.
+TEST_F(LightroomRawJpegPair, ReleasedPairsKeepTheirVersions) {
+  const auto reader = loaded();
+  ConversionCoordinator coordinator(reader, nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  ASSERT_FALSE(error);
+  ASSERT_TRUE(coordinator.version("RAW-1") && coordinator.version("PLAIN"));
+  coordinator.releaseWrittenPhotos({"RAW-1", "PLAIN"});
+  EXPECT_TRUE(coordinator.version("RAW-1"));
+  EXPECT_TRUE(coordinator.version("RAW-1-COPY"));
+  const auto rawVersions = reader->versions(*reader->master("RAW-1"));
+  ASSERT_TRUE(rawVersions);
+  EXPECT_EQ(rawVersions->size(), 2u);
+  EXPECT_FALSE(coordinator.version("PLAIN"));
+  EXPECT_THROW(reader->versions(*reader->master("PLAIN")), CatalogError);
 }
 
 }  // namespace

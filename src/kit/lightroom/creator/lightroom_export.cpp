@@ -502,8 +502,7 @@ struct ExportRun {
       for (const auto& task : previewHelper->takeTasks()) pre(task);
     }
     if (!runQueued()) return false;
-    if (auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer()))
-      reader->letWrittenPhotosGo(partMasters);
+    coordinator.releaseWrittenPhotos(partMasters);
     partMasters.clear();
     return true;
   }
@@ -512,8 +511,10 @@ struct ExportRun {
   // the next is planned; false once the run is cancelled.
   bool processMastersAndVersions(const std::function<bool()>& runQueued) {
     send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
-    const auto versionIds = coordinator.versions();
-    const double versionCount = versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
+    const double versionCount = [this] {  // counted, not held: the written versions go
+      const auto versionIds = coordinator.versions();
+      return versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
+    }();
     send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     StepInterval interval("Processing Masters and Versions");
 
