@@ -26,7 +26,8 @@ class LetsWrittenPhotosGo {
   /// (`holdPhotosForWriting`) or photo by photo.
   virtual void willWritePhotosByPart() {}
   /// Reads again what the reader did not keep of these masters and their versions, and keeps it
-  /// until they are let go.
+  /// until they are let go. A writer may call it on a thread of its own for the next part while
+  /// the photos of the part before are read, never while any of these are.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
   /// Forgets the versions of these written masters altogether, for a run that asks nothing more of
   /// them: the masters stay, but asking for their versions again (by master or the whole list)

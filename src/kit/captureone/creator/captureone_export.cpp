@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -428,9 +429,16 @@ struct ExportRun {
     for (const auto& master : ordered)
       if (const auto alternate = alternateOf(*master)) ++namedAsAlternate[*alternate];
     const std::size_t perPart = std::max<std::size_t>(1, options._mastersPerPart);
+    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
+    // The photos the part being planned needs held. The next part's are made while this one is
+    // written, all but those this one needs too (pairs' files), which stay held and are only read.
+    std::vector<std::string> neededNow;
+    if (reader) {
+      neededNow = partUuids(ordered, 0, perPart);
+      reader->holdPhotosForWriting(neededNow);
+    }
     for (std::size_t first = 0; first < ordered.size(); first += perPart) {
       const std::size_t end = std::min(ordered.size(), first + perPart);
-      holdPart(ordered, first, end);
       for (std::size_t i = first; i < end; ++i) {
         if (coordinator.isCancelled()) return false;
         parts.planned = static_cast<double>(i);
@@ -443,9 +451,22 @@ struct ExportRun {
       parts.planned = static_cast<double>(end);
       parts.runFrom = parts.at();
       parts.runTo = parts.mastersShare(static_cast<double>(end));
-      if (!runQueued()) return false;
+      std::vector<std::string> neededNext, madeNext;
+      std::future<void> holding;
+      if (reader && end < ordered.size()) {
+        neededNext = partUuids(ordered, end, end + perPart);
+        const std::unordered_set<std::string> needed(neededNow.begin(), neededNow.end());
+        for (const auto& uuid : neededNext)
+          if (!needed.count(uuid)) madeNext.push_back(uuid);
+        holding = std::async(std::launch::async, [reader, &madeNext] { reader->holdPhotosForWriting(madeNext); });
+      }
+      const bool ran = runQueued();
+      // The next part's photos are made before anything of this part is let go.
+      if (holding.valid()) holding.get();
+      if (!ran) return false;
       parts.written = static_cast<double>(end);
       letPartGo(ordered, first, end);
+      neededNow = std::move(neededNext);
     }
     return true;
   }
@@ -457,20 +478,19 @@ struct ExportRun {
     return alternate;
   }
 
-  // Has the reader make again what it let go of the part's photos, and of the pairs they name.
-  void holdPart(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
-    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
-    if (!reader) return;
+  // The photos a part needs the reader to hold: its masters and the pairs' files they name.
+  static std::vector<std::string> partUuids(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first,
+                                            std::size_t end) {
     std::vector<std::string> uuids;
     std::unordered_set<std::string> listed;
     const auto add = [&](const std::string& uuid) {
       if (listed.insert(uuid).second) uuids.push_back(uuid);
     };
-    for (std::size_t i = first; i < end; ++i) {
+    for (std::size_t i = first; i < std::min(end, ordered.size()); ++i) {
       add(ordered[i]->uuid());
       if (const auto alternate = alternateOf(*ordered[i])) add(*alternate);
     }
-    reader->holdPhotosForWriting(uuids);
+    return uuids;
   }
 
   // The part's masters are written: the reader lets go of them, but of a pair's file only once no

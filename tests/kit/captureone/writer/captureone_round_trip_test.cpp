@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -325,31 +327,27 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
   }
 }
 
-// Written a master at a time, the reader letting go of each part once written and making the next
-// while it is written, the catalog reads back with the whole content, as written in one part, and
-// the report lists the same losses: nothing is read of a photo after its part, and a pair's file
-// held for two parts is there for both.
-TEST(CaptureOneRoundTripParts, OneMasterAPartReadsBackWithTheWholeContent) {
+// Written one or two masters a part, the reader letting go of each part once written and making the
+// next on another thread while it is written, a catalog reads back with the whole content, as
+// written in one part, and the report lists the same losses: nothing is read of a photo after its
+// part, a pair's file held for two parts is there for both, and neither reader's making of the next
+// part disturbs the part being written. The Capture One source is the Lightroom one written whole.
+TEST(CaptureOneRoundTripParts, SmallPartsReadBackAsOnePart) {
   tests::TemporaryFolder folder;
-  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
-  const auto convert = [&](const std::string& folderName, std::size_t mastersPerPart) {
+  const auto lightroomPath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto convert = [&](const std::shared_ptr<CatalogHelper>& reader, const std::string& folderName,
+                           std::size_t mastersPerPart) {
     CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
                                             (folder.path() / folderName).string());
     options._mastersPerPart = mastersPerPart;
-    return convertIntoCaptureOne(lightroomReader(sourcePath), options);
+    return convertIntoCaptureOne(reader, options);
   };
-  const auto parts = convert("parts", 1);
-  const auto whole = convert("whole", 100000);
-  for (const auto* outcome : {&parts, &whole}) {
-    ASSERT_FALSE(outcome->error);
-    ASSERT_TRUE(outcome->catalogPath);
-    ASSERT_TRUE(outcome->result);
-  }
   const auto package = [](const CaptureOneConversionOutcome& outcome) {
     return fs::path(*outcome.catalogPath).parent_path().string();
   };
-  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package(parts)),
-                             captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey);
+  const auto written = convert(lightroomReader(lightroomPath), "captureone-source", 100000);
+  ASSERT_TRUE(written.catalogPath);
+  const auto captureOnePath = package(written);
   // The catalogs differ in their own identifier and folder alone.
   const auto listed = [&](const CaptureOneConversionOutcome& outcome, const std::string& folderName) {
     const auto text = listingText(
@@ -357,13 +355,42 @@ TEST(CaptureOneRoundTripParts, OneMasterAPartReadsBackWithTheWholeContent) {
     static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\|");
     return std::regex_replace(std::regex_replace(text, uuid, "CATALOG|"), std::regex("/" + folderName + "/"), "/out/");
   };
-  EXPECT_EQ(listed(parts, "parts"), listed(whole, "whole"));
-  // The report's losses and edits, each line as added: the loss list and the model lines are
-  // made on several threads and for each set of members once.
-  for (const auto category : {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogEdits}) {
-    const auto lines = parts.result->issueTexts(category, false);
-    EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines, whole.result->issueTexts(category, false));
+  struct Source {
+    const char* name;
+    std::function<std::shared_ptr<CatalogHelper>()> reader;
+  };
+  const std::vector<Source> sources = {
+      {"lightroom", [&] { return lightroomReader(lightroomPath); }},
+      {"captureone", [&] { return captureOneReader(captureOnePath); }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::string wholeName = std::string(source.name) + "-whole";
+    const auto whole = convert(source.reader(), wholeName, 100000);
+    ASSERT_FALSE(whole.error);
+    ASSERT_TRUE(whole.catalogPath && whole.result);
+    const auto wholeListing = listed(whole, wholeName);
+    for (const std::size_t perPart : {1, 2}) {
+      SCOPED_TRACE(perPart);
+      const std::string partsName = std::string(source.name) + "-parts" + std::to_string(perPart);
+      const auto parts = convert(source.reader(), partsName, perPart);
+      ASSERT_FALSE(parts.error);
+      ASSERT_TRUE(parts.catalogPath && parts.result);
+      if (source.name == std::string("lightroom"))
+        testing::expectSameContent(lightroomReader(lightroomPath), captureOneReader(package(parts)),
+                                   captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey);
+      EXPECT_EQ(listed(parts, partsName), wholeListing);
+      // The report's losses and edits, each line as added: the loss list and the model lines are
+      // made on several threads and for each set of members once.
+      std::size_t reported = 0;
+      for (const auto category :
+           {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogEdits}) {
+        const auto lines = parts.result->issueTexts(category, false);
+        reported += lines.size();
+        EXPECT_EQ(lines, whole.result->issueTexts(category, false));
+      }
+      EXPECT_GT(reported, 0u);
+    }
   }
 }
 
