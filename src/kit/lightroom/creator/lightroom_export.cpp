@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <any>
-#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -204,15 +203,7 @@ struct ExportRun {
       complexStacksCollection, videosCollection, previewsCollection;
   std::optional<CatalogKeyword> isPreviewKeyword, hasPreviewKeyword, missingPreviewKeyword;
   bool copyMasters = false;
-  // Each file row made, by its key, with the first path it was made for: a second file under the
-  // same key is a different file only when its path differs. Kept here rather than in the
-  // generator, which would hold a second copy of the key and a whole entity for every file.
-  struct FileRowKept {
-    std::int64_t id_local = 0;
-    std::array<char, 36> uuid{};
-    std::string path;
-  };
-  std::unordered_map<std::string, FileRowKept> fileRows;
+  LightroomFileRows fileRows;
   // The source's people by uuid, as their keywords name them.
   std::unordered_map<std::string, std::string> personNames;
 
@@ -449,22 +440,17 @@ struct ExportRun {
     for (int n = 0;; ++n) {
       const std::string candidate = n == 0 || !copied ? name : numberedName(name, n);
       std::string key = prefix + std::to_string(folder.id_local) + lightroomLowercased(candidate);
-      const auto existing = fileRows.find(key);
-      if (existing == fileRows.end()) {
+      const auto existing = fileRows.find(key, path);
+      if (!existing) {
         name = candidate;
-        auto entity = generator.makeUnlistedEntity(key);
-        FileRowKept kept{entity.id_local, {}, path};
-        std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
-        fileRows.emplace(std::move(key), std::move(kept));
+        const auto entity = generator.makeUnlistedEntity(key);
+        fileRows.add(std::move(key), entity, path);
         core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
                                                          lightroomLowercased(name)));
         unarrivedCopies().addFileRow(entity.id_local);
         return entity;
       }
-      if (existing->second.path == path && !copied)
-        return GenericEntity(existing->second.id_local,
-                             std::string(existing->second.uuid.begin(), existing->second.uuid.end()), key, std::nullopt,
-                             std::nullopt);
+      if (existing->samePath && !copied) return existing->entity;
       if (!copied) {
         // A different referenced file whose name differs only in case: the catalog keeps one row
         // per lower-cased name in a folder, so it cannot be referenced beside the first.
