@@ -27,23 +27,58 @@ void ModelUsage::recordMissing(std::string_view member) {
   missing_.emplace(member);
 }
 
+ModelShortfallRecord::Members ModelShortfallRecord::internedLocked(std::set<std::string>&& members) const {
+  return &*sets_.insert(std::move(members)).first;
+}
+
 void ModelShortfallRecord::record(const std::string& item, const std::set<std::string>& members) {
   if (members.empty()) return;
   std::lock_guard lock(mutex_);
-  items_[item].insert(members.begin(), members.end());
+  taken_.emplace_back(item, internedLocked(std::set<std::string>(members)));
 }
 
 void ModelShortfallRecord::record(std::string item, std::set<std::string>&& members) {
   if (members.empty()) return;
   std::lock_guard lock(mutex_);
-  taken_.emplace_back(std::move(item), std::move(members));
+  taken_.emplace_back(std::move(item), internedLocked(std::move(members)));
+}
+
+std::vector<std::pair<const std::string*, ModelShortfallRecord::Members>> ModelShortfallRecord::mergedLocked() const {
+  std::vector<std::pair<const std::string*, Members>> merged;
+  merged.reserve(taken_.size());
+  for (const auto& [item, members] : taken_) merged.emplace_back(&item, members);
+  std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    if (kept > 0 && *merged[kept - 1].first == *merged[i].first) {
+      if (merged[kept - 1].second == merged[i].second) continue;
+      auto both = *merged[kept - 1].second;
+      both.insert(merged[i].second->begin(), merged[i].second->end());
+      merged[kept - 1].second = internedLocked(std::move(both));
+    } else {
+      merged[kept++] = merged[i];
+    }
+  }
+  merged.resize(kept);
+  return merged;
 }
 
 std::map<std::string, std::set<std::string>> ModelShortfallRecord::byItem() const {
   std::lock_guard lock(mutex_);
-  auto items = items_;
-  for (const auto& [item, members] : taken_) items[item].insert(members.begin(), members.end());
+  std::map<std::string, std::set<std::string>> items;
+  for (const auto& [item, members] : mergedLocked()) items.emplace_hint(items.end(), *item, *members);
   return items;
+}
+
+void ModelShortfallRecord::forEachItem(
+    const std::function<void(const std::string&, const std::set<std::string>&)>& visit) const {
+  std::vector<std::pair<const std::string*, Members>> merged;
+  {
+    std::lock_guard lock(mutex_);
+    merged = mergedLocked();
+  }
+  // Items and interned sets stay put while nothing is recorded: no set is ever taken out.
+  for (const auto& [item, members] : merged) visit(*item, *members);
 }
 
 std::set<std::string> ModelUsage::missingMembers() const {

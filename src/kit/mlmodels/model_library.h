@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,7 @@ class ModelUsage {
 };
 
 /// The members each item of a run (a version, a preset) went without, by item. Thread-safe.
+/// Most items miss one of a few sets of members: each set is kept once, an item points to its own.
 class ModelShortfallRecord {
  public:
   void record(const std::string& item, const std::set<std::string>& members);
@@ -56,11 +58,19 @@ class ModelShortfallRecord {
   /// thread that records one item per version sorts nothing.
   void record(std::string item, std::set<std::string>&& members);
   std::map<std::string, std::set<std::string>> byItem() const;
+  /// Calls `visit` once per item, in the order of the items, with all the members it went without,
+  /// without copying them; `visit` must not record.
+  void forEachItem(const std::function<void(const std::string&, const std::set<std::string>&)>& visit) const;
 
  private:
+  using Members = const std::set<std::string>*;
+  Members internedLocked(std::set<std::string>&& members) const;
+  // The items in order, each once, with the union of what was recorded for it.
+  std::vector<std::pair<const std::string*, Members>> mergedLocked() const;
+
   mutable std::mutex mutex_;
-  std::map<std::string, std::set<std::string>> items_;
-  std::vector<std::pair<std::string, std::set<std::string>>> taken_;
+  mutable std::set<std::set<std::string>> sets_;
+  std::vector<std::pair<std::string, Members>> taken_;
 };
 
 /// What a conversion said of the settings that went without their model, one line per setting and

@@ -839,10 +839,10 @@ std::vector<std::string> captureOneShortfallTexts(const std::set<std::string>& m
 // the versions it concerns.
 void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskContext& context,
                              const ConversionCoordinator& coordinator, bool modelsAsked, const std::string& name) {
-  const auto byVersion = context.modelShortfallsByVersion();
   const auto byPreset = context.modelShortfallsByPreset();
   std::set<std::string> all;
-  for (const auto& [uuid, members] : byVersion) all.insert(members.begin(), members.end());
+  context.forEachModelShortfall(
+      [&all](const std::string&, const std::set<std::string>& members) { all.insert(members.begin(), members.end()); });
   for (const auto& [preset, members] : byPreset) all.insert(members.begin(), members.end());
   result.addModelShortfalls(captureOneShortfallTexts(all), name);
   // Most versions miss the same few members: their lines are made once for each set.
@@ -852,7 +852,18 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
     if (found == linesOf.end()) found = linesOf.emplace(members, captureOneShortfallTexts(members)).first;
     return found->second;
   };
-  addVersionModelShortfallIssues(result, byVersion, coordinator, lines);
+  // A few thousand versions at a time, in the order of their uuids as one pass over all would give:
+  // a whole copy of every version's members is not held beside the record.
+  std::map<std::string, std::set<std::string>> batch;
+  const auto flush = [&] {
+    addVersionModelShortfallIssues(result, batch, coordinator, lines);
+    batch.clear();
+  };
+  context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {
+    batch.emplace_hint(batch.end(), uuid, members);
+    if (batch.size() >= 4096) flush();
+  });
+  flush();
   for (const auto& [preset, members] : byPreset) {
     const auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::preset, preset);
     for (const auto& line : captureOneShortfallTexts(members))

@@ -1,8 +1,10 @@
 #include "kit/captureone/creator/captureone_task_context.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/util/date_formatter.h"
 #include "core/util/machine_zone.h"
@@ -86,6 +88,11 @@ std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfa
   return shortfalls_.byItem();
 }
 
+void CaptureOneTaskContext::forEachModelShortfall(
+    const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const {
+  shortfalls_.forEachItem(visit);
+}
+
 void CaptureOneTaskContext::recordPresetModelShortfall(const std::string& presetName,
                                                        const std::set<std::string>& members) {
   presetShortfalls_.record(presetName, members);
@@ -112,6 +119,91 @@ const std::string& CaptureOneTaskContext::sidecarDay(std::chrono::system_clock::
 std::string withoutPrivateTmp(std::string path) {
   if (path.rfind("/private/tmp", 0) == 0) path.erase(0, 8);
   return path;
+}
+
+namespace {
+
+int upperHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The 16 bytes of "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper case; none for any other text, so
+// that two texts never share their bytes.
+std::optional<std::array<unsigned char, 16>> canonicalUUIDBytes(const std::string& text) {
+  if (text.size() != 36) return std::nullopt;
+  std::array<unsigned char, 16> bytes{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 36;) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i++] != '-') return std::nullopt;
+      continue;
+    }
+    const int high = upperHexDigit(text[i]);
+    const int low = upperHexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[at++] = static_cast<unsigned char>(high * 16 + low);
+    i += 2;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::size_t CaptureOneMemberships::KeyHash::operator()(const Key& key) const noexcept {
+  char bytes[sizeof key.collection + 16];
+  std::memcpy(bytes, &key.collection, sizeof key.collection);
+  std::memcpy(bytes + sizeof key.collection, key.member.data(), 16);
+  return std::hash<std::string_view>{}(std::string_view(bytes, sizeof bytes));
+}
+
+std::uint32_t CaptureOneMemberships::collectionIndex(const std::string& collection) {
+  return collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
+}
+
+std::optional<CaptureOneMemberships::Key> CaptureOneMemberships::uuidKey(const std::string& collection,
+                                                                         const std::string& member) const {
+  const auto bytes = canonicalUUIDBytes(member);
+  if (!bytes) return std::nullopt;
+  const auto found = collections_.find(collection);
+  return Key{found == collections_.end() ? 0 : found->second, *bytes};
+}
+
+std::string CaptureOneMemberships::textKey(const std::string& collection, const std::string& member) const {
+  const auto found = collections_.find(collection);
+  return std::to_string(found == collections_.end() ? 0 : found->second) + ":" + member;
+}
+
+std::optional<std::int64_t> CaptureOneMemberships::find(const std::string& collection,
+                                                        const std::string& member) const {
+  if (!collections_.count(collection)) return std::nullopt;
+  if (const auto key = uuidKey(collection, member)) {
+    const auto found = byUuid_.find(*key);
+    if (found != byUuid_.end()) return found->second;
+    return std::nullopt;
+  }
+  const auto found = byText_.find(textKey(collection, member));
+  if (found != byText_.end()) return found->second;
+  return std::nullopt;
+}
+
+void CaptureOneMemberships::add(const std::string& collection, const std::string& member, std::int64_t key) {
+  collectionIndex(collection);
+  if (const auto uuid = uuidKey(collection, member)) {
+    byUuid_.try_emplace(*uuid, key);
+  } else {
+    byText_.try_emplace(textKey(collection, member), key);
+  }
+}
+
+void CaptureOneMemberships::remove(const std::string& collection, const std::string& member) {
+  if (!collections_.count(collection)) return;
+  if (const auto key = uuidKey(collection, member)) {
+    byUuid_.erase(*key);
+  } else {
+    byText_.erase(textKey(collection, member));
+  }
 }
 
 std::string CaptureOneEntityKey::entityKey() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,37 @@ namespace tremoline::kit {
 
 class CatalogHelper;
 class HasKeywords;
+
+/// The membership rows of one table made so far (a photo in a collection), each found by its
+/// collection's reference and its member's uuid: a photo sits in several collections, so a row is
+/// kept as its key and a few bytes, not as an entity. Not thread-safe: the database tasks use it
+/// one at a time.
+class CaptureOneMemberships {
+ public:
+  std::optional<std::int64_t> find(const std::string& collection, const std::string& member) const;
+  /// Records the row's key; a pair recorded before keeps its first key.
+  void add(const std::string& collection, const std::string& member, std::int64_t key);
+  void remove(const std::string& collection, const std::string& member);
+  std::size_t size() const { return byUuid_.size() + byText_.size(); }
+
+ private:
+  struct Key {
+    std::uint32_t collection = 0;
+    std::array<unsigned char, 16> member{};
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
+  // Members named by an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
+  std::optional<Key> uuidKey(const std::string& collection, const std::string& member) const;
+  std::string textKey(const std::string& collection, const std::string& member) const;
+  std::uint32_t collectionIndex(const std::string& collection);
+
+  std::unordered_map<std::string, std::uint32_t> collections_;
+  std::unordered_map<Key, std::int64_t, KeyHash> byUuid_;
+  std::unordered_map<std::string, std::int64_t> byText_;
+};
 
 /// Makes the conversion models of a source kind into Capture One.
 using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
@@ -65,6 +97,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// How many variants each image (by its key) was given, for numbering the next: kept apart from
   /// the generator's counters, where one entry per image slowed every other key.
   std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
+  /// The rows of "ZIMAGEINCOLLECTION" and "ZVARIANTINCOLLECTION" made so far. Used by the database
+  /// tasks only, one at a time.
+  CaptureOneMemberships imagesInCollections, variantsInCollections;
 
   /// The models of the pair (source kind, Capture One), made on first use, once, under a lock;
   /// every later call gives the same objects.
@@ -83,6 +118,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
+  /// The same, one version at a time in the order of their uuids, without a copy.
+  void forEachModelShortfall(
+      const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const;
   /// The same for the style made from a preset, by the preset's name.
   void recordPresetModelShortfall(const std::string& presetName, const std::set<std::string>& members);
   std::map<std::string, std::set<std::string>> modelShortfallsByPreset() const;

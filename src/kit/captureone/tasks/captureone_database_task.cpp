@@ -96,6 +96,14 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
   return entity;
 }
 
+std::int64_t CaptureOneTaskRun::makeMembership(CaptureOneMemberships& table, const std::string& category,
+                                               const std::string& collection, const std::string& member) {
+  const auto key = generator.nextKey(category);
+  table.add(collection, member, key);
+  newMembershipsInTransaction.emplace_back(&table, collection, member);
+  return key;
+}
+
 std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefinition& photo) {
   const auto found = metaContainers.find(&photo);
   if (found != metaContainers.end()) return found->second;
@@ -120,7 +128,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   // Through the statement cache: a run opens and releases thousands of these.
   const auto run = [&db](const char* sql) { db.execute(sql, core::db::StatementArguments{}); };
   run(statements.open);
-  CaptureOneTaskRun taskRun{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}};
+  CaptureOneTaskRun taskRun{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}, {}};
   bool succeeded = false;
   try {
     succeeded = insertSteps(taskRun);
@@ -139,6 +147,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     finished(coordinator, true);
     return std::make_unique<BasicTaskResult>(successResult());
   }
+  for (const auto& [table, collection, member] : taskRun.newMembershipsInTransaction) table->remove(collection, member);
   for (const auto& entity : taskRun.newEntitiesInTransaction) {
     if (!taskRun.generator.remove(entity))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
@@ -374,16 +383,11 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
              catalogObjectUUID);
     return false;
   }
-  const std::string reference = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID).entityKey();
-  if (run.existingId(reference, "ZIMAGEINCOLLECTION")) return true;
-  const auto memberEntity = run.make(reference, "ZIMAGEINCOLLECTION");
-  if (!memberEntity) {
-    logError("Failed to create a valid entity of type ZIMAGEINCOLLECTION");
-    return false;
-  }
+  auto& memberships = run.context.imagesInCollections;
+  if (memberships.find(catalogObjectUUID, masterUUID)) return true;
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
-  member.Z_PK = memberEntity->id_local;
+  member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, masterUUID);
   member.ZCOLLECTION = collection.id_local;
   member.ZIMAGE = master->id_local;
   ZIMAGEINCOLLECTIONPROPERTIES properties;
@@ -421,13 +425,11 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
              catalogObjectUUID);
     return false;
   }
-  const std::string reference = CaptureOneEntityKey::variantInCollection(catalogObjectUUID, variantUUID).entityKey();
-  if (run.existingId(reference, "ZVARIANTINCOLLECTION")) return true;
-  const auto memberEntity = run.make(reference, "ZVARIANTINCOLLECTION");
-  if (!memberEntity) return false;
+  auto& memberships = run.context.variantsInCollections;
+  if (memberships.find(catalogObjectUUID, variantUUID)) return true;
   ZVARIANTINCOLLECTION member;
   member.Z_ENT = entity::variantInCollection;
-  member.Z_PK = memberEntity->id_local;
+  member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variantUUID);
   member.ZCOLLECTION = collectionEntity.id_local;
   member.ZVARIANT = variant->id_local;
   try {

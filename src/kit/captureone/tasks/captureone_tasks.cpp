@@ -36,10 +36,8 @@ bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, Generi
                    const GenericEntity& image, const std::string& masterUuid) {
   if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
   if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
-  const auto member = run.existing(CaptureOneEntityKey::imageInCollection(location.second.uuid, masterUuid).entityKey(),
-                                   "ZIMAGEINCOLLECTION");
-  if (member)
-    run.context.folderPlacementOfImage.try_emplace(image.id_local, member->id_local, location.second.id_local);
+  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, masterUuid))
+    run.context.folderPlacementOfImage.try_emplace(image.id_local, *member, location.second.id_local);
   return true;
 }
 

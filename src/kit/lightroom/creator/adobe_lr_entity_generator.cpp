@@ -51,6 +51,16 @@ std::optional<GenericEntity> AdobeLREntityGenerator::makeEntity(const std::strin
   return makeEntity(reference, category);
 }
 
+std::pair<std::int64_t, bool> AdobeLREntityGenerator::internedValueId(std::size_t table, const std::string& value) {
+  std::unique_lock lock(mutex_);
+  if (internedValues_.size() <= table) internedValues_.resize(table + 1);
+  auto& values = internedValues_[table];
+  if (const auto found = values.find(value); found != values.end()) return {found->second, false};
+  const std::int64_t id = increment();
+  values.emplace(value, id);
+  return {id, true};
+}
+
 std::optional<GenericEntity> AdobeLREntityGenerator::entity(const std::string& reference,
                                                             const std::optional<std::string>& category) const {
   std::shared_lock lock(mutex_);

@@ -5,6 +5,8 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kit/model/generic_entity.h"
 
@@ -36,6 +38,10 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   /// "<category or empty>:<reference>".
   static std::string lookupKey(const std::string& reference, const std::optional<std::string>& category);
 
+  /// The id_local of a value of the interned-value table numbered `table`, drawn from the catalog's
+  /// counter on its first request; true when it was drawn now.
+  std::pair<std::int64_t, bool> internedValueId(std::size_t table, const std::string& value);
+
  private:
   std::int64_t increment();
 
@@ -43,6 +49,8 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   std::int64_t count_;
   // Looked up for every master and file of the export: hashed, since nothing walks it in order.
   std::unordered_map<std::string, GenericEntity> lookup_;
+  // One map per table, by the value itself: a camera's serial number is a value per image.
+  std::vector<std::unordered_map<std::string, std::int64_t>> internedValues_;
 };
 
 }  // namespace tremoline::kit

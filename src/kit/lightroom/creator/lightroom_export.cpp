@@ -203,9 +203,7 @@ struct ExportRun {
       complexStacksCollection, videosCollection, previewsCollection;
   std::optional<CatalogKeyword> isPreviewKeyword, hasPreviewKeyword, missingPreviewKeyword;
   bool copyMasters = false;
-  // The first master path each file row was made for: a second file under the same row key is a
-  // different file only when its path differs.
-  std::unordered_map<std::string, std::string> fileRowPaths;
+  LightroomFileRows fileRows;
   // The source's people by uuid, as their keywords name them.
   std::unordered_map<std::string, std::string> personNames;
 
@@ -441,18 +439,18 @@ struct ExportRun {
                                        const std::optional<std::string>& sideCarExtension, const char* what) {
     for (int n = 0;; ++n) {
       const std::string candidate = n == 0 || !copied ? name : numberedName(name, n);
-      const std::string key = prefix + std::to_string(folder.id_local) + lightroomLowercased(candidate);
-      const auto existing = generator.entity(key, std::nullopt);
+      std::string key = prefix + std::to_string(folder.id_local) + lightroomLowercased(candidate);
+      const auto existing = fileRows.find(key, path);
       if (!existing) {
         name = candidate;
-        const auto entity = generator.makeEntity(key);
-        fileRowPaths[key] = path;
+        const auto entity = generator.makeUnlistedEntity(key);
+        fileRows.add(std::move(key), entity, path);
         core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
                                                          lightroomLowercased(name)));
         unarrivedCopies().addFileRow(entity.id_local);
         return entity;
       }
-      if (fileRowPaths[key] == path && !copied) return existing;
+      if (existing->samePath && !copied) return existing->entity;
       if (!copied) {
         // A different referenced file whose name differs only in case: the catalog keeps one row
         // per lower-cased name in a folder, so it cannot be referenced beside the first.

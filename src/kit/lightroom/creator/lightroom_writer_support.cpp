@@ -1,5 +1,6 @@
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -36,6 +37,21 @@ std::string lightroomText(std::string_view key, std::string_view fallback) {
 
 std::string lightroomText(std::string_view key, const std::vector<platform::FormatArg>& arguments) {
   return platform::formatText(lightroomText(key), arguments);
+}
+
+std::optional<LightroomFileRows::Found> LightroomFileRows::find(const std::string& key, const std::string& path) const {
+  const auto found = rows_.find(key);
+  if (found == rows_.end()) return std::nullopt;
+  const auto& kept = found->second;
+  return Found{
+      GenericEntity(kept.id_local, std::string(kept.uuid.begin(), kept.uuid.end()), key, std::nullopt, std::nullopt),
+      kept.path == path};
+}
+
+void LightroomFileRows::add(std::string key, const GenericEntity& entity, std::string path) {
+  Kept kept{entity.id_local, {}, std::move(path)};
+  std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
+  rows_.emplace(std::move(key), std::move(kept));
 }
 
 }  // namespace tremoline::kit

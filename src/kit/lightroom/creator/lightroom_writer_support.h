@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "kit/model/generic_entity.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -32,6 +37,28 @@ struct LightroomFedProgress {
     return kPlannedShare * mastersShare(planned) + kWrittenShare * mastersShare(written) + kVideosShare * videosPlanned;
   }
   double ofRun(double partDone) const { return runFrom + partDone * (runTo - runFrom); }
+};
+
+/// The file rows of an export by their key, each with the first path it was made for: a second
+/// file under the same key is a different file only when its path differs. Kept apart from the
+/// entity generator, which would hold a second copy of the key and a whole entity for each file.
+class LightroomFileRows {
+ public:
+  struct Found {
+    GenericEntity entity;
+    bool samePath = false;
+  };
+  /// The row under `key` (its entity as it was made), and whether it was made for `path`.
+  std::optional<Found> find(const std::string& key, const std::string& path) const;
+  void add(std::string key, const GenericEntity& entity, std::string path);
+
+ private:
+  struct Kept {
+    std::int64_t id_local = 0;
+    std::array<char, 36> uuid{};
+    std::string path;
+  };
+  std::unordered_map<std::string, Kept> rows_;
 };
 
 }  // namespace tremoline::kit

@@ -106,20 +106,12 @@ std::unique_ptr<TaskResult> LRInternedValueCreationTask::run(core::db::Database&
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
-std::string lightroomInternedValueKey(Table table, const std::string& value) {
-  return "LRInterned|" + std::string(LRInternedValueCreationTask::rawValue(table)) + "|" + value;
-}
-
 std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,
                                       Table table, const std::string& value, std::int64_t imageId) {
-  const std::string key = lightroomInternedValueKey(table, value);
-  if (const auto known = coordinator.data(key)) {
-    if (const auto* id = std::any_cast<std::int64_t>(&*known)) return *id;
-  }
-  const std::int64_t id = generator.nextLocalId();
-  coordinator.setData(id, key);
-  coordinator.addTask(std::make_shared<LRInternedValueCreationTask>(id, imageId, table, value),
-                      CoordinatorTaskType::postTask);
+  const auto [id, drawn] = generator.internedValueId(static_cast<std::size_t>(table), value);
+  if (drawn)
+    coordinator.addTask(std::make_shared<LRInternedValueCreationTask>(id, imageId, table, value),
+                        CoordinatorTaskType::postTask);
   return id;
 }
 

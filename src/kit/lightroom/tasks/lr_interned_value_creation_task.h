@@ -57,12 +57,10 @@ class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask {
 /// are kept per table: one text in two tables (a city and a location both named "Paris") gets a
 /// row in each. The first request of a (table, value) draws a new id and adds its
 /// LRInternedValueCreationTask to the coordinator's post tasks; later requests give the same id.
+/// The generator keeps the ids.
 /// Meant for the database tasks, which run one at a time.
 std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,
                                       LRInternedValueCreationTask::Table table, const std::string& value,
                                       std::int64_t imageId);
-
-/// The key under which the coordinator keeps the id of an interned value of a table.
-std::string lightroomInternedValueKey(LRInternedValueCreationTask::Table table, const std::string& value);
 
 }  // namespace tremoline::kit
