@@ -644,14 +644,9 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
     if (::stat(local->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
       m->_fileSize = static_cast<std::uint64_t>(status.st_size);
   }
-  if (!located.isOffline &&
-      !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk)) {
-    if (bytes) {
-      m->computeCCT(*bytes);
-    } else {
-      m->computeCCT();
-    }
-  }
+  // A raw file's colour temperature is measured when a writer first asks for it: most never do.
+  if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
+    m->deferCCT();
   if (defers) {
     m->deferIOProperties();
   } else if (readWhole) {
@@ -689,6 +684,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   jpeg->fileUuid = std::make_shared<const std::string>();
   jpeg->_smartPreviewsFolder.reset();
   jpeg->_cct.reset();
+  jpeg->_deferredCCT.reset();
   jpeg->_masterIOProperties.reset();
   jpeg->_fileSize.reset();
   const auto rawPath = raw.masterPath().value_or("");

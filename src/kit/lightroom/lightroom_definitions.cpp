@@ -905,6 +905,21 @@ const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
   return deferred.properties ? &*deferred.properties : nullptr;
 }
 
+std::shared_ptr<const CCT> LightroomMasterDefinition::cct() const {
+  if (!_deferredCCT) return _cct;
+  auto& deferred = *_deferredCCT;
+  std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path->text()); });
+  return deferred.cct;
+}
+
+void LightroomMasterDefinition::deferCCT() {
+  _cct.reset();
+  _deferredCCT.reset();
+  if (!measuresCCT()) return;
+  _deferredCCT = std::make_shared<DeferredCCT>();
+  _deferredCCT->path = _masterPath;
+}
+
 bool LightroomMasterDefinition::defersIOProperties() const {
   const auto known = [](const std::optional<CGFloat>& size) { return size && *size != 0; };
   return !_isTrulyRaw && known(_fileWidth) && known(_fileHeight) && lrOrientation && _masterPath;

@@ -372,6 +372,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     std::atomic<bool> read = false;
   };
   std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
+  /// The colour temperature of a raw file measured on the first request (`deferCCT`): few writers
+  /// ask for it. Shared by the master's copies, which keep the original file's.
+  struct DeferredCCT {
+    std::once_flag once;
+    SharedFilePath path;
+    std::shared_ptr<const CCT> cct;
+  };
+  std::shared_ptr<DeferredCCT> _deferredCCT;
 
   std::string uuid() const override { return _uuid; }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -418,7 +426,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   ImageType fileFormat() const override { return _fileFormat; }
   /// The profile name of the properties read from the file; none before they are read.
   std::optional<std::string> colorSpaceName() const override;
-  std::shared_ptr<const CCT> cct() const override { return _cct; }
+  /// Measured now (once, on any thread) where it was deferred.
+  std::shared_ptr<const CCT> cct() const override;
   std::optional<std::string> alternateMasterUuid() const override { return sharedTextValue(_alternateMasterUuid); }
   std::optional<core::ImageProperties> masterIOProperties() const override;
   /// The properties read of the file, read now (once, on any thread) where they were deferred; null
@@ -440,8 +449,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void deferIOProperties();
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
-  void computeCCT() { _cct = MasterDefinition::computeCCT(); }
-  void computeCCT(const std::vector<std::uint8_t>& fileBytes) { _cct = MasterDefinition::computeCCT(fileBytes); }
+  void computeCCT() {
+    _deferredCCT.reset();
+    _cct = MasterDefinition::computeCCT();
+  }
+  void computeCCT(const std::vector<std::uint8_t>& fileBytes) {
+    _deferredCCT.reset();
+    _cct = MasterDefinition::computeCCT(fileBytes);
+  }
+  /// The raw file at `masterPath` is measured on the first request for `cct` instead of now.
+  void deferCCT();
   /// A new master whose file is the preview (its JPEG data written to a new file in the temporary
   /// folder, oriented as the master) and a new version of the Lightroom version pointing to it;
   /// nothing for a version of another master or kind. Throws CatalogError cannotCreatePreview when

@@ -127,13 +127,19 @@ std::shared_ptr<const CCT> measuredCCT(const std::optional<CCT>& cct, const std:
 std::shared_ptr<const CCT> MasterDefinition::computeCCT() const {
   auto path = masterPath();
   if (!rawExtension(*this, path)) return nullptr;
-  std::string name = std::filesystem::path(*path).filename().string();
+  return rawFileCCT(*path);
+}
+
+bool MasterDefinition::measuresCCT() const { return rawExtension(*this, masterPath()).has_value(); }
+
+std::shared_ptr<const CCT> MasterDefinition::rawFileCCT(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
   std::error_code ec;
-  if (!std::filesystem::exists(*path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     TREMOLINE_MODEL_LOG(platform::LogLevel::info, "Skipping CCT for missing RAW file: " + name);
     return nullptr;
   }
-  return measuredCCT(CCT::fromRawFile(*path), name);
+  return measuredCCT(CCT::fromRawFile(path), name);
 }
 
 std::shared_ptr<const CCT> MasterDefinition::computeCCT(const std::vector<std::uint8_t>& fileBytes) const {

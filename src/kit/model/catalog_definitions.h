@@ -101,6 +101,10 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   /// The same from `fileBytes`, the whole file at `masterPath` already read: the file is not opened
   /// again, except for a raw format that may lead LibRaw to files beside it.
   std::shared_ptr<const CCT> computeCCT(const std::vector<std::uint8_t>& fileBytes) const;
+  /// Whether `computeCCT` reads the file at all (a raw master with a path of a format LibRaw measures).
+  bool measuresCCT() const;
+  /// What `computeCCT` gives for the raw file at `path`, of a master that `measuresCCT`.
+  static std::shared_ptr<const CCT> rawFileCCT(const std::string& path);
   /// `pixelSize`, else the size in `masterIOProperties` of a master that reads them, else the size
   /// read from the file at `masterPath`.
   std::optional<CGSize> resolvedPixelSize() const;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/imaging/detail/vips_bridge.h"
 #include "core/imaging/image_source.h"
 #include "core/imaging/image_utilities.h"
 #include "support/image_fixtures.h"
@@ -81,6 +85,30 @@ TEST(Formats, TruncatedAndCorruptDataFailCleanly) {
   EXPECT_EQ(broken->error()->status(), -4);
   EXPECT_FALSE(ImageUtilities::imageSize(std::optional(corrupt)).has_value());
   EXPECT_THROW(ImageUtilities::thumbnail(corrupt, true, 100), CGImageResizeError);
+}
+
+// The loader is found without asking libvips to sort its loaders each time: the answer must stay
+// its own for every kind of bytes, those no loader takes and a raw's TIFF header included.
+TEST(Formats, TheLoaderFoundIsTheOneLibvipsFinds) {
+  const CGImage image = testing::sceneImage(24, 16);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+  for (const auto type : {uti::png, uti::tiff, uti::jpeg, uti::webp, uti::gif, uti::heic}) {
+    if (auto bytes = image.data(type, 0.9)) cases.emplace_back(std::string(type), std::move(*bytes));
+  }
+  cases.emplace_back("jpeg with exif", testing::withExif(*image.jpegData(0.9), 6));
+  cases.emplace_back("pdf", redPDF());
+  cases.emplace_back("svg", std::vector<uint8_t>{'<', 's', 'v', 'g', ' ', '/', '>'});
+  cases.emplace_back("tiff header of a raw", std::vector<uint8_t>{'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0});
+  cases.emplace_back("jpeg start only", std::vector<uint8_t>{0xFF, 0xD8});
+  cases.emplace_back("text", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+  cases.emplace_back("one byte", std::vector<uint8_t>{0});
+  ImageSource::fromData(cases.front().second)->count();  // libvips started
+  for (const auto& [name, bytes] : cases) {
+    const char* ours = imaging_detail::findBufferLoader(bytes.data(), bytes.size());
+    const char* theirs = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    vips_error_clear();
+    EXPECT_EQ(ours ? std::string(ours) : "none", theirs ? std::string(theirs) : "none") << name;
+  }
 }
 
 }  // namespace

@@ -355,6 +355,65 @@ TEST(LightroomMasterFiles, PropertiesNothingReadingNeedsAreReadWhenFirstAskedFor
   }
 }
 
+// A raw master's colour temperature is measured only when first asked for, from its file as it
+// is then, once whichever threads ask; the copy made for a preview keeps its original file's, and a
+// raw name over a JPEG's bytes gives the JPEG's properties and no temperature.
+TEST(LightroomMasterFiles, ARawMastersTemperatureIsMeasuredWhenFirstAskedFor) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  const auto later = (photos / "later.CR2").string();
+  test::writeLinearDNG(later, 64, 48, {0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668}, 21,
+                       {0.5, 1.0, 0.8});
+  testing::writeBytes(photos / "named.NEF", *testing::sceneImage(30, 20).jpegData(0.9));
+  const auto catalogPath = folder.file("Files.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    LightroomImageRow raw;
+    raw.fileFormat = "RAW";
+    f.addMaster("LATER", root, "later", raw);
+    const auto named = f.addMaster("NAMED", root, "named", raw);
+    f.db().execute(
+        "UPDATE AgLibraryFile SET extension = 'NEF' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {named});
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalogPath, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  ASSERT_EQ(reader->versions(nullptr).size(), 2u);
+
+  test::writeLinearDNG(later, 64, 48, {0.7, -0.1, -0.1, -0.4, 1.3, 0.1, -0.1, 0.2, 0.6}, 17, {0.6, 1.0, 0.7});
+  const auto expected = CCT::fromRawFile(later);
+  ASSERT_TRUE(expected);
+  const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("LATER"));
+  ASSERT_TRUE(master && master->isTrulyRaw());
+  const VersionPreview onDisk("LATER", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
+                              std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  const auto copy = std::get<0>(master->synthesize(*reader->version("LATER"), onDisk, "", false));
+  ASSERT_TRUE(copy && !copy->isTrulyRaw());
+  const auto fromCopy = copy->cct();
+  ASSERT_TRUE(fromCopy);
+  EXPECT_EQ(fromCopy->temperature(), expected->temperature());
+  EXPECT_EQ(fromCopy->tint(), expected->tint());
+  EXPECT_EQ(fromCopy->cam_mul_xyz, expected->cam_mul_xyz);
+  std::vector<std::shared_ptr<const CCT>> answers(8);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i) threads.emplace_back([&, i] { answers[i] = master->cct(); });
+  }
+  for (const auto& answer : answers) EXPECT_EQ(answer, fromCopy);
+
+  const auto named = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("NAMED"));
+  ASSERT_TRUE(named && named->isTrulyRaw());
+  EXPECT_FALSE(named->cct());
+  ASSERT_TRUE(named->masterIOProperties());
+  EXPECT_EQ(named->masterIOProperties()->imageSize(), (core::CGSize{30, 20}));
+  EXPECT_EQ(named->fileSize(), fs::file_size(photos / "named.NEF"));
+}
+
 // The colour profile's name of a master read later is its file's, as the probe gives it; a file
 // without a profile tells so without being probed, so its properties are still read when first
 // asked for.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -90,6 +91,30 @@ TEST_F(TinyDNG, WhiteBalanceFromTheBytesIsTheOneFromThePath) {
   }
   EXPECT_NE(CCT::fromRawData(bytesOf(path_), path_)->temperature(),
             CCT::fromRawData(bytesOf(other), other)->temperature());
+}
+
+// The thread's processor measures file after file by path: each file is closed once measured,
+// one LibRaw cannot read included, and the answers stay each file's own.
+TEST_F(TinyDNG, MeasuringByPathLeavesNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto garbage = folder_.file("garbage.NEF");
+  {
+    std::ofstream out(garbage, std::ios::binary);
+    out << std::string(4096, 'Z');
+  }
+  const auto before = openFiles();
+  const auto first = CCT::fromRawFile(path_);
+  ASSERT_TRUE(first);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(CCT::fromRawFile(garbage));
+    const auto again = CCT::fromRawFile(path_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->temperature(), first->temperature());
+    EXPECT_EQ(again->cam_mul_xyz, first->cam_mul_xyz);
+  }
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(TinyDNG, ContainerReadsTheRawFile) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "core/imaging/library_messages.h"
 
@@ -113,10 +114,43 @@ int runLoader(const char* loader, const uint8_t* data, size_t size, VipsImage** 
   return result;
 }
 
+// The buffer loaders in the order vips_foreign_find_load_buffer asks them, taken once: that call sorts
+// every loader class again on each use, which cost more than most headers it then reads.
+const std::vector<VipsForeignLoadClass*>& bufferLoaders() {
+  static const std::vector<VipsForeignLoadClass*> loaders = [] {
+    ensureVips();
+    std::vector<VipsForeignLoadClass*> all;
+    vips_foreign_map(
+        "VipsForeignLoad",
+        [](void* item, void* list, void*) -> void* {
+          static_cast<std::vector<VipsForeignLoadClass*>*>(list)->push_back(static_cast<VipsForeignLoadClass*>(item));
+          return nullptr;
+        },
+        &all, nullptr);
+    std::vector<VipsForeignLoadClass*> kept;
+    for (auto* loader : all) {
+      if (vips_ispostfix(VIPS_OBJECT_CLASS(loader)->nickname, "_buffer") && loader->is_a_buffer) kept.push_back(loader);
+    }
+    return kept;
+  }();
+  return loaders;
+}
+
+}  // namespace
+
+const char* findBufferLoader(const uint8_t* data, size_t size) {
+  for (auto* loader : bufferLoaders()) {
+    if (loader->is_a_buffer(data, size)) return G_OBJECT_CLASS_NAME(loader);
+  }
+  return nullptr;
+}
+
+namespace {
+
 Ref load(const uint8_t* data, size_t size, int page, std::string* loaderName) {
   ensureVips();
   if (data == nullptr || size == 0 || size > kMaxEncodedBytes) return {};
-  const char* loader = vips_foreign_find_load_buffer(data, size);
+  const char* loader = findBufferLoader(data, size);
   if (loader == nullptr) {
     vips_error_clear();
     return {};

@@ -33,6 +33,8 @@ struct EncodedImageInfo {
 inline constexpr size_t kMaxEncodedBytes = size_t{2} << 30;
 inline constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 28;
 
+/// The class name of the loader libvips takes for the bytes (its own search's answer), or null.
+const char* findBufferLoader(const uint8_t* data, size_t size);
 std::optional<EncodedImageInfo> probe(const uint8_t* data, size_t size);
 /// Decodes one page into 8-bit pixels (grey or RGBA) in the image's own colour space.
 std::optional<CGImage> decode(const uint8_t* data, size_t size, int page);

@@ -387,6 +387,14 @@ std::optional<std::vector<float>> CCT::cameraMatrix(const std::string& path) {
 
 namespace {
 
+// One processor per thread serves every file, by path or by bytes: making and destroying one (766 KB
+// zeroed each time) cost as much as parsing the file. Opening the next file clears what the last one
+// left, and only the header is read here, with the processor's default options.
+LibRawHelper& threadProcessor() {
+  thread_local LibRawHelper helper;
+  return helper;
+}
+
 std::optional<CCT> fromOpenedRaw(LibRawHelper* helper, const std::optional<std::array<float, 3>>& multipliers) {
   if (!helper) return std::nullopt;
   auto matrix = nineValues(helper->dngVersion() >= 1 ? helper->dng_matrix2() : helper->cam_xyz());
@@ -407,14 +415,16 @@ std::optional<CCT> fromOpenedRaw(LibRawHelper* helper, const std::optional<std::
 }  // namespace
 
 std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers) {
-  return fromOpenedRaw(LibRawHelper::open(path).get(), multipliers);
+  auto& helper = threadProcessor();
+  std::optional<CCT> result;
+  if (helper.setFile(path)) result = fromOpenedRaw(&helper, multipliers);
+  // Letting go of the data also closes the file.
+  helper.releaseData();
+  return result;
 }
 
 std::optional<CCT> CCT::fromRawData(const std::vector<std::uint8_t>& bytes, const std::string& path) {
-  // One processor per thread serves every file: making and destroying one (766 KB zeroed each time)
-  // cost as much as parsing the file. Opening the next file clears what the last one left, and only
-  // the header is read here, with the processor's default options.
-  thread_local LibRawHelper helper;
+  auto& helper = threadProcessor();
   std::optional<CCT> result;
   if (helper.setData(bytes.data(), bytes.size(), path)) result = fromOpenedRaw(&helper, std::nullopt);
   helper.releaseData();
