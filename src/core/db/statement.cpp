@@ -219,31 +219,29 @@ Row Statement::row() {
   }
   std::vector<DatabaseValue> values;
   values.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    switch (sqlite3_column_type(handle_, i)) {
-      case SQLITE_INTEGER:
-        values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(handle_, i)));
-        break;
-      case SQLITE_FLOAT:
-        values.emplace_back(sqlite3_column_double(handle_, i));
-        break;
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, i));
-        values.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(handle_, i))));
-        break;
-      }
-      case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle_, i));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, i));
-        values.emplace_back(bytes ? Blob(bytes, bytes + size) : Blob());
-        break;
-      }
-      default:
-        values.emplace_back();
-        break;
-    }
-  }
+  for (int i = 0; i < count; ++i) values.push_back(columnValue(i));
   return Row(columns_, std::move(values));
+}
+
+DatabaseValue Statement::columnValue(int index) const {
+  switch (sqlite3_column_type(handle_, index)) {
+    case SQLITE_INTEGER:
+      return DatabaseValue(static_cast<std::int64_t>(sqlite3_column_int64(handle_, index)));
+    case SQLITE_FLOAT:
+      return DatabaseValue(sqlite3_column_double(handle_, index));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+      return DatabaseValue(
+          std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(handle_, index))));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle_, index));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, index));
+      return DatabaseValue(bytes ? Blob(bytes, bytes + size) : Blob());
+    }
+    default:
+      return DatabaseValue();
+  }
 }
 
 int Statement::columnCount() const { return handle_ ? sqlite3_column_count(handle_) : 0; }

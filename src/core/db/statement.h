@@ -66,6 +66,8 @@ class Statement {
   DatabaseValue::Type columnType(int index) const;
   std::int64_t columnInteger(int index) const;
   std::string_view columnText(int index) const;
+  /// The current row's column as `row` copies it.
+  DatabaseValue columnValue(int index) const;
   /// Back to the start; bindings stay.
   void reset();
 

@@ -92,21 +92,85 @@ std::string CaptureOneVersionDefinition::description() const {
   return "CaptureOne Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
 }
 
+namespace {
+
+// How many versions are made again together: the tests of a loss list ask for every version in the
+// reading's order, a slice at a time, and one statement for each was most of their time.
+constexpr std::size_t kRemadeTogether = 8;
+
+}  // namespace
+
 std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefinition::remade() const {
-  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] {
-    std::vector<std::int64_t> keys;
-    if (combinedLayerPK != 0) keys.push_back(combinedLayerPK);
-    if (hasAdjustments && defaultLayerPK != 0) keys.push_back(defaultLayerPK);
-    const auto layers = _photoSource->layers(keys);
-    const auto find = [&](std::int64_t key) -> const LayerRows* {
-      const auto it = layers.find(key);
-      return it == layers.end() ? nullptr : &it->second;
-    };
-    auto made = std::make_shared<Remade>();
-    if (combinedLayerPK != 0) made->metadata = remadeMetadata(find(combinedLayerPK));
-    if (hasAdjustments) made->adjustments = remadeAdjustments(find(combinedLayerPK), find(defaultLayerPK));
-    return made;
-  });
+  // What the last reading together made on this thread: the versions not yet asked for and the
+  // last one asked for, asked for again by the next test.
+  thread_local struct {
+    std::shared_ptr<const void> source;
+    std::vector<const CaptureOneVersionDefinition*> versions;
+    std::vector<std::string> uuids;
+    std::vector<std::shared_ptr<const Remade>> made;
+    std::size_t next = 0;
+  } run;
+  const std::shared_ptr<const void> source = _photoSource;
+  if (run.source == source) {
+    for (std::size_t i = run.next; i < run.versions.size(); ++i) {
+      if (run.versions[i] != this || run.uuids[i] != _uuid) continue;
+      for (; run.next < i; ++run.next) run.made[run.next].reset();
+      return run.made[i];
+    }
+  }
+  auto versions = _photoSource->versionsFrom(*this, kRemadeTogether);
+  if (versions.empty()) versions = {this};
+  auto made = remadeTogether(versions, *_photoSource);
+  run.source = source;
+  run.uuids.clear();
+  for (const auto* version : versions) run.uuids.push_back(version->_uuid);
+  run.versions = std::move(versions);
+  run.made = std::move(made);
+  run.next = 0;
+  return run.made.front();
+}
+
+std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureOneVersionDefinition::remadeTogether(
+    const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source) {
+  // Only what the reading left as it was is read of these versions and their masters: another
+  // thread may let them go meanwhile.
+  std::vector<std::int64_t> keys;
+  std::vector<std::shared_ptr<const CaptureOneMasterDefinition>> owners(versions.size());
+  std::vector<const CaptureOneMasterDefinition*> masters;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    const auto& version = *versions[i];
+    if (version.combinedLayerPK != 0) {
+      keys.push_back(version.combinedLayerPK);
+      owners[i] = version._masterOwner.lock();
+      if (owners[i]) masters.push_back(owners[i].get());
+    }
+    if (version.hasAdjustments && version.defaultLayerPK != 0) keys.push_back(version.defaultLayerPK);
+  }
+  const auto layers = source.layers(keys);
+  const auto masterMetadata = source.masterMetadata(masters);
+  const auto find = [&](std::int64_t key) -> const LayerRows* {
+    const auto it = layers.find(key);
+    return it == layers.end() ? nullptr : &it->second;
+  };
+  std::vector<std::shared_ptr<const Remade>> made;
+  made.reserve(versions.size());
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    const auto& version = *versions[i];
+    auto remade = std::make_shared<Remade>();
+    if (version.combinedLayerPK != 0) {
+      const auto* combined = find(version.combinedLayerPK);
+      if (combined && owners[i]) {
+        const auto master = masterMetadata.find(owners[i]->modelId);
+        remade->metadata = CaptureOneMetadata::forVariant(combined->metadata, combined->layer.ZROTATION,
+                                                          master == masterMetadata.end() ? nullptr : master->second,
+                                                          owners[i]->_captureDate);
+      }
+    }
+    if (version.hasAdjustments)
+      remade->adjustments = version.remadeAdjustments(find(version.combinedLayerPK), find(version.defaultLayerPK));
+    made.push_back(std::move(remade));
+  }
+  return made;
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {

@@ -147,6 +147,8 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::int64_t variantPK = 0;
   bool hasAdjustmentLayers = false;
   bool isAsShotWB = false;
+  /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
+  std::uint32_t _readingIndex = 0;
   std::optional<std::string> lastWBString;
   std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
@@ -213,6 +215,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   };
   /// Both made again from one reading of the layers: whoever asks for one asks for the other.
   std::shared_ptr<const Remade> remade() const;
+  /// Made again for each of these versions from one reading of their layers and their masters.
+  static std::vector<std::shared_ptr<const Remade>> remadeTogether(
+      const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source);
   std::shared_ptr<const PhotoMetadata> remadeMetadata(const captureone_detail::LayerRows* combined) const;
   std::shared_ptr<const ImageAdjustmentStack> remadeAdjustments(const captureone_detail::LayerRows* combined,
                                                                 const captureone_detail::LayerRows* defaultLayer) const;

@@ -1,5 +1,6 @@
 #include "kit/captureone/captureone_photo_source.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -21,35 +22,37 @@ using core::db::Row;
 
 namespace captureone_detail {
 
+namespace {
+
+// The positions of `Record`'s fields in a layer join whose columns of its table start at `start`,
+// moved past them. The join names each table's columns after the last table's: a field is the
+// leftmost column of its name among its own table's, as a look-up in that table's part finds it.
+template <class Record>
+FieldPositions<Record::columns.size()> tablePositions(Database& db, core::db::Statement& statement, int& start) {
+  const auto count = static_cast<int>(db.columns(Record::tableName).size());
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(statement.columnName(start + i));
+  const auto at = fieldPositions<Record>(core::db::RowColumns(std::move(names)), start);
+  start += count;
+  return at;
+}
+
+}  // namespace
+
 LayerJoinShape layerJoinShape(Database& db, core::db::Statement& statement) {
+  int start = 0;
   LayerJoinShape shape;
-  shape.counts = {db.columns("ZVARIANTLAYER").size(), db.columns("ZVARIANT").size(),
-                  db.columns("ZVARIANTMETADATA").size()};
-  std::size_t start = 0;
-  for (std::size_t s = 0; s < 3; ++s) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < shape.counts[s]; ++i)
-      names.push_back(statement.columnName(static_cast<int>(start + i)));
-    shape.scopes[s] = std::make_shared<const core::db::RowColumns>(std::move(names));
-    start += shape.counts[s];
-  }
+  shape.layer = tablePositions<ZVARIANTLAYER>(db, statement, start);
+  shape.variant = tablePositions<ZVARIANT>(db, statement, start);
+  shape.metadata = tablePositions<ZVARIANTMETADATA>(db, statement, start);
   return shape;
 }
 
 void forEachLayerRow(core::db::Statement& statement, const LayerJoinShape& shape,
                      const std::function<void(LayerRows&&)>& body) {
   while (statement.step()) {
-    const auto row = statement.row();
-    std::array<Row, 3> parts;
-    std::size_t offset = 0;
-    for (std::size_t s = 0; s < 3; ++s) {
-      std::vector<core::db::DatabaseValue> values;
-      values.reserve(shape.counts[s]);
-      for (std::size_t i = 0; i < shape.counts[s]; ++i) values.push_back(row.value(static_cast<int>(offset + i)));
-      parts[s] = Row(shape.scopes[s], std::move(values));
-      offset += shape.counts[s];
-    }
-    body(LayerRows{ZVARIANTLAYER::decode(parts[0]), ZVARIANT::decode(parts[1]), ZVARIANTMETADATA::decode(parts[2])});
+    body(LayerRows{ZVARIANTLAYER::decode(statement, shape.layer), ZVARIANT::decode(statement, shape.variant),
+                   ZVARIANTMETADATA::decode(statement, shape.metadata)});
   }
 }
 
@@ -153,9 +156,25 @@ std::map<std::int64_t, LayerRows> CaptureOnePhotoSource::layers(const std::vecto
   return rows;
 }
 
+void CaptureOnePhotoSource::keepVersionOrder(std::vector<const CaptureOneVersionDefinition*> versions) {
+  std::unique_lock lock(mutex_);
+  if (database_) versions_ = std::move(versions);
+}
+
+std::vector<const CaptureOneVersionDefinition*> CaptureOnePhotoSource::versionsFrom(
+    const CaptureOneVersionDefinition& version, std::size_t count) const {
+  std::shared_lock lock(mutex_);
+  const std::size_t first = version._readingIndex;
+  if (first >= versions_.size() || versions_[first] != &version) return {};
+  const auto last = versions_.begin() + static_cast<std::ptrdiff_t>(std::min(versions_.size(), first + count));
+  return {versions_.begin() + static_cast<std::ptrdiff_t>(first), last};
+}
+
 void CaptureOnePhotoSource::close() {
   std::unique_lock lock(mutex_);
   database_.reset();
+  versions_.clear();
+  versions_.shrink_to_fit();
 }
 
 }  // namespace tremoline::kit

@@ -27,6 +27,7 @@ namespace tremoline::kit {
 
 class CaptureOneMetadata;
 class CaptureOneMasterDefinition;
+class CaptureOneVersionDefinition;
 
 namespace captureone_detail {
 
@@ -37,10 +38,11 @@ struct LayerRows {
   ZVARIANTMETADATA metadata;
 };
 
-/// How the columns of a layer join fall into its three records.
+/// Where the fields of a layer join's three records sit among its columns.
 struct LayerJoinShape {
-  std::array<std::size_t, 3> counts{};
-  std::array<std::shared_ptr<const core::db::RowColumns>, 3> scopes;
+  FieldPositions<ZVARIANTLAYER::columns.size()> layer{};
+  FieldPositions<ZVARIANT::columns.size()> variant{};
+  FieldPositions<ZVARIANTMETADATA::columns.size()> metadata{};
 };
 LayerJoinShape layerJoinShape(core::db::Database& db, core::db::Statement& statement);
 
@@ -63,12 +65,20 @@ class CaptureOnePhotoSource {
   /// The rows of these layers with their variant and metadata, by layer key; none once closed or
   /// when they cannot be read (logged).
   std::map<std::int64_t, captureone_detail::LayerRows> layers(const std::vector<std::int64_t>& layerKeys) const;
+  /// The versions of the reading in its order, the one a run asks for them in; each knows its place.
+  void keepVersionOrder(std::vector<const CaptureOneVersionDefinition*> versions);
+  /// Up to `count` versions of the reading from `version`'s place on; none where it is not there,
+  /// and once closed.
+  std::vector<const CaptureOneVersionDefinition*> versionsFrom(const CaptureOneVersionDefinition& version,
+                                                               std::size_t count) const;
   /// Waits for what is being read, then refuses every later reading.
   void close();
 
  private:
   mutable std::shared_mutex mutex_;
   std::shared_ptr<core::db::DatabaseReader> database_;
+  // Owned by the reading, which outlives them until it closes this.
+  std::vector<const CaptureOneVersionDefinition*> versions_;
   // Asked for one photo at a time by the tests of a loss list: the join's shape is worked out once.
   mutable std::mutex shapeMutex_;
   mutable std::optional<captureone_detail::LayerJoinShape> shape_;

@@ -184,28 +184,39 @@ void ZPATHLOCATION::insert(core::db::Database& db) const {
   db.execute(sql, core::db::StatementArguments(values()));
 }
 
-ZVARIANT ZVARIANT::decode(const core::db::Row& row) {
+namespace {
+
+template <class In>
+ZVARIANT decodeVariant(const In& in) {
   ZVARIANT r;
-  r.Z_ENT = field<std::int64_t>(row, "Z_ENT");
-  r.Z_PK = requiredField<std::int64_t>(row, "ZVARIANT", "Z_PK");
-  r.ZINDEX = field<std::int64_t>(row, "ZINDEX");
-  r.ZLASTMETADATAMODIFICATIONDATE = field<double>(row, "ZLASTMETADATAMODIFICATIONDATE");
-  r.ZRAWMETADATAMODIFICATIONDATE = field<double>(row, "ZRAWMETADATAMODIFICATIONDATE");
-  r.ZVARIANTUUID = field<std::string>(row, "ZVARIANTUUID");
-  r.ZXMPMETADATAMODIFICATIONDATE = field<double>(row, "ZXMPMETADATAMODIFICATIONDATE");
-  r.ZADJUSTMENTLAYER = field<std::int64_t>(row, "ZADJUSTMENTLAYER");
-  r.ZCOMBINEDSETTINGS = field<std::int64_t>(row, "ZCOMBINEDSETTINGS");
-  r.ZDEFAULTLAYER = field<std::int64_t>(row, "ZDEFAULTLAYER");
-  r.ZIMAGE = field<std::int64_t>(row, "ZIMAGE");
-  r.ZISMODIFIED = field<bool>(row, "ZISMODIFIED");
-  r.ZCANVASSIZE = field<std::string>(row, "ZCANVASSIZE");
-  r.ZPROCESSINGENGINE = field<std::int64_t>(row, "ZPROCESSINGENGINE");
-  r.ZHIGHRESPROCESSCOUNTER = field<std::int64_t>(row, "ZHIGHRESPROCESSCOUNTER");
-  r.ZLOWRESPROCESSCOUNTER = field<std::int64_t>(row, "ZLOWRESPROCESSCOUNTER");
-  r.ZSYNCPROCESSCOUNTER = field<std::int64_t>(row, "ZSYNCPROCESSCOUNTER");
-  r.ZPRODUCTID = field<std::string>(row, "ZPRODUCTID");
-  r.ZANNOTATION = field<std::string>(row, "ZANNOTATION");
+  r.Z_ENT = in.template get<std::int64_t>("Z_ENT");
+  r.Z_PK = in.template require<std::int64_t>("Z_PK");
+  r.ZINDEX = in.template get<std::int64_t>("ZINDEX");
+  r.ZLASTMETADATAMODIFICATIONDATE = in.template get<double>("ZLASTMETADATAMODIFICATIONDATE");
+  r.ZRAWMETADATAMODIFICATIONDATE = in.template get<double>("ZRAWMETADATAMODIFICATIONDATE");
+  r.ZVARIANTUUID = in.template get<std::string>("ZVARIANTUUID");
+  r.ZXMPMETADATAMODIFICATIONDATE = in.template get<double>("ZXMPMETADATAMODIFICATIONDATE");
+  r.ZADJUSTMENTLAYER = in.template get<std::int64_t>("ZADJUSTMENTLAYER");
+  r.ZCOMBINEDSETTINGS = in.template get<std::int64_t>("ZCOMBINEDSETTINGS");
+  r.ZDEFAULTLAYER = in.template get<std::int64_t>("ZDEFAULTLAYER");
+  r.ZIMAGE = in.template get<std::int64_t>("ZIMAGE");
+  r.ZISMODIFIED = in.template get<bool>("ZISMODIFIED");
+  r.ZCANVASSIZE = in.template get<std::string>("ZCANVASSIZE");
+  r.ZPROCESSINGENGINE = in.template get<std::int64_t>("ZPROCESSINGENGINE");
+  r.ZHIGHRESPROCESSCOUNTER = in.template get<std::int64_t>("ZHIGHRESPROCESSCOUNTER");
+  r.ZLOWRESPROCESSCOUNTER = in.template get<std::int64_t>("ZLOWRESPROCESSCOUNTER");
+  r.ZSYNCPROCESSCOUNTER = in.template get<std::int64_t>("ZSYNCPROCESSCOUNTER");
+  r.ZPRODUCTID = in.template get<std::string>("ZPRODUCTID");
+  r.ZANNOTATION = in.template get<std::string>("ZANNOTATION");
   return r;
+}
+
+}  // namespace
+
+ZVARIANT ZVARIANT::decode(const core::db::Row& row) { return decodeVariant(ByName<ZVARIANT>{row}); }
+
+ZVARIANT ZVARIANT::decode(const core::db::Statement& statement, const FieldPositions<19>& at) {
+  return decodeVariant(ByPosition<ZVARIANT>{statement, at});
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANT::values() const {
@@ -235,50 +246,63 @@ void ZVARIANT::insert(core::db::Database& db) const {
   db.execute(sql, core::db::StatementArguments(values()));
 }
 
-ZVARIANTMETADATA ZVARIANTMETADATA::decode(const core::db::Row& row) {
+namespace {
+
+template <class In>
+ZVARIANTMETADATA decodeVariantMetadata(const In& in) {
   ZVARIANTMETADATA r;
-  r.Z_ENT = field<std::int64_t>(row, "Z_ENT");
-  r.Z_PK = field<std::int64_t>(row, "Z_PK");
-  r.ZLAYER = field<std::int64_t>(row, "ZLAYER");
-  r.ZBASIC_RATING = field<std::int64_t>(row, "ZBASIC_RATING");
-  r.ZBASIC_LABEL = field<std::string>(row, "ZBASIC_LABEL");
-  r.ZCONTACT_CREATOR = field<std::string>(row, "ZCONTACT_CREATOR");
-  r.ZCONTACT_EMAILS = field<std::string>(row, "ZCONTACT_EMAILS");
-  r.ZCONTACT_PHONES = field<std::string>(row, "ZCONTACT_PHONES");
-  r.ZCONTACT_POSTALCODE = field<std::string>(row, "ZCONTACT_POSTALCODE");
-  r.ZCONTACT_WEBSITES = field<std::string>(row, "ZCONTACT_WEBSITES");
-  r.ZCONTACT_ADDRESS = field<std::string>(row, "ZCONTACT_ADDRESS");
-  r.ZCONTACT_CITY = field<std::string>(row, "ZCONTACT_CITY");
-  r.ZCONTACT_COUNTRY = field<std::string>(row, "ZCONTACT_COUNTRY");
-  r.ZCONTACT_CREATORSTITLE = field<std::string>(row, "ZCONTACT_CREATORSTITLE");
-  r.ZCONTENT_SUBJECTCODE = field<std::string>(row, "ZCONTENT_SUBJECTCODE");
-  r.ZCONTENT_DESCRIPTIONWRITER = field<std::string>(row, "ZCONTENT_DESCRIPTIONWRITER");
-  r.ZCONTENT_HEADLINE = field<std::string>(row, "ZCONTENT_HEADLINE");
-  r.ZCONTENT_DESCRIPTION = field<std::string>(row, "ZCONTENT_DESCRIPTION");
-  r.ZCONTENT_KEYWORDS = field<std::string>(row, "ZCONTENT_KEYWORDS");
-  r.ZCONTACT_STATE_PROVINCE = field<std::string>(row, "ZCONTACT_STATE_PROVINCE");
-  r.ZIMAGE_CITY = field<std::string>(row, "ZIMAGE_CITY");
-  r.ZIMAGE_LOCATION = field<std::string>(row, "ZIMAGE_LOCATION");
-  r.ZIMAGE_INTELLECTUALGENRE = field<std::string>(row, "ZIMAGE_INTELLECTUALGENRE");
-  r.ZIMAGE_DATECREATED = field<std::string>(row, "ZIMAGE_DATECREATED");
-  r.ZIMAGE_ISOCOUNTRYCODE = field<std::string>(row, "ZIMAGE_ISOCOUNTRYCODE");
-  r.ZIMAGE_SCENE = field<std::string>(row, "ZIMAGE_SCENE");
-  r.ZIMAGE_STATE = field<std::string>(row, "ZIMAGE_STATE");
-  r.ZSTATUS_SOURCE = field<std::string>(row, "ZSTATUS_SOURCE");
-  r.ZSTATUS_USAGETERMS = field<std::string>(row, "ZSTATUS_USAGETERMS");
-  r.ZSTATUS_JOBIDENTIFIER = field<std::string>(row, "ZSTATUS_JOBIDENTIFIER");
-  r.ZSTATUS_PROVIDER = field<std::string>(row, "ZSTATUS_PROVIDER");
-  r.ZSTATUS_INSTRUCTIONS = field<std::string>(row, "ZSTATUS_INSTRUCTIONS");
-  r.ZSTATUS_COPYRIGHTNOTICE = field<std::string>(row, "ZSTATUS_COPYRIGHTNOTICE");
-  r.ZSTATUS_TITLE = field<std::string>(row, "ZSTATUS_TITLE");
-  r.ZCOLOR_TAG_INDEX = field<std::int64_t>(row, "ZCOLOR_TAG_INDEX");
-  r.ZCONTENT_CATEGORY = field<std::string>(row, "ZCONTENT_CATEGORY");
-  r.ZCONTENT_SUPPLEMENTALCATEGORIES = field<std::string>(row, "ZCONTENT_SUPPLEMENTALCATEGORIES");
-  r.ZIMAGE_COUNTRY = field<std::string>(row, "ZIMAGE_COUNTRY");
-  r.ZGETTY_PARENTMEID = field<std::string>(row, "ZGETTY_PARENTMEID");
-  r.ZGETTY_ORIGINALFILENAME = field<std::string>(row, "ZGETTY_ORIGINALFILENAME");
-  r.ZGETTY_PERSONALITY = field<std::string>(row, "ZGETTY_PERSONALITY");
+  r.Z_ENT = in.template get<std::int64_t>("Z_ENT");
+  r.Z_PK = in.template get<std::int64_t>("Z_PK");
+  r.ZLAYER = in.template get<std::int64_t>("ZLAYER");
+  r.ZBASIC_RATING = in.template get<std::int64_t>("ZBASIC_RATING");
+  r.ZBASIC_LABEL = in.template get<std::string>("ZBASIC_LABEL");
+  r.ZCONTACT_CREATOR = in.template get<std::string>("ZCONTACT_CREATOR");
+  r.ZCONTACT_EMAILS = in.template get<std::string>("ZCONTACT_EMAILS");
+  r.ZCONTACT_PHONES = in.template get<std::string>("ZCONTACT_PHONES");
+  r.ZCONTACT_POSTALCODE = in.template get<std::string>("ZCONTACT_POSTALCODE");
+  r.ZCONTACT_WEBSITES = in.template get<std::string>("ZCONTACT_WEBSITES");
+  r.ZCONTACT_ADDRESS = in.template get<std::string>("ZCONTACT_ADDRESS");
+  r.ZCONTACT_CITY = in.template get<std::string>("ZCONTACT_CITY");
+  r.ZCONTACT_COUNTRY = in.template get<std::string>("ZCONTACT_COUNTRY");
+  r.ZCONTACT_CREATORSTITLE = in.template get<std::string>("ZCONTACT_CREATORSTITLE");
+  r.ZCONTENT_SUBJECTCODE = in.template get<std::string>("ZCONTENT_SUBJECTCODE");
+  r.ZCONTENT_DESCRIPTIONWRITER = in.template get<std::string>("ZCONTENT_DESCRIPTIONWRITER");
+  r.ZCONTENT_HEADLINE = in.template get<std::string>("ZCONTENT_HEADLINE");
+  r.ZCONTENT_DESCRIPTION = in.template get<std::string>("ZCONTENT_DESCRIPTION");
+  r.ZCONTENT_KEYWORDS = in.template get<std::string>("ZCONTENT_KEYWORDS");
+  r.ZCONTACT_STATE_PROVINCE = in.template get<std::string>("ZCONTACT_STATE_PROVINCE");
+  r.ZIMAGE_CITY = in.template get<std::string>("ZIMAGE_CITY");
+  r.ZIMAGE_LOCATION = in.template get<std::string>("ZIMAGE_LOCATION");
+  r.ZIMAGE_INTELLECTUALGENRE = in.template get<std::string>("ZIMAGE_INTELLECTUALGENRE");
+  r.ZIMAGE_DATECREATED = in.template get<std::string>("ZIMAGE_DATECREATED");
+  r.ZIMAGE_ISOCOUNTRYCODE = in.template get<std::string>("ZIMAGE_ISOCOUNTRYCODE");
+  r.ZIMAGE_SCENE = in.template get<std::string>("ZIMAGE_SCENE");
+  r.ZIMAGE_STATE = in.template get<std::string>("ZIMAGE_STATE");
+  r.ZSTATUS_SOURCE = in.template get<std::string>("ZSTATUS_SOURCE");
+  r.ZSTATUS_USAGETERMS = in.template get<std::string>("ZSTATUS_USAGETERMS");
+  r.ZSTATUS_JOBIDENTIFIER = in.template get<std::string>("ZSTATUS_JOBIDENTIFIER");
+  r.ZSTATUS_PROVIDER = in.template get<std::string>("ZSTATUS_PROVIDER");
+  r.ZSTATUS_INSTRUCTIONS = in.template get<std::string>("ZSTATUS_INSTRUCTIONS");
+  r.ZSTATUS_COPYRIGHTNOTICE = in.template get<std::string>("ZSTATUS_COPYRIGHTNOTICE");
+  r.ZSTATUS_TITLE = in.template get<std::string>("ZSTATUS_TITLE");
+  r.ZCOLOR_TAG_INDEX = in.template get<std::int64_t>("ZCOLOR_TAG_INDEX");
+  r.ZCONTENT_CATEGORY = in.template get<std::string>("ZCONTENT_CATEGORY");
+  r.ZCONTENT_SUPPLEMENTALCATEGORIES = in.template get<std::string>("ZCONTENT_SUPPLEMENTALCATEGORIES");
+  r.ZIMAGE_COUNTRY = in.template get<std::string>("ZIMAGE_COUNTRY");
+  r.ZGETTY_PARENTMEID = in.template get<std::string>("ZGETTY_PARENTMEID");
+  r.ZGETTY_ORIGINALFILENAME = in.template get<std::string>("ZGETTY_ORIGINALFILENAME");
+  r.ZGETTY_PERSONALITY = in.template get<std::string>("ZGETTY_PERSONALITY");
   return r;
+}
+
+}  // namespace
+
+ZVARIANTMETADATA ZVARIANTMETADATA::decode(const core::db::Row& row) {
+  return decodeVariantMetadata(ByName<ZVARIANTMETADATA>{row});
+}
+
+ZVARIANTMETADATA ZVARIANTMETADATA::decode(const core::db::Statement& statement, const FieldPositions<41>& at) {
+  return decodeVariantMetadata(ByPosition<ZVARIANTMETADATA>{statement, at});
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANTMETADATA::values() const {
@@ -330,129 +354,140 @@ void ZVARIANTMETADATA::insert(core::db::Database& db) const {
   db.execute(sql, core::db::StatementArguments(values()));
 }
 
-ZVARIANTLAYER ZVARIANTLAYER::decode(const core::db::Row& row) {
+namespace {
+
+template <class In>
+ZVARIANTLAYER decodeVariantLayer(const In& in) {
   ZVARIANTLAYER r;
-  r.Z_ENT = requiredField<std::int64_t>(row, "ZVARIANTLAYER", "Z_ENT");
-  r.Z_PK = requiredField<std::int64_t>(row, "ZVARIANTLAYER", "Z_PK");
-  r.ZINDEX = field<std::int64_t>(row, "ZINDEX");
-  r.ZMETADATA = field<std::int64_t>(row, "ZMETADATA");
-  r.ZVARIANT = requiredField<std::int64_t>(row, "ZVARIANTLAYER", "ZVARIANT");
-  r.ZBRIGHTNESS = field<double>(row, "ZBRIGHTNESS");
-  r.ZBWBLUE = field<double>(row, "ZBWBLUE");
-  r.ZBWCYAN = field<double>(row, "ZBWCYAN");
-  r.ZBWDARKTONEHUE = field<double>(row, "ZBWDARKTONEHUE");
-  r.ZBWDARKTONESATURATION = field<double>(row, "ZBWDARKTONESATURATION");
-  r.ZBWENABLED = field<bool>(row, "ZBWENABLED");
-  r.ZBWGREEN = field<double>(row, "ZBWGREEN");
-  r.ZBWLIGHTTONEHUE = field<double>(row, "ZBWLIGHTTONEHUE");
-  r.ZBWLIGHTTONESATURATION = field<double>(row, "ZBWLIGHTTONESATURATION");
-  r.ZBWMAGENTA = field<double>(row, "ZBWMAGENTA");
-  r.ZBWRED = field<double>(row, "ZBWRED");
-  r.ZBWYELLOW = field<double>(row, "ZBWYELLOW");
-  r.ZCANVASSIZE = field<std::string>(row, "ZCANVASSIZE");
-  r.ZCLARITY = field<double>(row, "ZCLARITY");
-  r.ZCLARITYMETHOD = field<std::int64_t>(row, "ZCLARITYMETHOD");
-  r.ZCLARITYSTRUCTURE = field<double>(row, "ZCLARITYSTRUCTURE");
-  r.ZCLEANLONGEXPOSUREAMOUNT = field<double>(row, "ZCLEANLONGEXPOSUREAMOUNT");
-  r.ZCNRAMOUNT = field<double>(row, "ZCNRAMOUNT");
-  r.ZCOLORBALANCE = field<std::string>(row, "ZCOLORBALANCE");
-  r.ZCOLORCORRECTIONS = field<std::string>(row, "ZCOLORCORRECTIONS");
-  r.ZCONTRAST = field<double>(row, "ZCONTRAST");
-  r.ZCORRESPONDINGPOINTS = field<std::string>(row, "ZCORRESPONDINGPOINTS");
-  r.ZCROP = field<std::string>(row, "ZCROP");
-  r.ZCROPOUTSIDEIMAGE = field<bool>(row, "ZCROPOUTSIDEIMAGE");
-  r.ZENABLED = field<bool>(row, "ZENABLED");
-  r.ZEXPOSURE = field<double>(row, "ZEXPOSURE");
-  r.ZFILMCURVE = field<std::string>(row, "ZFILMCURVE");
-  r.ZFINEGRAINAMOUNT = field<double>(row, "ZFINEGRAINAMOUNT");
-  r.ZGEOMETRYCANVASCLIPPING = field<std::int64_t>(row, "ZGEOMETRYCANVASCLIPPING");
-  r.ZGEOMETRYKEYSTONEAMOUNT = field<double>(row, "ZGEOMETRYKEYSTONEAMOUNT");
-  r.ZGEOMETRYKEYSTONEASPECT = field<double>(row, "ZGEOMETRYKEYSTONEASPECT");
-  r.ZGEOMETRYKEYSTONEFOCALLENGTH = field<double>(row, "ZGEOMETRYKEYSTONEFOCALLENGTH");
-  r.ZGEOMETRYKEYSTONETILTX = field<double>(row, "ZGEOMETRYKEYSTONETILTX");
-  r.ZGEOMETRYKEYSTONETILTY = field<double>(row, "ZGEOMETRYKEYSTONETILTY");
-  r.ZGRADATIONCURVE = field<std::string>(row, "ZGRADATIONCURVE");
-  r.ZGRADATIONCURVEBLUE = field<std::string>(row, "ZGRADATIONCURVEBLUE");
-  r.ZGRADATIONCURVEGREEN = field<std::string>(row, "ZGRADATIONCURVEGREEN");
-  r.ZGRADATIONCURVERED = field<std::string>(row, "ZGRADATIONCURVERED");
-  r.ZGRADATIONCURVEY = field<std::string>(row, "ZGRADATIONCURVEY");
-  r.ZHIGHLIGHTRECOVERY = field<double>(row, "ZHIGHLIGHTRECOVERY");
-  r.ZIMAGEDIMENSIONS = field<std::string>(row, "ZIMAGEDIMENSIONS");
-  r.ZLENSAPERTURE = field<double>(row, "ZLENSAPERTURE");
-  r.ZLENSCHROMABRENABLED = field<bool>(row, "ZLENSCHROMABRENABLED");
-  r.ZLENSCHROMABRORIGIN = field<std::int64_t>(row, "ZLENSCHROMABRORIGIN");
-  r.ZLENSCOLORCASTENABLED = field<bool>(row, "ZLENSCOLORCASTENABLED");
-  r.ZLENSCUSTOMCHROMABR = field<std::string>(row, "ZLENSCUSTOMCHROMABR");
-  r.ZLENSCUSTOMCHROMABRNAME = field<std::string>(row, "ZLENSCUSTOMCHROMABRNAME");
-  r.ZLENSDEFAULTCHROMABR = field<std::string>(row, "ZLENSDEFAULTCHROMABR");
-  r.ZLENSDISTORTION = field<std::string>(row, "ZLENSDISTORTION");
-  r.ZLENSDUSTREMOVALENABLED = field<bool>(row, "ZLENSDUSTREMOVALENABLED");
-  r.ZLENSFOCALLENGTH = field<double>(row, "ZLENSFOCALLENGTH");
-  r.ZLENSLCCLIGHTFALLOFF = field<bool>(row, "ZLENSLCCLIGHTFALLOFF");
-  r.ZLENSLIGHTFALLOFF = field<std::string>(row, "ZLENSLIGHTFALLOFF");
-  r.ZLENSLCCLIGHTFALLOFFAMOUNT = field<double>(row, "ZLENSLCCLIGHTFALLOFFAMOUNT");
-  r.ZLENSLCCBITMAPHASH = field<std::string>(row, "ZLENSLCCBITMAPHASH");
-  r.ZLENSOPTICCENTER = field<std::string>(row, "ZLENSOPTICCENTER");
-  r.ZLENSOPTICCENTERENABLED = field<bool>(row, "ZLENSOPTICCENTERENABLED");
-  r.ZLENSIDGUID = field<std::string>(row, "ZLENSIDGUID");
-  r.ZLENSREVISIONIDGUID = field<std::string>(row, "ZLENSREVISIONIDGUID");
-  r.ZLENSPURPLEFRINGINGAMOUNT = field<double>(row, "ZLENSPURPLEFRINGINGAMOUNT");
-  r.ZLENSRADIALBLUR = field<std::string>(row, "ZLENSRADIALBLUR");
-  r.ZLENSSHIFT = field<double>(row, "ZLENSSHIFT");
-  r.ZLENSSHIFTDIRECTION = field<double>(row, "ZLENSSHIFTDIRECTION");
-  r.ZLENSTILT = field<double>(row, "ZLENSTILT");
-  r.ZLENSTILTDIRECTION = field<double>(row, "ZLENSTILTDIRECTION");
-  r.ZLENSVIGNETTING = field<std::string>(row, "ZLENSVIGNETTING");
-  r.ZLEVELSHIGHLIGHT = field<std::string>(row, "ZLEVELSHIGHLIGHT");
-  r.ZLEVELSSHADOW = field<std::string>(row, "ZLEVELSSHADOW");
-  r.ZLEVELSTARGETENABLE = field<bool>(row, "ZLEVELSTARGETENABLE");
-  r.ZLEVELSTARGETHIGHLIGHT = field<std::string>(row, "ZLEVELSTARGETHIGHLIGHT");
-  r.ZLEVELSTARGETSHADOW = field<std::string>(row, "ZLEVELSTARGETSHADOW");
-  r.ZMASKUUID = field<std::string>(row, "ZMASKUUID");
-  r.ZMIDTONE = field<std::string>(row, "ZMIDTONE");
-  r.ZMOIRE = field<std::string>(row, "ZMOIRE");
-  r.ZNAME = field<std::string>(row, "ZNAME");
-  r.ZNOISEREDUCTIONAMOUNT = field<double>(row, "ZNOISEREDUCTIONAMOUNT");
-  r.ZRELATIVEDUST = field<std::string>(row, "ZRELATIVEDUST");
-  r.ZRELATIVESPOTS = field<std::string>(row, "ZRELATIVESPOTS");
-  r.ZROTATION = field<double>(row, "ZROTATION");
-  r.ZSATURATION = field<double>(row, "ZSATURATION");
-  r.ZSHADOWRECOVERY = field<double>(row, "ZSHADOWRECOVERY");
-  r.ZSPOTS = field<std::string>(row, "ZSPOTS");
-  r.ZSTYLEMODIFIED = field<bool>(row, "ZSTYLEMODIFIED");
-  r.ZSTYLESOURCE = field<std::string>(row, "ZSTYLESOURCE");
-  r.ZSTYLEUUID = field<std::string>(row, "ZSTYLEUUID");
-  r.ZSURFACESMOOTHNESSAMOUNT = field<double>(row, "ZSURFACESMOOTHNESSAMOUNT");
-  r.ZUSMAMOUNT = field<double>(row, "ZUSMAMOUNT");
-  r.ZUSMRADIUS = field<double>(row, "ZUSMRADIUS");
-  r.ZUSMTHRESHOLD = field<double>(row, "ZUSMTHRESHOLD");
-  r.ZWHITEBALANCE = field<std::string>(row, "ZWHITEBALANCE");
-  r.ZICCPROFILE = field<std::string>(row, "ZICCPROFILE");
-  r.ZLENSLCC = field<std::string>(row, "ZLENSLCC");
-  r.ZLENSSHIFTXY = field<std::string>(row, "ZLENSSHIFTXY");
-  r.ZLENSCHROMAFRINGING = field<std::string>(row, "ZLENSCHROMAFRINGING");
-  r.ZFLIP = field<std::int64_t>(row, "ZFLIP");
-  r.ZNOISEDETAILSAMOUNT = field<double>(row, "ZNOISEDETAILSAMOUNT");
-  r.ZLAYERSELECTPOINT = field<std::string>(row, "ZLAYERSELECTPOINT");
-  r.ZFILMGRAINAMOUNT = field<double>(row, "ZFILMGRAINAMOUNT");
-  r.ZFILMGRAINDENSITY = field<double>(row, "ZFILMGRAINDENSITY");
-  r.ZFILMGRAINGRANULARITY = field<double>(row, "ZFILMGRAINGRANULARITY");
-  r.ZFILMGRAINTYPE = field<std::int64_t>(row, "ZFILMGRAINTYPE");
-  r.ZTECHNICALPROCESSINGMETHOD = field<std::int64_t>(row, "ZTECHNICALPROCESSINGMETHOD");
-  r.ZCOLORBALANCESHADOW = field<std::string>(row, "ZCOLORBALANCESHADOW");
-  r.ZCOLORBALANCEMIDTONE = field<std::string>(row, "ZCOLORBALANCEMIDTONE");
-  r.ZCOLORBALANCEHIGHLIGHT = field<std::string>(row, "ZCOLORBALANCEHIGHLIGHT");
-  r.ZLENSDIFFRACTIONCORRECTIONENABLED = field<bool>(row, "ZLENSDIFFRACTIONCORRECTIONENABLED");
-  r.ZUSMMETHOD = field<std::int64_t>(row, "ZUSMMETHOD");
-  r.ZUSMHALOCONTROL = field<double>(row, "ZUSMHALOCONTROL");
-  r.ZOPACITY = field<double>(row, "ZOPACITY");
-  r.ZWHITERECOVERY = field<double>(row, "ZWHITERECOVERY");
-  r.ZBLACKRECOVERY = field<double>(row, "ZBLACKRECOVERY");
-  r.ZDEHAZEAMOUNT = field<double>(row, "ZDEHAZEAMOUNT");
-  r.ZDEHAZECOLOR = field<std::string>(row, "ZDEHAZECOLOR");
-  r.ZDEHAZELEVELLOW = field<std::string>(row, "ZDEHAZELEVELLOW");
-  r.ZDEHAZELEVELHIGH = field<std::string>(row, "ZDEHAZELEVELHIGH");
+  r.Z_ENT = in.template require<std::int64_t>("Z_ENT");
+  r.Z_PK = in.template require<std::int64_t>("Z_PK");
+  r.ZINDEX = in.template get<std::int64_t>("ZINDEX");
+  r.ZMETADATA = in.template get<std::int64_t>("ZMETADATA");
+  r.ZVARIANT = in.template require<std::int64_t>("ZVARIANT");
+  r.ZBRIGHTNESS = in.template get<double>("ZBRIGHTNESS");
+  r.ZBWBLUE = in.template get<double>("ZBWBLUE");
+  r.ZBWCYAN = in.template get<double>("ZBWCYAN");
+  r.ZBWDARKTONEHUE = in.template get<double>("ZBWDARKTONEHUE");
+  r.ZBWDARKTONESATURATION = in.template get<double>("ZBWDARKTONESATURATION");
+  r.ZBWENABLED = in.template get<bool>("ZBWENABLED");
+  r.ZBWGREEN = in.template get<double>("ZBWGREEN");
+  r.ZBWLIGHTTONEHUE = in.template get<double>("ZBWLIGHTTONEHUE");
+  r.ZBWLIGHTTONESATURATION = in.template get<double>("ZBWLIGHTTONESATURATION");
+  r.ZBWMAGENTA = in.template get<double>("ZBWMAGENTA");
+  r.ZBWRED = in.template get<double>("ZBWRED");
+  r.ZBWYELLOW = in.template get<double>("ZBWYELLOW");
+  r.ZCANVASSIZE = in.template get<std::string>("ZCANVASSIZE");
+  r.ZCLARITY = in.template get<double>("ZCLARITY");
+  r.ZCLARITYMETHOD = in.template get<std::int64_t>("ZCLARITYMETHOD");
+  r.ZCLARITYSTRUCTURE = in.template get<double>("ZCLARITYSTRUCTURE");
+  r.ZCLEANLONGEXPOSUREAMOUNT = in.template get<double>("ZCLEANLONGEXPOSUREAMOUNT");
+  r.ZCNRAMOUNT = in.template get<double>("ZCNRAMOUNT");
+  r.ZCOLORBALANCE = in.template get<std::string>("ZCOLORBALANCE");
+  r.ZCOLORCORRECTIONS = in.template get<std::string>("ZCOLORCORRECTIONS");
+  r.ZCONTRAST = in.template get<double>("ZCONTRAST");
+  r.ZCORRESPONDINGPOINTS = in.template get<std::string>("ZCORRESPONDINGPOINTS");
+  r.ZCROP = in.template get<std::string>("ZCROP");
+  r.ZCROPOUTSIDEIMAGE = in.template get<bool>("ZCROPOUTSIDEIMAGE");
+  r.ZENABLED = in.template get<bool>("ZENABLED");
+  r.ZEXPOSURE = in.template get<double>("ZEXPOSURE");
+  r.ZFILMCURVE = in.template get<std::string>("ZFILMCURVE");
+  r.ZFINEGRAINAMOUNT = in.template get<double>("ZFINEGRAINAMOUNT");
+  r.ZGEOMETRYCANVASCLIPPING = in.template get<std::int64_t>("ZGEOMETRYCANVASCLIPPING");
+  r.ZGEOMETRYKEYSTONEAMOUNT = in.template get<double>("ZGEOMETRYKEYSTONEAMOUNT");
+  r.ZGEOMETRYKEYSTONEASPECT = in.template get<double>("ZGEOMETRYKEYSTONEASPECT");
+  r.ZGEOMETRYKEYSTONEFOCALLENGTH = in.template get<double>("ZGEOMETRYKEYSTONEFOCALLENGTH");
+  r.ZGEOMETRYKEYSTONETILTX = in.template get<double>("ZGEOMETRYKEYSTONETILTX");
+  r.ZGEOMETRYKEYSTONETILTY = in.template get<double>("ZGEOMETRYKEYSTONETILTY");
+  r.ZGRADATIONCURVE = in.template get<std::string>("ZGRADATIONCURVE");
+  r.ZGRADATIONCURVEBLUE = in.template get<std::string>("ZGRADATIONCURVEBLUE");
+  r.ZGRADATIONCURVEGREEN = in.template get<std::string>("ZGRADATIONCURVEGREEN");
+  r.ZGRADATIONCURVERED = in.template get<std::string>("ZGRADATIONCURVERED");
+  r.ZGRADATIONCURVEY = in.template get<std::string>("ZGRADATIONCURVEY");
+  r.ZHIGHLIGHTRECOVERY = in.template get<double>("ZHIGHLIGHTRECOVERY");
+  r.ZIMAGEDIMENSIONS = in.template get<std::string>("ZIMAGEDIMENSIONS");
+  r.ZLENSAPERTURE = in.template get<double>("ZLENSAPERTURE");
+  r.ZLENSCHROMABRENABLED = in.template get<bool>("ZLENSCHROMABRENABLED");
+  r.ZLENSCHROMABRORIGIN = in.template get<std::int64_t>("ZLENSCHROMABRORIGIN");
+  r.ZLENSCOLORCASTENABLED = in.template get<bool>("ZLENSCOLORCASTENABLED");
+  r.ZLENSCUSTOMCHROMABR = in.template get<std::string>("ZLENSCUSTOMCHROMABR");
+  r.ZLENSCUSTOMCHROMABRNAME = in.template get<std::string>("ZLENSCUSTOMCHROMABRNAME");
+  r.ZLENSDEFAULTCHROMABR = in.template get<std::string>("ZLENSDEFAULTCHROMABR");
+  r.ZLENSDISTORTION = in.template get<std::string>("ZLENSDISTORTION");
+  r.ZLENSDUSTREMOVALENABLED = in.template get<bool>("ZLENSDUSTREMOVALENABLED");
+  r.ZLENSFOCALLENGTH = in.template get<double>("ZLENSFOCALLENGTH");
+  r.ZLENSLCCLIGHTFALLOFF = in.template get<bool>("ZLENSLCCLIGHTFALLOFF");
+  r.ZLENSLIGHTFALLOFF = in.template get<std::string>("ZLENSLIGHTFALLOFF");
+  r.ZLENSLCCLIGHTFALLOFFAMOUNT = in.template get<double>("ZLENSLCCLIGHTFALLOFFAMOUNT");
+  r.ZLENSLCCBITMAPHASH = in.template get<std::string>("ZLENSLCCBITMAPHASH");
+  r.ZLENSOPTICCENTER = in.template get<std::string>("ZLENSOPTICCENTER");
+  r.ZLENSOPTICCENTERENABLED = in.template get<bool>("ZLENSOPTICCENTERENABLED");
+  r.ZLENSIDGUID = in.template get<std::string>("ZLENSIDGUID");
+  r.ZLENSREVISIONIDGUID = in.template get<std::string>("ZLENSREVISIONIDGUID");
+  r.ZLENSPURPLEFRINGINGAMOUNT = in.template get<double>("ZLENSPURPLEFRINGINGAMOUNT");
+  r.ZLENSRADIALBLUR = in.template get<std::string>("ZLENSRADIALBLUR");
+  r.ZLENSSHIFT = in.template get<double>("ZLENSSHIFT");
+  r.ZLENSSHIFTDIRECTION = in.template get<double>("ZLENSSHIFTDIRECTION");
+  r.ZLENSTILT = in.template get<double>("ZLENSTILT");
+  r.ZLENSTILTDIRECTION = in.template get<double>("ZLENSTILTDIRECTION");
+  r.ZLENSVIGNETTING = in.template get<std::string>("ZLENSVIGNETTING");
+  r.ZLEVELSHIGHLIGHT = in.template get<std::string>("ZLEVELSHIGHLIGHT");
+  r.ZLEVELSSHADOW = in.template get<std::string>("ZLEVELSSHADOW");
+  r.ZLEVELSTARGETENABLE = in.template get<bool>("ZLEVELSTARGETENABLE");
+  r.ZLEVELSTARGETHIGHLIGHT = in.template get<std::string>("ZLEVELSTARGETHIGHLIGHT");
+  r.ZLEVELSTARGETSHADOW = in.template get<std::string>("ZLEVELSTARGETSHADOW");
+  r.ZMASKUUID = in.template get<std::string>("ZMASKUUID");
+  r.ZMIDTONE = in.template get<std::string>("ZMIDTONE");
+  r.ZMOIRE = in.template get<std::string>("ZMOIRE");
+  r.ZNAME = in.template get<std::string>("ZNAME");
+  r.ZNOISEREDUCTIONAMOUNT = in.template get<double>("ZNOISEREDUCTIONAMOUNT");
+  r.ZRELATIVEDUST = in.template get<std::string>("ZRELATIVEDUST");
+  r.ZRELATIVESPOTS = in.template get<std::string>("ZRELATIVESPOTS");
+  r.ZROTATION = in.template get<double>("ZROTATION");
+  r.ZSATURATION = in.template get<double>("ZSATURATION");
+  r.ZSHADOWRECOVERY = in.template get<double>("ZSHADOWRECOVERY");
+  r.ZSPOTS = in.template get<std::string>("ZSPOTS");
+  r.ZSTYLEMODIFIED = in.template get<bool>("ZSTYLEMODIFIED");
+  r.ZSTYLESOURCE = in.template get<std::string>("ZSTYLESOURCE");
+  r.ZSTYLEUUID = in.template get<std::string>("ZSTYLEUUID");
+  r.ZSURFACESMOOTHNESSAMOUNT = in.template get<double>("ZSURFACESMOOTHNESSAMOUNT");
+  r.ZUSMAMOUNT = in.template get<double>("ZUSMAMOUNT");
+  r.ZUSMRADIUS = in.template get<double>("ZUSMRADIUS");
+  r.ZUSMTHRESHOLD = in.template get<double>("ZUSMTHRESHOLD");
+  r.ZWHITEBALANCE = in.template get<std::string>("ZWHITEBALANCE");
+  r.ZICCPROFILE = in.template get<std::string>("ZICCPROFILE");
+  r.ZLENSLCC = in.template get<std::string>("ZLENSLCC");
+  r.ZLENSSHIFTXY = in.template get<std::string>("ZLENSSHIFTXY");
+  r.ZLENSCHROMAFRINGING = in.template get<std::string>("ZLENSCHROMAFRINGING");
+  r.ZFLIP = in.template get<std::int64_t>("ZFLIP");
+  r.ZNOISEDETAILSAMOUNT = in.template get<double>("ZNOISEDETAILSAMOUNT");
+  r.ZLAYERSELECTPOINT = in.template get<std::string>("ZLAYERSELECTPOINT");
+  r.ZFILMGRAINAMOUNT = in.template get<double>("ZFILMGRAINAMOUNT");
+  r.ZFILMGRAINDENSITY = in.template get<double>("ZFILMGRAINDENSITY");
+  r.ZFILMGRAINGRANULARITY = in.template get<double>("ZFILMGRAINGRANULARITY");
+  r.ZFILMGRAINTYPE = in.template get<std::int64_t>("ZFILMGRAINTYPE");
+  r.ZTECHNICALPROCESSINGMETHOD = in.template get<std::int64_t>("ZTECHNICALPROCESSINGMETHOD");
+  r.ZCOLORBALANCESHADOW = in.template get<std::string>("ZCOLORBALANCESHADOW");
+  r.ZCOLORBALANCEMIDTONE = in.template get<std::string>("ZCOLORBALANCEMIDTONE");
+  r.ZCOLORBALANCEHIGHLIGHT = in.template get<std::string>("ZCOLORBALANCEHIGHLIGHT");
+  r.ZLENSDIFFRACTIONCORRECTIONENABLED = in.template get<bool>("ZLENSDIFFRACTIONCORRECTIONENABLED");
+  r.ZUSMMETHOD = in.template get<std::int64_t>("ZUSMMETHOD");
+  r.ZUSMHALOCONTROL = in.template get<double>("ZUSMHALOCONTROL");
+  r.ZOPACITY = in.template get<double>("ZOPACITY");
+  r.ZWHITERECOVERY = in.template get<double>("ZWHITERECOVERY");
+  r.ZBLACKRECOVERY = in.template get<double>("ZBLACKRECOVERY");
+  r.ZDEHAZEAMOUNT = in.template get<double>("ZDEHAZEAMOUNT");
+  r.ZDEHAZECOLOR = in.template get<std::string>("ZDEHAZECOLOR");
+  r.ZDEHAZELEVELLOW = in.template get<std::string>("ZDEHAZELEVELLOW");
+  r.ZDEHAZELEVELHIGH = in.template get<std::string>("ZDEHAZELEVELHIGH");
   return r;
+}
+
+}  // namespace
+
+ZVARIANTLAYER ZVARIANTLAYER::decode(const core::db::Row& row) { return decodeVariantLayer(ByName<ZVARIANTLAYER>{row}); }
+
+ZVARIANTLAYER ZVARIANTLAYER::decode(const core::db::Statement& statement, const FieldPositions<120>& at) {
+  return decodeVariantLayer(ByPosition<ZVARIANTLAYER>{statement, at});
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANTLAYER::values() const {

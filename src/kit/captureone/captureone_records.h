@@ -17,9 +17,15 @@
 namespace tremoline::core::db {
 class Database;
 class Row;
+class Statement;
 }  // namespace tremoline::core::db
 
 namespace tremoline::kit::captureone_detail {
+
+/// Where each field of a record sits among a statement's columns, -1 where it has none: worked out
+/// once for a statement (`fieldPositions`), so that its rows are read without a look-up by name.
+template <std::size_t N>
+using FieldPositions = std::array<int, N>;
 
 /// "INSERT INTO table (columns…) VALUES (?, …)", one placeholder per column in their order.
 std::string insertText(std::string_view table, std::span<const std::string_view> columns);
@@ -214,6 +220,9 @@ struct ZVARIANT {
   std::optional<std::string> ZANNOTATION;
   /// Reads the fields by column name; throws DatabaseError when a required one is missing.
   static ZVARIANT decode(const core::db::Row& row);
+  /// Reads the fields from the statement's current row at their positions, converting as `decode`
+  /// of that row does.
+  static ZVARIANT decode(const core::db::Statement& statement, const FieldPositions<19>& at);
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.
@@ -307,6 +316,9 @@ struct ZVARIANTMETADATA {
   std::optional<std::string> ZGETTY_PERSONALITY;
   /// Reads the fields by column name; throws DatabaseError when a required one is missing.
   static ZVARIANTMETADATA decode(const core::db::Row& row);
+  /// Reads the fields from the statement's current row at their positions, converting as `decode`
+  /// of that row does.
+  static ZVARIANTMETADATA decode(const core::db::Statement& statement, const FieldPositions<41>& at);
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.
@@ -558,6 +570,9 @@ struct ZVARIANTLAYER {
   std::optional<std::string> ZDEHAZELEVELHIGH;
   /// Reads the fields by column name; throws DatabaseError when a required one is missing.
   static ZVARIANTLAYER decode(const core::db::Row& row);
+  /// Reads the fields from the statement's current row at their positions, converting as `decode`
+  /// of that row does.
+  static ZVARIANTLAYER decode(const core::db::Statement& statement, const FieldPositions<120>& at);
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.

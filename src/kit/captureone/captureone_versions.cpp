@@ -232,9 +232,18 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   versionMap_ = std::move(byId);
   versionsForMasterMap_ = std::move(byMaster);
   for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
-  // The variants took what they needed of their masters' metadata.
-  if (photoSource_)
+  if (photoSource_) {
+    // The variants took what they needed of their masters' metadata.
     for (auto& [uuid, master] : *masterMap_) master->deferMetadata(photoSource_);
+    // A run asks for the versions in this order: one made again brings the next ones.
+    std::vector<const CaptureOneVersionDefinition*> order;
+    order.reserve(versionMap_->size());
+    for (auto& [uuid, version] : *versionMap_) {
+      version->_readingIndex = static_cast<std::uint32_t>(order.size());
+      order.push_back(version.get());
+    }
+    photoSource_->keepVersionOrder(std::move(order));
+  }
   return true;
 }
 
