@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -98,19 +99,6 @@ std::string numberedName(const std::string& name, int n) {
 bool fileExists(const std::string& path) {
   std::error_code error;
   return fs::exists(path, error);
-}
-
-// The volume a missing file would be on: that of its nearest existing folder, unless the path names
-// a volume of its own ("/Volumes/<name>/...") that is not mounted.
-std::optional<CatalogVolume> volumeOfMissingFile(const std::string& path) {
-  if (auto volume = CatalogVolume::fromURL(path, false)) return volume;
-  if (path.rfind("/Volumes/", 0) == 0) return CatalogVolume::fromURL(path, true);
-  std::error_code error;
-  for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path()) {
-    if (fs::is_directory(folder, error)) return CatalogVolume::fromURL(folder.string(), false);
-    if (folder == folder.root_path()) break;
-  }
-  return std::nullopt;
 }
 
 bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID> ids) {
@@ -492,14 +480,25 @@ struct ExportRun {
     }
   }
 
-  // Hands the folders made so far to the part being queued (before its rows), and runs the part.
-  bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
-               const std::function<bool()>& runQueued) {
+  // Hands the folders made so far to the part being queued, before its rows.
+  void queueFolders(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper) {
     for (const auto& task : masterHelper.takeTasks()) pre(task);
-    if (previewHelper) {
+    if (previewHelper)
       for (const auto& task : previewHelper->takeTasks()) pre(task);
-    }
-    if (!runQueued()) return false;
+  }
+
+  // Runs the part queued. The next part's photos (from `next`) are made meanwhile on a thread of
+  // their own, and before anything of this part is let go: the writing reads only this part's.
+  bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
+               const std::function<bool()>& runQueued, const std::vector<MasterDefinitionPtr>& masters,
+               std::size_t next, std::size_t count) {
+    queueFolders(masterHelper, previewHelper);
+    auto holding = std::async(std::launch::async, [reader = coordinator.readerPointer().get(), &masters, next, count] {
+      holdPhotosForWriting(reader, masters, next, count);
+    });
+    const bool ran = runQueued();
+    holding.get();
+    if (!ran) return false;
     coordinator.releaseWrittenPhotos(partMasters);
     partMasters.clear();
     return true;
@@ -567,10 +566,10 @@ struct ExportRun {
         progress.runTo = progress.runFrom + LightroomFedProgress::kWrittenShare *
                                                 progress.mastersShare(static_cast<double>(i) - progress.written);
         planning.clear();
-        if (!runPart(masterHelper, previewHelper.get(), runQueued)) return false;
+        if (!runPart(masterHelper, previewHelper.get(), runQueued, *masters, i, mastersPerPart)) return false;
         progress.written = static_cast<double>(i);
       }
-      if (i % mastersPerPart == 0) holdPhotosForWriting(coordinator.readerPointer().get(), *masters, i, mastersPerPart);
+      if (i == 0) holdPhotosForWriting(coordinator.readerPointer().get(), *masters, 0, mastersPerPart);
       progress.planned = static_cast<double>(i);
       const auto& master = (*masters)[i];
       if (!master) continue;
@@ -597,7 +596,7 @@ struct ExportRun {
       }
       bool copied = !master->fileIsReference() || copyMasters;
       if (master->fileIsReference() && copyMasters && !fileExists(*masterPath)) {
-        const auto masterVolume = volumeOfMissingFile(*masterPath);
+        const auto masterVolume = lightroomVolumeOfMissingFile(*masterPath);
         if (masterVolume && masterVolume->isOnline()) {
           issue(CatalogCreatorIssueCategory::catalogContent,
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -803,10 +802,7 @@ struct ExportRun {
         unarrivedCopies().addPair({raw->second, companion.fileIdLocal, companion.fileFormat});
     }
     // The last part runs with what is queued after it.
-    for (const auto& task : masterHelper.takeTasks()) pre(task);
-    if (previewHelper) {
-      for (const auto& task : previewHelper->takeTasks()) pre(task);
-    }
+    queueFolders(masterHelper, previewHelper.get());
     return true;
   }
 
@@ -948,7 +944,7 @@ struct ExportRun {
         const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
         // As a photo's: a referenced video on a disk that is not mounted stays referenced where it is.
         if (video->fileIsReference() && copyMasters && !fileExists(*path)) {
-          const auto videoVolume = volumeOfMissingFile(*path);
+          const auto videoVolume = lightroomVolumeOfMissingFile(*path);
           if (videoVolume && videoVolume->isOnline()) {
             issue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(

@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 
 namespace tremoline::kit {
+
+std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (auto volume = CatalogVolume::fromURL(path, false)) return volume;
+  if (path.rfind("/Volumes/", 0) == 0) return CatalogVolume::fromURL(path, true);
+  std::error_code error;
+  for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::is_directory(folder, error)) return CatalogVolume::fromURL(folder.string(), false);
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
+}
 
 std::string lightroomNewUUIDText() {
   thread_local std::mt19937_64 engine{[] {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "platform/resources/string_table.h"
 
@@ -21,6 +22,10 @@ std::string lightroomNewUUIDText();
 std::string lightroomText(std::string_view key, std::string_view fallback = {});
 /// The text of a key with its "%@" placeholders filled in order (never printf).
 std::string lightroomText(std::string_view key, const std::vector<platform::FormatArg>& arguments);
+
+/// The volume a missing file would be on: that of its nearest existing folder, unless the path
+/// names a volume of its own ("/Volumes/<name>/...") that is not mounted.
+std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& path);
 
 /// The main progress while the masters are planned and written a part at a time: the masters
 /// planned, the masters written and the videos planned each have a share that only grows, and the

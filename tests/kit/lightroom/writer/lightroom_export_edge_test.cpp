@@ -3,8 +3,10 @@
 #include <any>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db/database.h"
@@ -16,6 +18,7 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/organizable_helper.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/written_photos.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/preview_fakes.h"
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
@@ -559,6 +562,81 @@ TEST_F(LightroomMastersStepTest, CancelledWhileALaterPartIsPlannedKeepsOnlyThePa
   EXPECT_TRUE(run.result->isCancelled());
   EXPECT_FALSE(fs::exists(catalogPath())) << "nothing looks like a finished catalog";
   EXPECT_EQ(written(), (std::vector<std::string>{"V1", "V2"}));
+}
+
+// A reader that lets written photos go, recording what it is asked to hold and to let go, in
+// order, and whether a hold ran on the thread that writes.
+class HoldingReader final : public testing::FakeBareReader,
+                            public virtual HasVersions,
+                            public virtual HasAlbums,
+                            public LetsWrittenPhotosGo {
+ public:
+  explicit HoldingReader(const FakeCatalog& catalog) : FakeBareReader(catalog), inner_(catalog) {}
+
+  void holdPhotosForWriting(const std::vector<std::string>& uuids) override {
+    record("hold", uuids, std::this_thread::get_id() == writer_ ? " on the writing thread" : " beside");
+  }
+  void letWrittenPhotosGo(const std::vector<std::string>& uuids) override { record("go", uuids, ""); }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_.masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_.masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
+  std::set<std::string> versionIds() override { return inner_.versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_.versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_.versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_.version(id); }
+  bool hasVersion(const std::string& id) override { return inner_.hasVersion(id); }
+  std::set<std::string> albumIds() override { return inner_.albumIds(); }
+  std::vector<AlbumDefinitionPtr> albums() override { return inner_.albums(); }
+  AlbumDefinitionPtr album(const std::string& id) override { return inner_.album(id); }
+  std::optional<bool> isRootAlbum(const std::string& id) override { return inner_.isRootAlbum(id); }
+
+ private:
+  void record(const std::string& what, const std::vector<std::string>& uuids, const std::string& where) {
+    std::string event = what;
+    for (const auto& uuid : uuids) event += " " + uuid;
+    std::lock_guard lock(mutex_);
+    events_.push_back(event + where);
+  }
+
+  FakeReader inner_;
+  const std::thread::id writer_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+// The next part's photos are made beside the writing of the part before, and that part is let go
+// only once they are: every master is held before it is planned, and none is let go unwritten.
+TEST_F(LightroomMastersStepTest, EachPartIsHeldBesideTheWritingOfThePartBefore) {
+  FakeCatalog catalog;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    catalog.masters.push_back(masterRow("M" + n, "f" + n + ".jpg", file("f" + n + ".jpg").string()));
+    catalog.versions.push_back(versionRow("V" + n, "M" + n));
+  }
+  auto o = options();
+  o._mastersPerPart = 2;
+  const auto reader = std::make_shared<HoldingReader>(catalog);
+  const auto run = runExport(reader, o);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(reader->events(), (std::vector<std::string>{"hold M1 M2 on the writing thread", "hold M3 M4 beside",
+                                                        "go M1 M2", "hold M5 beside", "go M3 M4"}));
+  core::db::Database db(catalogPath());
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images"), 5);
 }
 
 // The planning of each part and the writing of the one before share one bar: it only moves forward.
