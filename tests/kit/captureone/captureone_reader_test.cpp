@@ -167,6 +167,51 @@ TEST_F(CaptureOneReaderTest, MasterOrientationComesFromTheFirstVariantsDefaultLa
   }
 }
 
+TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
+  CaptureOneFixture f(folder_.path(), "Shuffled", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const std::vector<std::pair<std::string, double>> recipes = {{"a", 0.0}, {"b", 90.0}, {"c", 180.0}};
+  std::vector<std::int64_t> variants;
+  for (const auto& [title, rotation] : recipes) {
+    C1Image image;
+    image.fileName = title + ".jpg";
+    image.location = location;
+    const auto pk = f.addImage(image);
+    C1Variant variant{"S-" + title};
+    variant.title = title;
+    variant.combinedRotation = rotation;
+    variants.push_back(f.addVariant(pk, variant));
+  }
+  // The first two variants swap their combined layers, so the layers of the two interleave in
+  // storage; the first also gets the third's, stored after its own: the first by key counts.
+  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
+                 "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
+                 {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
+  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = ? WHERE Z_ENT = ? AND ZVARIANT = ?",
+                 {variants[0], ent::combinedLayer, variants[2]});
+  f.close();
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    if (byPart) reader->willWritePhotosByPart();
+    ASSERT_EQ(reader->versions(nullptr).size(), 3u);
+    const auto a = reader->version("S-a");
+    const auto b = reader->version("S-b");
+    const auto c = reader->version("S-c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->versionName(), "b");
+    EXPECT_EQ(a->rotation(), 90);
+    EXPECT_EQ(b->versionName(), "a");
+    EXPECT_EQ(b->rotation(), 0);
+    EXPECT_EQ(c->versionName(), std::nullopt);
+    EXPECT_EQ(c->rotation(), std::nullopt);
+    ASSERT_TRUE(a->metadata());
+    EXPECT_EQ(a->metadata()->title(), "b");
+  }
+}
+
 TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
   CaptureOneFixture f(folder_.path(), "Roots", 1600);
   f.addLocation("/Volumes/A", "/Photos", false, "A");
