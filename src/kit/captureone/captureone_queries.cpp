@@ -168,7 +168,8 @@ std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage, bool r
   if (restrictedToLayers) sql += "AND ZVARIANTLAYER.Z_PK IN (SELECT value FROM json_each(?))\n";
   sql += "AND ZIMAGE.ZISTRASHED = false\n";
   sql += movies ? "AND ZVARIANTLAYER.Z_ENT >= 20\n" : "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n";
-  sql += "ORDER BY ZVARIANT.Z_PK";
+  // Rows restricted to layers are taken by their layer's key: sorting them was wasted.
+  if (!restrictedToLayers) sql += "ORDER BY ZVARIANT.Z_PK";
   return sql;
 }
 

@@ -72,7 +72,7 @@ TEST(CaptureOneSQLQueryTest, LayerJoinTextAndForms) {
   EXPECT_NE(movies.find("AND ZVARIANTLAYER.Z_ENT >= 20\nORDER BY"), std::string::npos);
 }
 
-TEST(CaptureOneSQLQueryTest, TheWholeLayerJoinIsReadWithoutSorting) {
+TEST(CaptureOneSQLQueryTest, TheLayerJoinsAreReadWithoutSorting) {
   tests::TemporaryFolder folder;
   testing::CaptureOneFixture fixture(folder.path(), "Plan", 1600);
   for (const bool movies : {false, true}) {
@@ -83,6 +83,12 @@ TEST(CaptureOneSQLQueryTest, TheWholeLayerJoinIsReadWithoutSorting) {
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     EXPECT_NE(plan.find("ZVARIANTLAYER_ZVARIANT_INDEX"), std::string::npos) << plan;
   }
+  std::string plan;
+  fixture.db().forEachRow(
+      "EXPLAIN QUERY PLAN " + layerRowsQuery(), {std::string("[1]")},
+      [&](const core::db::Row& row) { plan += row.get<std::string>("detail").value_or("") + "\n"; });
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("ZVARIANTLAYER USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
 }
 
 TEST(CaptureOneConstantsTest, EntitiesAndIdentifiers) {
