@@ -115,8 +115,7 @@ constexpr std::size_t kRemadeTogether = 8;
 
 }  // namespace
 
-std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefinition::remade(
-    bool withMetadata) const {
+std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefinition::remade() const {
   // What the last reading together made on this thread: the versions not yet asked for and the
   // last one asked for, asked for again by the next test.
   thread_local struct {
@@ -125,10 +124,9 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
     std::vector<std::string> uuids;
     std::vector<std::shared_ptr<const Remade>> made;
     std::size_t next = 0;
-    bool withMetadata = false;
   } run;
   const std::shared_ptr<const void> source = _photoSource;
-  if (run.source == source && (run.withMetadata || !withMetadata)) {
+  if (run.source == source) {
     for (std::size_t i = run.next; i < run.versions.size(); ++i) {
       if (run.versions[i] != this || run.uuids[i] != _uuid) continue;
       for (; run.next < i; ++run.next) run.made[run.next].reset();
@@ -137,9 +135,8 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
   }
   auto versions = _photoSource->versionsFrom(*this, kRemadeTogether);
   if (versions.empty()) versions = {this};
-  auto made = remadeTogether(versions, *_photoSource, withMetadata);
+  auto made = remadeTogether(versions, *_photoSource);
   run.source = source;
-  run.withMetadata = withMetadata;
   run.uuids.clear();
   for (const auto* version : versions) run.uuids.push_back(version->_uuid);
   run.versions = std::move(versions);
@@ -149,8 +146,7 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
 }
 
 std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureOneVersionDefinition::remadeTogether(
-    const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source,
-    bool withMetadata) {
+    const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source) {
   // Only what the reading left as it was is read of these versions and their masters: another
   // thread may let them go meanwhile.
   std::vector<std::int64_t> keys;
@@ -158,9 +154,8 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   std::vector<const CaptureOneMasterDefinition*> masters;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
-    if (version.combinedLayerPK != 0 && (withMetadata || version.hasAdjustments))
+    if (version.combinedLayerPK != 0) {
       keys.push_back(version.combinedLayerPK);
-    if (version.combinedLayerPK != 0 && withMetadata) {
       owners[i] = version._masterOwner.lock();
       if (owners[i]) masters.push_back(owners[i].get());
     }
@@ -177,7 +172,7 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
     auto remade = std::make_shared<Remade>();
-    if (version.combinedLayerPK != 0 && withMetadata) {
+    if (version.combinedLayerPK != 0) {
       const auto* combined = find(version.combinedLayerPK);
       if (combined && owners[i]) {
         const auto master = masterMetadata.find(owners[i]->modelId);
@@ -195,12 +190,12 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
   if (_metadata || !_photoSource || combinedLayerPK == 0) return _metadata;
-  return remade(true)->metadata;
+  return remade()->metadata;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::adjustments() const {
   if (_adjustments || !_photoSource || !hasAdjustments) return _adjustments;
-  return remade(false)->adjustments;
+  return remade()->adjustments;
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::caption() const {

@@ -227,13 +227,11 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
     std::shared_ptr<const PhotoMetadata> metadata;
     std::shared_ptr<const ImageAdjustmentStack> adjustments;
   };
-  /// Made again from one reading of the layers; the metadata only when asked for (the tests of a
-  /// loss list ask for the stacks alone), which also makes the stack.
-  std::shared_ptr<const Remade> remade(bool withMetadata) const;
-  /// Made again for each of these versions from one reading of their layers (and their masters).
+  /// Both made again from one reading of the layers: whoever asks for one asks for the other.
+  std::shared_ptr<const Remade> remade() const;
+  /// Made again for each of these versions from one reading of their layers and their masters.
   static std::vector<std::shared_ptr<const Remade>> remadeTogether(
-      const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source,
-      bool withMetadata);
+      const std::vector<const CaptureOneVersionDefinition*>& versions, const CaptureOnePhotoSource& source);
   std::shared_ptr<const PhotoMetadata> remadeMetadata(const captureone_detail::LayerRows* combined) const;
   std::shared_ptr<const ImageAdjustmentStack> remadeAdjustments(const captureone_detail::LayerRows* combined,
                                                                 const captureone_detail::LayerRows* defaultLayer) const;

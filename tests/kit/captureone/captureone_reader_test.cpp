@@ -186,10 +186,9 @@ TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
   }
   // The first two variants swap their combined layers, so the layers of the two interleave in
   // storage; the first also gets the third's, stored after its own: the first by key counts.
-  f.db().execute(
-      "UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
-      "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
-      {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
+  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
+                 "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
+                 {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
   f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = ? WHERE Z_ENT = ? AND ZVARIANT = ?",
                  {variants[0], ent::combinedLayer, variants[2]});
   f.close();
@@ -461,22 +460,6 @@ TEST_F(CaptureOneReaderTest, PhotosForAWriterByPartAreMadeAgainTheSame) {
     EXPECT_TRUE(again->localAdjustment() == stack->localAdjustment());
   }
   EXPECT_GT(edited, 0u);
-  {
-    // The tests of a loss list ask for the stacks alone: metadata asked for after a stack is
-    // still made, and each stack stays the same.
-    const auto stacksFirst = open(package);
-    stacksFirst->willWritePhotosByPart();
-    for (const auto& version : stacksFirst->versions(nullptr)) {
-      SCOPED_TRACE(version->uuid());
-      const auto read = whole->version(version->uuid());
-      const auto stack = version->adjustments();
-      ASSERT_EQ(!stack, !read->adjustments());
-      if (stack) {
-        EXPECT_EQ(stack->description(), read->adjustments()->description());
-      }
-      expectSameMetadata(read->metadata(), version->metadata());
-    }
-  }
   for (const auto& master : byPart->masters(nullptr)) {
     SCOPED_TRACE(master->uuid());
     EXPECT_FALSE(std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master)->_metadata);
