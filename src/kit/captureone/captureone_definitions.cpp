@@ -71,6 +71,21 @@ void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOneP
   _metadata.reset();
 }
 
+std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
+  if (!_deferredCCT) return _cct;
+  auto& deferred = *_deferredCCT;
+  std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path); });
+  return deferred.cct;
+}
+
+void CaptureOneMasterDefinition::deferCCT() {
+  _cct.reset();
+  _deferredCCT.reset();
+  if (!measuresCCT()) return;
+  _deferredCCT = std::make_shared<DeferredCCT>();
+  _deferredCCT->path = *_masterPath;
+}
+
 void CaptureOneMasterDefinition::letWrittenBulkGo() {
   _photoSource.reset();
   _metadata.reset();

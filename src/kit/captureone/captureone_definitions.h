@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,14 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   ImageType _fileFormat = ImageType::Unknown;
   std::optional<core::ImageProperties> _masterIOProperties;
   std::shared_ptr<const CCT> _cct;
+  /// The colour temperature of a raw master measured on the first request (`deferCCT`): of the
+  /// writers only some ask for it, and LibRaw opening every raw file was much of the reading.
+  struct DeferredCCT {
+    std::once_flag once;
+    std::string path;
+    std::shared_ptr<const CCT> cct;
+  };
+  std::shared_ptr<DeferredCCT> _deferredCCT;
 
   std::string uuid() const override { return _uuid; }
   std::string description() const override { return "CaptureOne Master " + name.value_or("Unnamed"); }
@@ -96,11 +105,16 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
   std::optional<std::string> colorSpaceName() const override;
-  std::shared_ptr<const CCT> cct() const override { return _cct; }
+  std::shared_ptr<const CCT> cct() const override;
+  /// The raw file at `masterPath` is measured on the first request for `cct` instead of now.
+  void deferCCT();
 
   std::optional<core::ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
   void readIOProperties(bool force) override;
-  void readRAWProperties() override { _cct = computeCCT(); }
+  void readRAWProperties() override {
+    _deferredCCT.reset();
+    _cct = computeCCT();
+  }
 
   /// The modification date of the master's XMP sidecar.
   std::optional<Date> lastEditedDate() const override { return xmpSidecarModificationDate(); }

@@ -140,7 +140,8 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   bool cancelled = false;
   bool failed = false;
   std::set<std::string> localRoots;
-  // Reading a master's file (its properties, a raw's white balance) is most of the reading's time:
+  // Reading a master's file (its properties) is most of the reading's time (a raw's white balance
+  // waits for a writer that asks):
   // the files of a batch of masters are read on every processor, then the masters are taken in
   // their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
@@ -149,7 +150,7 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
     if (!skipDisk || !skipRaw) {
       platform::concurrentForEach(batch, [&](const std::shared_ptr<CaptureOneMasterDefinition>& master) {
         if (!skipDisk) master->readIOProperties(!geometryOnly);
-        if (!skipRaw) master->_cct = master->computeCCT();
+        if (!skipRaw) master->deferCCT();
       });
     }
     for (const auto& master : batch) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -12,6 +13,7 @@
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/raw/cct.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -167,6 +169,51 @@ TEST_F(CaptureOneReaderTest, MasterOrientationComesFromTheFirstVariantsDefaultLa
   }
 }
 
+TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
+  CaptureOneFixture f(folder_.path(), "Shuffled", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const std::vector<std::pair<std::string, double>> recipes = {{"a", 0.0}, {"b", 90.0}, {"c", 180.0}};
+  std::vector<std::int64_t> variants;
+  for (const auto& [title, rotation] : recipes) {
+    C1Image image;
+    image.fileName = title + ".jpg";
+    image.location = location;
+    const auto pk = f.addImage(image);
+    C1Variant variant{"S-" + title};
+    variant.title = title;
+    variant.combinedRotation = rotation;
+    variants.push_back(f.addVariant(pk, variant));
+  }
+  // The first two variants swap their combined layers, so the layers of the two interleave in
+  // storage; the first also gets the third's, stored after its own: the first by key counts.
+  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
+                 "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
+                 {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
+  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = ? WHERE Z_ENT = ? AND ZVARIANT = ?",
+                 {variants[0], ent::combinedLayer, variants[2]});
+  f.close();
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    if (byPart) reader->willWritePhotosByPart();
+    ASSERT_EQ(reader->versions(nullptr).size(), 3u);
+    const auto a = reader->version("S-a");
+    const auto b = reader->version("S-b");
+    const auto c = reader->version("S-c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->versionName(), "b");
+    EXPECT_EQ(a->rotation(), 90);
+    EXPECT_EQ(b->versionName(), "a");
+    EXPECT_EQ(b->rotation(), 0);
+    EXPECT_EQ(c->versionName(), std::nullopt);
+    EXPECT_EQ(c->rotation(), std::nullopt);
+    ASSERT_TRUE(a->metadata());
+    EXPECT_EQ(a->metadata()->title(), "b");
+  }
+}
+
 TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
   CaptureOneFixture f(folder_.path(), "Roots", 1600);
   f.addLocation("/Volumes/A", "/Photos", false, "A");
@@ -246,6 +293,55 @@ TEST_F(CaptureOneReaderTest, AMappedVolumeCountsEveryImageAndItsMovieIsReference
   const auto videos = written->videos(nullptr);
   ASSERT_EQ(videos.size(), 1u);
   EXPECT_EQ(videos.front()->videoPath(), (photos / "CLIP_0001.MOV").string()) << "referenced where it lies";
+}
+
+// A raw master's colour temperature is measured when first asked for, from its file as it then
+// is, once whichever threads ask; a raw name over a JPEG's bytes gives none.
+TEST_F(CaptureOneReaderTest, ARawMastersTemperatureIsMeasuredWhenFirstAskedFor) {
+  const auto disk = folder_.path() / "disk";
+  const auto photos = disk / "Photos";
+  fs::create_directories(photos);
+  const auto later = (photos / "later.CR2").string();
+  test::writeLinearDNG(later, 64, 48, {0.6722, -0.0635, -0.0963, -0.4287, 1.2460, 0.2028, -0.0908, 0.2162, 0.5668}, 21,
+                       {0.5, 1.0, 0.8});
+  ::tremoline::testing::writeBytes(photos / "named.NEF", *::tremoline::testing::sceneImage(30, 20).jpegData(0.9));
+  auto service = std::make_shared<platform::VolumeService>();
+  service->addVolumeMapping("Raw Disk", disk.string());
+  setCatalogVolumeService(service);
+  struct Restore {
+    ~Restore() { setCatalogVolumeService(nullptr); }
+  } restore;
+  CaptureOneFixture f(folder_.path(), "Raws", 1600);
+  const auto location = f.addLocation("/Volumes/Raw Disk", "/Photos", false, "Raw Disk");
+  for (const char* name : {"later.CR2", "named.NEF"}) {
+    C1Image image;
+    image.fileName = name;
+    image.location = location;
+    image.format = "RAW";
+    f.addVariant(f.addImage(image), C1Variant{std::string("R-") + name});
+  }
+  f.close();
+  auto reader = open(f.documentPath());
+  ASSERT_EQ(reader->versions(nullptr).size(), 2u);
+
+  test::writeLinearDNG(later, 64, 48, {0.7, -0.1, -0.1, -0.4, 1.3, 0.1, -0.1, 0.2, 0.6}, 17, {0.6, 1.0, 0.7});
+  const auto expected = CCT::fromRawFile(later);
+  ASSERT_TRUE(expected);
+  const auto master = masterNamed(*reader, "later.CR2");
+  ASSERT_TRUE(master && master->isTrulyRaw());
+  std::vector<std::shared_ptr<const CCT>> answers(8);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i) threads.emplace_back([&, i] { answers[i] = master->cct(); });
+  }
+  ASSERT_TRUE(answers.front());
+  EXPECT_EQ(answers.front()->temperature(), expected->temperature());
+  EXPECT_EQ(answers.front()->tint(), expected->tint());
+  for (const auto& answer : answers) EXPECT_EQ(answer, answers.front());
+
+  const auto named = masterNamed(*reader, "named.NEF");
+  ASSERT_TRUE(named && named->isTrulyRaw());
+  EXPECT_FALSE(named->cct());
 }
 
 TEST_F(CaptureOneReaderTest, CollectionLookupsCheckCatalogAndEntity) {

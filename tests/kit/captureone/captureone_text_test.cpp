@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/db/database.h"
+#include "core/db/row.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_queries.h"
 #include "support/kit/captureone/captureone_fixture.h"
@@ -59,15 +60,35 @@ TEST(CaptureOneSQLQueryTest, EveryStatementAndTheLayerJoinPrepareOnTheTemplateSc
 
 TEST(CaptureOneSQLQueryTest, LayerJoinTextAndForms) {
   EXPECT_EQ(variantLayerInfoQuery(false),
-            "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\nFROM ZVARIANTLAYER\n"
-            "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
+            "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\nFROM ZVARIANT\n"
+            "CROSS JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n"
+            "CROSS JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
             "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n"
-            "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\nWHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n"
+            "WHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n"
             "AND ZIMAGE.ZISTRASHED = false\nAND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n"
             "ORDER BY ZVARIANT.Z_PK");
   const auto movies = variantLayerInfoQuery(true, true);
   EXPECT_NE(movies.find("WHERE ZIMAGE.ZEXP_FORMAT =  'MOVIE'\nAND ZIMAGE.Z_PK = ?\n"), std::string::npos);
   EXPECT_NE(movies.find("AND ZVARIANTLAYER.Z_ENT >= 20\nORDER BY"), std::string::npos);
+}
+
+TEST(CaptureOneSQLQueryTest, TheLayerJoinsAreReadWithoutSorting) {
+  tests::TemporaryFolder folder;
+  testing::CaptureOneFixture fixture(folder.path(), "Plan", 1600);
+  for (const bool movies : {false, true}) {
+    std::string plan;
+    fixture.db().forEachRow("EXPLAIN QUERY PLAN " + variantLayerInfoQuery(movies), {}, [&](const core::db::Row& row) {
+      plan += row.get<std::string>("detail").value_or("") + "\n";
+    });
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("ZVARIANTLAYER_ZVARIANT_INDEX"), std::string::npos) << plan;
+  }
+  std::string plan;
+  fixture.db().forEachRow(
+      "EXPLAIN QUERY PLAN " + layerRowsQuery(), {std::string("[1]")},
+      [&](const core::db::Row& row) { plan += row.get<std::string>("detail").value_or("") + "\n"; });
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("ZVARIANTLAYER USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
 }
 
 TEST(CaptureOneConstantsTest, EntitiesAndIdentifiers) {
