@@ -148,21 +148,10 @@ const std::array<CaptureOneSQLQuery, kCaptureOneSQLQueryCount>& allSQLQueries() 
 
 std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage, bool restrictedToLayers) {
   std::string sql = "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\n";
-  if (restrictedToOneImage || restrictedToLayers) {
-    sql += "FROM ZVARIANTLAYER\n";
-    sql += "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
-    sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
-    sql += "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
-  } else {
-    // The whole reading walks the variants in key order and takes each one's layers by the
-    // variant index (in layer key order, as the sort kept them): sorting every joined row of
-    // three wide tables was most of the statement's time. The WHERE below drops the rows the
-    // left joins would add, so inner joins give the same rows.
-    sql += "FROM ZVARIANT\n";
-    sql += "CROSS JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
-    sql += "CROSS JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
-    sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
-  }
+  sql += "FROM ZVARIANTLAYER\n";
+  sql += "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
+  sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
+  sql += "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
   sql += movies ? "WHERE ZIMAGE.ZEXP_FORMAT =  'MOVIE'\n" : "WHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
   if (restrictedToOneImage) sql += "AND ZIMAGE.Z_PK = ?\n";
   if (restrictedToLayers) sql += "AND ZVARIANTLAYER.Z_PK IN (SELECT value FROM json_each(?))\n";
