@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -265,6 +266,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_videoFolderURL) coordinator.addDestinationRoot(*_videoFolderURL);
 
   auto& generator = *_entityGenerator;
+  const auto destinations = std::make_shared<PhotosDestinations>();
   const bool embed = _options.embedMediaInLibrary();
   const bool copyReferenced = _options.copyReferencedMasterFiles();
   const auto store = _store;
@@ -557,7 +559,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (!ownFile) shared = destination;
           }
-          generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
+          destinations->plan(asset->id_local, destination, *path);
           if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
             stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
@@ -575,9 +577,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 CoordinatorTaskType::coreTask);
           if (const auto quality = planned.planned[v].quality) {
             if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
-              found->second.versionsUuids.insert(version->uuid());
+              found->second.versionsUuids.push_back(version->uuid());
           } else {
-            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
+            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.push_back(version->uuid());
           }
           auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
           preparation->setEdit(edit);
@@ -677,7 +679,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
+            destinations->plan(asset->id_local, target, *path);
             reportFlattenedKeywords(*video, videoProxy);
             if (!video->captureDate()) reportUndated(*path, videoProxy);
             auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
@@ -699,7 +701,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Albums: the writer's own ones with members, in their folder, then the source's. A library
     // has no empty folder of ours.
     bool setFolderAdded = false;
-    for (const auto& [quality, album] : tremolineInternalAlbums) {
+    for (auto& [quality, album] : tremolineInternalAlbums) {
       if (album.versionsUuids.empty()) continue;
       if (!setFolderAdded) {
         NewApplePhotosCollectionSource setFolder;
@@ -716,8 +718,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.parentUuid = "__TremolineCollectionSet__";
       source.orderNumber = album.orderNumber;
       source.kind = NewApplePhotosCollectionSource::Kind::album;
-      source.versionsUuids.assign(album.versionsUuids.begin(), album.versionsUuids.end());
-      add(std::make_shared<NewApplePhotosCollectionTask>(source, true, false, true), CoordinatorTaskType::coreTask);
+      // Handed over rather than copied: one list per version is enough.
+      auto& members = album.versionsUuids;
+      std::sort(members.begin(), members.end());
+      members.erase(std::unique(members.begin(), members.end()), members.end());
+      source.versionsUuids = std::exchange(members, {});
+      add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
+          CoordinatorTaskType::coreTask);
     }
     if (auto* albums = capability<HasAlbums>(readerPointer)) {
       const auto ids = albums->albumIds();
@@ -746,6 +753,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   NewApplePhotosTaskContext context(reader.getCatalogType(), _entityGenerator,
                                     fs::path(*_databaseURL).parent_path().string(),
                                     _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);
+  context.destinations = destinations;
   try {
     coordinator.runAllTasks(*this, context, send, result);
     close();
