@@ -166,13 +166,27 @@ class Placement {
   // A file of the asset in the one-letter folder of its identifier.
   std::string inLetterFolder(const std::string& assetUuid, const std::string& fileName) {
     const std::string letter(1, assetUuid.empty() ? '0' : assetUuid.front());
-    const auto folder = (fs::path(root_) / letter).string();
-    if (folders_.insert(folder).second)
+    const auto folder = joined(root_, letter);
+    if (folders_.insert(folder).second) {
+      checked(folder);
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
-    return checked((fs::path(folder) / fileName).string());
+    }
+    auto path = joined(folder, fileName);
+    // The writer's own identifier gives one plain name in a folder checked once; each file's task
+    // checks its path again as it writes it.
+    return isPlainName(fileName) ? path : checked(path);
   }
 
  private:
+  // As `fs::path(folder) / name` gives it for a relative name, without splitting the path into parts.
+  static std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+  }
+  static bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+  }
   static std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -391,7 +405,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     Placement renderPlacement(coordinator, _renderFolderUrl.value_or(mediaRoot));
     Placement thumbnailPlacement(coordinator, (fs::path(*_bundleURL) / "resources" / "derivatives").string());
     std::set<std::string> queuedVolumes;
+    std::set<std::string> volumeFolders;
     const auto queueVolume = [&](const std::string& path) {
+      // The files of a folder lie on its volume: it is looked up once per folder, not per file.
+      if (!volumeFolders.insert(fs::path(path).parent_path().string()).second) return;
       const auto volume = CatalogVolume::fromURL(path, false);
       if (!volume || volume->volumeUUID().empty() || !queuedVolumes.insert(volume->volumeUUID()).second) return;
       add(std::make_shared<NewApplePhotosVolumeTask>(*volume), CoordinatorTaskType::preTask);
