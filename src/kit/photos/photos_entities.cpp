@@ -1,6 +1,7 @@
 #include "kit/photos/photos_entities.h"
 
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "core/db/database.h"
@@ -150,6 +151,18 @@ std::optional<std::int64_t> nextLocalId(NewApplePhotosStructure table, core::db:
   const auto last = lastLocalId(entity(table), db);
   if (!last || *last == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   return *last + 1;
+}
+
+void PhotosDestinations::plan(std::int64_t assetId, const std::string& destination, const std::string& source) {
+  std::unique_lock lock(mutex_);
+  paths_.insert_or_assign(assetId, destination == source ? std::string() : destination);
+}
+
+std::optional<std::string> PhotosDestinations::of(std::int64_t assetId, const std::string& source) const {
+  std::shared_lock lock(mutex_);
+  const auto found = paths_.find(assetId);
+  if (found == paths_.end()) return std::nullopt;
+  return found->second.empty() ? source : found->second;
 }
 
 }  // namespace tremoline::kit

@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tremoline::core::db {
@@ -164,7 +167,19 @@ constexpr bool usesLocalIds(NewApplePhotosStructure) { return true; }
 /// greatest identifier a row can have.
 std::optional<std::int64_t> nextLocalId(NewApplePhotosStructure table, core::db::Database& db);
 
-/// The category under which the Photos writer keeps the entities it made for a destination.
-inline constexpr std::string_view kPhotosDestinationsCategory = "destinations";
+/// Where the writer put each asset's file, by the asset's row. Most files stay where the source has
+/// them: those keep no path of their own, as a library of many photos would hold each path twice.
+class PhotosDestinations {
+ public:
+  /// The file of the asset `assetId`, which comes from `source`, lies at `destination`.
+  void plan(std::int64_t assetId, const std::string& destination, const std::string& source);
+  /// Where the file of the asset from `source` lies; none when none was planned for it.
+  std::optional<std::string> of(std::int64_t assetId, const std::string& source) const;
+
+ private:
+  mutable std::shared_mutex mutex_;
+  // Empty for a file left at its source.
+  std::unordered_map<std::int64_t, std::string> paths_;
+};
 
 }  // namespace tremoline::kit

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/db/deferred_indexes.h"
 #include "kit/conversion/catalog_creator.h"
@@ -27,7 +28,8 @@ struct NewApplePhotosInternalAlbum {
   std::string uuid;
   std::string name;
   std::int64_t orderNumber = 0;
-  std::set<std::string> versionsUuids;
+  /// Its members as they were planned; the album lists them sorted, each once.
+  std::vector<std::string> versionsUuids;
 };
 
 /// The writer of a new Apple Photos library: builds the empty library in the destination, reads

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -165,13 +166,27 @@ class Placement {
   // A file of the asset in the one-letter folder of its identifier.
   std::string inLetterFolder(const std::string& assetUuid, const std::string& fileName) {
     const std::string letter(1, assetUuid.empty() ? '0' : assetUuid.front());
-    const auto folder = (fs::path(root_) / letter).string();
-    if (folders_.insert(folder).second)
+    const auto folder = joined(root_, letter);
+    if (folders_.insert(folder).second) {
+      checked(folder);
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
-    return checked((fs::path(folder) / fileName).string());
+    }
+    auto path = joined(folder, fileName);
+    // The writer's own identifier gives one plain name in a folder checked once; each file's task
+    // checks its path again as it writes it.
+    return isPlainName(fileName) ? path : checked(path);
   }
 
  private:
+  // As `fs::path(folder) / name` gives it for a relative name, without splitting the path into parts.
+  static std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+  }
+  static bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+  }
   static std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -265,6 +280,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_videoFolderURL) coordinator.addDestinationRoot(*_videoFolderURL);
 
   auto& generator = *_entityGenerator;
+  const auto destinations = std::make_shared<PhotosDestinations>();
   const bool embed = _options.embedMediaInLibrary();
   const bool copyReferenced = _options.copyReferencedMasterFiles();
   const auto store = _store;
@@ -389,7 +405,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     Placement renderPlacement(coordinator, _renderFolderUrl.value_or(mediaRoot));
     Placement thumbnailPlacement(coordinator, (fs::path(*_bundleURL) / "resources" / "derivatives").string());
     std::set<std::string> queuedVolumes;
+    std::set<std::string> volumeFolders;
     const auto queueVolume = [&](const std::string& path) {
+      // The files of a folder lie on its volume: it is looked up once per folder, not per file.
+      if (!volumeFolders.insert(fs::path(path).parent_path().string()).second) return;
       const auto volume = CatalogVolume::fromURL(path, false);
       if (!volume || volume->volumeUUID().empty() || !queuedVolumes.insert(volume->volumeUUID()).second) return;
       add(std::make_shared<NewApplePhotosVolumeTask>(*volume), CoordinatorTaskType::preTask);
@@ -557,7 +576,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (!ownFile) shared = destination;
           }
-          generator.makeEntity(version->uuid(), std::string(kPhotosDestinationsCategory), destination);
+          destinations->plan(asset->id_local, destination, *path);
           if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
             stills[master->uuid()] = {version->uuid(), destination, *path};
           if (!version->captureDate() && !master->captureDate())
@@ -575,9 +594,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 CoordinatorTaskType::coreTask);
           if (const auto quality = planned.planned[v].quality) {
             if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
-              found->second.versionsUuids.insert(version->uuid());
+              found->second.versionsUuids.push_back(version->uuid());
           } else {
-            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.insert(version->uuid());
+            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.push_back(version->uuid());
           }
           auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
           preparation->setEdit(edit);
@@ -677,7 +696,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             if (target != *path)
               add(std::make_shared<FileManagerCopyItemTask>(*path, target), CoordinatorTaskType::coreTask);
-            generator.makeEntity(video->uuid(), std::string(kPhotosDestinationsCategory), target);
+            destinations->plan(asset->id_local, target, *path);
             reportFlattenedKeywords(*video, videoProxy);
             if (!video->captureDate()) reportUndated(*path, videoProxy);
             auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
@@ -699,7 +718,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Albums: the writer's own ones with members, in their folder, then the source's. A library
     // has no empty folder of ours.
     bool setFolderAdded = false;
-    for (const auto& [quality, album] : tremolineInternalAlbums) {
+    for (auto& [quality, album] : tremolineInternalAlbums) {
       if (album.versionsUuids.empty()) continue;
       if (!setFolderAdded) {
         NewApplePhotosCollectionSource setFolder;
@@ -716,8 +735,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.parentUuid = "__TremolineCollectionSet__";
       source.orderNumber = album.orderNumber;
       source.kind = NewApplePhotosCollectionSource::Kind::album;
-      source.versionsUuids.assign(album.versionsUuids.begin(), album.versionsUuids.end());
-      add(std::make_shared<NewApplePhotosCollectionTask>(source, true, false, true), CoordinatorTaskType::coreTask);
+      // Handed over rather than copied: one list per version is enough.
+      auto& members = album.versionsUuids;
+      std::sort(members.begin(), members.end());
+      members.erase(std::unique(members.begin(), members.end()), members.end());
+      source.versionsUuids = std::exchange(members, {});
+      add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
+          CoordinatorTaskType::coreTask);
     }
     if (auto* albums = capability<HasAlbums>(readerPointer)) {
       const auto ids = albums->albumIds();
@@ -746,6 +770,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   NewApplePhotosTaskContext context(reader.getCatalogType(), _entityGenerator,
                                     fs::path(*_databaseURL).parent_path().string(),
                                     _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);
+  context.destinations = destinations;
   try {
     coordinator.runAllTasks(*this, context, send, result);
     close();

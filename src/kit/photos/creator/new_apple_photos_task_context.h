@@ -10,6 +10,7 @@
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
 #include "kit/photos/creator/photos_library_template.h"
+#include "kit/photos/photos_entities.h"
 
 namespace tremoline::kit {
 
@@ -30,6 +31,8 @@ class NewApplePhotosTaskContext final : public CoordinatorTaskContext, public ML
   /// Tables, columns, triggers and entity numbers of the library being written.
   std::shared_ptr<const PhotosOutputStore> store;
   std::int64_t _albumsRootId;
+  /// Where each asset's file was planned to go.
+  std::shared_ptr<PhotosDestinations> destinations = std::make_shared<PhotosDestinations>();
 
   /// The entity number of a name; the store was checked for every name the tasks use when the
   /// writer prepared, so a missing one is an error of the program.

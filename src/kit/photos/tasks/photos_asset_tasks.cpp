@@ -457,12 +457,14 @@ std::int64_t exifCode(std::optional<EXIF::EXIFOrientation> orientation) {
   return orientation ? static_cast<std::int64_t>(*orientation) : 1;
 }
 
-std::optional<std::int64_t> destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid,
-                                          std::string& path) {
-  const auto entity = existing(context, uuid, std::string(kPhotosDestinationsCategory));
-  if (!entity || !entity->data) return std::nullopt;
-  path = *entity->data;
-  return entity->id_local;
+// The planned file of the asset of `uuid`, whose file comes from `source`.
+bool destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid, const std::string& source,
+                   std::string& path) {
+  const auto asset = context.entityGenerator->existingId(uuid, "ZASSET");
+  const auto planned = asset ? context.destinations->of(*asset, source) : std::nullopt;
+  if (!planned) return false;
+  path = *planned;
+  return true;
 }
 
 }  // namespace
@@ -499,7 +501,7 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
     const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
     if (!master || !master->masterPath()) return std::nullopt;
-    if (!destinationOf(context, version_->uuid(), v.masterDestinationPath)) return std::nullopt;
+    if (!destinationOf(context, version_->uuid(), *master->masterPath(), v.masterDestinationPath)) return std::nullopt;
     v.uuid = version_->uuid();
     v.masterPath = *master->masterPath();
     v.importUuid = master->importUuid();
@@ -555,7 +557,7 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
     return v;
   }
   if (!video_ || !video_->masterPath()) return std::nullopt;
-  if (!destinationOf(context, video_->uuid(), v.masterDestinationPath)) return std::nullopt;
+  if (!destinationOf(context, video_->uuid(), *video_->masterPath(), v.masterDestinationPath)) return std::nullopt;
   v.uuid = video_->uuid();
   v.masterPath = *video_->masterPath();
   v.importUuid = video_->importUuid();
@@ -648,7 +650,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
                                                                            ConversionCoordinator& coordinator,
                                                                            NewApplePhotosTaskContext& context,
                                                                            std::vector<GenericEntity>& newEntities) {
-  std::string uuid, destination;
+  std::string uuid, source, destination;
   std::optional<std::int64_t> fileSize, fileWidth, fileHeight, previewWidth, previewHeight;
   std::int64_t orientation = 1;
   bool isVideo = false;
@@ -658,6 +660,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
     const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
     if (!master || !master->fileSize()) return nullptr;
     uuid = version_->uuid();
+    source = master->masterPath().value_or("");
     fileSize = signedSize(master->fileSize());
     fileWidth = pixels(master->fileWidth());
     fileHeight = pixels(master->fileHeight());
@@ -670,6 +673,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
   } else if (video_) {
     if (!video_->fileSize()) return nullptr;
     uuid = video_->uuid();
+    source = video_->masterPath().value_or("");
     fileSize = signedSize(video_->fileSize());
     fileWidth = pixels(video_->fileWidth());
     fileHeight = pixels(video_->fileHeight());
@@ -679,7 +683,7 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
   } else {
     return nullptr;
   }
-  if (!destinationOf(context, uuid, destination)) return nullptr;
+  if (!destinationOf(context, uuid, source, destination)) return nullptr;
   const auto asset = existing(context, uuid, "ZASSET");
   if (!asset) return nullptr;
   const auto& store = *context.store;

@@ -75,8 +75,8 @@ TEST(PhotosWriterLogTexts, TasksThatCannotDoTheirWorkSayWhy) {
        LogLevel::debug, "attaching the object 'Alone' to the 'All Projects' node with ID -1"},
       {"asset rows refused",
        [&] {
-         creator->entityGenerator()->makeEntity("V1", std::string("destinations"),
-                                                std::string("/Users/anna/Pictures/a.jpg"));
+         context.destinations->plan(creator->entityGenerator()->makeEntity("V1", std::string("ZASSET"))->id_local,
+                                    "/Users/anna/Pictures/a.jpg", "/Users/anna/Pictures/a.jpg");
          db.execute("ALTER TABLE ZASSET RENAME TO ZASSET_GONE");
          NewApplePhotosMasterAndVersionTask task(reader->version("V1"), nullptr, false);
          EXPECT_FALSE(task.run(db, context, coordinator)->success());

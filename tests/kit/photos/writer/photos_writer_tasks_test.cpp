@@ -240,7 +240,8 @@ struct AssetBench : PhotosTaskBench {
 TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
   AssetBench bench;
   auto& generator = *bench.creator->entityGenerator();
-  generator.makeEntity("V1", std::string("destinations"), std::string("/Users/anna/Pictures/a.jpg"));
+  bench.context->destinations->plan(generator.makeEntity("V1", std::string("ZASSET"))->id_local,
+                                    "/Users/anna/Pictures/a.jpg", "/Users/anna/Pictures/a.jpg");
   NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
   const auto result = bench.run(task);
   ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
