@@ -247,8 +247,16 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   return true;
 }
 
+namespace {
+CatalogError forgottenVersions(const std::string& what) {
+  return CatalogError(CatalogError::Case::cannotAccessVersion,
+                      "The versions of " + what + " were let go once written and cannot be read again");
+}
+}  // namespace
+
 std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   std::lock_guard lock(mutex_);
+  if (versionsForgotten_) throw forgottenVersions("the catalog '" + catalogFileName() + "'");
   if (!versionMap_) readVersions(nullptr);
   // The identifiers are those of the variants read: a caller counting them is told they are none.
   if (!versionMap_ && !versionsReadFailure_.empty()) {
@@ -265,6 +273,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
 
 std::vector<VersionDefinitionPtr> CaptureOneCatalogHelper::versions(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);
+  if (versionsForgotten_) throw forgottenVersions("the catalog '" + catalogFileName() + "'");
   if (!versionMap_) readVersions(cancellation);
   std::vector<VersionDefinitionPtr> list;
   if (versionMap_) {
@@ -278,6 +287,8 @@ std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versio
   if (!versionMap_) readVersions(nullptr);
   if (!versionMap_) return std::nullopt;
   if (!master(forMaster.uuid())) return std::nullopt;
+  if (const auto master = masterMap_->find(forMaster.uuid()); master->second->_versionsForgotten)
+    throw forgottenVersions("the master '" + master->second->_uuid + "'");
   std::vector<VersionDefinitionPtr> list;
   if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
     list.assign(it->second.begin(), it->second.end());
@@ -456,6 +467,33 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
       kwvMap_.erase(version->_uuid);
     }
   }
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> forgotten;
+  // Only a whole reading's versions are forgotten: a partial one is read again when asked.
+  if (!masterMap_ || !versionMap_) return forgotten;
+  std::vector<const CaptureOneVersionDefinition*> gone;
+  for (const auto& uuid : masterUuids) {
+    const auto master = masterMap_->find(uuid);
+    const auto versions = versionsForMasterMap_.find(uuid);
+    if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_.end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      forgotten.push_back(version->_uuid);
+      gone.push_back(version.get());
+      kwvMap_.erase(version->_uuid);
+      versionMap_->erase(version->_uuid);
+    }
+    // The photo source's order views these versions: they leave it before they are freed.
+    if (photoSource_) photoSource_->forgetVersions(gone);
+    gone.clear();
+    versionsForMasterMap_.erase(versions);
+    master->second->_versionsForgotten = true;
+    versionsForgotten_ = true;
+  }
+  return forgotten;
 }
 
 }  // namespace tremoline::kit
