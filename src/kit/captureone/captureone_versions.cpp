@@ -162,6 +162,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
         }
         version->hasAdjustmentLayers = hasLocal;
+        std::optional<std::string> keptTitle;
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
         if (defaultHasMetadata) {
@@ -191,8 +192,14 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
           whiteBalanceStep(*version, combinedLayer->layer);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
-          version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
-                                                              master->metadata(), master->_captureDate);
+          // A writer by parts has it made again for its part; of it the reading keeps the name, the
+          // variant's own title over its master's metadata.
+          if (photoSource_) {
+            keptTitle = combinedLayer->metadata.ZSTATUS_TITLE;
+          } else {
+            version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
+                                                                master->metadata(), master->_captureDate);
+          }
           version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
@@ -214,7 +221,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         version->variantDefaultLayer.reset();
         if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
         // A writer by parts has them made again for its part.
-        if (photoSource_) version->deferBulk(photoSource_, master);
+        if (photoSource_) {
+          version->deferBulk(photoSource_, master);
+          version->_keptTitle = std::move(keptTitle);
+        }
         byId[version->_uuid] = version;
         byMaster[masterKey].push_back(version);
       });

@@ -466,6 +466,25 @@ TEST_F(CaptureOneReaderTest, ForgottenVersionsAreFreedAndNotAnsweredAgain) {
   EXPECT_TRUE(reader->forgetWrittenVersions({two->uuid(), "NOT-A-MASTER"}).empty());
 }
 
+// For a writer by parts the masters keep no metadata from their reading on, before any version is
+// read; what they are asked for is the same as a whole reading's.
+TEST_F(CaptureOneReaderTest, MastersForAWriterByPartKeepNoMetadataFromTheirReading) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  const auto whole = open(package);
+  const auto byPart = open(package);
+  byPart->willWritePhotosByPart();
+  const auto masters = byPart->masters(nullptr);
+  ASSERT_FALSE(masters.empty());
+  for (const auto& master : masters) {
+    SCOPED_TRACE(master->uuid());
+    EXPECT_FALSE(std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master)->_metadata);
+    const auto read = whole->master(master->uuid());
+    expectSameMetadata(read->metadata(), master->metadata());
+    EXPECT_EQ(master->caption(), read->caption());
+    EXPECT_EQ(master->copyright(), read->copyright());
+  }
+}
+
 // A reading that never completed forgets nothing: its versions are read when asked.
 TEST_F(CaptureOneReaderTest, VersionsOfAnUnfinishedReadingAreNotForgotten) {
   const auto reader = open(writeForgettingCatalog(folder_.path()));
