@@ -269,6 +269,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
+  std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
 
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
@@ -362,6 +363,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> masterMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> versionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> versionsForMasterMap_;
+  // Some versions were forgotten once written: the whole list is no longer at hand.
+  bool versionsForgotten_ = false;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;

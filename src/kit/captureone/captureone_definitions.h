@@ -32,6 +32,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
  public:
   std::int64_t modelId = 0;
   bool _isTrulyRaw = false;
+  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
+  bool _versionsForgotten = false;
   std::string _uuid{captureone_detail::kUnsetText};
   std::optional<std::string> originalVersionUuid;
   bool _fileIsReference = false;

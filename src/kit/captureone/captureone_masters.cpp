@@ -251,6 +251,9 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
         master->_caption = metadata->caption();
         master->_copyright = metadata->copyright();
         master->_metadata = std::move(metadata);
+        // A writer by parts has it made again for its part: held, every master's was most of the
+        // reading's peak.
+        if (photoSource_ && !filter) master->deferMetadata(photoSource_);
         localRoots.insert(file->localRoot);
         batch.push_back(std::move(master));
         if (batch.size() >= kProbedAtOnce) takeBatch();

@@ -166,8 +166,18 @@ std::vector<const CaptureOneVersionDefinition*> CaptureOnePhotoSource::versionsF
   std::shared_lock lock(mutex_);
   const std::size_t first = version._readingIndex;
   if (first >= versions_.size() || versions_[first] != &version) return {};
-  const auto last = versions_.begin() + static_cast<std::ptrdiff_t>(std::min(versions_.size(), first + count));
-  return {versions_.begin() + static_cast<std::ptrdiff_t>(first), last};
+  std::vector<const CaptureOneVersionDefinition*> from;
+  for (std::size_t i = first; i < std::min(versions_.size(), first + count); ++i)
+    if (versions_[i]) from.push_back(versions_[i]);
+  return from;
+}
+
+void CaptureOnePhotoSource::forgetVersions(const std::vector<const CaptureOneVersionDefinition*>& versions) {
+  std::unique_lock lock(mutex_);
+  for (const auto* version : versions) {
+    const std::size_t at = version->_readingIndex;
+    if (at < versions_.size() && versions_[at] == version) versions_[at] = nullptr;
+  }
 }
 
 void CaptureOnePhotoSource::close() {

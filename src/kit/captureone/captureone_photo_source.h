@@ -67,8 +67,10 @@ class CaptureOnePhotoSource {
   std::map<std::int64_t, captureone_detail::LayerRows> layers(const std::vector<std::int64_t>& layerKeys) const;
   /// The versions of the reading in its order, the one a run asks for them in; each knows its place.
   void keepVersionOrder(std::vector<const CaptureOneVersionDefinition*> versions);
-  /// Up to `count` versions of the reading from `version`'s place on; none where it is not there,
-  /// and once closed.
+  /// Takes these versions out of the reading's order before they are freed.
+  void forgetVersions(const std::vector<const CaptureOneVersionDefinition*>& versions);
+  /// Up to `count` versions of the reading from `version`'s place on, but for forgotten ones; none
+  /// where it is not there, and once closed.
   std::vector<const CaptureOneVersionDefinition*> versionsFrom(const CaptureOneVersionDefinition& version,
                                                                std::size_t count) const;
   /// Waits for what is being read, then refuses every later reading.
@@ -77,7 +79,7 @@ class CaptureOnePhotoSource {
  private:
   mutable std::shared_mutex mutex_;
   std::shared_ptr<core::db::DatabaseReader> database_;
-  // Owned by the reading, which outlives them until it closes this.
+  // Owned by the reading, which outlives them until it closes this; null once forgotten.
   std::vector<const CaptureOneVersionDefinition*> versions_;
   // Asked for one photo at a time by the tests of a loss list: the join's shape is worked out once.
   mutable std::mutex shapeMutex_;

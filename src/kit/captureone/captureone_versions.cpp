@@ -162,6 +162,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
         }
         version->hasAdjustmentLayers = hasLocal;
+        std::optional<std::string> keptTitle;
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
         if (defaultHasMetadata) {
@@ -191,8 +192,14 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
           whiteBalanceStep(*version, combinedLayer->layer);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
-          version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
-                                                              master->metadata(), master->_captureDate);
+          // A writer by parts has it made again for its part; of it the reading keeps the name, the
+          // variant's own title over its master's metadata.
+          if (photoSource_) {
+            keptTitle = combinedLayer->metadata.ZSTATUS_TITLE;
+          } else {
+            version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
+                                                                master->metadata(), master->_captureDate);
+          }
           version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
@@ -214,7 +221,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         version->variantDefaultLayer.reset();
         if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
         // A writer by parts has them made again for its part.
-        if (photoSource_) version->deferBulk(photoSource_, master);
+        if (photoSource_) {
+          version->deferBulk(photoSource_, master);
+          version->_keptTitle = std::move(keptTitle);
+        }
         byId[version->_uuid] = version;
         byMaster[masterKey].push_back(version);
       });
@@ -247,8 +257,16 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   return true;
 }
 
+namespace {
+CatalogError forgottenVersions(const std::string& what) {
+  return CatalogError(CatalogError::Case::cannotAccessVersion,
+                      "The versions of " + what + " were let go once written and cannot be read again");
+}
+}  // namespace
+
 std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   std::lock_guard lock(mutex_);
+  if (versionsForgotten_) throw forgottenVersions("the catalog '" + catalogFileName() + "'");
   if (!versionMap_) readVersions(nullptr);
   // The identifiers are those of the variants read: a caller counting them is told they are none.
   if (!versionMap_ && !versionsReadFailure_.empty()) {
@@ -265,6 +283,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
 
 std::vector<VersionDefinitionPtr> CaptureOneCatalogHelper::versions(CancellationToken cancellation) {
   std::lock_guard lock(mutex_);
+  if (versionsForgotten_) throw forgottenVersions("the catalog '" + catalogFileName() + "'");
   if (!versionMap_) readVersions(cancellation);
   std::vector<VersionDefinitionPtr> list;
   if (versionMap_) {
@@ -278,6 +297,8 @@ std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versio
   if (!versionMap_) readVersions(nullptr);
   if (!versionMap_) return std::nullopt;
   if (!master(forMaster.uuid())) return std::nullopt;
+  if (const auto master = masterMap_->find(forMaster.uuid()); master->second->_versionsForgotten)
+    throw forgottenVersions("the master '" + master->second->_uuid + "'");
   std::vector<VersionDefinitionPtr> list;
   if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
     list.assign(it->second.begin(), it->second.end());
@@ -456,6 +477,33 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
       kwvMap_.erase(version->_uuid);
     }
   }
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> forgotten;
+  // Only a whole reading's versions are forgotten: a partial one is read again when asked.
+  if (!masterMap_ || !versionMap_) return forgotten;
+  std::vector<const CaptureOneVersionDefinition*> gone;
+  for (const auto& uuid : masterUuids) {
+    const auto master = masterMap_->find(uuid);
+    const auto versions = versionsForMasterMap_.find(uuid);
+    if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_.end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      forgotten.push_back(version->_uuid);
+      gone.push_back(version.get());
+      kwvMap_.erase(version->_uuid);
+      versionMap_->erase(version->_uuid);
+    }
+    // The photo source's order views these versions: they leave it before they are freed.
+    if (photoSource_) photoSource_->forgetVersions(gone);
+    gone.clear();
+    versionsForMasterMap_.erase(versions);
+    master->second->_versionsForgotten = true;
+    versionsForgotten_ = true;
+  }
+  return forgotten;
 }
 
 }  // namespace tremoline::kit

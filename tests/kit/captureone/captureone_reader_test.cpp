@@ -11,6 +11,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/raw/cct.h"
@@ -491,6 +492,140 @@ TEST_F(CaptureOneReaderTest, PhotosForAWriterByPartAreMadeAgainTheSame) {
     if (version->masterUuid() == partMaster) continue;
     expectSameMetadata(whole->version(version->uuid())->metadata(), version->metadata());
   }
+}
+
+// Five variants in the reading's order (by uuid): a kept one, the two of one image, then a stack of
+// two images.
+fs::path writeForgettingCatalog(const fs::path& folder) {
+  CaptureOneFixture f(folder, "Forget", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const auto image = [&](const std::string& name) {
+    C1Image row;
+    row.fileName = name;
+    row.location = location;
+    return f.addImage(row);
+  };
+  const auto variant = [&](std::int64_t imagePK, const std::string& uuid, std::int64_t index) {
+    C1Variant row{uuid};
+    row.index = index;
+    row.title = uuid;
+    row.exposure = 0.5;
+    f.addVariant(imagePK, row);
+  };
+  variant(image("kept.jpg"), "V0-KEPT", 127);
+  const auto two = image("two.jpg");
+  variant(two, "V1-FIRST", 127);
+  variant(two, "V2-SECOND", 254);
+  const auto left = image("left.jpg");
+  const auto right = image("right.jpg");
+  variant(left, "V3-LEFT", 127);
+  variant(right, "V4-RIGHT", 127);
+  f.addStack(1, {left, right});
+  f.close();
+  return f.documentPath();
+}
+
+// The versions of written masters are forgotten for a run that asks nothing more of them: freed,
+// unknown by uuid, and an error to ask for by master or as a whole list; the masters and the other
+// versions stay, and a version made again from the reading brings none of the forgotten ones along.
+TEST_F(CaptureOneReaderTest, ForgottenVersionsAreFreedAndNotAnsweredAgain) {
+  const auto reader = open(writeForgettingCatalog(folder_.path()));
+  reader->willWritePhotosByPart();
+  ASSERT_EQ(reader->versions(nullptr).size(), 5u);
+  const auto two = masterNamed(*reader, "two.jpg");
+  ASSERT_TRUE(two);
+  std::weak_ptr<const VersionDefinition> first = reader->version("V1-FIRST");
+  ASSERT_FALSE(first.expired());
+
+  auto forgotten = reader->forgetWrittenVersions({two->uuid()});
+  std::sort(forgotten.begin(), forgotten.end());
+  EXPECT_EQ(forgotten, (std::vector<std::string>{"V1-FIRST", "V2-SECOND"}));
+  EXPECT_TRUE(first.expired());
+  EXPECT_FALSE(reader->version("V1-FIRST"));
+  EXPECT_FALSE(reader->hasVersion("V2-SECOND"));
+  EXPECT_THROW(reader->versions(*two), CatalogError);
+  EXPECT_THROW(reader->versions(nullptr), CatalogError);
+  EXPECT_THROW(reader->versionIds(), CatalogError);
+  EXPECT_EQ(reader->master(two->uuid()), two);
+  for (const std::string uuid : {"V0-KEPT", "V3-LEFT"}) {
+    SCOPED_TRACE(uuid);
+    const auto version = reader->version(uuid);
+    ASSERT_TRUE(version);
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->title(), uuid);
+    EXPECT_TRUE(version->adjustments());
+    const auto ofMaster = reader->versions(*reader->master(version->masterUuid()));
+    ASSERT_TRUE(ofMaster);
+    EXPECT_EQ(ofMaster->size(), 1u);
+  }
+  // Forgetting again, or an unknown master, forgets nothing more.
+  EXPECT_TRUE(reader->forgetWrittenVersions({two->uuid(), "NOT-A-MASTER"}).empty());
+}
+
+// For a writer by parts the masters keep no metadata from their reading on, before any version is
+// read; what they are asked for is the same as a whole reading's.
+TEST_F(CaptureOneReaderTest, MastersForAWriterByPartKeepNoMetadataFromTheirReading) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  const auto whole = open(package);
+  const auto byPart = open(package);
+  byPart->willWritePhotosByPart();
+  const auto masters = byPart->masters(nullptr);
+  ASSERT_FALSE(masters.empty());
+  for (const auto& master : masters) {
+    SCOPED_TRACE(master->uuid());
+    EXPECT_FALSE(std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master)->_metadata);
+    const auto read = whole->master(master->uuid());
+    expectSameMetadata(read->metadata(), master->metadata());
+    EXPECT_EQ(master->caption(), read->caption());
+    EXPECT_EQ(master->copyright(), read->copyright());
+  }
+}
+
+// A reading that never completed forgets nothing: its versions are read when asked.
+TEST_F(CaptureOneReaderTest, VersionsOfAnUnfinishedReadingAreNotForgotten) {
+  const auto reader = open(writeForgettingCatalog(folder_.path()));
+  const auto two = masterNamed(*reader, "two.jpg");
+  ASSERT_TRUE(two);
+  EXPECT_TRUE(reader->forgetWrittenVersions({two->uuid()}).empty());
+  const auto versions = reader->versions(*two);
+  ASSERT_TRUE(versions);
+  EXPECT_EQ(versions->size(), 2u);
+}
+
+// The run's release keeps the versions a later phase looks up (here a stack's, whose members stay
+// whole); the others are forgotten by the reader and the run alike.
+TEST_F(CaptureOneReaderTest, ReleasedPhotosKeepTheVersionsOfStacks) {
+  const auto reader = open(writeForgettingCatalog(folder_.path()));
+  ConversionCoordinator coordinator(reader, nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  ASSERT_FALSE(error);
+  ASSERT_TRUE(coordinator.isPrepared());
+  std::vector<std::string> all;
+  for (const auto& master : reader->masters(nullptr)) all.push_back(master->uuid());
+  ASSERT_EQ(all.size(), 4u);
+  const auto two = masterNamed(*reader, "two.jpg");
+
+  coordinator.releaseWrittenPhotos(all);
+  for (const std::string uuid : {"V3-LEFT", "V4-RIGHT"}) {
+    SCOPED_TRACE(uuid);
+    EXPECT_TRUE(coordinator.version(uuid));
+    EXPECT_TRUE(reader->version(uuid));
+    EXPECT_TRUE(reader->versions(*reader->master(coordinator.version(uuid)->masterUuid())));
+  }
+  const auto stacks = reader->stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"V3-LEFT", "V4-RIGHT"}));
+  for (const std::string uuid : {"V0-KEPT", "V1-FIRST", "V2-SECOND"}) {
+    SCOPED_TRACE(uuid);
+    EXPECT_FALSE(coordinator.version(uuid));
+    EXPECT_FALSE(reader->version(uuid));
+  }
+  EXPECT_THROW(reader->versions(*two), CatalogError);
+  EXPECT_EQ(coordinator.master(two->uuid()), two);
+  // Released masters' bulk goes as before.
+  EXPECT_FALSE(reader->master(two->uuid())->metadata());
 }
 
 TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {

@@ -232,6 +232,27 @@ void CaptureOneFixture::addMember(std::int64_t collectionPK, std::int64_t imageP
   }
 }
 
+std::int64_t CaptureOneFixture::addStack(std::int64_t folderCollectionPK, const std::vector<std::int64_t>& imagePKs) {
+  ZSTACK stack;
+  stack.Z_ENT = c1entity::stack;
+  stack.Z_PK = nextKey("ZSTACK");
+  stack.ZOUTLINE = "Expanded";
+  stack.ZSORTORDER = "filename";
+  stack.ZCOLLECTION = folderCollectionPK;
+  if (!imagePKs.empty()) stack.ZPICKEDIMAGE = imagePKs.front();
+  stack.insert(*db_);
+  for (std::size_t i = 0; i < imagePKs.size(); ++i) {
+    ZSTACKIMAGELINK link;
+    link.Z_ENT = c1entity::stackImageLink;
+    link.Z_PK = nextKey("ZSTACKIMAGELINK");
+    link.ZINDEX = static_cast<std::int64_t>(127 * (i + 1));
+    link.ZIMAGE = imagePKs[i];
+    link.ZSTACK = stack.Z_PK;
+    link.insert(*db_);
+  }
+  return *stack.Z_PK;
+}
+
 // ---- The golden catalog and session ------------------------------------------------------------
 
 namespace {
