@@ -493,11 +493,11 @@ struct ExportRun {
     return uuids;
   }
 
-  // The part's masters are written: the reader lets go of them, but of a pair's file only once no
-  // master that names it is left to write.
+  // The part's masters are written: the reader and the coordinator let go of them and forget their
+  // versions, but of a pair's file only once no master that names it is left to write. The later
+  // phases find a written version's image by its variant, and the report names it as recorded.
   void letPartGo(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
-    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
-    if (!reader) return;
+    if (!capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) return;
     std::vector<std::string> written;
     for (std::size_t i = first; i < end; ++i) {
       const auto& uuid = ordered[i]->uuid();
@@ -514,7 +514,7 @@ struct ExportRun {
         written.push_back(uuid);
       }
     }
-    reader->letWrittenPhotosGo(written);
+    coordinator.releaseWrittenPhotos(written);
   }
 
   // One master: its file's placement, its image with its first version, and its other versions.
@@ -856,7 +856,8 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   // a whole copy of every version's members is not held beside the record.
   std::map<std::string, std::set<std::string>> batch;
   const auto flush = [&] {
-    addVersionModelShortfallIssues(result, batch, coordinator, lines);
+    addVersionModelShortfallIssues(result, batch, coordinator, lines,
+                                   [&context](const std::string& uuid) { return context.shortfallItemName(uuid); });
     batch.clear();
   };
   context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {
