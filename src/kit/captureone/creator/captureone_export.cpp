@@ -142,8 +142,10 @@ struct ExportRun {
   std::map<std::string, std::set<std::string>> namesInFolder;
   /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
-  /// Where each master's file went: a Live Photo's motion goes beside its still.
+  /// Where the file of each still a video names went: a Live Photo's motion goes beside its still.
   std::map<std::string, std::pair<std::string, bool>> stillPlacements = {};
+  /// The stills the videos name, found before the masters are planned: only their places are kept.
+  std::unordered_set<std::string> stillsOfVideos = {};
   PartsProgress parts = {};
   /// How many masters not yet written name each master as their pair's other file.
   std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
@@ -424,6 +426,11 @@ struct ExportRun {
     const auto sessions = sessionsByUuid();
     const auto ordered = orderedMasters(sessions);
     parts.masterCount = static_cast<double>(ordered.size());
+    if (!options.ignoreVideos() && creator.videoFolderURL())
+      if (const auto videos = coordinator.videos())
+        for (const auto& video : *videos)
+          if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+            if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     // A pair's second file is written with the version of the other: the reader keeps that one
     // until every master naming it is written.
     for (const auto& master : ordered)
@@ -532,7 +539,9 @@ struct ExportRun {
     const auto placement =
         place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
     if (!placement) return;
-    stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(), placement->copied};
+    if (stillsOfVideos.count(master->uuid()))
+      stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
+                                         placement->copied};
     ImportDefinitionPtr session;
     if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
     auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
