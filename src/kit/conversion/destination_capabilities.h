@@ -161,10 +161,12 @@ CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const Conv
                                     const std::string& what = {});
 
 /// One edits issue per version and line of `texts` for the model members it went without
-/// (`byVersion`, by version identifier).
-void addVersionModelShortfallIssues(CatalogCreatorResult& result,
-                                    const std::map<std::string, std::set<std::string>>& byVersion,
-                                    const ConversionCoordinator& coordinator,
-                                    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts);
+/// (`byVersion`, by version identifier). A version the coordinator forgot once written is named
+/// by `forgottenName` where that knows it.
+void addVersionModelShortfallIssues(
+    CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
+    const ConversionCoordinator& coordinator,
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
+    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName = {});
 
 }  // namespace tremoline::kit

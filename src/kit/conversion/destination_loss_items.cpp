@@ -820,13 +820,15 @@ CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const Conv
 void addVersionModelShortfallIssues(
     CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
     const ConversionCoordinator& coordinator,
-    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts) {
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
+    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
   const auto& versions = coordinator.versionPhotoUuids();
   for (const auto& [uuid, members] : byVersion) {
     const auto version = versions.find(uuid);
+    const auto forgotten = version == versions.end() && forgottenName ? forgottenName(uuid) : std::nullopt;
     const auto item = version != versions.end() && version->second
                           ? versionIssueItem(*version->second, coordinator)
-                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, uuid);
+                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
     for (const auto& line : texts(members))
       result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
   }

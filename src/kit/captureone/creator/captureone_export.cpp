@@ -142,8 +142,10 @@ struct ExportRun {
   std::map<std::string, std::set<std::string>> namesInFolder;
   /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
-  /// Where each master's file went: a Live Photo's motion goes beside its still.
+  /// Where the file of each still a video names went: a Live Photo's motion goes beside its still.
   std::map<std::string, std::pair<std::string, bool>> stillPlacements = {};
+  /// The stills the videos name, found before the masters are planned: only their places are kept.
+  std::unordered_set<std::string> stillsOfVideos = {};
   PartsProgress parts = {};
   /// How many masters not yet written name each master as their pair's other file.
   std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
@@ -424,6 +426,11 @@ struct ExportRun {
     const auto sessions = sessionsByUuid();
     const auto ordered = orderedMasters(sessions);
     parts.masterCount = static_cast<double>(ordered.size());
+    if (!options.ignoreVideos() && creator.videoFolderURL())
+      if (const auto videos = coordinator.videos())
+        for (const auto& video : *videos)
+          if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+            if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     // A pair's second file is written with the version of the other: the reader keeps that one
     // until every master naming it is written.
     for (const auto& master : ordered)
@@ -493,11 +500,11 @@ struct ExportRun {
     return uuids;
   }
 
-  // The part's masters are written: the reader lets go of them, but of a pair's file only once no
-  // master that names it is left to write.
+  // The part's masters are written: the reader and the coordinator let go of them and forget their
+  // versions, but of a pair's file only once no master that names it is left to write. The later
+  // phases find a written version's image by its variant, and the report names it as recorded.
   void letPartGo(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
-    auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
-    if (!reader) return;
+    if (!capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) return;
     std::vector<std::string> written;
     for (std::size_t i = first; i < end; ++i) {
       const auto& uuid = ordered[i]->uuid();
@@ -514,7 +521,7 @@ struct ExportRun {
         written.push_back(uuid);
       }
     }
-    reader->letWrittenPhotosGo(written);
+    coordinator.releaseWrittenPhotos(written);
   }
 
   // One master: its file's placement, its image with its first version, and its other versions.
@@ -532,7 +539,9 @@ struct ExportRun {
     const auto placement =
         place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
     if (!placement) return;
-    stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(), placement->copied};
+    if (stillsOfVideos.count(master->uuid()))
+      stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
+                                         placement->copied};
     ImportDefinitionPtr session;
     if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
     auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -856,7 +865,8 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   // a whole copy of every version's members is not held beside the record.
   std::map<std::string, std::set<std::string>> batch;
   const auto flush = [&] {
-    addVersionModelShortfallIssues(result, batch, coordinator, lines);
+    addVersionModelShortfallIssues(result, batch, coordinator, lines,
+                                   [&context](const std::string& uuid) { return context.shortfallItemName(uuid); });
     batch.clear();
   };
   context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {

@@ -19,6 +19,7 @@
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -1273,6 +1274,9 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
+  if (!rows.modelsMissing.empty())
+    if (const auto known = run.coordinator.version(uuid))
+      run.context.recordShortfallItemName(uuid, lossItemName(*known, run.coordinator));
   run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 

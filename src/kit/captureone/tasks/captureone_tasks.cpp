@@ -196,6 +196,10 @@ bool populateCollection(CaptureOneTaskRun& run, const std::string& collectionUui
     std::optional<std::string> masterUuid;
     if (const auto version = versions ? versions->version(uuid) : nullptr) {
       masterUuid = version->masterUuid();
+    } else if (const auto variant = run.existingId(uuid, "ZVARIANT")) {
+      // A version forgotten once its part was written: its variant lies in its master's image.
+      masterUuid = run.db.fetchValue<std::string>(
+          "SELECT ZIMAGEUUID FROM ZIMAGE WHERE Z_PK = (SELECT ZIMAGE FROM ZVARIANT WHERE Z_PK = ?)", {*variant});
     } else if (run.existing(uuid, "ZIMAGE")) {
       masterUuid = uuid;
     } else if (const auto video = videoVersions ? videoVersions->videoVersion(uuid) : nullptr) {

@@ -22,6 +22,7 @@ namespace tremoline::kit {
 
 class ConversionCoordinator;
 class LuminarFolderHelper;
+class LuminarWrittenVersions;
 
 /// The writer of a new Luminar 4, Luminar AI or Luminar Neo catalog.
 /// The model state of a run into Luminar: off unless asked for; asked for, on, but for a Luminar 4
@@ -136,6 +137,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::map<std::string, std::string> _plannedCopies;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
+  /// The master of each version planned, for the collections written after the last part.
+  std::shared_ptr<LuminarWrittenVersions> _writtenVersions;
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

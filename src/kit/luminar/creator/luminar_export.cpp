@@ -31,6 +31,7 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/luminar/tasks/luminar_written_versions.h"
 #include "kit/metadata/file_types.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
@@ -185,7 +186,8 @@ void LuminarCatalogCreator::processMastersAndVersions(
         cancelled = true;
         return;
       }
-      if (reader) reader->letWrittenPhotosGo(partMasters);
+      // The collections after the last part find a written version's master in `_writtenVersions`.
+      if (reader) coordinator.releaseWrittenPhotos(partMasters);
       partMasters.clear();
     }
     if (mastersInPart == 0) holdPart(index);
@@ -251,6 +253,7 @@ void LuminarCatalogCreator::processMastersAndVersions(
       if (found != sessions.end()) masterSession = found->second;
     }
     processVersion(coordinator, result, master, masterVersion, masterSession, copyMaster, helper, true);
+    if (_writtenVersions) _writtenVersions->add(masterVersion->uuid(), masterVersion->masterUuid());
     for (const auto& version : versions) {
       if (!version || version->uuid() == masterVersion->uuid()) continue;
       versionProcessed += 1.0;
@@ -258,6 +261,7 @@ void LuminarCatalogCreator::processMastersAndVersions(
       versionState.mainProgress = versionState.versionProgress = versionProcessed / versionCount * 0.35;
       send(versionState);
       processVersion(coordinator, result, master, version, masterSession, copyMaster, helper, false);
+      if (_writtenVersions) _writtenVersions->add(version->uuid(), version->masterUuid());
     }
   }
 }
@@ -532,6 +536,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   coordinator.setCoreTaskFeed(
       [&](const std::function<bool()>& runQueued) {
         const auto stopPlanning = [&](bool withEvents) { planningCancelled = withEvents; };
+        _writtenVersions = std::make_shared<LuminarWrittenVersions>();
         const double versionTotal = static_cast<double>(
             std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
         const auto allMasters = coordinator.masters();
@@ -645,8 +650,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (!album) continue;
           if (coordinator.isCancelled()) return stopPlanning(false);
           albumProgress();
-          coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr),
-                              CoordinatorTaskType::coreTask);
+          auto filter = std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr);
+          filter->setWrittenVersions(_writtenVersions);
+          coordinator.addTask(std::move(filter), CoordinatorTaskType::coreTask);
         }
         for (const auto& special : _specialCollections) {
           const auto& collection = special.second;
@@ -654,9 +660,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                     [&] { return "Processing special collection :(" + collection->name() + ")"; });
           if (coordinator.isCancelled()) return stopPlanning(false);
           albumProgress();
-          coordinator.addTask(
-              std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection),
-              CoordinatorTaskType::coreTask);
+          auto filter = std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection);
+          filter->setWrittenVersions(_writtenVersions);
+          coordinator.addTask(std::move(filter), CoordinatorTaskType::coreTask);
         }
         sendPlanned(completionState(CatalogCreationStateCompletion::albums));
         for (const auto& id : projectIds) {
@@ -664,8 +670,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (!album) continue;
           if (coordinator.isCancelled()) return stopPlanning(false);
           albumProgress();
-          coordinator.addTask(std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, false, nullptr),
-                              CoordinatorTaskType::coreTask);
+          auto filter = std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, false, nullptr);
+          filter->setWrittenVersions(_writtenVersions);
+          coordinator.addTask(std::move(filter), CoordinatorTaskType::coreTask);
           const auto project = coordinator.project(id);
           result.addIssue(
               CatalogCreatorIssueCategory::catalogContent,
@@ -722,8 +729,10 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    addVersionModelShortfallIssues(result, context.takeModelShortfallsByVersion(), coordinator,
-                                   [](const std::set<std::string>& members) { return modelShortfallTexts(members); });
+    addVersionModelShortfallIssues(
+        result, context.takeModelShortfallsByVersion(), coordinator,
+        [](const std::set<std::string>& members) { return modelShortfallTexts(members); },
+        [&context](const std::string& uuid) { return context.shortfallItemName(uuid); });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
       result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);

@@ -4,8 +4,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
@@ -51,6 +53,10 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   /// The members a version went without, by version identifier; several threads may record.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) const;
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
+  /// The report's name of a version with a shortfall, taken while its part is written: the
+  /// coordinator forgets a written version before the report is made. Thread-safe.
+  void recordShortfallItemName(const std::string& versionUuid, std::string name) const;
+  std::optional<std::string> shortfallItemName(const std::string& versionUuid) const;
   /// The same, forgotten by the context: the run's report takes them at its end.
   std::map<std::string, std::set<std::string>> takeModelShortfallsByVersion();
   /// Installs the maker of the models; returns the one installed before.
@@ -76,6 +82,7 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   mutable std::mutex shortfallMutex_;
   mutable std::set<std::set<std::string>> shortfallSets_;
   mutable std::map<std::string, const std::set<std::string>*> shortfallsByVersion_;
+  mutable std::unordered_map<std::string, std::string> shortfallNames_;
   std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 

@@ -12,6 +12,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
@@ -160,7 +161,10 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
                                                            fileRotation, fileSize, models, cct.get());
     for (const auto& state : states.ai) states.all.push_back(&state);
   }
-  context.recordModelShortfall(version.uuid(), asked.missingMembers());
+  auto missing = asked.missingMembers();
+  if (!missing.empty() && coordinator.version(version.uuid()))
+    context.recordShortfallItemName(version.uuid(), lossItemName(version, coordinator));
+  context.recordModelShortfall(version.uuid(), missing);
   return states;
 }
 

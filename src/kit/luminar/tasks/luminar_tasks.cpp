@@ -366,6 +366,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         if (versions) {
           if (const auto version = versions->version(versionUuid)) masterUuid = version->masterUuid();
         }
+        if (!masterUuid && writtenVersions_) masterUuid = writtenVersions_->masterOf(versionUuid);
         if (!masterUuid) {
           if (const auto stored = coordinator.data("SyntheticVersion|" + versionUuid)) {
             if (const auto* text = std::any_cast<std::string>(&*stored)) masterUuid = *text;

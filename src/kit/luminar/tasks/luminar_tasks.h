@@ -7,6 +7,7 @@
 
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/tasks/luminar_database_task.h"
+#include "kit/luminar/tasks/luminar_written_versions.h"
 #include "kit/model/keywords.h"
 
 namespace tremoline::kit {
@@ -152,8 +153,13 @@ class LuminarFilterCreationTask final : public LuminarDatabaseTask {
       "NEW._key_id_int_64, NEW._val_id_int_64);                            END;";
   /// Registers the no-op stand-in of the function Luminar's trigger calls, on this connection.
   static void registerNotifyFunction(core::db::Database& db);
+  /// Where a member the coordinator forgot once written finds its master.
+  void setWrittenVersions(std::shared_ptr<const LuminarWrittenVersions> written) {
+    writtenVersions_ = std::move(written);
+  }
 
  private:
+  std::shared_ptr<const LuminarWrittenVersions> writtenVersions_;
   AlbumDefinitionPtr album_;
   std::shared_ptr<GenericEntityGenerator> entityGenerator_;
   bool isTrueAlbum_;

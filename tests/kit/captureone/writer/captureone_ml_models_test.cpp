@@ -218,7 +218,8 @@ struct ModelConversion {
   CaptureOneConversionOutcome outcome;
   std::shared_ptr<CaptureOneCatalogHelper> reader;
 
-  ModelConversion(const std::function<void(const fs::path&)>& writeModels, bool adjustWithModels) {
+  ModelConversion(const std::function<void(const fs::path&)>& writeModels, bool adjustWithModels,
+                  std::size_t mastersPerPart = 100000) {
     const fs::path models = folder.path() / "models";
     fs::create_directories(models);
     writeModels(models);
@@ -233,6 +234,7 @@ struct ModelConversion {
     source->load(CatalogLoadingHint::standard);
     CaptureOneCatalogCreatorOptions options("Models", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
     options._adjustDevelopSettingsUsingML = adjustWithModels;
+    options._mastersPerPart = mastersPerPart;
     outcome = convertIntoCaptureOne(source, options);
     CaptureOneTaskContext::setModelFactory(previous);
     if (!outcome.catalogPath) return;
@@ -305,6 +307,23 @@ TEST(CaptureOneConversionModels, AConversionWritesThePredictionsAndNamesTheVersi
     EXPECT_NE(std::find(shortfalls.begin(), shortfalls.end(), whiteLine), shortfalls.end());
     EXPECT_TRUE(names(conversion.itemsOf(whiteLine), "\xE6\x9D\xB1\xE4\xBA\xAC"));
   }
+}
+
+// Written a master a part, the versions of each part are forgotten before the report is made: the
+// versions that went without a model are named as when the catalog is written in one part.
+TEST(CaptureOneConversionModels, VersionsOfAnEarlyPartWithoutAModelAreNamedAsInOnePart) {
+  const std::string whiteLine = "white balance: left as shot, no model for Lightroom Classic → Capture One";
+  const ModelConversion whole([](const fs::path&) {}, true);
+  const ModelConversion parts([](const fs::path&) {}, true, 1);
+  ASSERT_TRUE(whole.outcome.result && parts.outcome.result);
+  const auto sorted = [](std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+  };
+  EXPECT_TRUE(names(parts.itemsOf(whiteLine), "\xE6\x9D\xB1\xE4\xBA\xAC"));
+  EXPECT_EQ(sorted(parts.itemsOf(whiteLine)), sorted(whole.itemsOf(whiteLine)));
+  EXPECT_EQ(parts.outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogEdits, false),
+            whole.outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogEdits, false));
 }
 
 TEST(CaptureOneConversionModels, ABlackAndWhiteMixAndAWhiteComeFromTheirModels) {

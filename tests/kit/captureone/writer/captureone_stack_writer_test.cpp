@@ -1,6 +1,7 @@
 // Stacks of a Lightroom catalog written into a new Capture One catalog: a stack lies in the folder
 // of its pick, members placed in another folder stay out of it, and a stack left with one member is
-// no stack. The writer finds each member's folder where the member's own task placed it.
+// no stack. The writer finds each member's folder where the member's own task placed it, also when
+// the stack's members were written parts before the stacks (their versions are kept for them).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::LightroomFixture;
+
+void expectStacksInTheirPicksFolder(const std::string& catalogPath);
 
 TEST(CaptureOneStacks, AStackLiesInItsPicksFolderAndKeepsOnlyTheMembersThere) {
   tests::TemporaryFolder folder;
@@ -44,15 +47,24 @@ TEST(CaptureOneStacks, AStackLiesInItsPicksFolderAndKeepsOnlyTheMembersThere) {
     f.addFolderStackImage(single, a1, "2.0");
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(reader, options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.catalogPath);
+  for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+    SCOPED_TRACE(mastersPerPart);
+    auto reader =
+        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
+                                            (folder.path() / ("out-" + std::to_string(mastersPerPart))).string());
+    options._mastersPerPart = mastersPerPart;
+    const auto outcome = convertIntoCaptureOne(reader, options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    expectStacksInTheirPicksFolder(*outcome.catalogPath);
+  }
+}
 
-  core::db::Database db(*outcome.catalogPath);
+void expectStacksInTheirPicksFolder(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+
   const auto imageOf = [&](const char* uuid) {
     return db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZIMAGE WHERE ZIMAGEUUID = ?", {std::string(uuid)})
         .value_or(-1);

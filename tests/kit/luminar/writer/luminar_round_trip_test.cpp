@@ -209,11 +209,14 @@ MaskedCatalog maskedCatalog(const fs::path& folder) {
 // writer's own collections naming images of every part, folders an earlier part made, copies of
 // one name, the reference folders) comes out as when the whole catalog is one part, down to the
 // number of every row. The reader is held to each part while it is planned and lets it go once it
-// ran: after the run only the last part's photos keep their metadata and edits.
+// ran: after the run only the last part's photos keep their metadata and edits, and the versions
+// of the parts before are forgotten but for those of stacks and pairs. The report is the same too:
+// the collections and the model lines after the last part name versions of the first.
 TEST(LuminarParts, ACatalogWrittenAMasterAtATimeHoldsTheRowsAndStatesOfOneWrittenInOnePart) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
   std::vector<MaskedCatalog> written;
+  std::vector<std::vector<std::string>> reported;
   for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
     SCOPED_TRACE(mastersPerPart);
     const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
@@ -227,21 +230,42 @@ TEST(LuminarParts, ACatalogWrittenAMasterAtATimeHoldsTheRowsAndStatesOfOneWritte
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
     EXPECT_EQ(testing::luminarCatalogViolations(*outcome.catalogPath), std::vector<std::string>{});
     written.push_back(maskedCatalog(out));
+    std::vector<std::string> lines;
+    for (const auto category : {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogEdits})
+      for (const auto& line : outcome.result->issueTexts(category, false)) {
+        // Each edits line with the versions it names, in the order of their uuids.
+        std::string named = line;
+        for (const auto& object : outcome.result->issueObjects(category, CatalogCreatorIssueSubCategory::info(line)))
+          named += " | " + object.name;
+        lines.push_back(named);
+      }
+    reported.push_back(lines);
     // The photos of a master that still hold what the reading made of them.
-    std::size_t held = 0;
+    std::size_t held = 0, forgotten = 0;
     const auto masters = reader->masters(nullptr);
     for (const auto& master : masters) {
       bool any = master->metadata() != nullptr;
-      for (const auto& version : reader->versions(*master).value_or(std::vector<VersionDefinitionPtr>{}))
-        any = any || version->adjustments() || version->metadata();
+      try {
+        for (const auto& version : reader->versions(*master).value_or(std::vector<VersionDefinitionPtr>{}))
+          any = any || version->adjustments() || version->metadata();
+      } catch (const CatalogError&) {
+        ++forgotten;
+      }
       if (any) ++held;
     }
     EXPECT_EQ(held, std::min(mastersPerPart, masters.size()));
+    if (mastersPerPart < masters.size()) {
+      EXPECT_GT(forgotten, 0u);
+    } else {
+      EXPECT_EQ(forgotten, 0u);
+    }
   }
   EXPECT_FALSE(written[0].rows.empty());
   EXPECT_FALSE(written[0].states.empty());
   EXPECT_EQ(written[0].rows, written[1].rows);
   EXPECT_EQ(written[0].states, written[1].states);
+  EXPECT_FALSE(reported[0].empty());
+  EXPECT_EQ(reported[0], reported[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,
