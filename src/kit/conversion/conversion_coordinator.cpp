@@ -143,13 +143,13 @@ const std::map<std::string, std::string>& ConversionCoordinator::namesakeNames(
 void ConversionCoordinator::registerMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid) {
   if (!master) return;
   const std::string key = uuid.value_or(master->uuid());
-  masterPhotoUuids_[key] = std::move(master);
+  masterPhotoUuids_.assign(key, std::move(master));
 }
 
 void ConversionCoordinator::registerVersion(VersionDefinitionPtr version, const std::optional<std::string>& uuid) {
   if (!version) return;
   const std::string key = uuid.value_or(version->uuid());
-  versionPhotoUuids_[key] = std::move(version);
+  versionPhotoUuids_.assign(key, std::move(version));
 }
 
 void ConversionCoordinator::registerVideoMaster(VideoMasterDefinitionPtr video) {

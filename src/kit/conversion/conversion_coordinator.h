@@ -21,6 +21,7 @@
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/model/uuid_keyed_map.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/reader_preparation.h"
@@ -218,8 +219,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   MasterDefinitionPtr corruptedMaster(const std::string& uuid) const;
   std::optional<std::string> collision(const std::string& key) const;
 
-  const std::map<std::string, MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
-  const std::map<std::string, VersionDefinitionPtr>& versionPhotoUuids() const { return versionPhotoUuids_; }
+  const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
+  const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const { return versionPhotoUuids_; }
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
   const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
   const std::map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return albumUuids_; }
@@ -285,8 +286,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::shared_ptr<CatalogCreator> creator_;
   std::shared_ptr<const CatalogCreatorOptions> optionsWithoutCreator_;
   std::unordered_map<std::string, std::any> uuids_;
-  std::map<std::string, MasterDefinitionPtr> masterPhotoUuids_;
-  std::map<std::string, VersionDefinitionPtr> versionPhotoUuids_;
+  UuidKeyedMap<MasterDefinitionPtr> masterPhotoUuids_;
+  UuidKeyedMap<VersionDefinitionPtr> versionPhotoUuids_;
   std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;
   std::map<std::string, VideoVersionDefinitionPtr> versionVideoUuids_;
   std::map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids_;

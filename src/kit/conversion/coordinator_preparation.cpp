@@ -44,10 +44,10 @@ void ConversionCoordinator::callCancelCompletionHandler() {
 }
 
 void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterDefinitionPtr master) {
-  masterPhotoUuids_[uuid] = std::move(master);
+  masterPhotoUuids_.assign(uuid, std::move(master));
 }
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
-  versionPhotoUuids_[uuid] = std::move(version);
+  versionPhotoUuids_.assign(uuid, std::move(version));
 }
 void ConversionCoordinator::registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) {
   masterVideoUuids_[uuid] = std::move(video);

@@ -14,6 +14,7 @@
 
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/model/keywords.h"
+#include "kit/model/uuid_keyed_map.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
@@ -470,7 +471,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
-  std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  // By version uuid, kept as its 16 bytes: one entry for every version read.
+  std::map<UuidKey, std::vector<std::int64_t>, UuidKeyLess> kwvMap_;
+  void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
+  void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
   std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;
   std::optional<TextsById> masterLocalGlobalMap_;

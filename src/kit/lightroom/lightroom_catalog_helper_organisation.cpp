@@ -167,6 +167,18 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 // ---- Keywords ------------------------------------------------------------------------------
 
+// Both with kwvMutex_ held.
+void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags) {
+  if (const auto found = kwvMap_.find(uuid); found != kwvMap_.end()) {
+    found->second = std::move(tags);
+    return;
+  }
+  kwvMap_.emplace(UuidKey(uuid), std::move(tags));
+}
+void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) {
+  if (const auto found = kwvMap_.find(uuid); found != kwvMap_.end()) kwvMap_.erase(found);
+}
+
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
   // A video's keywords are its master image's, read with the video versions.

@@ -117,7 +117,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           auto& version = input.version;
           {
             std::lock_guard lock(kwvMutex_);
-            kwvMap_[version->_uuid] = std::move(input.tags);
+            setVersionTags(version->_uuid, std::move(input.tags));
           }
           const auto& stack = version->_adjustments;
           if (stack && stack->decodingError) {
@@ -524,7 +524,7 @@ void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& 
     for (const auto& version : versions->second) {
       if (!version) continue;
       version->letWrittenBulkGo();
-      kwvMap_.erase(version->_uuid);
+      eraseVersionTags(version->_uuid);
     }
   }
 }
@@ -541,7 +541,7 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
     for (const auto& version : versions->second) {
       if (!version) continue;
       forgotten.push_back(version->_uuid);
-      kwvMap_.erase(version->_uuid);
+      eraseVersionTags(version->_uuid);
       // The map's key views the version's own uuid: the entry goes before the version can.
       versionMap_->erase(version->_uuid);
     }

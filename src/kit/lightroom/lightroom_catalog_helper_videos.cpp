@@ -276,7 +276,7 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           for (const auto& link : AgLibraryKeywordImage::fetchAll(db, image)) tags.push_back(link.tag);
           {
             std::lock_guard lock(kwvMutex_);
-            kwvMap_[v->_uuid] = std::move(tags);
+            setVersionTags(v->_uuid, std::move(tags));
           }
           perMaster[masterUuid].push_back(v);
         } catch (const LightroomRecordError& error) {

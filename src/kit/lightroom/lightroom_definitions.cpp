@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <regex>
 
 #include "core/db/database.h"
@@ -874,6 +876,22 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
   return core::ImageProperties(std::move(kept));
 }
 
+// The kept properties of files alike (one camera's, one size) are one shared copy: the last few
+// kinds made are looked up, as neighbouring masters are mostly of one kind.
+std::shared_ptr<const core::ImageProperties> sharedRetainedProperties(const core::ImageProperties& whole) {
+  auto kept = retainedProperties(whole);
+  static std::mutex mutex;
+  static std::array<std::weak_ptr<const core::ImageProperties>, 16> recent;
+  static std::size_t next = 0;
+  std::lock_guard lock(mutex);
+  for (const auto& entry : recent)
+    if (auto known = entry.lock(); known && known->rawValue == kept.rawValue) return known;
+  auto made = std::make_shared<const core::ImageProperties>(std::move(kept));
+  recent[next] = made;
+  next = (next + 1) % recent.size();
+  return made;
+}
+
 }  // namespace
 
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
@@ -898,11 +916,11 @@ const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
   auto& deferred = *_deferredIOProperties;
   std::call_once(deferred.once, [&deferred] {
     if (const auto source = core::ImageSource::fromURL(deferred.path->text())) {
-      if (const auto whole = source->properties(0)) deferred.properties = retainedProperties(*whole);
+      if (const auto whole = source->properties(0)) deferred.properties = sharedRetainedProperties(*whole);
     }
     deferred.read.store(true);
   });
-  return deferred.properties ? &*deferred.properties : nullptr;
+  return deferred.properties.get();
 }
 
 std::shared_ptr<const CCT> LightroomMasterDefinition::cct() const {
@@ -961,8 +979,7 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
                         : fileBytes  ? core::ImageSource::fromData(std::move(*fileBytes))
                                      : std::nullopt;
     if (source) {
-      if (const auto whole = source->properties(0))
-        _masterIOProperties = std::make_shared<const core::ImageProperties>(retainedProperties(*whole));
+      if (const auto whole = source->properties(0)) _masterIOProperties = sharedRetainedProperties(*whole);
     }
   }
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {

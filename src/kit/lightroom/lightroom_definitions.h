@@ -27,6 +27,7 @@
 #include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/packed_optional_double.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
@@ -351,7 +352,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::shared_ptr<const std::string> _smartPreviewsFolder;
   /// Which rule found the file here, or "offline".
   std::shared_ptr<const std::string> _pathResolution;
-  std::optional<CGFloat> _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
+  PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::optional<LRImageOrientation> lrOrientation;
   std::optional<std::uint64_t> _fileSize;
   std::optional<Date> _lastEditedDate;
@@ -367,7 +368,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   struct DeferredFileProperties {
     std::once_flag once;
     SharedFilePath path;
-    std::optional<core::ImageProperties> properties;
+    std::shared_ptr<const core::ImageProperties> properties;
     /// Set once `properties` is read.
     std::atomic<bool> read = false;
   };
@@ -509,9 +510,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::int64_t _versionNumber = -1;
   LightroomDigest _digest;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  std::optional<CGFloat> _pixelWidth, _pixelHeight;
+  PackedOptionalDouble _pixelWidth, _pixelHeight;
   std::optional<LRImageOrientation> lrOrientation;
-  std::optional<CGFloat> _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
+  PackedOptionalDouble _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
   std::optional<EXIF::EXIFOrientation> _masterOrientation;
   /// The master's own path, shared.
   SharedFilePath _masterPath;

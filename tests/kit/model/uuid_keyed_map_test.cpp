@@ -1,0 +1,101 @@
+#include "kit/model/uuid_keyed_map.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+namespace {
+
+// Uuids as catalogs write them (Lightroom upper case, Photos and Capture One lower), beside texts that
+// only look like one and keys of other shapes, which must all keep their text and order.
+const std::vector<std::string> kTexts = {
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
+    "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
+    "00000000-0000-0000-0000-000000000000",
+    "12345678-1234-1234-1234-123456789012",
+    "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+    "ffffffff-ffff-ffff-ffff-fffffffffffe",
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f",   // both cases: kept as text
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5",    // one short
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F0",  // one long
+    "E0F5B8C2_4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // a dash elsewhere
+    "G0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // not hexadecimal
+    "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",       // without dashes
+    "M1",
+    "",
+    std::string("00000000-0000-0000-0000-00000000000\0", 36),
+    "video:E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
+};
+
+TEST(UuidKeyedMapTest, KeepsEveryTextAndTheOrderOfAStringMap) {
+  std::map<std::string, std::shared_ptr<int>> expected;
+  UuidKeyedMap<std::shared_ptr<int>> map;
+  int n = 0;
+  for (const auto& text : kTexts) {
+    auto value = std::make_shared<int>(n++);
+    expected[text] = value;
+    map.assign(text, value);
+  }
+  ASSERT_EQ(map.size(), expected.size());
+  auto want = expected.begin();
+  for (const auto& [uuid, value] : map) {
+    ASSERT_NE(want, expected.end());
+    EXPECT_EQ(uuid, want->first);
+    EXPECT_EQ(value, want->second);
+    ++want;
+  }
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text);
+    const auto found = map.find(text);
+    ASSERT_NE(found, map.end());
+    EXPECT_EQ(found->first, text);
+    EXPECT_EQ(found->second, expected.at(text));
+    EXPECT_EQ(map.count(text), 1u);
+  }
+  EXPECT_TRUE(UuidKey(kTexts[0]).isCompact());
+  EXPECT_TRUE(UuidKey(kTexts[1]).isCompact());
+  EXPECT_FALSE(UuidKey(kTexts[6]).isCompact());
+  // A key of one case is not found by the other's text.
+  map.erase(kTexts[1]);
+  EXPECT_EQ(map.find(kTexts[1]), map.end());
+  EXPECT_NE(map.find(kTexts[0]), map.end());
+}
+
+TEST(UuidKeyedMapTest, AssignReplacesAndEraseRemovesOnlyItsKey) {
+  UuidKeyedMap<std::shared_ptr<int>> map;
+  const std::string uuid = kTexts[0];
+  map.assign(uuid, std::make_shared<int>(1));
+  map.assign(uuid, std::make_shared<int>(2));
+  map.assign("M1", std::make_shared<int>(3));
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(*map.find(uuid)->second, 2);
+  EXPECT_EQ(map.erase("missing"), 0u);
+  EXPECT_EQ(map.erase(uuid), 1u);
+  EXPECT_EQ(map.find(uuid), map.end());
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.begin()->first, "M1");
+  map.clear();
+  EXPECT_TRUE(map.empty());
+}
+
+TEST(UuidKeyedMapTest, KeysCopyAndMoveWithTheirText) {
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text);
+    const UuidKey key(text);
+    UuidKey copy(key);
+    EXPECT_EQ(copy.text(), text);
+    UuidKey moved(std::move(copy));
+    EXPECT_EQ(moved.text(), text);
+    UuidKey assigned(std::string_view("M1"));
+    assigned = moved;
+    EXPECT_EQ(assigned.text(), text);
+    EXPECT_EQ(compare(assigned, key), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
