@@ -37,6 +37,18 @@ void ModelShortfallRecord::record(const std::string& item, const std::set<std::s
   taken_.emplace_back(item, internedLocked(std::set<std::string>(members)));
 }
 
+void ShortfallItemNames::record(const std::string& item, std::string name) {
+  std::lock_guard lock(mutex_);
+  names_.insert_or_assign(item, std::move(name));
+}
+
+std::optional<std::string> ShortfallItemNames::name(const std::string& item) const {
+  std::lock_guard lock(mutex_);
+  const auto found = names_.find(item);
+  if (found == names_.end()) return std::nullopt;
+  return found->second;
+}
+
 void ModelShortfallRecord::record(std::string item, std::set<std::string>&& members) {
   if (members.empty()) return;
   std::lock_guard lock(mutex_);

@@ -866,7 +866,7 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   std::map<std::string, std::set<std::string>> batch;
   const auto flush = [&] {
     addVersionModelShortfallIssues(result, batch, coordinator, lines,
-                                   [&context](const std::string& uuid) { return context.shortfallItemName(uuid); });
+                                   [&context](const std::string& uuid) { return context.shortfallItemNames().name(uuid); });
     batch.clear();
   };
   context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {

@@ -84,18 +84,6 @@ void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid,
   shortfalls_.record(std::string(versionUuid), std::move(members));
 }
 
-void CaptureOneTaskContext::recordShortfallItemName(const std::string& versionUuid, std::string name) {
-  std::lock_guard lock(shortfallNamesMutex_);
-  shortfallNames_.insert_or_assign(versionUuid, std::move(name));
-}
-
-std::optional<std::string> CaptureOneTaskContext::shortfallItemName(const std::string& versionUuid) const {
-  std::lock_guard lock(shortfallNamesMutex_);
-  const auto found = shortfallNames_.find(versionUuid);
-  if (found == shortfallNames_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
   return shortfalls_.byItem();
 }

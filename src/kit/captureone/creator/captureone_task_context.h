@@ -116,10 +116,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// Notes that a version's develop settings asked these members without a model. Thread-safe.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
   void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
-  /// The report's name of a version with a shortfall, taken while its part is written: the
-  /// coordinator forgets a written version before the report is made. Thread-safe.
-  void recordShortfallItemName(const std::string& versionUuid, std::string name);
-  std::optional<std::string> shortfallItemName(const std::string& versionUuid) const;
+  /// The report's names of versions with a shortfall, kept as their parts are written.
+  ShortfallItemNames& shortfallItemNames() { return shortfallNames_; }
+  const ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same, one version at a time in the order of their uuids, without a copy.
@@ -152,8 +151,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
-  mutable std::mutex shortfallNamesMutex_;
-  std::unordered_map<std::string, std::string> shortfallNames_;
+  ShortfallItemNames shortfallNames_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };

@@ -1276,7 +1276,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
   if (!rows.modelsMissing.empty())
     if (const auto known = run.coordinator.version(uuid))
-      run.context.recordShortfallItemName(uuid, lossItemName(*known, run.coordinator));
+      run.context.shortfallItemNames().record(uuid, lossItemName(*known, run.coordinator));
   run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 

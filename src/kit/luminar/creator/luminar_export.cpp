@@ -732,7 +732,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     addVersionModelShortfallIssues(
         result, context.takeModelShortfallsByVersion(), coordinator,
         [](const std::set<std::string>& members) { return modelShortfallTexts(members); },
-        [&context](const std::string& uuid) { return context.shortfallItemName(uuid); });
+        [&context](const std::string& uuid) { return context.shortfallItemNames().name(uuid); });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
       result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);

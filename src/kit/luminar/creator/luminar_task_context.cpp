@@ -95,18 +95,6 @@ std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfalls
   return byVersion;
 }
 
-void LuminarTaskContext::recordShortfallItemName(const std::string& versionUuid, std::string name) const {
-  std::lock_guard lock(shortfallMutex_);
-  shortfallNames_.insert_or_assign(versionUuid, std::move(name));
-}
-
-std::optional<std::string> LuminarTaskContext::shortfallItemName(const std::string& versionUuid) const {
-  std::lock_guard lock(shortfallMutex_);
-  const auto found = shortfallNames_.find(versionUuid);
-  if (found == shortfallNames_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::map<std::string, std::set<std::string>> LuminarTaskContext::takeModelShortfallsByVersion() {
   auto byVersion = modelShortfallsByVersion();
   std::lock_guard lock(shortfallMutex_);

@@ -53,10 +53,8 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   /// The members a version went without, by version identifier; several threads may record.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) const;
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
-  /// The report's name of a version with a shortfall, taken while its part is written: the
-  /// coordinator forgets a written version before the report is made. Thread-safe.
-  void recordShortfallItemName(const std::string& versionUuid, std::string name) const;
-  std::optional<std::string> shortfallItemName(const std::string& versionUuid) const;
+  /// The report's names of versions with a shortfall, kept as their parts are written.
+  ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
   /// The same, forgotten by the context: the run's report takes them at its end.
   std::map<std::string, std::set<std::string>> takeModelShortfallsByVersion();
   /// Installs the maker of the models; returns the one installed before.
@@ -82,7 +80,7 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   mutable std::mutex shortfallMutex_;
   mutable std::set<std::set<std::string>> shortfallSets_;
   mutable std::map<std::string, const std::set<std::string>*> shortfallsByVersion_;
-  mutable std::unordered_map<std::string, std::string> shortfallNames_;
+  mutable ShortfallItemNames shortfallNames_;
   std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 

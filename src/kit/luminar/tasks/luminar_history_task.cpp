@@ -163,7 +163,7 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
   }
   auto missing = asked.missingMembers();
   if (!missing.empty() && coordinator.version(version.uuid()))
-    context.recordShortfallItemName(version.uuid(), lossItemName(version, coordinator));
+    context.shortfallItemNames().record(version.uuid(), lossItemName(version, coordinator));
   context.recordModelShortfall(version.uuid(), missing);
   return states;
 }
