@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -21,12 +22,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/located_folders.h"
 #include "app/run_verdict.h"
+#include "kit/conversion/catalog_creator.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
@@ -82,6 +87,57 @@ struct Program {
   MainWindow* window;
   Screen* screen = nullptr;
 };
+
+// The build's destinations, whose folder tree stops once it has written a third of its run until
+// `released`: the run cannot end before the test has done what it does while the run goes on.
+class HeldCreator final : public kit::FileBasedCatalogCreator {
+ public:
+  HeldCreator(std::shared_ptr<kit::CatalogCreator> inner, std::shared_ptr<std::atomic<bool>> released)
+      : inner_(std::move(inner)), released_(std::move(released)) {}
+  std::unique_ptr<kit::CatalogCreatorOptions> options() const override { return inner_->options(); }
+  void prepare() override { inner_->prepare(); }
+  bool isPrepared() const override { return inner_->isPrepared(); }
+  void close() override { inner_->close(); }
+  void doExport(kit::ConversionCoordinator& coordinator, kit::CatalogCreatorCompletionHandler completionHandler,
+                platform::Observer<kit::CatalogCreationState> observable) override {
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    observable.onValue = [released = released_, held, forward = std::move(observable.onValue)](
+                             const kit::CatalogCreationState& state) {
+      if (forward) forward(state);
+      if (state.mainProgress.value_or(0) < 0.3 || held->exchange(true)) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!released->load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
+    inner_->doExport(coordinator, std::move(completionHandler), std::move(observable));
+  }
+  void perform(const std::function<void()>& work) override { inner_->perform(work); }
+  bool writesPhotosByPart() const override { return inner_->writesPhotosByPart(); }
+  kit::AdjustmentConversionQuality conversionQuality(const kit::CatalogType& source,
+                                                     const kit::ImageAdjustmentStack& stack) const override {
+    return inner_->conversionQuality(source, stack);
+  }
+  std::optional<std::string> outputCatalogURL() const override { return inner_->outputCatalogURL(); }
+
+ private:
+  std::shared_ptr<kit::CatalogCreator> inner_;
+  std::shared_ptr<std::atomic<bool>> released_;
+};
+
+app::DestinationTable withHeldFolders(const std::shared_ptr<std::atomic<bool>>& released) {
+  auto destinations = app::builtDestinations();
+  for (auto& destination : destinations) {
+    if (destination.name != "folders") continue;
+    destination.makeCreator = [make = destination.makeCreator,
+                               released](const kit::CatalogCreatorOptions& options) -> std::shared_ptr<kit::CatalogCreator> {
+      auto inner = make(options);
+      if (!inner) return inner;
+      return std::make_shared<HeldCreator>(std::move(inner), released);
+    };
+  }
+  return app::DestinationTable(std::move(destinations));
+}
 
 AlertSheet* sheet(const Program& program) { return program.window->findChild<AlertSheet*>("alertSheet"); }
 
@@ -460,11 +516,17 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
   }
 
-  // A run long enough to be seen: its progress page, then a cancel that empties its folder.
+  // A run seen while it writes: its progress page, then a cancel that empties its folder. The run
+  // cannot end before the cancel: its writer waits for it a third of the way.
   void theProgressShowsAndACancelStopsAndCleansUp() {
     TestServices services;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const app::DestinationTable table = withHeldFolders(released);
+    services.table = &table;
     Program program(services);
-    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 4000)));
+    // Declared after the program, so that a failed check lets the run end before the window goes.
+    const auto release = qScopeGuard([&] { *released = true; });
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     const auto out = services.home() / "out";
     startRun(program, services, "folders", out);
@@ -477,19 +539,15 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancel"));
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
              QString("Cancel the conversion of the selected library"));
-    // The run goes on meanwhile: only the picture is taken before the cancel, and the page's layout
-    // is checked while it cancels, so that a loaded machine cannot finish the run first.
     const QImage progress = grabScreen(program.window, program.shot("states_progress"));
-    program.click("convertButton");
-    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
     QVERIFY(!progress.isNull());
     QVERIFY(pixelsOffBackground(progress) > progress.width() * progress.height() / 200);
-    if (ended.count() == 0) {
-      const QStringList problems = layoutProblems(program.window);
-      // The check runs the pending events: a run that ended meanwhile was caught half-way into its
-      // result view, whose finished layout the last picture checks.
-      if (ended.count() == 0) QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
-    }
+    program.click("convertButton");
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
+    const QStringList problems = layoutProblems(program.window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+    QCOMPARE(ended.count(), 0);
+    *released = true;
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
     QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));

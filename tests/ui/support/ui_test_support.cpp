@@ -93,6 +93,7 @@ DesktopServices TestServices::services() {
     return folderAnswers.isEmpty() ? chosenFolder : folderAnswers.takeFirst();
   };
   s.located = located;
+  if (table != nullptr) s.table = table;
   s.chooseCatalog = [this](const QString& start) {
     catalogChooserStarts << start;
     return chosenCatalog;

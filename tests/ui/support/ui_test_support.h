@@ -116,6 +116,8 @@ class TestServices {
   std::shared_ptr<app::ConversionHistory> history;
   std::shared_ptr<app::CatalogCache> cache;
   std::shared_ptr<app::LocatedFolders> located;
+  /// The destinations the screens offer; none for the build's own.
+  const app::DestinationTable* table = nullptr;
 
  private:
   std::unique_ptr<platform::Settings> settings_;
