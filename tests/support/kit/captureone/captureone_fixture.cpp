@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "core/db/database.h"
+#include "platform/resources/resources.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
-#include "tremoline_test_paths.h"
 
 namespace tremoline::testing {
 
@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 using namespace kit::captureone_detail;
 
 std::string captureOneSchemaSQL() {
-  const fs::path path = fs::path(TREMOLINE_SOURCE_DIR) / "resources" / "templates" / "captureone" / "schema.sql";
+  // The program's own resources, which an unprivileged run is handed as a readable copy.
+  const fs::path path = platform::Resources::shared().require("schema", "sql", "templates/captureone");
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   std::stringstream text;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "kit/luminar/luminar_catalog_helper.h"
-#include "tremoline_test_paths.h"
+#include "platform/resources/resources.h"
 
 namespace tremoline::tests {
 
@@ -35,7 +35,7 @@ using core::db::Database;
 using namespace tremoline::kit;
 
 std::string LuminarFixture::schemaSQL(const std::string& fileName) {
-  const auto path = std::filesystem::path(TREMOLINE_SOURCE_DIR) / "resources/templates/luminar" / fileName;
+  const auto path = platform::Resources::shared().require(fileName, {}, "templates/luminar");
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   std::stringstream text;
