@@ -418,6 +418,11 @@ typename Map::mapped_type lookup(const Map& map, const std::string& key) {
   auto it = map.find(key);
   return it == map.end() ? typename Map::mapped_type{} : it->second;
 }
+template <class Value>
+Value lookup(const UuidKeyedMap<Value>& map, const std::string& key) {
+  auto it = map.find(key);
+  return it == map.end() ? Value{} : it.value();
+}
 }  // namespace
 
 std::optional<std::any> ConversionCoordinator::object(const std::optional<std::string>& uuid) const {

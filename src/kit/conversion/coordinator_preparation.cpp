@@ -62,7 +62,7 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   reader->letWrittenPhotosGo(masterUuids);
   if (!mastersKeepingVersions_) {
     auto& keeping = mastersKeepingVersions_.emplace();
-    for (const auto& [uuid, master] : masterPhotoUuids_)
+    for (const auto& master : masterPhotoUuids_.values())
       if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
         if (const auto alternate = paired->alternateMasterUuid()) keeping.insert(*alternate);
     if (auto* stacks = capability<HasStacks>(reader_)) {

@@ -94,7 +94,7 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
 std::vector<const VersionDefinition*> photoVersionsOf(const ConversionCoordinator& coordinator) {
   std::vector<const VersionDefinition*> versions;
   versions.reserve(coordinator.versionPhotoUuids().size());
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+  for (const auto& version : coordinator.versionPhotoUuids().values())
     if (version) versions.push_back(version.get());
   return versions;
 }
@@ -390,7 +390,7 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   if (!keywords) return items;
   std::set<std::string> names;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids()) {
+  for (const auto& version : coordinator.versionPhotoUuids().values()) {
     if (!version) continue;
     const auto found = keywords->keywords(version.get());
     if (!found) continue;
@@ -429,7 +429,7 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
     auto& regions = regionsOf[masterUuid];
     const auto master = coordinator.masterPhotoUuids().find(masterUuid);
     const auto path =
-        master != coordinator.masterPhotoUuids().end() && master->second ? master->second->masterPath() : std::nullopt;
+        master != coordinator.masterPhotoUuids().end() && master.value() ? master.value()->masterPath() : std::nullopt;
     std::error_code error;
     if (path && fs::is_regular_file(*path, error)) {
       MetaContainer file(*path);
@@ -454,7 +454,7 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
     for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
       if (master) sort(inMasters->detectedFaces(*master), uuid);
   } else if (auto* inVersions = capability<HasFacesInVersions>(&reader)) {
-    for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+    for (const auto& version : coordinator.versionPhotoUuids().values())
       if (version) sort(inVersions->detectedFaces(*version), version->masterUuid());
   } else {
     return items;
@@ -632,7 +632,7 @@ std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
 
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+  for (const auto& version : coordinator.versionPhotoUuids().values())
     if (version)
       if (const auto label = labelWithoutPlace(version->colorTag()))
         items.push_back(versionItem(*version, coordinator, *label));
@@ -658,7 +658,7 @@ std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinato
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   std::map<std::string, std::vector<const VersionDefinition*>> byMaster;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
+  for (const auto& version : coordinator.versionPhotoUuids().values())
     if (version) byMaster[version->masterUuid()].push_back(version.get());
   for (const auto& [masterUuid, versions] : byMaster) {
     // The image's time, as the writer gives it: the latest of its versions', else the master's own.
@@ -777,8 +777,8 @@ std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator
     const auto members = album->versionsUuids();
     const auto partial = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
-      if (found == coordinator.versionPhotoUuids().end() || !found->second) return false;
-      const auto& siblings = versionsOfMaster[found->second->masterUuid()];
+      if (found == coordinator.versionPhotoUuids().end() || !found.value()) return false;
+      const auto& siblings = versionsOfMaster[found.value()->masterUuid()];
       return std::any_of(siblings.begin(), siblings.end(),
                          [&](const std::string& sibling) { return !members.count(sibling); });
     });
@@ -797,9 +797,10 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
     std::set<std::string> folders;  // as the files lie in the new catalog
     for (const auto& uuid : stack->versionUuids()) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
-      if (found == coordinator.versionPhotoUuids().end() || !found->second) continue;
-      const auto path = found->second->masterPath();
-      const auto m = path && options ? coordinator.master(found->second->masterUuid()) : nullptr;
+      if (found == coordinator.versionPhotoUuids().end() || !found.value()) continue;
+      const auto& version = found.value();
+      const auto path = version->masterPath();
+      const auto m = path && options ? coordinator.master(version->masterUuid()) : nullptr;
       const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
       if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
     }
@@ -826,8 +827,8 @@ void addVersionModelShortfallIssues(
   for (const auto& [uuid, members] : byVersion) {
     const auto version = versions.find(uuid);
     const auto forgotten = version == versions.end() && forgottenName ? forgottenName(uuid) : std::nullopt;
-    const auto item = version != versions.end() && version->second
-                          ? versionIssueItem(*version->second, coordinator)
+    const auto item = version != versions.end() && version.value()
+                          ? versionIssueItem(*version.value(), coordinator)
                           : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
     for (const auto& line : texts(members))
       result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);

@@ -139,8 +139,8 @@ CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionC
   std::string name;
   for (const auto& uuid : stack.versionUuids()) {
     const auto found = coordinator.versionPhotoUuids().find(uuid);
-    const bool known = found != coordinator.versionPhotoUuids().end() && found->second;
-    name += (name.empty() ? "" : ", ") + (known ? lossItemName(*found->second, coordinator) : uuid);
+    const bool known = found != coordinator.versionPhotoUuids().end() && found.value();
+    name += (name.empty() ? "" : ", ") + (known ? lossItemName(*found.value(), coordinator) : uuid);
   }
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, name.empty() ? stack.uuid() : name);
 }
@@ -150,8 +150,8 @@ CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionC
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   if (!version.captureDate()) return false;
   const auto master = coordinator.masterPhotoUuids().find(version.masterUuid());
-  return master != coordinator.masterPhotoUuids().end() && master->second &&
-         withoutCaptureTime(master->second->masterPath());
+  return master != coordinator.masterPhotoUuids().end() && master.value() &&
+         withoutCaptureTime(master.value()->masterPath());
 }
 
 bool withoutFileCaptureTime(const VideoMasterDefinition& video) {

@@ -26,12 +26,14 @@ bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator
 
 std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
+  const auto& masters = coordinator.masterPhotoUuids();
+  for (auto at = masters.begin(); at != masters.end(); ++at) {
+    const auto& master = at.value();
     if (!master || !isPairCompanion(*master, coordinator)) continue;
     const auto versions = coordinator.versions(*master);
     if (versions && !versions->empty()) continue;
     items.push_back(
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, uuid, &coordinator)));
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, at.key(), &coordinator)));
   }
   return items;
 }
@@ -43,11 +45,13 @@ std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordi
   };
   // The catalog is asked in turn; only the files are read on every processor.
   std::vector<Companion> dated;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids()) {
+  const auto& masters = coordinator.masterPhotoUuids();
+  for (auto at = masters.begin(); at != masters.end(); ++at) {
+    const auto& master = at.value();
     if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator)) continue;
     const auto versions = coordinator.versions(*master);
     if (versions && !versions->empty()) continue;
-    dated.push_back({lossItemName(*master, uuid, &coordinator), master->masterPath()});
+    dated.push_back({lossItemName(*master, at.key(), &coordinator), master->masterPath()});
   }
   std::vector<std::size_t> indexes(dated.size());
   std::iota(indexes.begin(), indexes.end(), std::size_t{0});

@@ -633,12 +633,12 @@ std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(S
 std::pair<MasterDefinitionPtr, VersionDefinitionPtr> sidecarDefinition(const std::string& masterUuid,
                                                                        ConversionCoordinator& coordinator) {
   auto found = coordinator.masterPhotoUuids().find(masterUuid);
-  if (found == coordinator.masterPhotoUuids().end() || !found->second) return {nullptr, nullptr};
+  if (found == coordinator.masterPhotoUuids().end() || !found.value()) return {nullptr, nullptr};
   VersionDefinitionPtr masterVersion;
   if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
-    masterVersion = versions->masterVersion(*found->second);
+    masterVersion = versions->masterVersion(*found.value());
   }
-  return {found->second, masterVersion};
+  return {found.value(), masterVersion};
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/model/hex_bytes.h"
 #include "kit/reader/private_folder.h"
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -532,24 +533,10 @@ LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
   text_.reset();
   form_ = Form::none;
   if (!text) return *this;
-  const auto digit = [](char c, bool upper) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (upper && c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (!upper && c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  for (const bool upper : {true, false}) {
-    if (text->size() != 32) break;
-    bool hex = true;
-    for (std::size_t i = 0; hex && i < 16; ++i) {
-      const int high = digit((*text)[2 * i], upper), low = digit((*text)[2 * i + 1], upper);
-      hex = high >= 0 && low >= 0;
-      if (hex) bytes_[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    if (hex) {
-      form_ = upper ? Form::upperHex : Form::lowerHex;
-      return *this;
-    }
+  if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
+    bytes_ = parsed->bytes;
+    form_ = parsed->letters == HexLetters::lower ? Form::lowerHex : Form::upperHex;
+    return *this;
   }
   form_ = Form::text;
   text_ = std::make_shared<const std::string>(std::move(*text));
@@ -559,12 +546,8 @@ LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
 std::string LightroomDigest::operator*() const {
   if (form_ == Form::text) return *text_;
   if (form_ == Form::none) return {};
-  const char* digits = form_ == Form::upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string text(32, '0');
-  for (std::size_t i = 0; i < 16; ++i) {
-    text[2 * i] = digits[bytes_[i] >> 4];
-    text[2 * i + 1] = digits[bytes_[i] & 0xF];
-  }
+  std::string text(hexTextSize(HexLayout::digits), '0');
+  spellHexBytes(bytes_, HexLayout::digits, form_ == Form::upperHex, text.data());
   return text;
 }
 

@@ -65,6 +65,29 @@ TEST(UuidKeyedMapTest, KeepsEveryTextAndTheOrderOfAStringMap) {
   EXPECT_NE(map.find(kTexts[0]), map.end());
 }
 
+TEST(UuidKeyedMapTest, ValuesAndKeysWithoutAnEntryComeInTheOrderOfTheEntries) {
+  UuidKeyedMap<int> map;
+  int n = 0;
+  for (const auto& text : kTexts) map.assign(text, n++);
+  std::vector<std::string> keys, entryKeys;
+  std::vector<int> values, entryValues;
+  for (const auto& [uuid, value] : map) {
+    entryKeys.push_back(uuid);
+    entryValues.push_back(value);
+  }
+  for (auto at = map.begin(); at != map.end(); ++at) keys.push_back(at.key());
+  for (const int value : map.values()) values.push_back(value);
+  EXPECT_EQ(keys, entryKeys);
+  EXPECT_EQ(values, entryValues);
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text);
+    const auto found = map.find(text);
+    ASSERT_NE(found, map.end());
+    EXPECT_EQ(found.key(), text);
+    EXPECT_EQ(found.value(), found->second);
+  }
+}
+
 TEST(UuidKeyedMapTest, AssignReplacesAndEraseRemovesOnlyItsKey) {
   UuidKeyedMap<std::shared_ptr<int>> map;
   const std::string uuid = kTexts[0];

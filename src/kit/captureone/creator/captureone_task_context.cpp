@@ -10,6 +10,7 @@
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
+#include "kit/model/hex_bytes.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 
@@ -123,30 +124,12 @@ std::string withoutPrivateTmp(std::string path) {
 
 namespace {
 
-int upperHexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The 16 bytes of "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper case; none for any other text, so
 // that two texts never share their bytes.
 std::optional<std::array<unsigned char, 16>> canonicalUUIDBytes(const std::string& text) {
-  if (text.size() != 36) return std::nullopt;
-  std::array<unsigned char, 16> bytes{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < 36;) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (text[i++] != '-') return std::nullopt;
-      continue;
-    }
-    const int high = upperHexDigit(text[i]);
-    const int low = upperHexDigit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[at++] = static_cast<unsigned char>(high * 16 + low);
-    i += 2;
-  }
-  return bytes;
+  const auto parsed = hexBytes(text, HexLayout::uuid);
+  if (!parsed || parsed->letters == HexLetters::lower) return std::nullopt;
+  return parsed->bytes;
 }
 
 }  // namespace

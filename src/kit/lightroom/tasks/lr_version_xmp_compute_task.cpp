@@ -17,13 +17,13 @@ LRVersionXMPComputeTask::LRVersionXMPComputeTask(std::string version) : versionU
 std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext& context,
                                                          ConversionCoordinator& coordinator) {
   const auto found = coordinator.versionPhotoUuids().find(versionUuid);
-  if (found == coordinator.versionPhotoUuids().end() || !found->second)
+  if (found == coordinator.versionPhotoUuids().end() || !found.value())
     throw CatalogCreatorError(CatalogCreatorError::Case::cannotCreateXMP,
                               "versionDefinition cannot be retrieved from " + versionUuid);
   // The develop text is the larger part of a version's rows: made here, it is made in parallel.
   if (const auto* lightroom = dynamic_cast<const LRTaskContext*>(&context);
       makesDevelopSettings && lightroom && !lightroom->adjustDevelopSettingsUsingML) {
-    const auto& version = *found->second;
+    const auto& version = *found.value();
     if (const auto adjustments = version.adjustments()) {
       if (const auto master = coordinator.master(version.masterUuid())) {
         try {
@@ -37,7 +37,7 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
   }
 
   std::shared_ptr<MetaContainer> container =
-      MetaUtilities::makeMetaContainer(*found->second, false, std::nullopt, std::nullopt);
+      MetaUtilities::makeMetaContainer(*found.value(), false, std::nullopt, std::nullopt);
   // Only the values the rows hold stay until the write, not the whole container.
   coordinator.setData(LRHarvestedValues::of(container), dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
   if (container) {
