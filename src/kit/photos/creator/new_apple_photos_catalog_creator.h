@@ -29,7 +29,7 @@ struct NewApplePhotosInternalAlbum {
   std::string name;
   std::int64_t orderNumber = 0;
   /// Its members as they were planned; the album lists them sorted, each once.
-  std::vector<std::string> versionsUuids;
+  std::vector<VersionDefinitionPtr> versions;
 };
 
 /// The writer of a new Apple Photos library: builds the empty library in the destination, reads

@@ -165,16 +165,24 @@ class Placement {
   }
   // A file of the asset in the one-letter folder of its identifier.
   std::string inLetterFolder(const std::string& assetUuid, const std::string& fileName) {
+    return keptInLetterFolder(assetUuid, fileName).path();
+  }
+  // The same as its task keeps it until it writes it: the folder is shared by all its files.
+  PhotosFilePath keptInLetterFolder(const std::string& assetUuid, std::string fileName) {
     const std::string letter(1, assetUuid.empty() ? '0' : assetUuid.front());
-    const auto folder = joined(root_, letter);
-    if (folders_.insert(folder).second) {
-      checked(folder);
-      coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
+    auto& folder = letterFolders_[letter];
+    if (!folder) {
+      auto path = joined(root_, letter);
+      if (folders_.insert(path).second) {
+        checked(path);
+        coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(path), CoordinatorTaskType::preTask);
+      }
+      folder = std::make_shared<const std::string>(std::move(path));
     }
-    auto path = joined(folder, fileName);
     // The writer's own identifier gives one plain name in a folder checked once; each file's task
     // checks its path again as it writes it.
-    return isPlainName(fileName) ? path : checked(path);
+    if (isPlainName(fileName)) return PhotosFilePath(folder, std::move(fileName));
+    return PhotosFilePath(checked(joined(*folder, fileName)));
   }
 
  private:
@@ -200,6 +208,7 @@ class Placement {
   std::string root_;
   std::set<std::string> taken_;
   std::set<std::string> folders_;
+  std::map<std::string, std::shared_ptr<const std::string>> letterFolders_;
   // By the master object, which lives as long as the run.
   std::map<const MasterCatalogObject*, std::string> folderOf_;
   std::unique_ptr<ExportLocationManager> manager_;
@@ -583,20 +592,21 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
           const auto& edit = planned.planned[v].edit;
-          const auto thumbnail = thumbnailPlacement.inLetterFolder(asset->uuid, asset->uuid + "_1_105_c.jpeg");
-          auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(version, thumbnail);
+          const std::string thumbnail = asset->uuid + "_1_105_c.jpeg";
+          TREMOLINE_KIT_LOG(platform::LogLevel::debug, "RegisterPreview  '" + thumbnail + "'");
+          auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(
+              version, thumbnailPlacement.keptInLetterFolder(asset->uuid, thumbnail));
           preview->setEdit(edit);
           add(std::move(preview), CoordinatorTaskType::coreTask);
-          TREMOLINE_KIT_LOG(platform::LogLevel::debug,
-                            "RegisterPreview  '" + fs::path(thumbnail).filename().string() + "'");
           if (_renderFolderUrl && edit->carried)
-            add(std::make_shared<NewApplePhotosPlistFileTask>(version, renderPlacement.embedded(asset->uuid, "plist")),
+            add(std::make_shared<NewApplePhotosPlistFileTask>(
+                    version, renderPlacement.keptInLetterFolder(asset->uuid, asset->uuid + ".plist")),
                 CoordinatorTaskType::coreTask);
           if (const auto quality = planned.planned[v].quality) {
             if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
-              found->second.versionsUuids.push_back(version->uuid());
+              found->second.versions.push_back(version);
           } else {
-            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versionsUuids.push_back(version->uuid());
+            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versions.push_back(version);
           }
           auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
           preparation->setEdit(edit);
@@ -719,7 +729,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // has no empty folder of ours.
     bool setFolderAdded = false;
     for (auto& [quality, album] : tremolineInternalAlbums) {
-      if (album.versionsUuids.empty()) continue;
+      if (album.versions.empty()) continue;
       if (!setFolderAdded) {
         NewApplePhotosCollectionSource setFolder;
         setFolder.uuid = "__TremolineCollectionSet__";
@@ -736,10 +746,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.orderNumber = album.orderNumber;
       source.kind = NewApplePhotosCollectionSource::Kind::album;
       // Handed over rather than copied: one list per version is enough.
-      auto& members = album.versionsUuids;
-      std::sort(members.begin(), members.end());
-      members.erase(std::unique(members.begin(), members.end()), members.end());
-      source.versionsUuids = std::exchange(members, {});
+      source.memberVersions = std::exchange(album.versions, {});
       add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
           CoordinatorTaskType::coreTask);
     }

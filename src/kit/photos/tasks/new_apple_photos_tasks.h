@@ -53,6 +53,9 @@ struct NewApplePhotosCollectionSource {
   enum class Kind { folder, project, album } kind = Kind::folder;
   /// The members of an album, in its order.
   std::vector<std::string> versionsUuids;
+  /// Or its members as versions, named only as the album is written (in the order of their
+  /// identifiers, each once): an album of every version of a run holds no text of each meanwhile.
+  std::vector<VersionDefinitionPtr> memberVersions;
 };
 
 class NewApplePhotosCollectionTask final : public NewApplePhotosDatabaseTaskBase {
@@ -228,21 +231,37 @@ class NewApplePhotosDatabaseTask final : public SQLiteDatabaseCoordinatorTask {
   std::function<void(core::db::Database&)> script_;
 };
 
+/// A file's path as its task keeps it until it writes the file: the folder, shared by the run's
+/// files that lie in it, and the file's name, so that each of a library's tasks does not hold the
+/// whole path.
+class PhotosFilePath {
+ public:
+  // A whole path, as it is.
+  PhotosFilePath(std::string path) : name_(std::move(path)) {}  // NOLINT(google-explicit-constructor): a path is one
+  PhotosFilePath(std::shared_ptr<const std::string> folder, std::string name)
+      : folder_(std::move(folder)), name_(std::move(name)) {}
+  std::string path() const;
+
+ private:
+  std::shared_ptr<const std::string> folder_;
+  std::string name_;
+};
+
 /// The adjustment property list of an edited version.
 class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
  public:
-  NewApplePhotosPlistFileTask(VersionDefinitionPtr version, std::string plistPath)
+  NewApplePhotosPlistFileTask(VersionDefinitionPtr version, PhotosFilePath plistPath)
       : version_(std::move(version)), plistPath_(std::move(plistPath)) {}
   std::string description() const override { return "New Apple photo Plist creation"; }
   std::string debugDescription() const override {
-    return "New Apple photo Plist creation for " + version_->description() + " at " + plistPath_;
+    return "New Apple photo Plist creation for " + version_->description() + " at " + plistPath_.path();
   }
   bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
  private:
   VersionDefinitionPtr version_;
-  std::string plistPath_;
+  PhotosFilePath plistPath_;
 };
 
 /// The thumbnail Photos shows for an asset until it makes its own: the source's preview of the
@@ -250,19 +269,21 @@ class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
 /// thumbnail masked with a text saying so, and a failed result.
 class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
  public:
-  NewApplePhotosCopyPreviewTask(VersionDefinitionPtr version, std::string destinationPath)
+  NewApplePhotosCopyPreviewTask(VersionDefinitionPtr version, PhotosFilePath destinationPath)
       : version_(std::move(version)), destinationPath_(std::move(destinationPath)) {}
   std::string description() const override { return "New Apple photo Preview creation"; }
-  std::string debugDescription() const override { return "New Apple photo preview creation at " + destinationPath_; }
+  std::string debugDescription() const override {
+    return "New Apple photo preview creation at " + destinationPath_.path();
+  }
   bool runsBesideOthers() const override { return true; }
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
   /// The version's edit as the planning found it, so that it is not worked out again.
   void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
 
  private:
-  std::unique_ptr<TaskResult> noPreview() const;
+  std::unique_ptr<TaskResult> noPreview(const std::string& destination) const;
   VersionDefinitionPtr version_;
-  std::string destinationPath_;
+  PhotosFilePath destinationPath_;
   std::shared_ptr<const PhotosEdit> edit_;
 };
 

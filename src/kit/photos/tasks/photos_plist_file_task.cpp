@@ -19,10 +19,16 @@
 namespace tremoline::kit {
 namespace fs = std::filesystem;
 
+std::string PhotosFilePath::path() const {
+  if (!folder_ || folder_->empty()) return name_;
+  return folder_->back() == '/' ? *folder_ + name_ : *folder_ + "/" + name_;
+}
+
 std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskContext& context,
                                                              ConversionCoordinator& coordinator) {
   if (!version_) return std::make_unique<BasicTaskResult>(true);
-  coordinator.requireInsideDestination(plistPath_);
+  const std::string plistPath = plistPath_.path();
+  coordinator.requireInsideDestination(plistPath);
   const auto* photos = dynamic_cast<const NewApplePhotosTaskContext*>(&context);
   const MLModelContext* models = photos && photos->adjustDevelopSettingsUsingML ? photos : nullptr;
   KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
@@ -37,7 +43,7 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
   } catch (const std::exception& e) {
     // A model that cannot predict: the fixed rescaling stands in for every setting.
     KespCatalogKitModule::log(platform::LogLevel::error,
-                              [&] { return "Conversion model failed for " + plistPath_ + ": " + e.what(); });
+                              [&] { return "Conversion model failed for " + plistPath + ": " + e.what(); });
     container = photosAdjustmentContainer(*version_);
   }
   platform::PlistValue plist;
@@ -45,29 +51,30 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
     plist = adjustmentPlist(container, version_->lastEditedDate().value_or(std::chrono::system_clock::now()));
   } catch (const std::exception&) {
     KespCatalogKitModule::log(platform::LogLevel::error,
-                              [&] { return "Impossible to compress json data for plist " + plistPath_; });
+                              [&] { return "Impossible to compress json data for plist " + plistPath; });
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure("Plist creation task", "Impossible to compress json", std::nullopt));
   }
   // One write of the whole text: a plist that is not written whole is removed.
   try {
-    writeSmallFile(plistPath_, platform::Plist::toXml(plist));
+    writeSmallFile(plistPath, platform::Plist::toXml(plist));
   } catch (const std::exception&) {
-    KespCatalogKitModule::log(platform::LogLevel::error, [&] { return "can't create plist " + plistPath_; });
+    KespCatalogKitModule::log(platform::LogLevel::error, [&] { return "can't create plist " + plistPath; });
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         "NewApplePhotosPlistFileTask", "Impossible to create adjustment plist", version_->debugDescription()));
   }
-  coordinator.noteWrittenFile(plistPath_);
+  coordinator.noteWrittenFile(plistPath);
   return std::make_unique<BasicTaskResult>(true);
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext& context,
                                                                ConversionCoordinator& coordinator) {
   if (!version_) return std::make_unique<BasicTaskResult>(true);
-  coordinator.requireInsideDestination(destinationPath_);
+  const std::string destination = destinationPath_.path();
+  coordinator.requireInsideDestination(destination);
   const auto written = [&](const core::CGImage& image) {
-    if (!image.writeJPEG(destinationPath_, false, true, 0.8)) return false;
-    coordinator.noteWrittenFile(destinationPath_);
+    if (!image.writeJPEG(destination, false, true, 0.8)) return false;
+    coordinator.noteWrittenFile(destination);
     return true;
   };
   const auto masterName = [&] {
@@ -91,7 +98,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
       if (written(image->byFixingOrientation(orientation ? std::optional<std::uint32_t>(rawValue(*orientation))
                                                          : std::nullopt)))
         return std::make_unique<BasicTaskResult>(true);
-      return noPreview();
+      return noPreview(destination);
     }
     // A preview that does not decode (a cached thumbnail in the source's own form) is as none.
   }
@@ -103,7 +110,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   const bool edited = edit.carried || edit.changesGeometry;
   if (!edited && !version_->hasRawMaster()) {
     if (image && written(*image)) return std::make_unique<BasicTaskResult>(true);
-    return noPreview();
+    return noPreview(destination);
   }
 
   // The file's own picture does not show the edit (or a raw file has none we can decode): what
@@ -112,7 +119,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
     return "No preview avalaible for pict " + version_->masterPath().value_or("") + " - " +
            version_->versionName().value_or("");
   });
-  if (!image) return noPreview();
+  if (!image) return noPreview(destination);
   const auto text = localizedString("ApplePhotos.PlaceHolderTextWhenNoPreview", "No preview available",
                                     "This text is draw over an image that can not be previewed");
   if (const auto marked = image->maskingAndPlaceHolder(core::CGColor::gray(0, 0.8), text)) written(*marked);
@@ -128,10 +135,10 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(failedTask, std::move(reason), std::nullopt));
 }
 
-std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview() const {
+std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview(const std::string& destination) const {
   // Photos makes the thumbnails it lacks when it opens the library: none from the source is no loss.
   KespCatalogKitModule::log(platform::LogLevel::info,
-                            [&] { return "No preview of the source for " + destinationPath_; });
+                            [&] { return "No preview of the source for " + destination; });
   return std::make_unique<BasicTaskResult>(true);
 }
 

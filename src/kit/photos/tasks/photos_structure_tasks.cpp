@@ -289,9 +289,20 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         }
         break;
       }
-      case NewApplePhotosCollectionSource::Kind::album:
-        createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
+      case NewApplePhotosCollectionSource::Kind::album: {
+        if (source_.memberVersions.empty()) {
+          createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
+          break;
+        }
+        std::vector<std::string> members;
+        members.reserve(source_.memberVersions.size());
+        for (const auto& version : source_.memberVersions)
+          if (version) members.push_back(version->uuid());
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, members, parent);
         break;
+      }
     }
   } catch (const std::exception& e) {
     logError(kCollectionFailure, e);

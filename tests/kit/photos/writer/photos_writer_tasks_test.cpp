@@ -149,6 +149,37 @@ TEST(PhotosWriterTasks, AlbumsJoinTheirAssetsAndTheAlbumList) {
       albumPK * 1024);
 }
 
+// The writer's own albums are given their versions, out of order and a version twice when two
+// passes planned it: the album lists each asset once, in the order of the identifiers.
+TEST(PhotosWriterTasks, AnAlbumOfVersionsListsEachAssetOnceInIdentifierOrder) {
+  PhotosTaskBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  const auto first = generator.makeEntity("V1", std::string("ZASSET"));
+  const auto second = generator.makeEntity("V2", std::string("ZASSET"));
+  const auto third = generator.makeEntity("V3", std::string("ZASSET"));
+  const auto version = [](const std::string& uuid) -> VersionDefinitionPtr {
+    return std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{uuid, "M" + uuid, std::nullopt});
+  };
+  NewApplePhotosCollectionSource album;
+  album.uuid = "__Exact Conversion__";
+  album.name = "Exact";
+  album.kind = NewApplePhotosCollectionSource::Kind::album;
+  album.memberVersions = {version("V3"), nullptr, version("V1"), version("V3"), version("V2")};
+  NewApplePhotosCollectionTask task(album, true, false, true);
+  const auto result = bench.run(task);
+  ASSERT_TRUE(result->success());
+  EXPECT_EQ(result->extraAlbumIncrement(), 1);
+  const auto pk = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'Exact'");
+  EXPECT_EQ(bench.count("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE Z_PK = ?", {pk}), 3);
+  EXPECT_EQ(bench.count("SELECT ZKEYASSET FROM ZGENERICALBUM WHERE Z_PK = ?", {pk}), first->id_local);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {pk}), 3);
+  const std::pair<std::int64_t, std::int64_t> positions[] = {
+      {first->id_local, 1024}, {second->id_local, 2048}, {third->id_local, 3072}};
+  for (const auto& [asset, position] : positions)
+    EXPECT_EQ(bench.count("SELECT Z_FOK_3ASSETS FROM Z_28ASSETS WHERE Z_28ALBUMS = ? AND Z_3ASSETS = ?", {pk, asset}),
+              position);
+}
+
 TEST(PhotosWriterTasks, AFailedTaskLeavesNoRowAndForgetsItsEntities) {
   PhotosTaskBench bench;
   auto& generator = *bench.creator->entityGenerator();
