@@ -495,7 +495,7 @@ TEST_F(CaptureOneReaderTest, PhotosForAWriterByPartAreMadeAgainTheSame) {
 }
 
 // What is made again does not hang on the order it is asked in: a loss list asks for every stack
-// first, the metadata of the versions read together with one is made later than its stack.
+// first and the metadata after, a writer the metadata first.
 TEST_F(CaptureOneReaderTest, PhotosMadeAgainAreTheSameInWhicheverOrderAskedFor) {
   const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
   const auto whole = open(package);
