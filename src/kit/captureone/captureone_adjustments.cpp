@@ -23,23 +23,25 @@ constexpr std::string_view kIdentityCurve = "0.000,0.000;1.000,1.000";
 constexpr std::string_view kNeutralWhiteBalance = "1.000000;1.000000;1.000000";
 constexpr std::string_view kEmptyCrop = "0.000000;0.000000;0.000000;0.000000";
 
-std::vector<std::string> pieces(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char c : text) {
-    if (c == separator) {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
+// Views into `text`, which outlives them: these texts are split for every stack that is built.
+void splitInto(std::vector<std::string_view>& parts, std::string_view text, char separator) {
+  parts.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = std::min(text.find(separator, start), text.size());
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
   }
-  if (!part.empty()) parts.push_back(part);
+}
+
+std::vector<std::string_view> pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  splitInto(parts, text, separator);
   return parts;
 }
 
 // A whole piece that is a number in the C locale's form.
-std::optional<double> strictReal(const std::string& piece) {
+std::optional<double> strictReal(std::string_view piece) {
   if (piece.empty() || std::isspace(static_cast<unsigned char>(piece.front()))) return std::nullopt;
   double value = 0;
   const char* begin = piece.data();
@@ -158,8 +160,9 @@ std::optional<Curve> extractCurve(const std::string& text) {
   Curve curve;
   const auto points = pieces(text, ';');
   bool corrupt = points.empty();
-  for (const auto& point : points) {
-    const auto xy = pieces(point, ',');
+  std::vector<std::string_view> xy;
+  for (const auto point : points) {
+    splitInto(xy, point, ',');
     const auto x = xy.size() == 2 ? strictReal(xy[0]) : std::nullopt;
     const auto y = xy.size() == 2 ? strictReal(xy[1]) : std::nullopt;
     if (!x || !y) {
@@ -274,8 +277,9 @@ std::optional<PhotoDevelopmentAdjustment::HSLChannelMixer> extractCorrections(co
   constexpr std::array<ColorMixColor, 8> ranges = {ColorMixColor::magenta, ColorMixColor::purple, ColorMixColor::blue,
                                                    ColorMixColor::cyan,    ColorMixColor::green,  ColorMixColor::yellow,
                                                    ColorMixColor::orange,  ColorMixColor::red};
+  std::vector<std::string_view> fields;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const auto fields = pieces(entries[i], ',');
+    splitInto(fields, entries[i], ',');
     std::array<double, 18> f{};
     bool readable = fields.size() == 18;
     for (const std::size_t k : {6, 7, 8, 3, 4, 5, 10, 14}) {

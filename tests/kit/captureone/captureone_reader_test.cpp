@@ -494,6 +494,51 @@ TEST_F(CaptureOneReaderTest, PhotosForAWriterByPartAreMadeAgainTheSame) {
   }
 }
 
+// What is made again does not hang on the order it is asked in: a loss list asks for every stack
+// first and the metadata after, a writer the metadata first.
+TEST_F(CaptureOneReaderTest, PhotosMadeAgainAreTheSameInWhicheverOrderAskedFor) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  const auto whole = open(package);
+  enum class Order { everyStackFirst, stackThenMetadata, everyMetadataFirst, backwards };
+  for (const auto order :
+       {Order::everyStackFirst, Order::stackThenMetadata, Order::everyMetadataFirst, Order::backwards}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    const auto byPart = open(package);
+    byPart->willWritePhotosByPart();
+    auto versions = byPart->versions(nullptr);
+    ASSERT_EQ(versions.size(), 4u);
+    if (order == Order::backwards) std::reverse(versions.begin(), versions.end());
+    const auto sameStack = [&](const VersionDefinitionPtr& version) {
+      const auto stack = whole->version(version->uuid())->adjustments();
+      const auto again = version->adjustments();
+      ASSERT_EQ(!stack, !again);
+      if (!stack) return;
+      EXPECT_EQ(again->description(), stack->description());
+      EXPECT_TRUE(again->developAdjustment() == stack->developAdjustment());
+      EXPECT_EQ(again->cropAdjustment(), stack->cropAdjustment());
+    };
+    const auto sameMetadata = [&](const VersionDefinitionPtr& version) {
+      const auto read = whole->version(version->uuid());
+      expectSameMetadata(read->metadata(), version->metadata());
+      EXPECT_EQ(version->caption(), read->caption());
+    };
+    for (const auto& version : versions) {
+      SCOPED_TRACE(version->uuid());
+      if (order == Order::everyMetadataFirst) {
+        sameMetadata(version);
+      } else {
+        sameStack(version);
+        if (order != Order::everyStackFirst) sameMetadata(version);
+      }
+    }
+    for (const auto& version : versions) {
+      SCOPED_TRACE(version->uuid());
+      if (order == Order::everyStackFirst) sameMetadata(version);
+      if (order == Order::everyMetadataFirst) sameStack(version);
+    }
+  }
+}
+
 // Five variants in the reading's order (by uuid): a kept one, the two of one image, then a stack of
 // two images.
 fs::path writeForgettingCatalog(const fs::path& folder) {
