@@ -254,9 +254,10 @@ void CaptureOneCatalogCreator::prepare() {
       db.execute("PRAGMA synchronous = NORMAL");
       db.execute("PRAGMA temp_store = MEMORY");
       // A write of thousands of variants touches far more pages than SQLite's default cache holds:
-      // spilling them to the file before the commit wrote many of them twice. A part's pages fit in
-      // 32 MiB; a larger cache only kept clean pages, which set the run's peak memory.
-      db.execute("PRAGMA cache_size = -32768");
+      // spilling them to the file before the commit wrote many of them twice. 16 MiB writes the same
+      // bytes as 32 for a fraction more reads; a larger cache only kept clean pages, which set the
+      // run's peak memory.
+      db.execute("PRAGMA cache_size = -16384");
     });
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
     // No one else has the new catalog open, and it keeps its working name until it is whole: its

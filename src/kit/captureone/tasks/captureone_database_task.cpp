@@ -514,8 +514,7 @@ std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const
     }
     context.nextIndexOfImportSession += 1;
   }
-  if (!masterEntity.data) return collection;
-  if (!appendMasterToCatalogObject(run, reference, masterEntity, *masterEntity.data, *collection)) {
+  if (!appendMasterToCatalogObject(run, reference, masterEntity, masterEntity.reference, *collection)) {
     logError("ERROR > Failed to link the master " + masterEntity.description() + " to the import session collection " +
              session.description());
     return std::nullopt;
@@ -644,7 +643,8 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   if (auto known = run.existing(definition.uuid(), "ZIMAGE")) return known;
   if (fileName.empty()) return std::nullopt;
 
-  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE", definition.uuid());
+  // The image's uuid is its reference already: kept once per image, not twice.
+  const auto imageEntity = run.make(definition.uuid(), "ZIMAGE");
   if (!imageEntity) return std::nullopt;
   auto& ahead = run.rowsAhead;
   ZIMAGE row;
