@@ -152,8 +152,10 @@ void startRun(const Program& program, TestServices& services, const std::string&
   program.click("convertButton");
   QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
   program.click("browseDestinationButton");
+  QSignalSpy ended(program.screen, &Screen::conversionEnded);
   program.click("convertButton");
-  QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+  // A run that fails at once can end within the click's own events: it was started all the same.
+  if (ended.count() == 0) QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
 }
 
 // Waits until the run shows the alert of `id` or ends; true for the alert.
