@@ -16,7 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
@@ -32,6 +31,7 @@
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/master_chunks.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/streamed_listing_rows.h"
 #include "kit/sidecars/finder_file_metadata.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
@@ -330,70 +330,6 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
   if (stack.hasNonSupportedAdjustments()) fields.push_back({"unsupportedAdjustments", true, {}});
 }
 
-// text waits in an unnamed temporary file until the listing's order is known, and only what
-// orders the rows (and what other sections refer to) stays in memory.
-class StreamedRows {
- public:
-  struct Place {
-    std::uint64_t offset = 0;
-    std::size_t size = 0;
-  };
-  struct Master {
-    std::string matchKey, uuid;
-    Place text;
-  };
-  struct Version {
-    std::string uuid, masterUuid;
-    std::optional<std::string> versionName;
-    bool isMasterVersion = false;
-    Place text;
-  };
-
-  StreamedRows() : file_(std::tmpfile()) {
-    if (!file_) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file for the listing");
-  }
-  ~StreamedRows() { std::fclose(file_); }
-  StreamedRows(const StreamedRows&) = delete;
-  StreamedRows& operator=(const StreamedRows&) = delete;
-
-  Place spill(const std::string& text) {
-    const Place place{written_, text.size()};
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
-    written_ += text.size();
-    return place;
-  }
-  std::string read(const Place& place) {
-    if (!flushed_) {
-      if (std::fflush(file_) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
-      flushed_ = true;
-    }
-    std::string text(place.size, '\0');
-    for (std::size_t done = 0; done < place.size;) {
-      const auto got =
-          ::pread(fileno(file_), text.data() + done, place.size - done, static_cast<off_t>(place.offset + done));
-      if (got <= 0) throw std::system_error(errno, std::generic_category(), "cannot read the listing's temporary file");
-      done += static_cast<std::size_t>(got);
-    }
-    return text;
-  }
-
-  std::vector<Master> masters;
-  std::vector<Version> versions;
-  // Where each version uuid is in `versions`: one listed twice keeps its last reading, as the
-  // reader's whole list does.
-  std::unordered_map<std::string, std::size_t> versionIndex;
-  // Masters per import session, and where the faces without a record of their own lie.
-  std::map<std::string, std::int64_t> importCounts;
-  std::map<std::string, std::pair<std::string, std::string>> faceOwners;
-
- private:
-  std::FILE* file_;
-  std::uint64_t written_ = 0;
-  bool flushed_ = false;
-};
-
 struct ListingSource;
 void streamMastersAndVersions(ListingSource& source, const ListingSink& sink);
 
@@ -406,7 +342,7 @@ struct ListingSource {
   std::vector<VideoMasterDefinitionPtr> videos;
   std::shared_ptr<KeywordManager> keywords;
   /// Instead of `masters` and `versions`, for a reader that hands them over a part at a time.
-  std::unique_ptr<StreamedRows> streamed;
+  std::unique_ptr<StreamedListingRows> streamed;
 
   /// With `streamTo`, a reader that reads its masters a part at a time has their rows made for
   /// that sink as they come, and none of them is held.
@@ -419,7 +355,7 @@ struct ListingSource {
     if (streamTo && dynamic_cast<HasMasterChunks*>(reader.get())) {
       // The rows are made while the catalog is read: they need the keyword tree first.
       if (auto* k = capability<HasKeywords>(reader)) keywords = k->keywordManager();
-      streamed = std::make_unique<StreamedRows>();
+      streamed = std::make_unique<StreamedListingRows>();
       streamMastersAndVersions(*this, *streamTo);
     } else {
       if (auto* m = capability<HasMasters>(reader)) masters = m->masters(nullptr);
@@ -643,18 +579,12 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
     });
     for (std::size_t i = 0; i < masterCount; ++i) {
       const auto& master = *part->masters[i];
-      out.masters.push_back({masterMatchKey(master), master.uuid(), out.spill(masterTexts[i])});
+      out.addMaster(masterMatchKey(master), master.uuid(), masterTexts[i]);
     }
     for (std::size_t i = 0; i < asked.size(); ++i) {
       const auto& version = *asked[i].version;
-      StreamedRows::Version record{version.uuid(), version.masterUuid(), version.versionName(),
-                                   version.isMasterVersion(), out.spill(versionTexts[i])};
-      const auto [at, fresh] = out.versionIndex.try_emplace(record.uuid, out.versions.size());
-      if (fresh) {
-        out.versions.push_back(std::move(record));
-      } else {
-        out.versions[at->second] = std::move(record);
-      }
+      out.addVersion(version.uuid(), version.masterUuid(), version.versionName(), version.isMasterVersion(),
+                     versionTexts[i]);
     }
   };
   std::future<void> printing;
@@ -1311,34 +1241,11 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   // Sections whose match keys others refer to come first: masters, folders, keywords, versions.
   if (defer && source.streamed) {
     plan->deferred = true;
-    auto& streamed = *plan->source.streamed;
-    // Only the order is kept: the uuids and match keys move into it.
-    streamed.versionIndex = {};
-    std::vector<Keyed> keys;
-    keys.reserve(streamed.masters.size());
-    for (std::size_t i = 0; i < streamed.masters.size(); ++i)
-      keys.push_back({std::move(streamed.masters[i].matchKey), std::move(streamed.masters[i].uuid), i});
-    // Hashed: every version looks its master up here; the listing's ordered map is made only for
-    // the sections that refer to masters later.
-    std::unordered_map<std::string, std::string> masterKeys;
-    masterKeys.reserve(keys.size());
-    plan->masterOrder = deferredOrder(std::move(keys), &masterKeys);
-    keys.clear();
-    keys.reserve(streamed.versions.size());
-    for (std::size_t i = 0; i < streamed.versions.size(); ++i) {
-      auto& version = streamed.versions[i];
-      keys.push_back({versionMatchKey(masterKeys, version.masterUuid, version.isMasterVersion, version.versionName),
-                      std::move(version.uuid), i});
-      version = StreamedRows::Version{{}, {}, {}, false, version.text};
-    }
-    // The rows name their masters by uuid: the masters' match keys serve only sections made later.
-    if (made("videos")) {
-      listing.matchKeys["masters"].insert(std::make_move_iterator(masterKeys.begin()),
-                                          std::make_move_iterator(masterKeys.end()));
-      plan->versionOrder = deferredOrder(std::move(keys), &listing.matchKeys["versions"]);
-    } else {
-      plan->versionOrder = deferredOrder(std::move(keys));
-    }
+    // The rows name their masters by uuid: the match keys serve only sections made later.
+    if (made("videos"))
+      plan->source.streamed->order(&listing.matchKeys["masters"], &listing.matchKeys["versions"]);
+    else
+      plan->source.streamed->order(nullptr, nullptr);
   } else if (defer) {
     plan->deferred = true;
     std::vector<Keyed> keys;
@@ -1447,13 +1354,13 @@ void writePlanned(const PlannedListing& plan, ListingSink& sink) {
   auto* streamed = plan.source.streamed.get();
   for (const auto& section : plan.listing.sections) {
     if (streamed && section.name == "masters") {
-      sink.section(section.name, plan.masterOrder.size());
-      for (const auto index : plan.masterOrder) sink.put(streamed->read(streamed->masters[index].text));
+      sink.section(section.name, streamed->masterTexts().size());
+      for (const auto& place : streamed->masterTexts()) sink.put(streamed->read(place));
       continue;
     }
     if (streamed && section.name == "versions") {
-      sink.section(section.name, plan.versionOrder.size());
-      for (const auto index : plan.versionOrder) sink.put(streamed->read(streamed->versions[index].text));
+      sink.section(section.name, streamed->versionTexts().size());
+      for (const auto& place : streamed->versionTexts()) sink.put(streamed->read(place));
       continue;
     }
     if (plan.deferred && section.name == "masters") {
