@@ -122,14 +122,14 @@ std::string StreamedListingRows::read(const Place& place) {
 }
 
 void StreamedListingRows::addMaster(std::string_view matchKey, std::string_view uuid, const std::string& text) {
-  masterPlaces_.push_back(spill(text));
+  readMasterPlaces_.push_back(spill(text));
   masters_.push_back({pool_.add(matchKey), UuidKey(uuid)});
 }
 
 void StreamedListingRows::addVersion(std::string_view uuid, std::string_view masterUuid,
                                      const std::optional<std::string>& versionName, bool isMasterVersion,
                                      const std::string& text) {
-  versionPlaces_.push_back(spill(text));
+  readVersionPlaces_.push_back(spill(text));
   // The name matters to a copy's match key only.
   versions_.push_back({UuidKey(uuid), UuidKey(masterUuid),
                        isMasterVersion || !versionName ? std::string_view() : pool_.add(*versionName),
@@ -163,12 +163,9 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   std::vector<std::uint32_t> byUuid(masterOrder);
   std::stable_sort(byUuid.begin(), byUuid.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return compare(masters_[a].uuid, masters_[b].uuid) < 0; });
-  {
-    std::vector<Place> places;
-    places.reserve(masterOrder.size());
-    for (const auto index : masterOrder) places.push_back(masterPlaces_[index]);
-    masterPlaces_ = std::move(places);
-  }
+  masterPlaces_.reserve(masterOrder.size());
+  for (const auto index : masterOrder) masterPlaces_.push_back(readMasterPlaces_[index]);
+  readMasterPlaces_ = {};
   masterOrder = {};
 
   // Each version uuid once, at its last reading.
@@ -202,8 +199,10 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
       keys.push_back({pool_.add(version.masterUuid.text()), 1, index});
     }
   }
+  // The keys hold what the order needs of the masters.
   kept = {};
   byUuid = {};
+  masters_ = {};
   const auto compareKeys = [&](const Keyed& a, const Keyed& b) {
     // Most keys differ within their masters' match keys: the pieces are made for the others only.
     const std::size_t n = std::min(a.base.size(), b.base.size());
@@ -227,12 +226,10 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
       count = i + 1 < keys.size() && compareKeys(keys[i], keys[i + 1]) == 0 ? count + 1 : 1;
     }
   }
-  std::vector<Place> places;
-  places.reserve(keys.size());
-  for (const auto& keyed : keys) places.push_back(versionPlaces_[keyed.index]);
+  versionPlaces_.reserve(keys.size());
+  for (const auto& keyed : keys) versionPlaces_.push_back(readVersionPlaces_[keyed.index]);
+  readVersionPlaces_ = {};
   keys = {};
-  versionPlaces_ = std::move(places);
-  masters_ = {};
   versions_ = {};
   pool_ = TextPool();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,8 +76,10 @@ class StreamedListingRows {
   Place spill(const std::string& text);
 
   TextPool pool_;
-  std::vector<Master> masters_;
-  std::vector<Version> versions_;
+  // Deques: they grow without moving what they hold or reserving twice their size.
+  std::deque<Master> masters_;
+  std::deque<Version> versions_;
+  std::deque<Place> readMasterPlaces_, readVersionPlaces_;
   std::vector<Place> masterPlaces_, versionPlaces_;
   std::FILE* file_;
   std::uint64_t written_ = 0;
