@@ -19,6 +19,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/one_statement_task.h"
 #include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
 #include "platform/dispatch/thread_pool.h"
@@ -160,6 +161,14 @@ std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db
     return dbTask->run(*db, context, coordinator);
   }
   return nullptr;
+}
+
+// Runs one task that writes into `db` in a savepoint of its own, so that a failed task leaves nothing;
+// a task of one statement needs none (a savepoint costs more than its row).
+template <class Body>
+auto inTaskSavepoint(core::db::Database& db, const CoordinatorTask& task, Body&& body) {
+  if (dynamic_cast<const OneStatementTask*>(&task)) return body(db);
+  return db.inSavepoint(std::forward<Body>(body));
 }
 
 // Runs one pre-task that the caller claimed, recording its failure; ends its run in every case.
@@ -484,7 +493,12 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         publishCore();
         try {
           std::vector<std::unique_ptr<TaskResult>> results;
-          db.inSavepoint([&](core::db::Database& d) {
+          // Follow-ups on the secondary database are taken back with the task through its savepoint.
+          const auto savepointTask = [&](core::db::Database& target, auto&& body) {
+            if (secondary) return target.inSavepoint(body);
+            return inTaskSavepoint(target, *task, body);
+          };
+          savepointTask(db, [&](core::db::Database& d) {
             auto r = dbTask->run(d, context, *this);
             if (!r) return;
             if (r->success()) {
@@ -617,7 +631,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
               stopIfFull();
               if (isCancelled()) break;
               try {
-                auto r = db.inSavepoint([&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
+                auto r = inTaskSavepoint(db, *task,
+                                         [&](core::db::Database& d) { return runOne(*task, &d, context, *this); });
                 if (r) committed.emplace_back(task.get(), std::move(r));
                 written.push_back(task.get());
               } catch (...) {

@@ -15,6 +15,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/one_statement_task.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
 #include "support/kit/kit_log_lines.h"
@@ -315,6 +316,41 @@ TEST(TaskRunner, FailingPostAndPostFileTasksLeaveNoRows) {
                                                      CatalogCreatorIssueSubCategory::taskFailed());
     EXPECT_EQ(objects[1].description, "no space for c") << "failedToRunTask gives its own name and reason";
     EXPECT_EQ(record.result->masterCount().actual, 2);
+  }
+}
+
+// One row in one statement, without a savepoint of its own: a second row of its name fails on the
+// table's unique name.
+class OneRowTask : public SQLiteDatabaseCoordinatorTask, public OneStatementTask {
+ public:
+  explicit OneRowTask(std::string name) : name_(std::move(name)) {}
+  std::string description() const override { return "OneRowTask " + name_; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    db.execute("INSERT INTO items (name) VALUES (?)", {name_});
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+
+ private:
+  std::string name_;
+};
+
+TEST(TaskRunner, OneStatementTasksThatFailLeaveNothingAndTheOthersStayInEveryDatabasePhase) {
+  for (const auto type :
+       {CoordinatorTaskType::coreTask, CoordinatorTaskType::postTask, CoordinatorTaskType::postFileTask}) {
+    Harness h;
+    h.tasks([&](ConversionCoordinator& c) {
+      c.addTask(std::make_shared<OneRowTask>("a"), type);
+      c.addTask(std::make_shared<InsertTask>(h.log, "b", true), type);
+      c.addTask(std::make_shared<OneRowTask>("a"), type);
+      c.addTask(std::make_shared<OneRowTask>("b"), type);
+      c.addTask(std::make_shared<InsertTask>(h.log, "c"), type);
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    ASSERT_TRUE(record.result);
+    EXPECT_EQ(h.rows(), (std::vector<std::string>{"a", "b", "c"}))
+        << "the failed task's row is taken back by its savepoint, the repeated name by SQLite";
+    EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask b", "OneRowTask a"}));
+    EXPECT_EQ(record.result->masterCount().actual, 3);
   }
 }
 

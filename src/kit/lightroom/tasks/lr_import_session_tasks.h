@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/one_statement_task.h"
 #include "kit/model/catalog_definitions.h"
 
 namespace tremoline::kit {
@@ -26,7 +27,7 @@ class LRImportSessionCreationTask final : public SQLiteDatabaseCoordinatorTask {
 
 /// Ties one master's image to its import session (an AgLibraryImportImage row). Ids the
 /// coordinator does not know are written as NULL.
-class LRImportSessionReferenceTask final : public SQLiteDatabaseCoordinatorTask {
+class LRImportSessionReferenceTask final : public SQLiteDatabaseCoordinatorTask, public OneStatementTask {
  public:
   LRImportSessionReferenceTask(std::int64_t local_id, std::string masterUuid, std::string uuid);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/one_statement_task.h"
 
 namespace tremoline::kit {
 
@@ -18,7 +19,7 @@ std::string lightroomSearchIndex(std::string_view value);
 
 /// Inserts one value of an AgInterned table (camera model, lens, city ...), which the harvested
 /// metadata rows of images refer to by id_local.
-class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask {
+class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask, public OneStatementTask {
  public:
   /// The tables; raw values are the table names.
   enum class LRInternedValueCreationTaskTable {

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/one_statement_task.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
 
 /// Writes the AgLibraryFile row of one master or video file: its name split into base name and
 /// extension, with the lower-cased index forms.
-class LRLibraryFileCreationTask final : public SQLiteDatabaseCoordinatorTask {
+class LRLibraryFileCreationTask final : public SQLiteDatabaseCoordinatorTask, public OneStatementTask {
  public:
   LRLibraryFileCreationTask(GenericEntity entity, std::optional<std::string> imageName, std::int64_t folder,
                             std::optional<std::string> sideCarExtension = std::nullopt,
