@@ -192,9 +192,11 @@ CatalogType CaptureOneCatalogHelper::getCatalogType() const {
 }
 
 std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
-  char name[40];
-  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(version.variantPK));
-  return (fs::path(getCatalogURL()) / "Cache" / "Thumbnails" / name).string();
+  return *thumbnailFolder() + '/' + CaptureOneVersionDefinition::thumbnailFileName(version.variantPK);
+}
+
+std::shared_ptr<const std::string> CaptureOneCatalogHelper::thumbnailFolder() const {
+  return std::make_shared<const std::string>((fs::path(getCatalogURL()) / "Cache" / "Thumbnails").string());
 }
 
 std::int64_t CaptureOneCatalogHelper::entity(std::string_view name) const {

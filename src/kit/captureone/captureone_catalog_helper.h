@@ -143,6 +143,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   virtual bool isSession() const { return false; }
   /// The thumbnail file of a version.
   virtual std::string thumbnailPath(const CaptureOneVersionDefinition& version) const;
+  /// The one folder of every version's thumbnail, shared by the versions; none for a session.
+  virtual std::shared_ptr<const std::string> thumbnailFolder() const;
 
   std::string catalogUUID() const override { return catalogUUID_; }
   void setCatalogUUID(std::string uuid) override { catalogUUID_ = std::move(uuid); }
@@ -395,6 +397,7 @@ class CaptureOneSessionHelper final : public CaptureOneCatalogHelper {
   std::optional<std::string> walDatabaseUrl() const override;
   bool isSession() const override { return true; }
   std::string thumbnailPath(const CaptureOneVersionDefinition& version) const override;
+  std::shared_ptr<const std::string> thumbnailFolder() const override { return nullptr; }
 
  protected:
   /// Throws CatalogError (cannotLoad) naming the session database when it is no readable file (a

@@ -1,8 +1,12 @@
 #include "kit/captureone/captureone_definitions.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 
+#include "core/imaging/embedded_profile.h"
 #include "core/imaging/image_source.h"
 #include "core/util/date_formatter.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -52,8 +56,49 @@ std::optional<CGFloat> CaptureOneMasterDefinition::pixelHeight() const {
 std::optional<CGFloat> CaptureOneMasterDefinition::aspectRatio() const { return ratio(pixelWidth(), pixelHeight()); }
 
 std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
-  if (!_masterIOProperties) return std::nullopt;
-  return _masterIOProperties->profileName();
+  // The head of the file gives the name at a fraction of a probe's cost.
+  if (!_masterIOProperties && _masterPath) {
+    if (const auto deferred = deferredIOProperties(); deferred && !deferred->read.load()) {
+      if (auto name = core::profileNameFromHead(*_masterPath)) return std::move(*name);
+    }
+  }
+  const auto* properties = fileProperties();
+  if (!properties) return std::nullopt;
+  return properties->profileName();
+}
+
+std::optional<core::ImageProperties> CaptureOneMasterDefinition::masterIOProperties() const {
+  const auto* properties = fileProperties();
+  if (!properties) return std::nullopt;
+  return *properties;
+}
+
+namespace {
+// The locks of the masters' deferred properties, a few shared by all.
+std::mutex& deferredPropertiesLock(const void* master) {
+  static std::array<std::mutex, 32> locks;
+  return locks[(reinterpret_cast<std::uintptr_t>(master) >> 4) % locks.size()];
+}
+}  // namespace
+
+std::shared_ptr<CaptureOneMasterDefinition::DeferredFileProperties> CaptureOneMasterDefinition::deferredIOProperties()
+    const {
+  std::lock_guard lock(deferredPropertiesLock(this));
+  if (!_defersIOProperties) return nullptr;
+  if (!_deferredIOProperties) _deferredIOProperties = std::make_shared<DeferredFileProperties>();
+  return _deferredIOProperties;
+}
+
+const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const {
+  if (_masterIOProperties) return &*_masterIOProperties;
+  if (!_masterPath) return nullptr;
+  const auto deferred = deferredIOProperties();
+  if (!deferred) return nullptr;
+  std::call_once(deferred->once, [this, &deferred] {
+    if (const auto source = core::ImageSource::fromURL(*_masterPath)) deferred->properties = source->properties(0);
+    deferred->read.store(true);
+  });
+  return deferred->properties ? &*deferred->properties : nullptr;
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
@@ -90,13 +135,17 @@ void CaptureOneMasterDefinition::letWrittenBulkGo() {
   _photoSource.reset();
   _metadata.reset();
   _masterIOProperties.reset();
+  std::lock_guard lock(deferredPropertiesLock(this));
+  _defersIOProperties = false;
+  _deferredIOProperties.reset();
 }
 
 void CaptureOneMasterDefinition::readIOProperties(bool force) {
-  if (_masterIOProperties) return;
+  if (_masterIOProperties || _defersIOProperties) return;
   if (!force && _fileWidth && _fileHeight && coOrientation) return;
   if (!_masterPath) return;
-  if (const auto source = core::ImageSource::fromURL(*_masterPath)) _masterIOProperties = source->properties(0);
+  std::lock_guard lock(deferredPropertiesLock(this));
+  _defersIOProperties = true;
 }
 
 // ---- Version -------------------------------------------------------------------------------
@@ -253,6 +302,17 @@ void CaptureOneVersionDefinition::letWrittenBulkGo() {
   _photoSource.reset();
   _metadata.reset();
   _adjustments.reset();
+}
+
+std::optional<std::string> CaptureOneVersionDefinition::thumbnailPath() const {
+  if (!_thumbnailFolder) return _thumbnailPath;
+  return *_thumbnailFolder + '/' + thumbnailFileName(variantPK);
+}
+
+std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantPK) {
+  char name[40];
+  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(variantPK));
+  return name;
 }
 
 std::optional<EXIF::EXIFOrientation> CaptureOneVersionDefinition::masterOrientation() const {

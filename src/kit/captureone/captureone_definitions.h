@@ -5,6 +5,7 @@
 // import sessions.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,13 +52,23 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> _masterPath;
   std::optional<std::string> _recordedMasterPath;
   std::optional<std::string> _pathResolution;
-  std::optional<std::string> imageEnclosingFolderPath;
   std::optional<CGFloat> _fileWidth;
   std::optional<CGFloat> _fileHeight;
   std::optional<captureone_detail::COImageOrientation> coOrientation;
   std::optional<std::uint64_t> _fileSize;
   ImageType _fileFormat = ImageType::Unknown;
   std::optional<core::ImageProperties> _masterIOProperties;
+  /// The file's properties are read on the first request (`readIOProperties`): a writer that asks
+  /// for none (into Lightroom) has none held, nor anything for them, from the reading on.
+  bool _defersIOProperties = false;
+  struct DeferredFileProperties {
+    std::once_flag once;
+    std::optional<core::ImageProperties> properties;
+    /// Set once `properties` is read.
+    std::atomic<bool> read = false;
+  };
+  /// Made on the first request, under a lock of the master's.
+  mutable std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
   std::shared_ptr<const CCT> _cct;
   /// The colour temperature of a raw master measured on the first request (`deferCCT`): of the
   /// writers only some ask for it, and LibRaw opening every raw file was much of the reading.
@@ -111,7 +122,11 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// The raw file at `masterPath` is measured on the first request for `cct` instead of now.
   void deferCCT();
 
-  std::optional<core::ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+  std::optional<core::ImageProperties> masterIOProperties() const override;
+  /// The file's properties, read now when they were deferred; null when there are none.
+  const core::ImageProperties* fileProperties() const;
+  /// The state of the deferred properties, made now; null when they are not deferred.
+  std::shared_ptr<DeferredFileProperties> deferredIOProperties() const;
   void readIOProperties(bool force) override;
   void readRAWProperties() override {
     _deferredCCT.reset();
@@ -152,8 +167,12 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   bool _hasRawMaster = false;
   std::optional<std::string> _masterPath;
   std::optional<std::string> masterPathLocation;
+  /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
+  /// session's each have their path.
+  std::shared_ptr<const std::string> _thumbnailFolder;
   std::optional<std::string> _thumbnailPath;
-  std::optional<std::string> _fullSizePreviewPath;
+  /// The master's file is the full-size preview (a version without adjustments of no raw).
+  bool _previewIsMasterFile = false;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> lastMetadataEditedDate;
   // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
@@ -165,7 +184,6 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   bool isAsShotWB = false;
   /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
   std::uint32_t _readingIndex = 0;
-  std::optional<std::string> lastWBString;
   std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
   std::optional<std::int64_t> _changeTag;
@@ -213,10 +231,14 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<int> rotation() const override;
   std::optional<CGFloat> aspectRatio() const override;
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
-  std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+  std::optional<std::string> thumbnailPath() const override;
+  /// The name of a catalog's thumbnail of the variant of this key.
+  static std::string thumbnailFileName(std::int64_t variantPK);
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+  std::optional<std::string> fullSizePreviewPath() const override {
+    return _previewIsMasterFile ? _masterPath : std::nullopt;
+  }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }
   std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataEditedDate; }

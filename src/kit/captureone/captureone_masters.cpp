@@ -14,7 +14,6 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
-#include "platform/dispatch/concurrent_iteration.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -140,18 +139,14 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   bool cancelled = false;
   bool failed = false;
   std::set<std::string> localRoots;
-  // Reading a master's file (its properties) is most of the reading's time (a raw's white balance
-  // waits for a writer that asks):
-  // the files of a batch of masters are read on every processor, then the masters are taken in
-  // their rows' order.
+  // A master's file (its properties, a raw's white balance) is read when a writer first asks for
+  // it, not here: the masters are taken a batch at a time in their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
   std::vector<std::shared_ptr<CaptureOneMasterDefinition>> batch;
   const auto takeBatch = [&] {
-    if (!skipDisk || !skipRaw) {
-      platform::concurrentForEach(batch, [&](const std::shared_ptr<CaptureOneMasterDefinition>& master) {
-        if (!skipDisk) master->readIOProperties(!geometryOnly);
-        if (!skipRaw) master->deferCCT();
-      });
+    for (const auto& master : batch) {
+      if (!skipDisk) master->readIOProperties(!geometryOnly);
+      if (!skipRaw) master->deferCCT();
     }
     for (const auto& master : batch) {
       result[master->_uuid] = master;
@@ -201,7 +196,6 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
         master->_masterPath = file->path;
         master->_recordedMasterPath = file->recorded;
         master->_pathResolution = file->resolution;
-        master->imageEnclosingFolderPath = fs::path(file->path).parent_path().string();
         master->format = field<std::string>(row, "type");
         master->_fileFormat = imageTypeFromCaptureOneFormat(master->format);
         if (master->_fileFormat == ImageType::Unknown) {

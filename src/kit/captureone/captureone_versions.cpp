@@ -97,10 +97,12 @@ void setPixelSize(CaptureOneVersionDefinition& version, const CaptureOneMasterDe
   }
 }
 
-void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer) {
-  if (!version.lastWBString) {
-    version.lastWBString = layer.ZWHITEBALANCE;
-  } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *version.lastWBString) {
+// `lastWhiteBalance` is the first layer's white balance: a later layer keeping it is as shot.
+void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer,
+                      std::optional<std::string>& lastWhiteBalance) {
+  if (!lastWhiteBalance) {
+    lastWhiteBalance = layer.ZWHITEBALANCE;
+  } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *lastWhiteBalance) {
     version.isAsShotWB = true;
     version.asShotXYZ = whiteBalanceMultipliers(layer);
   }
@@ -119,6 +121,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   const auto combinedEntity = entity("VariantCombinedLayer");
   const auto localEntity = entity("LocalAdjustmentsLayer");
   bool cancelled = false;
+  const auto thumbnails = thumbnailFolder();
   try {
     read([&](Database& db) {
       startProgress(ProgressScope::versionScanning, db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(1));
@@ -163,12 +166,13 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         }
         version->hasAdjustmentLayers = hasLocal;
         std::optional<std::string> keptTitle;
+        std::optional<std::string> lastWhiteBalance;
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
         if (defaultHasMetadata) {
           version->defaultLayerPK = defaultLayer->layer.Z_PK;
           version->variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>(defaultLayer->layer);
-          whiteBalanceStep(*version, defaultLayer->layer);
+          whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
           const auto rotation = defaultLayer->layer.ZROTATION;
           TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
                                                  " for layer " + std::to_string(defaultLayer->layer.Z_PK));
@@ -190,7 +194,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
           version->combinedLayerPK = combinedLayer->layer.Z_PK;
           version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
-          whiteBalanceStep(*version, combinedLayer->layer);
+          whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
           // A writer by parts has it made again for its part; of it the reading keeps the name, the
           // variant's own title over its master's metadata.
@@ -211,7 +215,11 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->_changeTag = 17 + 31 * sum;
           keywordsByVersion[version->_uuid] = ids;
         }
-        version->_thumbnailPath = thumbnailPath(*version);
+        if (thumbnails) {
+          version->_thumbnailFolder = thumbnails;
+        } else {
+          version->_thumbnailPath = thumbnailPath(*version);
+        }
         if (const auto failure = buildAdjustments(*version)) {
           addIssue(CatalogObjectType::version, version->_uuid, *failure);
         }
@@ -219,7 +227,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         // stayed with every version for the whole run.
         version->variantCombinedLayer.reset();
         version->variantDefaultLayer.reset();
-        if (!version->hasAdjustments && !version->_hasRawMaster) version->_fullSizePreviewPath = master->_masterPath;
+        version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
         // A writer by parts has them made again for its part.
         if (photoSource_) {
           version->deferBulk(photoSource_, master);

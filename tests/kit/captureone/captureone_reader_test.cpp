@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/db/database.h"
+#include "core/imaging/image_source.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
@@ -298,6 +299,36 @@ TEST_F(CaptureOneReaderTest, AMappedVolumeCountsEveryImageAndItsMovieIsReference
 
 // A raw master's colour temperature is measured when first asked for, from its file as it then
 // is, once whichever threads ask; a raw name over a JPEG's bytes gives none.
+TEST_F(CaptureOneReaderTest, AMastersFilePropertiesAreReadWhenFirstAskedFor) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  auto reader = open(package);
+  const auto master = masterNamed(*reader, "IMG_0001.JPG");
+  ASSERT_TRUE(master && master->masterPath());
+  const auto* file = dynamic_cast<const HasMasterFileProperties*>(master.get());
+  ASSERT_TRUE(file);
+  // Changed after the reading: what is answered is the file as it is when first asked for.
+  ::tremoline::testing::writeBytes(*master->masterPath(), *::tremoline::testing::sceneImage(30, 20).jpegData(0.9));
+  const auto expected = core::ImageSource::fromURL(*master->masterPath())->properties(0);
+  ASSERT_TRUE(expected);
+  std::vector<std::optional<core::ImageProperties>> answers(8);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+      threads.emplace_back([&, i] { answers[i] = file->masterIOProperties(); });
+  }
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->pixelWidth(), 30.0);
+    EXPECT_EQ(answer->pixelHeight(), 20.0);
+    EXPECT_EQ(answer->rawValue, expected->rawValue);
+  }
+  EXPECT_EQ(master->colorSpaceName(), expected->profileName());
+  // Once written, nothing is read again.
+  reader->letWrittenPhotosGo({master->uuid()});
+  EXPECT_FALSE(file->masterIOProperties());
+  EXPECT_FALSE(master->colorSpaceName());
+}
+
 TEST_F(CaptureOneReaderTest, ARawMastersTemperatureIsMeasuredWhenFirstAskedFor) {
   const auto disk = folder_.path() / "disk";
   const auto photos = disk / "Photos";
