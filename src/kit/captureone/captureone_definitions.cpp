@@ -141,10 +141,10 @@ void CaptureOneMasterDefinition::letWrittenBulkGo() {
 }
 
 void CaptureOneMasterDefinition::readIOProperties(bool force) {
+  std::lock_guard lock(deferredPropertiesLock(this));
   if (_masterIOProperties || _defersIOProperties) return;
   if (!force && _fileWidth && _fileHeight && coOrientation) return;
   if (!_masterPath) return;
-  std::lock_guard lock(deferredPropertiesLock(this));
   _defersIOProperties = true;
 }
 
