@@ -605,7 +605,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_pathResolution = sharedTexts_->text(located.resolution);
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
-  m->fileUuid = std::make_shared<const std::string>(file.id_global);
+  m->fileUuid.emplace(file.id_global);
   if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
   // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
   m->name = file.baseName;
@@ -681,7 +681,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   jpeg->_isTrulyRaw = false;
   jpeg->_fileFormat = ImageType::JPG;
   // Its file has no row of its own: no smart preview, no file uuid.
-  jpeg->fileUuid = std::make_shared<const std::string>();
+  jpeg->fileUuid.emplace("");
   jpeg->_smartPreviewsFolder.reset();
   jpeg->_cct.reset();
   jpeg->_deferredCCT.reset();

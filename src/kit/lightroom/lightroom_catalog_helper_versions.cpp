@@ -318,7 +318,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   const auto preview = pyramidPreviewData_.find(idLocal);
   if (preview != pyramidPreviewData_.end()) {
-    v->pyramidUuid = std::make_shared<const std::string>(preview->second.uuid);
+    v->pyramidUuid.emplace(preview->second.uuid);
     v->_digest = preview->second.digest;
     v->_previewsFolder = previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {

@@ -573,8 +573,9 @@ std::string LightroomMasterDefinition::debugDescription() const {
   return "Lightroom Classic " + name.value_or("Unnamed");
 }
 std::optional<std::string> LightroomMasterDefinition::previewPath() const {
-  if (!_smartPreviewsFolder || !fileUuid || fileUuid->empty()) return std::nullopt;
-  const std::string& id = *fileUuid;
+  if (!_smartPreviewsFolder || !fileUuid) return std::nullopt;
+  const std::string id = fileUuid->text();
+  if (id.empty()) return std::nullopt;
   return core::filesystemJoined(
       core::filesystemJoined(core::filesystemJoined(*_smartPreviewsFolder, id.substr(0, 1)), id.substr(0, 4)),
       id + ".dng");
@@ -594,12 +595,12 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
-  if (_metadata || !_deferredMetadata) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+  if (_metadata || !_deferredMetadata.source) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata.source, [this] { return remadeMetadata(); });
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
-  const auto& deferred = *_deferredMetadata;
+  const auto& deferred = _deferredMetadata;
   auto metadata = deferred.source->metadata(id_local, deferred.hasXmp, _captureDate, std::nullopt, deferred.rating);
   if (!metadata) return nullptr;
   metadata->setDateOffsets(_captureDateOffset, std::nullopt);
@@ -616,11 +617,11 @@ void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPho
 }
 
 void LightroomMasterDefinition::holdMetadata() {
-  if (!_metadata && _deferredMetadata) _metadata = remadeMetadata();
+  if (!_metadata && _deferredMetadata.source) _metadata = remadeMetadata();
 }
 
 void LightroomMasterDefinition::letWrittenBulkGo() {
-  _deferredMetadata.reset();
+  _deferredMetadata = {};
   _metadata.reset();
   _masterIOProperties.reset();
 }
@@ -628,13 +629,13 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
 // ---- Version -------------------------------------------------------------------------------
 
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
-  if (_metadata || !_deferredMetadata) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata->source, [this] { return remadeMetadata(); });
+  if (_metadata || !_deferredMetadata.source) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata.source, [this] { return remadeMetadata(); });
 }
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
-  const auto& deferred = *_deferredMetadata;
+  const auto& deferred = _deferredMetadata;
   const auto master = _masterOwner.lock();
   if (!master) return nullptr;
   auto metadata =
@@ -656,11 +657,11 @@ void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPh
 }
 
 void LightroomVersionDefinition::holdMetadata() {
-  if (!_metadata && _deferredMetadata) _metadata = remadeMetadata();
+  if (!_metadata && _deferredMetadata.source) _metadata = remadeMetadata();
 }
 
 void LightroomVersionDefinition::letWrittenBulkGo() {
-  _deferredMetadata.reset();
+  _deferredMetadata = {};
   _metadata.reset();
   _adjustments.reset();
   _photoSource.reset();
@@ -669,7 +670,7 @@ void LightroomVersionDefinition::letWrittenBulkGo() {
 
 LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
     : _uuid(std::move(uuid)), _masterUuidIsOwn(masterUuid == _uuid) {
-  if (!_masterUuidIsOwn) _masterUuid = std::move(masterUuid);
+  if (!_masterUuidIsOwn) _masterUuid = std::make_shared<const std::string>(std::move(masterUuid));
 }
 
 std::string LightroomVersionDefinition::description() const {
@@ -681,7 +682,7 @@ std::string LightroomVersionDefinition::digest() const {
 
 std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
   if (_pyramidPreviewPath || !_previewsFolder || !pyramidUuid || !_digest) return sharedTextValue(_pyramidPreviewPath);
-  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(*pyramidUuid, *_digest));
+  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(pyramidUuid->text(), *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
   const auto metadata = this->metadata();
@@ -1027,7 +1028,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
 
   auto copy = std::make_shared<LightroomVersionDefinition>(*version);
-  copy->_masterUuid = master->_uuid;
+  copy->_masterUuid = std::make_shared<const std::string>(master->_uuid);
   copy->_masterUuidIsOwn = false;
   copy->_uuid = platform::randomUUIDText();
   copy->_versionNumber = 0;

@@ -27,7 +27,9 @@
 #include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/packed_optional_date.h"
 #include "kit/model/packed_optional_double.h"
+#include "kit/model/uuid_keyed_map.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
@@ -48,6 +50,11 @@ inline std::optional<std::string> sharedTextValue(const std::shared_ptr<const st
 }
 inline std::shared_ptr<const std::string> sharedText(std::optional<std::string> text) {
   return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+}
+
+/// A uuid kept in its 16 bytes where it has the usual form (see `UuidKey`), as its text.
+inline std::optional<std::string> uuidTextValue(const std::optional<UuidKey>& uuid) {
+  return uuid ? std::optional<std::string>(uuid->text()) : std::nullopt;
 }
 
 /// A file's path as the text of its folder, shared by the files of that folder, and its name: a
@@ -311,7 +318,8 @@ class LightroomPhotoSource {
   bool skipReadMetadataFromDisk_ = false;
 };
 
-/// What a photo needs to make its metadata again once it let it go (see `LightroomPhotoSource`).
+/// What a photo needs to make its metadata again once it let it go (see `LightroomPhotoSource`);
+/// nothing was let go without a source.
 struct LightroomDeferredMetadata {
   std::shared_ptr<const LightroomPhotoSource> source;
   std::int64_t rating = 0;
@@ -336,13 +344,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   // Texts most masters lack or share, kept as shared copies.
   std::shared_ptr<const std::string> _alternateMasterUuid;
   std::shared_ptr<const std::string> _importUuid;
-  std::optional<Date> _captureDate;
+  PackedOptionalDate _captureDate;
   std::optional<int> _captureDateOffset;
-  /// Shared with the pyramid uuid of versions that take it.
-  std::shared_ptr<const std::string> fileUuid;
+  /// Copied into the pyramid uuid of versions that take it: in its bytes, no text on the heap.
+  std::optional<UuidKey> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
   /// Set where the metadata was let go after the reading: it is made again when asked for.
-  std::optional<LightroomDeferredMetadata> _deferredMetadata;
+  LightroomDeferredMetadata _deferredMetadata;
   std::optional<std::string> name;
   /// Shared with the master's versions: one copy of the path per file.
   SharedFilePath _masterPath;
@@ -355,7 +363,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::optional<LRImageOrientation> lrOrientation;
   std::optional<std::uint64_t> _fileSize;
-  std::optional<Date> _lastEditedDate;
+  PackedOptionalDate _lastEditedDate;
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<const CCT> _cct;
   /// The reader's private folder, where previews handed out as masters are written; gone once the
@@ -485,8 +493,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   LightroomVersionDefinition(std::string uuid, std::string masterUuid);
 
   std::int64_t modelId = 0;
-  /// Left empty where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
-  std::string _masterUuid;
+  /// Null where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
+  std::shared_ptr<const std::string> _masterUuid;
   std::string _uuid;
   // The flags side by side, where they take no padding.
   bool _masterUuidIsOwn = false;
@@ -499,11 +507,14 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   bool _developIsRaw = false;
   PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
-  const std::string& masterUuidText() const { return _masterUuidIsOwn ? _uuid : _masterUuid; }
+  const std::string& masterUuidText() const {
+    static const std::string none;
+    return _masterUuidIsOwn ? _uuid : _masterUuid ? *_masterUuid : none;
+  }
   /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
   /// those of the versions it keeps).
   std::optional<std::vector<std::int64_t>> keywordTags;
-  std::optional<Date> _captureDate;
+  PackedOptionalDate _captureDate;
   std::optional<int> _captureDateOffset;
   /// Set for virtual copies alone.
   std::shared_ptr<const std::string> _versionName;
@@ -521,12 +532,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where
   /// `_pyramidPreviewPath` is not given.
   std::shared_ptr<const std::string> _previewsFolder;
-  std::shared_ptr<const std::string> pyramidUuid;
-  std::optional<Date> _lastEditedDate;
-  std::optional<Date> _lastMetadataSyncDate;
+  std::optional<UuidKey> pyramidUuid;
+  PackedOptionalDate _lastEditedDate;
+  PackedOptionalDate _lastMetadataSyncDate;
   std::optional<std::int64_t> _changeTag;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
-  std::optional<LightroomDeferredMetadata> _deferredMetadata;
+  LightroomDeferredMetadata _deferredMetadata;
   /// Set where the stack was let go after the reading: it is decoded again when asked for.
   std::shared_ptr<const LightroomPhotoSource> _photoSource;
   std::weak_ptr<const LightroomMasterDefinition> _masterOwner;

@@ -52,7 +52,7 @@ class PreviewFoldersTest : public ::testing::Test {
                                                       std::optional<double> width = 2560,
                                                       std::optional<double> height = 1707) {
     auto v = std::make_shared<LightroomVersionDefinition>("V1", "M1");
-    v->pyramidUuid = sharedText("8D3A61F2");
+    v->pyramidUuid.emplace("8D3A61F2");
     v->_digest = "d1";
     v->_pyramidPreviewPath = sharedText(pyramidPath);
     v->_pixelWidth = width;
