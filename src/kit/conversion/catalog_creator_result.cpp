@@ -348,7 +348,13 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
     store_.push_back(Category{category, {}, {}});
     cat = store_.end() - 1;
   }
-  // Equal kinds give equal keys: the case with its text, or a count mismatch's numbers.
+  const auto [at, fresh] = cat->entryIndex.try_emplace(issueKey(subCategory), cat->entries.size());
+  if (fresh) cat->entries.push_back(Entry{subCategory, {}});
+  cat->entries[at->second].objects.push_back(store(std::move(object)));
+}
+
+// Equal kinds give equal keys: the case with its text, or a count mismatch's numbers.
+std::string CatalogCreatorResult::issueKey(const CatalogCreatorIssueSubCategory& subCategory) {
   std::string key(1, static_cast<char>(subCategory.which));
   if (subCategory.which == CatalogCreatorIssueSubCategory::Case::mismatchCount) {
     key += std::to_string(static_cast<int>(subCategory.type)) + ":" + std::to_string(subCategory.expected) + ":" +
@@ -356,15 +362,63 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
   } else {
     key += subCategory.text;
   }
-  const auto [at, fresh] = cat->entryIndex.try_emplace(std::move(key), cat->entries.size());
-  if (fresh) cat->entries.push_back(Entry{subCategory, {}});
-  cat->entries[at->second].objects.push_back(store(std::move(object)));
+  return key;
 }
 
 void CatalogCreatorResult::addIssuesOf(const CatalogCreatorResult& other) {
   for (const auto& category : other.store_)
     for (const auto& entry : category.entries)
       for (const auto& stored : entry.objects) addIssue(category.category, entry.subCategory, other.load(stored));
+}
+
+void CatalogCreatorResult::addIssuesOf(CatalogCreatorResult&& other) {
+  if (&other == this) return;
+  if (other.texts_.size() <= texts_.size() && other.wholeObjects_.size() <= wholeObjects_.size()) {
+    addIssuesOf(static_cast<const CatalogCreatorResult&>(other));
+    other.removeAllIssues();
+    return;
+  }
+  // Copying the larger storage held both at once. Instead this result's own objects are named
+  // again in `other`'s pool (their numbers are private), its whole objects go after `other`'s,
+  // and its entries stay in front: the order is the one adding each issue would give.
+  using Case = CatalogObjectProxy::Case;
+  auto own = store_;
+  for (auto& category : own)
+    for (auto& entry : category.entries)
+      for (auto& stored : entry.objects) {
+        if (stored.whole) {
+          stored.first += static_cast<std::uint32_t>(other.wholeObjects_.size());
+          continue;
+        }
+        const auto kind = static_cast<Case>(stored.kind);
+        stored.first = other.texts_.add(texts_.text(stored.first));
+        if (kind == Case::taskError || kind == Case::fileOnDisk)
+          stored.second = other.texts_.add(texts_.text(stored.second));
+      }
+  other.wholeObjects_.reserve(other.wholeObjects_.size() + wholeObjects_.size());
+  for (auto& object : wholeObjects_) other.wholeObjects_.push_back(std::move(object));
+  store_ = std::move(own);
+  texts_ = std::move(other.texts_);
+  wholeObjects_ = std::move(other.wholeObjects_);
+  for (auto& theirs : other.store_) {
+    auto cat =
+        std::find_if(store_.begin(), store_.end(), [&](const Category& c) { return c.category == theirs.category; });
+    if (cat == store_.end()) {
+      store_.push_back(std::move(theirs));
+      continue;
+    }
+    for (auto& entry : theirs.entries) {
+      const auto [at, fresh] = cat->entryIndex.try_emplace(issueKey(entry.subCategory), cat->entries.size());
+      if (fresh) {
+        cat->entries.push_back(std::move(entry));
+      } else {
+        auto& objects = cat->entries[at->second].objects;
+        objects.insert(objects.end(), entry.objects.begin(), entry.objects.end());
+        entry.objects = {};
+      }
+    }
+  }
+  other.removeAllIssues();
 }
 
 namespace {

@@ -141,6 +141,9 @@ class CatalogCreatorResult {
                 CatalogObjectProxy object);
   /// Adds every issue of `other`, in its order, as one `addIssue` each would.
   void addIssuesOf(const CatalogCreatorResult& other);
+  /// The same, taking over `other`'s storage where it is the larger instead of copying it (a large
+  /// run's held losses are most of its report); `other` is left without issues.
+  void addIssuesOf(CatalogCreatorResult&& other);
   /// Adds the present increments and, for a failed result, a taskFailed issue.
   void addTaskResult(const TaskResult& result);
   void addMismatchCountIssues(const std::string& libraryName,
@@ -236,6 +239,7 @@ class CatalogCreatorResult {
     std::unordered_map<std::string, std::size_t> entryIndex;
   };
   const Category* find(CatalogCreatorIssueCategory category) const;
+  static std::string issueKey(const CatalogCreatorIssueSubCategory& subCategory);
   StoredObject store(CatalogObjectProxy&& object);
   CatalogObjectProxy load(const StoredObject& object) const;
   CatalogCreatorCount* countFor(CatalogObjectType type);

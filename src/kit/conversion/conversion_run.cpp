@@ -88,8 +88,7 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
               },
               [&](std::exception_ptr error) { outcome.error = error; });
   if (outcome.result && !outcome.result->isCancelled()) {
-    outcome.result->addIssuesOf(destinationLosses);
-    destinationLosses.removeAllIssues();
+    outcome.result->addIssuesOf(std::move(destinationLosses));
     addRenamedCopies(*outcome.result, coordinator.renamedCopies());
     // A loss that cannot be listed is still no silent one.
     if (lossesUnlisted)

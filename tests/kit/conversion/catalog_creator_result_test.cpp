@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -269,7 +271,9 @@ TEST(CatalogCreatorResult, ObjectsComeBackAsTheyWereAdded) {
 }
 
 // Issues held apart through a run (the destination's losses) and added at its end read as if each
-// had been added to the result itself: the same entries, order, log and summary.
+// had been added to the result itself: the same entries, order, log and summary, whether they are
+// copied or handed over, and whichever side holds more (a handed-over result takes the larger
+// storage and names the other's items again in it).
 TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
   const auto objects = objectsOfEveryShape();
   const auto addHeld = [&](CatalogCreatorResult& into) {
@@ -278,25 +282,63 @@ TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
       if (i % 3 == 0) into.addIssue(Category::catalogStructure, Sub::missingFile(), objects[i]);
     }
   };
-  const auto addOwn = [&](CatalogCreatorResult& into) {
+  const auto addFewOwn = [&](CatalogCreatorResult& into) {
     into.addIssue(Category::catalogContent, Sub::lossInDestination("odd"), library("Lib"));
     into.addIssue(Category::catalogEdits, Sub::info("line"), objects[0]);
+    into.addIssue(Category::catalogContent, Sub::missingFile(), Proxy::importSession(Clock::time_point{}));
   };
-  auto direct = emptyResult();
-  addOwn(direct);
-  addHeld(direct);
-  auto held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-  addHeld(held);
-  auto merged = emptyResult();
-  addOwn(merged);
-  merged.addIssuesOf(held);
-  EXPECT_EQ(merged.issueLogCSV(), direct.issueLogCSV());
-  EXPECT_EQ(merged.description(), direct.description());
-  EXPECT_EQ(merged.issueCategories(), direct.issueCategories());
-  for (const auto category : direct.issueCategories())
-    EXPECT_EQ(merged.issueTexts(category, true), direct.issueTexts(category, true));
-  EXPECT_EQ(merged.issueObjects(Category::catalogContent, Sub::lossInDestination("odd")),
-            direct.issueObjects(Category::catalogContent, Sub::lossInDestination("odd")));
+  // More texts and whole objects than the held ones, some of them the same items.
+  const auto addManyOwn = [&](CatalogCreatorResult& into) {
+    addFewOwn(into);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      into.addIssue(Category::catalogStructure, Sub::missingFile(), objects[objects.size() - 1 - i]);
+    for (int i = 0; i < 40; ++i)
+      into.addIssue(Category::taskError, Sub::taskFailed(),
+                    Proxy::taskError("Task " + std::to_string(i), "reason", std::nullopt));
+    into.addIssue(Category::catalogContent, Sub::missingFile(),
+                  Proxy::importSession(Clock::time_point{} + std::chrono::seconds(1)));
+    into.addIssue(Category::catalogContent, Sub::missingFile(), objects[5]);
+  };
+  struct Case {
+    const char* name;
+    bool handedOver;
+    bool manyOwn;
+  };
+  for (const auto& c : {Case{"copied", false, false}, Case{"handed over", true, false},
+                        Case{"handed over to a larger result", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const auto addOwn = c.manyOwn ? std::function<void(CatalogCreatorResult&)>(addManyOwn)
+                                  : std::function<void(CatalogCreatorResult&)>(addFewOwn);
+    auto direct = emptyResult();
+    addOwn(direct);
+    addHeld(direct);
+    auto held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    addHeld(held);
+    auto merged = emptyResult();
+    addOwn(merged);
+    if (c.handedOver) {
+      merged.addIssuesOf(std::move(held));
+      EXPECT_EQ(held.issueCategoryCount(), 0U);  // NOLINT(bugprone-use-after-move): left without issues
+    } else {
+      merged.addIssuesOf(held);
+    }
+    // Issues added afterwards still find the entries and names they share.
+    for (auto* result : {&direct, &merged}) {
+      result->addIssue(Category::catalogContent, Sub::lossInDestination("even"), objects[2]);
+      result->addIssue(Category::catalogEdits, Sub::info("line"), objects[6]);
+    }
+    EXPECT_EQ(merged.issueLogCSV(), direct.issueLogCSV());
+    EXPECT_EQ(merged.description(), direct.description());
+    EXPECT_EQ(merged.issueCategories(), direct.issueCategories());
+    for (const auto category : direct.issueCategories()) {
+      EXPECT_EQ(merged.issueTexts(category, true), direct.issueTexts(category, true));
+      EXPECT_EQ(merged.issueCounts(category), direct.issueCounts(category));
+    }
+    for (const auto& sub : {Sub::lossInDestination("odd"), Sub::lossInDestination("even"), Sub::missingFile()})
+      EXPECT_EQ(merged.issueObjects(Category::catalogContent, sub), direct.issueObjects(Category::catalogContent, sub));
+    EXPECT_EQ(merged.issueObjects(Category::catalogStructure, Sub::missingFile()),
+              direct.issueObjects(Category::catalogStructure, Sub::missingFile()));
+  }
 }
 
 TEST(CatalogCreatorError, FormatsItsPayloadInOrder) {

@@ -87,6 +87,31 @@ std::vector<std::string> bulkTables(core::db::Database& db) {
   return tables;
 }
 
+// With temporary storage in memory SQLite sorts all of an index's keys in memory at once (the
+// largest, tens of MiB at 100,000 images, beside all the run holds); on file it sorts runs of at
+// most the page cache's size and merges them. The step's smaller cache bounds those runs and lends
+// them its pages. No worker threads: here they only cost time.
+template <typename Build>
+void buildIndexesBounded(core::db::Database& db, Build&& build) {
+  const auto restore = [&] {
+    db.execute("PRAGMA cache_size = -16384");
+    db.execute("PRAGMA temp_store = MEMORY");
+  };
+  db.execute("PRAGMA temp_store = FILE");
+  db.execute("PRAGMA cache_size = -4096");
+  try {
+    build();
+  } catch (...) {
+    // The build's own failure is the one to report.
+    try {
+      restore();
+    } catch (...) {
+    }
+    throw;
+  }
+  restore();
+}
+
 }  // namespace
 
 std::shared_ptr<NewApplePhotosCatalogCreator> NewApplePhotosCatalogCreator::make(const CatalogCreatorOptions* options) {
@@ -325,11 +350,11 @@ std::function<void(core::db::Database&)> NewApplePhotosCatalogCreator::databaseW
     // The resource and bookmark rows come after the files. The indexes count as made once their
     // transaction committed: otherwise the library's finishing makes them.
     auto pending = _deferredIndexes;
-    db.execute("PRAGMA threads = 4");
-    db.inTransaction([&](core::db::Database& d) {
-      pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+    buildIndexesBounded(db, [&] {
+      db.inTransaction([&](core::db::Database& d) {
+        pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+      });
     });
-    db.execute("PRAGMA threads = 0");
     _deferredIndexes = std::move(pending);
   };
 }
@@ -338,11 +363,7 @@ void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;
   // The counts below read the assets by import session: the indexes come back first.
-  if (!_deferredIndexes.empty()) {
-    db.execute("PRAGMA threads = 4");
-    _deferredIndexes.restore(db);
-    db.execute("PRAGMA threads = 0");
-  }
+  if (!_deferredIndexes.empty()) buildIndexesBounded(db, [&] { _deferredIndexes.restore(db); });
   // An import session is written before its assets; one that got none (its masters all failed or
   // were left out) is no import, and other readers refuse an empty one. The others count and span
   // the assets they got.
