@@ -160,6 +160,18 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
   return false;
 }
 
+void GenericEntityGenerator::forgetCategory(const std::string& category) {
+  std::unique_lock lock(mutex_);
+  const auto list = entitiesByCategories_.find(category);
+  if (list == entitiesByCategories_.end()) return;
+  for (const auto* entry : list->second) {
+    // A superseded entry is no longer in the look-up (its key may be another's now) and stays
+    // where other lists may point.
+    if (const auto found = lookup_.find(entry->first); found != lookup_.end() && &*found == entry) lookup_.erase(found);
+  }
+  entitiesByCategories_.erase(list);
+}
+
 std::map<std::string, std::int64_t> GenericEntityGenerator::counts() const {
   std::shared_lock lock(mutex_);
   return counts_;

@@ -100,6 +100,9 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
   /// Takes back an entity (a rolled-back transaction): removes it from the lookup and from its
   /// category's list; false when the category is absent or the entity is not listed.
   bool remove(const GenericEntity& entity);
+  /// Forgets every entity of the category (their rows are written and no look-up is left), keeping
+  /// its count.
+  void forgetCategory(const std::string& category);
   /// The last id handed out per category.
   std::map<std::string, std::int64_t> counts() const;
 

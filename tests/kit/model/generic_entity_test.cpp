@@ -47,6 +47,23 @@ TEST(GenericEntityGenerator, NumbersPerCategory) {
   EXPECT_FALSE(generator.entities("ZIMAGE"));
 }
 
+// A written part's entities of one category go, superseded ones too; the others and the count stay.
+TEST(GenericEntityGenerator, ForgettingACategoryKeepsItsCountAndTheOtherCategories) {
+  GenericEntityGenerator generator;
+  generator.makeEntity("a", std::string("images"));
+  generator.makeEntity("a", std::string("images"));
+  generator.makeEntity("b", std::string("images"));
+  const auto kept = generator.makeEntity("a", std::string("paths"));
+  generator.forgetCategory("images");
+  generator.forgetCategory("absent");
+  EXPECT_FALSE(generator.existingId("a", "images"));
+  EXPECT_FALSE(generator.existingId("b", "images"));
+  EXPECT_FALSE(generator.entities("images"));
+  EXPECT_EQ(generator.existingEntity("a", std::string("paths")), kept);
+  EXPECT_EQ(generator.makeEntity("a", std::string("images"))->id_local, 4);
+  EXPECT_EQ(*generator.entities("images"), (std::vector<GenericEntity>{*generator.existingEntity("a", "images")}));
+}
+
 TEST(GenericEntityGenerator, SeededCountsContinue) {
   GenericEntityGenerator generator({{"ZIMAGE", 41}});
   EXPECT_EQ(generator.makeEntity("a", std::string("ZIMAGE"))->id_local, 42);

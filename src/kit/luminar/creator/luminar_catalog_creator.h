@@ -137,8 +137,11 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::map<std::string, std::string> _plannedCopies;
   bool _isPrepared = false;
   bool _didNeedVersionsCollection = false;
-  /// The master of each version planned, for the collections written after the last part.
+  /// The master and image of each version planned, for the collections written after the last part.
   std::shared_ptr<LuminarWrittenVersions> _writtenVersions;
+  /// The (master, version) uuids of the images of the part being planned.
+  std::vector<std::pair<std::string, std::string>> _partImages;
+  void notePlanned(const MasterDefinition& master, const VersionDefinition& version);
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

@@ -172,6 +172,14 @@ void LuminarCatalogCreator::processMastersAndVersions(
       if (masters[i].first) partMasters.push_back(masters[i].first->uuid());
     reader->holdPhotosForWriting(partMasters);
   };
+  const auto notePartImages = [&] {
+    if (!_writtenVersions || !_entityGenerator) return;
+    for (const auto& [masterUuid, versionUuid] : _partImages)
+      if (const auto id = _entityGenerator->existingId(masterUuid + "|" + versionUuid, "images"))
+        _writtenVersions->setImage(versionUuid, masterUuid, *id);
+    _partImages.clear();
+    _entityGenerator->forgetCategory("images");
+  };
   double versionProcessed = 0;
   std::size_t mastersInPart = 0;
   std::int64_t masterProcessed = 0;
@@ -186,7 +194,9 @@ void LuminarCatalogCreator::processMastersAndVersions(
         cancelled = true;
         return;
       }
-      // The collections after the last part find a written version's master in `_writtenVersions`.
+      // The collections after the last part find a written version's master and image in
+      // `_writtenVersions`: the part's images need no entity of their own any longer.
+      notePartImages();
       if (reader) coordinator.releaseWrittenPhotos(partMasters);
       partMasters.clear();
     }
@@ -253,7 +263,7 @@ void LuminarCatalogCreator::processMastersAndVersions(
       if (found != sessions.end()) masterSession = found->second;
     }
     processVersion(coordinator, result, master, masterVersion, masterSession, copyMaster, helper, true);
-    if (_writtenVersions) _writtenVersions->add(masterVersion->uuid(), masterVersion->masterUuid());
+    notePlanned(*master, *masterVersion);
     for (const auto& version : versions) {
       if (!version || version->uuid() == masterVersion->uuid()) continue;
       versionProcessed += 1.0;
@@ -261,9 +271,15 @@ void LuminarCatalogCreator::processMastersAndVersions(
       versionState.mainProgress = versionState.versionProgress = versionProcessed / versionCount * 0.35;
       send(versionState);
       processVersion(coordinator, result, master, version, masterSession, copyMaster, helper, false);
-      if (_writtenVersions) _writtenVersions->add(version->uuid(), version->masterUuid());
+      notePlanned(*master, *version);
     }
   }
+}
+
+void LuminarCatalogCreator::notePlanned(const MasterDefinition& master, const VersionDefinition& version) {
+  if (!_writtenVersions) return;
+  _writtenVersions->add(version.uuid(), version.masterUuid());
+  _partImages.emplace_back(master.uuid(), version.uuid());
 }
 
 std::string LuminarCatalogCreator::freeCopyName(const std::string& folder, const std::string& name,
@@ -446,6 +462,11 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   const auto& previewVersion = preview.version;
   const auto& previewFile = preview.file;
   coordinator.setData(previewMaster->uuid(), "SyntheticVersion|" + previewVersion->uuid());
+  // Its collection finds its master by the data above; its image is noted as the others'.
+  if (_writtenVersions) {
+    _writtenVersions->add(previewVersion->uuid(), previewMaster->uuid());
+    _partImages.emplace_back(previewMaster->uuid(), previewVersion->uuid());
+  }
   processVersion(coordinator, result, previewMaster, previewVersion, session, true, masterHelper, false, true,
                  previewFile);
 }
@@ -571,8 +592,10 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           processMastersAndVersions(coordinator, result, sendPlanned, ordered, masterHelper.get(), versionTotal,
                                     masterTotal, cancelled, runQueued);
           if (cancelled) return stopPlanning(true);
-          // Every copy is named: the names of the parts need not be kept.
+          // Every copy is named: the names of the parts need not be kept. The last part's images
+          // keep their entities.
           _plannedCopies.clear();
+          _partImages.clear();
           _previewFolderHelper.reset();
           for (const auto& helper : {masterHelper, previewHelper})
             if (helper)
@@ -729,10 +752,17 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    addVersionModelShortfallIssues(
-        result, context.takeModelShortfallsByVersion(), coordinator,
-        [](const std::set<std::string>& members) { return modelShortfallTexts(members); },
-        [&context](const std::string& uuid) { return context.shortfallItemNames().name(uuid); });
+    // As `addVersionModelShortfallIssues` does, a version at a time.
+    const auto& versions = coordinator.versionPhotoUuids();
+    context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members) {
+      const auto version = versions.find(uuid);
+      const auto forgotten = version == versions.end() ? context.shortfallItemNames().name(uuid) : std::nullopt;
+      const auto item = version != versions.end() && version.value()
+                            ? versionIssueItem(*version.value(), coordinator)
+                            : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
+      for (const auto& line : modelShortfallTexts(members))
+        result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+    });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
       result.addModelShortfalls(modelShortfallTexts(*code, "LU"), name);

@@ -95,12 +95,20 @@ std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfalls
   return byVersion;
 }
 
-std::map<std::string, std::set<std::string>> LuminarTaskContext::takeModelShortfallsByVersion() {
-  auto byVersion = modelShortfallsByVersion();
-  std::lock_guard lock(shortfallMutex_);
-  shortfallsByVersion_.clear();
-  shortfallSets_.clear();
-  return byVersion;
+void LuminarTaskContext::takeModelShortfalls(
+    const std::function<void(const std::string&, const std::set<std::string>&)>& visit) {
+  std::map<std::string, const std::set<std::string>*> byVersion;
+  std::set<std::set<std::string>> sets;
+  {
+    std::lock_guard lock(shortfallMutex_);
+    byVersion.swap(shortfallsByVersion_);
+    sets.swap(shortfallSets_);
+  }
+  // Each version's record goes as its lines are made.
+  while (!byVersion.empty()) {
+    const auto node = byVersion.extract(byVersion.begin());
+    visit(node.key(), *node.mapped());
+  }
 }
 
 std::string LuminarTaskContext::description() const {

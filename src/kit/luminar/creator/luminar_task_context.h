@@ -55,8 +55,9 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The report's names of versions with a shortfall, kept as their parts are written.
   ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
-  /// The same, forgotten by the context: the run's report takes them at its end.
-  std::map<std::string, std::set<std::string>> takeModelShortfallsByVersion();
+  /// Calls `visit` for each version with a shortfall, in the order of their identifiers, forgetting
+  /// each once visited: the run's report takes them at its end, without a copy of every set.
+  void takeModelShortfalls(const std::function<void(const std::string&, const std::set<std::string>&)>& visit);
   /// Installs the maker of the models; returns the one installed before.
   static LuminarModelFactory setModelFactory(LuminarModelFactory factory);
 

@@ -361,7 +361,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         }
       }
       ++written;
-      for (const auto& versionUuid : album->orderedVersionsUuids()) {
+      const auto addMember = [&](const std::string& versionUuid) {
         std::optional<std::string> masterUuid;
         if (versions) {
           if (const auto version = versions->version(versionUuid)) masterUuid = version->masterUuid();
@@ -372,18 +372,20 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
             if (const auto* text = std::any_cast<std::string>(&*stored)) masterUuid = *text;
           }
         }
-        if (!masterUuid && isVideo(versionUuid)) continue;
+        if (!masterUuid && isVideo(versionUuid)) return;
         if (!masterUuid) {
           log(platform::LogLevel::error, "Failed to get master UUID from version UUID " + versionUuid);
           missingContent = true;
-          continue;
+          return;
         }
-        const auto image = generator.existingEntity(*masterUuid + "|" + versionUuid, std::string("images"));
+        // The images of the parts before the last are known by the record alone.
+        auto image = writtenVersions_ ? writtenVersions_->imageOf(versionUuid, *masterUuid) : std::nullopt;
+        if (!image) image = generator.existingId(*masterUuid + "|" + versionUuid, "images");
         if (!image) {
           log(platform::LogLevel::error,
               "Error, the image with master UUID " + *masterUuid + " has never been created");
           missingContent = true;
-          continue;
+          return;
         }
         // No task looks a link up again: a large album's links are counted, not kept.
         const auto link = generator.nextKey("filters_images");
@@ -391,7 +393,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
           LuminarFiltersImages row;
           row._id_int_64 = link;
           row._key_id_int_64 = filter->id_local;
-          row._val_id_int_64 = image->id_local;
+          row._val_id_int_64 = *image;
           insertLuminarRecord(db, row);
         } catch (const std::exception& error) {
           log(platform::LogLevel::error,
@@ -400,6 +402,12 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
           addFailed(album->name());
           missingContent = true;
         }
+      };
+      // The writer's own collections name most versions of a large run: their members are read in place.
+      if (albumGeneratedOnTheFly_) {
+        for (const auto& versionUuid : albumGeneratedOnTheFly_->_versionsUuids) addMember(versionUuid);
+      } else {
+        for (const auto& versionUuid : album->orderedVersionsUuids()) addMember(versionUuid);
       }
     }
     // The album hangs below its folder as well as below the root, so the folder holds it.

@@ -132,56 +132,64 @@ TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreview
     }
     previews.close();
   }
-  LuminarCatalogCreatorOptions options("WithPreviews", (folder.path() / "out").string());
-  options._previewImportType = PreviewImportType::WhenApproximateOrLossy;
-  options._previewImportQuality = PreviewImportQuality::AnySize;
-  options._previewFileNameSuffix = "-preview";
-  // The Lightroom reader writes each preview it hands out into the temporary folder: this test's own.
-  const char* previousTemporary = std::getenv("TMPDIR");
-  const std::string keptTemporary = previousTemporary ? previousTemporary : "";
-  const fs::path temporary = folder.path() / "tmp";
-  fs::create_directories(temporary);
-  setenv("TMPDIR", temporary.c_str(), 1);
-  const auto outcome = convertIntoLuminar(lightroomReader(source), options);
-  if (previousTemporary)
-    setenv("TMPDIR", keptTemporary.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-  if (outcome.error) {
-    try {
-      std::rethrow_exception(outcome.error);
-    } catch (const std::exception& error) {
-      FAIL() << localizedDescriptionOf(error);
+  // With a master a part, the preview image of the first is written a part before the collections.
+  for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+    SCOPED_TRACE(mastersPerPart);
+    LuminarCatalogCreatorOptions options("WithPreviews",
+                                         (folder.path() / ("out-" + std::to_string(mastersPerPart))).string());
+    options._previewImportType = PreviewImportType::WhenApproximateOrLossy;
+    options._previewImportQuality = PreviewImportQuality::AnySize;
+    options._previewFileNameSuffix = "-preview";
+    options._mastersPerPart = mastersPerPart;
+    // The Lightroom reader writes each preview it hands out into the temporary folder: this test's own.
+    const char* previousTemporary = std::getenv("TMPDIR");
+    const std::string keptTemporary = previousTemporary ? previousTemporary : "";
+    const fs::path temporary = folder.path() / ("tmp-" + std::to_string(mastersPerPart));
+    fs::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+    if (previousTemporary)
+      setenv("TMPDIR", keptTemporary.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    if (outcome.error) {
+      try {
+        std::rethrow_exception(outcome.error);
+      } catch (const std::exception& error) {
+        FAIL() << localizedDescriptionOf(error);
+      }
     }
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    // The approximately converted version gets a second image; the unedited one gets none.
+    EXPECT_EQ(outcome.result->previewsCount(), 1);
+    EXPECT_EQ(count(*outcome.catalogPath, "SELECT count(*) FROM images"), 3);
+    const fs::path previewFolder =
+        folder.path() / ("out-" + std::to_string(mastersPerPart)) / options.PREVIEW_FOLDER_NAME;
+    std::vector<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(previewFolder))
+      if (item.is_regular_file()) files.push_back(item.path().filename().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("-preview"), std::string::npos) << files[0];
+    // The preview image is in the migrated-previews album, the edited version in the approximate one.
+    const auto members = [&](const std::string& name) {
+      return count(*outcome.catalogPath,
+                   "SELECT count(*) FROM filters_images fi JOIN filters f ON f._id_int_64 = fi._key_id_int_64 "
+                   "WHERE f.name_wide_ch LIKE '" +
+                       name + "%'");
+    };
+    EXPECT_EQ(members("Migrated Previews"), 1);
+    EXPECT_EQ(members("Approximate Conversion"), 1);
+    // The exact collection has its name, as in the other writers, but no album: Luminar keeps none.
+    const auto creator = LuminarCatalogCreator::make(&options);
+    ASSERT_TRUE(creator);
+    EXPECT_EQ(creator->EXACT_CONVERSION_COLLECTION, "Exact Conversion");
+    EXPECT_EQ(count(*outcome.catalogPath, "SELECT count(*) FROM filters WHERE name_wide_ch LIKE 'Exact Conversion%'"),
+              0);
+    bool noted = false;
+    for (const auto& text : outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogContent, false))
+      if (text.find("1 previews") != std::string::npos) noted = true;
+    EXPECT_TRUE(noted);
   }
-  ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  // The approximately converted version gets a second image; the unedited one gets none.
-  EXPECT_EQ(outcome.result->previewsCount(), 1);
-  EXPECT_EQ(count(*outcome.catalogPath, "SELECT count(*) FROM images"), 3);
-  const fs::path previewFolder = folder.path() / "out" / options.PREVIEW_FOLDER_NAME;
-  std::vector<std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(previewFolder))
-    if (item.is_regular_file()) files.push_back(item.path().filename().string());
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_NE(files[0].find("-preview"), std::string::npos) << files[0];
-  // The preview image is in the migrated-previews album, the edited version in the approximate one.
-  const auto members = [&](const std::string& name) {
-    return count(*outcome.catalogPath,
-                 "SELECT count(*) FROM filters_images fi JOIN filters f ON f._id_int_64 = fi._key_id_int_64 "
-                 "WHERE f.name_wide_ch LIKE '" +
-                     name + "%'");
-  };
-  EXPECT_EQ(members("Migrated Previews"), 1);
-  EXPECT_EQ(members("Approximate Conversion"), 1);
-  // The exact collection has its name, as in the other writers, but no album: Luminar keeps none.
-  const auto creator = LuminarCatalogCreator::make(&options);
-  ASSERT_TRUE(creator);
-  EXPECT_EQ(creator->EXACT_CONVERSION_COLLECTION, "Exact Conversion");
-  EXPECT_EQ(count(*outcome.catalogPath, "SELECT count(*) FROM filters WHERE name_wide_ch LIKE 'Exact Conversion%'"), 0);
-  bool noted = false;
-  for (const auto& text : outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogContent, false))
-    if (text.find("1 previews") != std::string::npos) noted = true;
-  EXPECT_TRUE(noted);
 }
 
 class Stack final : public StoredImageAdjustmentStack {
