@@ -168,5 +168,11 @@ void addVersionModelShortfallIssues(
     const ConversionCoordinator& coordinator,
     const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
     const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName = {});
+/// The same for one version, for a writer that hands its shortfalls over one at a time.
+void addVersionModelShortfallIssue(
+    CatalogCreatorResult& result, const std::string& uuid, const std::set<std::string>& members,
+    const ConversionCoordinator& coordinator,
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
+    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName = {});
 
 }  // namespace tremoline::kit

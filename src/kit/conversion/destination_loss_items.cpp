@@ -818,21 +818,28 @@ CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const Conv
   return versionItem(version, coordinator, what);
 }
 
+void addVersionModelShortfallIssue(
+    CatalogCreatorResult& result, const std::string& uuid, const std::set<std::string>& members,
+    const ConversionCoordinator& coordinator,
+    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
+    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
+  const auto& versions = coordinator.versionPhotoUuids();
+  const auto version = versions.find(uuid);
+  const auto forgotten = version == versions.end() && forgottenName ? forgottenName(uuid) : std::nullopt;
+  const auto item = version != versions.end() && version.value()
+                        ? versionIssueItem(*version.value(), coordinator)
+                        : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
+  for (const auto& line : texts(members))
+    result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+}
+
 void addVersionModelShortfallIssues(
     CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
     const ConversionCoordinator& coordinator,
     const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
     const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
-  const auto& versions = coordinator.versionPhotoUuids();
-  for (const auto& [uuid, members] : byVersion) {
-    const auto version = versions.find(uuid);
-    const auto forgotten = version == versions.end() && forgottenName ? forgottenName(uuid) : std::nullopt;
-    const auto item = version != versions.end() && version.value()
-                          ? versionIssueItem(*version.value(), coordinator)
-                          : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
-    for (const auto& line : texts(members))
-      result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
-  }
+  for (const auto& [uuid, members] : byVersion)
+    addVersionModelShortfallIssue(result, uuid, members, coordinator, texts, forgottenName);
 }
 
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,

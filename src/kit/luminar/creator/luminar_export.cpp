@@ -752,16 +752,11 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    // As `addVersionModelShortfallIssues` does, a version at a time.
-    const auto& versions = coordinator.versionPhotoUuids();
+    const auto forgottenName = [&](const std::string& uuid) { return context.shortfallItemNames().name(uuid); };
     context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members) {
-      const auto version = versions.find(uuid);
-      const auto forgotten = version == versions.end() ? context.shortfallItemNames().name(uuid) : std::nullopt;
-      const auto item = version != versions.end() && version.value()
-                            ? versionIssueItem(*version.value(), coordinator)
-                            : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
-      for (const auto& line : modelShortfallTexts(members))
-        result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
+      addVersionModelShortfallIssue(
+          result, uuid, members, coordinator,
+          [](const std::set<std::string>& missing) { return modelShortfallTexts(missing); }, forgottenName);
     });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
