@@ -54,6 +54,12 @@ void makeFolders(const fs::path& path, std::vector<std::string>& made) {
     throw std::system_error(std::make_error_code(std::errc::not_a_directory), path.string() + " is no folder");
 }
 
+// The writing's own temporary storage and page cache, which the index step puts back after its own.
+void useWritingCacheSettings(core::db::Database& db) {
+  db.execute("PRAGMA temp_store = MEMORY");
+  db.execute("PRAGMA cache_size = -16384");
+}
+
 core::db::Configuration writeConfiguration() {
   core::db::Configuration configuration;
   configuration.foreignKeysEnabled = false;
@@ -61,8 +67,7 @@ core::db::Configuration writeConfiguration() {
   configuration.prepareDatabase.push_back([](core::db::Database& db) {
     registerCoreDataTriggerFunctions(db);
     db.execute("PRAGMA synchronous = NORMAL");
-    db.execute("PRAGMA temp_store = MEMORY");
-    db.execute("PRAGMA cache_size = -16384");
+    useWritingCacheSettings(db);
   });
   return configuration;
 }
@@ -93,10 +98,7 @@ std::vector<std::string> bulkTables(core::db::Database& db) {
 // them its pages. No worker threads: here they only cost time.
 template <typename Build>
 void buildIndexesBounded(core::db::Database& db, Build&& build) {
-  const auto restore = [&] {
-    db.execute("PRAGMA cache_size = -16384");
-    db.execute("PRAGMA temp_store = MEMORY");
-  };
+  const auto restore = [&] { useWritingCacheSettings(db); };
   db.execute("PRAGMA temp_store = FILE");
   db.execute("PRAGMA cache_size = -4096");
   try {
