@@ -509,14 +509,47 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
     report.message = kit::localizedDescriptionOf(e);
     return false;
   }
+  // The summary and the checks take no cancellation of their own: on a large catalog they read for
+  // seconds, so a stop ends their queries, and what they throw then is the stop.
+  struct EndInterruption {
+    kit::HasInterruptibleReads* reads;
+    ~EndInterruption() {
+      if (reads) reads->interruptReadsWhen(nullptr);
+    }
+  } interruption{kit::capability<kit::HasInterruptibleReads>(reader)};
+  if (interruption.reads) interruption.reads->interruptReadsWhen(&stopAsked_);
+  try {
+    return preflightChecks(report, reader);
+  } catch (const std::exception&) {
+    if (!cancelRequested()) throw;
+    report.outcome = SessionOutcome::cancelled;
+    return false;
+  }
+}
+
+bool ConversionSession::preflightChecks(SessionReport& report, const kit::CatalogHelperPtr& reader) {
+  const auto stopped = [&] {
+    if (!cancelRequested()) return false;
+    report.outcome = SessionOutcome::cancelled;
+    return true;
+  };
   try {
     report.sourceInfo = reader->getInfo();
     if (auto* timeline = kit::capability<kit::HasTimeline>(reader)) report.countOnDates = timeline->getPhotoDates();
     report.sourceOrganisation = organisationCounts(*reader);
   } catch (const std::exception& e) {
     // The summary serves the cache and the history only; the run does not depend on it.
-    kit::KespCatalogKitModule::log(platform::LogLevel::warning,
-                                   [&] { return "no summary of " + request_.sourcePath + ": " + e.what(); });
+    if (!cancelRequested()) {
+      kit::KespCatalogKitModule::log(platform::LogLevel::warning,
+                                     [&] { return "no summary of " + request_.sourcePath + ": " + e.what(); });
+    }
+  }
+  if (stopped()) {
+    // Counts a stop cut short describe no catalog.
+    report.sourceInfo.reset();
+    report.sourceOrganisation.reset();
+    report.countOnDates.clear();
+    return false;
   }
   const auto& options = *report.options;
   std::vector<SessionQuestion> questions;
@@ -598,6 +631,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
                            }});
     }
   }
+  if (stopped()) return false;
   for (auto& warning : mapWarnings(*reader, kit::catalogVolumeService())) report.warnings.push_back(std::move(warning));
   std::size_t offlineMasters = 0;
   if (auto* volumes = kit::capability<kit::HasVolumes>(reader)) {
@@ -658,6 +692,7 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       }
     }
   }
+  if (stopped()) return false;
   // Copying needs the masters' folders; roots on offline volumes were asked about above. A root
   // recorded on another machine is often reached per master (catalog-relative paths, maps): once
   // its masters are read, a reader gives its roots where they were found. So only when a recorded
@@ -668,13 +703,8 @@ bool ConversionSession::preflight(SessionReport& report, const kit::CatalogHelpe
       auto missing = masters->missingMasterRootFolders(true);
       if (!missing.empty()) {
         // A stop asked for while the masters are read ends the read at once.
-        struct SessionCancellation final : core::HasCancellation {
-          std::function<bool()> asked;
-          bool isCancelled() const override { return asked(); }
-        } cancellation;
-        cancellation.asked = [this] { return cancelRequested(); };
         try {
-          masters->masters(&cancellation);
+          masters->masters(&stopAsked_);
           missing = masters->missingMasterRootFolders(true);
         } catch (const std::exception& e) {
           // The run reports a reading failure itself; the roots are then judged as recorded.

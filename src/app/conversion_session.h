@@ -15,6 +15,7 @@
 #include "app/export_folder_lock.h"
 #include "app/master_reachability.h"
 #include "app/organisation_counts.h"
+#include "core/util/cancellation.h"
 #include "core/util/count_on_date.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/reader/catalog_helper.h"
@@ -212,6 +213,8 @@ class ConversionSession {
   /// Steps shared by check and convert; false when `report` is final.
   bool prepare(SessionReport& report, kit::CatalogHelperPtr& reader, bool writing);
   bool preflight(SessionReport& report, const kit::CatalogHelperPtr& reader);
+  /// The steps of preflight after loading.
+  bool preflightChecks(SessionReport& report, const kit::CatalogHelperPtr& reader);
   /// Makes --out when missing and locks it for the run; false when `report` is final.
   bool lockOutputFolder(SessionReport& report, const std::filesystem::path& output);
   SessionReport finish(SessionReport report, SessionState state);
@@ -222,6 +225,12 @@ class ConversionSession {
   std::unique_ptr<ExportFolderLock> lock_;
   bool madeOutputFolder_ = false;
   std::atomic<bool> cancelled_{false};
+  // The session's stop as readers take it: asked from any of their threads.
+  struct StopAsked final : core::HasCancellation {
+    const ConversionSession* session;
+    explicit StopAsked(const ConversionSession* s) : session(s) {}
+    bool isCancelled() const override { return session->cancelRequested(); }
+  } stopAsked_{this};
   // A check goes through every question instead of stopping at the first one left unanswered.
   bool checking_ = false;
   std::atomic<SessionState> state_{SessionState::idle};

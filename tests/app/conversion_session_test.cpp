@@ -550,6 +550,26 @@ TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {
   EXPECT_EQ(listing(folder.path() / "used"), std::vector<std::string>{"keep.txt"});
 }
 
+TEST(ConversionSession, AStopWhileTheSourceIsCheckedEndsTheRunWithoutAPartialSummary) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto cancelWhenChecking = [](ConversionSession& session, SessionState state) {
+    if (state == SessionState::checking) session.cancel();
+  };
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "check" : "convert");
+    const auto run =
+        convert(request(catalog, "folders", folder.path() / "out"), std::nullopt, check, cancelWhenChecking);
+    EXPECT_EQ(run.report.outcome, SessionOutcome::cancelled) << run.report.message;
+    EXPECT_EQ(run.states.back(), SessionState::cancelled);
+    // The counts the stop cut short are not handed on as the catalog's.
+    EXPECT_FALSE(run.report.sourceInfo.has_value());
+    EXPECT_TRUE(run.report.countOnDates.empty());
+    EXPECT_TRUE(run.asked.empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  }
+}
+
 TEST(ConversionSession, ACheckWritesNothingAndCountsTheReachableMasters) {
   tests::TemporaryFolder folder;
   const auto catalog = tests::smallLightroomCatalog(folder.path(), 4);

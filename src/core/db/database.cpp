@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/db/detail/connection.h"
+#include "core/util/cancellation.h"
 
 namespace tremoline::core::db {
 
@@ -549,6 +550,28 @@ bool Database::foreignKeysEnabled() { return fetchValue<bool>("PRAGMA foreign_ke
 
 void Database::interrupt() {
   if (connection_ && connection_->handle) sqlite3_interrupt(connection_->handle);
+}
+
+namespace {
+
+// How many virtual machine steps a statement takes between two questions: a few microseconds.
+constexpr int kStepsBetweenStopQuestions = 1000;
+
+int askedToStop(void* stop) { return static_cast<const HasCancellation*>(stop)->isCancelled() ? 1 : 0; }
+
+}  // namespace
+
+const HasCancellation* Database::interruptWhen(const HasCancellation* stop) {
+  detail::Connection& c = connection();
+  c.requireOpen({});
+  const HasCancellation* previous = c.interruption;
+  if (stop != previous) {
+    // SQLite keeps one progress handler per connection: it asks the current stop only.
+    sqlite3_progress_handler(c.handle, stop ? kStepsBetweenStopQuestions : 0, stop ? askedToStop : nullptr,
+                             const_cast<HasCancellation*>(stop));
+    c.interruption = stop;
+  }
+  return previous;
 }
 
 Transaction::Transaction(Database& database, TransactionKind kind) : database_(database) {

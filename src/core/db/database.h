@@ -17,6 +17,10 @@
 
 struct sqlite3;
 
+namespace tremoline::core {
+class HasCancellation;
+}
+
 namespace tremoline::core::db {
 
 namespace detail {
@@ -146,6 +150,10 @@ class Database {
   bool foreignKeysEnabled();
   /// Makes a running statement fail with SQLITE_INTERRUPT; safe from another thread.
   void interrupt();
+  /// From now on every statement of this connection, one started later too, fails with
+  /// SQLITE_INTERRUPT within microseconds once `stop` reports a stop; null ends that. Returns the
+  /// one it replaces. `stop` is asked on the thread that steps the statement.
+  const HasCancellation* interruptWhen(const HasCancellation* stop);
 
   /// The raw handle, for the rare call this class does not wrap.
   sqlite3* handle() const;

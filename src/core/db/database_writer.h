@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/db/configuration.h"
 #include "core/db/database.h"
+#include "core/db/interrupt_on_cancel.h"
 
 namespace tremoline::core::db {
 
@@ -33,21 +35,36 @@ class DatabaseReader {
   virtual const std::string& path() const = 0;
   virtual const Configuration& configuration() const = 0;
 
+  /// While set, the statements of every closure begun from then on end as interrupted once `stop`
+  /// reports a stop (as InterruptOnCancel does for one connection), so that steps which take no
+  /// cancellation of their own still end promptly; null ends that. `stop` must outlive its use.
+  void interruptWhen(const HasCancellation* stop) { interruption_.store(stop); }
+
  protected:
   virtual void readAccess(const std::function<void(Database&)>& body) = 0;
 
   template <class F, class Access>
-  static auto capture(F&& body, Access&& access) -> std::invoke_result_t<F&, Database&> {
+  auto capture(F&& body, Access&& access) -> std::invoke_result_t<F&, Database&> {
     using Result = std::invoke_result_t<F&, Database&>;
     static_assert(!std::is_reference_v<Result>, "return a value, not a reference into the database");
+    const HasCancellation* stop = interruption_.load();
     if constexpr (std::is_void_v<Result>) {
-      access([&](Database& database) { body(database); });
+      access([&](Database& database) {
+        const InterruptOnCancel interruption(database, stop);
+        body(database);
+      });
     } else {
       std::optional<Result> result;
-      access([&](Database& database) { result.emplace(body(database)); });
+      access([&](Database& database) {
+        const InterruptOnCancel interruption(database, stop);
+        result.emplace(body(database));
+      });
       return std::move(*result);
     }
   }
+
+ private:
+  std::atomic<const HasCancellation*> interruption_{nullptr};
 };
 
 class DatabaseWriter : public DatabaseReader {

@@ -131,6 +131,14 @@ class HasClosingWork : public virtual CatalogHelper {
   virtual void unLoad() = 0;
 };
 
+class HasInterruptibleReads : public virtual CatalogHelper {
+ public:
+  /// While set, every query of the catalog ends as soon as `stop` reports a stop, in the steps that
+  /// take no cancellation of their own (the summary before a run); null ends that. `stop` must
+  /// outlive its use.
+  virtual void interruptReadsWhen(CancellationToken stop) = 0;
+};
+
 class HasAsyncLoading : public virtual CatalogHelper {
  public:
   using LoadResult = std::variant<bool, std::exception_ptr>;

@@ -299,6 +299,12 @@ void SQLiteDatabaseCatalogHelper::reload(CatalogLoadingHint hint) {
       throw CatalogError::cannotLoad(*databaseUrl_ + ": " + localizedDescriptionOf(queueError));
     }
   }
+  dbQueue_->interruptWhen(readInterruption_);
+}
+
+void SQLiteDatabaseCatalogHelper::interruptReadsWhen(CancellationToken stop) {
+  readInterruption_ = stop;
+  if (dbQueue_) dbQueue_->interruptWhen(stop);
 }
 
 std::unique_ptr<core::db::Database> SQLiteDatabaseCatalogHelper::openCurrentState(

@@ -51,6 +51,7 @@ class SQLiteProgressNotificationToken final : public ProgressNotificationToken {
 class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
                                     public virtual ConfigurableCatalogHelper,
                                     public virtual HasClosingWork,
+                                    public virtual HasInterruptibleReads,
                                     public virtual OrganizablePathResolver {
  public:
   /// Flag bits of a file event that announce a write of a database file.
@@ -97,6 +98,8 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
 
   std::string getCatalogURL() const override { return catalogUrl_; }
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
+
+  void interruptReadsWhen(CancellationToken stop) override;
 
   /// The open database; null before loading.
   const std::shared_ptr<core::db::DatabaseWriter>& dbQueue() const { return dbQueue_; }
@@ -194,6 +197,7 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   CatalogHelperConfiguration configuration_;
   bool monitorForChange_ = false;
   std::shared_ptr<core::db::DatabaseWriter> dbQueue_;
+  CancellationToken readInterruption_ = nullptr;
 
   mutable std::mutex progressMutex_;
   std::map<std::string, ProgressBlock> masterProgressBlocks_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/db/deferred_indexes.h"
+#include "core/db/interrupt_on_cancel.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::core::db {
@@ -326,6 +329,67 @@ TEST(DatabaseErase, EmptiesSchemaAndKeepsTheFile) {
   EXPECT_TRUE(std::filesystem::exists(path));
   database.execute("CREATE TABLE photo (x)");
   EXPECT_TRUE(database.hasTable("photo"));
+}
+
+// A query of about a second: counting to fifty million.
+constexpr const char* kLongQuery =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000000) SELECT count(*) FROM n";
+
+// Long enough to be asked about a stop many times, a few milliseconds.
+constexpr const char* kShortQuery =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n";
+
+ResultCode failureOf(Database& database, const char* sql) {
+  try {
+    database.fetchValue<std::int64_t>(sql);
+  } catch (const DatabaseError& error) {
+    return error.code();
+  }
+  return ResultCode::ok;
+}
+
+TEST(DatabaseInterruption, AStopEndsRunningAndLaterStatementsUntilTheScopeEnds) {
+  auto database = Database::inMemory();
+  SimpleCancellable stop;
+  {
+    const InterruptOnCancel interruption(database, &stop);
+    // Stopped from another thread while the query runs: it ends at once, not at its end.
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      stop.cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(database, kLongQuery), ResultCode::interrupt);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // A statement begun after the stop ends too, where a one-time interrupt would be spent.
+    EXPECT_EQ(failureOf(database, kLongQuery), ResultCode::interrupt);
+  }
+  // Once the scope ends the connection runs as before.
+  EXPECT_EQ(failureOf(database, kShortQuery), ResultCode::ok);
+}
+
+TEST(DatabaseInterruption, ScopesNestAndANullStopChangesNothing) {
+  auto database = Database::inMemory();
+  SimpleCancellable outer;
+  SimpleCancellable inner;
+  const InterruptOnCancel outerScope(database, &outer);
+  {
+    const InterruptOnCancel innerScope(database, &inner);
+    // Inside, only the inner stop is asked.
+    outer.cancel();
+    EXPECT_EQ(failureOf(database, kShortQuery), ResultCode::ok);
+    {
+      const InterruptOnCancel none(database, nullptr);
+      inner.cancel();
+      EXPECT_EQ(failureOf(database, kLongQuery), ResultCode::interrupt);
+    }
+    inner.setCancelled(false);
+  }
+  // Back in the outer scope its stop holds again.
+  EXPECT_EQ(failureOf(database, kLongQuery), ResultCode::interrupt);
+  outer.setCancelled(false);
+  EXPECT_EQ(failureOf(database, kShortQuery), ResultCode::ok);
 }
 
 TEST(DatabaseLifetime, StatementOutlivingItsDatabaseFailsCleanly) {

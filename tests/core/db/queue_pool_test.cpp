@@ -170,6 +170,39 @@ TEST(DatabasePoolTest, ReadOnlyPoolLeavesTheFileAloneAndRefusesWrites) {
   EXPECT_THROW(DatabasePool(folder.file("missing.db"), readOnly), DatabaseError);
 }
 
+TEST_P(WriterTest, AnInterruptionEndsTheQueriesOfEveryClosureWhileSet) {
+  SimpleCancellable stop;
+  stop.cancel();
+  const auto longQuery = [](Database& db) {
+    return db.fetchValue<std::int64_t>(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000000) SELECT count(*) FROM n");
+  };
+  writer->interruptWhen(&stop);
+  const auto start = std::chrono::steady_clock::now();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      writer->read(longQuery);
+      ADD_FAILURE() << "the query ran to its end";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.code(), ResultCode::interrupt);
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // A write is stopped alike, and leaves nothing.
+  EXPECT_THROW(writer->write([](Database& db) {
+    db.execute("INSERT INTO t (x) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
+               "SELECT i FROM n");
+  }),
+               DatabaseError);
+  writer->interruptWhen(nullptr);
+  EXPECT_EQ(writer->read([](Database& db) { return countRows(db); }), 0);
+  EXPECT_EQ(writer->read([](Database& db) {
+    return db.fetchValue<std::int64_t>(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n");
+  }),
+            100000);
+}
+
 TEST(DatabaseQueueTest, InMemoryQueueWorksAndPreparesOnce) {
   int prepared = 0;
   Configuration configuration;

@@ -15,6 +15,10 @@
 #include "core/db/database_error.h"
 #include "core/db/row.h"
 
+namespace tremoline::core {
+class HasCancellation;
+}
+
 namespace tremoline::core::db::detail {
 
 // Looks statements up by the SQL text as given, without making a string of it for every call.
@@ -47,6 +51,8 @@ struct Connection {
   // (blanks, a semicolon's trailing space, comments): the texts callers gave that differ from it,
   // so that asking again with the same text finds the statement.
   std::unordered_map<std::string, std::string, SqlTextHash, std::equal_to<>> cacheKeys;
+  // Asked by a running statement every few thousand of its steps once set: a stop ends it.
+  const HasCancellation* interruption = nullptr;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
   // The result columns of cached statements, so that a row does not index its column names again
   // each time the statement is taken from the cache. Checked against the statement's names before

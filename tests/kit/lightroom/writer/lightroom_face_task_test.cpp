@@ -65,12 +65,14 @@ struct FaceBench {
     return bench->run(task);
   }
   std::string corners(std::int64_t image) {
+    // Named, not a braced temporary: GCC 12 then warns of the variant inside it as uninitialised.
+    const core::db::StatementArguments arguments{image};
     return bench
         ->value<std::string>(
             "SELECT printf('%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f|%s|%d|%d|%d|%d|%d', tl_x, tl_y, "
             "tr_x, tr_y, bl_x, bl_y, br_x, br_y, imageOrientation, orientation, origination, "
             "regionType, touchCount, version) FROM AgLibraryFace WHERE image = ?",
-            {image})
+            arguments)
         .value_or("none");
   }
 };
