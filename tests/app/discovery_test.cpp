@@ -137,25 +137,30 @@ TEST(VolumeSearch, AReplacedSearchIsEndedAndStillAnswers) {
     return 1;
   };
   std::atomic<int> answers{0};
+  std::atomic<bool> firstAnswered{false};
   std::atomic<bool> firstStopped{false};
+  std::atomic<bool> secondAfterFirst{false};
   std::atomic<std::size_t> secondFound{0};
   VolumeSearch search;
   search.start((folder.path() / "big").string(), kit::CatalogVolume::startupVolume(), slow,
                [&](const DeepScanResult& result) {
                  firstStopped = result.stopped;
+                 firstAnswered = true;
                  ++answers;
                });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   search.start((folder.path() / "small").string(), kit::CatalogVolume::startupVolume(), {},
                [&](const DeepScanResult& result) {
+                 secondAfterFirst = firstAnswered.load();
                  secondFound = result.found.size();
                  ++answers;
                });
-  // The first one ended before the second started.
-  EXPECT_EQ(answers.load(), 1);
+  // The first one ended before the second started; the small second one may be done already.
+  EXPECT_TRUE(firstAnswered);
   EXPECT_TRUE(firstStopped);
   search.stop();
   EXPECT_EQ(answers.load(), 2);
+  EXPECT_TRUE(secondAfterFirst);
   EXPECT_EQ(secondFound.load(), 1u);
   EXPECT_FALSE(search.isRunning());
 }
