@@ -701,16 +701,31 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustme
   return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
 }
 
+bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) const {
+  return findUuid(_versionsUuids, uuid) != _versionsUuids.end();
+}
+
+std::set<std::string> LightroomAlbumDefinition::versionsUuids() const {
+  std::set<std::string> texts;
+  for (const auto& key : _versionsUuids) texts.emplace_hint(texts.end(), key.text());
+  return texts;
+}
+
 std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const {
   std::vector<std::string> ordered;
+  forEachOrderedVersionUuid([&ordered](const std::string& uuid) { ordered.push_back(uuid); });
+  return ordered;
+}
+
+void LightroomAlbumDefinition::forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const {
   std::set<std::string> seen;
   for (const auto& uuid : _orderedVersionsUuids) {
-    if (_versionsUuids.count(uuid) && seen.insert(uuid).second) ordered.push_back(uuid);
+    if (containsVersionUuid(uuid) && seen.insert(uuid).second) visit(uuid);
   }
-  for (const auto& uuid : _versionsUuids) {
-    if (!seen.count(uuid)) ordered.push_back(uuid);
+  for (const auto& key : _versionsUuids) {
+    const auto uuid = key.text();
+    if (!seen.count(uuid)) visit(uuid);
   }
-  return ordered;
 }
 
 // ---- Videos ------------------------------------------------------------------------------

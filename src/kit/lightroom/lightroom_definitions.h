@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -752,19 +753,22 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::string _uuid;
   std::string _name;
   std::optional<PhotoColorTag> colorTag;
-  std::set<std::string> _versionsUuids;
+  // A writer's own collections name every version it writes: each uuid is kept in its 16 bytes.
+  std::set<UuidKey, UuidKeyLess> _versionsUuids;
   std::optional<std::string> _parentUuid;
   /// The identity of the collection row a writer gives this album, when it made one up front.
   std::optional<GenericEntity> entity;
-  void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
+  void addVersionUuid(const std::string& uuid) { _versionsUuids.emplace(uuid); }
+  bool containsVersionUuid(const std::string& uuid) const;
   std::string uuid() const override { return _uuid; }
   std::string description() const override;
   std::optional<std::string> parentUuid() const override { return _parentUuid; }
   std::string name() const override { return _name; }
   std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
-  std::set<std::string> versionsUuids() const override { return _versionsUuids; }
+  std::set<std::string> versionsUuids() const override;
   /// The collection's custom order (`positionInCollection`), members without a position last.
   std::vector<std::string> orderedVersionsUuids() const override;
+  void forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const override;
   std::vector<std::string> _orderedVersionsUuids;
 };
 

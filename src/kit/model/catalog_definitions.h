@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -303,6 +304,10 @@ class AlbumDefinition : public virtual Organizable {
   virtual std::vector<std::string> orderedVersionsUuids() const {
     const auto members = versionsUuids();
     return {members.begin(), members.end()};
+  }
+  /// Each member in the order of `orderedVersionsUuids`, for an album too large to be copied.
+  virtual void forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const {
+    for (const auto& uuid : orderedVersionsUuids()) visit(uuid);
   }
 };
 

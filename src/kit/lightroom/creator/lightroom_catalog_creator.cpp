@@ -47,12 +47,15 @@ bool pathExists(const fs::path& path) {
 // The export commits every few tasks, each task in a savepoint. The savepoints' journals stay in
 // memory instead of a temporary file. With the ordinary indexes set aside the pages in use are few:
 // a larger cache only adds to the peak memory, not to the speed.
+constexpr const char* kWritingTempStore = "PRAGMA temp_store = MEMORY";
+constexpr const char* kWritingCacheSize = "PRAGMA cache_size = -32768";
+
 core::db::Configuration exportConfiguration() {
   core::db::Configuration configuration;
   configuration.prepareDatabase.push_back([](core::db::Database& db) {
     db.execute("PRAGMA synchronous = NORMAL");
-    db.execute("PRAGMA temp_store = MEMORY");
-    db.execute("PRAGMA cache_size = -32768");
+    db.execute(kWritingTempStore);
+    db.execute(kWritingCacheSize);
     db.execute("PRAGMA wal_autocheckpoint = 16384");
   });
   return configuration;
@@ -156,11 +159,21 @@ void LightroomCatalogCreator::close() {
   std::exception_ptr failure;
   try {
     if (!_deferredIndexes.empty()) {
-      // The indexes are sorted with helper threads; the setting is back to none before Lightroom
-      // opens the catalog (it is not stored in the file).
-      queue->writeWithoutTransaction([](core::db::Database& db) { db.execute("PRAGMA threads = 4"); });
+      // With temporary storage in memory SQLite sorts all of an index's keys in memory at once,
+      // beside all the run still holds (tens of MiB at 100,000 images); on file it sorts runs of at
+      // most the page cache's size and merges them. The indexes are sorted with helper threads; the
+      // settings are back before Lightroom opens the catalog (none is stored in the file).
+      queue->writeWithoutTransaction([](core::db::Database& db) {
+        db.execute("PRAGMA temp_store = FILE");
+        db.execute("PRAGMA cache_size = -4096");
+        db.execute("PRAGMA threads = 4");
+      });
       queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
-      queue->writeWithoutTransaction([](core::db::Database& db) { db.execute("PRAGMA threads = 0"); });
+      queue->writeWithoutTransaction([](core::db::Database& db) {
+        db.execute("PRAGMA threads = 0");
+        db.execute(kWritingCacheSize);
+        db.execute(kWritingTempStore);
+      });
     }
   } catch (...) {
     failure = std::current_exception();

@@ -150,8 +150,9 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
     if (const auto album = coordinator.album(uuid)) {
       std::int64_t position = 0;
       std::vector<core::db::DatabaseValue> members, changes;
-      // The members keep the source's own order, so a custom sort survives.
-      for (const auto& versionUuid : album->orderedVersionsUuids()) {
+      // The members keep the source's own order, so a custom sort survives; they are visited in
+      // place, as the writer's own collections name every version.
+      album->forEachOrderedVersionUuid([&](const std::string& versionUuid) {
         const auto image = imageId(coordinator.object(versionUuid));
         // A member must point at an image row that exists.
         const bool written = image && lightroomRowExists(d, "SELECT 1 FROM Adobe_images WHERE id_local = ?", *image);
@@ -160,7 +161,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
             return "Unexpectedly found no local-id for version in coordinator for id " + versionUuid +
                    " when creating collection " + collectionName + " [ID:" + uuid + "]";
           });
-          continue;
+          return;
         }
         const std::int64_t m = generator.nextLocalId();
         for (core::db::DatabaseValue value :
@@ -176,7 +177,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
           insertRows(d, kInsertImage, 5, members);
           insertRows(d, kInsertImageChange, 4, changes);
         }
-      }
+      });
       insertRows(d, kInsertImage, 5, members);
       insertRows(d, kInsertImageChange, 4, changes);
     }

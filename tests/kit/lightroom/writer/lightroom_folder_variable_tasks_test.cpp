@@ -3,7 +3,9 @@
 #include <any>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
@@ -284,6 +286,39 @@ TEST_F(LightroomTaskTest, LargeCollectionsKeepTheirMembersOrderedWithOneCounterE
     }
     EXPECT_EQ(context_->changeCount, counterBefore + 1 + static_cast<std::int64_t>(count)) << name;
   }
+}
+
+// A collection keeps its members as uuid keys: each must come back as the very text it was given,
+// in the order a set of those texts has, however the texts are spelt.
+TEST(LightroomAlbumMembers, ComeBackAsTheirTextsInTextOrder) {
+  const std::vector<std::string> members{
+      "6F9619FF-8B86-D011-B42D-00C04FC964FF",  // upper case
+      "6f9619ff-8b86-d011-b42d-00c04fc964ff",  // the same uuid in lower case: another member
+      "12345678-1234-1234-1234-123456789012",  // digits alone
+      "6F9619ff-8B86-d011-B42D-00C04FC964FE",  // mixed case: kept as text
+      "M1",                                    // no uuid at all
+      "",                                      // empty
+      "6F9619FF-8B86-D011-B42D-00C04FC964FF",  // given twice
+  };
+  LightroomAlbumDefinition album("album", "Album");
+  for (const auto& uuid : members) album.addVersionUuid(uuid);
+  const std::set<std::string> texts(members.begin(), members.end());
+  EXPECT_EQ(album.versionsUuids(), texts);
+  EXPECT_EQ(album.orderedVersionsUuids(), std::vector<std::string>(texts.begin(), texts.end()));
+  for (const auto& uuid : members) EXPECT_TRUE(album.containsVersionUuid(uuid)) << uuid;
+  EXPECT_FALSE(album.containsVersionUuid("6F9619FF-8B86-D011-B42D-00C04FC964FD"));
+  EXPECT_FALSE(album.containsVersionUuid("m1"));
+
+  // A custom order comes first, members it does not name follow in text order; names of no member
+  // and repeated names are passed over.
+  album._orderedVersionsUuids = {"M1", "6f9619ff-8b86-d011-b42d-00c04fc964ff", "unknown", "M1"};
+  std::vector<std::string> expected{"M1", "6f9619ff-8b86-d011-b42d-00c04fc964ff"};
+  for (const auto& uuid : texts)
+    if (uuid != "M1" && uuid != "6f9619ff-8b86-d011-b42d-00c04fc964ff") expected.push_back(uuid);
+  EXPECT_EQ(album.orderedVersionsUuids(), expected);
+  std::vector<std::string> visited;
+  album.forEachOrderedVersionUuid([&](const std::string& uuid) { visited.push_back(uuid); });
+  EXPECT_EQ(visited, expected);
 }
 
 TEST_F(LightroomTaskTest, VariablesAreUpdatedOrInsertedAndUnstorableValuesFail) {
