@@ -1354,13 +1354,13 @@ void writePlanned(const PlannedListing& plan, ListingSink& sink) {
   auto* streamed = plan.source.streamed.get();
   for (const auto& section : plan.listing.sections) {
     if (streamed && section.name == "masters") {
-      sink.section(section.name, streamed->masterTexts().size());
-      for (const auto& place : streamed->masterTexts()) sink.put(streamed->read(place));
+      sink.section(section.name, streamed->masterCount());
+      for (std::size_t i = 0; i < streamed->masterCount(); ++i) sink.put(streamed->masterText(i));
       continue;
     }
     if (streamed && section.name == "versions") {
-      sink.section(section.name, streamed->versionTexts().size());
-      for (const auto& place : streamed->versionTexts()) sink.put(streamed->read(place));
+      sink.section(section.name, streamed->versionCount());
+      for (std::size_t i = 0; i < streamed->versionCount(); ++i) sink.put(streamed->versionText(i));
       continue;
     }
     if (plan.deferred && section.name == "masters") {
