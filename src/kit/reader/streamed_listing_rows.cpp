@@ -254,6 +254,39 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   for (const auto& uuid : unlisted_) unlistedTexts.push_back(pool_.add(uuid.text()));
   unlisted_ = {};
 
+  // A version's key is its master's, "|", then what names the version, which starts below "|": the
+  // versions of different master keys are in the order of those keys followed by "|". Each master key
+  // gets its rank in that order, and the versions compare by their names only within a rank.
+  const auto masterKeyCount = checkedSize(masterCount + unlistedTexts.size(), kUnlisted, "a listing has too many rows");
+  std::vector<std::uint32_t> ranks(masterKeyCount);
+  {
+    const auto followedByBar = [&](KeyPieces& pieces, std::uint32_t key) {
+      if (key < masterCount)
+        masterPieces(pieces, key);
+      else
+        pieces.add(unlistedTexts[key - masterCount]);
+      pieces.add("|");
+    };
+    const auto compareMasterKeysFollowed = [&](std::uint32_t a, std::uint32_t b) {
+      KeyPieces p, q;
+      followedByBar(p, a);
+      followedByBar(q, b);
+      return compare(p, q);
+    };
+    std::vector<std::uint32_t> keys(masterKeyCount);
+    std::iota(keys.begin(), keys.end(), 0u);
+    std::sort(keys.begin(), keys.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compareMasterKeysFollowed(a, b) < 0; });
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0 && compareMasterKeysFollowed(keys[i - 1], keys[i]) != 0) ++rank;
+      ranks[keys[i]] = rank;
+    }
+  }
+  const auto masterKeyOf = [&](const Version& version) {
+    return version.master & kUnlisted ? masterCount + (version.master & ~kUnlisted) : version.master;
+  };
+
   // Each version uuid once, at its last reading.
   auto& kept = versions_.order;
   kept.resize(versionRecords_.size());
@@ -266,37 +299,47 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
     return compare(versionRecords_[a].uuid, versionRecords_[b].uuid) == 0;
   });
   kept.erase(kept.begin(), firstKept.base());
-  kept.shrink_to_fit();
 
-  const auto versionPieces = [&](KeyPieces& pieces, const Version& version) {
-    if (version.master & kUnlisted)
-      pieces.add(unlistedTexts[version.master & ~kUnlisted]);
-    else
-      masterPieces(pieces, version.master);
+  struct Ranked {
+    std::uint32_t rank, index;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(kept.size());
+  for (const auto index : kept) ranked.push_back({ranks[masterKeyOf(versionRecords_[index])], index});
+  kept = {};
+  const auto namePieces = [&](KeyPieces& pieces, const Version& version) {
     pieces.addVersion((version.nameSize & kMasterVersion) != 0, {version.name, version.nameSize & ~kMasterVersion});
   };
-  const auto compareKeys = [&](std::uint32_t a, std::uint32_t b) {
+  const auto compareKeys = [&](const Ranked& a, const Ranked& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
     KeyPieces p, q;
-    versionPieces(p, versionRecords_[a]);
-    versionPieces(q, versionRecords_[b]);
+    namePieces(p, versionRecords_[a.index]);
+    namePieces(q, versionRecords_[b.index]);
     return compare(p, q);
   };
-  std::sort(kept.begin(), kept.end(), [&](std::uint32_t a, std::uint32_t b) {
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
     if (const int c = compareKeys(a, b)) return c < 0;
-    return compare(versionRecords_[a].uuid, versionRecords_[b].uuid) < 0;
+    return compare(versionRecords_[a.index].uuid, versionRecords_[b.index].uuid) < 0;
   });
   if (versionKeys) {
     std::uint32_t count = 1;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      const auto& version = versionRecords_[kept[i]];
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      const auto& version = versionRecords_[ranked[i].index];
       KeyPieces pieces;
-      versionPieces(pieces, version);
+      if (version.master & kUnlisted)
+        pieces.add(unlistedTexts[version.master & ~kUnlisted]);
+      else
+        masterPieces(pieces, version.master);
+      namePieces(pieces, version);
       auto key = pieces.text();
       if (count > 1) key += "#" + std::to_string(count);
       (*versionKeys)[version.uuid.text()] = std::move(key);
-      count = i + 1 < kept.size() && compareKeys(kept[i], kept[i + 1]) == 0 ? count + 1 : 1;
+      count = i + 1 < ranked.size() && compareKeys(ranked[i], ranked[i + 1]) == 0 ? count + 1 : 1;
     }
   }
+  kept.reserve(ranked.size());
+  for (const auto& version : ranked) kept.push_back(version.index);
+  ranked = {};
   versionRecords_ = {};
   masterRecords_ = {};
   folderIndex_ = {};
