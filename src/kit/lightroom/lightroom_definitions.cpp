@@ -277,7 +277,10 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
     bool firstTime;
     {
       std::lock_guard guard(inflatedMutex_);
-      firstTime = inflated_.insert(image).second;
+      const std::uint64_t bit = std::uint64_t{1} << (static_cast<std::uint64_t>(image) & 63);
+      auto& bits = inflated_[image >> 6];
+      firstTime = (bits & bit) == 0;
+      bits |= bit;
     }
     auto packet = firstTime ? MetaUtilities::uncompressedBlob(*stored) : MetaUtilities::reinflatedBlob(*stored);
     if (packet.empty()) return std::nullopt;

@@ -167,8 +167,9 @@ class LightroomXmpStore {
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
   // Images whose packet was inflated once: reading it again spends no more of the run's budget.
+  // A bit per image, 64 neighbouring ids to an entry: a catalog's ids are mostly dense.
   mutable std::mutex inflatedMutex_;
-  mutable std::unordered_set<std::int64_t> inflated_;
+  mutable std::unordered_map<std::int64_t, std::uint64_t> inflated_;
 };
 
 /// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, or only the

@@ -348,10 +348,17 @@ struct ListingSource {
   /// that sink as they come, and none of them is held.
   /// Without `printMasters` or `printVersions` those rows are not made, only their order.
   bool printMasters = true, printVersions = true;
+  /// Streamed, whether the faces' owners and the import sessions' counts are gathered: only their
+  /// own sections need them.
+  bool streamFaceOwners = true, streamImportCounts = true;
 
   explicit ListingSource(CatalogHelperPtr r, const ListingSink* streamTo = nullptr, bool masterRows = true,
-                         bool versionRows = true)
-      : reader(std::move(r)), printMasters(masterRows), printVersions(versionRows) {
+                         bool versionRows = true, bool faceOwners = true, bool importCounts = true)
+      : reader(std::move(r)),
+        printMasters(masterRows),
+        printVersions(versionRows),
+        streamFaceOwners(faceOwners),
+        streamImportCounts(importCounts) {
     if (streamTo && dynamic_cast<HasMasterChunks*>(reader.get())) {
       // The rows are made while the catalog is read: they need the keyword tree first.
       if (auto* k = capability<HasKeywords>(reader)) keywords = k->keywordManager();
@@ -533,8 +540,8 @@ std::string faceKey(const DetectedFace& face);
 void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
   auto& out = *source.streamed;
   auto* keywordReader = capability<HasKeywords>(source.reader);
-  auto* inVersions = capability<HasFacesInVersions>(source.reader);
-  auto* inMasters = capability<HasFacesInMasters>(source.reader);
+  auto* inVersions = source.streamFaceOwners ? capability<HasFacesInVersions>(source.reader) : nullptr;
+  auto* inMasters = source.streamFaceOwners ? capability<HasFacesInMasters>(source.reader) : nullptr;
   const std::map<std::string, std::string> noKeys;
   // A face's owner is the first of the versions (or masters) holding it, by uuid, as the whole
   // lists sorted by uuid give it.
@@ -599,7 +606,8 @@ void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
       auto part = std::make_shared<Part>();
       part->masters = chunk.masters;
       for (const auto& master : chunk.masters) {
-        if (const auto id = master->importUuid()) ++out.importCounts[*id];
+        if (source.streamImportCounts)
+          if (const auto id = master->importUuid()) ++out.importCounts[*id];
         if (inMasters)
           for (const auto& face : inMasters->detectedFaces(*master))
             if (face) own(*face, "masters", master->uuid());
@@ -1151,8 +1159,9 @@ namespace {
 // is kept instead, and the rows are made while they are written, the bulk of a large catalog's
 // listing.
 struct PlannedListing {
-  PlannedListing(const CatalogHelperPtr& reader, const ListingSink* streamTo, bool masterRows, bool versionRows)
-      : source(reader, streamTo, masterRows, versionRows) {}
+  PlannedListing(const CatalogHelperPtr& reader, const ListingSink* streamTo, bool masterRows, bool versionRows,
+                 bool faceOwners, bool importCounts)
+      : source(reader, streamTo, masterRows, versionRows, faceOwners, importCounts) {}
   ListingSource source;
   CatalogListing listing;
   bool deferred = false;
@@ -1204,9 +1213,23 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     return (sections.empty() && !isOptIn) || sections.count(name) > 0;
   };
 
+  // Streamed, the masters' and versions' rows are made before any other section is read: a
+  // section made after the last one asked for changes nothing printed, and is not made.
+  static const std::vector<std::string> madeInOrder{"masters",  "versions", "videos",  "folders", "keywords",
+                                                    "albums",   "stacks",   "faces",   "people",  "imports",
+                                                    "timeline", "volumes",  "previews"};
+  std::size_t lastAsked = 0;
+  for (std::size_t i = 0; i < madeInOrder.size(); ++i)
+    if (wanted(madeInOrder[i])) lastAsked = i;
+  const auto madeIfStreamed = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(madeInOrder.begin(), madeInOrder.end(), name) - madeInOrder.begin()) <=
+           lastAsked;
+  };
+
   // The previews are made from the versions themselves: a listing of them holds the versions.
-  auto plan = std::make_unique<PlannedListing>(reader, defer && !wanted("previews") ? streamTo : nullptr,
-                                               wanted("masters"), wanted("versions"));
+  auto plan =
+      std::make_unique<PlannedListing>(reader, defer && !wanted("previews") ? streamTo : nullptr, wanted("masters"),
+                                       wanted("versions"), madeIfStreamed("faces"), madeIfStreamed("imports"));
   const ListingSource& source = plan->source;
   std::map<std::string, std::vector<ListingRow>> built;
   CatalogListing& listing = plan->listing;
@@ -1222,17 +1245,7 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     built[name] = std::move(rows);
   };
 
-  // Streamed, the masters' and versions' rows were made before any other section was read: a
-  // section made after the last one asked for changes nothing printed, and is not made.
-  static const std::vector<std::string> madeInOrder{"masters",  "versions", "videos",  "folders", "keywords",
-                                                    "albums",   "stacks",   "faces",   "people",  "imports",
-                                                    "timeline", "volumes",  "previews"};
-  std::size_t lastWanted = madeInOrder.size();
-  if (defer && source.streamed) {
-    lastWanted = 0;
-    for (std::size_t i = 0; i < madeInOrder.size(); ++i)
-      if (wanted(madeInOrder[i])) lastWanted = i;
-  }
+  const std::size_t lastWanted = defer && source.streamed ? lastAsked : madeInOrder.size();
   const auto made = [&](const std::string& name) {
     const auto at = std::find(madeInOrder.begin(), madeInOrder.end(), name) - madeInOrder.begin();
     return static_cast<std::size_t>(at) <= lastWanted;
@@ -1354,13 +1367,13 @@ void writePlanned(const PlannedListing& plan, ListingSink& sink) {
   auto* streamed = plan.source.streamed.get();
   for (const auto& section : plan.listing.sections) {
     if (streamed && section.name == "masters") {
-      sink.section(section.name, streamed->masterTexts().size());
-      for (const auto& place : streamed->masterTexts()) sink.put(streamed->read(place));
+      sink.section(section.name, streamed->masterCount());
+      for (std::size_t i = 0; i < streamed->masterCount(); ++i) sink.put(streamed->masterText(i));
       continue;
     }
     if (streamed && section.name == "versions") {
-      sink.section(section.name, streamed->versionTexts().size());
-      for (const auto& place : streamed->versionTexts()) sink.put(streamed->read(place));
+      sink.section(section.name, streamed->versionCount());
+      for (std::size_t i = 0; i < streamed->versionCount(); ++i) sink.put(streamed->versionText(i));
       continue;
     }
     if (plan.deferred && section.name == "masters") {

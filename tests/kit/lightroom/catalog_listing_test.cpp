@@ -147,13 +147,9 @@ TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
 // Written while it is made, the listing is byte for byte the one made whole, with or without the
 // sections that others refer to, and after the members of a head.
 TEST_F(CatalogListingTest, ListingWrittenWhileMadeIsTheListingMadeWhole) {
-  const std::vector<std::set<std::string>> choices{{},
-                                                   {"versions"},
-                                                   {"masters"},
-                                                   {"albums", "stacks"},
-                                                   {"versions", "faces"},
-                                                   {"volumes"},
-                                                   {"versions", "previews"}};
+  const std::vector<std::set<std::string>> choices{
+      {},        {"versions"}, {"masters"},           {"albums", "stacks"}, {"versions", "faces"},
+      {"faces"}, {"imports"},  {"masters", "people"}, {"volumes"},          {"versions", "previews"}};
   for (const auto& sections : choices) {
     const auto whole = catalogListing(openCatalog(path), sections);
     std::ostringstream text, json;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database_queue.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/meta_utilities.h"
 
@@ -65,6 +66,36 @@ TEST(LightroomStoredXmp, EveryFormGivesThePacketBack) {
   }
   EXPECT_TRUE(LightroomStoredXmp(Blob{}).empty());
   EXPECT_FALSE(LightroomStoredXmp(large, catalogBlob(large, 6)).empty());
+}
+
+// An image's packet takes from the run's inflation budget the first time only, whatever its id
+// and its neighbours' (ids sharing or not a word of the store's record, negative ones too).
+TEST(LightroomXmpStore, APacketReadAgainSpendsNoMoreOfTheBudget) {
+  const std::vector<std::int64_t> images{1, 2, 63, 64, 65, -1, -64, -65, std::int64_t{1} << 40};
+  auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
+  std::vector<Blob> packets;
+  database->write([&](core::db::Database& db) {
+    db.execute(
+        "CREATE TABLE Adobe_AdditionalMetadata (id_local INTEGER PRIMARY KEY, image INTEGER, isRawFile INTEGER, "
+        "xmp BLOB)");
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      packets.push_back(packetText(static_cast<int>(i) + 1));
+      db.execute("INSERT INTO Adobe_AdditionalMetadata (image, isRawFile, xmp) VALUES (?, 0, ?)",
+                 {images[i], catalogBlob(packets.back(), 6)});
+    }
+  });
+  LightroomXmpStore store(database, "Fixture.lrcat");
+  const auto saved = MetaUtilities::remainingInflationBudget();
+  std::uint64_t spent = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      EXPECT_EQ(store.packet(images[i]), packets[i]) << images[i];
+      if (pass == 0) spent += packets[i].size();
+      EXPECT_EQ(saved - MetaUtilities::remainingInflationBudget(), spent) << "pass " << pass << ", image " << images[i];
+    }
+  }
+  EXPECT_EQ(store.packet(3), std::nullopt);
+  MetaUtilities::setInflationBudget(saved);
 }
 
 }  // namespace

@@ -68,21 +68,27 @@ Expected expected(const std::vector<MasterCase>& masters, const std::vector<Vers
   return e;
 }
 
-void expectOrdered(const std::vector<MasterCase>& masters, const std::vector<VersionCase>& versions) {
+// Added `part` masters then `part` versions at a time (0: all masters first), as a reader hands
+// them over: a version's master may come in another part, or in several.
+void expectOrdered(const std::vector<MasterCase>& masters, const std::vector<VersionCase>& versions,
+                   std::size_t part = 0) {
   StreamedListingRows rows;
-  for (std::size_t i = 0; i < masters.size(); ++i)
-    rows.addMaster(masters[i].matchKey, masters[i].uuid, "m" + std::to_string(i));
-  for (std::size_t i = 0; i < versions.size(); ++i)
-    rows.addVersion(versions[i].uuid, versions[i].master, versions[i].name, versions[i].isMaster,
-                    "v" + std::to_string(i));
+  const std::size_t step = part ? part : std::max<std::size_t>(1, masters.size() + versions.size());
+  for (std::size_t at = 0; at < std::max(masters.size(), versions.size()); at += step) {
+    for (std::size_t i = at; i < std::min(masters.size(), at + step); ++i)
+      rows.addMaster(masters[i].matchKey, masters[i].uuid, "m" + std::to_string(i));
+    for (std::size_t i = at; i < std::min(versions.size(), at + step); ++i)
+      rows.addVersion(versions[i].uuid, versions[i].master, versions[i].name, versions[i].isMaster,
+                      "v" + std::to_string(i));
+  }
   std::map<std::string, std::string> masterKeys, versionKeys;
   rows.order(&masterKeys, &versionKeys);
   const auto want = expected(masters, versions);
   std::vector<std::string> got;
-  for (const auto& place : rows.masterTexts()) got.push_back(rows.read(place));
+  for (std::size_t i = 0; i < rows.masterCount(); ++i) got.push_back(rows.masterText(i));
   EXPECT_EQ(got, want.masters);
   got.clear();
-  for (const auto& place : rows.versionTexts()) got.push_back(rows.read(place));
+  for (std::size_t i = 0; i < rows.versionCount(); ++i) got.push_back(rows.versionText(i));
   EXPECT_EQ(got, want.versions);
   EXPECT_EQ(masterKeys, want.masterKeys);
   EXPECT_EQ(versionKeys, want.versionKeys);
@@ -108,6 +114,13 @@ TEST(StreamedListingRows, OrdersAsWholeRowsSortedByTheirJoinedKeys) {
       {"/p/é/x", "M-4"},
       {"/p/a", "m-0"},
       {std::string(20000, 'z'), "M-5"},
+      // Keys whose folders start one another's, or that have none.
+      {"/p/a/x", "M-6"},
+      {"/p/a!", "M-7"},
+      {"/p/a/", "M-8"},
+      {"/", "M-9"},
+      {"p", "M-10"},
+      {"/p/a/x", "M-2"},
   };
   const std::vector<VersionCase> versions{
       {kA, kA, std::nullopt, true},
@@ -130,8 +143,18 @@ TEST(StreamedListingRows, OrdersAsWholeRowsSortedByTheirJoinedKeys) {
       {"V-11", "M-5", std::nullopt, true},
       {"V-12", "m-0", std::nullopt, true},
       {"V-13", kA, "Copy 1", false},
+      {"V-14", "M-6", std::nullopt, true},
+      {"V-15", "M-7", "", false},
+      {"V-16", "M-8", std::nullopt, true},
+      {"V-17", "M-9", std::nullopt, true},
+      {"V-18", "M-10", "p", false},
+      {"V-19", "M-2", "y", false},
+      {"V-20", "m-3", "", false},
   };
-  expectOrdered(masters, versions);
+  for (const std::size_t part : {0, 1, 2, 5}) {
+    SCOPED_TRACE(part);
+    expectOrdered(masters, versions, part);
+  }
   expectOrdered({}, {});
   expectOrdered({}, {{"V-1", "M-1", std::nullopt, true}, {"V-1", "M-1", "b", false}});
 }
@@ -150,6 +173,7 @@ TEST(StreamedListingRows, ManyRowsKeepTheOrderOfTheirKeys) {
     if (i % 3 == 0) versions.push_back({"copy-" + std::to_string(i), uuid, "Copy " + std::to_string(i % 4), false});
   }
   expectOrdered(masters, versions);
+  expectOrdered(masters, versions, 512);
 }
 
 }  // namespace
