@@ -245,8 +245,13 @@ int reportStop(cli::CommandContext& context, const char* command, const cli::Con
       context.err << prefix << report.message << '\n';
       break;
     case app::SessionOutcome::cancelled:
-      context.err << prefix << "the conversion of " << arguments.source << " was cancelled"
-                  << (report.message.empty() ? "" : ": " + cli::terminalText(report.message)) << '\n';
+      // A conversion stopped before its writer began says so as one stopped while reading does.
+      if (std::string(command) == "convert") {
+        context.err << verdict.heading;
+      } else {
+        context.err << prefix << "the check of " << arguments.source << " was cancelled";
+      }
+      context.err << (report.message.empty() ? "" : ": " + cli::terminalText(report.message)) << '\n';
       if (!context.logPath.empty()) context.err << "Log: " << context.logPath << '\n';
       return cli::interruptExitCode();
     default:

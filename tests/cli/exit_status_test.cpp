@@ -536,14 +536,18 @@ TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
 TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
   tremoline::tests::TemporaryFolder folder;
   tremoline::testing::writeText(folder.path() / "used" / "keep.txt", "mine");
-  for (const char* out : {"new", "used"}) {
-    fs::remove_all(folder.path() / "state");
-    std::vector<std::string> arguments{"convert", catalog_.string(), "--to", "folders", "--out", out};
-    if (std::string(out) == "used") arguments.push_back("--force");
-    const auto run =
-        runTremoline(folder.path(), arguments, {{SIGINT, std::chrono::milliseconds(300), started(folder.path())}});
-    EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
+  // At once, while the source is checked, and later, while it is read: the same outcome and words.
+  for (const int delay : {0, 300}) {
+    for (const char* out : {"new", "used"}) {
+      SCOPED_TRACE(std::string(out) + " after " + std::to_string(delay) + " ms");
+      fs::remove_all(folder.path() / "state");
+      std::vector<std::string> arguments{"convert", catalog_.string(), "--to", "folders", "--out", out};
+      if (std::string(out) == "used") arguments.push_back("--force");
+      const auto run = runTremoline(folder.path(), arguments,
+                                    {{SIGINT, std::chrono::milliseconds(delay), started(folder.path())}});
+      EXPECT_EQ(run.status, 130) << run.err;
+      EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
+    }
   }
   // The folder the run made is gone; the used one holds only what it held.
   EXPECT_FALSE(fs::exists(folder.path() / "new"));
