@@ -1,6 +1,9 @@
 #include "core/db/deferred_indexes.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/db/database.h"
 
@@ -13,15 +16,20 @@ DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::strin
 DeferredIndexes DeferredIndexes::drop(Database& db, const std::vector<std::string>& tables,
                                       const std::vector<std::string>& keep) {
   DeferredIndexes deferred;
+  // The schema's indexes with their SQL, in its order, read once: joined to each table's index list,
+  // SQLite read the whole schema again for every index of every table.
+  std::vector<std::pair<std::string, std::string>> schema;
+  db.forEachRow("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid", {},
+                [&](const Row& row) { schema.emplace_back(row.require<std::string>(0), row.require<std::string>(1)); });
   for (const auto& table : tables) {
-    const auto rows = db.fetchAll(
-        "SELECT m.name, m.sql FROM pragma_index_list(?1) AS l JOIN sqlite_master AS m ON m.name = l.name "
-        "WHERE l.\"unique\" = 0 AND l.origin = 'c' AND m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.rowid",
-        {table});
-    for (const auto& row : rows) {
-      auto name = row.require<std::string>(0);
+    std::vector<std::string> ordinary;
+    for (const auto& row :
+         db.fetchAll("SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 0 AND origin = 'c'", {table}))
+      ordinary.push_back(row.require<std::string>(0));
+    for (const auto& [name, sql] : schema) {
+      if (std::find(ordinary.begin(), ordinary.end(), name) == ordinary.end()) continue;
       if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
-      deferred.indexes_.push_back({std::move(name), table, row.require<std::string>(1)});
+      deferred.indexes_.push_back({name, table, sql});
     }
   }
   if (deferred.indexes_.empty()) return deferred;

@@ -14,11 +14,13 @@
 #include "core/db/database.h"
 #include "core/db/database_error.h"
 #include "core/db/database_writer.h"
+#include "core/db/inserted_rows.h"
 #include "core/util/collection_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/conversion/one_statement_task.h"
 #include "kit/reader/engine_support.h"
 #include "platform/dispatch/task_group.h"
@@ -163,11 +165,42 @@ std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db
   return nullptr;
 }
 
+// Runs a task that only inserts without a savepoint. When it throws, its rows are deleted again;
+// should that not undo all it changed, the transaction ends, so that nothing half-written is
+// committed (the caller then takes the tasks written in it for lost).
+template <class Body>
+auto takingInsertsBack(core::db::Database& db, Body&& body) {
+  core::db::InsertedRows inserted(db);
+  try {
+    return body(db);
+  } catch (...) {
+    if (db.isInsideTransaction()) {
+      bool undone = false;
+      try {
+        undone = inserted.takeBack();
+      } catch (...) {
+        undone = false;
+      }
+      if (!undone) {
+        logError("The rows of a failed task could not be deleted again; its transaction is rolled back", __LINE__);
+        try {
+          db.rollback();
+        } catch (...) {
+          // Nothing more to try: the connection stays as the failed rollback left it.
+        }
+      }
+    }
+    throw;
+  }
+}
+
 // Runs one task that writes into `db` in a savepoint of its own, so that a failed task leaves nothing;
-// a task of one statement needs none (a savepoint costs more than its row).
+// a task of one statement needs none (a savepoint costs more than its row), nor one that only
+// inserts (its rows are deleted again).
 template <class Body>
 auto inTaskSavepoint(core::db::Database& db, const CoordinatorTask& task, Body&& body) {
   if (dynamic_cast<const OneStatementTask*>(&task)) return body(db);
+  if (dynamic_cast<const InsertOnlyTask*>(&task)) return takingInsertsBack(db, std::forward<Body>(body));
   return db.inSavepoint(std::forward<Body>(body));
 }
 

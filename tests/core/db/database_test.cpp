@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/db/deferred_indexes.h"
+#include "core/db/inserted_rows.h"
 #include "core/db/interrupt_on_cancel.h"
 #include "support/temporary_folder.h"
 
@@ -225,6 +226,64 @@ TEST(DatabaseTransactions, SavepointsReuseTheirStatementsAtEveryDepth) {
   EXPECT_EQ(database.fetchValue<int>("SELECT count(*) FROM t"), 500);
   EXPECT_EQ(database.fetchValue<int>("SELECT min(x) FROM t"), 1);
   EXPECT_FALSE(database.isInsideTransaction());
+}
+
+TEST(DatabaseInsertedRows, TakesBackOnlyTheGuardsInsertsAndSaysWhenThatIsNotEnough) {
+  TemporaryFolder folder;
+  Database database = makeSample(folder.file("catalog.db"));
+  database.execute(
+      "CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT UNIQUE);"
+      "CREATE TABLE keyed (name TEXT PRIMARY KEY) WITHOUT ROWID;"
+      "CREATE TABLE gone (name TEXT);"
+      "CREATE TRIGGER noteGone AFTER DELETE ON tag WHEN OLD.name = 'noted' BEGIN INSERT INTO gone VALUES (OLD.name); "
+      "END;"
+      "CREATE TRIGGER refuse AFTER INSERT ON tag WHEN NEW.name = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); END");
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    bool takenBack;
+  };
+  const std::vector<Case> cases = {
+      {"inserts into two tables",
+       {"INSERT INTO photo (name) VALUES ('p')", "INSERT INTO tag (name) VALUES ('t')"},
+       true},
+      // The hook saw the refused row before SQLite took its statement back.
+      {"a statement that failed",
+       {"INSERT INTO tag (name) VALUES ('t')", "INSERT INTO tag (name) VALUES ('refused')"},
+       true},
+      {"an update", {"INSERT INTO tag (name) VALUES ('t')", "UPDATE photo SET rating = 9 WHERE name = 'one'"}, false},
+      {"a table without rowid", {"INSERT INTO keyed (name) VALUES ('k')"}, false},
+      {"a delete that changes more", {"INSERT INTO tag (name) VALUES ('noted')"}, false},
+  };
+  for (const auto& c : cases) {
+    database.beginTransaction();
+    {
+      InsertedRows inserted(database);
+      for (const auto& sql : c.statements) {
+        try {
+          database.execute(sql);
+        } catch (const DatabaseError&) {
+          // The failed statement's row is SQLite's to take back.
+        }
+      }
+      EXPECT_EQ(inserted.takeBack(), c.takenBack) << c.name;
+    }
+    if (c.takenBack) {
+      EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM photo"), 2) << c.name;
+      EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag"), 0) << c.name;
+    }
+    database.rollback();
+  }
+  // Rows written before the guard and after it are no concern of its.
+  database.execute("INSERT INTO tag (name) VALUES ('before')");
+  {
+    InsertedRows inserted(database);
+    database.execute("INSERT INTO tag (name) VALUES ('during')");
+    EXPECT_TRUE(inserted.takeBack());
+    database.execute("INSERT INTO tag (name) VALUES ('after')");
+  }
+  EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag WHERE name = 'during'"), 0);
+  EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag"), 2);
 }
 
 TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {

@@ -15,6 +15,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/conversion/one_statement_task.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
@@ -351,6 +352,66 @@ TEST(TaskRunner, OneStatementTasksThatFailLeaveNothingAndTheOthersStayInEveryDat
         << "the failed task's row is taken back by its savepoint, the repeated name by SQLite";
     EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"InsertTask b", "OneRowTask a"}));
     EXPECT_EQ(record.result->masterCount().actual, 3);
+  }
+}
+
+// Runs its statements without a savepoint of the runner's, then throws; a statement may fail on its own.
+class InsertingTask : public SQLiteDatabaseCoordinatorTask, public InsertOnlyTask {
+ public:
+  InsertingTask(std::string name, std::vector<std::string> statements)
+      : name_(std::move(name)), statements_(std::move(statements)) {}
+  std::string description() const override { return "InsertingTask " + name_; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    for (const auto& sql : statements_) db.execute(sql, core::db::StatementArguments{});
+    throw std::runtime_error("broken " + name_);
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string> statements_;
+};
+
+TEST(TaskRunner, InsertOnlyTasksThatFailLeaveNothingOrEndTheirTransactionInEveryDatabasePhase) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    // False: the task changed more than its inserts, so its transaction is rolled back.
+    bool deletedAgain;
+  };
+  const std::vector<Case> cases = {
+      {"two", {"INSERT INTO items (name) VALUES ('b1')", "INSERT INTO secondaryItems (name) VALUES ('b2')"}, true},
+      {"half", {"INSERT INTO items (name) VALUES ('b1')", "INSERT INTO items (name) VALUES ('a')"}, true},
+      {"update", {"INSERT INTO items (name) VALUES ('b1')", "UPDATE items SET phase = 'changed'"}, false},
+  };
+  for (const auto type :
+       {CoordinatorTaskType::coreTask, CoordinatorTaskType::postTask, CoordinatorTaskType::postFileTask}) {
+    for (const auto& c : cases) {
+      Harness h;
+      h.tasks([&](ConversionCoordinator& co) {
+        co.addTask(std::make_shared<InsertTask>(h.log, "a"), type);
+        co.addTask(std::make_shared<InsertingTask>(c.name, c.statements), type);
+        co.addTask(std::make_shared<InsertTask>(h.log, "c"), type);
+      });
+      const ExportRecord record = testing::runExport(*h.coordinator);
+      ASSERT_TRUE(record.result) << c.name;
+      auto issues = issueNames(*record.result);
+      std::sort(issues.begin(), issues.end());
+      EXPECT_TRUE(h.rows("secondaryItems").empty()) << c.name;
+      EXPECT_EQ(core::db::Database(h.database().string())
+                    .fetchValue<std::int64_t>("SELECT count(*) FROM items WHERE phase IS NOT NULL"),
+                0)
+          << c.name;
+      const std::string failed = std::string("InsertingTask ") + c.name;
+      if (c.deletedAgain) {
+        EXPECT_EQ(h.rows(), (std::vector<std::string>{"a", "c"})) << c.name;
+        EXPECT_EQ(issues, std::vector<std::string>{failed}) << c.name;
+        EXPECT_EQ(record.result->masterCount().actual, 2) << c.name;
+      } else {
+        EXPECT_EQ(h.rows(), (std::vector<std::string>{"c"})) << c.name << ": the tasks after it run in a new write";
+        EXPECT_EQ(issues, (std::vector<std::string>{"InsertTask a", failed})) << c.name;
+        EXPECT_EQ(record.result->masterCount().actual, 1) << c.name;
+      }
+    }
   }
 }
 

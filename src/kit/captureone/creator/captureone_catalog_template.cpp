@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "core/db/statement.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -98,13 +100,20 @@ void CaptureOneCatalogTemplate::build(const CaptureOneTemplateFiles& files, cons
 
 void CaptureOneCatalogTemplate::refreshEntityMaxima(core::db::Database& db) {
   std::map<std::int64_t, std::int64_t> maxima;
+  // Each table in the order of its keys, taking the maxima here: SQLite's GROUP BY sorted every
+  // row of the written catalog into a temporary tree first.
   for (const auto& table : kEntityTables) {
-    db.forEachRow("SELECT Z_ENT, max(Z_PK) AS top FROM " + table + " WHERE Z_ENT IS NOT NULL GROUP BY Z_ENT", {},
-                  [&](const core::db::Row& row) {
-                    const auto ent = row.get<std::int64_t>("Z_ENT");
-                    const auto top = row.get<std::int64_t>("top");
-                    if (ent && top) maxima[*ent] = std::max(maxima[*ent], *top);
-                  });
+    auto rows = db.prepare("SELECT Z_ENT, Z_PK FROM " + table + " WHERE Z_ENT IS NOT NULL");
+    // Read in place: a row object for each of them cost more than the step.
+    const auto integer = [&rows](int column) -> std::optional<std::int64_t> {
+      if (rows.columnType(column) == core::db::DatabaseValue::Type::integer) return rows.columnInteger(column);
+      return rows.row().get<std::int64_t>(column);
+    };
+    while (rows.step()) {
+      const auto ent = integer(0);
+      const auto key = integer(1);
+      if (ent && key) maxima[*ent] = std::max(maxima[*ent], *key);
+    }
   }
   db.execute("UPDATE ZENTITIES SET ZMAX = 0");
   for (const auto& [ent, top] : maxima) db.execute("UPDATE ZENTITIES SET ZMAX = ? WHERE Z_ENT = ?", {top, ent});

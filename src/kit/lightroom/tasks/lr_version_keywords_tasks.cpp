@@ -90,7 +90,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Dat
                                                                    CoordinatorTaskContext& context,
                                                                    ConversionCoordinator& coordinator) {
   auto& lightroom = lightroomContextOf(context, description());
-  // The task runner's savepoint undoes a link left half-made.
+  // The task runner deletes the links of a run that fails half-way.
   const auto image = versionImage(db, coordinator, versionUuid);
   if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   std::vector<std::int64_t> tags;
@@ -130,7 +130,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsFromIDCreationTask::run(core::d
                                                                          CoordinatorTaskContext& context,
                                                                          ConversionCoordinator& coordinator) {
   auto& lightroom = lightroomContextOf(context, description());
-  // The task runner's savepoint undoes a link left half-made.
+  // The task runner deletes the links of a run that fails half-way.
   if (const auto image = versionImage(db, coordinator, versionUuid)) link(db, lightroom, *image, keywordIDs);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/model/keywords.h"
 
 namespace tremoline::kit {
@@ -14,7 +15,7 @@ namespace tremoline::kit {
 /// Links one version's image to the Lightroom keywords of its source keywords (AgLibraryKeywordImage
 /// rows). A keyword resolves through the uuid registered for it, then through the row its duplicate
 /// key was written as; only rows that exist are linked, each image and keyword once.
-class LRVirtualCopyKeywordsCreationTask final : public SQLiteDatabaseCoordinatorTask {
+class LRVirtualCopyKeywordsCreationTask final : public SQLiteDatabaseCoordinatorTask, public InsertOnlyTask {
  public:
   LRVirtualCopyKeywordsCreationTask(std::vector<CatalogKeyword> keywords, std::string versionUuid);
 
@@ -37,7 +38,7 @@ class LRVirtualCopyKeywordsCreationTask final : public SQLiteDatabaseCoordinator
 };
 
 /// Links one version's image to Lightroom keyword rows given by id (the person keywords of its faces).
-class LRVirtualCopyKeywordsFromIDCreationTask final : public SQLiteDatabaseCoordinatorTask {
+class LRVirtualCopyKeywordsFromIDCreationTask final : public SQLiteDatabaseCoordinatorTask, public InsertOnlyTask {
  public:
   LRVirtualCopyKeywordsFromIDCreationTask(std::vector<std::int64_t> keywordIDs, std::string versionUuid);
 

@@ -89,7 +89,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
   const auto target = lightroom->targetLibraryVersion;
   const auto adjustments = version->adjustments();
 
-  // Every row of the version or none of them: the task runner wraps each task in a savepoint.
+  // Every row of the version or none of them: the task runner deletes the rows of a failed run.
   core::db::Database& d = db;
   const std::int64_t imageId = [&] {
     const auto entities = LRImageRowEntities::make(generator, uuid, true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/model/generic_entity.h"
 
@@ -23,10 +24,10 @@ LRDevelopSettings lightroomVersionDevelopSettings(const VersionDefinition& versi
 
 /// Writes one photo version into the new catalog: its Adobe_images row, its develop settings (and,
 /// for the v9 and v8 targets, the before settings), the face-processing record when the source has
-/// faces for it, and its satellite metadata rows. All rows of one run are written in one savepoint:
-/// a failing statement leaves none of them, and the version's uuid is registered with its image id
-/// only once they are all written.
-class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask {
+/// faces for it, and its satellite metadata rows. It only inserts, so the task runner deletes the
+/// rows of a failed run again: a failing statement leaves none of them, and the version's uuid is
+/// registered with its image id only once they are all written.
+class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask, public InsertOnlyTask {
  public:
   LRVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
                             bool isMasterVersion, std::optional<GenericEntity> masterFileEntity);

@@ -1,0 +1,72 @@
+#include "core/db/inserted_rows.h"
+
+#include <sqlite3.h>
+
+#include "core/db/database.h"
+
+namespace tremoline::core::db {
+
+InsertedRows::InsertedRows(Database& db) : db_(db), changesBefore_(sqlite3_total_changes64(db.handle())) {
+  // A task's few rows and tables without growing the lists on the way.
+  tables_.reserve(16);
+  rows_.reserve(32);
+  sqlite3_update_hook(db.handle(), &InsertedRows::onChange, this);
+}
+
+InsertedRows::~InsertedRows() { stopWatching(); }
+
+void InsertedRows::stopWatching() {
+  if (!watching_) return;
+  watching_ = false;
+  if (db_.isOpen()) sqlite3_update_hook(db_.handle(), nullptr, nullptr);
+}
+
+void InsertedRows::onChange(void* self, int operation, const char* database, const char* table, long long rowid) {
+  auto& rows = *static_cast<InsertedRows*>(self);
+  if (operation != SQLITE_INSERT) {
+    rows.onlyInserts_ = false;
+    return;
+  }
+  // Called from inside SQLite: nothing may be thrown through it.
+  try {
+    std::size_t index = rows.tables_.size();
+    // A pointer alone could be a new table's after a schema change: the names are compared too.
+    while (index > 0) {
+      const Table& met = rows.tables_[index - 1];
+      if (met.tablePointer == table && met.databasePointer == database && met.table == table &&
+          met.database == database)
+        break;
+      --index;
+    }
+    if (index == 0) {
+      rows.tables_.push_back({database, table, database, table});
+      index = rows.tables_.size();
+    }
+    rows.rows_.push_back({index - 1, rowid});
+  } catch (...) {
+    rows.onlyInserts_ = false;
+  }
+}
+
+bool InsertedRows::takeBack() {
+  const std::int64_t changed = sqlite3_total_changes64(db_.handle()) - changesBefore_;
+  // Our own deletes are no change of the run.
+  stopWatching();
+  if (!onlyInserts_) return false;
+  // The rows of a statement that failed were taken back by SQLite already; every other row counts
+  // once, so what was deleted must match what was changed, and the deletes must change nothing
+  // else (a trigger on delete, a foreign key's action).
+  const std::int64_t before = sqlite3_total_changes64(db_.handle());
+  std::int64_t deleted = 0;
+  for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+    const Table& table = tables_[row->table];
+    db_.execute(
+        "DELETE FROM " + quoteIdentifier(table.database) + "." + quoteIdentifier(table.table) + " WHERE rowid = ?",
+        {row->rowid});
+    deleted += db_.changesCount();
+  }
+  rows_.clear();
+  return deleted == changed && sqlite3_total_changes64(db_.handle()) - before == deleted;
+}
+
+}  // namespace tremoline::core::db

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tremoline::core::db {
+
+class Database;
+
+/// The rows inserted on one connection while this guard lives, as SQLite's update hook reports
+/// them, so that a run of inserts can be taken back without a savepoint: a savepoint copies every
+/// page it touches into its journal, which for a few single-row inserts costs more than the rows.
+/// One guard at a time per connection, and no other update hook beside it.
+class InsertedRows {
+ public:
+  explicit InsertedRows(Database& db);
+  ~InsertedRows();
+  InsertedRows(const InsertedRows&) = delete;
+  InsertedRows& operator=(const InsertedRows&) = delete;
+
+  /// Deletes the rows seen, newest first, and tells whether that undid every change made since
+  /// the guard began. False when some change was no insert the hook saw (an update, a delete, an
+  /// insert into a table without rowid): the caller has to undo it in another way. A row that a
+  /// conflict clause replaced is not seen at all: whoever takes inserts back never inserts with
+  /// OR REPLACE. Database errors pass through.
+  bool takeBack();
+
+ private:
+  static void onChange(void* self, int operation, const char* database, const char* table, long long rowid);
+  void stopWatching();
+
+  struct Inserted {
+    std::size_t table;
+    std::int64_t rowid;
+  };
+  Database& db_;
+  bool watching_ = true;
+  std::int64_t changesBefore_ = 0;
+  bool onlyInserts_ = true;
+  // The tables met, by SQLite's name pointers and the names they pointed to (quoted only when
+  // needed): most rows go into a table met before.
+  struct Table {
+    const char* databasePointer;
+    const char* tablePointer;
+    std::string database;
+    std::string table;
+  };
+  std::vector<Table> tables_;
+  std::vector<Inserted> rows_;
+};
+
+}  // namespace tremoline::core::db
