@@ -80,8 +80,7 @@ NewApplePhotosCollectionSource collectionOf(const Organizable& item, NewApplePho
   source.orderNumber = item.orderNumber();
   source.rootType = item.typeOfRoot();
   source.kind = kind;
-  if (const auto* album = dynamic_cast<const AlbumDefinition*>(&item))
-    source.versionsUuids = album->orderedVersionsUuids();
+  // Only an album's task writes members; it reads them from the reader when it runs.
   return source;
 }
 
@@ -766,8 +765,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (const auto& id : ids) {
         const auto album = albums->album(id);
         if (!album) continue;
-        addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(
-                          collectionOf(*album, NewApplePhotosCollectionSource::Kind::album), true, true, false),
+        auto source = collectionOf(*album, NewApplePhotosCollectionSource::Kind::album);
+        source.readerAlbumId = id;
+        addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, true, false),
                       CoordinatorTaskType::coreTask);
         CatalogCreationState state;
         state.albumProgress = 0.35 + (0.40 - 0.35) * static_cast<double>(counter++) / count;
