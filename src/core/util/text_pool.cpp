@@ -25,19 +25,9 @@ void TextPool::rehash(std::size_t slotCount) {
   for (std::uint32_t number = 0; number < ends_.size(); ++number) slots_[slotOf(text(number))] = number + 1;
 }
 
-void TextPool::shrinkToFit() {
-  bytes_.shrink_to_fit();
-  ends_.shrink_to_fit();
-  slots_ = {};
-}
-
 std::uint32_t TextPool::add(std::string_view text) {
   // At most half the slots taken keeps the probes short.
-  if (slots_.empty() || (ends_.size() + 1) * 2 > slots_.size()) {
-    std::size_t count = slots_.empty() ? 64 : slots_.size() * 2;
-    while ((ends_.size() + 1) * 2 > count) count *= 2;
-    rehash(count);
-  }
+  if (slots_.empty() || (ends_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : slots_.size() * 2);
   const std::size_t slot = slotOf(text);
   if (slots_[slot] != 0) return slots_[slot] - 1;
   constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();

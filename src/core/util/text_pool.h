@@ -18,9 +18,6 @@ class TextPool {
   /// The text of a number `add` gave; valid until the next `add`.
   std::string_view text(std::uint32_t number) const;
   std::size_t size() const { return ends_.size(); }
-  /// For a pool that is only read for a while: gives back the room kept for growth and the
-  /// look-up, which the next `add` makes again.
-  void shrinkToFit();
 
  private:
   std::size_t slotOf(std::string_view text) const;

@@ -578,13 +578,6 @@ void CatalogCreatorResult::removeAllIssues() {
   wholeObjects_.clear();
 }
 
-void CatalogCreatorResult::shrinkToFit() {
-  for (auto& category : store_)
-    for (auto& entry : category.entries) entry.objects.shrink_to_fit();
-  texts_.shrinkToFit();
-  wholeObjects_.shrink_to_fit();
-}
-
 const CatalogCreatorResult::Category* CatalogCreatorResult::find(CatalogCreatorIssueCategory category) const {
   for (const auto& c : store_) {
     if (c.category == category) return &c;

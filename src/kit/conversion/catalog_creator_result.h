@@ -153,9 +153,6 @@ class CatalogCreatorResult {
   void addUncarriedContentIssues(CatalogHelper* reader, const std::string& libraryName);
   void setActualCount(int64_t count, CatalogObjectType type);
   void removeAllIssues();
-  /// For issues held while the run goes on: gives back the room kept for more of them (they may
-  /// still be added to).
-  void shrinkToFit();
 
   bool isCancelled() const { return isCancelled_; }
   void setIsCancelled(bool cancelled) { isCancelled_ = cancelled; }

@@ -73,8 +73,6 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
     if (const auto options = creator->options())
       if (const auto* capabilities = DestinationCapabilities::of(*options))
         addDestinationLosses(destinationLosses, destinationLossItems(coordinator, *capabilities));
-    // Held through the whole export: a large run's losses are most of its report.
-    destinationLosses.shrinkToFit();
   } catch (const std::exception& error) {
     lossesUnlisted = error.what();
   }

@@ -40,22 +40,5 @@ TEST(TextPool, NumbersHoldAcrossGrowth) {
   EXPECT_EQ(pool.size(), count);
 }
 
-// A pool given back its spare room is read as before, and one added to again finds every text it
-// held (its look-up made again for all of them, not from the smallest size).
-TEST(TextPool, AShrunkPoolKeepsItsTextsAndNumbers) {
-  TextPool pool;
-  constexpr std::uint32_t count = 5000;
-  for (std::uint32_t i = 0; i < count; ++i) pool.add("line " + std::to_string(i));
-  pool.shrinkToFit();
-  EXPECT_EQ(pool.size(), count);
-  EXPECT_EQ(pool.text(4321), "line 4321");
-  for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(pool.add("line " + std::to_string(i)), i);
-  EXPECT_EQ(pool.add("line new"), count);
-  TextPool empty;
-  empty.shrinkToFit();
-  EXPECT_EQ(empty.add("first"), 0u);
-  EXPECT_EQ(empty.add("first"), 0u);
-}
-
 }  // namespace
 }  // namespace tremoline::core

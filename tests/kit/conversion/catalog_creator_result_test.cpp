@@ -273,8 +273,7 @@ TEST(CatalogCreatorResult, ObjectsComeBackAsTheyWereAdded) {
 // Issues held apart through a run (the destination's losses) and added at its end read as if each
 // had been added to the result itself: the same entries, order, log and summary, whether they are
 // copied or handed over, and whichever side holds more (a handed-over result takes the larger
-// storage and names the other's items again in it), also once the held ones gave back their spare
-// room.
+// storage and names the other's items again in it).
 TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
   const auto objects = objectsOfEveryShape();
   const auto addHeld = [&](CatalogCreatorResult& into) {
@@ -304,13 +303,9 @@ TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
     const char* name;
     bool handedOver;
     bool manyOwn;
-    bool shrunk = false;
   };
-  for (const auto& c :
-       {Case{"copied", false, false}, Case{"handed over", true, false},
-        Case{"handed over to a larger result", true, true}, Case{"copied after shrinking", false, false, true},
-        Case{"handed over after shrinking", true, false, true},
-        Case{"handed over to a larger result after shrinking", true, true, true}}) {
+  for (const auto& c : {Case{"copied", false, false}, Case{"handed over", true, false},
+                        Case{"handed over to a larger result", true, true}}) {
     SCOPED_TRACE(c.name);
     const auto addOwn = c.manyOwn ? std::function<void(CatalogCreatorResult&)>(addManyOwn)
                                   : std::function<void(CatalogCreatorResult&)>(addFewOwn);
@@ -319,7 +314,6 @@ TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
     addHeld(direct);
     auto held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
     addHeld(held);
-    if (c.shrunk) held.shrinkToFit();
     auto merged = emptyResult();
     addOwn(merged);
     if (c.handedOver) {
