@@ -489,11 +489,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         std::optional<std::vector<VersionDefinitionPtr>> versions;
         std::vector<PlannedVersion> planned;
       };
-      constexpr std::size_t kMastersPerPart = 512;
+      const std::size_t mastersPerPart = std::max<std::size_t>(1, _options._mastersPerPart);
       const auto sourceType = reader.getCatalogType();
       std::vector<PlannedMaster> part;
       const auto planPart = [&](std::size_t first) {
-        const std::size_t last = std::min(list.size(), first + kMastersPerPart);
+        const std::size_t last = std::min(list.size(), first + mastersPerPart);
         part.assign(last - first, PlannedMaster{});
         struct Job {
           const VersionDefinition* version;
@@ -523,8 +523,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       };
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
-        if (i % kMastersPerPart == 0) planPart(i);
-        const auto& planned = part[i % kMastersPerPart];
+        if (i % mastersPerPart == 0) planPart(i);
+        const auto& planned = part[i % mastersPerPart];
         const auto& master = list[i];
         CatalogCreationState progress;
         progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
