@@ -127,11 +127,14 @@ class CoordinatorTask {
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
   /// The copy in the destination that this task's counts stand on (the file of the photo whose rows it
   /// writes): they hold once that copy has arrived, and are taken back at the end of the run otherwise.
-  void setCountedCopy(std::string path) { countedCopy_ = std::move(path); }
-  const std::optional<std::string>& countedCopy() const { return countedCopy_; }
+  void setCountedCopy(std::string path) { countedCopy_ = std::make_shared<const std::string>(std::move(path)); }
+  /// Null when the task's counts stand on no copy.
+  const std::string* countedCopy() const { return countedCopy_.get(); }
 
  private:
-  std::optional<std::string> countedCopy_;
+  // Most tasks have none, and a large run holds several tasks per photo until their phase runs:
+  // a pointer costs less than half of an empty optional text. A copied task shares the text.
+  std::shared_ptr<const std::string> countedCopy_;
 };
 
 /// A task that runs on its own, outside the runner's database write.

@@ -56,6 +56,8 @@ class NewApplePhotosCatalogCreatorOptions final : public CatalogCreatorOptions {
   std::optional<std::string> _previewFolder;
   std::optional<std::string> _videoFolder;
   bool _embedMediaInLibrary = false;
+  /// The masters planned, and their asset rows queued and written, at a time.
+  std::size_t _mastersPerPart = 512;
   /// A template library folder to use instead of the one built from the resources.
   std::optional<std::string> databaseTemplateUrl;
 

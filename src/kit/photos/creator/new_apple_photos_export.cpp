@@ -80,8 +80,7 @@ NewApplePhotosCollectionSource collectionOf(const Organizable& item, NewApplePho
   source.orderNumber = item.orderNumber();
   source.rootType = item.typeOfRoot();
   source.kind = kind;
-  if (const auto* album = dynamic_cast<const AlbumDefinition*>(&item))
-    source.versionsUuids = album->orderedVersionsUuids();
+  // Only an album's task writes members; it reads them from the reader when it runs.
   return source;
 }
 
@@ -296,6 +295,20 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto add = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
     coordinator.addTask(std::move(task), type);
   };
+  // The asset rows of the masters' versions are queued a part at a time as the run reaches them:
+  // two tasks per version of a whole library, all queued before the run, were a large share of its
+  // peak. The rows the run writes after them wait here too, so that the order of rows stays.
+  struct PendingAsset {
+    VersionDefinitionPtr version;
+    std::shared_ptr<const PhotosEdit> edit;
+    // Empty when the asset is counted at once.
+    std::string countedCopy;
+  };
+  std::vector<std::vector<PendingAsset>> pendingParts;
+  std::vector<std::pair<std::shared_ptr<CoordinatorTask>, CoordinatorTaskType>> afterParts;
+  const auto addAfterParts = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
+    afterParts.emplace_back(std::move(task), type);
+  };
 
   try {
     // The triggers go before the first asset row and come back at the very end.
@@ -476,11 +489,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         std::optional<std::vector<VersionDefinitionPtr>> versions;
         std::vector<PlannedVersion> planned;
       };
-      constexpr std::size_t kMastersPerPart = 512;
+      const std::size_t mastersPerPart = std::max<std::size_t>(1, _options._mastersPerPart);
       const auto sourceType = reader.getCatalogType();
       std::vector<PlannedMaster> part;
       const auto planPart = [&](std::size_t first) {
-        const std::size_t last = std::min(list.size(), first + kMastersPerPart);
+        const std::size_t last = std::min(list.size(), first + mastersPerPart);
         part.assign(last - first, PlannedMaster{});
         struct Job {
           const VersionDefinition* version;
@@ -501,6 +514,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           for (std::size_t v = 0; v < planned.versions->size(); ++v)
             if (const auto& version = (*planned.versions)[v]) jobs.push_back({version.get(), &planned.planned[v]});
         }
+        pendingParts.emplace_back().reserve(jobs.size());
         platform::concurrentForEach(jobs, [&sourceType](const Job& job) {
           job.planned->edit = std::make_shared<const PhotosEdit>(photosEdit(*job.version));
           if (const auto stack = job.version->adjustments())
@@ -509,8 +523,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       };
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
-        if (i % kMastersPerPart == 0) planPart(i);
-        const auto& planned = part[i % kMastersPerPart];
+        if (i % mastersPerPart == 0) planPart(i);
+        const auto& planned = part[i % mastersPerPart];
         const auto& master = list[i];
         CatalogCreationState progress;
         progress.mainProgress = progress.versionProgress = static_cast<double>(i) / n * 0.31;
@@ -608,14 +622,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versions.push_back(version);
           }
-          auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
-          preparation->setEdit(edit);
-          add(preparation, CoordinatorTaskType::preTask);
-          auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(version, nullptr, embed);
-          assetTask->setPreparation(std::move(preparation));
           // A copied master counts once its copy is there.
-          if (destination != *path) assetTask->setCountedCopy(destination);
-          add(std::move(assetTask), CoordinatorTaskType::coreTask);
+          pendingParts.back().push_back({version, edit, destination != *path ? destination : std::string()});
           auto resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed);
           resources->setEdit(edit);
           add(std::move(resources), CoordinatorTaskType::postFileTask);
@@ -710,11 +718,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             reportFlattenedKeywords(*video, videoProxy);
             if (!video->captureDate()) reportUndated(*path, videoProxy);
             auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(nullptr, video);
-            add(preparation, CoordinatorTaskType::preTask);
+            addAfterParts(preparation, CoordinatorTaskType::preTask);
             auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(nullptr, video, embed);
             assetTask->setPreparation(std::move(preparation));
             if (target != *path) assetTask->setCountedCopy(target);
-            add(std::move(assetTask), CoordinatorTaskType::coreTask);
+            addAfterParts(std::move(assetTask), CoordinatorTaskType::coreTask);
             add(std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, video, !embed),
                 CoordinatorTaskType::postFileTask);
           }
@@ -747,8 +755,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.kind = NewApplePhotosCollectionSource::Kind::album;
       // Handed over rather than copied: one list per version is enough.
       source.memberVersions = std::exchange(album.versions, {});
-      add(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
-          CoordinatorTaskType::coreTask);
+      addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
+                    CoordinatorTaskType::coreTask);
     }
     if (auto* albums = capability<HasAlbums>(readerPointer)) {
       const auto ids = albums->albumIds();
@@ -757,9 +765,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (const auto& id : ids) {
         const auto album = albums->album(id);
         if (!album) continue;
-        add(std::make_shared<NewApplePhotosCollectionTask>(
-                collectionOf(*album, NewApplePhotosCollectionSource::Kind::album), true, true, false),
-            CoordinatorTaskType::coreTask);
+        auto source = collectionOf(*album, NewApplePhotosCollectionSource::Kind::album);
+        source.readerAlbumId = id;
+        addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, true, false),
+                      CoordinatorTaskType::coreTask);
         CatalogCreationState state;
         state.albumProgress = 0.35 + (0.40 - 0.35) * static_cast<double>(counter++) / count;
         send(state);
@@ -778,6 +787,55 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                     fs::path(*_databaseURL).parent_path().string(),
                                     _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);
   context.destinations = destinations;
+
+  // What the run has queued before it reaches the assets, then each part, then the rows after them;
+  // the progress is that of a run with all of them queued at once.
+  const auto queuedCount = [&coordinator] {
+    return static_cast<double>(coordinator.concurrentPreTasks().size() + coordinator.coreTasks().size());
+  };
+  double fedCount = static_cast<double>(afterParts.size());
+  for (const auto& pending : pendingParts) fedCount += 2.0 * static_cast<double>(pending.size());
+  const double allTasks =
+      std::max(1.0, queuedCount() + fedCount +
+                        static_cast<double>(coordinator.postTasks().size() + coordinator.postFileTasks().size()));
+  double partBase = 0;
+  double partSize = queuedCount();
+  const auto queuePart = [&](std::vector<PendingAsset> pending) {
+    for (auto& asset : pending) {
+      auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(asset.version, nullptr);
+      preparation->setEdit(std::move(asset.edit));
+      add(preparation, CoordinatorTaskType::preTask);
+      auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(std::move(asset.version), nullptr, embed);
+      assetTask->setPreparation(std::move(preparation));
+      if (!asset.countedCopy.empty()) assetTask->setCountedCopy(std::move(asset.countedCopy));
+      add(std::move(assetTask), CoordinatorTaskType::coreTask);
+    }
+  };
+  const auto partQueued = [&] {
+    partBase += partSize;
+    partSize = queuedCount();
+  };
+  coordinator.setCoreTaskFeed(
+      [&](const std::function<bool()>& runQueued) {
+        for (auto& pending : pendingParts) {
+          if (pending.empty()) continue;
+          queuePart(std::exchange(pending, {}));
+          partQueued();
+          if (!runQueued()) return;
+        }
+        // Run by the runner once this returns.
+        for (auto& [task, type] : std::exchange(afterParts, {})) add(std::move(task), type);
+        partQueued();
+      },
+      [&](double partDone) {
+        return databaseOperationsStep().overallProgress(
+            std::clamp((partBase + partDone * partSize) / allTasks, 0.0, 1.0));
+      });
+  // The feed holds this function's state: a run that never took it must not keep it.
+  struct ForgetFeed {
+    ConversionCoordinator& coordinator;
+    ~ForgetFeed() { coordinator.setCoreTaskFeed({}); }
+  } forgetFeed{coordinator};
   try {
     coordinator.runAllTasks(*this, context, send, result);
     close();

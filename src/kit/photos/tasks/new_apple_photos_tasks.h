@@ -53,6 +53,10 @@ struct NewApplePhotosCollectionSource {
   enum class Kind { folder, project, album } kind = Kind::folder;
   /// The members of an album, in its order.
   std::vector<std::string> versionsUuids;
+  /// Or the reader's identifier of the album, whose members are read in their order as it is
+  /// written: the albums wait for every asset, and a copy of each member list meanwhile is a
+  /// large run's share of the peak.
+  std::optional<std::string> readerAlbumId;
   /// Or its members as versions, named only as the album is written (in the order of their
   /// identifiers, each once): an album of every version of a run holds no text of each meanwhile.
   std::vector<VersionDefinitionPtr> memberVersions;

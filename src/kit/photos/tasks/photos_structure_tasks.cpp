@@ -290,6 +290,14 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         break;
       }
       case NewApplePhotosCollectionSource::Kind::album: {
+        if (source_.readerAlbumId) {
+          AlbumDefinitionPtr album;
+          if (auto* albums = capability<HasAlbums>(coordinator.readerPointer()))
+            album = albums->album(*source_.readerAlbumId);
+          createAlbum(collectionReference(Kind::album, source_.uuid), source_.name,
+                      album ? album->orderedVersionsUuids() : std::vector<std::string>{}, parent);
+          break;
+        }
         if (source_.memberVersions.empty()) {
           createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
           break;

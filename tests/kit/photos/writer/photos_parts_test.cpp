@@ -1,0 +1,140 @@
+// The Photos writer queues its asset rows a part of the masters at a time: a library written a
+// master at a time holds the rows of one written in one part, in the same order and with the same
+// keys, and the run reports the same.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What differs from run to run: the identities the writer draws (and the letter folders named by
+// them), the times of the run, and the run's own folders.
+std::string masked(std::string text) {
+  static const std::regex letterFolder("/[0-9A-F]/(?=[0-9A-Fa-f]{8}-)");
+  static const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
+  static const std::regex outFolder("(out|in)-(512|1)\\b");
+  static const std::regex seconds("\\b[0-9]+(\\.[0-9]+)?(e[+-][0-9]+)?\\b");
+  text = std::regex_replace(text, letterFolder, "/L/");
+  text = std::regex_replace(text, uuid, "*");
+  text = std::regex_replace(text, outFolder, "<out>");
+  const double now = photosReferenceSeconds(std::chrono::system_clock::now());
+  std::string kept;
+  std::size_t from = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), seconds); it != std::sregex_iterator(); ++it) {
+    const auto& match = *it;
+    kept.append(text, from, static_cast<std::size_t>(match.position()) - from);
+    // Not std::stod: the tests run under a locale whose decimal mark is not a point.
+    double value = 0;
+    const auto number = match.str();
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    kept += std::fabs(value - now) < 2 * 86400.0 ? "<now>" : number;
+    from = static_cast<std::size_t>(match.position() + match.length());
+  }
+  return kept + text.substr(from);
+}
+
+// Every row of every table of the library, each table in the order of its rows, and every file the
+// run wrote with its size.
+std::vector<std::string> maskedLibrary(const fs::path& out, const std::string& bundle) {
+  std::vector<std::string> lines;
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db((fs::path(bundle) / "database" / "Photos.sqlite").string(), configuration);
+  for (const auto& table : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    const auto name = table.get<std::string>(0).value_or("");
+    std::string columns;
+    for (const auto& column : db.columns(name))
+      columns += (columns.empty() ? "" : " || ',' || ") + std::string("quote(\"") + column.name + "\")";
+    if (columns.empty()) continue;
+    for (const auto& row : db.fetchAll("SELECT " + columns + " FROM \"" + name + "\""))
+      lines.push_back(name + "|" + masked(row.get<std::string>(0).value_or("")));
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file() || entry.path().filename().string().rfind("Photos.sqlite", 0) == 0) continue;
+    files.push_back(masked(fs::relative(entry.path(), out).string()) + " " + std::to_string(entry.file_size()));
+  }
+  std::sort(files.begin(), files.end());
+  lines.insert(lines.end(), files.begin(), files.end());
+  return lines;
+}
+
+struct Source {
+  const char* name;
+  std::function<std::shared_ptr<CatalogHelper>(const fs::path& folder)> make;
+};
+
+// A Lightroom catalog (an album in its own order, an import session, a stack, a RAW+JPEG pair, a
+// virtual copy, a video) and a Photos library whose still has its motion (a Live Photo, marked
+// before its asset row is written), their masters copied so that each asset is counted on its copy.
+TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
+  const std::vector<Source> sources{
+      {"Lightroom",
+       [](const fs::path& folder) -> std::shared_ptr<CatalogHelper> {
+         return LightroomCatalogHelper::make(testing::buildFullLightroomCatalog(folder / "source"), {});
+       }},
+      {"Photos with a Live Photo", [](const fs::path& folder) -> std::shared_ptr<CatalogHelper> {
+         const auto sample = tremoline::testing::buildPhotosSampleLibrary(
+             folder / "source", tremoline::testing::currentPhotosGenerations().back());
+         {
+           core::db::Database db(sample.database.string());
+           db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
+         }
+         std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
+                       std::ios::binary)
+             << "motion of the sunset";
+         return NewApplePhotosCatalogHelper::make(sample.package.string(), {});
+       }}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    tests::TemporaryFolder folder;
+    std::vector<std::vector<std::string>> written;
+    std::vector<std::string> reports;
+    for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+      SCOPED_TRACE(mastersPerPart);
+      const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
+      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+      options._ignoreVideos = false;
+      options._copyReferencedMasterFiles = true;
+      options._mastersPerPart = mastersPerPart;
+      auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+      const auto outcome =
+          runConversion(source.make(folder.path() / ("in-" + std::to_string(mastersPerPart))), creator);
+      ASSERT_FALSE(outcome.error);
+      ASSERT_TRUE(outcome.result && creator->bundleURL());
+      written.push_back(maskedLibrary(out, *creator->bundleURL()));
+      reports.push_back(masked(outcome.result->issueLogCSV()));
+    }
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_GT(written[0].size(), 100U);
+    // Line by line, so that a failure names the rows that moved.
+    EXPECT_EQ(written[1].size(), written[0].size());
+    for (std::size_t i = 0; i < std::min(written[0].size(), written[1].size()); ++i)
+      EXPECT_EQ(written[1][i], written[0][i]) << i;
+    EXPECT_EQ(reports[1], reports[0]);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
