@@ -80,9 +80,11 @@ std::vector<std::string> maskedLibrary(const fs::path& out, const std::string& b
   return lines;
 }
 
+// Built once and read by both runs: a file's date the report names must be the same for both.
 struct Source {
   const char* name;
-  std::function<std::shared_ptr<CatalogHelper>(const fs::path& folder)> make;
+  std::function<std::string(const fs::path& folder)> build;
+  std::function<std::shared_ptr<CatalogHelper>(const std::string& path)> open;
 };
 
 // A Lightroom catalog (an album in its own order, an import session, a stack, a RAW+JPEG pair, a
@@ -90,11 +92,10 @@ struct Source {
 // before its asset row is written), their masters copied so that each asset is counted on its copy.
 TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
   const std::vector<Source> sources{
-      {"Lightroom",
-       [](const fs::path& folder) -> std::shared_ptr<CatalogHelper> {
-         return LightroomCatalogHelper::make(testing::buildFullLightroomCatalog(folder / "source"), {});
-       }},
-      {"Photos with a Live Photo", [](const fs::path& folder) -> std::shared_ptr<CatalogHelper> {
+      {"Lightroom", [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder / "source"); },
+       [](const std::string& path) -> std::shared_ptr<CatalogHelper> { return LightroomCatalogHelper::make(path, {}); }},
+      {"Photos with a Live Photo",
+       [](const fs::path& folder) {
          const auto sample = tremoline::testing::buildPhotosSampleLibrary(
              folder / "source", tremoline::testing::currentPhotosGenerations().back());
          {
@@ -104,11 +105,15 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
          std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
                        std::ios::binary)
              << "motion of the sunset";
-         return NewApplePhotosCatalogHelper::make(sample.package.string(), {});
+         return sample.package.string();
+       },
+       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+         return NewApplePhotosCatalogHelper::make(path, {});
        }}};
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
     tests::TemporaryFolder folder;
+    const auto sourcePath = source.build(folder.path() / "in");
     std::vector<std::vector<std::string>> written;
     std::vector<std::string> reports;
     for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
@@ -119,8 +124,7 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
       options._copyReferencedMasterFiles = true;
       options._mastersPerPart = mastersPerPart;
       auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-      const auto outcome =
-          runConversion(source.make(folder.path() / ("in-" + std::to_string(mastersPerPart))), creator);
+      const auto outcome = runConversion(source.open(sourcePath), creator);
       ASSERT_FALSE(outcome.error);
       ASSERT_TRUE(outcome.result && creator->bundleURL());
       written.push_back(maskedLibrary(out, *creator->bundleURL()));
