@@ -93,7 +93,9 @@ struct Source {
 TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
   const std::vector<Source> sources{
       {"Lightroom", [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder / "source"); },
-       [](const std::string& path) -> std::shared_ptr<CatalogHelper> { return LightroomCatalogHelper::make(path, {}); }},
+       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+         return LightroomCatalogHelper::make(path, {});
+       }},
       {"Photos with a Live Photo",
        [](const fs::path& folder) {
          const auto sample = tremoline::testing::buildPhotosSampleLibrary(
