@@ -611,8 +611,8 @@ TEST(ConversionSession, ACheckForeseesTheLossesOfTheWriterWithTheRunsOptions) {
     again.settings.push_back({DestinationTable::optionForFlag("--copy"), c.copy});
     const auto converted = convert(std::move(again), std::string(c.goOn));
     ASSERT_TRUE(converted.report.result) << converted.report.message;
-    const auto* loss = kit::DestinationCapabilities::of(kit::CatalogType::captureOne(), "v23")
-                           ->loss(kit::DestinationFeature::stacks);
+    const auto* loss =
+        kit::DestinationCapabilities::of(kit::CatalogType::captureOne(), "v23")->loss(kit::DestinationFeature::stacks);
     ASSERT_TRUE(loss);
     const auto reported =
         converted.report.result->issueObjects(kit::CatalogCreatorIssueCategory::catalogContent,

@@ -543,8 +543,8 @@ TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
       fs::remove_all(folder.path() / "state");
       std::vector<std::string> arguments{"convert", catalog_.string(), "--to", "folders", "--out", out};
       if (std::string(out) == "used") arguments.push_back("--force");
-      const auto run = runTremoline(folder.path(), arguments,
-                                    {{SIGINT, std::chrono::milliseconds(delay), started(folder.path())}});
+      const auto run =
+          runTremoline(folder.path(), arguments, {{SIGINT, std::chrono::milliseconds(delay), started(folder.path())}});
       EXPECT_EQ(run.status, 130) << run.err;
       EXPECT_NE(run.err.find("Cancelled before anything was converted"), std::string::npos) << run.err;
     }

@@ -190,8 +190,9 @@ TEST_P(WriterTest, AnInterruptionEndsTheQueriesOfEveryClosureWhileSet) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   // A write is stopped alike, and leaves nothing.
   EXPECT_THROW(writer->write([](Database& db) {
-    db.execute("INSERT INTO t (x) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
-               "SELECT i FROM n");
+    db.execute(
+        "INSERT INTO t (x) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
+        "SELECT i FROM n");
   }),
                DatabaseError);
   writer->interruptWhen(nullptr);

@@ -282,7 +282,9 @@ TEST_F(LightroomTaskTest, LargeCollectionsKeepTheirMembersOrderedWithOneCounterE
       EXPECT_EQ(rows[i].require<std::int64_t>(2), static_cast<std::int64_t>(i)) << name << " member " << i;
       // The collection draws the first counter, its members the next ones in their order.
       EXPECT_EQ(rows[i].require<std::int64_t>(3), counterBefore + 2 + static_cast<std::int64_t>(i)) << name;
-      if (i > 0) { EXPECT_GT(rows[i].require<std::int64_t>(0), rows[i - 1].require<std::int64_t>(0)) << name; }
+      if (i > 0) {
+        EXPECT_GT(rows[i].require<std::int64_t>(0), rows[i - 1].require<std::int64_t>(0)) << name;
+      }
     }
     EXPECT_EQ(context_->changeCount, counterBefore + 1 + static_cast<std::int64_t>(count)) << name;
   }
