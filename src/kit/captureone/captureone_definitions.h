@@ -19,6 +19,7 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/packed_optional_date.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -40,7 +41,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   bool _fileIsReference = false;
   std::optional<std::string> format;
   std::optional<std::string> _importUuid;
-  std::optional<Date> _captureDate;
+  PackedOptionalDate _captureDate;
   std::optional<std::string> _caption;
   std::optional<std::string> _copyright;
   std::shared_ptr<const PhotoMetadata> _metadata;
@@ -74,7 +75,6 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// writers only some ask for it, and LibRaw opening every raw file was much of the reading.
   struct DeferredCCT {
     std::once_flag once;
-    std::string path;
     std::shared_ptr<const CCT> cct;
   };
   std::shared_ptr<DeferredCCT> _deferredCCT;
@@ -144,12 +144,13 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {
  public:
-  CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
-      : _uuid(std::move(uuid)), _masterUuid(std::move(masterUuid)) {}
+  CaptureOneVersionDefinition(std::string uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
+      : _uuid(std::move(uuid)), _master(std::move(master)) {}
 
   std::string _uuid;
-  std::string _masterUuid;
-  std::optional<Date> _captureDate;
+  /// What a version has of its master (uuid, path, date, geometry) is asked of it, not copied: a
+  /// large catalog held each path three times.
+  std::shared_ptr<const CaptureOneMasterDefinition> _master;
   std::int64_t _versionNumber = -1;
   bool _isMasterVersion = false;
   bool hasAdjustments = false;
@@ -159,14 +160,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<CGFloat> _pixelHeight;
   std::optional<captureone_detail::COImageOrientation> coOrientation;
   std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
-  std::optional<CGFloat> _masterFileWidth;
-  std::optional<CGFloat> _masterFileHeight;
-  std::optional<CGFloat> _masterPixelWidth;
-  std::optional<CGFloat> _masterPixelHeight;
-  std::optional<captureone_detail::COImageOrientation> masterCOOrientation;
+  /// The master's sizes are its version's only where the reading took its default layer.
+  bool _hasMasterGeometry = false;
   bool _hasRawMaster = false;
-  std::optional<std::string> _masterPath;
-  std::optional<std::string> masterPathLocation;
   /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
   /// session's each have their path.
   std::shared_ptr<const std::string> _thumbnailFolder;
@@ -174,7 +170,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   /// The master's file is the full-size preview (a version without adjustments of no raw).
   bool _previewIsMasterFile = false;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
-  std::optional<Date> lastMetadataEditedDate;
+  PackedOptionalDate lastMetadataEditedDate;
   // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
   // layer's record is kilobytes even when empty, which every version kept for the whole run.
   std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
@@ -192,7 +188,6 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::int64_t defaultLayerPK = 0;
   /// Set once the reading let the metadata and stack go: they are made again from there when asked.
   std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
-  std::weak_ptr<const CaptureOneMasterDefinition> _masterOwner;
   // The name is asked far more often than the rest (every listing of the version): kept apart.
   std::optional<std::string> _keptTitle;
   bool _keepsTitle = false;
@@ -201,29 +196,30 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata and stack go, to be made again from `source` (and the master's metadata).
-  void deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source,
-                 std::weak_ptr<const CaptureOneMasterDefinition> master);
+  void deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source);
   /// Makes the metadata and stack again from the rows of its layers (by layer key) and keeps them.
   void holdBulk(const std::map<std::int64_t, captureone_detail::LayerRows>& layers);
   /// Lets go of what only the writing of its rows needed; nothing is made again afterwards.
   void letWrittenBulkGo();
   /// MD5 of "CaptureOneVersionDigest" and the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> masterPath() const override;
+  /// The folder of the master's location below its root, as recorded.
+  std::optional<std::string> masterPathLocation() const;
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return _colorTag; }
-  std::string masterUuid() const override { return _masterUuid; }
+  std::string masterUuid() const override { return _master ? _master->_uuid : std::string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
-  std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
-  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
+  std::optional<Date> captureDate() const override;
+  std::optional<CGFloat> masterFileWidth() const override;
+  std::optional<CGFloat> masterFileHeight() const override;
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
-  std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
-  std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
+  std::optional<CGFloat> masterPixelWidth() const override;
+  std::optional<CGFloat> masterPixelHeight() const override;
   std::optional<CGFloat> masterAspectRatio() const override;
   bool hasRawMaster() const override { return _hasRawMaster; }
   std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
@@ -237,7 +233,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override {
-    return _previewIsMasterFile ? _masterPath : std::nullopt;
+    return _previewIsMasterFile ? masterPath() : std::nullopt;
   }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }

@@ -152,15 +152,11 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
                                                   " because it cannot be retrieved or has not default layer");
           return;
         }
-        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, masterKey);
+        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
         version->variantPK = variant.Z_PK;
         // Variants are numbered 127 apart: the first has the index 127.
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
         version->_hasRawMaster = master->_isTrulyRaw;
-        version->_captureDate = master->_captureDate;
-        version->_masterPath = master->_masterPath;
-        version->masterPathLocation = master->pathLocation;
-        version->masterCOOrientation = master->coOrientation;
         if (variant.ZLASTMETADATAMODIFICATIONDATE) {
           version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
         }
@@ -180,15 +176,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
                                      ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
                                      : COImageOrientation::AB;
           version->intrisicOrientation = intrinsic;
-          version->_masterFileWidth = master->_fileWidth;
-          version->_masterFileHeight = master->_fileHeight;
-          version->_masterPixelWidth = master->pixelWidth();
-          version->_masterPixelHeight = master->pixelHeight();
+          version->_hasMasterGeometry = true;
           if (master->_fileWidth && master->_fileHeight) {
             setPixelSize(*version, *master, intrinsic);
           } else {
-            version->_pixelWidth = version->_masterPixelWidth;
-            version->_pixelHeight = version->_masterPixelHeight;
+            version->_pixelWidth = master->pixelWidth();
+            version->_pixelHeight = master->pixelHeight();
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
@@ -230,7 +223,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
         // A writer by parts has them made again for its part.
         if (photoSource_) {
-          version->deferBulk(photoSource_, master);
+          version->deferBulk(photoSource_);
           version->_keptTitle = std::move(keptTitle);
         }
         byId[version->_uuid] = version;
