@@ -40,7 +40,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> originalVersionUuid;
   bool _fileIsReference = false;
   std::optional<std::string> format;
-  std::optional<std::string> _importUuid;
+  /// One text for all the masters of a session.
+  std::shared_ptr<const std::string> _importUuid;
   PackedOptionalDate _captureDate;
   std::optional<std::string> _caption;
   std::optional<std::string> _copyright;
@@ -96,7 +97,9 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> pathResolution() const override { return _pathResolution; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> importUuid() const override {
+    return _importUuid ? std::optional<std::string>(*_importUuid) : std::nullopt;
+  }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> copyright() const override { return _copyright; }
   std::optional<std::string> caption() const override { return _caption; }

@@ -129,9 +129,9 @@ std::set<std::string> CaptureOneCatalogHelper::masterIds() {
   return ids;
 }
 
-std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> CaptureOneCatalogHelper::readMasters(
+std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readMasters(
     CancellationToken cancellation, const std::set<std::string>* filter) {
-  std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>> result;
+  MasterMap result;
   const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   const bool geometryOnly =
       configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
@@ -149,7 +149,9 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
       if (!skipRaw) master->deferCCT();
     }
     for (const auto& master : batch) {
-      result[master->_uuid] = master;
+      // The key views the master's own uuid: a later master of the same uuid brings its own key.
+      result.erase(master->_uuid);
+      result.emplace(master->_uuid, master);
       if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
     }
     batch.clear();

@@ -113,8 +113,8 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
 bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
-  std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byId;
-  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
+  VersionMap byId;
+  VersionsOfMasterMap byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   const auto imageEntity = entity("Image");
   const auto defaultEntity = entity("VariantDefaultLayer");
@@ -226,8 +226,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->deferBulk(photoSource_);
           version->_keptTitle = std::move(keptTitle);
         }
-        byId[version->_uuid] = version;
-        byMaster[masterKey].push_back(version);
+        // The key views the version's own uuid: a later variant of the same uuid brings its own key.
+        byId.erase(version->_uuid);
+        byId.emplace(version->_uuid, version);
+        byMaster[master->_uuid].push_back(version);
       });
     });
   } catch (const std::exception& error) {
@@ -277,7 +279,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   }
   std::set<std::string> ids;
   if (versionMap_) {
-    for (const auto& [uuid, version] : *versionMap_) ids.insert(uuid);
+    for (const auto& [uuid, version] : *versionMap_) ids.emplace(uuid);
   }
   return ids;
 }

@@ -247,6 +247,38 @@ TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
   }
 }
 
+// Two variants of one uuid (a damaged catalog): the later one read is the version of that uuid,
+// and its master answers for it, whether the photos are held or made again by part.
+TEST_F(CaptureOneReaderTest, AVariantUuidGivenTwiceIsTheLaterVariant) {
+  CaptureOneFixture f(folder_.path(), "Twice", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  for (const std::string name : {"first", "second"}) {
+    C1Image image;
+    image.fileName = name + ".jpg";
+    image.location = location;
+    C1Variant variant{"SAME-UUID"};
+    variant.title = name;
+    f.addVariant(f.addImage(image), variant);
+  }
+  f.close();
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    if (byPart) reader->willWritePhotosByPart();
+    ASSERT_EQ(reader->versions(nullptr).size(), 1u);
+    EXPECT_EQ(reader->versionIds(), std::set<std::string>{"SAME-UUID"});
+    const auto version = reader->version("SAME-UUID");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->versionName(), "second");
+    const auto master = reader->master(version->masterUuid());
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->fileName(), "second.jpg");
+    EXPECT_EQ(version->masterPath(), master->masterPath());
+  }
+}
+
 TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
   CaptureOneFixture f(folder_.path(), "Roots", 1600);
   f.addLocation("/Volumes/A", "/Photos", false, "A");
