@@ -376,7 +376,11 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> importMap_;
-  std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  // By a view of the uuid of the photo that holds them (which lives as long as its entry).
+  std::map<std::string_view, std::vector<std::int64_t>> kwvMap_;
+  /// Takes the keyword keys read for each photo, keyed by the uuid the photo itself holds.
+  template <class Photos>
+  void keepKeywords(std::map<std::string, std::vector<std::int64_t>>& read, const Photos& photos);
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;

@@ -110,6 +110,22 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
 
 }  // namespace
 
+template <class Photos>
+void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std::int64_t>>& read,
+                                           const Photos& photos) {
+  for (auto it = read.begin(); it != read.end();) {
+    const auto photo = photos.find(it->first);
+    if (photo == photos.end() || !photo->second) {
+      ++it;
+      continue;
+    }
+    const std::string_view key = photo->second->_uuid;
+    kwvMap_.erase(key);
+    kwvMap_.emplace(key, std::move(it->second));
+    it = read.erase(it);
+  }
+}
+
 bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
@@ -244,7 +260,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   completeProgress(ProgressScope::versionScanning);
   versionMap_ = std::move(byId);
   versionsForMasterMap_ = std::move(byMaster);
-  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  keepKeywords(keywordsByVersion, *versionMap_);
   if (photoSource_) {
     // The variants took what they needed of their masters' metadata.
     for (auto& [uuid, master] : *masterMap_) master->deferMetadata(photoSource_);
@@ -379,7 +395,8 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
   if (cancelled) return false;
   videoVersionMap_ = std::move(byId);
   videoVersionsForMasterMap_ = std::move(byMaster);
-  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  keepKeywords(keywordsByVersion, *videoVersionMap_);
+  keepKeywords(keywordsByVersion, *videoMap_);
   return true;
 }
 
