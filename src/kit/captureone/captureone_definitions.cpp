@@ -43,7 +43,7 @@ std::optional<std::string> lastComponent(const std::optional<std::string>& path)
 
 std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid); }
 
-std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(_masterPath); }
+std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(masterPath()); }
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {
   return coOrientation && swapsDimensions(*coOrientation) ? _fileHeight : _fileWidth;
@@ -59,7 +59,7 @@ std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
   if (!_masterIOProperties && _masterPath) {
     if (const auto deferred = deferredIOProperties(); deferred && !deferred->read.load()) {
-      if (auto name = core::profileNameFromHead(*_masterPath)) return std::move(*name);
+      if (auto name = core::profileNameFromHead(*masterPath())) return std::move(*name);
     }
   }
   const auto* properties = fileProperties();
@@ -95,7 +95,7 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
   const auto deferred = deferredIOProperties();
   if (!deferred) return nullptr;
   std::call_once(deferred->once, [this, &deferred] {
-    if (const auto source = core::ImageSource::fromURL(*_masterPath)) deferred->properties = source->properties(0);
+    if (const auto source = core::ImageSource::fromURL(*masterPath())) deferred->properties = source->properties(0);
     deferred->read.store(true);
   });
   return deferred->properties ? &*deferred->properties : nullptr;
@@ -120,7 +120,7 @@ std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
   if (!_deferredCCT) return _cct;
   auto& deferred = *_deferredCCT;
   // The path is the master's own, set before the deferral and never changed after it.
-  std::call_once(deferred.once, [this, &deferred] { deferred.cct = rawFileCCT(*_masterPath); });
+  std::call_once(deferred.once, [this, &deferred] { deferred.cct = rawFileCCT(*masterPath()); });
   return deferred.cct;
 }
 
@@ -314,7 +314,7 @@ std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantP
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::masterPath() const {
-  return _master ? _master->_masterPath : std::nullopt;
+  return _master ? _master->masterPath() : std::nullopt;
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::masterPathLocation() const {

@@ -7,12 +7,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/captureone/captureone_constants.h"
@@ -27,7 +29,50 @@ namespace tremoline::kit {
 class CaptureOnePhotoSource;
 namespace captureone_detail {
 struct LayerRows;
-}
+
+/// The folder texts of a reading, one per folder, shared by the paths below them.
+using FolderTexts = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+
+/// A file's path, optional, held as its folder (a text shared by the files of the folder) and the
+/// rest after the last slash: the masters of a large catalog held their paths whole, twice each.
+class FolderSharedPath {
+ public:
+  FolderSharedPath() = default;
+  FolderSharedPath(std::nullopt_t) {}                                         // NOLINT: as an optional is
+  FolderSharedPath(std::string path) : rest_(std::move(path)), has_(true) {}  // NOLINT
+  FolderSharedPath(std::optional<std::string> path)                           // NOLINT
+      : rest_(path ? std::move(*path) : std::string()), has_(path.has_value()) {}
+  /// The path with its folder taken from (or added to) `folders`.
+  FolderSharedPath(std::string_view path, FolderTexts& folders) : has_(true) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+      rest_ = path;
+      return;
+    }
+    const auto folder = path.substr(0, slash);
+    auto it = folders.find(folder);
+    if (it == folders.end()) it = folders.emplace(folder, std::make_shared<const std::string>(folder)).first;
+    folder_ = it->second;
+    rest_ = path.substr(slash + 1);
+  }
+
+  bool has_value() const { return has_; }
+  explicit operator bool() const { return has_; }
+  std::optional<std::string> text() const {
+    if (!has_) return std::nullopt;
+    if (!folder_) return rest_;
+    std::string path;
+    path.reserve(folder_->size() + 1 + rest_.size());
+    path.append(*folder_).append(1, '/').append(rest_);
+    return path;
+  }
+
+ private:
+  std::shared_ptr<const std::string> folder_;
+  std::string rest_;
+  bool has_ = false;
+};
+}  // namespace captureone_detail
 
 /// One still image of a catalog (a ZIMAGE row that is no movie).
 class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
@@ -51,8 +96,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// The key of the image's ZPATHLOCATION row.
   std::optional<std::int64_t> locationPK;
   std::optional<std::string> name;
-  std::optional<std::string> _masterPath;
-  std::optional<std::string> _recordedMasterPath;
+  captureone_detail::FolderSharedPath _masterPath;
+  captureone_detail::FolderSharedPath _recordedMasterPath;
   std::optional<std::string> _pathResolution;
   std::optional<CGFloat> _fileWidth;
   std::optional<CGFloat> _fileHeight;
@@ -92,8 +137,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   void letWrittenBulkGo();
   /// MD5 of "CaptureOneMasterDigest" and the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
-  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath; }
+  std::optional<std::string> masterPath() const override { return _masterPath.text(); }
+  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath.text(); }
   std::optional<std::string> pathResolution() const override { return _pathResolution; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }

@@ -139,6 +139,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   bool cancelled = false;
   bool failed = false;
   std::set<std::string> localRoots;
+  FolderTexts folders;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
@@ -195,8 +196,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         master->locationPK = *locationPK;
         master->_captureDate = captureDateOf(row);
         master->_fileIsReference = file->isReference;
-        master->_masterPath = file->path;
-        master->_recordedMasterPath = file->recorded;
+        master->_masterPath = FolderSharedPath(file->path, folders);
+        master->_recordedMasterPath = FolderSharedPath(file->recorded, folders);
         master->_pathResolution = file->resolution;
         master->format = field<std::string>(row, "type");
         master->_fileFormat = imageTypeFromCaptureOneFormat(master->format);

@@ -22,7 +22,7 @@ CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
   master->_uuid = "M";
   master->_fileWidth = 6000;
   master->_fileHeight = 4000;
-  master->_masterPath = "/photos/a.jpg";
+  master->_masterPath = std::string("/photos/a.jpg");
   CaptureOneVersionDefinition version("V", std::move(master));
   version._hasMasterGeometry = true;
   version.variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combined);
