@@ -318,7 +318,8 @@ std::optional<std::string> CaptureOneVersionDefinition::masterPath() const {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::masterPathLocation() const {
-  return _master ? _master->pathLocation : std::nullopt;
+  if (!_master || !_master->pathLocation) return std::nullopt;
+  return *_master->pathLocation;
 }
 
 std::optional<Date> CaptureOneVersionDefinition::captureDate() const {

@@ -91,8 +91,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> _caption;
   std::optional<std::string> _copyright;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  /// The folder of the location below its root, as recorded.
-  std::optional<std::string> pathLocation;
+  /// The folder of the location below its root, as recorded: one text for the masters of a location.
+  std::shared_ptr<const std::string> pathLocation;
   /// The key of the image's ZPATHLOCATION row.
   std::optional<std::int64_t> locationPK;
   std::optional<std::string> name;

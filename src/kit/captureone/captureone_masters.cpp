@@ -140,6 +140,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   bool failed = false;
   std::set<std::string> localRoots;
   FolderTexts folders;
+  std::map<std::int64_t, std::shared_ptr<const std::string>> locationTexts;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
@@ -192,7 +193,11 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
         if (variantPK) master->originalVersionUuid = std::to_string(*variantPK);
         master->name = field<std::string>(row, "name").value_or("");
-        master->pathLocation = location->ZRELATIVEPATH;
+        if (location->ZRELATIVEPATH) {
+          auto& text = locationTexts[*locationPK];
+          if (!text) text = std::make_shared<const std::string>(*location->ZRELATIVEPATH);
+          master->pathLocation = text;
+        }
         master->locationPK = *locationPK;
         master->_captureDate = captureDateOf(row);
         master->_fileIsReference = file->isReference;

@@ -167,7 +167,8 @@ PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> fro
         auto master = std::make_shared<CaptureOneMasterDefinition>();
         master->_uuid.clear();
         master->_masterPath = field<std::string>(row, "ZIMAGEFILENAME");
-        master->pathLocation = field<std::string>(row, "ZRELATIVEPATH");
+        if (auto location = field<std::string>(row, "ZRELATIVEPATH"))
+          master->pathLocation = std::make_shared<const std::string>(std::move(*location));
         CaptureOneVersionDefinition version(*variantUUID, std::move(master));
         version.variantPK = *variantPK;
         if (auto bytes = decodableThumbnail(thumbnailPath(version))) images.push_back(std::move(*bytes));
