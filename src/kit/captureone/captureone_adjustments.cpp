@@ -485,8 +485,9 @@ void applyCaptureOneCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer) {
 BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer,
                                  const ZVARIANTLAYER& defaultLayer) {
   auto stack = std::make_shared<CaptureOneImageAdjustmentStack>(
-      core::CGSize{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)}, version._hasRawMaster,
-      degreesOf(version.masterCOOrientation), degreesOf(version.coOrientation));
+      core::CGSize{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)},
+      version._hasRawMaster, degreesOf(version._master ? version._master->coOrientation : std::nullopt),
+      degreesOf(version.coOrientation));
   if (version.hasAdjustmentLayers) {
     LocalDevelopmentAdjustment local(CatalogType::captureOne());
     local.isEnabled = true;
@@ -518,16 +519,16 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
     if (rect && !(rect->width < 0.001) && !(rect->height < 0.001)) {
       if (!layer.ZCROPOUTSIDEIMAGE || *layer.ZCROPOUTSIDEIMAGE) {
         stack->_hasNonSupportedAdjustments = true;
-      } else if (version._masterFileWidth && version._masterFileHeight) {
+      } else if (const auto width = version.masterFileWidth(), height = version.masterFileHeight(); width && height) {
         CropAdjustment crop;
         crop.model = CatalogType::captureOne();
-        crop.originalSize = core::CGSize{*version._masterFileWidth, *version._masterFileHeight};
+        crop.originalSize = core::CGSize{*width, *height};
         crop.newSize = core::CGSize{0, 0};
         applyCaptureOneCrop(crop, layer);
         stack->_cropAdjustment = crop;
       }
     }
-    applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version._masterPath, version._hasRawMaster,
+    applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version.masterPath(), version._hasRawMaster,
                          version.isAsShotWB, version.asShotXYZ);
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.

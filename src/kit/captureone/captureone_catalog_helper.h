@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/database_writer.h"
@@ -319,8 +320,12 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   /// a managed file would leave the document folder.
   std::optional<MasterFile> masterFile(const captureone_detail::ZPATHLOCATION& location,
                                        const std::optional<std::string>& fileName, const std::string& key);
-  std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> readMasters(
-      CancellationToken cancellation, const std::set<std::string>* filter);
+  // The photos by uuid, each keyed by a view of its own uuid: a large catalog's keys were a second
+  // copy of every uuid.
+  using MasterMap = std::map<std::string_view, std::shared_ptr<CaptureOneMasterDefinition>>;
+  using VersionMap = std::map<std::string_view, std::shared_ptr<CaptureOneVersionDefinition>>;
+  using VersionsOfMasterMap = std::map<std::string_view, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>>;
+  std::optional<MasterMap> readMasters(CancellationToken cancellation, const std::set<std::string>* filter);
   void readVideos(CancellationToken cancellation);
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
   bool readVersions(CancellationToken cancellation);
@@ -362,17 +367,20 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void completeProgress(ProgressScope scope);
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
-  std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> masterMap_;
-  std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> versionMap_;
-  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> versionsForMasterMap_;
+  std::optional<MasterMap> masterMap_;
+  std::optional<VersionMap> versionMap_;
+  VersionsOfMasterMap versionsForMasterMap_;
   // Some versions were forgotten once written: the whole list is no longer at hand.
   bool versionsForgotten_ = false;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> importMap_;
-  std::map<std::string, std::string> importOfMaster_;
-  std::map<std::string, std::vector<std::int64_t>> kwvMap_;
+  // By a view of the uuid of the photo that holds them (which lives as long as its entry).
+  std::map<std::string_view, std::vector<std::int64_t>> kwvMap_;
+  /// Takes the keyword keys read for each photo, keyed by the uuid the photo itself holds.
+  template <class Photos>
+  void keepKeywords(std::map<std::string, std::vector<std::int64_t>>& read, const Photos& photos);
   // The folders that stand for the root folders of the masters read: local where they were found,
   // as recorded where they are offline.
   std::set<std::string> masterLocalRoots_;

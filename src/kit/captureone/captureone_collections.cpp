@@ -374,12 +374,13 @@ std::vector<ImportDefinitionPtr> CaptureOneCatalogHelper::importSessions() {
 }
 
 void CaptureOneCatalogHelper::buildImportMaps() {
-  importOfMaster_.clear();
   if (!masterMap_) return;
   importSessions();
   if (!importMap_) return;
-  // A session lists its variants; a master belongs to the session of its variants.
+  // A session lists its variants; a master belongs to the session of its variants (the first
+  // session that lists one), which it keeps as the session's one shared uuid.
   std::map<std::string, std::string> imageOfVariant;
+  std::map<std::string_view, std::shared_ptr<const std::string>> importOfMaster;
   try {
     read([&](Database& db) {
       db.forEachRow(sqlText(Q::GetAllVersions), {}, [&](const Row& row) {
@@ -390,11 +391,12 @@ void CaptureOneCatalogHelper::buildImportMaps() {
       for (const auto& [sessionUuid, session] : *importMap_) {
         const auto pk = pkFromUUID(sessionUuid);
         if (!pk) continue;
+        const auto shared = std::make_shared<const std::string>(sessionUuid);
         for (const auto& variant : collectionMembers(db, *pk)) {
           const auto it = imageOfVariant.find(variant);
           if (it == imageOfVariant.end()) continue;
           if (const auto master = masterMap_->find(it->second); master != masterMap_->end()) {
-            importOfMaster_.emplace(it->second, sessionUuid);
+            importOfMaster.emplace(master->first, shared);
           }
         }
       }
@@ -404,7 +406,7 @@ void CaptureOneCatalogHelper::buildImportMaps() {
                       std::string("Unable to read the import sessions of the masters: ") + error.what());
   }
   for (auto& [uuid, master] : *masterMap_) {
-    if (const auto it = importOfMaster_.find(uuid); it != importOfMaster_.end()) master->_importUuid = it->second;
+    if (const auto it = importOfMaster.find(uuid); it != importOfMaster.end()) master->_importUuid = it->second;
   }
 }
 
@@ -419,9 +421,10 @@ ImportDefinitionPtr CaptureOneCatalogHelper::importSession(const std::string& fo
 ImportDefinitionPtr CaptureOneCatalogHelper::importSessionForMasterId(const std::string& masterId) {
   masters(nullptr);
   std::lock_guard lock(mutex_);
-  const auto it = importOfMaster_.find(masterId);
-  if (it == importOfMaster_.end()) return nullptr;
-  return importSession(it->second);
+  if (!masterMap_) return nullptr;
+  const auto it = masterMap_->find(masterId);
+  if (it == masterMap_->end() || !it->second->_importUuid) return nullptr;
+  return importSession(*it->second->_importUuid);
 }
 
 std::vector<ImportDefinitionPtr> CaptureOneCatalogHelper::importSessions(Date forDate, bool sameDay) {

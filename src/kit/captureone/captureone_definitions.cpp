@@ -43,7 +43,7 @@ std::optional<std::string> lastComponent(const std::optional<std::string>& path)
 
 std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid); }
 
-std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(_masterPath); }
+std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(masterPath()); }
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {
   return coOrientation && swapsDimensions(*coOrientation) ? _fileHeight : _fileWidth;
@@ -59,7 +59,7 @@ std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
   if (!_masterIOProperties && _masterPath) {
     if (const auto deferred = deferredIOProperties(); deferred && !deferred->read.load()) {
-      if (auto name = core::profileNameFromHead(*_masterPath)) return std::move(*name);
+      if (auto name = core::profileNameFromHead(*masterPath())) return std::move(*name);
     }
   }
   const auto* properties = fileProperties();
@@ -95,7 +95,7 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
   const auto deferred = deferredIOProperties();
   if (!deferred) return nullptr;
   std::call_once(deferred->once, [this, &deferred] {
-    if (const auto source = core::ImageSource::fromURL(*_masterPath)) deferred->properties = source->properties(0);
+    if (const auto source = core::ImageSource::fromURL(*masterPath())) deferred->properties = source->properties(0);
     deferred->read.store(true);
   });
   return deferred->properties ? &*deferred->properties : nullptr;
@@ -119,7 +119,8 @@ void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOneP
 std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
   if (!_deferredCCT) return _cct;
   auto& deferred = *_deferredCCT;
-  std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path); });
+  // The path is the master's own, set before the deferral and never changed after it.
+  std::call_once(deferred.once, [this, &deferred] { deferred.cct = rawFileCCT(*masterPath()); });
   return deferred.cct;
 }
 
@@ -128,7 +129,6 @@ void CaptureOneMasterDefinition::deferCCT() {
   _deferredCCT.reset();
   if (!measuresCCT()) return;
   _deferredCCT = std::make_shared<DeferredCCT>();
-  _deferredCCT->path = *_masterPath;
 }
 
 void CaptureOneMasterDefinition::letWrittenBulkGo() {
@@ -205,7 +205,7 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
     const auto& version = *versions[i];
     if (version.combinedLayerPK != 0) {
       keys.push_back(version.combinedLayerPK);
-      owners[i] = version._masterOwner.lock();
+      owners[i] = version._master;
       if (owners[i]) masters.push_back(owners[i].get());
     }
     if (version.hasAdjustments && version.defaultLayerPK != 0) keys.push_back(version.defaultLayerPK);
@@ -265,7 +265,7 @@ std::optional<std::string> CaptureOneVersionDefinition::versionName() const {
 // As the reading made them: the variant's own values over its master's metadata.
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::remadeMetadata(const LayerRows* combined) const {
   if (!combined) return nullptr;
-  const auto master = _masterOwner.lock();
+  const auto& master = _master;
   if (!master) return nullptr;
   return CaptureOneMetadata::forVariant(combined->metadata, combined->layer.ZROTATION, master->metadata(),
                                         master->_captureDate);
@@ -277,11 +277,9 @@ std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::remadeA
   return adjustmentStack(*this, combined->layer, defaultLayer->layer).stack;
 }
 
-void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source,
-                                            std::weak_ptr<const CaptureOneMasterDefinition> master) {
+void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source) {
   if (!source) return;
   _photoSource = std::move(source);
-  _masterOwner = std::move(master);
   _keptTitle = _metadata ? _metadata->title() : std::nullopt;
   _keepsTitle = true;
   _metadata.reset();
@@ -315,13 +313,42 @@ std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantP
   return name;
 }
 
+std::optional<std::string> CaptureOneVersionDefinition::masterPath() const {
+  return _master ? _master->masterPath() : std::nullopt;
+}
+
+std::optional<std::string> CaptureOneVersionDefinition::masterPathLocation() const {
+  if (!_master || !_master->pathLocation) return std::nullopt;
+  return *_master->pathLocation;
+}
+
+std::optional<Date> CaptureOneVersionDefinition::captureDate() const {
+  return _master ? std::optional<Date>(_master->_captureDate) : std::nullopt;
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::masterFileWidth() const {
+  return _hasMasterGeometry && _master ? _master->_fileWidth : std::nullopt;
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::masterFileHeight() const {
+  return _hasMasterGeometry && _master ? _master->_fileHeight : std::nullopt;
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::masterPixelWidth() const {
+  return _hasMasterGeometry && _master ? _master->pixelWidth() : std::nullopt;
+}
+
+std::optional<CGFloat> CaptureOneVersionDefinition::masterPixelHeight() const {
+  return _hasMasterGeometry && _master ? _master->pixelHeight() : std::nullopt;
+}
+
 std::optional<EXIF::EXIFOrientation> CaptureOneVersionDefinition::masterOrientation() const {
-  if (!masterCOOrientation) return std::nullopt;
-  return versionExifOrientation(*masterCOOrientation);
+  if (!_master || !_master->coOrientation) return std::nullopt;
+  return versionExifOrientation(*_master->coOrientation);
 }
 
 std::optional<CGFloat> CaptureOneVersionDefinition::masterAspectRatio() const {
-  return ratio(_masterPixelWidth, _masterPixelHeight);
+  return ratio(masterPixelWidth(), masterPixelHeight());
 }
 
 std::optional<int> CaptureOneVersionDefinition::rotation() const {

@@ -7,18 +7,21 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/packed_optional_date.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -26,7 +29,50 @@ namespace tremoline::kit {
 class CaptureOnePhotoSource;
 namespace captureone_detail {
 struct LayerRows;
-}
+
+/// The folder texts of a reading, one per folder, shared by the paths below them.
+using FolderTexts = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+
+/// A file's path, optional, held as its folder (a text shared by the files of the folder) and the
+/// rest after the last slash: the masters of a large catalog held their paths whole, twice each.
+class FolderSharedPath {
+ public:
+  FolderSharedPath() = default;
+  FolderSharedPath(std::nullopt_t) {}                                         // NOLINT: as an optional is
+  FolderSharedPath(std::string path) : rest_(std::move(path)), has_(true) {}  // NOLINT
+  FolderSharedPath(std::optional<std::string> path)                           // NOLINT
+      : rest_(path ? std::move(*path) : std::string()), has_(path.has_value()) {}
+  /// The path with its folder taken from (or added to) `folders`.
+  FolderSharedPath(std::string_view path, FolderTexts& folders) : has_(true) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+      rest_ = path;
+      return;
+    }
+    const auto folder = path.substr(0, slash);
+    auto it = folders.find(folder);
+    if (it == folders.end()) it = folders.emplace(folder, std::make_shared<const std::string>(folder)).first;
+    folder_ = it->second;
+    rest_ = path.substr(slash + 1);
+  }
+
+  bool has_value() const { return has_; }
+  explicit operator bool() const { return has_; }
+  std::optional<std::string> text() const {
+    if (!has_) return std::nullopt;
+    if (!folder_) return rest_;
+    std::string path;
+    path.reserve(folder_->size() + 1 + rest_.size());
+    path.append(*folder_).append(1, '/').append(rest_);
+    return path;
+  }
+
+ private:
+  std::shared_ptr<const std::string> folder_;
+  std::string rest_;
+  bool has_ = false;
+};
+}  // namespace captureone_detail
 
 /// One still image of a catalog (a ZIMAGE row that is no movie).
 class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
@@ -39,18 +85,19 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> originalVersionUuid;
   bool _fileIsReference = false;
   std::optional<std::string> format;
-  std::optional<std::string> _importUuid;
-  std::optional<Date> _captureDate;
+  /// One text for all the masters of a session.
+  std::shared_ptr<const std::string> _importUuid;
+  PackedOptionalDate _captureDate;
   std::optional<std::string> _caption;
   std::optional<std::string> _copyright;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  /// The folder of the location below its root, as recorded.
-  std::optional<std::string> pathLocation;
+  /// The folder of the location below its root, as recorded: one text for the masters of a location.
+  std::shared_ptr<const std::string> pathLocation;
   /// The key of the image's ZPATHLOCATION row.
   std::optional<std::int64_t> locationPK;
   std::optional<std::string> name;
-  std::optional<std::string> _masterPath;
-  std::optional<std::string> _recordedMasterPath;
+  captureone_detail::FolderSharedPath _masterPath;
+  captureone_detail::FolderSharedPath _recordedMasterPath;
   std::optional<std::string> _pathResolution;
   std::optional<CGFloat> _fileWidth;
   std::optional<CGFloat> _fileHeight;
@@ -74,7 +121,6 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// writers only some ask for it, and LibRaw opening every raw file was much of the reading.
   struct DeferredCCT {
     std::once_flag once;
-    std::string path;
     std::shared_ptr<const CCT> cct;
   };
   std::shared_ptr<DeferredCCT> _deferredCCT;
@@ -91,12 +137,14 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   void letWrittenBulkGo();
   /// MD5 of "CaptureOneMasterDigest" and the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
-  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath; }
+  std::optional<std::string> masterPath() const override { return _masterPath.text(); }
+  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath.text(); }
   std::optional<std::string> pathResolution() const override { return _pathResolution; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<std::string> importUuid() const override { return _importUuid; }
+  std::optional<std::string> importUuid() const override {
+    return _importUuid ? std::optional<std::string>(*_importUuid) : std::nullopt;
+  }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> copyright() const override { return _copyright; }
   std::optional<std::string> caption() const override { return _caption; }
@@ -144,12 +192,13 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {
  public:
-  CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
-      : _uuid(std::move(uuid)), _masterUuid(std::move(masterUuid)) {}
+  CaptureOneVersionDefinition(std::string uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
+      : _uuid(std::move(uuid)), _master(std::move(master)) {}
 
   std::string _uuid;
-  std::string _masterUuid;
-  std::optional<Date> _captureDate;
+  /// What a version has of its master (uuid, path, date, geometry) is asked of it, not copied: a
+  /// large catalog held each path three times.
+  std::shared_ptr<const CaptureOneMasterDefinition> _master;
   std::int64_t _versionNumber = -1;
   bool _isMasterVersion = false;
   bool hasAdjustments = false;
@@ -159,14 +208,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<CGFloat> _pixelHeight;
   std::optional<captureone_detail::COImageOrientation> coOrientation;
   std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
-  std::optional<CGFloat> _masterFileWidth;
-  std::optional<CGFloat> _masterFileHeight;
-  std::optional<CGFloat> _masterPixelWidth;
-  std::optional<CGFloat> _masterPixelHeight;
-  std::optional<captureone_detail::COImageOrientation> masterCOOrientation;
+  /// The master's sizes are its version's only where the reading took its default layer.
+  bool _hasMasterGeometry = false;
   bool _hasRawMaster = false;
-  std::optional<std::string> _masterPath;
-  std::optional<std::string> masterPathLocation;
   /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
   /// session's each have their path.
   std::shared_ptr<const std::string> _thumbnailFolder;
@@ -174,7 +218,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   /// The master's file is the full-size preview (a version without adjustments of no raw).
   bool _previewIsMasterFile = false;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
-  std::optional<Date> lastMetadataEditedDate;
+  PackedOptionalDate lastMetadataEditedDate;
   // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
   // layer's record is kilobytes even when empty, which every version kept for the whole run.
   std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
@@ -192,7 +236,6 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::int64_t defaultLayerPK = 0;
   /// Set once the reading let the metadata and stack go: they are made again from there when asked.
   std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
-  std::weak_ptr<const CaptureOneMasterDefinition> _masterOwner;
   // The name is asked far more often than the rest (every listing of the version): kept apart.
   std::optional<std::string> _keptTitle;
   bool _keepsTitle = false;
@@ -201,29 +244,30 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata and stack go, to be made again from `source` (and the master's metadata).
-  void deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source,
-                 std::weak_ptr<const CaptureOneMasterDefinition> master);
+  void deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source);
   /// Makes the metadata and stack again from the rows of its layers (by layer key) and keeps them.
   void holdBulk(const std::map<std::int64_t, captureone_detail::LayerRows>& layers);
   /// Lets go of what only the writing of its rows needed; nothing is made again afterwards.
   void letWrittenBulkGo();
   /// MD5 of "CaptureOneVersionDigest" and the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return _masterPath; }
+  std::optional<std::string> masterPath() const override;
+  /// The folder of the master's location below its root, as recorded.
+  std::optional<std::string> masterPathLocation() const;
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return _colorTag; }
-  std::string masterUuid() const override { return _masterUuid; }
+  std::string masterUuid() const override { return _master ? _master->_uuid : std::string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
-  std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
-  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
+  std::optional<Date> captureDate() const override;
+  std::optional<CGFloat> masterFileWidth() const override;
+  std::optional<CGFloat> masterFileHeight() const override;
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
-  std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
-  std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
+  std::optional<CGFloat> masterPixelWidth() const override;
+  std::optional<CGFloat> masterPixelHeight() const override;
   std::optional<CGFloat> masterAspectRatio() const override;
   bool hasRawMaster() const override { return _hasRawMaster; }
   std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
@@ -237,7 +281,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override {
-    return _previewIsMasterFile ? _masterPath : std::nullopt;
+    return _previewIsMasterFile ? masterPath() : std::nullopt;
   }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }

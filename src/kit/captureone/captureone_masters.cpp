@@ -129,9 +129,9 @@ std::set<std::string> CaptureOneCatalogHelper::masterIds() {
   return ids;
 }
 
-std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>> CaptureOneCatalogHelper::readMasters(
+std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readMasters(
     CancellationToken cancellation, const std::set<std::string>* filter) {
-  std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>> result;
+  MasterMap result;
   const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   const bool geometryOnly =
       configuration().contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry);
@@ -139,6 +139,8 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
   bool cancelled = false;
   bool failed = false;
   std::set<std::string> localRoots;
+  FolderTexts folders;
+  std::map<std::int64_t, std::shared_ptr<const std::string>> locationTexts;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
@@ -149,7 +151,9 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
       if (!skipRaw) master->deferCCT();
     }
     for (const auto& master : batch) {
-      result[master->_uuid] = master;
+      // The key views the master's own uuid: a later master of the same uuid brings its own key.
+      result.erase(master->_uuid);
+      result.emplace(master->_uuid, master);
       if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
     }
     batch.clear();
@@ -189,12 +193,16 @@ std::optional<std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>
         const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
         if (variantPK) master->originalVersionUuid = std::to_string(*variantPK);
         master->name = field<std::string>(row, "name").value_or("");
-        master->pathLocation = location->ZRELATIVEPATH;
+        if (location->ZRELATIVEPATH) {
+          auto& text = locationTexts[*locationPK];
+          if (!text) text = std::make_shared<const std::string>(*location->ZRELATIVEPATH);
+          master->pathLocation = text;
+        }
         master->locationPK = *locationPK;
         master->_captureDate = captureDateOf(row);
         master->_fileIsReference = file->isReference;
-        master->_masterPath = file->path;
-        master->_recordedMasterPath = file->recorded;
+        master->_masterPath = FolderSharedPath(file->path, folders);
+        master->_recordedMasterPath = FolderSharedPath(file->recorded, folders);
         master->_pathResolution = file->resolution;
         master->format = field<std::string>(row, "type");
         master->_fileFormat = imageTypeFromCaptureOneFormat(master->format);

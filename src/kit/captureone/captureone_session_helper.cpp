@@ -98,10 +98,10 @@ std::optional<std::string> CaptureOneSessionHelper::walDatabaseUrl() const {
 std::string CaptureOneSessionHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
   std::string lower = version.uuid();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const auto name = (version._masterPath ? fs::path(*version._masterPath).filename().string() : std::string()) + ".[" +
-                    lower + "].cot";
-  return (fs::path(getCatalogURL()) / version.masterPathLocation.value_or("") / "CaptureOne" / "Cache" / "Thumbnails" /
-          name)
+  const auto masterPath = version.masterPath();
+  const auto name = (masterPath ? fs::path(*masterPath).filename().string() : std::string()) + ".[" + lower + "].cot";
+  return (fs::path(getCatalogURL()) / version.masterPathLocation().value_or("") / "CaptureOne" / "Cache" /
+          "Thumbnails" / name)
       .lexically_normal()
       .string();
 }

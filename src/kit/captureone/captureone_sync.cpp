@@ -164,10 +164,13 @@ PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> fro
         if (!pk || !ent || !variantPK || !variantUUID) return;
         if (masterIds && !masterIds->count(uuidFor(*pk, *ent, catalogUUID_))) return;
         // A stand-in holding only what the thumbnail's name is made of.
-        CaptureOneVersionDefinition version(*variantUUID, std::string());
+        auto master = std::make_shared<CaptureOneMasterDefinition>();
+        master->_uuid.clear();
+        master->_masterPath = field<std::string>(row, "ZIMAGEFILENAME");
+        if (auto location = field<std::string>(row, "ZRELATIVEPATH"))
+          master->pathLocation = std::make_shared<const std::string>(std::move(*location));
+        CaptureOneVersionDefinition version(*variantUUID, std::move(master));
         version.variantPK = *variantPK;
-        version._masterPath = field<std::string>(row, "ZIMAGEFILENAME");
-        version.masterPathLocation = field<std::string>(row, "ZRELATIVEPATH");
         if (auto bytes = decodableThumbnail(thumbnailPath(version))) images.push_back(std::move(*bytes));
       });
     });

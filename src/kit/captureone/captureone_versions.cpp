@@ -110,11 +110,27 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
 
 }  // namespace
 
+template <class Photos>
+void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std::int64_t>>& read,
+                                           const Photos& photos) {
+  for (auto it = read.begin(); it != read.end();) {
+    const auto photo = photos.find(it->first);
+    if (photo == photos.end() || !photo->second) {
+      ++it;
+      continue;
+    }
+    const std::string_view key = photo->second->_uuid;
+    kwvMap_.erase(key);
+    kwvMap_.emplace(key, std::move(it->second));
+    it = read.erase(it);
+  }
+}
+
 bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
-  std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byId;
-  std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
+  VersionMap byId;
+  VersionsOfMasterMap byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   const auto imageEntity = entity("Image");
   const auto defaultEntity = entity("VariantDefaultLayer");
@@ -152,15 +168,11 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
                                                   " because it cannot be retrieved or has not default layer");
           return;
         }
-        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, masterKey);
+        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
         version->variantPK = variant.Z_PK;
         // Variants are numbered 127 apart: the first has the index 127.
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
         version->_hasRawMaster = master->_isTrulyRaw;
-        version->_captureDate = master->_captureDate;
-        version->_masterPath = master->_masterPath;
-        version->masterPathLocation = master->pathLocation;
-        version->masterCOOrientation = master->coOrientation;
         if (variant.ZLASTMETADATAMODIFICATIONDATE) {
           version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
         }
@@ -180,15 +192,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
                                      ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
                                      : COImageOrientation::AB;
           version->intrisicOrientation = intrinsic;
-          version->_masterFileWidth = master->_fileWidth;
-          version->_masterFileHeight = master->_fileHeight;
-          version->_masterPixelWidth = master->pixelWidth();
-          version->_masterPixelHeight = master->pixelHeight();
+          version->_hasMasterGeometry = true;
           if (master->_fileWidth && master->_fileHeight) {
             setPixelSize(*version, *master, intrinsic);
           } else {
-            version->_pixelWidth = version->_masterPixelWidth;
-            version->_pixelHeight = version->_masterPixelHeight;
+            version->_pixelWidth = master->pixelWidth();
+            version->_pixelHeight = master->pixelHeight();
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
@@ -230,11 +239,13 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
         // A writer by parts has them made again for its part.
         if (photoSource_) {
-          version->deferBulk(photoSource_, master);
+          version->deferBulk(photoSource_);
           version->_keptTitle = std::move(keptTitle);
         }
-        byId[version->_uuid] = version;
-        byMaster[masterKey].push_back(version);
+        // The key views the version's own uuid: a later variant of the same uuid brings its own key.
+        byId.erase(version->_uuid);
+        byId.emplace(version->_uuid, version);
+        byMaster[master->_uuid].push_back(version);
       });
     });
   } catch (const std::exception& error) {
@@ -249,7 +260,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   completeProgress(ProgressScope::versionScanning);
   versionMap_ = std::move(byId);
   versionsForMasterMap_ = std::move(byMaster);
-  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  keepKeywords(keywordsByVersion, *versionMap_);
   if (photoSource_) {
     // The variants took what they needed of their masters' metadata.
     for (auto& [uuid, master] : *masterMap_) master->deferMetadata(photoSource_);
@@ -284,7 +295,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   }
   std::set<std::string> ids;
   if (versionMap_) {
-    for (const auto& [uuid, version] : *versionMap_) ids.insert(uuid);
+    for (const auto& [uuid, version] : *versionMap_) ids.emplace(uuid);
   }
   return ids;
 }
@@ -384,7 +395,8 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
   if (cancelled) return false;
   videoVersionMap_ = std::move(byId);
   videoVersionsForMasterMap_ = std::move(byMaster);
-  for (auto& [uuid, ids] : keywordsByVersion) kwvMap_[uuid] = std::move(ids);
+  keepKeywords(keywordsByVersion, *videoVersionMap_);
+  keepKeywords(keywordsByVersion, *videoMap_);
   return true;
 }
 

@@ -18,10 +18,13 @@ namespace {
 using namespace captureone_detail;
 
 CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
-  CaptureOneVersionDefinition version("V", "M");
-  version._masterFileWidth = 6000;
-  version._masterFileHeight = 4000;
-  version._masterPath = "/photos/a.jpg";
+  auto master = std::make_shared<CaptureOneMasterDefinition>();
+  master->_uuid = "M";
+  master->_fileWidth = 6000;
+  master->_fileHeight = 4000;
+  master->_masterPath = std::string("/photos/a.jpg");
+  CaptureOneVersionDefinition version("V", std::move(master));
+  version._hasMasterGeometry = true;
   version.variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combined);
   version.variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>();
   return version;

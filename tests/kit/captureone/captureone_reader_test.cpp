@@ -115,6 +115,36 @@ TEST_F(CaptureOneReaderTest, MasterPathsAndFiles) {
   EXPECT_EQ(reader->masterFilesSize().managed, 2048u + 100u);
 }
 
+// A variant answers for its master's file, date and sizes from the master itself, and still does
+// once the reading that made them is gone.
+TEST_F(CaptureOneReaderTest, VersionsAnswerForTheirMastersAndOutliveTheReading) {
+  const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
+  std::vector<VersionDefinitionPtr> versions;
+  {
+    auto reader = open(package);
+    versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 4u);
+    for (const auto& version : versions) {
+      SCOPED_TRACE(version->uuid());
+      const auto master = reader->master(version->masterUuid());
+      ASSERT_TRUE(master);
+      EXPECT_EQ(version->masterPath(), master->masterPath());
+      EXPECT_TRUE(version->masterPath());
+      EXPECT_EQ(version->captureDate(), master->captureDate());
+      if (version->masterPixelWidth()) {
+        EXPECT_EQ(version->masterFileWidth(), master->fileWidth());
+        EXPECT_EQ(version->masterPixelWidth(), master->pixelWidth());
+        EXPECT_EQ(version->masterPixelHeight(), master->pixelHeight());
+      }
+    }
+    reader->unLoad();
+  }
+  for (const auto& version : versions) {
+    EXPECT_TRUE(version->masterPath());
+    EXPECT_FALSE(version->masterUuid().empty());
+  }
+}
+
 TEST_F(CaptureOneReaderTest, MovieLengthComesFromTheFile) {
   const auto package = testing::writeGoldenCaptureOneCatalog(folder_.path(), 1600);
   {
@@ -188,9 +218,10 @@ TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
   }
   // The first two variants swap their combined layers, so the layers of the two interleave in
   // storage; the first also gets the third's, stored after its own: the first by key counts.
-  f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
-                 "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
-                 {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
+  f.db().execute(
+      "UPDATE ZVARIANTLAYER SET ZVARIANT = CASE ZVARIANT WHEN ? THEN ? ELSE ? END "
+      "WHERE Z_ENT = ? AND ZVARIANT IN (?, ?)",
+      {variants[0], variants[1], variants[0], ent::combinedLayer, variants[0], variants[1]});
   f.db().execute("UPDATE ZVARIANTLAYER SET ZVARIANT = ? WHERE Z_ENT = ? AND ZVARIANT = ?",
                  {variants[0], ent::combinedLayer, variants[2]});
   f.close();
@@ -213,6 +244,38 @@ TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
     EXPECT_EQ(c->rotation(), std::nullopt);
     ASSERT_TRUE(a->metadata());
     EXPECT_EQ(a->metadata()->title(), "b");
+  }
+}
+
+// Two variants of one uuid (a damaged catalog): the later one read is the version of that uuid,
+// and its master answers for it, whether the photos are held or made again by part.
+TEST_F(CaptureOneReaderTest, AVariantUuidGivenTwiceIsTheLaterVariant) {
+  CaptureOneFixture f(folder_.path(), "Twice", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  for (const std::string name : {"first", "second"}) {
+    C1Image image;
+    image.fileName = name + ".jpg";
+    image.location = location;
+    C1Variant variant{"SAME-UUID"};
+    variant.title = name;
+    f.addVariant(f.addImage(image), variant);
+  }
+  f.close();
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    if (byPart) reader->willWritePhotosByPart();
+    ASSERT_EQ(reader->versions(nullptr).size(), 1u);
+    EXPECT_EQ(reader->versionIds(), std::set<std::string>{"SAME-UUID"});
+    const auto version = reader->version("SAME-UUID");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->versionName(), "second");
+    const auto master = reader->master(version->masterUuid());
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->fileName(), "second.jpg");
+    EXPECT_EQ(version->masterPath(), master->masterPath());
   }
 }
 
