@@ -35,6 +35,9 @@ std::string masked(std::string text) {
   static const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
   static const std::regex outFolder("(out|in)-(512|1)\\b");
   static const std::regex seconds("\\b[0-9]+(\\.[0-9]+)?(e[+-][0-9]+)?\\b");
+  // How long a step took ("less than a second", "1 seconds"): a slow machine crosses a second.
+  static const std::regex took("took [^,\r\n]*");
+  text = std::regex_replace(text, took, "took <time>");
   text = std::regex_replace(text, letterFolder, "/L/");
   text = std::regex_replace(text, uuid, "*");
   text = std::regex_replace(text, outFolder, "<out>");
