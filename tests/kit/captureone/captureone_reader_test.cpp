@@ -227,9 +227,8 @@ TEST_F(CaptureOneReaderTest, LayersAreTakenByVariantWhateverTheirStorageOrder) {
   f.close();
   for (const bool byPart : {false, true}) {
     SCOPED_TRACE(byPart ? "by part" : "whole");
-    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    const auto reader = open(f.documentPath());
     ASSERT_TRUE(reader);
-    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
     if (byPart) reader->willWritePhotosByPart();
     ASSERT_EQ(reader->versions(nullptr).size(), 3u);
     const auto a = reader->version("S-a");
@@ -263,9 +262,8 @@ TEST_F(CaptureOneReaderTest, AVariantUuidGivenTwiceIsTheLaterVariant) {
   f.close();
   for (const bool byPart : {false, true}) {
     SCOPED_TRACE(byPart ? "by part" : "whole");
-    auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+    const auto reader = open(f.documentPath());
     ASSERT_TRUE(reader);
-    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
     if (byPart) reader->willWritePhotosByPart();
     ASSERT_EQ(reader->versions(nullptr).size(), 1u);
     EXPECT_EQ(reader->versionIds(), std::set<std::string>{"SAME-UUID"});
