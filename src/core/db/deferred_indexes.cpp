@@ -65,4 +65,21 @@ std::vector<std::string> DeferredIndexes::names() const {
   return result;
 }
 
+void withIndexSortsOnFile(Database& db, const std::function<void()>& build,
+                          const std::function<void(Database&)>& writingSettings) {
+  db.execute("PRAGMA temp_store = FILE");
+  db.execute("PRAGMA cache_size = -4096");
+  try {
+    build();
+  } catch (...) {
+    try {
+      writingSettings(db);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    throw;
+  }
+  writingSettings(db);
+}
+
 }  // namespace tremoline::core::db

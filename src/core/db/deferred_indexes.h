@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,5 +40,13 @@ class DeferredIndexes {
   };
   std::vector<Index> indexes_;
 };
+
+/// Runs `build` (the making of deferred indexes) with SQLite's sorts on file, then lets
+/// `writingSettings` put the writing's own temporary storage and page cache back, also when `build`
+/// throws (its failure is the one reported). With temporary storage in memory SQLite sorts all of an
+/// index's keys in memory at once, beside all a run still holds (tens of MiB at 100,000 images); on
+/// file it sorts runs of at most the page cache's size, which the step keeps at 4 MiB, and merges them.
+void withIndexSortsOnFile(Database& db, const std::function<void()>& build,
+                          const std::function<void(Database&)>& writingSettings);
 
 }  // namespace tremoline::core::db

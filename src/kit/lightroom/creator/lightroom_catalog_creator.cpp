@@ -159,20 +159,20 @@ void LightroomCatalogCreator::close() {
   std::exception_ptr failure;
   try {
     if (!_deferredIndexes.empty()) {
-      // With temporary storage in memory SQLite sorts all of an index's keys in memory at once,
-      // beside all the run still holds (tens of MiB at 100,000 images); on file it sorts runs of at
-      // most the page cache's size and merges them. The indexes are sorted with helper threads; the
-      // settings are back before Lightroom opens the catalog (none is stored in the file).
-      queue->writeWithoutTransaction([](core::db::Database& db) {
-        db.execute("PRAGMA temp_store = FILE");
-        db.execute("PRAGMA cache_size = -4096");
-        db.execute("PRAGMA threads = 4");
-      });
-      queue->write([&](core::db::Database& db) { _deferredIndexes.restore(db); });
-      queue->writeWithoutTransaction([](core::db::Database& db) {
-        db.execute("PRAGMA threads = 0");
-        db.execute(kWritingCacheSize);
-        db.execute(kWritingTempStore);
+      // The indexes are sorted on file with helper threads; the settings are back before Lightroom
+      // opens the catalog (none is stored in the file).
+      queue->writeWithoutTransaction([&](core::db::Database& db) {
+        core::db::withIndexSortsOnFile(
+            db,
+            [&] {
+              db.execute("PRAGMA threads = 4");
+              _deferredIndexes.restore(db);
+            },
+            [](core::db::Database& d) {
+              d.execute("PRAGMA threads = 0");
+              d.execute(kWritingCacheSize);
+              d.execute(kWritingTempStore);
+            });
       });
     }
   } catch (...) {

@@ -92,28 +92,6 @@ std::vector<std::string> bulkTables(core::db::Database& db) {
   return tables;
 }
 
-// With temporary storage in memory SQLite sorts all of an index's keys in memory at once (the
-// largest, tens of MiB at 100,000 images, beside all the run holds); on file it sorts runs of at
-// most the page cache's size and merges them. The step's smaller cache bounds those runs and lends
-// them its pages. No worker threads: here they only cost time.
-template <typename Build>
-void buildIndexesBounded(core::db::Database& db, Build&& build) {
-  const auto restore = [&] { useWritingCacheSettings(db); };
-  db.execute("PRAGMA temp_store = FILE");
-  db.execute("PRAGMA cache_size = -4096");
-  try {
-    build();
-  } catch (...) {
-    // The build's own failure is the one to report.
-    try {
-      restore();
-    } catch (...) {
-    }
-    throw;
-  }
-  restore();
-}
-
 }  // namespace
 
 std::shared_ptr<NewApplePhotosCatalogCreator> NewApplePhotosCatalogCreator::make(const CatalogCreatorOptions* options) {
@@ -352,11 +330,15 @@ std::function<void(core::db::Database&)> NewApplePhotosCatalogCreator::databaseW
     // The resource and bookmark rows come after the files. The indexes count as made once their
     // transaction committed: otherwise the library's finishing makes them.
     auto pending = _deferredIndexes;
-    buildIndexesBounded(db, [&] {
-      db.inTransaction([&](core::db::Database& d) {
-        pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
-      });
-    });
+    // No worker threads for the sorts: here they only cost time.
+    core::db::withIndexSortsOnFile(
+        db,
+        [&] {
+          db.inTransaction([&](core::db::Database& d) {
+            pending.restoreBefore(d, {"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"});
+          });
+        },
+        useWritingCacheSettings);
     _deferredIndexes = std::move(pending);
   };
 }
@@ -365,7 +347,10 @@ void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
   std::lock_guard lock(_finishMutex);
   if (_libraryFinished || !_store) return;
   // The counts below read the assets by import session: the indexes come back first.
-  if (!_deferredIndexes.empty()) buildIndexesBounded(db, [&] { _deferredIndexes.restore(db); });
+  if (!_deferredIndexes.empty()) {
+    core::db::withIndexSortsOnFile(
+        db, [&] { _deferredIndexes.restore(db); }, useWritingCacheSettings);
+  }
   // An import session is written before its assets; one that got none (its masters all failed or
   // were left out) is no import, and other readers refuse an empty one. The others count and span
   // the assets they got.
