@@ -67,6 +67,12 @@ class DatabaseError : public std::runtime_error {
   std::string fileName_;
 };
 
+/// Whether `error` is a statement ended because a stop was asked, which says nothing of the database.
+inline bool isInterruption(const std::exception& error) {
+  const auto* database = dynamic_cast<const DatabaseError*>(&error);
+  return database != nullptr && database->code() == ResultCode::interrupt;
+}
+
 /// Every SQLITE_FULL error notes its database file, so that a caller whose own errors wrap the
 /// database's still learns that a disk filled up: a mark taken before the work, then the files that
 /// ran out of room since that mark (the newest few are kept).

@@ -680,6 +680,8 @@ std::vector<core::CountOnDate> CaptureOneCatalogHelper::getPhotoDates() {
       });
     });
   } catch (const std::exception& error) {
+    // A stopped read is no fault of the catalog, and part of a timeline is none.
+    if (core::db::isInterruption(error)) throw;
     TREMOLINE_KIT_LOG(
         LogLevel::severe,
         catalogFailureMessage("Unable to compute the timeline of the CaptureOne catalog '", error.what()));

@@ -808,6 +808,8 @@ std::vector<core::CountOnDate> LightroomCatalogHelper::getPhotoDates() {
       });
     });
   } catch (const std::exception& error) {
+    // A stopped read is no fault of the catalog, and part of a timeline is none.
+    if (core::db::isInterruption(error)) throw;
     TREMOLINE_KIT_LOG(LogLevel::severe, "Error while building the timeline for the Lightroom catalog '" +
                                             catalogFileName() + "': " + error.what());
   }

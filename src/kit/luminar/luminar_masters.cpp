@@ -534,6 +534,8 @@ std::vector<core::CountOnDate> LuminarCatalogHelper::getPhotoDates() {
       });
     });
   } catch (const std::exception& error) {
+    // A stopped read is no fault of the catalog, and part of a timeline is none.
+    if (core::db::isInterruption(error)) throw;
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       "Cannot read the timeline of the Luminar catalog '" + getCatalogName() + "': " + error.what());
   }

@@ -1009,6 +1009,38 @@ TEST(LightroomDamagedCatalog, PassThatCannotGoOnIsAnErrorAndNotCached) {
   }
 }
 
+// A stop asked during the summary ends the timeline's read: no part of a timeline is answered as the
+// catalog's, and no error line blames the catalog.
+TEST(LightroomInterruptedReads, AStoppedTimelineThrowsTheInterruptionAndLogsNoError) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Large.lrcat");
+  {
+    LightroomFixture f(path);
+    f.db().execute("BEGIN");
+    const auto dir = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "");
+    // Enough rows that the timeline's query runs past the steps between two looks at the stop.
+    for (int i = 0; i < 2000; ++i) f.addMaster("M" + std::to_string(i), dir, "IMG_" + std::to_string(i));
+    f.db().execute("COMMIT");
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::failable);
+  ASSERT_EQ(reader->getPhotoDates().size(), 1u);
+  core::SimpleCancellable stop;
+  stop.cancel();
+  ::tremoline::testing::CapturedKitLog log;
+  reader->interruptReadsWhen(&stop);
+  try {
+    reader->getPhotoDates();
+    ADD_FAILURE() << "a stopped read answered a timeline";
+  } catch (const std::exception& error) {
+    EXPECT_TRUE(core::db::isInterruption(error)) << error.what();
+  }
+  reader->interruptReadsWhen(nullptr);
+  for (const auto& [level, line] : log.lines) EXPECT_LT(level, platform::LogLevel::error) << line;
+  EXPECT_EQ(reader->getPhotoDates().size(), 1u);
+}
+
 TEST(LightroomDamagedCatalog, XmpPacketsComeBackByteForByte) {
   // One packet that deflates well and one that does not: both are held in memory their own way.
   std::string repetitive = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>";
