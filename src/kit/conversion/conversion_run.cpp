@@ -72,8 +72,10 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   try {
     if (const auto options = creator->options())
       if (const auto* capabilities = DestinationCapabilities::of(*options))
-        addDestinationLosses(destinationLosses, destinationLossItems(coordinator, *capabilities));
+        addDestinationLosses(destinationLosses, coordinator, *capabilities);
   } catch (const std::exception& error) {
+    // Part of a list reads as the whole of it: none is reported, only that it could not be made.
+    destinationLosses = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
     lossesUnlisted = error.what();
   }
   const auto pollCancel = [&] {

@@ -149,8 +149,16 @@ struct DestinationLossItems {
 /// and faces) for items whose value the row's destination cannot hold.
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
                                                        const DestinationCapabilities& capabilities);
+/// Hands each item `destinationLossItems` finds to `sink` as it is found, loss by loss in the row's
+/// order, so that the items of a large catalog are not all held at once.
+using DestinationLossSink = std::function<void(const DestinationLoss& loss, CatalogObjectProxy&& item)>;
+void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
+                                const DestinationLossSink& sink);
 /// Adds one loss issue per loss with items: the table's loss text, each item as an object.
 void addDestinationLosses(CatalogCreatorResult& result, const std::vector<DestinationLossItems>& losses);
+/// The same issues, found and added item by item.
+void addDestinationLosses(CatalogCreatorResult& result, const ConversionCoordinator& coordinator,
+                          const DestinationCapabilities& capabilities);
 
 /// The Markdown table of the README's section "What each destination keeps".
 std::string destinationCapabilitiesMarkdown();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "kit/adjustments/captureone_develop_losses.h"
@@ -842,10 +843,9 @@ void addVersionModelShortfallIssues(
     addVersionModelShortfallIssue(result, uuid, members, coordinator, texts, forgottenName);
 }
 
-std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
-                                                       const DestinationCapabilities& capabilities) {
+void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
+                                const DestinationLossSink& sink) {
   using Case = CatalogObjectProxy::Case;
-  std::vector<DestinationLossItems> found;
   auto& reader = coordinator.reader();
   const auto isVideoLoss = [](const DestinationLoss& loss) {
     return loss.feature == Feature::videos || loss.feature == Feature::videoDurations;
@@ -882,24 +882,25 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
   });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
     const auto& loss = capabilities.losses[index];
-    DestinationLossItems entry{&loss, {}};
+    // The versions' and videos' items go on as they are found; the other lists are short.
+    const auto emit = [&](CatalogObjectProxy&& item) { sink(loss, std::move(item)); };
+    std::vector<CatalogObjectProxy> items;
     if (loss.itemsOf) {
-      entry.items = loss.itemsOf(coordinator);
+      items = loss.itemsOf(coordinator);
     } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video)
-          entry.items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+        if (video) emit(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
     } else if (tests[index]) {
       const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
       for (std::size_t v = 0; v < versions.size(); ++v)
         if (holds[v * tested.size() + t])
-          entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+          emit(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
       if (fileTimes == t) {
         for (std::size_t v = 0; v < versions.size(); ++v)
           if (withoutFileTime[v])
-            entry.items.push_back(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+            emit(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
         // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
-        for (auto& companion : undatedPairCompanionFiles(coordinator)) entry.items.push_back(std::move(companion));
+        for (auto& companion : undatedPairCompanionFiles(coordinator)) emit(std::move(companion));
       }
       // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
       if (!loss.concerns) {
@@ -932,20 +933,28 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
         };
         for (const auto& [uuid, video] : coordinator.versionVideoUuids())
           if (video && lost(*video))
-            entry.items.push_back(
-                CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+            emit(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
       }
     } else {
-      entry.items = organizableItems(loss.feature, reader);
-      if (loss.feature == Feature::faces && entry.items.empty()) entry.items = personKeywords(coordinator);
-      if (loss.feature == Feature::peopleWithoutPhotos) entry.items = peopleWithoutPhotos(coordinator);
-      if (loss.feature == Feature::stacks) entry.items = stackItems(coordinator);
+      items = organizableItems(loss.feature, reader);
+      if (loss.feature == Feature::faces && items.empty()) items = personKeywords(coordinator);
+      if (loss.feature == Feature::peopleWithoutPhotos) items = peopleWithoutPhotos(coordinator);
+      if (loss.feature == Feature::stacks) items = stackItems(coordinator);
       // The folders that hold albums and projects go with them.
       if (loss.feature == Feature::albumSets || loss.feature == Feature::albums)
-        for (auto& folder : organizationFolders(coordinator)) entry.items.push_back(std::move(folder));
+        for (auto& folder : organizationFolders(coordinator)) items.push_back(std::move(folder));
     }
-    if (!entry.items.empty()) found.push_back(std::move(entry));
+    for (auto& item : items) emit(std::move(item));
   }
+}
+
+std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
+                                                       const DestinationCapabilities& capabilities) {
+  std::vector<DestinationLossItems> found;
+  forEachDestinationLossItem(coordinator, capabilities, [&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+    if (found.empty() || found.back().loss != &loss) found.push_back({&loss, {}});
+    found.back().items.push_back(std::move(item));
+  });
   return found;
 }
 
@@ -955,6 +964,19 @@ void addDestinationLosses(CatalogCreatorResult& result, const std::vector<Destin
     const auto sub = CatalogCreatorIssueSubCategory::lossInDestination(entry.loss->text());
     for (const auto& item : entry.items) result.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, item);
   }
+}
+
+void addDestinationLosses(CatalogCreatorResult& result, const ConversionCoordinator& coordinator,
+                          const DestinationCapabilities& capabilities) {
+  const DestinationLoss* current = nullptr;
+  std::optional<CatalogCreatorIssueSubCategory> sub;
+  forEachDestinationLossItem(coordinator, capabilities, [&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+    if (current != &loss) {
+      current = &loss;
+      sub = CatalogCreatorIssueSubCategory::lossInDestination(loss.text());
+    }
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, *sub, std::move(item));
+  });
 }
 
 }  // namespace tremoline::kit
