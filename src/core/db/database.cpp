@@ -55,6 +55,14 @@ void Connection::requireOpen(const std::string& sql) const {
 
 namespace {
 
+// SQLite counts every allocation under one process-wide mutex unless told not to; the counts are
+// never read here, and every thread that reads or writes a database would queue on that mutex.
+// Only possible before SQLite's first use; should something have used it already, it stays as is.
+void configureLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::string lowered(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
@@ -190,6 +198,7 @@ Database Database::inMemory(Configuration configuration) {
 
 void Database::open(const std::string& path, const std::string& openName, int flags) {
   detail::Connection& c = *connection_;
+  configureLibraryOnce();
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(openName.c_str(), &handle, flags, nullptr);
   if (code != SQLITE_OK) {
