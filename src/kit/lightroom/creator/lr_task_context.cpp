@@ -2,7 +2,39 @@
 
 #include <utility>
 
+#include "core/db/database.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+
 namespace tremoline::kit {
+
+std::unordered_set<std::int64_t>& LRKnownRows::rowsOf(core::db::Database& db, Table table) {
+  const void* connection = db.handle();
+  if (connection != connection_ || db.undoCount() != undoCount_) {
+    forget();
+    connection_ = connection;
+    undoCount_ = db.undoCount();
+  }
+  return table == Table::images ? images_ : keywords_;
+}
+
+bool LRKnownRows::exists(core::db::Database& db, Table table, std::int64_t id) {
+  auto& rows = rowsOf(db, table);
+  if (rows.count(id)) return true;
+  const bool found = lightroomRowExists(db,
+                                        table == Table::images ? "SELECT 1 FROM Adobe_images WHERE id_local = ?"
+                                                               : "SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?",
+                                        id);
+  if (found) rows.insert(id);
+  return found;
+}
+
+void LRKnownRows::add(core::db::Database& db, Table table, std::int64_t id) { rowsOf(db, table).insert(id); }
+
+void LRKnownRows::forget() {
+  images_.clear();
+  keywords_.clear();
+}
+
 namespace {
 
 std::mutex& factoryMutex() {
