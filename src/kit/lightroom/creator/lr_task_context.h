@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
@@ -35,11 +36,16 @@ class LRKnownRows {
   void forget();
 
  private:
-  std::unordered_set<std::int64_t>& rowsOf(core::db::Database& db, Table table);
+  // A bit per local id, which the export hands out densely from one counter: an eighth of a byte
+  // an id where a set of every image would take tens of bytes an image.
+  using Bits = std::vector<bool>;
+  Bits& rowsOf(core::db::Database& db, Table table);
+  static bool has(const Bits& bits, std::int64_t id);
+  static void note(Bits& bits, std::int64_t id);
 
   const void* connection_ = nullptr;
   std::uint64_t undoCount_ = 0;
-  std::unordered_set<std::int64_t> images_, keywords_;
+  Bits images_, keywords_;
 };
 
 /// Makes the trained model family of a source kind for conversions into Lightroom Classic; null
