@@ -107,7 +107,7 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
   auto& generator = *entityGenerator_;
   LuminarEntityJournal journal(generator);
   const std::string file = (fs::path(placement_.folderPath) / placement_.fileName).string();
-  const auto info = volumeInfoJSON(file, generator);
+  const auto info = volumeInfoJSON(file);
   if (!info)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
   const auto volume = getAndInsertVolume(db, file, *info, generator);
@@ -147,7 +147,7 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
     return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
   auto& generator = *f_.entityGenerator;
   LuminarEntityJournal journal(generator);
-  const auto info = volumeInfoJSON(f_.masterFolderURL, generator);
+  const auto info = volumeInfoJSON(f_.masterFolderURL);
   if (!info)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
   const auto volume = getAndInsertVolume(db, f_.masterFolderURL, *info, generator);
