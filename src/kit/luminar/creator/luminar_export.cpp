@@ -752,11 +752,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    const auto forgottenName = [&](const std::string& uuid) { return context.shortfallItemNames().name(uuid); };
-    context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members) {
+    context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members,
+                                    const std::optional<std::string>& versionName) {
       addVersionModelShortfallIssue(
           result, uuid, members, coordinator,
-          [](const std::set<std::string>& missing) { return modelShortfallTexts(missing); }, forgottenName);
+          [](const std::set<std::string>& missing) { return modelShortfallTexts(missing); },
+          [&versionName](const std::string&) { return versionName; });
     });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")
