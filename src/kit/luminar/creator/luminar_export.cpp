@@ -544,6 +544,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options._previewImportType != PreviewImportType::Never && _migratedPreviewsCollAlbumName)
     addVersion(nullptr, *_migratedPreviewsCollAlbumName);
 
+  LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
+                             fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
   // The masters and versions are planned a part at a time, each part run before the next is
   // planned, so that what a part's tasks hold goes with them; the reference folders, videos and
   // collections, which name the images of every part, are planned after the last part. Planning
@@ -558,6 +560,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       [&](const std::function<bool()>& runQueued) {
         const auto stopPlanning = [&](bool withEvents) { planningCancelled = withEvents; };
         _writtenVersions = std::make_shared<LuminarWrittenVersions>();
+        context.writtenVersions = _writtenVersions;
         const double versionTotal = static_cast<double>(
             std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
         const auto allMasters = coordinator.masters();
@@ -706,8 +709,6 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       },
       [&](double) { return planned; });
 
-  LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
-                             fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
   // The state files (two or three a version, each written whole) are made beside the preparations
   // on threads of their own: a version's history task waits for its own files only.
   if (_options.appVersion != LuminarAppVersion::luminarNeo)

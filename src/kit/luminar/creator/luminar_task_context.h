@@ -20,6 +20,7 @@
 namespace tremoline::kit {
 
 class LuminarStateFileWriter;
+class LuminarWrittenVersions;
 
 /// Makes the conversion models of a source kind into Luminar.
 using LuminarModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
@@ -39,6 +40,8 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   std::shared_ptr<GenericEntityGenerator> entityGenerator;
   std::string catalogRootPath;
   bool adjustDevelopSettingsUsingML;
+  /// The versions the run planned, once it plans them: their migration records are marked there.
+  std::shared_ptr<LuminarWrittenVersions> writtenVersions;
 
   /// The models of the pair (source kind, Luminar): Aperture's and Lightroom Classic's families,
   /// the identity for the rest; made on first use, once, under a lock.

@@ -12,6 +12,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/luminar/tasks/luminar_written_versions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/keyword_capabilities.h"
@@ -201,9 +202,14 @@ std::string LuminarPopulateMigrationDBTask::debugDescription() const {
 
 std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                                 ConversionCoordinator& coordinator) {
-  const std::string doneKey = "Migration||" + version_->uuid();
-  if (coordinator.data(doneKey)) return boxed(BasicTaskResult::successResult());
   auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  // A planned version is marked in the run's record of them, which holds it anyway; any other in
+  // the coordinator's data.
+  auto* planned = luminar ? luminar->writtenVersions.get() : nullptr;
+  const auto plannedMark = planned ? planned->isMigrated(version_->uuid()) : std::nullopt;
+  const std::string doneKey = plannedMark ? std::string() : "Migration||" + version_->uuid();
+  if (plannedMark ? *plannedMark : coordinator.data(doneKey).has_value())
+    return boxed(BasicTaskResult::successResult());
   if (!luminar || !luminar->entityGenerator)
     return boxed(BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
@@ -239,7 +245,10 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
             error.what());
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
   }
-  coordinator.setData(std::any(row._id_int_64), doneKey);
+  if (plannedMark)
+    planned->setMigrated(version_->uuid());
+  else
+    coordinator.setData(std::any(row._id_int_64), doneKey);
   return boxed(BasicTaskResult::successResult());
 }
 
