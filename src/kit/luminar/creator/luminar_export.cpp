@@ -688,6 +688,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           albumProgress();
           auto filter = std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection);
           filter->setWrittenVersions(_writtenVersions);
+          filter->setMembers(takeSpecialMembers(special.first));
           coordinator.addTask(std::move(filter), CoordinatorTaskType::coreTask);
         }
         sendPlanned(completionState(CatalogCreationStateCompletion::albums));

@@ -316,7 +316,13 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
     if (!album && projects) album = projects->syntheticAlbum(*current);
     if (!album) break;
     albumFound = true;
-    log(platform::LogLevel::info, "Running album task :(" + album->description() + ")");
+    // A collection of the writer's own holds its members beside it: it is described with them.
+    log(platform::LogLevel::info,
+        "Running album task :(" +
+            (members_ && albumGeneratedOnTheFly_ ? "L4AlbumDefinition: name=" + albumGeneratedOnTheFly_->_name +
+                                                       " image_count=" + std::to_string(members_->size())
+                                                 : album->description()) +
+            ")");
     const std::string filterKey = albumGeneratedOnTheFly_ ? albumGeneratedOnTheFly_->name() : album->uuid();
     auto filter = generator.existingEntity(filterKey, std::string("filters"));
     if (!filter) filter = made(filterKey, "filters");
@@ -413,7 +419,9 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         }
       };
       // The writer's own collections name most versions of a large run: their members are read in place.
-      if (albumGeneratedOnTheFly_) {
+      if (albumGeneratedOnTheFly_ && members_) {
+        for (const auto& key : *members_) addMember(key.text());
+      } else if (albumGeneratedOnTheFly_) {
         for (const auto& versionUuid : albumGeneratedOnTheFly_->_versionsUuids) addMember(versionUuid);
       } else {
         for (const auto& versionUuid : album->orderedVersionsUuids()) addMember(versionUuid);
