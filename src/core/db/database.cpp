@@ -55,6 +55,16 @@ void Connection::requireOpen(const std::string& sql) const {
 
 namespace {
 
+// SQLite counts every allocation under one process-wide mutex unless told not to; the counts are
+// never read here, and every thread that reads or writes a database would queue on that mutex.
+// Only possible before SQLite's first use; should something have used it already, it stays as is.
+void configureLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+void countRollback(void* connection) { ++static_cast<detail::Connection*>(connection)->undoCount; }
+
 std::string lowered(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
@@ -190,6 +200,7 @@ Database Database::inMemory(Configuration configuration) {
 
 void Database::open(const std::string& path, const std::string& openName, int flags) {
   detail::Connection& c = *connection_;
+  configureLibraryOnce();
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(openName.c_str(), &handle, flags, nullptr);
   if (code != SQLITE_OK) {
@@ -201,6 +212,7 @@ void Database::open(const std::string& path, const std::string& openName, int fl
   c.handle = handle;
   try {
     sqlite3_extended_result_codes(handle, 1);
+    sqlite3_rollback_hook(handle, countRollback, connection_.get());
     c.check(sqlite3_busy_timeout(handle, static_cast<int>(c.configuration.busyTimeout.count())), {});
     if (c.configuration.trace) {
       c.check(sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceCallback, connection_.get()), {});
@@ -385,6 +397,12 @@ std::int64_t Database::lastInsertedRowId() const {
   const detail::Connection& c = connection();
   c.requireOpen({});
   return sqlite3_last_insert_rowid(c.handle);
+}
+
+std::uint64_t Database::undoCount() const { return connection_ ? connection_->undoCount : 0; }
+
+void Database::noteUndo() noexcept {
+  if (connection_) ++connection_->undoCount;
 }
 
 int Database::changesCount() const {
@@ -623,6 +641,7 @@ void Savepoint::end() {
 Savepoint::~Savepoint() {
   if (!active_) return;
   end();
+  database_.noteUndo();
   try {
     if (database_.isOpen() && database_.isInsideTransaction()) {
       database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
@@ -642,6 +661,7 @@ void Savepoint::release() {
 void Savepoint::rollback() {
   if (!active_) throw DatabaseError(ResultCode::misuse, "savepoint \"" + name_ + "\" has already ended");
   end();
+  database_.noteUndo();
   database_.execute("ROLLBACK TRANSACTION TO SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
   database_.execute("RELEASE SAVEPOINT " + quoteIdentifier(name_), StatementArguments{});
 }

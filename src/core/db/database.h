@@ -103,6 +103,12 @@ class Database {
   std::int64_t lastInsertedRowId() const;
   /// Rows changed by the last INSERT, UPDATE or DELETE.
   int changesCount() const;
+  /// How many times rows written on this connection may have been undone: a rolled-back
+  /// transaction (also one SQLite ended by itself), a savepoint rolled back, inserts taken back.
+  /// While it stays the same, a row seen earlier is still there unless a statement deleted it.
+  std::uint64_t undoCount() const;
+  /// Counts one undo of a kind SQLite does not report (inserts deleted again).
+  void noteUndo() noexcept;
   std::int64_t totalChangesCount() const;
 
   /// Whether a table or view of that name exists (main or temp schema; case-insensitive).

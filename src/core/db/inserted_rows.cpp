@@ -52,6 +52,7 @@ bool InsertedRows::takeBack() {
   const std::int64_t changed = sqlite3_total_changes64(db_.handle()) - changesBefore_;
   // Our own deletes are no change of the run.
   stopWatching();
+  db_.noteUndo();
   if (!onlyInserts_) return false;
   // The rows of a statement that failed were taken back by SQLite already; every other row counts
   // once, so what was deleted must match what was changed, and the deletes must change nothing

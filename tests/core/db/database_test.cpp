@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/db/deferred_indexes.h"
@@ -284,6 +285,66 @@ TEST(DatabaseInsertedRows, TakesBackOnlyTheGuardsInsertsAndSaysWhenThatIsNotEnou
   }
   EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag WHERE name = 'during'"), 0);
   EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag"), 2);
+}
+
+TEST(DatabaseUndoCount, CountsEveryWayRowsCanBeUndoneAndNothingElse) {
+  Database database = Database::inMemory();
+  database.execute(
+      "CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT UNIQUE); INSERT INTO tag (name) VALUES ('kept')");
+  const auto failing = [](Database&) { throw std::runtime_error("the body failed"); };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    bool undone;
+  };
+  const std::vector<Case> cases = {
+      {"a committed transaction",
+       [&] { database.inTransaction([](Database& db) { db.execute("INSERT INTO tag (name) VALUES ('a')"); }); }, false},
+      {"a released savepoint",
+       [&] { database.inSavepoint([](Database& db) { db.execute("INSERT INTO tag (name) VALUES ('b')"); }); }, false},
+      // Inside a transaction only the statement is taken back, and the rows before it stay.
+      {"a failed statement",
+       [&] {
+         database.beginTransaction();
+         database.execute("INSERT INTO tag (name) VALUES ('e')");
+         EXPECT_THROW(database.execute("INSERT INTO tag (name) VALUES ('kept')"), DatabaseError);
+         database.commit();
+       },
+       false},
+      {"a rolled-back transaction",
+       [&] {
+         database.beginTransaction();
+         database.execute("INSERT INTO tag (name) VALUES ('c')");
+         database.rollback();
+       },
+       true},
+      {"a savepoint whose body threw", [&] { EXPECT_THROW(database.inSavepoint(failing), std::runtime_error); }, true},
+      {"a transaction whose body threw", [&] { EXPECT_THROW(database.inTransaction(failing), std::runtime_error); },
+       true},
+      {"a transaction SQLite ended by itself",
+       [&] {
+         database.beginTransaction();
+         EXPECT_THROW(database.execute("INSERT OR ROLLBACK INTO tag (name) VALUES ('kept')"), DatabaseError);
+         EXPECT_FALSE(database.isInsideTransaction());
+       },
+       true},
+      {"inserts taken back",
+       [&] {
+         database.beginTransaction();
+         {
+           InsertedRows inserted(database);
+           database.execute("INSERT INTO tag (name) VALUES ('d')");
+           EXPECT_TRUE(inserted.takeBack());
+         }
+         database.commit();
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    const auto before = database.undoCount();
+    c.run();
+    EXPECT_EQ(database.undoCount() != before, c.undone) << c.name;
+  }
 }
 
 TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ struct Connection {
   // Asked by a running statement every few thousand of its steps once set: a stop ends it.
   const HasCancellation* interruption = nullptr;
   std::size_t preparedCount = 0;  // statements prepared for the cache (for tests and diagnostics)
+  // Bumped whenever rows written on this connection may have been undone (see Database::undoCount).
+  std::uint64_t undoCount = 0;
   // The result columns of cached statements, so that a row does not index its column names again
   // each time the statement is taken from the cache. Checked against the statement's names before
   // use, since a schema change may give a re-prepared statement other columns.

@@ -1,8 +1,60 @@
 #include "kit/lightroom/creator/lr_task_context.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "core/db/database.h"
+#include "kit/lightroom/tasks/lr_task_support.h"
+
 namespace tremoline::kit {
+
+namespace {
+
+// Ids beyond this are looked up each time rather than given a bit (64 Mi ids, 8 MiB of bits).
+constexpr std::int64_t kMostKnownIds = std::int64_t{1} << 26;
+
+}  // namespace
+
+LRKnownRows::Bits& LRKnownRows::rowsOf(core::db::Database& db, Table table) {
+  const void* connection = db.handle();
+  if (connection != connection_ || db.undoCount() != undoCount_) {
+    forget();
+    connection_ = connection;
+    undoCount_ = db.undoCount();
+  }
+  return table == Table::images ? images_ : keywords_;
+}
+
+bool LRKnownRows::has(const Bits& bits, std::int64_t id) {
+  return id >= 0 && static_cast<std::uint64_t>(id) < bits.size() && bits[static_cast<std::size_t>(id)];
+}
+
+void LRKnownRows::note(Bits& bits, std::int64_t id) {
+  if (id < 0 || id >= kMostKnownIds) return;
+  const auto index = static_cast<std::size_t>(id);
+  // Grown by half again at least, so that ids handed out one by one resize it rarely.
+  if (index >= bits.size()) bits.resize(std::max(index + 1, bits.size() + bits.size() / 2));
+  bits[index] = true;
+}
+
+bool LRKnownRows::exists(core::db::Database& db, Table table, std::int64_t id) {
+  auto& rows = rowsOf(db, table);
+  if (has(rows, id)) return true;
+  const bool found = lightroomRowExists(db,
+                                        table == Table::images ? "SELECT 1 FROM Adobe_images WHERE id_local = ?"
+                                                               : "SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?",
+                                        id);
+  if (found) note(rows, id);
+  return found;
+}
+
+void LRKnownRows::add(core::db::Database& db, Table table, std::int64_t id) { note(rowsOf(db, table), id); }
+
+void LRKnownRows::forget() {
+  images_.clear();
+  keywords_.clear();
+}
+
 namespace {
 
 std::mutex& factoryMutex() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
@@ -14,7 +15,38 @@
 #include "kit/lightroom/lr_library_version.h"
 #include "kit/model/catalog_type.h"
 
+namespace tremoline::core::db {
+class Database;
+}
+
 namespace tremoline::kit {
+
+/// The image and keyword rows the database tasks have seen, so that each link to one need not look
+/// it up again. A row seen is taken as there only while nothing written on the connection was
+/// undone since (a lost transaction, a task rolled back or taken back); the one task that deletes
+/// such rows forgets them all.
+class LRKnownRows {
+ public:
+  enum class Table { images, keywords };
+
+  /// Whether the row with `id` exists, looked up only when not known.
+  bool exists(core::db::Database& db, Table table, std::int64_t id);
+  /// A row the caller has just written.
+  void add(core::db::Database& db, Table table, std::int64_t id);
+  void forget();
+
+ private:
+  // A bit per local id, which the export hands out densely from one counter: an eighth of a byte
+  // an id where a set of every image would take tens of bytes an image.
+  using Bits = std::vector<bool>;
+  Bits& rowsOf(core::db::Database& db, Table table);
+  static bool has(const Bits& bits, std::int64_t id);
+  static void note(Bits& bits, std::int64_t id);
+
+  const void* connection_ = nullptr;
+  std::uint64_t undoCount_ = 0;
+  Bits images_, keywords_;
+};
 
 /// Makes the trained model family of a source kind for conversions into Lightroom Classic; null
 /// when the kind has none (the identity models are used then).
@@ -40,6 +72,8 @@ class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext
   /// Images this export has linked a keyword to; any other image has no keyword links to read back.
   /// Used by the database tasks only, one at a time.
   std::unordered_set<std::int64_t> imagesWithKeywordLinks;
+  /// Used by the database tasks only, one at a time.
+  LRKnownRows knownRows;
   /// The keyword row each source keyword uuid was found to link to. A keyword's row is settled
   /// once its task has run, so a found answer holds for the rest of the export.
   std::unordered_map<std::string, std::int64_t> keywordTagsByUuid;

@@ -155,7 +155,7 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
       album->forEachOrderedVersionUuid([&](const std::string& versionUuid) {
         const auto image = imageId(coordinator.object(versionUuid));
         // A member must point at an image row that exists.
-        const bool written = image && lightroomRowExists(d, "SELECT 1 FROM Adobe_images WHERE id_local = ?", *image);
+        const bool written = image && lightroom->knownRows.exists(d, LRKnownRows::Table::images, *image);
         if (!written) {
           KespCatalogKitModule::log(platform::LogLevel::error, [&] {
             return "Unexpectedly found no local-id for version in coordinator for id " + versionUuid +

@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/lightroom/creator/lr_task_context.h"
 
 namespace tremoline::kit {
 namespace {
@@ -42,8 +43,10 @@ constexpr const char* kPairs = "temp.tremoline_unarrived_pairs";
 
 }  // namespace
 
-std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& db, CoordinatorTaskContext&,
+std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                             ConversionCoordinator& coordinator) {
+  // Image rows go here: none seen before may be taken as there afterwards.
+  if (auto* lightroom = dynamic_cast<LRTaskContext*>(&context)) lightroom->knownRows.forget();
   std::vector<const Copy*> missing;
   std::set<std::int64_t> missingFiles;
   for (const auto& copy : copies_) {
@@ -80,8 +83,8 @@ void LRUnarrivedCopyRemovalTask::moveImagesToCompanions(core::db::Database& db,
   }
   db.execute("UPDATE main.Adobe_images SET rootFile = p.companion, fileFormat = p.fileFormat FROM " + pairs +
              " p WHERE p.raw = Adobe_images.rootFile");
-  db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local IN (SELECT companion FROM " +
-             pairs + ")");
+  db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local IN (SELECT companion FROM " + pairs +
+             ")");
   db.execute("DROP TABLE " + pairs);
 }
 

@@ -32,10 +32,10 @@ LRTaskContext& lightroomContextOf(CoordinatorTaskContext& context, const std::st
   return *lightroom;
 }
 
-std::optional<std::int64_t> versionImage(core::db::Database& db, ConversionCoordinator& coordinator,
-                                         const std::string& versionUuid) {
+std::optional<std::int64_t> versionImage(core::db::Database& db, LRTaskContext& context,
+                                         ConversionCoordinator& coordinator, const std::string& versionUuid) {
   const auto image = integer(coordinator.object(versionUuid));
-  if (image && lightroomRowExists(db, "SELECT 1 FROM Adobe_images WHERE id_local = ?", *image)) return image;
+  if (image && context.knownRows.exists(db, LRKnownRows::Table::images, *image)) return image;
   KespCatalogKitModule::log(platform::LogLevel::error, [&] {
     return "Keywords could not be assigned to version " + versionUuid +
            " because the local_id of version could not be inferred from the coordinator. Maybe a missing call to "
@@ -56,7 +56,7 @@ void link(core::db::Database& db, LRTaskContext& context, std::int64_t image, co
   }
   for (const auto tag : tags) {
     if (linked.count(tag)) continue;
-    if (!lightroomRowExists(db, "SELECT 1 FROM AgLibraryKeyword WHERE id_local = ?", tag)) {
+    if (!context.knownRows.exists(db, LRKnownRows::Table::keywords, tag)) {
       KespCatalogKitModule::log(platform::LogLevel::error,
                                 [&] { return "No keyword row " + std::to_string(tag) + " to link an image to"; });
       continue;
@@ -91,7 +91,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsCreationTask::run(core::db::Dat
                                                                    ConversionCoordinator& coordinator) {
   auto& lightroom = lightroomContextOf(context, description());
   // The task runner deletes the links of a run that fails half-way.
-  const auto image = versionImage(db, coordinator, versionUuid);
+  const auto image = versionImage(db, lightroom, coordinator, versionUuid);
   if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   std::vector<std::int64_t> tags;
   for (const auto& keyword : keywords) {
@@ -131,7 +131,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyKeywordsFromIDCreationTask::run(core::d
                                                                          ConversionCoordinator& coordinator) {
   auto& lightroom = lightroomContextOf(context, description());
   // The task runner deletes the links of a run that fails half-way.
-  if (const auto image = versionImage(db, coordinator, versionUuid)) link(db, lightroom, *image, keywordIDs);
+  if (const auto image = versionImage(db, lightroom, coordinator, versionUuid)) link(db, lightroom, *image, keywordIDs);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 

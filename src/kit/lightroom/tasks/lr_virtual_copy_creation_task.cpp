@@ -170,6 +170,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
   }();
   // Registered once the rows exist, so that no later task finds an image that was rolled back.
   coordinator.registerObject(imageId, uuid);
+  lightroom->knownRows.add(db, LRKnownRows::Table::images, imageId);
   return std::make_unique<BasicTaskResult>(
       BasicTaskResult::withCounts(true, isMasterVersion && countsMaster ? 1 : 0, 1, 0));
 }

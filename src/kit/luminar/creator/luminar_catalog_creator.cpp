@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -341,7 +342,19 @@ void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const s
     album = std::make_shared<LuminarAlbumDefinition>(entity->id_local, collectionName);
     album->_uuid = std::to_string(entity->id_local);
   }
-  if (version) album->_versionsUuids.insert(version->uuid());
+  // Most versions of a large run are in one of them: kept as 16 bytes each, sorted when written.
+  if (version) _specialMembers[entity->id_local].emplace_back(version->uuid());
+}
+
+std::vector<UuidKey> LuminarCatalogCreator::takeSpecialMembers(std::int64_t collection) {
+  auto members = std::move(_specialMembers[collection]);
+  _specialMembers.erase(collection);
+  std::sort(members.begin(), members.end(), UuidKeyLess{});
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const UuidKey& a, const UuidKey& b) { return compare(a, b) == 0; }),
+                members.end());
+  members.shrink_to_fit();
+  return members;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::core::db {
 class DatabaseQueue;
@@ -123,6 +124,10 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<core::db::DatabaseQueue> _migrationDatabaseQueueWrite;
   std::optional<std::string> _migratedPreviewsCollAlbumName;
   std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>> _specialCollections;
+  /// The versions recorded in each of them, in the order recorded, repeats included.
+  std::map<std::int64_t, std::vector<UuidKey>> _specialMembers;
+  /// The members of a special collection in the order of their texts, each once; forgotten here.
+  std::vector<UuidKey> takeSpecialMembers(std::int64_t collection);
   /// Places the images made from previews, while a run plans its tasks.
   std::shared_ptr<LuminarFolderHelper> _previewFolderHelper;
   /// The topmost folders and files `prepare` made, to remove exactly those.

@@ -544,6 +544,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (_options._previewImportType != PreviewImportType::Never && _migratedPreviewsCollAlbumName)
     addVersion(nullptr, *_migratedPreviewsCollAlbumName);
 
+  LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
+                             fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
   // The masters and versions are planned a part at a time, each part run before the next is
   // planned, so that what a part's tasks hold goes with them; the reference folders, videos and
   // collections, which name the images of every part, are planned after the last part. Planning
@@ -558,6 +560,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       [&](const std::function<bool()>& runQueued) {
         const auto stopPlanning = [&](bool withEvents) { planningCancelled = withEvents; };
         _writtenVersions = std::make_shared<LuminarWrittenVersions>();
+        context.writtenVersions = _writtenVersions;
         const double versionTotal = static_cast<double>(
             std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
         const auto allMasters = coordinator.masters();
@@ -685,6 +688,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           albumProgress();
           auto filter = std::make_shared<LuminarFilterCreationTask>(collection, _entityGenerator, false, collection);
           filter->setWrittenVersions(_writtenVersions);
+          filter->setMembers(takeSpecialMembers(special.first));
           coordinator.addTask(std::move(filter), CoordinatorTaskType::coreTask);
         }
         sendPlanned(completionState(CatalogCreationStateCompletion::albums));
@@ -706,8 +710,6 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
       },
       [&](double) { return planned; });
 
-  LuminarTaskContext context(source, _options.appVersion, _entityGenerator,
-                             fs::path(*_databaseURL).parent_path().string(), isOn(mlState));
   // The state files (two or three a version, each written whole) are made beside the preparations
   // on threads of their own: a version's history task waits for its own files only.
   if (_options.appVersion != LuminarAppVersion::luminarNeo)
@@ -752,11 +754,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // the identity models carries its values as recorded: said for the pair.
   if (const auto usage = context.modelUsage()) {
     result.addModelShortfalls(modelShortfallTexts(usage->missingMembers()), name);
-    const auto forgottenName = [&](const std::string& uuid) { return context.shortfallItemNames().name(uuid); };
-    context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members) {
+    context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members,
+                                    const std::optional<std::string>& versionName) {
       addVersionModelShortfallIssue(
           result, uuid, members, coordinator,
-          [](const std::set<std::string>& missing) { return modelShortfallTexts(missing); }, forgottenName);
+          [](const std::set<std::string>& missing) { return modelShortfallTexts(missing); },
+          [&versionName](const std::string&) { return versionName; });
     });
   } else if (isOn(mlState) && _versionsWithHistory > 0) {
     if (const auto code = modelFamilyCode(source); code && *code != "LU")

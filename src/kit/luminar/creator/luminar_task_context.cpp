@@ -74,30 +74,34 @@ const MLModelContext* LuminarTaskContext::stateModels() const {
   return adjustDevelopSettingsUsingML ? this : nullptr;
 }
 
-void LuminarTaskContext::recordModelShortfall(const std::string& versionUuid,
-                                              const std::set<std::string>& members) const {
+void LuminarTaskContext::recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members,
+                                              std::optional<std::string> name) const {
   if (members.empty()) return;
   std::lock_guard lock(shortfallMutex_);
-  auto& kept = shortfallsByVersion_[versionUuid];
-  if (!kept) {
-    kept = &*shortfallSets_.insert(members).first;
-  } else if (!std::includes(kept->begin(), kept->end(), members.begin(), members.end())) {
-    auto merged = *kept;
+  auto found = findUuid(shortfallsByVersion_, versionUuid);
+  if (found == shortfallsByVersion_.end()) found = shortfallsByVersion_.try_emplace(UuidKey(versionUuid)).first;
+  auto& kept = found->second;
+  if (name) kept.name = std::move(name);
+  if (!kept.members) {
+    kept.members = &*shortfallSets_.insert(members).first;
+  } else if (!std::includes(kept.members->begin(), kept.members->end(), members.begin(), members.end())) {
+    auto merged = *kept.members;
     merged.insert(members.begin(), members.end());
-    kept = &*shortfallSets_.insert(std::move(merged)).first;
+    kept.members = &*shortfallSets_.insert(std::move(merged)).first;
   }
 }
 
 std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfallsByVersion() const {
   std::lock_guard lock(shortfallMutex_);
   std::map<std::string, std::set<std::string>> byVersion;
-  for (const auto& [uuid, members] : shortfallsByVersion_) byVersion.emplace_hint(byVersion.end(), uuid, *members);
+  for (const auto& [uuid, kept] : shortfallsByVersion_)
+    byVersion.emplace_hint(byVersion.end(), uuid.text(), *kept.members);
   return byVersion;
 }
 
-void LuminarTaskContext::takeModelShortfalls(
-    const std::function<void(const std::string&, const std::set<std::string>&)>& visit) {
-  std::map<std::string, const std::set<std::string>*> byVersion;
+void LuminarTaskContext::takeModelShortfalls(const std::function<void(const std::string&, const std::set<std::string>&,
+                                                                      const std::optional<std::string>&)>& visit) {
+  std::map<UuidKey, Shortfall, UuidKeyLess> byVersion;
   std::set<std::set<std::string>> sets;
   {
     std::lock_guard lock(shortfallMutex_);
@@ -107,7 +111,7 @@ void LuminarTaskContext::takeModelShortfalls(
   // Each version's record goes as its lines are made.
   while (!byVersion.empty()) {
     const auto node = byVersion.extract(byVersion.begin());
-    visit(node.key(), *node.mapped());
+    visit(node.key().text(), *node.mapped().members, node.mapped().name);
   }
 }
 

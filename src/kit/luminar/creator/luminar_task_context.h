@@ -15,10 +15,12 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
 
 class LuminarStateFileWriter;
+class LuminarWrittenVersions;
 
 /// Makes the conversion models of a source kind into Luminar.
 using LuminarModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
@@ -38,6 +40,8 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   std::shared_ptr<GenericEntityGenerator> entityGenerator;
   std::string catalogRootPath;
   bool adjustDevelopSettingsUsingML;
+  /// The versions the run planned, once it plans them: their migration records are marked there.
+  std::shared_ptr<LuminarWrittenVersions> writtenVersions;
 
   /// The models of the pair (source kind, Luminar): Aperture's and Lightroom Classic's families,
   /// the identity for the rest; made on first use, once, under a lock.
@@ -50,14 +54,16 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   /// The models the state builders ask: none when the run asks none, and none for Luminar 4 edits
   /// written as Luminar AI (they are Luminar's own values); else this context.
   const MLModelContext* stateModels() const;
-  /// The members a version went without, by version identifier; several threads may record.
-  void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members) const;
+  /// The members a version went without, by version identifier, with the report's name of the
+  /// version where given (the last one given is kept); several threads may record.
+  void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members,
+                            std::optional<std::string> name = std::nullopt) const;
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
-  /// The report's names of versions with a shortfall, kept as their parts are written.
-  ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
-  /// Calls `visit` for each version with a shortfall, in the order of their identifiers, forgetting
-  /// each once visited: the run's report takes them at its end, without a copy of every set.
-  void takeModelShortfalls(const std::function<void(const std::string&, const std::set<std::string>&)>& visit);
+  /// Calls `visit` for each version with a shortfall, in the order of their identifiers, with its
+  /// recorded name if any, forgetting each once visited: the run's report takes them at its end,
+  /// without a copy of every set.
+  void takeModelShortfalls(const std::function<void(const std::string&, const std::set<std::string>&,
+                                                    const std::optional<std::string>&)>& visit);
   /// Installs the maker of the models; returns the one installed before.
   static LuminarModelFactory setModelFactory(LuminarModelFactory factory);
 
@@ -77,11 +83,15 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
   // What each version went without, kept beside the context's fixed values. Most versions lack
-  // the same members: each set of them is kept once.
+  // the same members: each set of them is kept once. Nearly every edited version has an entry, so
+  // it is keyed by the uuid's 16 bytes and holds its name itself.
+  struct Shortfall {
+    const std::set<std::string>* members = nullptr;
+    std::optional<std::string> name;
+  };
   mutable std::mutex shortfallMutex_;
   mutable std::set<std::set<std::string>> shortfallSets_;
-  mutable std::map<std::string, const std::set<std::string>*> shortfallsByVersion_;
-  mutable ShortfallItemNames shortfallNames_;
+  mutable std::map<UuidKey, Shortfall, UuidKeyLess> shortfallsByVersion_;
   std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 

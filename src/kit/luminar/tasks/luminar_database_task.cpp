@@ -263,18 +263,9 @@ std::string LuminarDatabaseTask::volumeRelativePath(const std::string& path, con
   return rest;
 }
 
-std::optional<nlohmann::json> LuminarDatabaseTask::volumeInfoJSON(const std::string& path,
-                                                                  GenericEntityGenerator& generator) {
-  if (const auto cached = generator.existingEntity(path, std::string("VolumeJSONEntity"))) {
-    if (cached->data) {
-      try {
-        auto parsed = nlohmann::json::parse(*cached->data);
-        if (parsed.is_object()) return parsed;
-      } catch (const std::exception&) {
-      }
-    }
-    return nlohmann::json::object();
-  }
+std::optional<nlohmann::json> LuminarDatabaseTask::volumeInfoJSON(const std::string& path) {
+  // Made again for each image rather than kept per path: it is a few keys of the volume, which
+  // `volumeOf` keeps by folder, and a kept text per image grew with the catalog.
   const auto volume = volumeOf(path);
   if (!volume) return std::nullopt;
   nlohmann::json info = nlohmann::json::object();
@@ -285,7 +276,6 @@ std::optional<nlohmann::json> LuminarDatabaseTask::volumeInfoJSON(const std::str
   if (volume->uuid && isCanonicalUUID(*volume->uuid)) info[keys::kVolumeUUID] = upper(*volume->uuid);
   info[keys::kEjectable] = removable;
   if (volume->device.rfind("/dev/", 0) == 0) info[keys::kBSDName] = fs::path(volume->device).filename().string();
-  make(generator, path, "VolumeJSONEntity", info.dump(2));
   return info;
 }
 

@@ -42,9 +42,9 @@ class LuminarEntityJournal {
 /// later task finds a row that does not exist.
 class LuminarDatabaseTask : public SQLiteDatabaseCoordinatorTask {
  public:
-  /// The volume description of the mounted volume holding `path` (or its nearest existing parent),
-  /// cached per path; absent when no volume holds it.
-  static std::optional<nlohmann::json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator);
+  /// The volume description of the mounted volume holding `path` (or its nearest existing parent);
+  /// absent when no volume holds it.
+  static std::optional<nlohmann::json> volumeInfoJSON(const std::string& path);
   /// The `volumes` row of the volume holding `path`, keyed by its mount point.
   static std::optional<GenericEntity> getAndInsertVolume(core::db::Database& db, const std::string& path,
                                                          const nlohmann::json& volumeInfo,

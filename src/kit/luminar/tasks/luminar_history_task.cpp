@@ -162,9 +162,10 @@ LuminarHistoryStates luminarHistoryStates(const LuminarTaskContext& context, con
     for (const auto& state : states.ai) states.all.push_back(&state);
   }
   auto missing = asked.missingMembers();
-  if (!missing.empty() && coordinator.version(version.uuid()))
-    context.shortfallItemNames().record(version.uuid(), lossItemName(version, coordinator));
-  context.recordModelShortfall(version.uuid(), missing);
+  // Named now, while the coordinator knows the version: the report is made after its part is let go.
+  std::optional<std::string> name;
+  if (!missing.empty() && coordinator.version(version.uuid())) name = lossItemName(version, coordinator);
+  context.recordModelShortfall(version.uuid(), missing, std::move(name));
   return states;
 }
 

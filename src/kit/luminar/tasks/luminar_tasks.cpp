@@ -12,6 +12,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_records.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/luminar/tasks/luminar_written_versions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/reader/keyword_capabilities.h"
@@ -107,7 +108,7 @@ std::unique_ptr<TaskResult> LuminarMasterCreationTask::run(core::db::Database& d
   auto& generator = *entityGenerator_;
   LuminarEntityJournal journal(generator);
   const std::string file = (fs::path(placement_.folderPath) / placement_.fileName).string();
-  const auto info = volumeInfoJSON(file, generator);
+  const auto info = volumeInfoJSON(file);
   if (!info)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
   const auto volume = getAndInsertVolume(db, file, *info, generator);
@@ -147,7 +148,7 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
     return boxed(BasicTaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt));
   auto& generator = *f_.entityGenerator;
   LuminarEntityJournal journal(generator);
-  const auto info = volumeInfoJSON(f_.masterFolderURL, generator);
+  const auto info = volumeInfoJSON(f_.masterFolderURL);
   if (!info)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume info]");
   const auto volume = getAndInsertVolume(db, f_.masterFolderURL, *info, generator);
@@ -201,9 +202,14 @@ std::string LuminarPopulateMigrationDBTask::debugDescription() const {
 
 std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Database& db, CoordinatorTaskContext& context,
                                                                 ConversionCoordinator& coordinator) {
-  const std::string doneKey = "Migration||" + version_->uuid();
-  if (coordinator.data(doneKey)) return boxed(BasicTaskResult::successResult());
   auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  // A planned version is marked in the run's record of them, which holds it anyway; any other in
+  // the coordinator's data.
+  auto* planned = luminar ? luminar->writtenVersions.get() : nullptr;
+  const auto plannedMark = planned ? planned->isMigrated(version_->uuid()) : std::nullopt;
+  const std::string doneKey = plannedMark ? std::string() : "Migration||" + version_->uuid();
+  if (plannedMark ? *plannedMark : coordinator.data(doneKey).has_value())
+    return boxed(BasicTaskResult::successResult());
   if (!luminar || !luminar->entityGenerator)
     return boxed(BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
   auto& generator = *luminar->entityGenerator;
@@ -239,7 +245,10 @@ std::unique_ptr<TaskResult> LuminarPopulateMigrationDBTask::run(core::db::Databa
             error.what());
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [migration info failed to be written]");
   }
-  coordinator.setData(std::any(row._id_int_64), doneKey);
+  if (plannedMark)
+    planned->setMigrated(version_->uuid());
+  else
+    coordinator.setData(std::any(row._id_int_64), doneKey);
   return boxed(BasicTaskResult::successResult());
 }
 
@@ -307,7 +316,13 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
     if (!album && projects) album = projects->syntheticAlbum(*current);
     if (!album) break;
     albumFound = true;
-    log(platform::LogLevel::info, "Running album task :(" + album->description() + ")");
+    // A collection of the writer's own holds its members beside it: it is described with them.
+    log(platform::LogLevel::info,
+        "Running album task :(" +
+            (members_ && albumGeneratedOnTheFly_ ? "L4AlbumDefinition: name=" + albumGeneratedOnTheFly_->_name +
+                                                       " image_count=" + std::to_string(members_->size())
+                                                 : album->description()) +
+            ")");
     const std::string filterKey = albumGeneratedOnTheFly_ ? albumGeneratedOnTheFly_->name() : album->uuid();
     auto filter = generator.existingEntity(filterKey, std::string("filters"));
     if (!filter) filter = made(filterKey, "filters");
@@ -404,7 +419,9 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         }
       };
       // The writer's own collections name most versions of a large run: their members are read in place.
-      if (albumGeneratedOnTheFly_) {
+      if (albumGeneratedOnTheFly_ && members_) {
+        for (const auto& key : *members_) addMember(key.text());
+      } else if (albumGeneratedOnTheFly_) {
         for (const auto& versionUuid : albumGeneratedOnTheFly_->_versionsUuids) addMember(versionUuid);
       } else {
         for (const auto& versionUuid : album->orderedVersionsUuids()) addMember(versionUuid);

@@ -9,6 +9,7 @@
 #include "kit/luminar/tasks/luminar_database_task.h"
 #include "kit/luminar/tasks/luminar_written_versions.h"
 #include "kit/model/keywords.h"
+#include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
 
@@ -157,9 +158,13 @@ class LuminarFilterCreationTask final : public LuminarDatabaseTask {
   void setWrittenVersions(std::shared_ptr<const LuminarWrittenVersions> written) {
     writtenVersions_ = std::move(written);
   }
+  /// The members of a collection of the writer's own, in the order of their texts, each once;
+  /// without them the members are the collection's own.
+  void setMembers(std::vector<UuidKey> members) { members_ = std::move(members); }
 
  private:
   std::shared_ptr<const LuminarWrittenVersions> writtenVersions_;
+  std::optional<std::vector<UuidKey>> members_;
   AlbumDefinitionPtr album_;
   std::shared_ptr<GenericEntityGenerator> entityGenerator_;
   bool isTrueAlbum_;

@@ -20,7 +20,7 @@ class LuminarWrittenVersions {
   /// one after the other, so each master's uuid is kept once.
   void add(const std::string& versionUuid, const std::string& masterUuid) {
     if (masters_.empty() || compare(masters_.back(), masterUuid) != 0) masters_.emplace_back(masterUuid);
-    ofVersion_.try_emplace(UuidKey(versionUuid), Written{static_cast<std::uint32_t>(masters_.size() - 1), 0});
+    ofVersion_.try_emplace(UuidKey(versionUuid), Written{static_cast<std::uint32_t>(masters_.size() - 1), false, 0});
   }
   std::optional<std::string> masterOf(const std::string& versionUuid) const {
     const auto found = findUuid(ofVersion_, versionUuid);
@@ -33,6 +33,17 @@ class LuminarWrittenVersions {
     if (found != ofVersion_.end() && compare(masters_[found->second.master], masterUuid) == 0)
       found->second.image = imageId;
   }
+  /// Whether the migration record of `versionUuid` is written; none for a version not planned.
+  std::optional<bool> isMigrated(const std::string& versionUuid) const {
+    const auto found = findUuid(ofVersion_, versionUuid);
+    if (found == ofVersion_.end()) return std::nullopt;
+    return found->second.migrated;
+  }
+  /// Notes that the migration record of `versionUuid`, a planned version, is written.
+  void setMigrated(const std::string& versionUuid) {
+    const auto found = findUuid(ofVersion_, versionUuid);
+    if (found != ofVersion_.end()) found->second.migrated = true;
+  }
   /// The image written for `versionUuid` as a version of `masterUuid`; none when none was.
   std::optional<std::int64_t> imageOf(const std::string& versionUuid, const std::string& masterUuid) const {
     const auto found = findUuid(ofVersion_, versionUuid);
@@ -44,6 +55,7 @@ class LuminarWrittenVersions {
  private:
   struct Written {
     std::uint32_t master = 0;
+    bool migrated = false;
     // 0 until its part ran; no image row has id 0.
     std::int64_t image = 0;
   };

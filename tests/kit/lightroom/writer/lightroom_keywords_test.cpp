@@ -253,6 +253,46 @@ TEST_F(LightroomKeywordTaskTest, VersionKeywordsLinkOnlyWrittenRowsOncePerImage)
             2);
 }
 
+TEST_F(LightroomKeywordTaskTest, AnImageOfALostTransactionGetsNoLinksThoughItWasLinkedBefore) {
+  auto root = CatalogKeywordTreeNode::syntheticRoot();
+  auto paris = keywordNode("Paris");
+  root->addChildren({paris});
+  const CatalogKeyword sourceParis = *paris->value();
+  write(root);
+  coordinator_->registerObject(paris->value()->id, paris->value()->_uuid);
+  auto db = creator_->openDatabases().main;
+  const auto image = creator_->entityGenerator()->nextLocalId();
+  coordinator_->registerObject(image, std::string("version-1"));
+  const auto linkCount = [&] {
+    return db->read(
+        [](core::db::Database& d) { return d.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryKeywordImage"); });
+  };
+
+  // The image and its link are written, then their transaction is lost.
+  EXPECT_THROW(db->write([&](core::db::Database& d) {
+    d.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, 'I', 0)", {image});
+    LRVirtualCopyKeywordsCreationTask first({sourceParis}, "version-1");
+    EXPECT_TRUE(first.run(d, *context_, *coordinator_)->success());
+    throw std::runtime_error("the commit failed");
+  }),
+               std::runtime_error);
+  ASSERT_EQ(linkCount(), 0);
+  // A later task for the same version must look again and find no image to link.
+  db->write([&](core::db::Database& d) {
+    LRVirtualCopyKeywordsCreationTask again({sourceParis}, "version-1");
+    EXPECT_TRUE(again.run(d, *context_, *coordinator_)->success());
+  });
+  EXPECT_EQ(linkCount(), 0);
+
+  // Written for good, the image is linked once more.
+  db->write([&](core::db::Database& d) {
+    d.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, 'I', 0)", {image});
+    LRVirtualCopyKeywordsCreationTask last({sourceParis}, "version-1");
+    EXPECT_TRUE(last.run(d, *context_, *coordinator_)->success());
+  });
+  EXPECT_EQ(linkCount(), 1);
+}
+
 TEST_F(LightroomKeywordTaskTest, ANodeWithoutKeywordFailsAndWritesNothing) {
   auto node = CatalogKeywordTreeNode::make();
   LRKeywordCreationTask task(node);

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_many_masters.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
@@ -266,6 +268,34 @@ TEST(LuminarParts, ACatalogWrittenAMasterAtATimeHoldsTheRowsAndStatesOfOneWritte
   EXPECT_EQ(written[0].states, written[1].states);
   EXPECT_FALSE(reported[0].empty());
   EXPECT_EQ(reported[0], reported[1]);
+}
+
+// What the writer keeps to the end of a run must not grow with the catalog: once a part is
+// written, no entity of the shared generator stands for one of its images or files (the folders,
+// volumes, collections and the last part's images stay, a few whatever the catalog's size).
+TEST(LuminarParts, AWrittenPartLeavesNoEntityPerImageInTheGenerator) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildManyMastersLightroomCatalog(folder.path() / "source", 60);
+  for (const bool copied : {false, true}) {
+    SCOPED_TRACE(copied ? "copied" : "referenced");
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / (copied ? "copied" : "referenced")).string());
+    options._copyReferencedMasterFiles = copied;
+    options._mastersPerPart = 4;
+    const auto creator = LuminarCatalogCreator::make(&options);
+    ASSERT_TRUE(creator);
+    const auto run = runConversion(lightroomReader(sourcePath), creator);
+    ASSERT_FALSE(run.error);
+    ASSERT_TRUE(run.result);
+    ASSERT_TRUE(creator->databaseURL());
+    core::db::Database db(*creator->databaseURL());
+    const auto images = db.fetchValue<std::int64_t>("SELECT count(*) FROM images").value_or(0);
+    ASSERT_EQ(images, 80);
+    const auto& generator = *creator->entityGenerator();
+    for (const auto& [category, last] : generator.counts()) {
+      const auto kept = generator.entities(category).value_or(std::vector<GenericEntity>{}).size();
+      EXPECT_LE(kept, 10u) << category << " keeps " << kept << " of " << last;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,
