@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "core/db/database.h"
+#include "core/db/database_error.h"
+#include "core/db/inserted_rows.h"
 #include "core/db/statement.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
@@ -19,6 +21,7 @@
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
@@ -128,7 +131,14 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   const Savepoint statements = savepoint();
   // Through the statement cache: a run opens and releases thousands of these.
   const auto run = [&db](const char* sql) { db.execute(sql, core::db::StatementArguments{}); };
-  run(statements.open);
+  // A savepoint copies every page the task touches; the rows of a task that only inserts are
+  // simply deleted again when it fails.
+  std::optional<core::db::InsertedRows> inserted;
+  if (dynamic_cast<const InsertOnlyTask*>(this)) {
+    inserted.emplace(db);
+  } else {
+    run(statements.open);
+  }
   CaptureOneTaskRun taskRun{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}, {}};
   bool succeeded = false;
   try {
@@ -140,7 +150,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   if (succeeded) {
     try {
-      run(statements.release);
+      if (!inserted) run(statements.release);
     } catch (const std::exception&) {
       if (!toleratesFailedRelease()) throw;
       logError("Failed to release save point");
@@ -153,8 +163,17 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     if (!taskRun.generator.remove(entity))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
-  run(statements.rollback);
-  run(statements.release);
+  if (!inserted) {
+    run(statements.rollback);
+    run(statements.release);
+  } else if (!inserted->takeBack()) {
+    // Something else changed too: only the end of the transaction undoes it, and the runner then
+    // takes the tasks written in it for lost.
+    finished(coordinator, false);
+    logError(description() + " could not delete its rows again; its transaction is rolled back");
+    db.rollback();
+    throw core::db::DatabaseError(core::db::ResultCode::abort, "the rows of a failed task could not be deleted again");
+  }
   finished(coordinator, false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
 }

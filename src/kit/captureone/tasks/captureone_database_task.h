@@ -99,7 +99,8 @@ struct CaptureOneTaskRun {
   }
 };
 
-/// A task that writes rows of the new catalog inside its own savepoint.
+/// A task that writes rows of the new catalog inside its own savepoint, or, when it is also an
+/// `InsertOnlyTask`, without one: a failed run then deletes the rows it inserted.
 class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
  public:
   static constexpr const char* kWrongContext = "Internal error [wrong Context]";
@@ -115,7 +116,10 @@ class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
     const char* release;
     const char* rollback;
   };
-  virtual Savepoint savepoint() const = 0;
+  /// None of them run for a task that only inserts.
+  virtual Savepoint savepoint() const {
+    return {"SAVEPOINT task", "RELEASE SAVEPOINT task", "ROLLBACK TRANSACTION TO SAVEPOINT task"};
+  }
   /// A context of another kind is logged as the master task logs it; the version and collection
   /// tasks fail without a line.
   virtual bool logsWrongContext() const { return true; }
