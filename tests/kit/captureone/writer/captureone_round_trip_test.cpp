@@ -669,11 +669,13 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
                               "SELECT count(*) FROM ZVARIANTINCOLLECTION WHERE ZVARIANT NOT IN "
                               "(SELECT Z_PK FROM ZVARIANT)"})
     EXPECT_EQ(db.fetchValue<std::int64_t>(orphans), 0) << orphans;
-  // The removal's own indexes are gone: the catalog has the schema of an empty one.
+  // The removal's own indexes are gone and the catalog's, set aside while it was written, are back:
+  // it has the schema of an empty one, entry for entry and in its order.
   const auto schemaOf = [](core::db::Database& catalog) {
     std::string text;
-    for (const auto& row : catalog.fetchAll("SELECT type, name FROM sqlite_master ORDER BY type, name"))
-      text += row.require<std::string>("type") + " " + row.require<std::string>("name") + "\n";
+    for (const auto& row : catalog.fetchAll("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid"))
+      text +=
+          row.require<std::string>(0) + " " + row.require<std::string>(1) + ": " + row.require<std::string>(2) + "\n";
     return text;
   };
   core::db::Database template_(empty.string());
