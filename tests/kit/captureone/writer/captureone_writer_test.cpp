@@ -504,6 +504,42 @@ TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite)
   }
 }
 
+// While the catalog is written its own indexes are set aside: the removal of a copy that never
+// arrived still finds each of the rows it deletes by an index, not by reading a whole table once
+// per copy (at 100,000 images a third missing would read hundreds of millions of rows).
+TEST(CaptureOneUnarrivedCopy, ItsRemovalFindsTheRowsItDeletesByAnIndexWhileTheCatalogIsWritten) {
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  const auto master = h.master();
+  const auto images = h.count("ZIMAGE");
+  CaptureOneMasterCreationTask write(master, h.versionOf(*master), AdjustmentConversionQuality::exact, nullptr,
+                                     fs::path(*master->masterPath()).parent_path().string(), "a.jpg", false, false);
+  ASSERT_TRUE(h.run(write)->success());
+  ASSERT_EQ(h.count("ZIMAGE"), images + 1);
+  CaptureOneUnarrivedCopyRemovalTask removal(master->uuid(), (h.folder.path() / "never" / "a.jpg").string(), false);
+  ASSERT_TRUE(h.run(removal)->success());
+  EXPECT_EQ(h.count("ZIMAGE"), images);
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    // The columns the removal deletes by: every one naming a variant or an image, a layer's
+    // metadata by its layer, a stack's links by their stack and a stack by its pick.
+    std::vector<std::pair<std::string, std::string>> columns{
+        {"ZVARIANTMETADATA", "ZLAYER"}, {"ZSTACKIMAGELINK", "ZSTACK"}, {"ZSTACK", "ZPICKEDIMAGE"}};
+    for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      const auto table = row.require<std::string>(0);
+      for (const char* column : {"ZVARIANT", "ZIMAGE"})
+        if (table != column && db.hasColumn(table, column)) columns.emplace_back(table, column);
+    }
+    ASSERT_GT(columns.size(), 6u);
+    for (const auto& [table, column] : columns) {
+      std::string plan;
+      for (const auto& step :
+           db.fetchAll("EXPLAIN QUERY PLAN DELETE FROM \"" + table + "\" WHERE \"" + column + "\" = 1"))
+        plan += step.require<std::string>("detail") + ";";
+      EXPECT_EQ(plan.find("SCAN"), std::string::npos) << table << "." << column << ": " << plan;
+    }
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
 TEST(CaptureOneMasterTask, ImageRowsNameTheFileOnDiskAndVariantsCountBy127) {
   TaskHarness h(CaptureOneLibraryVersion::v21);
   const auto master = h.master();
