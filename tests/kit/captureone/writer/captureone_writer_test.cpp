@@ -434,22 +434,35 @@ TEST(CaptureOneMasterTask, AVariantThatCannotBeWrittenTakesTheWholeMasterBack) {
 }
 
 // Master tasks run by the runner, without savepoints: a failed one leaves none of its rows and the
-// others are written; should its failure have changed more than its own rows (a trigger here), the
-// write it was in is lost whole, and the tasks after it run in a new one.
+// others are written; should its failure have changed more than its own rows (a trigger here), or
+// SQLite have ended the transaction itself, the write it was in is lost whole, each of its tasks an
+// issue saying why, and the tasks after it run in a new one.
 TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite) {
   struct Case {
     const char* name;
     const char* trigger;
     std::vector<std::string> images;
     std::int64_t masters;
+    // What the task-failure issues say, and how many say it.
+    std::map<std::string, std::size_t> reasons;
+    // The second master fails on its variant's key, taken already (else on the trigger alone).
+    bool keyTaken = true;
   };
   const std::vector<Case> cases = {
-      {"only inserts", "", {"a.jpg", "c.jpg"}, 2},
+      {"only inserts", "", {"a.jpg", "c.jpg"}, 2, {{"Failed to rollback after an error", 1}}},
       {"a trigger changes another row",
        "CREATE TRIGGER touch AFTER INSERT ON ZIMAGE WHEN NEW.ZIMAGEFILENAME = 'b.jpg' "
        "BEGIN UPDATE ZCOLLECTION SET ZNAME = ZNAME WHERE Z_PK = 1; END",
        {"c.jpg"},
-       1},
+       1,
+       {{"could not be deleted again", 1}, {"rolled back by an error of its own", 1}}},
+      {"the transaction ends",
+       "CREATE TRIGGER stop AFTER INSERT ON ZIMAGE WHEN NEW.ZIMAGEFILENAME = 'b.jpg' "
+       "BEGIN SELECT RAISE(ROLLBACK, 'stopped'); END",
+       {"c.jpg"},
+       1,
+       {{"rolled back by an error of its own", 2}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,9 +473,9 @@ TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite)
     }
     ASSERT_GE(masters.size(), 3u);
     if (*c.trigger) h.execute(c.trigger);
-    // The second master's variant gets the key after the first's, which is taken already.
+    // The second master's variant gets the key after the first's.
     const auto taken = h.creator->entityGenerator()->counts()["ZVARIANT"] + 2;
-    h.execute("INSERT INTO ZVARIANT (Z_ENT, Z_PK) VALUES (15, " + std::to_string(taken) + ")");
+    if (c.keyTaken) h.execute("INSERT INTO ZVARIANT (Z_ENT, Z_PK) VALUES (15, " + std::to_string(taken) + ")");
     const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
     for (std::size_t i = 0; i < names.size(); ++i) {
       h.coordinator->addTask(std::make_shared<CaptureOneMasterCreationTask>(
@@ -473,9 +486,15 @@ TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite)
     CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
     h.coordinator->runAllTasks(*h.creator, *h.context, nullptr, result);
     EXPECT_EQ(result.masterCount().actual, c.masters);
-    EXPECT_EQ(result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
-                  .size(),
-              3 - c.images.size());
+    const auto issues =
+        result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed());
+    EXPECT_EQ(issues.size(), 3 - c.images.size());
+    for (const auto& [reason, count] : c.reasons) {
+      EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
+                              [&](const auto& issue) { return issue.description.find(reason) != std::string::npos; }),
+                static_cast<std::ptrdiff_t>(count))
+          << reason;
+    }
     h.creator->openDatabases().main->read([&](core::db::Database& db) {
       std::vector<std::string> images;
       for (const auto& row : db.fetchAll("SELECT ZIMAGEFILENAME FROM ZIMAGE ORDER BY Z_PK"))
