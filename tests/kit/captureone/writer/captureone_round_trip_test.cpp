@@ -684,3 +684,49 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The catalog's indexes are set aside while it is written: a finished catalog of each generation,
+// and one whose run was cancelled while writing (left under its working name), has the schema of an
+// empty one, entry for entry and in its order.
+TEST(CaptureOneSchema, AWrittenOrCancelledCatalogHasTheSchemaOfAnEmptyOne) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto schemaOf = [](const std::string& path) {
+    core::db::Database catalog(path);
+    std::string text;
+    for (const auto& row :
+         catalog.fetchAll("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid"))
+      text += row.require<std::string>(0) + " " + row.require<std::string>(1) + " " + row.require<std::string>(2) +
+              ": " + row.require<std::string>(3) + "\n";
+    return text;
+  };
+  for (const auto version :
+       {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v23}) {
+    const auto empty = folder.path() / ("empty-" + std::string(templateSuffix(version)) + ".cocatalogdb");
+    CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(version), empty);
+    const auto expected = schemaOf(empty.string());
+    ASSERT_NE(expected.find("index ZVARIANT_ZIMAGE_INDEX ZVARIANT"), std::string::npos) << expected;
+    for (const bool cancelled : {false, true}) {
+      SCOPED_TRACE(std::string(templateSuffix(version)) + (cancelled ? " cancelled" : " finished"));
+      const auto out = folder.path() / (std::string(templateSuffix(version)) + (cancelled ? "-cancelled" : ""));
+      CaptureOneCatalogCreatorOptions options("Schema", version, out.string());
+      bool writing = false;
+      const auto outcome = convertIntoCaptureOne(
+          lightroomReader(sourcePath), options,
+          [&](const CatalogCreationState& s) {
+            if (s.message && *s.message == platform::localized("Converter.WritingDB")) writing = true;
+          },
+          [&] { return cancelled && writing; });
+      ASSERT_TRUE(outcome.catalogPath && outcome.result);
+      EXPECT_EQ(outcome.result->isCancelled(), cancelled);
+      EXPECT_EQ(outcome.catalogPath->find(".partial") != std::string::npos, cancelled) << *outcome.catalogPath;
+      EXPECT_EQ(schemaOf(*outcome.catalogPath), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
