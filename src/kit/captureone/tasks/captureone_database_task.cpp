@@ -708,8 +708,8 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 // ---- Keyword text --------------------------------------------------------------------------------
 
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
-                               AdjustmentConversionQuality quality, bool isPreview,
-                               const PhotoDefinition* keywordsAlso) {
+                               AdjustmentConversionQuality quality, bool isPreview, const PhotoDefinition* keywordsAlso,
+                               const std::optional<std::string>* presetName) {
   std::vector<std::string> paths;
   const auto add = [&](const std::string& uuid) {
     auto path = run.existingData(uuid, "ZKEYWORD");
@@ -741,11 +741,17 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     add(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword());
   if (run.coordinator.hasMigratedPreview(photo.uuid())) add(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword());
   if (const auto* version = dynamic_cast<const VersionDefinition*>(&photo)) {
-    const auto stack = version->adjustments();
-    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
-    if (develop && develop->presetName) {
+    std::optional<std::string> preset;
+    if (presetName) {
+      preset = *presetName;
+    } else {
+      const auto stack = version->adjustments();
+      const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+      if (develop) preset = develop->presetName;
+    }
+    if (preset) {
       add(CaptureOneSpecialKeywords::uuidOfWithPresetFlagKeyword());
-      add(CaptureOneEntityKey::presetKeywordInSource(*develop->presetName).entityKey());
+      add(CaptureOneEntityKey::presetKeywordInSource(*preset).entityKey());
     }
     // The people whose faces the photo shows (the keywords exist for readers with people only); a
     // reader that cannot tell gives none.
@@ -1203,6 +1209,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
   rows.settings = isPreview ? VariantLayerSettings{} : variantLayerSettings(version, transferDevelopSettings);
   const auto stack = version.adjustments();
   const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  if (develop) rows.presetName = develop->presetName;
   // What the models are asked for this version without having a model is the version's shortfall.
   ModelUsage::ItemScope asked;
   if (context && context->adjustDevelopSettingsUsingML && !isPreview)
@@ -1276,14 +1283,16 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
         "exist for this variant");
     return std::nullopt;
   }
-  const std::string keywordsText = buildKeywordString(run, version, quality, isPreview);
+  auto& ahead = run.rowsAhead;
+  const bool prepared = !variantUuid && ahead.variantOf == &version && ahead.variant;
+  const std::string keywordsText =
+      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead.variant->presetName : nullptr);
   if (auto known = run.existing(uuid, "ZVARIANT")) return known;
   const auto variantEntity = run.make(uuid, "ZVARIANT");
   if (!variantEntity) {
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
-  auto& ahead = run.rowsAhead;
   VariantRowsAhead rows;
   if (variantUuid) {
     rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version), false,

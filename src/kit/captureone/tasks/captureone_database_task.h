@@ -47,6 +47,9 @@ struct VariantRowsAhead {
   std::array<std::vector<core::db::DatabaseValue>, 3> layers;
   VariantLayerSettings settings;
   std::optional<std::string> productID;
+  /// The preset the version was developed with, read with its settings: the keyword text needs it
+  /// too, and the settings are costly to read again on the writing thread.
+  std::optional<std::string> presetName;
   /// The conversion-model members the version's settings were asked of without a model.
   std::set<std::string> modelsMissing;
 };
@@ -201,10 +204,12 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
                                                       const VideoMasterDefinition& video);
 /// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
 /// between keywords; the writer's flag and quality keywords included, and the keywords of
-/// `keywordsAlso` (a video's master) too.
+/// `keywordsAlso` (a video's master) too. `presetName`, when given, is the version's preset as
+/// its settings name it, read before.
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
                                AdjustmentConversionQuality quality, bool isPreview,
-                               const PhotoDefinition* keywordsAlso = nullptr);
+                               const PhotoDefinition* keywordsAlso = nullptr,
+                               const std::optional<std::string>* presetName = nullptr);
 
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.
