@@ -170,7 +170,8 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     // SQLite ended the transaction on an error of its own (a full disk): the rows went with it,
     // and the runner takes the tasks written in it for lost.
     finished(coordinator, false);
-    throw core::db::DatabaseError(core::db::ResultCode::abort, "the transaction was rolled back by an error of its own");
+    throw core::db::DatabaseError(core::db::ResultCode::abort,
+                                  "the transaction was rolled back by an error of its own");
   } else if (!inserted->takeBack()) {
     // Something else changed too: only the end of the transaction undoes it, and the runner then
     // takes the tasks written in it for lost.
