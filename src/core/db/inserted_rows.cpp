@@ -10,7 +10,8 @@ InsertedRows::InsertedRows(Database& db) : db_(db), changesBefore_(sqlite3_total
   // A task's few rows and tables without growing the lists on the way.
   tables_.reserve(16);
   rows_.reserve(32);
-  sqlite3_update_hook(db.handle(), &InsertedRows::onChange, this);
+  // Only guards set this hook, so a previous argument is the outer guard.
+  outer_ = static_cast<InsertedRows*>(sqlite3_update_hook(db.handle(), &InsertedRows::onChange, this));
 }
 
 InsertedRows::~InsertedRows() { stopWatching(); }
@@ -18,11 +19,12 @@ InsertedRows::~InsertedRows() { stopWatching(); }
 void InsertedRows::stopWatching() {
   if (!watching_) return;
   watching_ = false;
-  if (db_.isOpen()) sqlite3_update_hook(db_.handle(), nullptr, nullptr);
+  if (db_.isOpen()) sqlite3_update_hook(db_.handle(), outer_ ? &InsertedRows::onChange : nullptr, outer_);
 }
 
 void InsertedRows::onChange(void* self, int operation, const char* database, const char* table, long long rowid) {
   auto& rows = *static_cast<InsertedRows*>(self);
+  if (rows.outer_) onChange(rows.outer_, operation, database, table, rowid);
   if (operation != SQLITE_INSERT) {
     rows.onlyInserts_ = false;
     return;

@@ -11,7 +11,10 @@ class Database;
 /// The rows inserted on one connection while this guard lives, as SQLite's update hook reports
 /// them, so that a run of inserts can be taken back without a savepoint: a savepoint copies every
 /// page it touches into its journal, which for a few single-row inserts costs more than the rows.
-/// One guard at a time per connection, and no other update hook beside it.
+/// No other update hook beside it. A guard begun while another watches the connection (a task's
+/// own inside its runner's) passes every change on to the outer one and hands the hook back when it
+/// stops: the outer guard still sees the rows, and sees the inner guard's deletes as no inserts.
+/// Guards nest strictly: an inner one ends before its outer one.
 class InsertedRows {
  public:
   explicit InsertedRows(Database& db);
@@ -35,6 +38,8 @@ class InsertedRows {
     std::int64_t rowid;
   };
   Database& db_;
+  // The guard that watched the connection before this one, if any.
+  InsertedRows* outer_ = nullptr;
   bool watching_ = true;
   std::int64_t changesBefore_ = 0;
   bool onlyInserts_ = true;

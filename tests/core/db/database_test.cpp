@@ -347,6 +347,49 @@ TEST(DatabaseUndoCount, CountsEveryWayRowsCanBeUndoneAndNothingElse) {
   }
 }
 
+// A task's own guard inside its runner's: the inner one takes back only its rows, the outer one
+// saw them and their deletes, and watches again once the inner one is gone.
+TEST(DatabaseInsertedRows, AGuardInsideAnotherTakesBackItsOwnRowsAndTheOuterOneSeesAll) {
+  TemporaryFolder folder;
+  Database database = makeSample(folder.file("catalog.db"));
+  database.execute("CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT)");
+  const auto tags = [&] {
+    std::vector<std::string> names;
+    for (const auto& row : database.fetchAll("SELECT name FROM tag ORDER BY id"))
+      names.push_back(row.require<std::string>(0));
+    return names;
+  };
+  for (const bool innerTakesBack : {false, true}) {
+    SCOPED_TRACE(innerTakesBack);
+    database.beginTransaction();
+    {
+      InsertedRows outer(database);
+      database.execute("INSERT INTO tag (name) VALUES ('outer')");
+      {
+        InsertedRows inner(database);
+        database.execute("INSERT INTO tag (name) VALUES ('inner')");
+        database.execute("INSERT INTO photo (name) VALUES ('inner')");
+        if (innerTakesBack) {
+          EXPECT_TRUE(inner.takeBack());
+        }
+      }
+      database.execute("INSERT INTO tag (name) VALUES ('after')");
+      EXPECT_EQ(tags(), innerTakesBack ? (std::vector<std::string>{"outer", "after"})
+                                       : (std::vector<std::string>{"outer", "inner", "after"}));
+      // The inner guard's deletes are changes the outer one cannot undo by deleting.
+      EXPECT_EQ(outer.takeBack(), !innerTakesBack);
+    }
+    if (!innerTakesBack) {
+      EXPECT_TRUE(tags().empty());
+      EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM photo"), 2);
+    }
+    database.rollback();
+  }
+  // With both gone, no hook is left behind.
+  database.execute("INSERT INTO tag (name) VALUES ('later')");
+  EXPECT_EQ(tags(), std::vector<std::string>{"later"});
+}
+
 TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {
   Database database = Database::inMemory();
   database.execute(

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "core/db/bulk_journal.h"
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
+#include "core/db/row.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
@@ -48,6 +50,28 @@ void removeMade(const std::vector<std::string>& made) {
     fs::remove_all(*it, ignored);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
   }
+}
+
+void writingSettings(core::db::Database& db) {
+  db.execute("PRAGMA temp_store = MEMORY");
+  // A write of thousands of variants touches far more pages than SQLite's default cache holds:
+  // spilling them to the file before the commit wrote many of them twice. 16 MiB writes the same
+  // bytes as 32 for a fraction more reads; a larger cache only kept clean pages, which set the
+  // run's peak memory.
+  db.execute("PRAGMA cache_size = -16384");
+}
+
+// The tables with indexes of their own, in the order of their indexes in the schema, so that the
+// indexes made again follow one another as they did.
+std::vector<std::string> indexedTables(core::db::Database& db) {
+  std::vector<std::string> tables;
+  db.forEachRow("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid", {},
+                [&](const core::db::Row& row) {
+                  auto table = row.require<std::string>(0);
+                  if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                    tables.push_back(std::move(table));
+                });
+  return tables;
 }
 
 // The catalog's tables with keys of their own, in the catalog's order: each one's keys go on from its
@@ -252,18 +276,17 @@ void CaptureOneCatalogCreator::prepare() {
     core::db::Configuration configuration;
     configuration.prepareDatabase.push_back([](core::db::Database& db) {
       db.execute("PRAGMA synchronous = NORMAL");
-      db.execute("PRAGMA temp_store = MEMORY");
-      // A write of thousands of variants touches far more pages than SQLite's default cache holds:
-      // spilling them to the file before the commit wrote many of them twice. 16 MiB writes the same
-      // bytes as 32 for a fraction more reads; a larger cache only kept clean pages, which set the
-      // run's peak memory.
-      db.execute("PRAGMA cache_size = -16384");
+      writingSettings(db);
     });
     _databaseQueueWrite = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, configuration);
     // No one else has the new catalog open, and it keeps its working name until it is whole: its
     // rollback journal can stay in memory, with one sync at the end instead of several per commit.
     _databaseQueueWrite->writeWithoutTransaction(
         [&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
+    // Each index kept up to date cost more on every one of a run's inserts than it costs to build
+    // once from the rows; the writer looks its own rows up by key only.
+    _databaseQueueWrite->write(
+        [&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, indexedTables(db)); });
     std::map<std::string, std::int64_t> counts;
     try {
       _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
@@ -278,6 +301,7 @@ void CaptureOneCatalogCreator::prepare() {
   } catch (...) {
     _databaseQueueWrite.reset();
     _bulkJournal = false;
+    _deferredIndexes = {};
     removeMade(made);
     _pathURL.reset();
     _databaseURL.reset();
@@ -315,11 +339,31 @@ void CaptureOneCatalogCreator::closeDatabases() {
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot drop the removal indexes: ") + e.what());
   }
   std::exception_ptr failure;
+  // A catalog is only whole with its indexes. Their keys are sorted on file, so that the build does
+  // not hold them all in memory beside the run.
+  try {
+    if (!_deferredIndexes.empty()) {
+      queue->writeWithoutTransaction([&](core::db::Database& db) {
+        core::db::withIndexSortsOnFile(
+            db,
+            [&] {
+              db.execute("PRAGMA threads = 4");
+              _deferredIndexes.restore(db);
+            },
+            [](core::db::Database& d) {
+              d.execute("PRAGMA threads = 0");
+              writingSettings(d);
+            });
+      });
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (std::exchange(_bulkJournal, false)) {
     try {
       queue->writeWithoutTransaction([](core::db::Database& db) { core::db::leaveBulkJournalForRollbackJournal(db); });
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
   }
   queue->close();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/deferred_indexes.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -98,6 +99,8 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   bool _isPrepared = false;
   /// The new catalog is written with its journal in memory and no syncs until it is closed.
   bool _bulkJournal = false;
+  /// The template's indexes, made again from the written rows when the catalog is closed.
+  core::db::DeferredIndexes _deferredIndexes;
 };
 
 /// Whether the writer copies a master's file rather than referencing it where it is.

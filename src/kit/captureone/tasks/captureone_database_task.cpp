@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "core/db/database.h"
+#include "core/db/database_error.h"
+#include "core/db/inserted_rows.h"
 #include "core/db/statement.h"
 #include "core/util/date_formatter.h"
 #include "core/util/number_date_helpers.h"
@@ -19,6 +21,7 @@
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/meta_container.h"
@@ -128,7 +131,14 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   const Savepoint statements = savepoint();
   // Through the statement cache: a run opens and releases thousands of these.
   const auto run = [&db](const char* sql) { db.execute(sql, core::db::StatementArguments{}); };
-  run(statements.open);
+  // A savepoint copies every page the task touches; the rows of a task that only inserts are
+  // simply deleted again when it fails.
+  std::optional<core::db::InsertedRows> inserted;
+  if (dynamic_cast<const InsertOnlyTask*>(this)) {
+    inserted.emplace(db);
+  } else {
+    run(statements.open);
+  }
   CaptureOneTaskRun taskRun{db, *coContext, coordinator, *coContext->entityGenerator, {}, {}, {}, {}};
   bool succeeded = false;
   try {
@@ -140,7 +150,7 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   if (succeeded) {
     try {
-      run(statements.release);
+      if (!inserted) run(statements.release);
     } catch (const std::exception&) {
       if (!toleratesFailedRelease()) throw;
       logError("Failed to release save point");
@@ -153,8 +163,23 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
     if (!taskRun.generator.remove(entity))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
-  run(statements.rollback);
-  run(statements.release);
+  if (!inserted) {
+    run(statements.rollback);
+    run(statements.release);
+  } else if (!db.isInsideTransaction()) {
+    // SQLite ended the transaction on an error of its own (a full disk): the rows went with it,
+    // and the runner takes the tasks written in it for lost.
+    finished(coordinator, false);
+    throw core::db::DatabaseError(core::db::ResultCode::abort,
+                                  "the transaction was rolled back by an error of its own");
+  } else if (!inserted->takeBack()) {
+    // Something else changed too: only the end of the transaction undoes it, and the runner then
+    // takes the tasks written in it for lost.
+    finished(coordinator, false);
+    logError(description() + " could not delete its rows again; its transaction is rolled back");
+    db.rollback();
+    throw core::db::DatabaseError(core::db::ResultCode::abort, "the rows of a failed task could not be deleted again");
+  }
   finished(coordinator, false);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(description(), kRolledBack, std::nullopt));
 }
@@ -684,8 +709,8 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 // ---- Keyword text --------------------------------------------------------------------------------
 
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
-                               AdjustmentConversionQuality quality, bool isPreview,
-                               const PhotoDefinition* keywordsAlso) {
+                               AdjustmentConversionQuality quality, bool isPreview, const PhotoDefinition* keywordsAlso,
+                               const std::optional<std::string>* presetName) {
   std::vector<std::string> paths;
   const auto add = [&](const std::string& uuid) {
     auto path = run.existingData(uuid, "ZKEYWORD");
@@ -717,11 +742,17 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     add(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword());
   if (run.coordinator.hasMigratedPreview(photo.uuid())) add(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword());
   if (const auto* version = dynamic_cast<const VersionDefinition*>(&photo)) {
-    const auto stack = version->adjustments();
-    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
-    if (develop && develop->presetName) {
+    std::optional<std::string> preset;
+    if (presetName) {
+      preset = *presetName;
+    } else {
+      const auto stack = version->adjustments();
+      const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+      if (develop) preset = develop->presetName;
+    }
+    if (preset) {
       add(CaptureOneSpecialKeywords::uuidOfWithPresetFlagKeyword());
-      add(CaptureOneEntityKey::presetKeywordInSource(*develop->presetName).entityKey());
+      add(CaptureOneEntityKey::presetKeywordInSource(*preset).entityKey());
     }
     // The people whose faces the photo shows (the keywords exist for readers with people only); a
     // reader that cannot tell gives none.
@@ -1179,6 +1210,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
   rows.settings = isPreview ? VariantLayerSettings{} : variantLayerSettings(version, transferDevelopSettings);
   const auto stack = version.adjustments();
   const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+  if (develop) rows.presetName = develop->presetName;
   // What the models are asked for this version without having a model is the version's shortfall.
   ModelUsage::ItemScope asked;
   if (context && context->adjustDevelopSettingsUsingML && !isPreview)
@@ -1252,14 +1284,16 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
         "exist for this variant");
     return std::nullopt;
   }
-  const std::string keywordsText = buildKeywordString(run, version, quality, isPreview);
+  auto& ahead = run.rowsAhead;
+  const bool prepared = !variantUuid && ahead.variantOf == &version && ahead.variant;
+  const std::string keywordsText =
+      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead.variant->presetName : nullptr);
   if (auto known = run.existing(uuid, "ZVARIANT")) return known;
   const auto variantEntity = run.make(uuid, "ZVARIANT");
   if (!variantEntity) {
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
-  auto& ahead = run.rowsAhead;
   VariantRowsAhead rows;
   if (variantUuid) {
     rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version), false,

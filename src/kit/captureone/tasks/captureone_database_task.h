@@ -47,6 +47,9 @@ struct VariantRowsAhead {
   std::array<std::vector<core::db::DatabaseValue>, 3> layers;
   VariantLayerSettings settings;
   std::optional<std::string> productID;
+  /// The preset the version was developed with, read with its settings: the keyword text needs it
+  /// too, and the settings are costly to read again on the writing thread.
+  std::optional<std::string> presetName;
   /// The conversion-model members the version's settings were asked of without a model.
   std::set<std::string> modelsMissing;
 };
@@ -99,7 +102,8 @@ struct CaptureOneTaskRun {
   }
 };
 
-/// A task that writes rows of the new catalog inside its own savepoint.
+/// A task that writes rows of the new catalog inside its own savepoint, or, when it is also an
+/// `InsertOnlyTask`, without one: a failed run then deletes the rows it inserted.
 class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
  public:
   static constexpr const char* kWrongContext = "Internal error [wrong Context]";
@@ -115,7 +119,10 @@ class CaptureOneDatabaseTask : public SQLiteDatabaseCoordinatorTask {
     const char* release;
     const char* rollback;
   };
-  virtual Savepoint savepoint() const = 0;
+  /// None of them run for a task that only inserts.
+  virtual Savepoint savepoint() const {
+    return {"SAVEPOINT task", "RELEASE SAVEPOINT task", "ROLLBACK TRANSACTION TO SAVEPOINT task"};
+  }
   /// A context of another kind is logged as the master task logs it; the version and collection
   /// tasks fail without a line.
   virtual bool logsWrongContext() const { return true; }
@@ -197,10 +204,12 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
                                                       const VideoMasterDefinition& video);
 /// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
 /// between keywords; the writer's flag and quality keywords included, and the keywords of
-/// `keywordsAlso` (a video's master) too.
+/// `keywordsAlso` (a video's master) too. `presetName`, when given, is the version's preset as
+/// its settings name it, read before.
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
                                AdjustmentConversionQuality quality, bool isPreview,
-                               const PhotoDefinition* keywordsAlso = nullptr);
+                               const PhotoDefinition* keywordsAlso = nullptr,
+                               const std::optional<std::string>* presetName = nullptr);
 
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.

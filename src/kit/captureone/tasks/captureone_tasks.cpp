@@ -477,11 +477,14 @@ constexpr const char* kRemovalIndexPrefix = "TREMOLINE_UNARRIVED_";
 // The tables whose rows name a variant or an image in a column of that name (the schema says which),
 // each such column given an index when none starts with it: the removals of a run delete by these
 // columns once per copy that did not arrive, and without an index each would read the whole table.
+// The layers' metadata and the stacks' links are deleted by their layer and stack, whose indexes the
+// catalog's own are, set aside while it is written.
 const CaptureOneTaskContext::UnarrivedRemovalSchema& unarrivedRemovalSchema(core::db::Database& db,
                                                                             CaptureOneTaskContext& context) {
   if (context.unarrivedRemovalSchema) return *context.unarrivedRemovalSchema;
   CaptureOneTaskContext::UnarrivedRemovalSchema schema;
-  std::vector<std::pair<std::string, std::string>> columns{{"ZSTACK", "ZPICKEDIMAGE"}};
+  std::vector<std::pair<std::string, std::string>> columns{
+      {"ZSTACK", "ZPICKEDIMAGE"}, {"ZVARIANTMETADATA", "ZLAYER"}, {"ZSTACKIMAGELINK", "ZSTACK"}};
   for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table'")) {
     const auto table = row.require<std::string>("name");
     if (table != "ZVARIANT" && db.hasColumn(table, "ZVARIANT")) {

@@ -11,6 +11,7 @@
 
 #include "kit/captureone/tasks/captureone_database_task.h"
 #include "kit/captureone/tasks/captureone_task_preparation.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 
@@ -20,7 +21,7 @@ namespace tremoline::kit {
 /// membership in the folder, and the variant. For an image made from the preview of a version,
 /// `previewOfVersionUuid` names that version: the task says whether its preview came across, before
 /// the version's own variant is written.
-class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask, public InsertOnlyTask {
  public:
   CaptureOneMasterCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
@@ -40,10 +41,6 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
-  Savepoint savepoint() const override {
-    return {"SAVEPOINT imageVersion", "RELEASE SAVEPOINT imageVersion",
-            "ROLLBACK TRANSACTION TO SAVEPOINT imageVersion"};
-  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override;
   void finished(ConversionCoordinator& coordinator, bool succeeded) override;
@@ -64,7 +61,7 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
 };
 
 /// A further version of a master written before it.
-class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask, public InsertOnlyTask {
  public:
   CaptureOneVersionCreationTask(MasterDefinitionPtr master, VersionDefinitionPtr version,
                                 AdjustmentConversionQuality conversionQuality, ImportDefinitionPtr importSession,
@@ -75,9 +72,6 @@ class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
 
  protected:
-  Savepoint savepoint() const override {
-    return {"SAVEPOINT version", "RELEASE SAVEPOINT version", "ROLLBACK TRANSACTION TO SAVEPOINT version"};
-  }
   bool logsWrongContext() const override { return false; }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::withCounts(true, 0, 1, 0); }
@@ -158,15 +152,12 @@ class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
 
 /// A stack of the source: its masters' images as one stack in the folder of the first (the pick);
 /// members in other folders, or not written, stay out of it.
-class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask, public InsertOnlyTask {
  public:
   CaptureOneStackCreationTask(std::string stackUuid, std::vector<std::string> masterUuids, bool isExpanded);
   std::string description() const override { return "CaptureOneStackCreationTask"; }
 
  protected:
-  Savepoint savepoint() const override {
-    return {"SAVEPOINT stack", "RELEASE SAVEPOINT stack", "ROLLBACK TRANSACTION TO SAVEPOINT stack"};
-  }
   bool insertSteps(CaptureOneTaskRun& run) override;
   BasicTaskResult successResult() const override { return BasicTaskResult::successResult(); }
 

@@ -669,15 +669,63 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
                               "SELECT count(*) FROM ZVARIANTINCOLLECTION WHERE ZVARIANT NOT IN "
                               "(SELECT Z_PK FROM ZVARIANT)"})
     EXPECT_EQ(db.fetchValue<std::int64_t>(orphans), 0) << orphans;
-  // The removal's own indexes are gone: the catalog has the schema of an empty one.
+  // The removal's own indexes are gone and the catalog's, set aside while it was written, are back:
+  // it has the schema of an empty one, entry for entry and in its order.
   const auto schemaOf = [](core::db::Database& catalog) {
     std::string text;
-    for (const auto& row : catalog.fetchAll("SELECT type, name FROM sqlite_master ORDER BY type, name"))
-      text += row.require<std::string>("type") + " " + row.require<std::string>("name") + "\n";
+    for (const auto& row : catalog.fetchAll("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid"))
+      text +=
+          row.require<std::string>(0) + " " + row.require<std::string>(1) + ": " + row.require<std::string>(2) + "\n";
     return text;
   };
   core::db::Database template_(empty.string());
   EXPECT_EQ(schemaOf(db), schemaOf(template_));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The catalog's indexes are set aside while it is written: a finished catalog of each generation,
+// and one whose run was cancelled while writing (left under its working name), has the schema of an
+// empty one, entry for entry and in its order.
+TEST(CaptureOneSchema, AWrittenOrCancelledCatalogHasTheSchemaOfAnEmptyOne) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  const auto schemaOf = [](const std::string& path) {
+    core::db::Database catalog(path);
+    std::string text;
+    for (const auto& row :
+         catalog.fetchAll("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master ORDER BY rowid"))
+      text += row.require<std::string>(0) + " " + row.require<std::string>(1) + " " + row.require<std::string>(2) +
+              ": " + row.require<std::string>(3) + "\n";
+    return text;
+  };
+  for (const auto version :
+       {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v23}) {
+    const auto empty = folder.path() / ("empty-" + std::string(templateSuffix(version)) + ".cocatalogdb");
+    CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(version), empty);
+    const auto expected = schemaOf(empty.string());
+    ASSERT_NE(expected.find("index ZVARIANT_ZIMAGE_INDEX ZVARIANT"), std::string::npos) << expected;
+    for (const bool cancelled : {false, true}) {
+      SCOPED_TRACE(std::string(templateSuffix(version)) + (cancelled ? " cancelled" : " finished"));
+      const auto out = folder.path() / (std::string(templateSuffix(version)) + (cancelled ? "-cancelled" : ""));
+      CaptureOneCatalogCreatorOptions options("Schema", version, out.string());
+      bool writing = false;
+      const auto outcome = convertIntoCaptureOne(
+          lightroomReader(sourcePath), options,
+          [&](const CatalogCreationState& s) {
+            if (s.message && *s.message == platform::localized("Converter.WritingDB")) writing = true;
+          },
+          [&] { return cancelled && writing; });
+      ASSERT_TRUE(outcome.catalogPath && outcome.result);
+      EXPECT_EQ(outcome.result->isCancelled(), cancelled);
+      EXPECT_EQ(outcome.catalogPath->find(".partial") != std::string::npos, cancelled) << *outcome.catalogPath;
+      EXPECT_EQ(schemaOf(*outcome.catalogPath), expected);
+    }
+  }
 }
 
 }  // namespace

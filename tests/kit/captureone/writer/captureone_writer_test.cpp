@@ -433,6 +433,132 @@ TEST(CaptureOneMasterTask, AVariantThatCannotBeWrittenTakesTheWholeMasterBack) {
   EXPECT_EQ(h.finishedViolations(), "");
 }
 
+// Master tasks run by the runner, without savepoints: a failed one leaves none of its rows and the
+// others are written; should its failure have changed more than its own rows (a trigger here), or
+// SQLite have ended the transaction itself, the write it was in is lost whole, each of its tasks an
+// issue saying why, and the tasks after it run in a new one.
+TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite) {
+  struct Case {
+    const char* name;
+    const char* trigger;
+    std::vector<std::string> images;
+    std::int64_t masters;
+    // What the task-failure issues say, and how many say it.
+    std::map<std::string, std::size_t> reasons;
+    // The second master fails on its variant's key, taken already (else on the trigger alone).
+    bool keyTaken = true;
+  };
+  const std::vector<Case> cases = {
+      {"only inserts", "", {"a.jpg", "c.jpg"}, 2, {{"Failed to rollback after an error", 1}}},
+      {"a trigger changes another row",
+       "CREATE TRIGGER touch AFTER INSERT ON ZIMAGE WHEN NEW.ZIMAGEFILENAME = 'b.jpg' "
+       "BEGIN UPDATE ZCOLLECTION SET ZNAME = ZNAME WHERE Z_PK = 1; END",
+       {"c.jpg"},
+       1,
+       {{"could not be deleted again", 1}, {"rolled back by an error of its own", 1}}},
+      {"the transaction ends",
+       "CREATE TRIGGER stop AFTER INSERT ON ZIMAGE WHEN NEW.ZIMAGEFILENAME = 'b.jpg' "
+       "BEGIN SELECT RAISE(ROLLBACK, 'stopped'); END",
+       {"c.jpg"},
+       1,
+       {{"rolled back by an error of its own", 2}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskHarness h(CaptureOneLibraryVersion::v23);
+    std::vector<MasterDefinitionPtr> masters;
+    for (const auto& m : h.reader->masters(nullptr)) {
+      if (const auto versions = h.reader->versions(*m); versions && !versions->empty()) masters.push_back(m);
+    }
+    ASSERT_GE(masters.size(), 3u);
+    if (*c.trigger) h.execute(c.trigger);
+    // The second master's variant gets the key after the first's.
+    const auto taken = h.creator->entityGenerator()->counts()["ZVARIANT"] + 2;
+    if (c.keyTaken) h.execute("INSERT INTO ZVARIANT (Z_ENT, Z_PK) VALUES (15, " + std::to_string(taken) + ")");
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      h.coordinator->addTask(std::make_shared<CaptureOneMasterCreationTask>(
+                                 masters[i], h.versionOf(*masters[i]), AdjustmentConversionQuality::exact, nullptr,
+                                 fs::path(*masters[i]->masterPath()).parent_path().string(), names[i], false, false),
+                             CoordinatorTaskType::coreTask);
+    }
+    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    h.coordinator->runAllTasks(*h.creator, *h.context, nullptr, result);
+    EXPECT_EQ(result.masterCount().actual, c.masters);
+    const auto issues =
+        result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed());
+    EXPECT_EQ(issues.size(), 3 - c.images.size());
+    for (const auto& [reason, count] : c.reasons) {
+      EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
+                              [&](const auto& issue) { return issue.description.find(reason) != std::string::npos; }),
+                static_cast<std::ptrdiff_t>(count))
+          << reason;
+    }
+    h.creator->openDatabases().main->read([&](core::db::Database& db) {
+      std::vector<std::string> images;
+      for (const auto& row : db.fetchAll("SELECT ZIMAGEFILENAME FROM ZIMAGE ORDER BY Z_PK"))
+        images.push_back(row.require<std::string>(0));
+      EXPECT_EQ(images, c.images);
+      // No variant, layer or membership of a master that is not there.
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE IS NOT NULL AND ZIMAGE NOT "
+                                            "IN (SELECT Z_PK FROM ZIMAGE)"),
+                0);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK "
+                                            "FROM ZVARIANT)"),
+                0);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTMETADATA WHERE ZLAYER NOT IN (SELECT Z_PK "
+                                            "FROM ZVARIANTLAYER)"),
+                0);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGEINCOLLECTION WHERE ZIMAGE NOT IN (SELECT "
+                                            "Z_PK FROM ZIMAGE)"),
+                0);
+    });
+    h.execute("DELETE FROM ZVARIANT WHERE Z_PK = " + std::to_string(taken));
+    // A lost write takes rows whose keys the generator still holds (its folders, which a later
+    // master names as parents): only a run without one ends whole.
+    if (c.masters == 2) {
+      EXPECT_EQ(h.finishedViolations(), "");
+    }
+  }
+}
+
+// While the catalog is written its own indexes are set aside: the removal of a copy that never
+// arrived still finds each of the rows it deletes by an index, not by reading a whole table once
+// per copy (at 100,000 images a third missing would read hundreds of millions of rows).
+TEST(CaptureOneUnarrivedCopy, ItsRemovalFindsTheRowsItDeletesByAnIndexWhileTheCatalogIsWritten) {
+  TaskHarness h(CaptureOneLibraryVersion::v23);
+  const auto master = h.master();
+  const auto images = h.count("ZIMAGE");
+  CaptureOneMasterCreationTask write(master, h.versionOf(*master), AdjustmentConversionQuality::exact, nullptr,
+                                     fs::path(*master->masterPath()).parent_path().string(), "a.jpg", false, false);
+  ASSERT_TRUE(h.run(write)->success());
+  ASSERT_EQ(h.count("ZIMAGE"), images + 1);
+  CaptureOneUnarrivedCopyRemovalTask removal(master->uuid(), (h.folder.path() / "never" / "a.jpg").string(), false);
+  ASSERT_TRUE(h.run(removal)->success());
+  EXPECT_EQ(h.count("ZIMAGE"), images);
+  h.creator->openDatabases().main->read([&](core::db::Database& db) {
+    // The columns the removal deletes by: every one naming a variant or an image, a layer's
+    // metadata by its layer, a stack's links by their stack and a stack by its pick.
+    std::vector<std::pair<std::string, std::string>> columns{
+        {"ZVARIANTMETADATA", "ZLAYER"}, {"ZSTACKIMAGELINK", "ZSTACK"}, {"ZSTACK", "ZPICKEDIMAGE"}};
+    for (const auto& row : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      const auto table = row.require<std::string>(0);
+      for (const char* column : {"ZVARIANT", "ZIMAGE"})
+        if (table != column && db.hasColumn(table, column)) columns.emplace_back(table, column);
+    }
+    ASSERT_GT(columns.size(), 6u);
+    for (const auto& [table, column] : columns) {
+      std::string plan;
+      for (const auto& step :
+           db.fetchAll("EXPLAIN QUERY PLAN DELETE FROM \"" + table + "\" WHERE \"" + column + "\" = 1"))
+        plan += step.require<std::string>("detail") + ";";
+      EXPECT_EQ(plan.find("SCAN"), std::string::npos) << table << "." << column << ": " << plan;
+    }
+  });
+  EXPECT_EQ(h.finishedViolations(), "");
+}
+
 TEST(CaptureOneMasterTask, ImageRowsNameTheFileOnDiskAndVariantsCountBy127) {
   TaskHarness h(CaptureOneLibraryVersion::v21);
   const auto master = h.master();
