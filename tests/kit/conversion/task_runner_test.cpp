@@ -110,6 +110,12 @@ class NamedTask : public Base {
 using CoreRunnable = NamedTask<RunnableCoordinatorTask>;
 using PreTask = NamedTask<ConcurrentCoordinatorTask>;
 using FileTask = NamedTask<FileBasedCoordinatorTask>;
+// A named file task on a file of its own, which may run beside others.
+class NamedBesideTask : public FileTask {
+ public:
+  using FileTask::FileTask;
+  bool runsBesideOthers() const override { return true; }
+};
 
 // Neither runnable nor a database task: skipped, but counted for progress.
 class InertTask : public CoordinatorTask {
@@ -253,6 +259,52 @@ TEST(TaskRunner, FileTasksOfTheirOwnFilesRunBesideEachOtherBetweenTheOthers) {
   for (int i = 0; i < 4; ++i) EXPECT_LT(at("a" + std::to_string(i)), at("barrier"));
   for (int i = 0; i < 3; ++i) EXPECT_GT(at("b" + std::to_string(i)), at("barrier"));
   EXPECT_EQ(record.result->masterCount().actual, 7);
+}
+
+// A long run of such tasks, taken by the workers themselves: each runs once, at most five at a
+// time, every task's progress is published once and in order, and a cancellation stops the taking.
+TEST(TaskRunner, LongRunsOfFileTasksBesideEachOtherRunOnceEachWithProgressInOrder) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled at task 40" : "whole run");
+    Harness h;
+    constexpr int kCount = 300;
+    std::atomic<int> running{0}, most{0};
+    h.tasks([&](ConversionCoordinator& c) {
+      for (int i = 0; i < kCount; ++i) {
+        std::function<void(ConversionCoordinator&)> action = [&](ConversionCoordinator&) {
+          const int now = ++running;
+          for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          --running;
+        };
+        if (cancelled && i == 40) action = [](ConversionCoordinator& co) { co.cancel({}); };
+        c.addTask(std::make_shared<NamedBesideTask>(h.log, "f" + std::to_string(i), std::move(action)),
+                  CoordinatorTaskType::coreTask);
+      }
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    std::vector<std::string> messages;
+    for (const auto& s : record.states)
+      if (s.message && s.message->rfind("Copying files", 0) == 0) messages.push_back(*s.message);
+    auto names = h.log.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a task ran twice";
+    EXPECT_LE(most.load(), ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+    for (size_t i = 0; i < messages.size(); ++i)
+      EXPECT_EQ(messages[i], "Copying files " + std::to_string(i + 1) + "/" + std::to_string(kCount));
+    if (!cancelled) {
+      EXPECT_TRUE(record.completed);
+      EXPECT_EQ(names.size(), static_cast<size_t>(kCount));
+      EXPECT_EQ(messages.size(), static_cast<size_t>(kCount));
+    } else {
+      ASSERT_TRUE(record.result);
+      EXPECT_TRUE(record.result->isCancelled());
+      // Only the tasks already taken when the cancellation came may still run.
+      EXPECT_LE(names.size(), 41u + ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+      EXPECT_LE(messages.size(), names.size());
+    }
+  }
 }
 
 TEST(TaskRunner, FailingCoreTaskIsRolledBackAloneAndBecomesAnIssue) {
