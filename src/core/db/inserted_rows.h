@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ class InsertedRows {
   /// OR REPLACE. Database errors pass through.
   bool takeBack();
 
+  /// Where the guard watching `db` on this thread stands, for a task inside its watch that takes
+  /// back its own rows when it fails (instead of a savepoint); none when no guard watches `db`.
+  struct Mark {
+    std::size_t rows = 0;
+    std::int64_t changes = 0;
+  };
+  static std::optional<Mark> mark(const Database& db);
+  /// Deletes the rows the watching guard saw since `mark`, newest first, and tells whether that
+  /// undid every change since then, as takeBack() does; the guard then goes on as if neither the
+  /// rows nor their deletes had happened. False, deleting nothing, when no guard watches `db` or
+  /// the guard saw a change that was no insert.
+  static bool takeBackTo(Database& db, const Mark& mark);
+
  private:
   static void onChange(void* self, int operation, const char* database, const char* table, long long rowid);
   void stopWatching();
@@ -35,6 +49,8 @@ class InsertedRows {
     std::int64_t rowid;
   };
   Database& db_;
+  // The guard this one stands in for on this thread while it lives (another connection's).
+  InsertedRows* previous_ = nullptr;
   bool watching_ = true;
   std::int64_t changesBefore_ = 0;
   bool onlyInserts_ = true;

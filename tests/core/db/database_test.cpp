@@ -286,6 +286,45 @@ TEST(DatabaseInsertedRows, TakesBackOnlyTheGuardsInsertsAndSaysWhenThatIsNotEnou
   EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag"), 2);
 }
 
+// A task inside a guard's watch takes back only its own rows; the guard's own account of what it
+// saw stays right for the rest, and a change that was no insert spoils both.
+TEST(DatabaseInsertedRows, RowsSinceAMarkAreTakenBackAndTheGuardGoesOn) {
+  TemporaryFolder folder;
+  Database database = makeSample(folder.file("catalog.db"));
+  database.execute("CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT)");
+  EXPECT_FALSE(InsertedRows::mark(database)) << "no guard watches";
+  const auto count = [&](const char* table) {
+    return database.fetchValue<std::int64_t>(std::string("SELECT count(*) FROM ") + table);
+  };
+  for (const bool updated : {false, true}) {
+    SCOPED_TRACE(updated ? "an update after the mark" : "inserts only");
+    database.beginTransaction();
+    {
+      InsertedRows inserted(database);
+      database.execute("INSERT INTO tag (name) VALUES ('kept')");
+      const auto mark = InsertedRows::mark(database);
+      ASSERT_TRUE(mark);
+      database.execute("INSERT INTO tag (name) VALUES ('task')");
+      database.execute("INSERT INTO photo (name) VALUES ('task')");
+      if (updated) database.execute("UPDATE photo SET rating = 9 WHERE name = 'one'");
+      EXPECT_EQ(InsertedRows::takeBackTo(database, *mark), !updated);
+      if (!updated) {
+        EXPECT_EQ(count("tag"), 1);
+        EXPECT_EQ(count("photo"), 2);
+        database.execute("INSERT INTO tag (name) VALUES ('later')");
+      }
+      // The guard's own take-back still accounts for every row it saw.
+      EXPECT_EQ(inserted.takeBack(), !updated);
+      if (!updated) {
+        EXPECT_EQ(count("tag"), 0);
+        EXPECT_EQ(count("photo"), 2);
+      }
+    }
+    EXPECT_FALSE(InsertedRows::mark(database)) << "the guard is gone";
+    database.rollback();
+  }
+}
+
 TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {
   Database database = Database::inMemory();
   database.execute(
