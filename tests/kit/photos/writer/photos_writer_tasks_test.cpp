@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/db/database.h"
+#include "core/db/inserted_rows.h"
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -310,6 +312,42 @@ TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
   EXPECT_EQ(
       bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES WHERE ZASSET = ? AND ZLATITUDE = -180", {asset->id_local}),
       1);
+}
+
+// An asset whose own row cannot be written after its attribute rows were: run in a savepoint of
+// its own or where the runner watches its inserts (no savepoint), it leaves no row either way and
+// fails alike, and the watch still accounts for every other row.
+TEST(PhotosWriterTasks, AnAssetThatFailsAfterItsFirstRowsLeavesNoneWithOrWithoutASavepoint) {
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "inserts watched" : "own savepoint");
+    AssetBench bench;
+    auto& generator = *bench.creator->entityGenerator();
+    const auto asset = generator.makeEntity("V1", std::string("ZASSET"));
+    bench.context->destinations->plan(asset->id_local, "/Users/anna/Pictures/a.jpg", "/Users/anna/Pictures/a.jpg");
+    // The asset's key is taken: its row fails after the attribute rows went in.
+    bench.db->execute("INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT) VALUES (?, 3, 1)", {asset->id_local});
+    const auto before = bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES") +
+                        bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES");
+    bench.db->beginTransaction();
+    std::optional<core::db::InsertedRows> inserted;
+    if (watched) inserted.emplace(*bench.db);
+    bench.db->execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (900, 40, 1, 'earlier')");
+    NewApplePhotosMasterAndVersionTask task(bench.version(), nullptr, false);
+    const auto result = bench.run(task);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+    EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES") +
+                  bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES"),
+              before);
+    EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'earlier'"), 1);
+    EXPECT_TRUE(bench.db->isInsideTransaction());
+    if (watched) {
+      EXPECT_TRUE(inserted->takeBack());
+      EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'earlier'"), 0);
+    }
+    inserted.reset();
+    bench.db->rollback();
+  }
 }
 
 TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
