@@ -763,12 +763,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
     // A run of tasks that may run beside each other: the workers take them in order themselves,
     // so none waits for this thread to hand it the next one; this thread publishes their progress,
-    // each task's in turn, as they are taken.
+    // each task's in turn, as they are taken. The group's own count says when the workers are done,
+    // however a worker ended.
     const auto runBeside = [&](size_t first, size_t last) {
       std::atomic<size_t> next{first};
-      std::mutex mutex;
-      std::condition_variable ended;
-      size_t running = 0;
       const auto work = [&] {
         for (size_t k = next.fetch_add(1); k < last; k = next.fetch_add(1)) {
           if (isCancelled()) break;
@@ -780,41 +778,28 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       const size_t workers = std::min<size_t>(kFileWorkers, last - first);
       if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
       for (size_t w = 0; w < workers; ++w) {
-        {
-          std::lock_guard lock(mutex);
-          ++running;
-        }
         try {
-          filePool->async(group, [&] {
-            work();
-            std::lock_guard lock(mutex);
-            --running;
-            ended.notify_all();
-          });
+          filePool->async(group, work);
         } catch (...) {
           // No worker could be had: those that started, or this thread, take the tasks.
-          std::lock_guard lock(mutex);
-          --running;
           break;
         }
       }
-      bool noWorker = false;
-      {
-        std::lock_guard lock(mutex);
-        noWorker = running == 0;
-      }
-      if (noWorker) work();
       size_t published = first;
       for (bool done = false; !done;) {
-        {
-          std::unique_lock lock(mutex);
-          done = ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; });
-        }
+        done = group.waitFor(std::chrono::milliseconds(10));
         const size_t taken = std::min(next.load(), last);
         for (; published < taken && !isCancelled(); ++published) publishFile(published);
         stopIfFull();
       }
-      group.wait();
+      // What no worker took (none could be had, or a worker's task threw past its recording) is
+      // run here.
+      for (size_t k = next.fetch_add(1); k < last && !isCancelled(); k = next.fetch_add(1)) {
+        const auto task = std::move(fileList[k]);
+        publishFile(k);
+        runFileTask(*task);
+        stopIfFull();
+      }
     };
     for (size_t i = 0; i < fileList.size();) {
       if (isCancelled()) break;
