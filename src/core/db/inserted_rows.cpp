@@ -13,11 +13,12 @@ thread_local InsertedRows* watchingGuard = nullptr;
 
 InsertedRows::InsertedRows(Database& db)
     : db_(db), previous_(watchingGuard), changesBefore_(sqlite3_total_changes64(db.handle())) {
-  watchingGuard = this;
   // A task's few rows and tables without growing the lists on the way.
   tables_.reserve(16);
   rows_.reserve(32);
   sqlite3_update_hook(db.handle(), &InsertedRows::onChange, this);
+  // Last: a guard that failed to be made is never the one watching.
+  watchingGuard = this;
 }
 
 InsertedRows::~InsertedRows() {
