@@ -6,15 +6,26 @@
 
 namespace tremoline::core::db {
 
-InsertedRows::InsertedRows(Database& db) : db_(db), changesBefore_(sqlite3_total_changes64(db.handle())) {
+namespace {
+// The guard made last on this thread: the tasks a guard watches run on the thread that made it.
+thread_local InsertedRows* watchingGuard = nullptr;
+}  // namespace
+
+InsertedRows::InsertedRows(Database& db)
+    : db_(db), previous_(watchingGuard), changesBefore_(sqlite3_total_changes64(db.handle())) {
   // A task's few rows and tables without growing the lists on the way.
   tables_.reserve(16);
   rows_.reserve(32);
   // Only guards set this hook, so a previous argument is the outer guard.
   outer_ = static_cast<InsertedRows*>(sqlite3_update_hook(db.handle(), &InsertedRows::onChange, this));
+  // Last: a guard that failed to be made is never the one watching.
+  watchingGuard = this;
 }
 
-InsertedRows::~InsertedRows() { stopWatching(); }
+InsertedRows::~InsertedRows() {
+  stopWatching();
+  if (watchingGuard == this) watchingGuard = previous_;
+}
 
 void InsertedRows::stopWatching() {
   if (!watching_) return;
@@ -70,6 +81,48 @@ bool InsertedRows::takeBack() {
   }
   rows_.clear();
   return deleted == changed && sqlite3_total_changes64(db_.handle()) - before == deleted;
+}
+
+std::optional<InsertedRows::Mark> InsertedRows::mark(const Database& db) {
+  const auto* guard = watchingGuard;
+  if (!guard || !guard->watching_ || guard->db_.handle() != db.handle()) return std::nullopt;
+  return Mark{guard->rows_.size(), sqlite3_total_changes64(db.handle())};
+}
+
+bool InsertedRows::takeBackTo(Database& db, const Mark& mark) {
+  auto* guard = watchingGuard;
+  // A guard inside another shares its rows with the outer one, which would miss these deletes.
+  if (!guard || !guard->watching_ || guard->outer_ || guard->db_.handle() != db.handle() || !guard->onlyInserts_ ||
+      mark.rows > guard->rows_.size())
+    return false;
+  db.noteUndo();
+  sqlite3* handle = db.handle();
+  const std::int64_t changed = sqlite3_total_changes64(handle) - mark.changes;
+  // The deletes are no change the guard is to see.
+  sqlite3_update_hook(handle, nullptr, nullptr);
+  const std::int64_t before = sqlite3_total_changes64(handle);
+  std::int64_t deleted = 0;
+  try {
+    while (guard->rows_.size() > mark.rows) {
+      const Inserted row = guard->rows_.back();
+      const Table& table = guard->tables_[row.table];
+      db.execute(
+          "DELETE FROM " + quoteIdentifier(table.database) + "." + quoteIdentifier(table.table) + " WHERE rowid = ?",
+          {row.rowid});
+      deleted += db.changesCount();
+      guard->rows_.pop_back();
+    }
+  } catch (...) {
+    guard->onlyInserts_ = false;
+    sqlite3_update_hook(handle, &InsertedRows::onChange, guard);
+    throw;
+  }
+  sqlite3_update_hook(handle, &InsertedRows::onChange, guard);
+  const bool undone = deleted == changed && sqlite3_total_changes64(handle) - before == deleted;
+  // The rows and their deletes cancel out: what the guard counts from its start leaves both out.
+  guard->changesBefore_ += changed + deleted;
+  if (!undone) guard->onlyInserts_ = false;
+  return undone;
 }
 
 }  // namespace tremoline::core::db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,19 @@ class InsertedRows {
   /// OR REPLACE. Database errors pass through.
   bool takeBack();
 
+  /// Where the guard watching `db` on this thread stands, for a task inside its watch that takes
+  /// back its own rows when it fails (instead of a savepoint); none when no guard watches `db`.
+  struct Mark {
+    std::size_t rows = 0;
+    std::int64_t changes = 0;
+  };
+  static std::optional<Mark> mark(const Database& db);
+  /// Deletes the rows the watching guard saw since `mark`, newest first, and tells whether that
+  /// undid every change since then, as takeBack() does; the guard then goes on as if neither the
+  /// rows nor their deletes had happened. False, deleting nothing, when no guard watches `db`, the
+  /// guard saw a change that was no insert, or it watches inside another guard.
+  static bool takeBackTo(Database& db, const Mark& mark);
+
  private:
   static void onChange(void* self, int operation, const char* database, const char* table, long long rowid);
   void stopWatching();
@@ -40,6 +54,8 @@ class InsertedRows {
   Database& db_;
   // The guard that watched the connection before this one, if any.
   InsertedRows* outer_ = nullptr;
+  // The guard this one stands in for on this thread while it lives.
+  InsertedRows* previous_ = nullptr;
   bool watching_ = true;
   std::int64_t changesBefore_ = 0;
   bool onlyInserts_ = true;

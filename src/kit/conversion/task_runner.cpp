@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -746,8 +747,6 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     } joinBesideFiles{besideFiles};
     constexpr int kFileWorkers = MAXIMUM_CONCURRENT_TASKS;
     std::optional<platform::ThreadPool> filePool;
-    platform::TaskGroup fileGroup;
-    std::counting_semaphore<kFileWorkers> freeWorkers(kFileWorkers);
     const auto runFileTask = [&](FileBasedCoordinatorTask& task) {
       try {
         if (auto r = task.run(context, *this)) {
@@ -757,33 +756,66 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         recorder.failure(kFileTexts, task, std::current_exception(), __LINE__);
       }
     };
-    for (size_t i = 0; i < fileList.size(); ++i) {
-      if (isCancelled()) break;
-      const auto task = std::move(fileList[i]);
+    const auto publishFile = [&](size_t i) {
       publish(
           fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileList.size())}),
           fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
-      if (!task->runsBesideOthers()) {
-        fileGroup.wait();
+    };
+    // A run of tasks that may run beside each other: the workers take them in order themselves,
+    // so none waits for this thread to hand it the next one; this thread publishes their progress,
+    // each task's in turn, as they are taken. The group's own count says when the workers are done,
+    // however a worker ended.
+    const auto runBeside = [&](size_t first, size_t last) {
+      std::atomic<size_t> next{first};
+      const auto work = [&] {
+        for (size_t k = next.fetch_add(1); k < last; k = next.fetch_add(1)) {
+          if (isCancelled()) break;
+          const auto task = std::move(fileList[k]);
+          runFileTask(*task);
+        }
+      };
+      platform::TaskGroup group;
+      const size_t workers = std::min<size_t>(kFileWorkers, last - first);
+      if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
+      for (size_t w = 0; w < workers; ++w) {
+        try {
+          filePool->async(group, work);
+        } catch (...) {
+          // No worker could be had: those that started, or this thread, take the tasks.
+          break;
+        }
+      }
+      size_t published = first;
+      for (bool done = false; !done;) {
+        done = group.waitFor(std::chrono::milliseconds(10));
+        const size_t taken = std::min(next.load(), last);
+        for (; published < taken && !isCancelled(); ++published) publishFile(published);
+        stopIfFull();
+      }
+      // What no worker took (none could be had, or a worker's task threw past its recording) is
+      // run here.
+      for (size_t k = next.fetch_add(1); k < last && !isCancelled(); k = next.fetch_add(1)) {
+        const auto task = std::move(fileList[k]);
+        publishFile(k);
         runFileTask(*task);
         stopIfFull();
+      }
+    };
+    for (size_t i = 0; i < fileList.size();) {
+      if (isCancelled()) break;
+      if (!fileList[i]->runsBesideOthers()) {
+        const auto task = std::move(fileList[i]);
+        publishFile(i);
+        runFileTask(*task);
+        stopIfFull();
+        ++i;
         continue;
       }
-      if (!filePool) filePool.emplace("com.tremoline.fileTasks", kFileWorkers);
-      freeWorkers.acquire();
-      try {
-        filePool->async(fileGroup, [&, task] {
-          runFileTask(*task);
-          freeWorkers.release();
-        });
-      } catch (...) {
-        // No worker could be had: the task runs here.
-        runFileTask(*task);
-        freeWorkers.release();
-      }
-      stopIfFull();
+      size_t last = i + 1;
+      while (last < fileList.size() && fileList[last]->runsBesideOthers()) ++last;
+      runBeside(i, last);
+      i = last;
     }
-    fileGroup.wait();
     stopIfFull();
   }
   if (isCancelled()) {

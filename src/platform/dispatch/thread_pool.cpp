@@ -95,13 +95,19 @@ void ThreadPool::async(std::function<void()> work) {
 
 void ThreadPool::async(TaskGroup& group, std::function<void()> work) {
   group.enter();
-  async([&group, work = std::move(work)] {
-    struct Leave {
-      TaskGroup& g;
-      ~Leave() { g.leave(); }
-    } leave{group};
-    work();
-  });
+  try {
+    async([&group, work = std::move(work)] {
+      struct Leave {
+        TaskGroup& g;
+        ~Leave() { g.leave(); }
+      } leave{group};
+      work();
+    });
+  } catch (...) {
+    // Not queued: the group is not to wait for it.
+    group.leave();
+    throw;
+  }
 }
 
 void ThreadPool::drain() {

@@ -390,6 +390,65 @@ TEST(DatabaseInsertedRows, AGuardInsideAnotherTakesBackItsOwnRowsAndTheOuterOneS
   EXPECT_EQ(tags(), std::vector<std::string>{"later"});
 }
 
+// A task inside a guard's watch takes back only its own rows; the guard's own account of what it
+// saw stays right for the rest, and a change that was no insert spoils both.
+TEST(DatabaseInsertedRows, RowsSinceAMarkAreTakenBackAndTheGuardGoesOn) {
+  TemporaryFolder folder;
+  Database database = makeSample(folder.file("catalog.db"));
+  database.execute("CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT)");
+  EXPECT_FALSE(InsertedRows::mark(database)) << "no guard watches";
+  const auto count = [&](const char* table) {
+    return database.fetchValue<std::int64_t>(std::string("SELECT count(*) FROM ") + table);
+  };
+  for (const bool updated : {false, true}) {
+    SCOPED_TRACE(updated ? "an update after the mark" : "inserts only");
+    database.beginTransaction();
+    {
+      InsertedRows inserted(database);
+      database.execute("INSERT INTO tag (name) VALUES ('kept')");
+      const auto mark = InsertedRows::mark(database);
+      ASSERT_TRUE(mark);
+      database.execute("INSERT INTO tag (name) VALUES ('task')");
+      database.execute("INSERT INTO photo (name) VALUES ('task')");
+      if (updated) database.execute("UPDATE photo SET rating = 9 WHERE name = 'one'");
+      const auto undos = database.undoCount();
+      EXPECT_EQ(InsertedRows::takeBackTo(database, *mark), !updated);
+      EXPECT_EQ(database.undoCount() != undos, !updated) << "rows taken back are an undo";
+      if (!updated) {
+        EXPECT_EQ(count("tag"), 1);
+        EXPECT_EQ(count("photo"), 2);
+        database.execute("INSERT INTO tag (name) VALUES ('later')");
+      }
+      // The guard's own take-back still accounts for every row it saw.
+      EXPECT_EQ(inserted.takeBack(), !updated);
+      if (!updated) {
+        EXPECT_EQ(count("tag"), 0);
+        EXPECT_EQ(count("photo"), 2);
+      }
+    }
+    EXPECT_FALSE(InsertedRows::mark(database)) << "the guard is gone";
+    database.rollback();
+  }
+}
+
+// The rows of a guard inside another are the outer one's too: a take-back to a mark would leave
+// the outer one counting rows that are gone, so nothing is taken back.
+TEST(DatabaseInsertedRows, AGuardInsideAnotherTakesNothingBackToAMark) {
+  Database database = Database::inMemory();
+  database.execute("CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT)");
+  database.beginTransaction();
+  {
+    InsertedRows outer(database);
+    InsertedRows inner(database);
+    const auto mark = InsertedRows::mark(database);
+    ASSERT_TRUE(mark);
+    database.execute("INSERT INTO tag (name) VALUES ('task')");
+    EXPECT_FALSE(InsertedRows::takeBackTo(database, *mark));
+    EXPECT_EQ(database.fetchValue<std::int64_t>("SELECT count(*) FROM tag"), 1);
+  }
+  database.rollback();
+}
+
 TEST(DatabaseDeferredIndexes, OrdinaryIndexesComeBackAsTheyWereAndUniqueOnesStay) {
   Database database = Database::inMemory();
   database.execute(

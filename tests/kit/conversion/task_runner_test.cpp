@@ -110,6 +110,12 @@ class NamedTask : public Base {
 using CoreRunnable = NamedTask<RunnableCoordinatorTask>;
 using PreTask = NamedTask<ConcurrentCoordinatorTask>;
 using FileTask = NamedTask<FileBasedCoordinatorTask>;
+// A named file task on a file of its own, which may run beside others.
+class NamedBesideTask : public FileTask {
+ public:
+  using FileTask::FileTask;
+  bool runsBesideOthers() const override { return true; }
+};
 
 // Neither runnable nor a database task: skipped, but counted for progress.
 class InertTask : public CoordinatorTask {
@@ -253,6 +259,82 @@ TEST(TaskRunner, FileTasksOfTheirOwnFilesRunBesideEachOtherBetweenTheOthers) {
   for (int i = 0; i < 4; ++i) EXPECT_LT(at("a" + std::to_string(i)), at("barrier"));
   for (int i = 0; i < 3; ++i) EXPECT_GT(at("b" + std::to_string(i)), at("barrier"));
   EXPECT_EQ(record.result->masterCount().actual, 7);
+}
+
+// A task beside others whose failure cannot even be recorded: naming it throws once it failed, so
+// its error passes out of the worker that ran it.
+class UnrecordableBesideTask : public NamedBesideTask {
+ public:
+  using NamedBesideTask::NamedBesideTask;
+  std::string description() const override {
+    if (failed_) throw std::runtime_error("no name to give");
+    return NamedBesideTask::description();
+  }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+    NamedBesideTask::run(context, coordinator);
+    failed_ = true;
+    throw std::runtime_error("broken");
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+};
+
+// A long run of such tasks, taken by the workers themselves: each runs once, at most five at a
+// time, every task's progress is published once and in order; a cancellation stops the taking, a
+// failed task is an issue of its own, and one whose error leaves its worker leaves the others to run.
+TEST(TaskRunner, LongRunsOfFileTasksBesideEachOtherRunOnceEachWithProgressInOrder) {
+  enum class At40 { nothing, cancels, throws, throwsPastItsRecording };
+  for (const At40 at40 : {At40::nothing, At40::cancels, At40::throws, At40::throwsPastItsRecording}) {
+    SCOPED_TRACE("case " + std::to_string(static_cast<int>(at40)));
+    Harness h;
+    constexpr int kCount = 300;
+    std::atomic<int> running{0}, most{0};
+    h.tasks([&](ConversionCoordinator& c) {
+      for (int i = 0; i < kCount; ++i) {
+        std::function<void(ConversionCoordinator&)> action = [&](ConversionCoordinator&) {
+          const int now = ++running;
+          for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          --running;
+        };
+        const std::string name = "f" + std::to_string(i);
+        std::shared_ptr<FileBasedCoordinatorTask> task;
+        if (i == 40 && at40 == At40::cancels) action = [](ConversionCoordinator& co) { co.cancel({}); };
+        if (i == 40 && at40 == At40::throws) action = [](ConversionCoordinator&) { throw std::runtime_error("broken"); };
+        if (i == 40 && at40 == At40::throwsPastItsRecording) {
+          task = std::make_shared<UnrecordableBesideTask>(h.log, name);
+        } else {
+          task = std::make_shared<NamedBesideTask>(h.log, name, std::move(action));
+        }
+        c.addTask(task, CoordinatorTaskType::coreTask);
+      }
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    std::vector<std::string> messages;
+    for (const auto& s : record.states)
+      if (s.message && s.message->rfind("Copying files", 0) == 0) messages.push_back(*s.message);
+    auto names = h.log.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a task ran twice";
+    EXPECT_LE(most.load(), ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+    for (size_t i = 0; i < messages.size(); ++i)
+      EXPECT_EQ(messages[i], "Copying files " + std::to_string(i + 1) + "/" + std::to_string(kCount));
+    ASSERT_TRUE(record.result);
+    if (at40 == At40::cancels) {
+      EXPECT_TRUE(record.result->isCancelled());
+      // Only the tasks already taken when the cancellation came may still run.
+      EXPECT_LE(names.size(), 41u + ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+      EXPECT_LE(messages.size(), names.size());
+      continue;
+    }
+    EXPECT_TRUE(record.completed);
+    EXPECT_EQ(names.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(messages.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(issueNames(*record.result),
+              at40 == At40::throws ? std::vector<std::string>{"NamedTask f40"} : std::vector<std::string>{});
+  }
 }
 
 TEST(TaskRunner, FailingCoreTaskIsRolledBackAloneAndBecomesAnIssue) {

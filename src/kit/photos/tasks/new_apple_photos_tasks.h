@@ -12,6 +12,7 @@
 
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
@@ -161,7 +162,8 @@ class NewApplePhotosAssetPreparationTask final : public ConcurrentCoordinatorTas
 };
 
 /// The asset of one photo version or one video, with its attributes, adjustment record and keywords.
-class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTaskBase {
+/// It only inserts (see InsertOnlyTask): a failed one deletes its rows again.
+class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTaskBase, public InsertOnlyTask {
  public:
   NewApplePhotosMasterAndVersionTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video,
                                      bool embedMediaInLibrary)
@@ -188,7 +190,8 @@ class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTa
 };
 
 /// The resource rows of an asset's files and, for a file left outside the library, its bookmark.
-class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosDatabaseTaskBase {
+/// It only inserts (see InsertOnlyTask): a failed one deletes its rows again.
+class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosDatabaseTaskBase, public InsertOnlyTask {
  public:
   NewApplePhotosInternalResAndBookmarkTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video,
                                            bool shouldCreateBookMark)

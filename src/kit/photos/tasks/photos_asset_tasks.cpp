@@ -249,45 +249,76 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   }
   const double added = photosReferenceSeconds(now);
 
-  store.insert(db, "ZADDITIONALASSETATTRIBUTES",
-               Values{{"Z_PK", attributesKey},
-                      {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes)},
-                      {"Z_OPT", 3},
-                      {"ZCLOUDKINDSUBTYPE", 0},
-                      {"ZCLOUDRECOVERYSTATE", 0},
-                      {"ZDEFERREDPROCESSINGCANDIDATEOPTIONS", 0},
-                      {"ZDESTINATIONASSETCOPYSTATE", 0},
-                      {"ZEMBEDDEDTHUMBNAILHEIGHT", 0},
-                      {"ZEMBEDDEDTHUMBNAILLENGTH", 0},
-                      {"ZEMBEDDEDTHUMBNAILOFFSET", 0},
-                      {"ZEMBEDDEDTHUMBNAILWIDTH", 0},
-                      {"ZINFERREDTIMEZONEOFFSET", offset},
-                      {"ZORIGINALFILESIZE", v.fileSize},
-                      {"ZORIGINALHEIGHT", v.fileHeight},
-                      {"ZORIGINALORIENTATION", v.originalOrientation},
-                      {"ZORIGINALRESOURCECHOICE", 0},
-                      {"ZORIGINALWIDTH", v.fileWidth},
-                      {"ZPENDINGPLAYCOUNT", 0},
-                      {"ZPENDINGSHARECOUNT", 0},
-                      {"ZPLAYCOUNT", 0},
-                      {"ZPTPTRASHEDSTATE", 0},
-                      {"ZSHARECOUNT", 0},
-                      {"ZTIMEZONEOFFSET", offset},
-                      {"ZVARIATIONSUGGESTIONSTATES", 0},
-                      {"ZVIDEOCPDISPLAYTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
-                      {"ZVIDEOCPDISPLAYVALUE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
-                      {"ZVIDEOCPDURATIONTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
-                      {"ZVIEWCOUNT", 0},
-                      {"ZASSET", asset->id_local},
-                      {"ZUNMANAGEDADJUSTMENT", unmanaged},
-                      {"ZGPSHORIZONTALACCURACY", -1.0},
-                      {"ZEXIFTIMESTAMPSTRING", exifText},
-                      {"ZCREATORBUNDLEID", "com.apple.Photos"},
-                      {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
-                      {"ZORIGINALFILENAME", v.originalFileName},
-                      {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
-                      // A virtual copy's "Copy 1" or a file's name is no title (see assetValues).
-                      {"ZTITLE", v.title}});
+  // The rows the attributes row names are keyed first, so that it is written whole: the task then
+  // only inserts.
+  std::optional<std::int64_t> description;
+  if (v.caption && !v.caption->empty() && store.hasTable("ZASSETDESCRIPTION"))
+    description = counted(context, "ZASSETDESCRIPTION");
+  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
+  // photo's IPTC place and status too; an older library without that table keeps them only in the
+  // master's own metadata.
+  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
+  std::optional<std::int64_t> editedIptc;
+  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
+      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes"))
+    editedIptc = counted(context, "ZEDITEDIPTCATTRIBUTES");
+
+  Values attributes{{"Z_PK", attributesKey},
+                    {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AdditionalAssetAttributes)},
+                    {"Z_OPT", 3},
+                    {"ZCLOUDKINDSUBTYPE", 0},
+                    {"ZCLOUDRECOVERYSTATE", 0},
+                    {"ZDEFERREDPROCESSINGCANDIDATEOPTIONS", 0},
+                    {"ZDESTINATIONASSETCOPYSTATE", 0},
+                    {"ZEMBEDDEDTHUMBNAILHEIGHT", 0},
+                    {"ZEMBEDDEDTHUMBNAILLENGTH", 0},
+                    {"ZEMBEDDEDTHUMBNAILOFFSET", 0},
+                    {"ZEMBEDDEDTHUMBNAILWIDTH", 0},
+                    {"ZINFERREDTIMEZONEOFFSET", offset},
+                    {"ZORIGINALFILESIZE", v.fileSize},
+                    {"ZORIGINALHEIGHT", v.fileHeight},
+                    {"ZORIGINALORIENTATION", v.originalOrientation},
+                    {"ZORIGINALRESOURCECHOICE", 0},
+                    {"ZORIGINALWIDTH", v.fileWidth},
+                    {"ZPENDINGPLAYCOUNT", 0},
+                    {"ZPENDINGSHARECOUNT", 0},
+                    {"ZPLAYCOUNT", 0},
+                    {"ZPTPTRASHEDSTATE", 0},
+                    {"ZSHARECOUNT", 0},
+                    {"ZTIMEZONEOFFSET", offset},
+                    {"ZVARIATIONSUGGESTIONSTATES", 0},
+                    {"ZVIDEOCPDISPLAYTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                    {"ZVIDEOCPDISPLAYVALUE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                    {"ZVIDEOCPDURATIONTIMESCALE", v.isVideo ? DatabaseValue(0) : DatabaseValue()},
+                    {"ZVIEWCOUNT", 0},
+                    {"ZASSET", asset->id_local},
+                    {"ZUNMANAGEDADJUSTMENT", unmanaged},
+                    {"ZGPSHORIZONTALACCURACY", -1.0},
+                    {"ZEXIFTIMESTAMPSTRING", exifText},
+                    {"ZCREATORBUNDLEID", "com.apple.Photos"},
+                    {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
+                    {"ZORIGINALFILENAME", v.originalFileName},
+                    {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
+                    // A virtual copy's "Copy 1" or a file's name is no title (see assetValues).
+                    {"ZTITLE", v.title}};
+  if (description) attributes.emplace_back("ZASSETDESCRIPTION", *description);
+  if (editedIptc && store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
+    attributes.emplace_back("ZEDITEDIPTCATTRIBUTES", *editedIptc);
+  store.insert(db, "ZADDITIONALASSETATTRIBUTES", attributes);
   const std::int64_t attributesRow = db.lastInsertedRowId();
   const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
   const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
@@ -308,39 +339,16 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZCAMERAMAKE", exif ? DatabaseValue(exif->photo.make) : DatabaseValue()},
                       {"ZCAMERAMODEL", exif ? DatabaseValue(exif->photo.model) : DatabaseValue()},
                       {"ZLENSMODEL", exif ? DatabaseValue(exif->photo.lens) : DatabaseValue()}});
-  if (v.caption && !v.caption->empty() && store.hasTable("ZASSETDESCRIPTION")) {
-    const std::int64_t description = counted(context, "ZASSETDESCRIPTION");
+  if (description) {
     store.insert(db, "ZASSETDESCRIPTION",
-                 Values{{"Z_PK", description},
+                 Values{{"Z_PK", *description},
                         {"Z_ENT", context.entityNumber(NewApplePhotosEntity::AssetDescription)},
                         {"Z_OPT", 1},
                         {"ZASSETATTRIBUTES", attributesRow},
                         {"ZLONGDESCRIPTION", *v.caption}});
-    db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZASSETDESCRIPTION = ? WHERE Z_PK = ?",
-               {description, attributesRow});
   }
-
-  // Creator, copyright and terms are shown by Photos from its edited IPTC row, which keeps the
-  // photo's IPTC place and status too; an older library without that table keeps them only in the
-  // master's own metadata.
-  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
-  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
-  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
-      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
-      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
-      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
-      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
-      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
-      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
-      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
-      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
-      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
-  };
-  const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
-  if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
-      store.hasTable("ZEDITEDIPTCATTRIBUTES") && store.entities.count("EditedIPTCAttributes")) {
-    const std::int64_t iptcKey = counted(context, "ZEDITEDIPTCATTRIBUTES");
+  if (editedIptc) {
+    const std::int64_t iptcKey = *editedIptc;
     const auto text = [&](const std::optional<std::string>& value) {
       return given(value) ? DatabaseValue(*value) : DatabaseValue();
     };
@@ -354,9 +362,6 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {"ZUSAGETERMS", text(v.usageTerms)}};
     for (const auto& [column, value] : place) row.emplace_back(column, text(value));
     store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
-    if (store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
-      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITEDIPTCATTRIBUTES = ? WHERE Z_PK = ?",
-                 {iptcKey, attributesRow});
   }
 
   const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);

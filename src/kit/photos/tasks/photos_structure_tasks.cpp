@@ -2,11 +2,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "core/db/database.h"
+#include "core/db/inserted_rows.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/insert_only_task.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
@@ -109,7 +113,10 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(failureName(), "Internal error [wrong Context]", std::nullopt));
   std::vector<GenericEntity> newEntities;
-  db.execute("SAVEPOINT collection", core::db::StatementArguments{});
+  // A task that only inserts, run where its inserts are watched, deletes its rows again when it
+  // fails: a savepoint would copy every page it touches.
+  const auto mark = dynamic_cast<const InsertOnlyTask*>(this) ? core::db::InsertedRows::mark(db) : std::nullopt;
+  if (!mark) db.execute("SAVEPOINT collection", core::db::StatementArguments{});
   std::unique_ptr<TaskResult> result;
   try {
     result = work(db, coordinator, *photos, newEntities);
@@ -118,7 +125,7 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
     result.reset();
   }
   if (result && result->success()) {
-    db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
+    if (!mark) db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
     return result;
   }
   for (const auto& entity : newEntities) {
@@ -126,8 +133,14 @@ std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Databa
       KespCatalogKitModule::log(platform::LogLevel::error,
                                 [&] { return "Failed to remove the entity " + entity.description() + " "; });
   }
-  db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection", core::db::StatementArguments{});
-  db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
+  if (mark) {
+    // Thrown, the watching runner undoes what it can or ends the transaction.
+    if (!core::db::InsertedRows::takeBackTo(db, *mark))
+      throw std::runtime_error(failureName() + ": the rows of the failed task could not be deleted again");
+  } else {
+    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection", core::db::StatementArguments{});
+    db.execute("RELEASE SAVEPOINT collection", core::db::StatementArguments{});
+  }
   return std::make_unique<BasicTaskResult>(
       BasicTaskResult::failure(failureName(), "Database error [Failed to rollback after an error]", std::nullopt));
 }

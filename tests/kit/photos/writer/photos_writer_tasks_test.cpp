@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/db/database.h"
+#include "core/db/inserted_rows.h"
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -254,11 +258,15 @@ namespace tremoline::kit {
 namespace {
 
 // A bench whose reader has one master and its version.
+testing::LRFixtureCatalog oneVersion() {
+  testing::LRFixtureCatalog catalog;
+  catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt}};
+  catalog.versions = {{"V1", "M1", true, std::nullopt}};
+  return catalog;
+}
+
 struct AssetBench : PhotosTaskBench {
-  AssetBench() {
-    testing::LRFixtureCatalog catalog;
-    catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt}};
-    catalog.versions = {{"V1", "M1", true, std::nullopt}};
+  explicit AssetBench(const testing::LRFixtureCatalog& catalog = oneVersion()) {
     reader = std::make_shared<testing::LRFixtureReader>(catalog);
     coordinator = std::make_unique<ConversionCoordinator>(reader, creator);
   }
@@ -310,6 +318,98 @@ TEST(PhotosWriterTasks, AnAssetWithoutCaptureDateIsNotDatedTo2001) {
   EXPECT_EQ(
       bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES WHERE ZASSET = ? AND ZLATITUDE = -180", {asset->id_local}),
       1);
+}
+
+// Every row of every table, sorted; the values each run or library makes anew (uuids, the time of
+// the run) masked.
+std::vector<std::string> everyRow(core::db::Database& db) {
+  std::vector<std::string> lines;
+  std::vector<std::string> tables;
+  db.forEachRow("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {},
+                [&](const core::db::Row& row) { tables.push_back(row.get<std::string>(0).value_or("")); });
+  for (const auto& table : tables) {
+    db.forEachRow("SELECT * FROM \"" + table + "\" ORDER BY rowid", {}, [&](const core::db::Row& row) {
+      std::string line = table;
+      for (int i = 0; i < row.columnCount(); ++i) {
+        const auto& name = row.columnName(i);
+        const bool masked = name == "ZUUID" || name == "ZPUBLICGLOBALUUID" || name == "ZADDEDDATE" ||
+                            name == "ZSTOREUUID" || name == "Z_UUID";
+        line += " " + name + "=" + (masked && !row.value(i).isNull() ? "*" : row.value(i).description());
+      }
+      lines.push_back(std::move(line));
+    });
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// An asset whose own row cannot be written after its attribute and description rows were, then
+// another asset: run in a savepoint of its own or where the runner watches its inserts (no
+// savepoint), the failed one leaves no row and fails alike, the next one gets the same keys, and
+// the watch still accounts for every other row.
+TEST(PhotosWriterTasks, AnAssetThatFailsAfterItsFirstRowsLeavesNoneWithOrWithoutASavepoint) {
+  testing::LRFixtureCatalog catalog;
+  catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt},
+                     {"M2", std::string("/Users/anna/Pictures/b.jpg"), std::nullopt}};
+  catalog.versions = {{"V1", "M1", true, std::string("Harbour at dawn")},
+                      {"V2", "M2", true, std::string("Harbour at dusk")}};
+  std::vector<std::string> rowsWithSavepoint;
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "inserts watched" : "own savepoint");
+    AssetBench bench(catalog);
+    auto& generator = *bench.creator->entityGenerator();
+    for (const char* uuid : {"V1", "V2"}) {
+      const auto asset = generator.makeEntity(uuid, std::string("ZASSET"));
+      const std::string path = std::string("/Users/anna/Pictures/") + (uuid == std::string("V1") ? "a" : "b") + ".jpg";
+      bench.context->destinations->plan(asset->id_local, path, path);
+    }
+    // The first asset's key is taken: its row fails after its attribute and description rows went in.
+    bench.db->execute("INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT) VALUES (?, 3, 1)",
+                      {generator.existingEntity("V1", std::string("ZASSET"))->id_local});
+    const auto before = bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES") +
+                        bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES") +
+                        bench.count("SELECT count(*) FROM ZASSETDESCRIPTION");
+    bench.db->beginTransaction();
+    std::optional<core::db::InsertedRows> inserted;
+    if (watched) inserted.emplace(*bench.db);
+    bench.db->execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (900, 40, 1, 'earlier')");
+    NewApplePhotosMasterAndVersionTask failing(bench.reader->version("V1"), nullptr, false);
+    const auto result = bench.run(failing);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+    EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES") +
+                  bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES") +
+                  bench.count("SELECT count(*) FROM ZASSETDESCRIPTION"),
+              before);
+    EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'earlier'"), 1);
+    EXPECT_TRUE(bench.db->isInsideTransaction());
+    if (watched) {
+      EXPECT_TRUE(inserted->takeBack());
+      EXPECT_EQ(bench.count("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'earlier'"), 0);
+      inserted.reset();
+      bench.db->execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (900, 40, 1, 'earlier')");
+    }
+    NewApplePhotosMasterAndVersionTask next(bench.reader->version("V2"), nullptr, false);
+    ASSERT_TRUE(bench.run(next)->success());
+    EXPECT_EQ(bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES a JOIN ZASSETDESCRIPTION d ON "
+                          "d.Z_PK = a.ZASSETDESCRIPTION AND d.ZASSETATTRIBUTES = a.Z_PK WHERE d.ZLONGDESCRIPTION "
+                          "= 'Harbour at dusk'"),
+              1);
+    if (!watched) {
+      rowsWithSavepoint = everyRow(*bench.db);
+    } else {
+      const auto rows = everyRow(*bench.db);
+      // The lines that differ, not the tables whole.
+      std::vector<std::string> onlyHere, onlyThere;
+      std::set_difference(rows.begin(), rows.end(), rowsWithSavepoint.begin(), rowsWithSavepoint.end(),
+                          std::back_inserter(onlyHere));
+      std::set_difference(rowsWithSavepoint.begin(), rowsWithSavepoint.end(), rows.begin(), rows.end(),
+                          std::back_inserter(onlyThere));
+      EXPECT_EQ(onlyHere, std::vector<std::string>{});
+      EXPECT_EQ(onlyThere, std::vector<std::string>{});
+    }
+    bench.db->rollback();
+  }
 }
 
 TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
