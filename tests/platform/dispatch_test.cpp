@@ -240,6 +240,47 @@ TEST(ConcurrentForEach, FirstFailureStopsNewWorkAndIsRethrown) {
   EXPECT_LT(started.load(), 10);
 }
 
+// The caller's own work runs on the caller while helpers take the items, with or without items;
+// when it fails, items not started never start and the failure is what the caller gets.
+TEST(ConcurrentForEach, WorkAlongsideRunsOnTheCallerAndItsFailureStopsTheRun) {
+  const auto caller = std::this_thread::get_id();
+  for (const std::size_t count : {0u, 1u, 40u}) {
+    std::vector<int> items(count, 0);
+    std::atomic<int> ran{0};
+    std::thread::id ranOn;
+    ConcurrentOptions options;
+    options.alongside = [&] { ranOn = std::this_thread::get_id(); };
+    concurrentForEach(
+        items, [&](int) { ran.fetch_add(1); }, options);
+    EXPECT_EQ(ranOn, caller) << count;
+    EXPECT_EQ(ran.load(), static_cast<int>(count));
+  }
+  std::vector<int> items(1000, 0);
+  std::atomic<int> ran{0};
+  ConcurrentOptions options;
+  options.maxConcurrency = 2;
+  options.alongside = [&] {
+    while (ran.load() == 0) std::this_thread::sleep_for(1ms);
+    throw std::runtime_error("stepping failed");
+  };
+  try {
+    concurrentForEach(
+        items,
+        [&](int) {
+          ran.fetch_add(1);
+          std::this_thread::sleep_for(1ms);
+        },
+        options);
+    FAIL() << "expected the failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "stepping failed");
+  }
+  const int stoppedAt = ran.load();
+  EXPECT_LT(stoppedAt, 1000);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ran.load(), stoppedAt) << "an item ran after the run returned";
+}
+
 TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {
   std::vector<int> items(50, 0);
   std::atomic<int> ran{0};

@@ -105,7 +105,10 @@ struct Run {
 void boundedRun(std::size_t count, const ConcurrentOptions& options,
                 const std::function<void(std::size_t, std::stop_token)>& op) {
   const std::size_t width = concurrencyWidth(count, options.maxConcurrency);
-  if (width == 0) return;
+  if (width == 0) {
+    if (options.alongside) options.alongside();
+    return;
+  }
   const auto run = std::make_shared<Run>(count, options, op);
   if (width > 1) {
     try {
@@ -116,8 +119,10 @@ void boundedRun(std::size_t count, const ConcurrentOptions& options,
     }
   }
   try {
+    if (options.alongside) options.alongside();
     run->work();
   } catch (...) {
+    run->stop.request_stop();
     run->close();
     throw;
   }
