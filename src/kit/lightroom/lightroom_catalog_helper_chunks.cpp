@@ -93,36 +93,51 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
       // Each part's rows are read beside while the part before it is built, so that the reading
       // thread builds and hands over parts while the other reads.
       std::vector<MasterInput> inputs;
+      // The rows of the part after next are stepped while a part's versions are built: this
+      // thread's own stepping then costs the pass nothing.
+      bool ended = false, cancelled = false;
+      const auto stepPart = [&] {
+        while (!ended && !cancelled && inputs.size() < chunkSize) {
+          if (!masterRows.step()) {
+            ended = true;
+          } else if (cancellation && cancellation->isCancelled()) {
+            cancelled = true;
+          } else {
+            inputs.emplace_back();
+            inputs.back().row = masterRows.row();
+          }
+        }
+      };
       // Its versions are read once those of the part before are: one part's versions read ahead.
       std::shared_ptr<ChunkReading> pending;
-      const auto takePending = [&](ChunkReading* next) {
+      const auto takePending = [&](ChunkReading* next, const std::function<void()>& meanwhile) {
         if (!pending) {
           if (next) startChunkVersions(db, *next, previewsFolder);
           return;
         }
         awaitTags();
         const auto reading = std::move(pending);
-        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take,
+                        meanwhile);
       };
-      while (masterRows.step()) {
-        if (cancellation && cancellation->isCancelled()) {
-          complete = false;
-          return;
-        }
-        inputs.emplace_back();
-        inputs.back().row = masterRows.row();
-        if (inputs.size() < chunkSize) continue;
+      stepPart();
+      while (!cancelled && inputs.size() == chunkSize) {
         auto next = startMasterChunk(db, std::move(inputs), smartPreviews);
         inputs = {};
-        takePending(next.get());
+        takePending(next.get(), stepPart);
         pending = std::move(next);
+        stepPart();
+      }
+      if (cancelled) {
+        complete = false;
+        return;
       }
       std::shared_ptr<ChunkReading> last;
       if (!inputs.empty()) last = startMasterChunk(db, std::move(inputs), smartPreviews);
-      takePending(last.get());
+      takePending(last.get(), {});
       awaitTags();
       if (last) pending = std::move(last);
-      takePending(nullptr);
+      takePending(nullptr, {});
     });
   } catch (const std::exception& error) {
     // A statement interrupted for a cancellation is no failure.
@@ -283,7 +298,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
                                              const std::shared_ptr<const std::string>& smartPreviews,
                                              const std::shared_ptr<const std::string>& previewsFolder,
                                              platform::RootResolutions& roots, std::int64_t& offline,
-                                             const std::function<void(MasterChunk&)>& take) {
+                                             const std::function<void(MasterChunk&)>& take,
+                                             const std::function<void()>& meanwhile) {
   auto& inputs = reading.inputs;
   waitBeside(reading.mastersRead);
   {
@@ -296,21 +312,26 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       }
     }
   }
-  reading.masterRows.reset();
-  // Built on every processor (the roots found are shared: they lock themselves).
+  // Built on every processor (the roots found are shared: they lock themselves); the rows read
+  // beside are let go meanwhile, the masters' inputs holding what they need of them.
   std::vector<std::size_t> slots(inputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-  platform::concurrentForEach(slots, [&](std::size_t i) {
-    auto& input = inputs[i];
-    if (input.error) return;
-    try {
-      buildMaster(input, skipMetadata, smartPreviews, &roots);
-    } catch (const std::exception& error) {
-      input.master.reset();
-      input.companion.reset();
-      input.error = error.what();
-    }
-  });
+  platform::ConcurrentOptions releasing;
+  releasing.alongside = [&] { reading.masterRows.reset(); };
+  platform::concurrentForEach(
+      slots,
+      [&](std::size_t i) {
+        auto& input = inputs[i];
+        if (input.error) return;
+        try {
+          buildMaster(input, skipMetadata, smartPreviews, &roots);
+        } catch (const std::exception& error) {
+          input.master.reset();
+          input.companion.reset();
+          input.error = error.what();
+        }
+      },
+      releasing);
   MasterChunk chunk;
   // Each master row's uuid, built or not: a version names its master by its row.
   std::unordered_map<std::int64_t, std::pair<std::string, const LightroomMasterDefinition*>> byLocal;
@@ -380,18 +401,23 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
   if (next) startChunkVersions(db, *next, previewsFolder);
   slots.resize(versionInputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-  platform::concurrentForEach(slots, [&](std::size_t i) {
-    auto& input = versionInputs[i];
-    if (input.issue) return;
-    try {
-      buildVersion(input, skipMetadata, previewsFolder);
-    } catch (const std::exception& error) {
-      const auto id = rowIdentifier(input.row);
-      input.version.reset();
-      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                          "The version " + id + " cannot be read: " + error.what()};
-    }
-  });
+  platform::ConcurrentOptions stepping;
+  stepping.alongside = meanwhile;
+  platform::concurrentForEach(
+      slots,
+      [&](std::size_t i) {
+        auto& input = versionInputs[i];
+        if (input.issue) return;
+        try {
+          buildVersion(input, skipMetadata, previewsFolder);
+        } catch (const std::exception& error) {
+          const auto id = rowIdentifier(input.row);
+          input.version.reset();
+          input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                              "The version " + id + " cannot be read: " + error.what()};
+        }
+      },
+      stepping);
   for (auto& input : versionInputs) {
     if (input.issue) {
       addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
