@@ -416,6 +416,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Starts reading beside the versions of the part and their rows beside.
   void startChunkVersions(core::db::Database& db, ChunkReading& reading,
                           const std::shared_ptr<const std::string>& previewsFolder);
+  // Has the store hold the stored packets of these images (a lightroomKeyList), read in one statement.
+  static void keepPackets(core::db::Database& db, const std::string& images, LightroomXmpStore& store);
   // The masters of these rows and their versions, built on every processor, handed to `take`; the
   // versions of `next` are read beside once those of this part are. `meanwhile` runs on this thread
   // while the versions are built.

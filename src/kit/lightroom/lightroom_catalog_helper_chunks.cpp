@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/interrupt_on_cancel.h"
@@ -24,6 +25,12 @@ using namespace lightroom_rows;
 using core::db::Database;
 using core::db::Row;
 using platform::LogLevel;
+
+namespace {
+// Every row of the images of a part, as each image's own query reads them.
+constexpr std::string_view kPartPacketsSql =
+    "SELECT * FROM Adobe_AdditionalMetadata WHERE image IN (SELECT value FROM json_each(?1))";
+}  // namespace
 
 // ---- Masters a part at a time -------------------------------------------------------------
 
@@ -269,7 +276,10 @@ void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& read
   // The versions' scans take every row's image: the versions kept are among them.
   auto* r = &reading;
   const std::string additionalSelect = Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db);
-  r->versionsRead = beside([r, &db, previewsFolder, additionalSelect](Database& other) {
+  // Packets are asked for one at a time, by many threads at once, each a statement on the pool's
+  // few connections: a reading that asks for them has each part's read here in one.
+  auto packets = xmpStore_ && xmpStore_->asked() ? xmpStore_ : nullptr;
+  r->versionsRead = beside([r, &db, previewsFolder, additionalSelect, packets](Database& other) {
     other.forEachRow(r->versionsSql, {r->imageList}, [&](const Row& row) { r->versionRows.push_back(row); });
     r->versionsComplete = true;
     std::vector<std::int64_t> keys, copies;
@@ -291,7 +301,34 @@ void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& read
     r->versionScans = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect,
                                                     lightroomKeyList(copies), std::move(masterImages));
     for (auto* scan : r->versionScans->scans.each()) scan->preload(other);
+    if (packets) keepPackets(other, lightroomKeyList(keys), *packets);
   });
+}
+
+void LightroomCatalogHelper::keepPackets(Database& db, const std::string& images, LightroomXmpStore& store) {
+  // Only an image's only row is kept: of several, the one the image's own query gives first is
+  // left to that query. A row that cannot be read leaves its image to it as well, where it fails.
+  std::unordered_map<std::int64_t, core::db::Blob> kept;
+  std::unordered_set<std::int64_t> leftOut;
+  bool complete = true;
+  db.forEachRow(kPartPacketsSql, {images}, [&](const Row& row) {
+    const auto image = optionalColumn<std::int64_t>(row, "image");
+    if (!image) {
+      complete = false;
+      return;
+    }
+    if (leftOut.count(*image)) return;
+    try {
+      auto record = Adobe_AdditionalMetadata::decode(row);
+      if (kept.emplace(*image, std::move(record.xmp)).second) return;
+      kept.erase(*image);
+    } catch (const std::exception&) {
+      kept.erase(*image);
+    }
+    leftOut.insert(*image);
+  });
+  // A row without an image number stands for a case not understood here: every image asks again.
+  if (complete) store.keep(std::move(kept));
 }
 
 void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,

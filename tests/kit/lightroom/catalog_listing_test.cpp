@@ -18,6 +18,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
+#include "support/kit/lightroom/lightroom_many_parts.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -218,6 +219,32 @@ TEST_F(CatalogListingTest, TheVersionOfAMasterNotBuiltKeepsItsMetadataWhenWritte
   std::ostringstream json;
   writeListingJSON(openCatalog(path), {"versions"}, json);
   EXPECT_EQ(json.str(), listingJSON(whole));
+}
+
+// Read a part at a time, a large catalog's versions get the packets each image's own query gives
+// (whatever rows an image has), as when the catalog is read whole.
+TEST(StreamedListing, PacketsReadAPartAtATimeAreThoseOfEachImage) {
+  tests::TemporaryFolder folder;
+  const auto path = testing::buildManyPartsLightroomCatalog(folder.path(), 2100);
+  const auto whole = catalogListing(openCatalog(path), {"versions"});
+  std::ostringstream json;
+  writeListingJSON(openCatalog(path), {"versions"}, json);
+  // Where they part, not a diff of two long texts.
+  const auto streamed = json.str(), expected = listingJSON(whole);
+  const auto parted = std::mismatch(streamed.begin(), streamed.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(parted.first == streamed.end() && parted.second == expected.end())
+      << "streamed: " << std::string(parted.first, streamed.end()).substr(0, 200)
+      << "\nwhole: " << std::string(parted.second, expected.end()).substr(0, 200);
+  const auto* versions = whole.section("versions");
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->rows.size(), 2100u);
+  std::set<std::string> titles;
+  for (const auto& r : versions->rows) {
+    const auto* title = r.field("title");
+    if (const auto* text = title ? std::get_if<std::string>(&title->value) : nullptr) titles.insert(*text);
+  }
+  EXPECT_TRUE(titles.count("Title 2000"));
+  EXPECT_FALSE(titles.count("Title 1780")) << "its packet is no XMP";
 }
 
 // The paths alone are the masters' own paths and resolutions, mapped or offline, and the root
