@@ -255,30 +255,38 @@ TEST(ConcurrentForEach, WorkAlongsideRunsOnTheCallerAndItsFailureStopsTheRun) {
     EXPECT_EQ(ranOn, caller) << count;
     EXPECT_EQ(ran.load(), static_cast<int>(count));
   }
-  std::vector<int> items(1000, 0);
-  std::atomic<int> ran{0};
-  ConcurrentOptions options;
-  options.maxConcurrency = 2;
-  options.alongside = [&] {
-    while (ran.load() == 0) std::this_thread::sleep_for(1ms);
-    throw std::runtime_error("stepping failed");
-  };
-  try {
-    concurrentForEach(
-        items,
-        [&](int) {
-          ran.fetch_add(1);
-          std::this_thread::sleep_for(1ms);
-        },
-        options);
-    FAIL() << "expected the failure";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "stepping failed");
+  // Whichever fails first is what the caller gets: the caller's work, or an item before it.
+  for (const bool itemFailsFirst : {false, true}) {
+    std::vector<int> items(1000, 0);
+    std::atomic<int> ran{0};
+    std::atomic<bool> itemFailed{false};
+    ConcurrentOptions options;
+    options.maxConcurrency = 2;
+    options.alongside = [&] {
+      while (ran.load() == 0 || (itemFailsFirst && !itemFailed.load())) std::this_thread::sleep_for(1ms);
+      if (itemFailsFirst) std::this_thread::sleep_for(20ms);
+      throw std::runtime_error("stepping failed");
+    };
+    try {
+      concurrentForEach(
+          items,
+          [&](int) {
+            if (ran.fetch_add(1) == 5 && itemFailsFirst) {
+              itemFailed.store(true);
+              throw std::runtime_error("item failed");
+            }
+            std::this_thread::sleep_for(1ms);
+          },
+          options);
+      FAIL() << "expected the failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), itemFailsFirst ? "item failed" : "stepping failed");
+    }
+    const int stoppedAt = ran.load();
+    EXPECT_LT(stoppedAt, 1000);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran.load(), stoppedAt) << "an item ran after the run returned";
   }
-  const int stoppedAt = ran.load();
-  EXPECT_LT(stoppedAt, 1000);
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(ran.load(), stoppedAt) << "an item ran after the run returned";
 }
 
 TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {

@@ -122,9 +122,9 @@ void boundedRun(std::size_t count, const ConcurrentOptions& options,
     if (options.alongside) options.alongside();
     run->work();
   } catch (...) {
-    run->stop.request_stop();
-    run->close();
-    throw;
+    // The caller's own work failed: the helpers stop as for an operation, and the first failure
+    // of either is the one given.
+    run->fail(std::current_exception());
   }
   run->close();
   if (run->failure) std::rethrow_exception(run->failure);
