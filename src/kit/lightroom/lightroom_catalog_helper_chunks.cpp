@@ -127,15 +127,18 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
         takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take,
                         meanwhile);
       };
+      // A stop is heeded before each part starts too: its rows may have been stepped before the
+      // stop, while the part before was built.
+      const auto stopped = [&] { return cancelled || (cancellation && cancellation->isCancelled()); };
       stepPart();
-      while (!cancelled && inputs.size() == chunkSize) {
+      while (inputs.size() == chunkSize && !stopped()) {
         auto next = startMasterChunk(db, std::move(inputs), smartPreviews);
         inputs = {};
         takePending(next.get(), stepPart);
         pending = std::move(next);
         stepPart();
       }
-      if (cancelled) {
+      if (stopped()) {
         complete = false;
         return;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_listing_sink.h"
+#include "kit/reader/master_chunks.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
@@ -245,6 +247,35 @@ TEST(StreamedListing, PacketsReadAPartAtATimeAreThoseOfEachImage) {
   }
   EXPECT_TRUE(titles.count("Title 2000"));
   EXPECT_FALSE(titles.count("Title 1780")) << "its packet is no XMP";
+}
+
+// A stop asked while a part is taken ends the reading after that part, wherever the reading
+// stands (the rows of the part after next are stepped while a part is built): the reading says
+// it was stopped, hands over no part after, and a reading after it gives every master.
+TEST(StreamedListing, AStopAskedWhileAPartIsTakenEndsTheReadingAfterIt) {
+  tests::TemporaryFolder folder;
+  const auto path = testing::buildManyPartsLightroomCatalog(folder.path(), 1000);
+  struct Stop final : core::HasCancellation {
+    std::atomic<std::size_t> at{0}, taken{0};
+    bool isCancelled() const override { return at != 0 && taken >= at; }
+  };
+  for (const std::size_t at : {1u, 2u, 3u, 8u}) {
+    const auto reader = LightroomCatalogHelper::make(path, {});
+    reader->load(CatalogLoadingHint::standard);
+    Stop stop;
+    stop.at = at;
+    std::size_t masters = 0;
+    EXPECT_FALSE(forEachMasterChunk(*reader, &stop, 100, [&](MasterChunk& chunk) {
+      ++stop.taken;
+      masters += chunk.masters.size();
+    })) << at;
+    EXPECT_EQ(stop.taken.load(), at);
+    EXPECT_EQ(masters, at * 100);
+    stop.at = 0;
+    masters = 0;
+    EXPECT_TRUE(forEachMasterChunk(*reader, &stop, 100, [&](MasterChunk& chunk) { masters += chunk.masters.size(); }));
+    EXPECT_EQ(masters, 1000u) << at;
+  }
 }
 
 // The paths alone are the masters' own paths and resolutions, mapped or offline, and the root
