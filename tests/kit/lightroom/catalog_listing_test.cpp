@@ -246,7 +246,10 @@ TEST(StreamedListing, PacketsReadAPartAtATimeAreThoseOfEachImage) {
     if (const auto* text = title ? std::get_if<std::string>(&title->value) : nullptr) titles.insert(*text);
   }
   EXPECT_TRUE(titles.count("Title 2000"));
+  EXPECT_TRUE(titles.count("Title 1998")) << "its packet is deflated";
+  EXPECT_TRUE(titles.count("Title 1940") && !titles.count("Again 1940")) << "the image's first row counts";
   EXPECT_FALSE(titles.count("Title 1780")) << "its packet is no XMP";
+  EXPECT_FALSE(titles.count("Title 1743")) << "its deflated packet is damaged";
 }
 
 // A stop asked while a part is taken ends the reading after that part, wherever the reading
