@@ -240,6 +240,55 @@ TEST(ConcurrentForEach, FirstFailureStopsNewWorkAndIsRethrown) {
   EXPECT_LT(started.load(), 10);
 }
 
+// The caller's own work runs on the caller while helpers take the items, with or without items;
+// when it fails, items not started never start and the failure is what the caller gets.
+TEST(ConcurrentForEach, WorkAlongsideRunsOnTheCallerAndItsFailureStopsTheRun) {
+  const auto caller = std::this_thread::get_id();
+  for (const std::size_t count : {0u, 1u, 40u}) {
+    std::vector<int> items(count, 0);
+    std::atomic<int> ran{0};
+    std::thread::id ranOn;
+    ConcurrentOptions options;
+    options.alongside = [&] { ranOn = std::this_thread::get_id(); };
+    concurrentForEach(
+        items, [&](int) { ran.fetch_add(1); }, options);
+    EXPECT_EQ(ranOn, caller) << count;
+    EXPECT_EQ(ran.load(), static_cast<int>(count));
+  }
+  // Whichever fails first is what the caller gets: the caller's work, or an item before it.
+  for (const bool itemFailsFirst : {false, true}) {
+    std::vector<int> items(1000, 0);
+    std::atomic<int> ran{0};
+    std::atomic<bool> itemFailed{false};
+    ConcurrentOptions options;
+    options.maxConcurrency = 2;
+    options.alongside = [&] {
+      while (ran.load() == 0 || (itemFailsFirst && !itemFailed.load())) std::this_thread::sleep_for(1ms);
+      if (itemFailsFirst) std::this_thread::sleep_for(20ms);
+      throw std::runtime_error("stepping failed");
+    };
+    try {
+      concurrentForEach(
+          items,
+          [&](int) {
+            if (ran.fetch_add(1) == 5 && itemFailsFirst) {
+              itemFailed.store(true);
+              throw std::runtime_error("item failed");
+            }
+            std::this_thread::sleep_for(1ms);
+          },
+          options);
+      FAIL() << "expected the failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), itemFailsFirst ? "item failed" : "stepping failed");
+    }
+    const int stoppedAt = ran.load();
+    EXPECT_LT(stoppedAt, 1000);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran.load(), stoppedAt) << "an item ran after the run returned";
+  }
+}
+
 TEST(ConcurrentForEach, CancelledCallerFailsBeforeMoreWorkStarts) {
   std::vector<int> items(50, 0);
   std::atomic<int> ran{0};

@@ -416,12 +416,16 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Starts reading beside the versions of the part and their rows beside.
   void startChunkVersions(core::db::Database& db, ChunkReading& reading,
                           const std::shared_ptr<const std::string>& previewsFolder);
+  // Has the store hold the stored packets of these images (a lightroomKeyList), read in one statement.
+  static void keepPackets(core::db::Database& db, const std::string& images, LightroomXmpStore& store);
   // The masters of these rows and their versions, built on every processor, handed to `take`; the
-  // versions of `next` are read beside once those of this part are.
+  // versions of `next` are read beside once those of this part are. `meanwhile` runs on this thread
+  // while the versions are built.
   void takeMasterChunk(core::db::Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
                        const std::shared_ptr<const std::string>& smartPreviews,
                        const std::shared_ptr<const std::string>& previewsFolder, platform::RootResolutions& roots,
-                       std::int64_t& offline, const std::function<void(MasterChunk&)>& take);
+                       std::int64_t& offline, const std::function<void(MasterChunk&)>& take,
+                       const std::function<void()>& meanwhile);
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/database.h"
 #include "core/db/interrupt_on_cancel.h"
@@ -24,6 +25,12 @@ using namespace lightroom_rows;
 using core::db::Database;
 using core::db::Row;
 using platform::LogLevel;
+
+namespace {
+// Every row of the images of a part, as each image's own query reads them.
+constexpr std::string_view kPartPacketsSql =
+    "SELECT * FROM Adobe_AdditionalMetadata WHERE image IN (SELECT value FROM json_each(?1))";
+}  // namespace
 
 // ---- Masters a part at a time -------------------------------------------------------------
 
@@ -93,36 +100,54 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
       // Each part's rows are read beside while the part before it is built, so that the reading
       // thread builds and hands over parts while the other reads.
       std::vector<MasterInput> inputs;
+      // The rows of the part after next are stepped while a part's versions are built: this
+      // thread's own stepping then costs the pass nothing.
+      bool ended = false, cancelled = false;
+      const auto stepPart = [&] {
+        while (!ended && !cancelled && inputs.size() < chunkSize) {
+          if (!masterRows.step()) {
+            ended = true;
+          } else if (cancellation && cancellation->isCancelled()) {
+            cancelled = true;
+          } else {
+            inputs.emplace_back();
+            inputs.back().row = masterRows.row();
+          }
+        }
+      };
       // Its versions are read once those of the part before are: one part's versions read ahead.
       std::shared_ptr<ChunkReading> pending;
-      const auto takePending = [&](ChunkReading* next) {
+      const auto takePending = [&](ChunkReading* next, const std::function<void()>& meanwhile) {
         if (!pending) {
           if (next) startChunkVersions(db, *next, previewsFolder);
           return;
         }
         awaitTags();
         const auto reading = std::move(pending);
-        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take);
+        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take,
+                        meanwhile);
       };
-      while (masterRows.step()) {
-        if (cancellation && cancellation->isCancelled()) {
-          complete = false;
-          return;
-        }
-        inputs.emplace_back();
-        inputs.back().row = masterRows.row();
-        if (inputs.size() < chunkSize) continue;
+      // A stop is heeded before each part starts too: its rows may have been stepped before the
+      // stop, while the part before was built.
+      const auto stopped = [&] { return cancelled || (cancellation && cancellation->isCancelled()); };
+      stepPart();
+      while (inputs.size() == chunkSize && !stopped()) {
         auto next = startMasterChunk(db, std::move(inputs), smartPreviews);
         inputs = {};
-        takePending(next.get());
+        takePending(next.get(), stepPart);
         pending = std::move(next);
+        stepPart();
+      }
+      if (stopped()) {
+        complete = false;
+        return;
       }
       std::shared_ptr<ChunkReading> last;
       if (!inputs.empty()) last = startMasterChunk(db, std::move(inputs), smartPreviews);
-      takePending(last.get());
+      takePending(last.get(), {});
       awaitTags();
       if (last) pending = std::move(last);
-      takePending(nullptr);
+      takePending(nullptr, {});
     });
   } catch (const std::exception& error) {
     // A statement interrupted for a cancellation is no failure.
@@ -254,7 +279,10 @@ void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& read
   // The versions' scans take every row's image: the versions kept are among them.
   auto* r = &reading;
   const std::string additionalSelect = Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db);
-  r->versionsRead = beside([r, &db, previewsFolder, additionalSelect](Database& other) {
+  // Packets are asked for one at a time, by many threads at once, each a statement on the pool's
+  // few connections: a reading that asks for them has each part's read here in one.
+  auto packets = xmpStore_ && xmpStore_->asked() ? xmpStore_ : nullptr;
+  r->versionsRead = beside([r, &db, previewsFolder, additionalSelect, packets](Database& other) {
     other.forEachRow(r->versionsSql, {r->imageList}, [&](const Row& row) { r->versionRows.push_back(row); });
     r->versionsComplete = true;
     std::vector<std::int64_t> keys, copies;
@@ -276,14 +304,42 @@ void LightroomCatalogHelper::startChunkVersions(Database& db, ChunkReading& read
     r->versionScans = std::make_unique<VersionRows>(db, *previewsFolder, lightroomKeyList(keys), additionalSelect,
                                                     lightroomKeyList(copies), std::move(masterImages));
     for (auto* scan : r->versionScans->scans.each()) scan->preload(other);
+    if (packets) keepPackets(other, lightroomKeyList(keys), *packets);
   });
+}
+
+void LightroomCatalogHelper::keepPackets(Database& db, const std::string& images, LightroomXmpStore& store) {
+  // Only an image's only row is kept: of several, the one the image's own query gives first is
+  // left to that query. A row that cannot be read leaves its image to it as well, where it fails.
+  std::unordered_map<std::int64_t, core::db::Blob> kept;
+  std::unordered_set<std::int64_t> leftOut;
+  bool complete = true;
+  db.forEachRow(kPartPacketsSql, {images}, [&](const Row& row) {
+    const auto image = optionalColumn<std::int64_t>(row, "image");
+    if (!image) {
+      complete = false;
+      return;
+    }
+    if (leftOut.count(*image)) return;
+    try {
+      auto record = Adobe_AdditionalMetadata::decode(row);
+      if (kept.emplace(*image, std::move(record.xmp)).second) return;
+      kept.erase(*image);
+    } catch (const std::exception&) {
+      kept.erase(*image);
+    }
+    leftOut.insert(*image);
+  });
+  // A row without an image number stands for a case not understood here: every image asks again.
+  if (complete) store.keep(std::move(kept));
 }
 
 void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
                                              const std::shared_ptr<const std::string>& smartPreviews,
                                              const std::shared_ptr<const std::string>& previewsFolder,
                                              platform::RootResolutions& roots, std::int64_t& offline,
-                                             const std::function<void(MasterChunk&)>& take) {
+                                             const std::function<void(MasterChunk&)>& take,
+                                             const std::function<void()>& meanwhile) {
   auto& inputs = reading.inputs;
   waitBeside(reading.mastersRead);
   {
@@ -296,21 +352,26 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       }
     }
   }
-  reading.masterRows.reset();
-  // Built on every processor (the roots found are shared: they lock themselves).
+  // Built on every processor (the roots found are shared: they lock themselves); the rows read
+  // beside are let go meanwhile, the masters' inputs holding what they need of them.
   std::vector<std::size_t> slots(inputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-  platform::concurrentForEach(slots, [&](std::size_t i) {
-    auto& input = inputs[i];
-    if (input.error) return;
-    try {
-      buildMaster(input, skipMetadata, smartPreviews, &roots);
-    } catch (const std::exception& error) {
-      input.master.reset();
-      input.companion.reset();
-      input.error = error.what();
-    }
-  });
+  platform::ConcurrentOptions releasing;
+  releasing.alongside = [&] { reading.masterRows.reset(); };
+  platform::concurrentForEach(
+      slots,
+      [&](std::size_t i) {
+        auto& input = inputs[i];
+        if (input.error) return;
+        try {
+          buildMaster(input, skipMetadata, smartPreviews, &roots);
+        } catch (const std::exception& error) {
+          input.master.reset();
+          input.companion.reset();
+          input.error = error.what();
+        }
+      },
+      releasing);
   MasterChunk chunk;
   // Each master row's uuid, built or not: a version names its master by its row.
   std::unordered_map<std::int64_t, std::pair<std::string, const LightroomMasterDefinition*>> byLocal;
@@ -380,18 +441,23 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
   if (next) startChunkVersions(db, *next, previewsFolder);
   slots.resize(versionInputs.size());
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-  platform::concurrentForEach(slots, [&](std::size_t i) {
-    auto& input = versionInputs[i];
-    if (input.issue) return;
-    try {
-      buildVersion(input, skipMetadata, previewsFolder);
-    } catch (const std::exception& error) {
-      const auto id = rowIdentifier(input.row);
-      input.version.reset();
-      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                          "The version " + id + " cannot be read: " + error.what()};
-    }
-  });
+  platform::ConcurrentOptions stepping;
+  stepping.alongside = meanwhile;
+  platform::concurrentForEach(
+      slots,
+      [&](std::size_t i) {
+        auto& input = versionInputs[i];
+        if (input.issue) return;
+        try {
+          buildVersion(input, skipMetadata, previewsFolder);
+        } catch (const std::exception& error) {
+          const auto id = rowIdentifier(input.row);
+          input.version.reset();
+          input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                              "The version " + id + " cannot be read: " + error.what()};
+        }
+      },
+      stepping);
   for (auto& input : versionInputs) {
     if (input.issue) {
       addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),

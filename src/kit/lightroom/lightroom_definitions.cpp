@@ -258,18 +258,31 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
                                                                      " of the Lightroom catalog '" + catalogName_ +
                                                                      "' cannot be read: " + reason);
   };
+  asked_.store(true, std::memory_order_relaxed);
   std::shared_lock lock(mutex_);
   if (!database_) throw failure("the catalog is no longer loaded");
   std::optional<core::db::Blob> stored;
-  try {
-    // The row the reading found first for the image: the same query gives it again.
-    stored = database_->read([&](core::db::Database& db) -> std::optional<core::db::Blob> {
-      auto record = Adobe_AdditionalMetadata::fetch(db, image);
-      if (!record) return std::nullopt;
-      return std::move(record->xmp);
-    });
-  } catch (const std::exception& error) {
-    throw failure(error.what());
+  {
+    const std::lock_guard keptLock(keptMutex_);
+    for (auto& part : kept_) {
+      if (const auto found = part.find(image); found != part.end()) {
+        stored = std::move(found->second);
+        part.erase(found);
+        break;
+      }
+    }
+  }
+  if (!stored) {
+    try {
+      // The row the reading found first for the image: the same query gives it again.
+      stored = database_->read([&](core::db::Database& db) -> std::optional<core::db::Blob> {
+        auto record = Adobe_AdditionalMetadata::fetch(db, image);
+        if (!record) return std::nullopt;
+        return std::move(record->xmp);
+      });
+    } catch (const std::exception& error) {
+      throw failure(error.what());
+    }
   }
   lock.unlock();
   if (!stored || stored->empty()) return std::nullopt;
@@ -296,6 +309,14 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
 void LightroomXmpStore::close() {
   std::unique_lock lock(mutex_);
   database_.reset();
+  const std::lock_guard keptLock(keptMutex_);
+  kept_.clear();
+}
+
+void LightroomXmpStore::keep(std::unordered_map<std::int64_t, core::db::Blob> stored) {
+  const std::lock_guard keptLock(keptMutex_);
+  if (kept_.size() >= kKeptParts) kept_.erase(kept_.begin());
+  kept_.push_back(std::move(stored));
 }
 
 LightroomPhotoSource::LightroomPhotoSource(std::shared_ptr<core::db::DatabaseReader> database,

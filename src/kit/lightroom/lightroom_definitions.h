@@ -161,9 +161,19 @@ class LightroomXmpStore {
   std::optional<core::db::Blob> packet(std::int64_t image) const;
   /// Waits for the packets being read, then refuses every later one.
   void close();
+  /// Holds the stored packets of a part's images (each image's only row) until each is asked for
+  /// once: a part's packets come from one statement instead of one each. Only the last few parts
+  /// are held.
+  void keep(std::unordered_map<std::int64_t, core::db::Blob> stored);
+  /// Whether a packet was asked for yet: parts are worth keeping only for a reading that asks.
+  bool asked() const { return asked_.load(std::memory_order_relaxed); }
+  static constexpr std::size_t kKeptParts = 3;
 
  private:
   mutable std::shared_mutex mutex_;
+  mutable std::atomic<bool> asked_{false};
+  mutable std::mutex keptMutex_;
+  mutable std::vector<std::unordered_map<std::int64_t, core::db::Blob>> kept_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
   // Images whose packet was inflated once: reading it again spends no more of the run's budget.

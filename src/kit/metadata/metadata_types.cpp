@@ -43,8 +43,8 @@ MetaDate metaDateFromReferenceSeconds(double seconds) { return metaDateFromUnixS
 namespace {
 
 // glibc's localtime_r reads TZ only through tzset: a process that changes TZ between conversions
-// asks it again, and only then.
-void refreshZone() {
+// asks it again, and only then. Gives the zone's text as it was seen.
+const std::string& refreshZone() {
   thread_local std::optional<std::string> zoneSeen;
   const char* zone = std::getenv("TZ");
   const std::string current = zone ? std::string("=") + zone : std::string();
@@ -52,6 +52,7 @@ void refreshZone() {
     ::tzset();
     zoneSeen = current;
   }
+  return *zoneSeen;
 }
 
 std::int64_t wholeMilliseconds(MetaDate date) {
@@ -74,9 +75,8 @@ std::optional<long> offsetAt(std::time_t instant) {
   return local.tm_gmtoff;
 }
 
-// The instant whose local wall clock shows the given UTC digits.
-std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
-  refreshZone();
+// The instant whose local wall clock shows the given UTC digits, as the zone gives it.
+std::optional<std::time_t> zoneSecondsOfDigits(std::time_t utcDigits) {
   // mktime asks the system for its zone file on every call; far from any change of the zone's
   // offset the instant is the digits less the one offset, which localtime_r gives without asking.
   // Near a change (a repeated or skipped hour, a zone that moved) mktime decides.
@@ -99,6 +99,24 @@ std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
   digits.tm_isdst = -1;
   const std::time_t local = std::mktime(&digits);
   if (local == static_cast<std::time_t>(-1) && utcDigits != static_cast<std::time_t>(-1)) return std::nullopt;
+  return local;
+}
+
+// The same, asked of the zone once per instant and thread: a photo's dates are mostly one
+// instant written several times (taken, created, modified), and every question to the zone takes
+// the C library's one lock, which the threads reading photos queue for: each thread keeps its
+// last answer.
+std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
+  const std::string& zone = refreshZone();
+  struct Answer {
+    std::string zone;
+    std::time_t digits = 0;
+    std::optional<std::time_t> local;
+  };
+  thread_local std::optional<Answer> last;
+  if (last && last->digits == utcDigits && last->zone == zone) return last->local;
+  auto local = zoneSecondsOfDigits(utcDigits);
+  last = Answer{zone, utcDigits, local};
   return local;
 }
 

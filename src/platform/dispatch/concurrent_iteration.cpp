@@ -105,7 +105,10 @@ struct Run {
 void boundedRun(std::size_t count, const ConcurrentOptions& options,
                 const std::function<void(std::size_t, std::stop_token)>& op) {
   const std::size_t width = concurrencyWidth(count, options.maxConcurrency);
-  if (width == 0) return;
+  if (width == 0) {
+    if (options.alongside) options.alongside();
+    return;
+  }
   const auto run = std::make_shared<Run>(count, options, op);
   if (width > 1) {
     try {
@@ -116,10 +119,12 @@ void boundedRun(std::size_t count, const ConcurrentOptions& options,
     }
   }
   try {
+    if (options.alongside) options.alongside();
     run->work();
   } catch (...) {
-    run->close();
-    throw;
+    // The caller's own work failed: the helpers stop as for an operation, and the first failure
+    // of either is the one given.
+    run->fail(std::current_exception());
   }
   run->close();
   if (run->failure) std::rethrow_exception(run->failure);

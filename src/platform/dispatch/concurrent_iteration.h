@@ -30,6 +30,10 @@ struct ConcurrentOptions {
   std::size_t maxConcurrency = 0;
   /// Asked before each new operation starts; true stops the run with `CancellationError`.
   std::function<bool()> isCancelled;
+  /// Work of the caller's own that needs none of the operations: it runs on the calling thread once
+  /// the helpers are asked for, before the caller takes operations itself. A failure of it stops
+  /// the run as an operation's would.
+  std::function<void()> alongside;
 };
 
 namespace detail {

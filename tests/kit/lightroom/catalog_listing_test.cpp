@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -15,9 +16,11 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_listing_sink.h"
+#include "kit/reader/master_chunks.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_golden_catalog.h"
+#include "support/kit/lightroom/lightroom_many_parts.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -218,6 +221,64 @@ TEST_F(CatalogListingTest, TheVersionOfAMasterNotBuiltKeepsItsMetadataWhenWritte
   std::ostringstream json;
   writeListingJSON(openCatalog(path), {"versions"}, json);
   EXPECT_EQ(json.str(), listingJSON(whole));
+}
+
+// Read a part at a time, a large catalog's versions get the packets each image's own query gives
+// (whatever rows an image has), as when the catalog is read whole.
+TEST(StreamedListing, PacketsReadAPartAtATimeAreThoseOfEachImage) {
+  tests::TemporaryFolder folder;
+  const auto path = testing::buildManyPartsLightroomCatalog(folder.path(), 2100);
+  const auto whole = catalogListing(openCatalog(path), {"versions"});
+  std::ostringstream json;
+  writeListingJSON(openCatalog(path), {"versions"}, json);
+  // Where they part, not a diff of two long texts.
+  const auto streamed = json.str(), expected = listingJSON(whole);
+  const auto parted = std::mismatch(streamed.begin(), streamed.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(parted.first == streamed.end() && parted.second == expected.end())
+      << "streamed: " << std::string(parted.first, streamed.end()).substr(0, 200)
+      << "\nwhole: " << std::string(parted.second, expected.end()).substr(0, 200);
+  const auto* versions = whole.section("versions");
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->rows.size(), 2100u);
+  std::set<std::string> titles;
+  for (const auto& r : versions->rows) {
+    const auto* title = r.field("title");
+    if (const auto* text = title ? std::get_if<std::string>(&title->value) : nullptr) titles.insert(*text);
+  }
+  EXPECT_TRUE(titles.count("Title 2000"));
+  EXPECT_TRUE(titles.count("Title 1998")) << "its packet is deflated";
+  EXPECT_TRUE(titles.count("Title 1940") && !titles.count("Again 1940")) << "the image's first row counts";
+  EXPECT_FALSE(titles.count("Title 1780")) << "its packet is no XMP";
+  EXPECT_FALSE(titles.count("Title 1743")) << "its deflated packet is damaged";
+}
+
+// A stop asked while a part is taken ends the reading after that part, wherever the reading
+// stands (the rows of the part after next are stepped while a part is built): the reading says
+// it was stopped, hands over no part after, and a reading after it gives every master.
+TEST(StreamedListing, AStopAskedWhileAPartIsTakenEndsTheReadingAfterIt) {
+  tests::TemporaryFolder folder;
+  const auto path = testing::buildManyPartsLightroomCatalog(folder.path(), 1000);
+  struct Stop final : core::HasCancellation {
+    std::atomic<std::size_t> at{0}, taken{0};
+    bool isCancelled() const override { return at != 0 && taken >= at; }
+  };
+  for (const std::size_t at : {1u, 2u, 3u, 8u}) {
+    const auto reader = LightroomCatalogHelper::make(path, {});
+    reader->load(CatalogLoadingHint::standard);
+    Stop stop;
+    stop.at = at;
+    std::size_t masters = 0;
+    EXPECT_FALSE(forEachMasterChunk(*reader, &stop, 100, [&](MasterChunk& chunk) {
+      ++stop.taken;
+      masters += chunk.masters.size();
+    })) << at;
+    EXPECT_EQ(stop.taken.load(), at);
+    EXPECT_EQ(masters, at * 100);
+    stop.at = 0;
+    masters = 0;
+    EXPECT_TRUE(forEachMasterChunk(*reader, &stop, 100, [&](MasterChunk& chunk) { masters += chunk.masters.size(); }));
+    EXPECT_EQ(masters, 1000u) << at;
+  }
 }
 
 // The paths alone are the masters' own paths and resolutions, mapped or offline, and the root

@@ -11,6 +11,7 @@
 #include "core/db/database_queue.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/model/catalog_errors.h"
 
 namespace tremoline::kit {
 namespace {
@@ -96,6 +97,39 @@ TEST(LightroomXmpStore, APacketReadAgainSpendsNoMoreOfTheBudget) {
   }
   EXPECT_EQ(store.packet(3), std::nullopt);
   MetaUtilities::setInflationBudget(saved);
+}
+
+// Packets kept for a part are the ones each image's own query gives, each handed out once (then
+// read again), and gone once the store closes; only the last few parts stay kept.
+TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesAndAreHandedOutOnce) {
+  auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
+  database->write([&](core::db::Database& db) {
+    db.execute(
+        "CREATE TABLE Adobe_AdditionalMetadata (id_local INTEGER PRIMARY KEY, image INTEGER, isRawFile INTEGER, "
+        "xmp BLOB)");
+    for (int image = 1; image <= 8; ++image)
+      db.execute("INSERT INTO Adobe_AdditionalMetadata (image, isRawFile, xmp) VALUES (?, 0, ?)",
+                 {std::int64_t{image}, packetText(image)});
+  });
+  LightroomXmpStore store(database, "Fixture.lrcat");
+  EXPECT_FALSE(store.asked());
+  EXPECT_EQ(store.packet(1), packetText(1));
+  EXPECT_TRUE(store.asked());
+
+  // A kept blob stands in for the row until it is handed out; the row answers after that.
+  store.keep({{2, packetText(20)}});
+  EXPECT_EQ(store.packet(2), packetText(20));
+  EXPECT_EQ(store.packet(2), packetText(2));
+  // The oldest part goes when one more than the store keeps comes.
+  for (std::int64_t image = 3; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image)
+    store.keep({{image, packetText(static_cast<int>(image) * 10)}});
+  EXPECT_EQ(store.packet(3), packetText(3));
+  for (std::int64_t image = 4; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image)
+    EXPECT_EQ(store.packet(image), packetText(static_cast<int>(image) * 10)) << image;
+
+  store.keep({{8, packetText(80)}});
+  store.close();
+  EXPECT_THROW(store.packet(8), CatalogError);
 }
 
 }  // namespace

@@ -160,5 +160,31 @@ TEST(RecordedDates, FloatingDatesAgreeWithTheSystemAroundEveryChangeOfOffset) {
   }
 }
 
+// The same digits asked in turn in several zones (and again in the first) give each zone's own
+// instant, as do the repeated and the skipped hours asked twice in a row.
+TEST(RecordedDates, TheSameDigitsAskedInTurnInSeveralZonesGiveEachZonesInstant) {
+  const std::time_t cases[] = {
+      1600000000,  // 2020-09-13T12:26:40, far from a change
+      1698544800,  // 2023-10-29T02:00:00, an hour Berlin repeats
+      1698546600,  // 2023-10-29T02:30:00
+      1679797800,  // 2023-03-26T02:30:00, an hour Berlin skips
+      1678761000,  // 2023-03-14T02:30:00, far from New York's skipped hour of the 12th
+  };
+  const char* zones[] = {"Europe/Berlin", "America/New_York", "Asia/Tokyo", "UTC", "Europe/Berlin"};
+  for (const std::time_t digits : cases) {
+    for (const char* zone : zones) {
+      tests::ScopedTimeZone scope(zone);
+      std::tm fields{};
+      ASSERT_TRUE(::gmtime_r(&digits, &fields));
+      fields.tm_isdst = -1;
+      const std::time_t expected = std::mktime(&fields);
+      for (int time = 0; time < 2; ++time) {
+        const auto floating = floatingDate(metaDateFromUnixSeconds(static_cast<double>(digits)), 0);
+        EXPECT_EQ(static_cast<std::time_t>(metaDateToUnixSeconds(floating)), expected) << zone << " " << digits;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
