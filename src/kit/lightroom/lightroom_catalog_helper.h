@@ -371,6 +371,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
   void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const std::string>& smartPreviewsFolder,
                    platform::RootResolutions* roots = nullptr) const;
+  /// buildMaster, a failure kept in `input.error` with neither the master nor its companion.
+  void buildMasterKeepingError(MasterInput& input, bool skipMetadata,
+                               const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                               platform::RootResolutions* roots) const;
   /// Texts by id, in one buffer: an entry costs its characters and two numbers, not a map node and
   /// a string of its own (the master uuids of a whole catalog stay for the run).
   class TextsById {

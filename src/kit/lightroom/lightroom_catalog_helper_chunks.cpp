@@ -362,14 +362,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       slots,
       [&](std::size_t i) {
         auto& input = inputs[i];
-        if (input.error) return;
-        try {
-          buildMaster(input, skipMetadata, smartPreviews, &roots);
-        } catch (const std::exception& error) {
-          input.master.reset();
-          input.companion.reset();
-          input.error = error.what();
-        }
+        if (!input.error) buildMasterKeepingError(input, skipMetadata, smartPreviews, &roots);
       },
       releasing);
   MasterChunk chunk;

@@ -314,14 +314,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
       };
       const auto build = [&](MasterInput& input) {
-        if (input.error) return;
-        try {
-          buildMaster(input, skipMetadata, smartPreviews, &roots);
-        } catch (const std::exception& error) {
-          input.master.reset();
-          input.companion.reset();
-          input.error = error.what();
-        }
+        if (!input.error) buildMasterKeepingError(input, skipMetadata, smartPreviews, &roots);
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
@@ -561,6 +554,18 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
   input.harvestedExif = rows ? rows->harvestedExif.find(idLocal) : AgHarvestedExifMetadata::fetch(db, idLocal);
   input.additional =
       rows ? rows->additional.find(idLocal) : Adobe_AdditionalMetadata::fetch(db, idLocal, additionalRowsSql_);
+}
+
+void LightroomCatalogHelper::buildMasterKeepingError(MasterInput& input, bool skipMetadata,
+                                                     const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                                                     platform::RootResolutions* roots) const {
+  try {
+    buildMaster(input, skipMetadata, smartPreviewsFolder, roots);
+  } catch (const std::exception& error) {
+    input.master.reset();
+    input.companion.reset();
+    input.error = error.what();
+  }
 }
 
 void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
