@@ -66,20 +66,25 @@ std::vector<std::string> DeferredIndexes::names() const {
 }
 
 void withIndexSortsOnFile(Database& db, const std::function<void()>& build,
-                          const std::function<void(Database&)>& writingSettings) {
+                          const std::function<void(Database&)>& writingSettings, int helperThreads) {
+  const auto settingsBack = [&] {
+    if (helperThreads > 0) db.execute("PRAGMA threads = 0");
+    writingSettings(db);
+  };
   db.execute("PRAGMA temp_store = FILE");
   db.execute("PRAGMA cache_size = -4096");
   try {
+    if (helperThreads > 0) db.execute("PRAGMA threads = " + std::to_string(helperThreads));
     build();
   } catch (...) {
     try {
-      writingSettings(db);
+      settingsBack();
     } catch (...) {
       // The build's own failure is the one to report.
     }
     throw;
   }
-  writingSettings(db);
+  settingsBack();
 }
 
 }  // namespace tremoline::core::db

@@ -46,7 +46,8 @@ class DeferredIndexes {
 /// throws (its failure is the one reported). With temporary storage in memory SQLite sorts all of an
 /// index's keys in memory at once, beside all a run still holds (tens of MiB at 100,000 images); on
 /// file it sorts runs of at most the page cache's size, which the step keeps at 4 MiB, and merges them.
+/// `helperThreads` sorting threads beside the connection's own, none again afterwards.
 void withIndexSortsOnFile(Database& db, const std::function<void()>& build,
-                          const std::function<void(Database&)>& writingSettings);
+                          const std::function<void(Database&)>& writingSettings, int helperThreads = 0);
 
 }  // namespace tremoline::core::db

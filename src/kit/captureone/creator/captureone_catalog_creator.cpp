@@ -345,15 +345,7 @@ void CaptureOneCatalogCreator::closeDatabases() {
     if (!_deferredIndexes.empty()) {
       queue->writeWithoutTransaction([&](core::db::Database& db) {
         core::db::withIndexSortsOnFile(
-            db,
-            [&] {
-              db.execute("PRAGMA threads = 4");
-              _deferredIndexes.restore(db);
-            },
-            [](core::db::Database& d) {
-              d.execute("PRAGMA threads = 0");
-              writingSettings(d);
-            });
+            db, [&] { _deferredIndexes.restore(db); }, writingSettings, 4);
       });
     }
   } catch (...) {

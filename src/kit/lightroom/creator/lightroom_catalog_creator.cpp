@@ -163,16 +163,12 @@ void LightroomCatalogCreator::close() {
       // opens the catalog (none is stored in the file).
       queue->writeWithoutTransaction([&](core::db::Database& db) {
         core::db::withIndexSortsOnFile(
-            db,
-            [&] {
-              db.execute("PRAGMA threads = 4");
-              _deferredIndexes.restore(db);
-            },
+            db, [&] { _deferredIndexes.restore(db); },
             [](core::db::Database& d) {
-              d.execute("PRAGMA threads = 0");
               d.execute(kWritingCacheSize);
               d.execute(kWritingTempStore);
-            });
+            },
+            4);
       });
     }
   } catch (...) {
