@@ -8,7 +8,8 @@
 //
 // Run one road and size per process (`--benchmark_filter=Photos/images:100000/`): the peak memory
 // (ru_maxrss) only grows. With TREMOLINE_BENCH_KEEP set to a folder that does not exist, the written
-// folder is moved there instead of removed, so the output of two builds can be compared.
+// folder is moved there instead of removed, with the run's "conversion.log.csv", so the output of two
+// builds can be compared.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -109,6 +110,9 @@ void runRoad(benchmark::State& state, const std::string& source, const std::vect
       failure = "the conversion ended without a result";
     } else {
       issueCategories = static_cast<std::int64_t>(outcome.result->issueCategoryCount());
+      // A kept run keeps its report too, so two builds' reports can be compared.
+      if (const char* keep = std::getenv("TREMOLINE_BENCH_KEEP"); keep && *keep)
+        outcome.result->writeIssueLog(output.string());
       // What the run's report holds at its end: the heap that letting it go gives back.
       const double held = heapInUse();
       outcome.result.reset();
