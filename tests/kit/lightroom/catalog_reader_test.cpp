@@ -835,6 +835,69 @@ TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   EXPECT_EQ(reader->getInfo()->faceDetectionCount, 0);
 }
 
+// The whole reading takes the rows beside the masters a part of them at a time: the masters of
+// every part, a file row two parts share, two IPTC rows of one image and an image without its file
+// row come out as reading each master alone gives them.
+TEST(LightroomCatalogParts, TheWholeReadingGivesWhatEachMasterReadAloneGives) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Many.lrcat");
+  constexpr int kMasters = 4500;  // more than two parts
+  const auto uuidOf = [](int i) {
+    std::string digits = std::to_string(i);
+    return "M" + std::string(5 - digits.size(), '0') + digits;
+  };
+  {
+    LightroomFixture f(path);
+    f.db().execute("BEGIN");
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/Pictures/", "Pictures"), "");
+    for (int i = 0; i < kMasters; ++i) {
+      LightroomImageRow row;
+      row.rating = i % 6;
+      const auto image = f.addMaster(uuidOf(i), root, "IMG_" + std::to_string(i), row);
+      if (i % 3 == 0) f.addIptc(image, "caption " + std::to_string(i), "copyright " + std::to_string(i));
+      if (i % 2 == 0) f.addAdditionalMetadata(image, false);
+      if (i == 3000) f.addIptc(image, "second caption", std::nullopt);
+    }
+    f.db().execute(
+        "UPDATE Adobe_images SET rootFile = (SELECT rootFile FROM Adobe_images WHERE id_global = ?) "
+        "WHERE id_global = ?",
+        {uuidOf(1), uuidOf(kMasters - 1)});
+    f.db().execute("DELETE FROM AgLibraryFile WHERE id_local = (SELECT rootFile FROM Adobe_images WHERE id_global = ?)",
+                   {uuidOf(2500)});
+    f.db().execute("COMMIT");
+    f.close();
+  }
+  const auto whole = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(whole->load(CatalogLoadingHint::migration));
+  const auto all = whole->masters(nullptr);
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kMasters - 1)) << "all but the one without a file row";
+  std::set<std::string> uuids;
+  for (const auto& master : all) uuids.insert(master->uuid());
+  EXPECT_FALSE(uuids.count(uuidOf(2500)));
+  // Asked for by uuid, a fresh reader reads each master's rows with their own statements.
+  const auto alone = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(alone->load(CatalogLoadingHint::migration));
+  const auto each = alone->masters(nullptr, uuids);
+  ASSERT_EQ(each.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& a = *all[i];
+    const auto& b = *each[i];
+    SCOPED_TRACE(a.uuid());
+    ASSERT_EQ(a.uuid(), b.uuid());
+    EXPECT_EQ(a.masterPath(), b.masterPath());
+    EXPECT_EQ(a.caption(), b.caption());
+    EXPECT_EQ(a.copyright(), b.copyright());
+    ASSERT_TRUE(a.metadata() && b.metadata());
+    EXPECT_EQ(a.metadata()->starRating(), b.metadata()->starRating());
+    EXPECT_EQ(a.metadata()->description(), b.metadata()->description());
+  }
+  const auto shared = whole->master(uuidOf(kMasters - 1));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->masterPath(), whole->master(uuidOf(1))->masterPath());
+  EXPECT_EQ(whole->master(uuidOf(4497))->caption(), "caption 4497");
+  EXPECT_EQ(whole->master(uuidOf(3000))->caption(), alone->master(uuidOf(3000))->caption());
+}
+
 TEST(LightroomCatalogFile, NotADatabaseIsAClearError) {
   tests::TemporaryFolder folder;
   std::ofstream(folder.file("Broken.lrcat")) << "no database here, only text";
