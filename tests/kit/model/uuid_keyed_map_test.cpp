@@ -26,6 +26,8 @@ const std::vector<std::string> kTexts = {
     "E0F5B8C2_4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // a dash elsewhere
     "G0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // not hexadecimal
     "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",       // without dashes
+    "{E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F}", // in braces
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5 ",   // a space for the last digit
     "M1",
     "",
     std::string("00000000-0000-0000-0000-00000000000\0", 36),
