@@ -325,11 +325,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       constexpr std::size_t kRowsPart = 2048;
       std::vector<Row> pending;
       const auto readPending = [&] {
-        // A stopped reading keeps nothing: its last rows are not read, on a connection interrupted.
-        if (!keepGoing) {
-          pending.clear();
-          return;
-        }
         std::optional<MasterRows> rows;
         if (!filter) {
           std::vector<std::int64_t> files, images;
