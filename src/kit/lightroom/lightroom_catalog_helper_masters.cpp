@@ -285,8 +285,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
+      // The masters come in id_global order: their rows beside are read into memory at once (for
+      // the whole catalog only; a few masters are looked up one by one).
+      std::optional<MasterRows> rows;
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
       // One text for every master: their preview paths are made from it when asked for.
-      const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
+      const auto smartPreviews =
+          std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -319,35 +324,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         }
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
-      // The masters come in id_global order. For the whole catalog their rows beside are read a
-      // part of the masters at a time, one statement per table: the whole tables held at once were
-      // the largest thing the reading held. A few masters are looked up one by one.
-      constexpr std::size_t kRowsPart = 2048;
-      std::vector<Row> pending;
-      const auto readPending = [&] {
-        std::optional<MasterRows> rows;
-        if (!filter) {
-          std::vector<std::int64_t> files, images;
-          files.reserve(pending.size());
-          images.reserve(pending.size());
-          for (const auto& row : pending) {
-            if (const auto file = optionalColumn<std::int64_t>(row, "rootFile")) files.push_back(*file);
-            if (const auto image = optionalColumn<std::int64_t>(row, "id_local")) images.push_back(*image);
-          }
-          rows.emplace(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), lightroomKeyList(images));
-        }
-        for (auto& row : pending) {
-          auto& input = batches.add();
-          input.row = std::move(row);
-          try {
-            readMasterRows(db, input, rows ? &*rows : nullptr);
-          } catch (const std::exception& error) {
-            input.error = error.what();
-          }
-          batches.addedOne();
-        }
-        pending.clear();
-      };
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -356,10 +332,15 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           // A paired JPEG is built with its raw file.
           if (!id || (!filter->count(*id) && !filter->count(pairedJpegUuid(*id)))) return;
         }
-        pending.push_back(row);
-        if (pending.size() == kRowsPart) readPending();
+        auto& input = batches.add();
+        input.row = row;
+        try {
+          readMasterRows(db, input, rows ? &*rows : nullptr);
+        } catch (const std::exception& error) {
+          input.error = error.what();
+        }
+        batches.addedOne();
       });
-      readPending();
       batches.finish();
     });
   } catch (const std::exception& error) {
