@@ -836,15 +836,14 @@ TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   EXPECT_EQ(reader->getInfo()->faceDetectionCount, 0);
 }
 
-// The whole reading takes the rows beside the masters a part of them at a time, the masters in
-// id_global order, which is not the order of their images: the masters of every part, side rows
-// written in another order than the masters are read, a file row two parts share, two IPTC and two
-// EXIF rows of one image, and an image without its file or side rows come out as reading each master
-// alone gives them.
-TEST(LightroomCatalogParts, TheWholeReadingGivesWhatEachMasterReadAloneGives) {
+// The whole reading takes the rows beside the masters from whole tables, the masters in id_global
+// order, which is not the order of their images: side rows written in another order than the masters
+// are read, a file row two masters share, two IPTC and two EXIF rows of one image, and an image
+// without its file or side rows come out as reading each master alone gives them.
+TEST(LightroomCatalogWholeReading, GivesWhatEachMasterReadAloneGives) {
   tests::TemporaryFolder folder;
   const auto path = folder.file("Many.lrcat");
-  constexpr int kMasters = 4500;  // more than two parts
+  constexpr int kMasters = 4500;
   // The i-th image written has the uuid of a number that is not i: the reading order is shuffled.
   const auto numberOf = [](int i) { return static_cast<int>((static_cast<long>(i) * 1447) % kMasters); };
   const auto uuidOf = [](int number) {
