@@ -8,7 +8,8 @@
 //
 // Run one road and size per process (`--benchmark_filter=Photos/images:100000/`): the peak memory
 // (ru_maxrss) only grows. With TREMOLINE_BENCH_KEEP set to a folder that does not exist, the written
-// folder is moved there instead of removed, so the output of two builds can be compared.
+// folder is moved there instead of removed, with the run's "conversion.log.csv", so the output of two
+// builds can be compared.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -103,18 +104,30 @@ void runRoad(benchmark::State& state, const std::string& source, const std::vect
     auto reader = kit::CatalogHelperFactory::getCatalogHelper(source, kit::CatalogHelperConfiguration{});
     const auto creator = makeCreator((output / "out").string());
     auto outcome = kit::runConversion(reader, creator);
+    // The time a kept run takes to keep its report is not the conversion's.
+    std::chrono::steady_clock::duration keeping{};
     if (outcome.error) {
       failure = failureText(outcome.error);
     } else if (!outcome.result) {
       failure = "the conversion ended without a result";
     } else {
       issueCategories = static_cast<std::int64_t>(outcome.result->issueCategoryCount());
+      // A kept run keeps its report too, so two builds' reports can be compared.
+      if (const char* keep = std::getenv("TREMOLINE_BENCH_KEEP"); keep && *keep) {
+        const auto keptFrom = std::chrono::steady_clock::now();
+        try {
+          outcome.result->writeIssueLog(output.string());
+        } catch (const std::exception& error) {
+          failure = std::string("the report was not kept: ") + error.what();
+        }
+        keeping = std::chrono::steady_clock::now() - keptFrom;
+      }
       // What the run's report holds at its end: the heap that letting it go gives back.
       const double held = heapInUse();
       outcome.result.reset();
       reportBytes = held - heapInUse();
     }
-    convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - keeping).count();
   }
   // Before the floor: the floor's own memory is not the conversion's.
   tremoline::bench::countPeakMemory(state);

@@ -131,7 +131,7 @@ std::optional<std::any> ConversionCoordinator::takeData(const std::string& key) 
 
 void ConversionCoordinator::registerObject(std::any object, const std::optional<std::string>& uuid) {
   if (!uuid) return;
-  uuids_[*uuid] = std::move(object);
+  uuids_.insert_or_assign(UuidKey(*uuid), std::move(object));
 }
 
 const std::map<std::string, std::string>& ConversionCoordinator::namesakeNames(
@@ -427,7 +427,8 @@ Value lookup(const UuidKeyedMap<Value>& map, const std::string& key) {
 
 std::optional<std::any> ConversionCoordinator::object(const std::optional<std::string>& uuid) const {
   if (!uuid) return std::nullopt;
-  auto it = uuids_.find(*uuid);
+  const auto compact = UuidKey::compact(*uuid);
+  auto it = compact ? uuids_.find(*compact) : uuids_.find(UuidKey(*uuid));
   if (it == uuids_.end()) return std::nullopt;
   return it->second;
 }

@@ -285,7 +285,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::shared_ptr<CatalogHelper> reader_;
   std::shared_ptr<CatalogCreator> creator_;
   std::shared_ptr<const CatalogCreatorOptions> optionsWithoutCreator_;
-  std::unordered_map<std::string, std::any> uuids_;
+  // Written ids by uuid, one for every master and version written: keyed by the uuid's bytes.
+  std::unordered_map<UuidKey, std::any, UuidKeyHash> uuids_;
   UuidKeyedMap<MasterDefinitionPtr> masterPhotoUuids_;
   UuidKeyedMap<VersionDefinitionPtr> versionPhotoUuids_;
   std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;

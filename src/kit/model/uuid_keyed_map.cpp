@@ -1,6 +1,7 @@
 #include "kit/model/uuid_keyed_map.h"
 
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace tremoline::kit {
@@ -83,6 +84,20 @@ int compare(const UuidKey& a, const UuidKey& b) {
   char spelt[36];
   b.spell(spelt);
   return compare(a, std::string_view(spelt, sizeof spelt));
+}
+
+bool operator==(const UuidKey& a, const UuidKey& b) noexcept {
+  if (a.form_ != b.form_) return false;
+  if (a.form_ == UuidKey::Form::text) return *a.text_ == *b.text_;
+  return a.bytes_ == b.bytes_;
+}
+
+std::size_t UuidKey::hash() const noexcept {
+  if (form_ == Form::text) return std::hash<std::string>{}(*text_);
+  char held[sizeof bytes_ + 1];
+  std::memcpy(held, bytes_.data(), sizeof bytes_);
+  held[sizeof bytes_] = static_cast<char>(form_);
+  return std::hash<std::string_view>{}(std::string_view(held, sizeof held));
 }
 
 int compare(const UuidKey& a, std::string_view b) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -31,6 +32,10 @@ class UuidKey {
 
   friend int compare(const UuidKey& a, const UuidKey& b);
   friend int compare(const UuidKey& a, std::string_view b);
+  /// Equal as their texts are: a compact key never spells a text kept as text.
+  friend bool operator==(const UuidKey& a, const UuidKey& b) noexcept;
+  /// Equal for equal keys.
+  std::size_t hash() const noexcept;
 
  private:
   enum class Form : std::uint8_t { text, lower, upper };
@@ -51,6 +56,12 @@ struct UuidKeyLess {
   bool operator()(const UuidKey& a, const UuidKey& b) const { return compare(a, b) < 0; }
   bool operator()(const UuidKey& a, std::string_view b) const { return compare(a, b) < 0; }
   bool operator()(std::string_view a, const UuidKey& b) const { return compare(b, a) > 0; }
+};
+
+/// Hashes keys for an unordered container: an entry then costs the key's 24 bytes, not a string and
+/// its heap text.
+struct UuidKeyHash {
+  std::size_t operator()(const UuidKey& key) const noexcept { return key.hash(); }
 };
 
 /// `map.find(uuid)` in a map keyed by `UuidKey`: a uuid text is made a key once, so that the keys it

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/engine_fixtures.h"
 
@@ -119,6 +122,24 @@ TEST(ConversionCoordinator, RegistryAndReaderQueries) {
   coordinator.registerObject(42, std::string("x"));
   EXPECT_EQ(std::any_cast<int>(*coordinator.object(std::string("x"))), 42);
   EXPECT_FALSE(coordinator.object(std::nullopt).has_value());
+  // Ids written under texts that spell one uuid in other ways, or none, each stay their own.
+  const std::vector<std::string> ids = {
+      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F", "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
+      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f", "{E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F}",
+      "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",     "00000000-0000-0000-0000-000000000000",
+      "",                                     "42",
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i) coordinator.registerObject(static_cast<int>(i), ids[i]);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto found = coordinator.object(ids[i]);
+    ASSERT_TRUE(found.has_value()) << ids[i];
+    EXPECT_EQ(std::any_cast<int>(*found), static_cast<int>(i)) << ids[i];
+  }
+  EXPECT_FALSE(coordinator.object(std::string("E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5E")).has_value());
+  EXPECT_FALSE(coordinator.object(std::string("e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5F")).has_value());
+  coordinator.registerObject(7, ids[1]);
+  EXPECT_EQ(std::any_cast<int>(*coordinator.object(ids[1])), 7) << "a later registration replaces an earlier one";
+  EXPECT_EQ(std::any_cast<int>(*coordinator.object(ids[0])), 0);
   coordinator.registerMaster(reader->master("M1"));
   coordinator.registerMaster(reader->master("M2"), std::string("M1"));
   EXPECT_EQ(coordinator.master("M1")->uuid(), "M2") << "a later registration replaces an earlier one";

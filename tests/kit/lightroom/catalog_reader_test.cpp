@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -833,6 +834,103 @@ TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   ASSERT_TRUE(reader->load(CatalogLoadingHint::migration));
   EXPECT_TRUE(reader->faces().empty());
   EXPECT_EQ(reader->getInfo()->faceDetectionCount, 0);
+}
+
+// The whole reading takes the rows beside the masters from whole tables, the masters in id_global
+// order, which is not the order of their images: side rows written in another order than the masters
+// are read, a file row two masters share, two IPTC and two EXIF rows of one image, and an image
+// without its file or side rows come out as reading each master alone gives them.
+TEST(LightroomCatalogWholeReading, GivesWhatEachMasterReadAloneGives) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Many.lrcat");
+  constexpr int kMasters = 4500;
+  // The i-th image written has the uuid of a number that is not i: the reading order is shuffled.
+  const auto numberOf = [](int i) { return static_cast<int>((static_cast<long>(i) * 1447) % kMasters); };
+  const auto uuidOf = [](int number) {
+    std::string digits = std::to_string(number);
+    return "M" + std::string(5 - digits.size(), '0') + digits;
+  };
+  {
+    LightroomFixture f(path);
+    f.db().execute("BEGIN");
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/Pictures/", "Pictures"), "");
+    std::vector<std::int64_t> images;
+    for (int i = 0; i < kMasters; ++i) {
+      const int number = numberOf(i);
+      LightroomImageRow row;
+      row.rating = number % 6;
+      const auto image = f.addMaster(uuidOf(number), root, "IMG_" + std::to_string(number), row);
+      images.push_back(image);
+      if (number % 2 == 0) f.addAdditionalMetadata(image, false);
+      if (number == 3000) f.addIptc(image, "second caption", std::nullopt);
+    }
+    // Side rows written last to first: their rowids run against the images'.
+    for (int i = kMasters - 1; i >= 0; --i) {
+      const int number = numberOf(i);
+      if (number % 3 == 0)
+        f.addIptc(images[i], "caption " + std::to_string(number), "copyright " + std::to_string(number));
+      if (number % 5 != 0)
+        f.db().execute("INSERT INTO AgHarvestedExifMetadata (image, aperture, isoSpeedRating) VALUES (?, ?, ?)",
+                       {images[i], 1.0 + number % 7, static_cast<std::int64_t>(100 + number)});
+      if (number == 2047 || number == 2048)
+        f.db().execute("INSERT INTO AgHarvestedExifMetadata (image, isoSpeedRating) VALUES (?, 6400)", {images[i]});
+    }
+    f.db().execute(
+        "UPDATE Adobe_images SET rootFile = (SELECT rootFile FROM Adobe_images WHERE id_global = ?) "
+        "WHERE id_global = ?",
+        {uuidOf(1), uuidOf(kMasters - 1)});
+    f.db().execute("DELETE FROM AgLibraryFile WHERE id_local = (SELECT rootFile FROM Adobe_images WHERE id_global = ?)",
+                   {uuidOf(2500)});
+    f.db().execute("COMMIT");
+    f.close();
+  }
+  const auto whole = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(whole->load(CatalogLoadingHint::migration));
+  const auto all = whole->masters(nullptr);
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kMasters - 1)) << "all but the one without a file row";
+  std::set<std::string> uuids;
+  for (const auto& master : all) uuids.insert(master->uuid());
+  EXPECT_FALSE(uuids.count(uuidOf(2500)));
+  // Asked for by uuid, a fresh reader reads each master's rows with their own statements.
+  const auto alone = LightroomCatalogHelper::make(path, {});
+  ASSERT_TRUE(alone->load(CatalogLoadingHint::migration));
+  const auto each = alone->masters(nullptr, uuids);
+  ASSERT_EQ(each.size(), all.size());
+  const auto exifOf = [](const MasterDefinition& master) {
+    const auto metadata = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(master.metadata());
+    std::string text;
+    if (!metadata) return std::string("no metadata");
+    if (const auto& exif = metadata->exifData()) {
+      text = "iso " + std::to_string(exif->isoSpeedRating.value_or(-1)) + " aperture " +
+             std::to_string(std::lround(exif->aperture.value_or(-1) * 10));
+    }
+    return text;
+  };
+  std::size_t withExif = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& a = *all[i];
+    const auto& b = *each[i];
+    SCOPED_TRACE(a.uuid());
+    ASSERT_EQ(a.uuid(), b.uuid());
+    EXPECT_EQ(a.masterPath(), b.masterPath());
+    EXPECT_EQ(a.caption(), b.caption());
+    EXPECT_EQ(a.copyright(), b.copyright());
+    ASSERT_TRUE(a.metadata() && b.metadata());
+    EXPECT_EQ(a.metadata()->starRating(), b.metadata()->starRating());
+    EXPECT_EQ(a.metadata()->description(), b.metadata()->description());
+    EXPECT_EQ(exifOf(a), exifOf(b));
+    if (!exifOf(a).empty()) ++withExif;
+  }
+  EXPECT_GT(withExif, all.size() / 2);
+  const auto shared = whole->master(uuidOf(kMasters - 1));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->masterPath(), whole->master(uuidOf(1))->masterPath());
+  EXPECT_EQ(whole->master(uuidOf(4497))->caption(), "caption 4497");
+  EXPECT_EQ(whole->master(uuidOf(4498))->caption(), std::nullopt);
+  EXPECT_EQ(exifOf(*whole->master(uuidOf(4499))), "iso 4599 aperture 60");
+  EXPECT_EQ(exifOf(*whole->master(uuidOf(4495))), "");
+  EXPECT_EQ(whole->master(uuidOf(3000))->caption(), alone->master(uuidOf(3000))->caption());
+  EXPECT_EQ(exifOf(*whole->master(uuidOf(2048))), exifOf(*alone->master(uuidOf(2048))));
 }
 
 TEST(LightroomCatalogFile, NotADatabaseIsAClearError) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tremoline::kit {
@@ -25,6 +26,8 @@ const std::vector<std::string> kTexts = {
     "E0F5B8C2_4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // a dash elsewhere
     "G0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",   // not hexadecimal
     "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",       // without dashes
+    "{E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F}", // in braces
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5 ",   // a space for the last digit
     "M1",
     "",
     std::string("00000000-0000-0000-0000-00000000000\0", 36),
@@ -118,6 +121,25 @@ TEST(UuidKeyedMapTest, KeysCopyAndMoveWithTheirText) {
     EXPECT_EQ(assigned.text(), text);
     EXPECT_EQ(compare(assigned, key), 0);
   }
+}
+
+TEST(UuidKeyedMapTest, HashedKeysAreEqualExactlyWhenTheirTextsAre) {
+  std::unordered_map<UuidKey, std::size_t, UuidKeyHash> hashed;
+  for (std::size_t i = 0; i < kTexts.size(); ++i) hashed.insert_or_assign(UuidKey(kTexts[i]), i);
+  ASSERT_EQ(hashed.size(), kTexts.size());
+  for (std::size_t i = 0; i < kTexts.size(); ++i) {
+    SCOPED_TRACE(kTexts[i]);
+    const UuidKey key(kTexts[i]);
+    const auto found = hashed.find(key);
+    ASSERT_NE(found, hashed.end());
+    EXPECT_EQ(found->second, i);
+    EXPECT_EQ(UuidKeyHash{}(key), UuidKeyHash{}(UuidKey(key)));
+    for (std::size_t j = 0; j < kTexts.size(); ++j) EXPECT_EQ(key == UuidKey(kTexts[j]), i == j) << kTexts[j];
+  }
+  // Assigning again replaces the value under the one key.
+  hashed.insert_or_assign(UuidKey(kTexts[0]), 99u);
+  EXPECT_EQ(hashed.size(), kTexts.size());
+  EXPECT_EQ(hashed.at(UuidKey(kTexts[0])), 99u);
 }
 
 }  // namespace
