@@ -489,10 +489,11 @@ TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite)
     const auto issues =
         result.issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed());
     EXPECT_EQ(issues.size(), 3 - c.images.size());
-    for (const auto& [reason, count] : c.reasons) {
+    for (const auto& expected : c.reasons) {
+      const auto& reason = expected.first;
       EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
                               [&](const auto& issue) { return issue.description.find(reason) != std::string::npos; }),
-                static_cast<std::ptrdiff_t>(count))
+                static_cast<std::ptrdiff_t>(expected.second))
           << reason;
     }
     h.creator->openDatabases().main->read([&](core::db::Database& db) {
