@@ -1030,7 +1030,6 @@ SessionReport ConversionSession::convert() {
   }
   const bool cancelled = cancelRequested();
   report.result = std::move(run.result);
-  if (report.result && cancelled) report.result->setIsCancelled(true);
   if (run.error && !(cancelled && report.result)) {
     report.message = describe(run.error, &report.technicalMessage);
     if (!cancelled) {
@@ -1044,7 +1043,9 @@ SessionReport ConversionSession::convert() {
     report.outcome = cancelled ? SessionOutcome::cancelled : SessionOutcome::failed;
     report.message = cancelled ? "cancelled" : "the conversion ended without a result";
   } else {
-    report.outcome = report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
+    // A stop that came once the writer had finished cancels the run, not its result: the catalog
+    // took its own name whole, and the summary says so.
+    report.outcome = cancelled || report.result->isCancelled() ? SessionOutcome::cancelled : SessionOutcome::completed;
     if (report.outcome == SessionOutcome::completed) {
       kit::KespCatalogKitModule::log(platform::LogLevel::info, [] { return "The coordinator completed the export"; });
     }

@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/run_verdict.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
@@ -567,6 +569,35 @@ TEST(ConversionSession, AStopWhileTheSourceIsCheckedEndsTheRunWithoutAPartialSum
     EXPECT_TRUE(run.report.countOnDates.empty());
     EXPECT_TRUE(run.asked.empty());
     EXPECT_FALSE(fs::exists(folder.path() / "out"));
+  }
+}
+
+// A stop that comes once the writer has given the catalog its own name leaves that catalog whole:
+// the run is cancelled, but the summary must not call the catalog partly written.
+TEST(ConversionSession, AStopOnceTheCatalogIsWholeCancelsTheRunAndKeepsTheCatalogWhole) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  for (const char* to : {"luminar4", "captureone", "photos"}) {
+    SCOPED_TRACE(to);
+    const auto out = folder.path() / (std::string("out ") + to);
+    ConversionSession* self = nullptr;
+    ConversionSession::Observer observer;
+    // The writer's last word, sent after its catalog took its own name.
+    observer.progress = [&](const SessionProgress& p) {
+      if (p.phase == "writing" && p.fraction && *p.fraction >= 1.0) self->cancel();
+    };
+    ConversionSession session(request(catalog, to, out), observer);
+    self = &session;
+    const auto report = session.convert();
+    EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
+    ASSERT_TRUE(report.result);
+    EXPECT_FALSE(report.result->isCancelled());
+    ASSERT_TRUE(report.writtenPath);
+    EXPECT_TRUE(fs::exists(*report.writtenPath)) << *report.writtenPath;
+    EXPECT_TRUE(kit::partialCatalogsIn(out.string(), 3).empty());
+    const auto verdict = runVerdict(report);
+    EXPECT_EQ(verdict.heading.rfind("Cancelled once the catalog was complete: ", 0), 0u) << verdict.heading;
+    EXPECT_EQ(verdict.exitStatus, exit_status::interrupted);
   }
 }
 
