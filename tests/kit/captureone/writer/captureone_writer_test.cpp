@@ -502,18 +502,12 @@ TEST(CaptureOneMasterTask, InTheRunnerAFailedMasterIsDeletedAgainOrEndsItsWrite)
         images.push_back(row.require<std::string>(0));
       EXPECT_EQ(images, c.images);
       // No variant, layer or membership of a master that is not there.
-      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE IS NOT NULL AND ZIMAGE NOT "
-                                            "IN (SELECT Z_PK FROM ZIMAGE)"),
-                0);
-      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK "
-                                            "FROM ZVARIANT)"),
-                0);
-      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTMETADATA WHERE ZLAYER NOT IN (SELECT Z_PK "
-                                            "FROM ZVARIANTLAYER)"),
-                0);
-      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGEINCOLLECTION WHERE ZIMAGE NOT IN (SELECT "
-                                            "Z_PK FROM ZIMAGE)"),
-                0);
+      for (const char* orphans :
+           {"SELECT count(*) FROM ZVARIANT WHERE ZIMAGE IS NOT NULL AND ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)",
+            "SELECT count(*) FROM ZVARIANTLAYER WHERE ZVARIANT NOT IN (SELECT Z_PK FROM ZVARIANT)",
+            "SELECT count(*) FROM ZVARIANTMETADATA WHERE ZLAYER NOT IN (SELECT Z_PK FROM ZVARIANTLAYER)",
+            "SELECT count(*) FROM ZIMAGEINCOLLECTION WHERE ZIMAGE NOT IN (SELECT Z_PK FROM ZIMAGE)"})
+        EXPECT_EQ(db.fetchValue<std::int64_t>(orphans), 0) << orphans;
     });
     h.execute("DELETE FROM ZVARIANT WHERE Z_PK = " + std::to_string(taken));
     // A lost write takes rows whose keys the generator still holds (its folders, which a later
