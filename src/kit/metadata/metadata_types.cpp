@@ -43,16 +43,19 @@ MetaDate metaDateFromReferenceSeconds(double seconds) { return metaDateFromUnixS
 namespace {
 
 // glibc's localtime_r reads TZ only through tzset: a process that changes TZ between conversions
-// asks it again, and only then. Gives the zone's text as it was seen.
-const std::string& refreshZone() {
+// asks it again, and only then. Gives the number of the zone this thread has seen, which changes
+// with it.
+std::uint64_t refreshZone() {
   thread_local std::optional<std::string> zoneSeen;
+  thread_local std::uint64_t zoneNumber = 0;
   const char* zone = std::getenv("TZ");
   const std::string current = zone ? std::string("=") + zone : std::string();
   if (!zoneSeen || *zoneSeen != current) {
     ::tzset();
     zoneSeen = current;
+    ++zoneNumber;
   }
-  return *zoneSeen;
+  return zoneNumber;
 }
 
 std::int64_t wholeMilliseconds(MetaDate date) {
@@ -107,9 +110,9 @@ std::optional<std::time_t> zoneSecondsOfDigits(std::time_t utcDigits) {
 // the C library's one lock, which the threads reading photos queue for: each thread keeps its
 // last answer.
 std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
-  const std::string& zone = refreshZone();
+  const std::uint64_t zone = refreshZone();
   struct Answer {
-    std::string zone;
+    std::uint64_t zone = 0;
     std::time_t digits = 0;
     std::optional<std::time_t> local;
   };
