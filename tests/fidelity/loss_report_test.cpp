@@ -16,6 +16,7 @@
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/finder/finder_catalog_integrity.h"
@@ -328,6 +329,21 @@ TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
 // Photos never edited (a tree's files, raw and rendered) get Lightroom's own unedited develop text,
 // which reads back as no edit: sharpened by its default only where the file is raw. Going on, they
 // arrive unedited, and no destination reports an edit of theirs as lost.
+// A stop asked for while the list of a large catalog is made (half a minute at 400,000 photos)
+// ends the list where it is: the run then stops before its export.
+TEST_F(LossReport, AStoppedRunEndsItsListWhereItIs) {
+  ConversionCoordinator coordinator(lightroomReader(source), nullptr);
+  std::exception_ptr error;
+  auto subscription =
+      coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+  ASSERT_FALSE(error);
+  const auto* luminar = DestinationCapabilities::of(CatalogType::luminarAI());
+  ASSERT_TRUE(luminar);
+  ASSERT_FALSE(destinationLossItems(coordinator, *luminar).empty());
+  coordinator.setCancelled(true);
+  EXPECT_TRUE(destinationLossItems(coordinator, *luminar).empty());
+}
+
 TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
   tests::TemporaryFolder here;
   tremoline::testing::buildSampleFolderTree(here.path() / "tree");

@@ -15,6 +15,45 @@
 
 namespace tremoline::kit {
 
+namespace {
+
+// A long step of the run that emits no state for seconds (the reading, the loss list) polls the
+// coordinator: this hands a stop asked for on to it within a fraction of a second.
+class StopWatcher {
+ public:
+  StopWatcher(const std::function<bool()>& cancel, ConversionCoordinator& coordinator) {
+    if (!cancel) return;
+    thread_ = std::thread([this, &cancel, &coordinator] {
+      std::unique_lock lock(mutex_);
+      while (!done_) {
+        if (cancel()) {
+          coordinator.cancel([] {});
+          return;
+        }
+        wake_.wait_for(lock, std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~StopWatcher() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  StopWatcher(const StopWatcher&) = delete;
+  StopWatcher& operator=(const StopWatcher&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                    const std::shared_ptr<CatalogCreator>& creator,
                                    const std::function<void(const CatalogCreationState&)>& onState,
@@ -24,37 +63,14 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   const auto fullMark = core::db::fullDatabaseMark();
   ConversionCoordinator coordinator(reader, creator);
   {
-    // Reading a large catalog emits no state for seconds; the reader polls the coordinator between
-    // batches, so a watcher hands a cancellation on to it within a fraction of a second.
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool prepared = false;
-    std::thread watcher;
-    if (cancel) {
-      watcher = std::thread([&] {
-        std::unique_lock lock(mutex);
-        while (!prepared) {
-          if (cancel()) {
-            coordinator.cancel([] {});
-            return;
-          }
-          wake.wait_for(lock, std::chrono::milliseconds(50));
-        }
-      });
-    }
+    StopWatcher watcher(cancel, coordinator);
     auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
                                                         [&](std::exception_ptr error) { outcome.error = error; });
-    {
-      std::lock_guard lock(mutex);
-      prepared = true;
-    }
-    wake.notify_all();
-    if (watcher.joinable()) watcher.join();
   }
   if (onPrepared) onPrepared();
   if (outcome.error) return outcome;
-  if (cancel && cancel()) {
-    // Cancelled while reading: what was read so far is the expected part, nothing was written.
+  // Cancelled before the export: what was read so far is the expected part, nothing was written.
+  const auto cancelledBeforeExport = [&] {
     CatalogCreatorResult result(static_cast<int64_t>(coordinator.masterPhotoUuids().size()),
                                 static_cast<int64_t>(coordinator.versionPhotoUuids().size()),
                                 static_cast<int64_t>(coordinator.masterVideoUuids().size()),
@@ -62,6 +78,9 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                                 CatalogCreatorMLUsageState::Off);
     result.setIsCancelled(true);
     outcome.result = std::move(result);
+  };
+  if (cancel && cancel()) {
+    cancelledBeforeExport();
     return outcome;
   }
   // What the destination cannot hold is looked for in what was read, before the export hands the
@@ -69,14 +88,22 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   // each item's name kept once.
   CatalogCreatorResult destinationLosses(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
   std::optional<std::string> lossesUnlisted;
-  try {
-    if (const auto options = creator->options())
-      if (const auto* capabilities = DestinationCapabilities::of(*options))
-        addDestinationLosses(destinationLosses, coordinator, *capabilities);
-  } catch (const std::exception& error) {
-    // Part of a list reads as the whole of it: none is reported, only that it could not be made.
-    destinationLosses = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-    lossesUnlisted = error.what();
+  {
+    // The list of a large catalog takes seconds and emits no state: a stop ends it.
+    StopWatcher watcher(cancel, coordinator);
+    try {
+      if (const auto options = creator->options())
+        if (const auto* capabilities = DestinationCapabilities::of(*options))
+          addDestinationLosses(destinationLosses, coordinator, *capabilities);
+    } catch (const std::exception& error) {
+      // Part of a list reads as the whole of it: none is reported, only that it could not be made.
+      destinationLosses = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+      lossesUnlisted = error.what();
+    }
+  }
+  if (coordinator.isCancelled() || (cancel && cancel())) {
+    cancelledBeforeExport();
+    return outcome;
   }
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});

@@ -150,7 +150,8 @@ struct DestinationLossItems {
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
                                                        const DestinationCapabilities& capabilities);
 /// Hands each item `destinationLossItems` finds to `sink` as it is found, loss by loss in the row's
-/// order, so that the items of a large catalog are not all held at once.
+/// order, so that the items of a large catalog are not all held at once. Once the coordinator is
+/// cancelled it stops where it is: what it handed on is then a part of the list.
 using DestinationLossSink = std::function<void(const DestinationLoss& loss, CatalogObjectProxy&& item)>;
 void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
                                 const DestinationLossSink& sink);

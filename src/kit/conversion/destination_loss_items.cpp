@@ -104,13 +104,17 @@ std::vector<const VersionDefinition*> photoVersionsOf(const ConversionCoordinato
 // their look-up tables on first use, which only one thread may do; then the rest on every processor,
 // a slice at a time (a test may build each version's metadata container, far slower than the rest
 // of the listing).
-void inSlices(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+// A stop of the run skips the slices not begun: at 400,000 versions the tests take half a minute.
+void inSlices(const ConversionCoordinator& coordinator, std::size_t count,
+              const std::function<void(std::size_t, std::size_t)>& work) {
   if (count == 0) return;
   work(0, 1);
   constexpr std::size_t kSlice = 256;
   std::vector<std::size_t> starts;
   for (std::size_t start = 1; start < count; start += kSlice) starts.push_back(start);
-  platform::concurrentForEach(starts, [&](std::size_t start) { work(start, std::min(start + kSlice, count)); });
+  platform::concurrentForEach(starts, [&](std::size_t start) {
+    if (!coordinator.isCancelled()) work(start, std::min(start + kSlice, count));
+  });
 }
 
 // The versions of the run the test holds for, in the run's order.
@@ -118,7 +122,7 @@ std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator&
                                                     const std::function<bool(const VersionDefinition&)>& test) {
   const auto versions = photoVersionsOf(coordinator);
   std::vector<char> holds(versions.size(), 0);
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) holds[i] = test(*versions[i]);
   });
   std::vector<const VersionDefinition*> found;
@@ -536,7 +540,7 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
   const auto versions = photoVersionsOf(coordinator);
   std::vector<std::vector<std::string>> ofVersion(versions.size());
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
       if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
         ofVersion[i] = pathsOf(*versions[i]);
@@ -589,7 +593,7 @@ std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinat
   // A reader that lets its edits go decodes each stack again for this: on every processor.
   const auto versions = photoVersionsOf(coordinator);
   std::vector<std::optional<std::string>> lostOf(versions.size());
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const auto stack = versions[i]->adjustments();
       if (!stack) continue;
@@ -608,7 +612,7 @@ std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinat
 std::vector<CatalogObjectProxy> photosDevelopItems(const ConversionCoordinator& coordinator) {
   const auto versions = photoVersionsOf(coordinator);
   std::vector<std::vector<std::string>> lost(versions.size());
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
       if (const auto stack = versions[i]->adjustments()) lost[i] = photosDevelopLosses(*stack);
   });
@@ -739,7 +743,7 @@ std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordina
   // A title may take the version's metadata container: each is made on every processor.
   const auto versions = photoVersionsOf(coordinator);
   std::vector<std::optional<std::string>> lostOf(versions.size());
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const auto& version = *versions[i];
       const auto name = version.versionName();
@@ -872,7 +876,7 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
   std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
-  inSlices(versions.size(), [&](std::size_t from, std::size_t to) {
+  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
     for (std::size_t v = from; v < to; ++v) {
       for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
@@ -881,6 +885,7 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
     }
   });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
+    if (coordinator.isCancelled()) return;
     const auto& loss = capabilities.losses[index];
     // The versions' and videos' items go on as they are found; the other lists are short.
     const auto emit = [&](CatalogObjectProxy&& item) { sink(loss, std::move(item)); };
