@@ -193,13 +193,13 @@ struct XMPFile::Impl {
   }
 
   // The description's first attribute and first child of the name, as pugixml's lookups give them.
-  pugi::xml_attribute attribute(const std::string& name) const {
+  pugi::xml_attribute attribute(std::string_view name) const {
     if (names && !name.empty()) return firstNamed(names->attributes, name);
-    return description().attribute(name.c_str());
+    return description().attribute(std::string(name).c_str());
   }
-  pugi::xml_node child(const std::string& name) const {
+  pugi::xml_node child(std::string_view name) const {
     if (names && !name.empty()) return firstNamed(names->children, name);
-    return description().child(name.c_str());
+    return description().child(std::string(name).c_str());
   }
 };
 
@@ -264,9 +264,11 @@ std::unique_ptr<XMPFile> XMPFile::sidecarForImage(const std::string& imagePath) 
   return file;
 }
 
-std::optional<std::string> XMPFile::value(const std::string& rawKey) const {
+std::optional<std::string> XMPFile::value(std::string_view rawKey) const {
+  // Most keys are literals without "#lr": they are looked up as given, without a copy.
   std::string storage;
-  const std::string& key = withLightroomPrefix(rawKey, namespaceLR_, storage);
+  std::string_view key = rawKey;
+  if (key.find("#lr") != std::string_view::npos) key = storage = replaceAll(std::string(rawKey), "#lr", namespaceLR_);
   if (!impl_->description()) return std::nullopt;
   if (pugi::xml_attribute attribute = impl_->attribute(key)) return std::string(attribute.value());
   return elementText(impl_->child(key));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tremoline::kit {
@@ -43,7 +44,7 @@ class XMPFile {
   XMPFileVersion xmpVersion() const { return version_; }
   const std::string& currentNamespaceLR() const { return namespaceLR_; }
 
-  std::optional<std::string> value(const std::string& key) const;
+  std::optional<std::string> value(std::string_view key) const;
   std::optional<std::string> valueAtPath(const std::vector<std::string>& path) const;
   std::vector<std::string> valuesAtPath(const std::vector<std::string>& path) const;
   std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;

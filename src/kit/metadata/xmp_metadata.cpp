@@ -55,25 +55,17 @@ std::vector<std::string> listOf(const std::string& text) {
   return pieces;
 }
 
-// The value of a key given as a literal. A packet's records ask for dozens of keys, most longer
-// than a short text holds in place: one buffer per thread spares a key's allocation each time.
-std::optional<std::string> valueOf(const XMPFile& xmp, const char* key) {
-  thread_local std::string buffer;
-  buffer.assign(key);
-  return xmp.value(buffer);
-}
-
 // A coded field: an integer in the table sets the case, another integer clears it, no integer
 // leaves it as it was.
 template <typename E>
 void readCode(const XMPFile& xmp, const char* key, std::optional<E>& field) {
-  if (auto code = integerOf(valueOf(xmp, key))) field = fromRawValue<E>(*code);
+  if (auto code = integerOf(xmp.value(key))) field = fromRawValue<E>(*code);
 }
 
 }  // namespace
 
 EXIF exifFromXMP(const XMPFile& xmp) {
-  auto value = [&](const char* key) { return valueOf(xmp, key); };
+  auto value = [&](const char* key) { return xmp.value(key); };
   EXIF exif;
   exif.version = value("exif:ExifVersion");
 
@@ -174,7 +166,7 @@ EXIF exifFromXMP(const XMPFile& xmp) {
 }
 
 IPTC iptcFromXMP(const XMPFile& xmp) {
-  auto value = [&](const char* key) { return valueOf(xmp, key); };
+  auto value = [&](const char* key) { return xmp.value(key); };
   auto pathValue = [&](std::vector<std::string> path) { return xmp.valueAtPath(path); };
   auto pathValues = [&](std::vector<std::string> path) { return std::optional(xmp.valuesAtPath(path)); };
   IPTC iptc;
