@@ -23,11 +23,11 @@ class StopWatcher {
  public:
   StopWatcher(const std::function<bool()>& cancel, ConversionCoordinator& coordinator) {
     if (!cancel) return;
-    thread_ = std::thread([this, &cancel, &coordinator] {
+    thread_ = std::thread([this, stop = &cancel, run = &coordinator] {
       std::unique_lock lock(mutex_);
       while (!done_) {
-        if (cancel()) {
-          coordinator.cancel([] {});
+        if ((*stop)()) {
+          run->cancel([] {});
           return;
         }
         wake_.wait_for(lock, std::chrono::milliseconds(50));
