@@ -134,6 +134,40 @@ std::optional<std::array<unsigned char, 16>> canonicalUUIDBytes(const std::strin
 
 }  // namespace
 
+std::size_t CaptureOneRowKeys::UuidHash::operator()(const std::array<unsigned char, 16>& uuid) const noexcept {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(uuid.data()), uuid.size()));
+}
+
+std::optional<std::int64_t> CaptureOneRowKeys::find(const std::string& reference) const {
+  if (const auto bytes = canonicalUUIDBytes(reference)) {
+    const auto found = byUuid_.find(*bytes);
+    if (found != byUuid_.end()) return found->second;
+    return std::nullopt;
+  }
+  const auto found = byText_.find(reference);
+  if (found != byText_.end()) return found->second;
+  return std::nullopt;
+}
+
+void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
+  if (const auto bytes = canonicalUUIDBytes(reference)) {
+    byUuid_.insert_or_assign(*bytes, key);
+  } else {
+    byText_.insert_or_assign(reference, key);
+  }
+}
+
+bool CaptureOneRowKeys::remove(const std::string& reference) {
+  if (const auto bytes = canonicalUUIDBytes(reference)) return byUuid_.erase(*bytes) > 0;
+  return byText_.erase(reference) > 0;
+}
+
+CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
+  if (table == "ZIMAGE") return &imageKeys;
+  if (table == "ZVARIANT") return &variantKeys;
+  return nullptr;
+}
+
 std::size_t CaptureOneMemberships::KeyHash::operator()(const Key& key) const noexcept {
   char bytes[sizeof key.collection + 16];
   std::memcpy(bytes, &key.collection, sizeof key.collection);

@@ -57,6 +57,27 @@ class CaptureOneMemberships {
   std::unordered_map<std::string, std::int64_t> byText_;
 };
 
+/// The keys of the image and variant rows made so far, each found by the uuid its row stands for:
+/// a run makes one image a master and one variant a version, so a row is kept as 16 bytes and its
+/// key, not as an entity of the generator. Not thread-safe: the database tasks use it one at a time.
+class CaptureOneRowKeys {
+ public:
+  std::optional<std::int64_t> find(const std::string& reference) const;
+  /// Records the row's key; a reference recorded before takes the new key.
+  void set(const std::string& reference, std::int64_t key);
+  /// False when the reference was not recorded.
+  bool remove(const std::string& reference);
+  std::size_t size() const { return byUuid_.size() + byText_.size(); }
+
+ private:
+  struct UuidHash {
+    std::size_t operator()(const std::array<unsigned char, 16>& uuid) const noexcept;
+  };
+  // References that are an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
+  std::unordered_map<std::array<unsigned char, 16>, std::int64_t, UuidHash> byUuid_;
+  std::unordered_map<std::string, std::int64_t> byText_;
+};
+
 /// Makes the conversion models of a source kind into Capture One.
 using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
 
@@ -97,6 +118,12 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// How many variants each image (by its key) was given, for numbering the next: kept apart from
   /// the generator's counters, where one entry per image slowed every other key.
   std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
+  /// The rows of "ZIMAGE" (by master uuid) and "ZVARIANT" (by variant uuid) made so far, numbered by
+  /// the entity generator. Used by the database tasks only, one at a time.
+  CaptureOneRowKeys imageKeys, variantKeys;
+  /// Where the keys of a table's rows are kept: the image and variant keys, or none for a table
+  /// whose entities the generator keeps.
+  CaptureOneRowKeys* rowKeysOf(const std::string& table);
   /// The rows of "ZIMAGEINCOLLECTION" and "ZVARIANTINCOLLECTION" made so far. Used by the database
   /// tasks only, one at a time.
   CaptureOneMemberships imagesInCollections, variantsInCollections;

@@ -95,6 +95,13 @@ const std::string& processUUID(std::once_flag& flag, std::string& value) {
 
 std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& reference, const std::string& category,
                                                      const std::optional<std::string>& data) {
+  if (auto* keys = context.rowKeysOf(category)) {
+    // Numbered as the generator numbers its entities; only the key is kept.
+    GenericEntity entity(generator.nextKey(category), {}, reference, category, data);
+    keys->set(reference, entity.id_local);
+    newEntitiesInTransaction.push_back(entity);
+    return entity;
+  }
   auto entity = generator.makeEntity(reference, category, data);
   if (entity) newEntitiesInTransaction.push_back(*entity);
   return entity;
@@ -118,7 +125,18 @@ std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefin
 
 std::optional<GenericEntity> CaptureOneTaskRun::existing(const std::string& reference,
                                                          const std::string& category) const {
+  if (const auto* keys = context.rowKeysOf(category)) {
+    const auto key = keys->find(reference);
+    if (!key) return std::nullopt;
+    return GenericEntity(*key, {}, reference, category, std::nullopt);
+  }
   return generator.existingEntity(reference, category);
+}
+
+std::optional<std::int64_t> CaptureOneTaskRun::existingId(const std::string& reference,
+                                                          const std::string& category) const {
+  if (const auto* keys = context.rowKeysOf(category)) return keys->find(reference);
+  return generator.existingId(reference, category);
 }
 
 std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -160,7 +178,8 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   for (const auto& [table, collection, member] : taskRun.newMembershipsInTransaction) table->remove(collection, member);
   for (const auto& entity : taskRun.newEntitiesInTransaction) {
-    if (!taskRun.generator.remove(entity))
+    auto* keys = entity.category ? coContext->rowKeysOf(*entity.category) : nullptr;
+    if (!(keys ? keys->remove(entity.reference) : taskRun.generator.remove(entity)))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
   if (!inserted) {

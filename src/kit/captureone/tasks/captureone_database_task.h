@@ -85,7 +85,8 @@ struct CaptureOneTaskRun {
 
   std::shared_ptr<MetaContainer> metaContainer(const PhotoDefinition& photo);
 
-  /// A new entity, listed so that a failed run takes it back.
+  /// A new entity, listed so that a failed run takes it back. An image or a variant is kept as its
+  /// key alone (`CaptureOneTaskContext::rowKeysOf`): its entity has no uuid of its own and no data.
   std::optional<GenericEntity> make(const std::string& reference, const std::string& category,
                                     const std::optional<std::string>& data = std::nullopt);
   std::optional<GenericEntity> existing(const std::string& reference, const std::string& category) const;
@@ -94,9 +95,7 @@ struct CaptureOneTaskRun {
   std::int64_t makeMembership(CaptureOneMemberships& table, const std::string& category, const std::string& collection,
                               const std::string& member);
   /// Only the id or the data of an entity: no copy of the rest.
-  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const {
-    return generator.existingId(reference, category);
-  }
+  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const;
   std::optional<std::string> existingData(const std::string& reference, const std::string& category) const {
     return generator.existingData(reference, category);
   }

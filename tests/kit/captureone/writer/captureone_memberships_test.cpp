@@ -50,5 +50,31 @@ TEST(CaptureOneMemberships, ARowTakenBackIsNoLongerThereAndCanBeMadeAgain) {
   EXPECT_EQ(table.find("Album", kUpper), 3);
 }
 
+TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
+  CaptureOneRowKeys keys;
+  keys.set(kUpper, 7);
+  keys.set("not-a-uuid", 8);
+  keys.set(kLower, 9);
+  keys.set("not-a-uuid", 10);  // made again: the generator's numbering gave it a new key
+  struct Case {
+    const char* reference;
+    std::optional<std::int64_t> key;
+  };
+  const Case cases[] = {
+      {kUpper, 7},
+      {"not-a-uuid", 10},
+      // The same uuid in lower case is another text, so another row.
+      {kLower, 9},
+      {"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FA", std::nullopt},
+      {"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9-PAIR", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys.find(c.reference), c.key) << c.reference;
+  EXPECT_EQ(keys.size(), 3u);
+  EXPECT_TRUE(keys.remove(kUpper));
+  EXPECT_FALSE(keys.remove(kUpper));
+  EXPECT_FALSE(keys.find(kUpper));
+  EXPECT_EQ(keys.find(kLower), 9);
+}
+
 }  // namespace
 }  // namespace tremoline::kit
