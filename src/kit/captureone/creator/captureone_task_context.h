@@ -27,34 +27,26 @@ class CatalogHelper;
 class HasKeywords;
 
 /// The membership rows of one table made so far (a photo in a collection), each found by its
-/// collection's reference and its member's uuid: a photo sits in several collections, so a row is
-/// kept as its key and a few bytes, not as an entity. Not thread-safe: the database tasks use it
-/// one at a time.
+/// collection's reference and its member's row key: a photo sits in several collections, so a row is
+/// kept as a few bytes and its key, not as an entity. A member's row key stands for its uuid for the
+/// whole run: a key is never given twice, and a member's row taken back takes the memberships made
+/// with it. Not thread-safe: the database tasks use it one at a time.
 class CaptureOneMemberships {
  public:
-  std::optional<std::int64_t> find(const std::string& collection, const std::string& member) const;
+  std::optional<std::int64_t> find(const std::string& collection, std::int64_t member) const;
   /// Records the row's key; a pair recorded before keeps its first key.
-  void add(const std::string& collection, const std::string& member, std::int64_t key);
-  void remove(const std::string& collection, const std::string& member);
-  std::size_t size() const { return byUuid_.size() + byText_.size(); }
+  void add(const std::string& collection, std::int64_t member, std::int64_t key);
+  void remove(const std::string& collection, std::int64_t member);
+  std::size_t size() const { return byPair_.size() + others_.size(); }
 
  private:
-  struct Key {
-    std::uint32_t collection = 0;
-    std::array<unsigned char, 16> member{};
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept;
-  };
-  // Members named by an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
-  std::optional<Key> uuidKey(const std::string& collection, const std::string& member) const;
-  std::string textKey(const std::string& collection, const std::string& member) const;
-  std::uint32_t collectionIndex(const std::string& collection);
+  // The collection's number and a member key below 2^32 in one word, any other pair apart.
+  std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
+  std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
 
   std::unordered_map<std::string, std::uint32_t> collections_;
-  std::unordered_map<Key, std::int64_t, KeyHash> byUuid_;
-  std::unordered_map<std::string, std::int64_t> byText_;
+  std::unordered_map<std::uint64_t, std::int64_t> byPair_;
+  std::map<std::pair<std::uint32_t, std::int64_t>, std::int64_t> others_;
 };
 
 /// The keys of the image and variant rows made so far, each found by the uuid its row stands for:

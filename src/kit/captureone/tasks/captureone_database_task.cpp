@@ -108,7 +108,7 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
 }
 
 std::int64_t CaptureOneTaskRun::makeMembership(CaptureOneMemberships& table, const std::string& category,
-                                               const std::string& collection, const std::string& member) {
+                                               const std::string& collection, std::int64_t member) {
   const auto key = generator.nextKey(category);
   table.add(collection, member, key);
   newMembershipsInTransaction.emplace_back(&table, collection, member);
@@ -429,10 +429,10 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
     return false;
   }
   auto& memberships = run.context.imagesInCollections;
-  if (memberships.find(catalogObjectUUID, masterUUID)) return true;
+  if (memberships.find(catalogObjectUUID, master->id_local)) return true;
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
-  member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, masterUUID);
+  member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, master->id_local);
   member.ZCOLLECTION = collection.id_local;
   member.ZIMAGE = master->id_local;
   ZIMAGEINCOLLECTIONPROPERTIES properties;
@@ -471,10 +471,10 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
     return false;
   }
   auto& memberships = run.context.variantsInCollections;
-  if (memberships.find(catalogObjectUUID, variantUUID)) return true;
+  if (memberships.find(catalogObjectUUID, variant->id_local)) return true;
   ZVARIANTINCOLLECTION member;
   member.Z_ENT = entity::variantInCollection;
-  member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variantUUID);
+  member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variant->id_local);
   member.ZCOLLECTION = collectionEntity.id_local;
   member.ZVARIANT = variant->id_local;
   try {

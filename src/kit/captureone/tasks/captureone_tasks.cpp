@@ -36,7 +36,7 @@ bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, Generi
                    const GenericEntity& image, const std::string& masterUuid) {
   if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
   if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
-  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, masterUuid))
+  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, image.id_local))
     run.context.folderPlacementOfImage.try_emplace(image.id_local, *member, location.second.id_local);
   return true;
 }
