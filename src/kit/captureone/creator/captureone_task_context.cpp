@@ -162,6 +162,20 @@ bool CaptureOneRowKeys::remove(const std::string& reference) {
   return byText_.erase(reference) > 0;
 }
 
+void CaptureOneShortfallNames::record(const std::string& versionUuid, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const Place place{text_.size(), name.size()};
+  text_.append(name);
+  names_.insert_or_assign(UuidKey(versionUuid), place);
+}
+
+std::optional<std::string> CaptureOneShortfallNames::name(const std::string& versionUuid) const {
+  std::lock_guard lock(mutex_);
+  const auto found = names_.find(UuidKey(versionUuid));
+  if (found == names_.end()) return std::nullopt;
+  return text_.substr(found->second.at, found->second.length);
+}
+
 CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
   if (table == "ZIMAGE") return &imageKeys;
   if (table == "ZVARIANT") return &variantKeys;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
 
@@ -68,6 +70,24 @@ class CaptureOneRowKeys {
   // References that are an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
   std::unordered_map<std::array<unsigned char, 16>, std::int64_t, UuidHash> byUuid_;
   std::unordered_map<std::string, std::int64_t> byText_;
+};
+
+/// The report's names of versions with a shortfall, taken while their part is written: the run
+/// forgets a written version before the report is made. One a version: its uuid is kept as 16 bytes
+/// and its name as a place in one text. Thread-safe.
+class CaptureOneShortfallNames {
+ public:
+  /// A version named again keeps its latest name.
+  void record(const std::string& versionUuid, std::string_view name);
+  std::optional<std::string> name(const std::string& versionUuid) const;
+
+ private:
+  struct Place {
+    std::size_t at = 0, length = 0;
+  };
+  mutable std::mutex mutex_;
+  std::unordered_map<UuidKey, Place, UuidKeyHash> names_;
+  std::string text_;
 };
 
 /// Makes the conversion models of a source kind into Capture One.
@@ -136,8 +156,8 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
   void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
   /// The report's names of versions with a shortfall, kept as their parts are written.
-  ShortfallItemNames& shortfallItemNames() { return shortfallNames_; }
-  const ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
+  CaptureOneShortfallNames& shortfallItemNames() { return shortfallNames_; }
+  const CaptureOneShortfallNames& shortfallItemNames() const { return shortfallNames_; }
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same, one version at a time in the order of their uuids, without a copy.
@@ -170,7 +190,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
-  ShortfallItemNames shortfallNames_;
+  CaptureOneShortfallNames shortfallNames_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };
