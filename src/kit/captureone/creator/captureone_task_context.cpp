@@ -134,58 +134,95 @@ std::optional<std::array<unsigned char, 16>> canonicalUUIDBytes(const std::strin
 
 }  // namespace
 
-std::size_t CaptureOneMemberships::KeyHash::operator()(const Key& key) const noexcept {
-  char bytes[sizeof key.collection + 16];
-  std::memcpy(bytes, &key.collection, sizeof key.collection);
-  std::memcpy(bytes + sizeof key.collection, key.member.data(), 16);
-  return std::hash<std::string_view>{}(std::string_view(bytes, sizeof bytes));
+std::size_t CaptureOneRowKeys::UuidHash::operator()(const std::array<unsigned char, 16>& uuid) const noexcept {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(uuid.data()), uuid.size()));
 }
 
-std::uint32_t CaptureOneMemberships::collectionIndex(const std::string& collection) {
-  return collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
-}
-
-std::optional<CaptureOneMemberships::Key> CaptureOneMemberships::uuidKey(const std::string& collection,
-                                                                         const std::string& member) const {
-  const auto bytes = canonicalUUIDBytes(member);
-  if (!bytes) return std::nullopt;
-  const auto found = collections_.find(collection);
-  return Key{found == collections_.end() ? 0 : found->second, *bytes};
-}
-
-std::string CaptureOneMemberships::textKey(const std::string& collection, const std::string& member) const {
-  const auto found = collections_.find(collection);
-  return std::to_string(found == collections_.end() ? 0 : found->second) + ":" + member;
-}
-
-std::optional<std::int64_t> CaptureOneMemberships::find(const std::string& collection,
-                                                        const std::string& member) const {
-  if (!collections_.count(collection)) return std::nullopt;
-  if (const auto key = uuidKey(collection, member)) {
-    const auto found = byUuid_.find(*key);
+std::optional<std::int64_t> CaptureOneRowKeys::find(const std::string& reference) const {
+  if (const auto bytes = canonicalUUIDBytes(reference)) {
+    const auto found = byUuid_.find(*bytes);
     if (found != byUuid_.end()) return found->second;
     return std::nullopt;
   }
-  const auto found = byText_.find(textKey(collection, member));
+  const auto found = byText_.find(reference);
   if (found != byText_.end()) return found->second;
   return std::nullopt;
 }
 
-void CaptureOneMemberships::add(const std::string& collection, const std::string& member, std::int64_t key) {
-  collectionIndex(collection);
-  if (const auto uuid = uuidKey(collection, member)) {
-    byUuid_.try_emplace(*uuid, key);
+void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
+  if (const auto bytes = canonicalUUIDBytes(reference)) {
+    byUuid_.insert_or_assign(*bytes, key);
   } else {
-    byText_.try_emplace(textKey(collection, member), key);
+    byText_.insert_or_assign(reference, key);
   }
 }
 
-void CaptureOneMemberships::remove(const std::string& collection, const std::string& member) {
-  if (!collections_.count(collection)) return;
-  if (const auto key = uuidKey(collection, member)) {
-    byUuid_.erase(*key);
+bool CaptureOneRowKeys::remove(const std::string& reference) {
+  if (const auto bytes = canonicalUUIDBytes(reference)) return byUuid_.erase(*bytes) > 0;
+  return byText_.erase(reference) > 0;
+}
+
+void CaptureOneShortfallNames::record(const std::string& versionUuid, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const Place place{text_.size(), name.size()};
+  text_.append(name);
+  names_.insert_or_assign(UuidKey(versionUuid), place);
+}
+
+std::optional<std::string> CaptureOneShortfallNames::name(const std::string& versionUuid) const {
+  std::lock_guard lock(mutex_);
+  const auto found = names_.find(UuidKey(versionUuid));
+  if (found == names_.end()) return std::nullopt;
+  return text_.substr(found->second.at, found->second.length);
+}
+
+CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
+  if (table == "ZIMAGE") return &imageKeys;
+  if (table == "ZVARIANT") return &variantKeys;
+  return nullptr;
+}
+
+std::optional<std::uint32_t> CaptureOneMemberships::collectionIndex(const std::string& collection) const {
+  const auto found = collections_.find(collection);
+  if (found == collections_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::uint64_t> CaptureOneMemberships::packed(std::uint32_t collection, std::int64_t member) const {
+  if (member < 0 || member > static_cast<std::int64_t>(UINT32_MAX)) return std::nullopt;
+  return (static_cast<std::uint64_t>(collection) << 32) | static_cast<std::uint64_t>(member);
+}
+
+std::optional<std::int64_t> CaptureOneMemberships::find(const std::string& collection, std::int64_t member) const {
+  const auto index = collectionIndex(collection);
+  if (!index) return std::nullopt;
+  if (const auto key = packed(*index, member)) {
+    const auto found = byPair_.find(*key);
+    if (found != byPair_.end()) return found->second;
+    return std::nullopt;
+  }
+  const auto found = others_.find({*index, member});
+  if (found != others_.end()) return found->second;
+  return std::nullopt;
+}
+
+void CaptureOneMemberships::add(const std::string& collection, std::int64_t member, std::int64_t key) {
+  const auto index =
+      collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
+  if (const auto pair = packed(index, member)) {
+    byPair_.try_emplace(*pair, key);
   } else {
-    byText_.erase(textKey(collection, member));
+    others_.try_emplace({index, member}, key);
+  }
+}
+
+void CaptureOneMemberships::remove(const std::string& collection, std::int64_t member) {
+  const auto index = collectionIndex(collection);
+  if (!index) return;
+  if (const auto pair = packed(*index, member)) {
+    byPair_.erase(*pair);
+  } else {
+    others_.erase({*index, member});
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
 
@@ -27,34 +29,65 @@ class CatalogHelper;
 class HasKeywords;
 
 /// The membership rows of one table made so far (a photo in a collection), each found by its
-/// collection's reference and its member's uuid: a photo sits in several collections, so a row is
-/// kept as its key and a few bytes, not as an entity. Not thread-safe: the database tasks use it
-/// one at a time.
+/// collection's reference and its member's row key: a photo sits in several collections, so a row is
+/// kept as a few bytes and its key, not as an entity. A member's row key stands for its uuid for the
+/// whole run: a key is never given twice, and a member's row taken back takes the memberships made
+/// with it. Not thread-safe: the database tasks use it one at a time.
 class CaptureOneMemberships {
  public:
-  std::optional<std::int64_t> find(const std::string& collection, const std::string& member) const;
+  std::optional<std::int64_t> find(const std::string& collection, std::int64_t member) const;
   /// Records the row's key; a pair recorded before keeps its first key.
-  void add(const std::string& collection, const std::string& member, std::int64_t key);
-  void remove(const std::string& collection, const std::string& member);
+  void add(const std::string& collection, std::int64_t member, std::int64_t key);
+  void remove(const std::string& collection, std::int64_t member);
+  std::size_t size() const { return byPair_.size() + others_.size(); }
+
+ private:
+  // The collection's number and a member key below 2^32 in one word, any other pair apart.
+  std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
+  std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
+
+  std::unordered_map<std::string, std::uint32_t> collections_;
+  std::unordered_map<std::uint64_t, std::int64_t> byPair_;
+  std::map<std::pair<std::uint32_t, std::int64_t>, std::int64_t> others_;
+};
+
+/// The keys of the image and variant rows made so far, each found by the uuid its row stands for:
+/// a run makes one image a master and one variant a version, so a row is kept as 16 bytes and its
+/// key, not as an entity of the generator. Not thread-safe: the database tasks use it one at a time.
+class CaptureOneRowKeys {
+ public:
+  std::optional<std::int64_t> find(const std::string& reference) const;
+  /// Records the row's key; a reference recorded before takes the new key.
+  void set(const std::string& reference, std::int64_t key);
+  /// False when the reference was not recorded.
+  bool remove(const std::string& reference);
   std::size_t size() const { return byUuid_.size() + byText_.size(); }
 
  private:
-  struct Key {
-    std::uint32_t collection = 0;
-    std::array<unsigned char, 16> member{};
-    bool operator==(const Key&) const = default;
+  struct UuidHash {
+    std::size_t operator()(const std::array<unsigned char, 16>& uuid) const noexcept;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept;
-  };
-  // Members named by an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
-  std::optional<Key> uuidKey(const std::string& collection, const std::string& member) const;
-  std::string textKey(const std::string& collection, const std::string& member) const;
-  std::uint32_t collectionIndex(const std::string& collection);
-
-  std::unordered_map<std::string, std::uint32_t> collections_;
-  std::unordered_map<Key, std::int64_t, KeyHash> byUuid_;
+  // References that are an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
+  std::unordered_map<std::array<unsigned char, 16>, std::int64_t, UuidHash> byUuid_;
   std::unordered_map<std::string, std::int64_t> byText_;
+};
+
+/// The report's names of versions with a shortfall, taken while their part is written: the run
+/// forgets a written version before the report is made. One a version: its uuid is kept as 16 bytes
+/// and its name as a place in one text. Thread-safe.
+class CaptureOneShortfallNames {
+ public:
+  /// A version named again keeps its latest name.
+  void record(const std::string& versionUuid, std::string_view name);
+  std::optional<std::string> name(const std::string& versionUuid) const;
+
+ private:
+  struct Place {
+    std::size_t at = 0, length = 0;
+  };
+  mutable std::mutex mutex_;
+  std::unordered_map<UuidKey, Place, UuidKeyHash> names_;
+  std::string text_;
 };
 
 /// Makes the conversion models of a source kind into Capture One.
@@ -97,6 +130,12 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// How many variants each image (by its key) was given, for numbering the next: kept apart from
   /// the generator's counters, where one entry per image slowed every other key.
   std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
+  /// The rows of "ZIMAGE" (by master uuid) and "ZVARIANT" (by variant uuid) made so far, numbered by
+  /// the entity generator. Used by the database tasks only, one at a time.
+  CaptureOneRowKeys imageKeys, variantKeys;
+  /// Where the keys of a table's rows are kept: the image and variant keys, or none for a table
+  /// whose entities the generator keeps.
+  CaptureOneRowKeys* rowKeysOf(const std::string& table);
   /// The rows of "ZIMAGEINCOLLECTION" and "ZVARIANTINCOLLECTION" made so far. Used by the database
   /// tasks only, one at a time.
   CaptureOneMemberships imagesInCollections, variantsInCollections;
@@ -117,8 +156,8 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
   void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
   /// The report's names of versions with a shortfall, kept as their parts are written.
-  ShortfallItemNames& shortfallItemNames() { return shortfallNames_; }
-  const ShortfallItemNames& shortfallItemNames() const { return shortfallNames_; }
+  CaptureOneShortfallNames& shortfallItemNames() { return shortfallNames_; }
+  const CaptureOneShortfallNames& shortfallItemNames() const { return shortfallNames_; }
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same, one version at a time in the order of their uuids, without a copy.
@@ -151,7 +190,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
-  ShortfallItemNames shortfallNames_;
+  CaptureOneShortfallNames shortfallNames_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };

@@ -95,13 +95,20 @@ const std::string& processUUID(std::once_flag& flag, std::string& value) {
 
 std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& reference, const std::string& category,
                                                      const std::optional<std::string>& data) {
+  if (auto* keys = context.rowKeysOf(category)) {
+    // Numbered as the generator numbers its entities; only the key is kept.
+    GenericEntity entity(generator.nextKey(category), {}, reference, category, data);
+    keys->set(reference, entity.id_local);
+    newEntitiesInTransaction.push_back(entity);
+    return entity;
+  }
   auto entity = generator.makeEntity(reference, category, data);
   if (entity) newEntitiesInTransaction.push_back(*entity);
   return entity;
 }
 
 std::int64_t CaptureOneTaskRun::makeMembership(CaptureOneMemberships& table, const std::string& category,
-                                               const std::string& collection, const std::string& member) {
+                                               const std::string& collection, std::int64_t member) {
   const auto key = generator.nextKey(category);
   table.add(collection, member, key);
   newMembershipsInTransaction.emplace_back(&table, collection, member);
@@ -118,7 +125,18 @@ std::shared_ptr<MetaContainer> CaptureOneTaskRun::metaContainer(const PhotoDefin
 
 std::optional<GenericEntity> CaptureOneTaskRun::existing(const std::string& reference,
                                                          const std::string& category) const {
+  if (const auto* keys = context.rowKeysOf(category)) {
+    const auto key = keys->find(reference);
+    if (!key) return std::nullopt;
+    return GenericEntity(*key, {}, reference, category, std::nullopt);
+  }
   return generator.existingEntity(reference, category);
+}
+
+std::optional<std::int64_t> CaptureOneTaskRun::existingId(const std::string& reference,
+                                                          const std::string& category) const {
+  if (const auto* keys = context.rowKeysOf(category)) return keys->find(reference);
+  return generator.existingId(reference, category);
 }
 
 std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -160,7 +178,8 @@ std::unique_ptr<TaskResult> CaptureOneDatabaseTask::run(core::db::Database& db, 
   }
   for (const auto& [table, collection, member] : taskRun.newMembershipsInTransaction) table->remove(collection, member);
   for (const auto& entity : taskRun.newEntitiesInTransaction) {
-    if (!taskRun.generator.remove(entity))
+    auto* keys = entity.category ? coContext->rowKeysOf(*entity.category) : nullptr;
+    if (!(keys ? keys->remove(entity.reference) : taskRun.generator.remove(entity)))
       logError("CaptureOneMasterCreationTask => Failed to remove the entity " + entity.description() + " ");
   }
   if (!inserted) {
@@ -410,10 +429,10 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
     return false;
   }
   auto& memberships = run.context.imagesInCollections;
-  if (memberships.find(catalogObjectUUID, masterUUID)) return true;
+  if (memberships.find(catalogObjectUUID, master->id_local)) return true;
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
-  member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, masterUUID);
+  member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, master->id_local);
   member.ZCOLLECTION = collection.id_local;
   member.ZIMAGE = master->id_local;
   ZIMAGEINCOLLECTIONPROPERTIES properties;
@@ -452,10 +471,10 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
     return false;
   }
   auto& memberships = run.context.variantsInCollections;
-  if (memberships.find(catalogObjectUUID, variantUUID)) return true;
+  if (memberships.find(catalogObjectUUID, variant->id_local)) return true;
   ZVARIANTINCOLLECTION member;
   member.Z_ENT = entity::variantInCollection;
-  member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variantUUID);
+  member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variant->id_local);
   member.ZCOLLECTION = collectionEntity.id_local;
   member.ZVARIANT = variant->id_local;
   try {

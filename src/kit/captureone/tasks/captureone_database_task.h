@@ -80,23 +80,22 @@ struct CaptureOneTaskRun {
   std::map<const PhotoDefinition*, std::shared_ptr<MetaContainer>> metaContainers;
   /// Rows a preparation built ahead for the run's photos, taken as the run writes them.
   CaptureOneRowsAhead rowsAhead;
-  /// The membership rows the run made, as (table, collection reference, member uuid).
-  std::vector<std::tuple<CaptureOneMemberships*, std::string, std::string>> newMembershipsInTransaction;
+  /// The membership rows the run made, as (table, collection reference, member's row key).
+  std::vector<std::tuple<CaptureOneMemberships*, std::string, std::int64_t>> newMembershipsInTransaction;
 
   std::shared_ptr<MetaContainer> metaContainer(const PhotoDefinition& photo);
 
-  /// A new entity, listed so that a failed run takes it back.
+  /// A new entity, listed so that a failed run takes it back. An image or a variant is kept as its
+  /// key alone (`CaptureOneTaskContext::rowKeysOf`): its entity has no uuid of its own and no data.
   std::optional<GenericEntity> make(const std::string& reference, const std::string& category,
                                     const std::optional<std::string>& data = std::nullopt);
   std::optional<GenericEntity> existing(const std::string& reference, const std::string& category) const;
   /// The key of a new membership row of `category`, recorded in `table` and listed so that a
   /// failed run takes it back.
   std::int64_t makeMembership(CaptureOneMemberships& table, const std::string& category, const std::string& collection,
-                              const std::string& member);
+                              std::int64_t member);
   /// Only the id or the data of an entity: no copy of the rest.
-  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const {
-    return generator.existingId(reference, category);
-  }
+  std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const;
   std::optional<std::string> existingData(const std::string& reference, const std::string& category) const {
     return generator.existingData(reference, category);
   }

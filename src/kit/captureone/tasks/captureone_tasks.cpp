@@ -36,7 +36,7 @@ bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, Generi
                    const GenericEntity& image, const std::string& masterUuid) {
   if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
   if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
-  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, masterUuid))
+  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, image.id_local))
     run.context.folderPlacementOfImage.try_emplace(image.id_local, *member, location.second.id_local);
   return true;
 }
@@ -441,8 +441,9 @@ namespace {
 
 // The variant was written saying its preview came across; it did not: its keyword text says it is
 // missing instead, in the place the other keyword took.
-void markPreviewMissing(core::db::Database& db, GenericEntityGenerator& generator, const std::string& versionUuid) {
-  const auto variant = generator.existingEntity(versionUuid, "ZVARIANT");
+void markPreviewMissing(core::db::Database& db, const CaptureOneTaskContext& context, const std::string& versionUuid) {
+  const auto& generator = *context.entityGenerator;
+  const auto variant = context.variantKeys.find(versionUuid);
   const auto has = generator.existingEntity(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword(), "ZKEYWORD");
   const auto missing =
       generator.existingEntity(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword(), "ZKEYWORD");
@@ -450,7 +451,7 @@ void markPreviewMissing(core::db::Database& db, GenericEntityGenerator& generato
   constexpr const char* kMetadataOfVariant = "(SELECT ZMETADATA FROM ZVARIANTLAYER WHERE ZVARIANT = ?)";
   const auto text = db.fetchValue<std::string>(
       std::string("SELECT ZCONTENT_KEYWORDS FROM ZVARIANTMETADATA WHERE Z_PK IN ") + kMetadataOfVariant + " LIMIT 1",
-      {variant->id_local});
+      {*variant});
   if (!text) return;
   std::vector<std::string> paths;
   std::size_t start = 0;
@@ -468,7 +469,7 @@ void markPreviewMissing(core::db::Database& db, GenericEntityGenerator& generato
   }
   if (changed == *text) return;
   db.execute(std::string("UPDATE ZVARIANTMETADATA SET ZCONTENT_KEYWORDS = ? WHERE Z_PK IN ") + kMetadataOfVariant,
-             {changed, variant->id_local});
+             {changed, *variant});
 }
 
 // The helper indexes are named apart from the catalog's own, so that only they are dropped.
@@ -534,10 +535,10 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kWrongContext, std::nullopt));
   }
-  const auto image = coContext->entityGenerator->existingEntity(masterUuid_, "ZIMAGE");
+  const auto image = coContext->imageKeys.find(masterUuid_);
   // Its task failed: nothing was written for it.
   if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));
-  const std::int64_t pk = image->id_local;
+  const std::int64_t pk = *image;
   const auto variants = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE = ?", {pk}).value_or(0);
   constexpr const char* kVariantsOfImage = "(SELECT Z_PK FROM ZVARIANT WHERE ZIMAGE = ?)";
   db.execute("SAVEPOINT unarrived");
@@ -553,7 +554,7 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
     db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
     for (const auto& table : schema.ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});
     db.execute("DELETE FROM ZIMAGE WHERE Z_PK = ?", {pk});
-    if (previewOfVersionUuid_) markPreviewMissing(db, *coContext->entityGenerator, *previewOfVersionUuid_);
+    if (previewOfVersionUuid_) markPreviewMissing(db, *coContext, *previewOfVersionUuid_);
   } catch (const std::exception& error) {
     logError(std::string("Failed to remove the rows of a copy that did not arrive: ") + error.what());
     // The rollback may take back indexes made in it: the next removal looks again.

@@ -422,8 +422,9 @@ TEST(CaptureOneMasterTask, AVariantThatCannotBeWrittenTakesTheWholeMasterBack) {
   EXPECT_EQ(result->failedTaskName(), "CaptureOneMasterCreationTask");
   EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]");
   for (const auto* table : tables) EXPECT_EQ(h.count(table), before[table]) << table;
-  // Nothing of the run stays in the generator either: the next run writes the master afresh.
-  EXPECT_FALSE(h.creator->entityGenerator()->existingEntity(master->uuid(), std::string("ZIMAGE")));
+  // Nothing of the run stays in the keys either: the next run writes the master afresh.
+  EXPECT_FALSE(h.context->imageKeys.find(master->uuid()));
+  EXPECT_FALSE(h.context->variantKeys.find(version->uuid()));
   h.execute("DELETE FROM ZVARIANT WHERE Z_PK = " + std::to_string(taken));
   const auto again = h.run(task);
   EXPECT_TRUE(again->success());
