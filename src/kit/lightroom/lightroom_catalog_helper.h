@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
@@ -480,9 +479,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
-  // By version uuid, kept as its 16 bytes: one entry for every version read, only ever looked up,
-  // so hashed (a tree node costs more).
-  std::unordered_map<UuidKey, std::vector<std::int64_t>, UuidKeyHash> kwvMap_;
+  // By version uuid, kept as its 16 bytes: one entry for every version read.
+  std::map<UuidKey, std::vector<std::int64_t>, UuidKeyLess> kwvMap_;
   void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
   void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;

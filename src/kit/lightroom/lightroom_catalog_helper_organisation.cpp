@@ -167,25 +167,16 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 // ---- Keywords ------------------------------------------------------------------------------
 
-namespace {
-// A uuid text made a key without allocating where it can be.
-template <class Map>
-auto findTags(Map& map, std::string_view uuid) {
-  if (const auto key = UuidKey::compact(uuid)) return map.find(*key);
-  return map.find(UuidKey(uuid));
-}
-}  // namespace
-
 // Both with kwvMutex_ held.
 void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags) {
-  if (const auto found = findTags(kwvMap_, uuid); found != kwvMap_.end()) {
+  if (const auto found = findUuid(kwvMap_, uuid); found != kwvMap_.end()) {
     found->second = std::move(tags);
     return;
   }
   kwvMap_.emplace(UuidKey(uuid), std::move(tags));
 }
 void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) {
-  if (const auto found = findTags(kwvMap_, uuid); found != kwvMap_.end()) kwvMap_.erase(found);
+  if (const auto found = findUuid(kwvMap_, uuid); found != kwvMap_.end()) kwvMap_.erase(found);
 }
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
@@ -203,7 +194,7 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
     return keywordsOf(*version->keywordTags);
   std::lock_guard lock(kwvMutex_);
-  const auto it = findTags(kwvMap_, forPhoto->uuid());
+  const auto it = findUuid(kwvMap_, forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
   return keywordsOf(it->second);
 }
