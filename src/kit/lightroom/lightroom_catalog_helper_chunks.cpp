@@ -459,7 +459,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     }
     auto& version = input.version;
     // Its keywords go with it: the reader keeps no map of the versions it hands over.
-    version->keywordTags = std::move(input.tags);
+    version->keywordTags = std::make_shared<const std::vector<std::int64_t>>(std::move(input.tags));
     const auto& stack = version->_adjustments;
     if (stack && stack->decodingError) {
       addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->_uuid,

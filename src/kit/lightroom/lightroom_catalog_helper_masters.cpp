@@ -582,7 +582,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
   const auto tag = masterVersionChangeTag_.find(m->id_local);
-  if (tag != masterVersionChangeTag_.end()) m->_changeTag = stableHash(tag->second);
+  if (tag != masterVersionChangeTag_.end()) m->setChangeTag(stableHash(tag->second));
   if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
     const auto session = importMap_->find(std::to_string(*import));
     if (session != importMap_->end() && session->second) m->_importUuid = sharedTexts_->text(session->second->uuid());
@@ -643,11 +643,11 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (readWhole) bytes = core::readImageFileBytes(*local);
   // One look at the file gives both its kind and its size.
   if (bytes) {
-    m->_fileSize = bytes->size();
+    m->setFileSize(bytes->size());
   } else if (local) {
     struct stat status {};
     if (::stat(local->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
-      m->_fileSize = static_cast<std::uint64_t>(status.st_size);
+      m->setFileSize(static_cast<std::uint64_t>(status.st_size));
   }
   // A raw file's colour temperature is measured when a writer first asks for it: most never do.
   if (!located.isOffline && !configuration().contains(CatalogHelperConfigurationOption::Case::skipReadRawDataFromDisk))
@@ -691,7 +691,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   jpeg->_cct.reset();
   jpeg->_deferredCCT.reset();
   jpeg->_masterIOProperties.reset();
-  jpeg->_fileSize.reset();
+  jpeg->setFileSize(std::nullopt);
   const auto rawPath = raw.masterPath().value_or("");
   const auto path = fileBeside(rawPath, extension, isLocal);
   jpeg->_masterPath = sharedTexts_->path(path);
@@ -706,8 +706,8 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   if (isLocal) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
-      jpeg->_fileSize = static_cast<std::uint64_t>(status.st_size);
-    if (!skipMetadata && jpeg->_fileSize) jpeg->readIOProperties(force);
+      jpeg->setFileSize(static_cast<std::uint64_t>(status.st_size));
+    if (!skipMetadata && jpeg->fileSize()) jpeg->readIOProperties(force);
   }
   return jpeg;
 }

@@ -274,14 +274,14 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->hasEnabledAdjustments = true;
   if (const auto recorded = recordedCaptureTime(row, false)) {
     v->_captureDate = recorded->date;
-    v->_captureDateOffset = recorded->utcOffset;
+    v->setCaptureDateOffset(recorded->utcOffset);
   }
   if (master) {
     v->_masterPath = master->_masterPath;
     v->_masterFileIsOffline = master->isOffline();
     v->_masterPixelWidth = master->_pixelWidth;
     v->_masterPixelHeight = master->_pixelHeight;
-    if (master->lrOrientation) v->_masterOrientation = exifOrientation(*master->lrOrientation);
+    v->_masterLrOrientation = master->lrOrientation;
   }
   const auto fw = numberColumn(row, "fileWidth");
   const auto fh = numberColumn(row, "fileHeight");
@@ -329,7 +329,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
   v->_lastMetadataSyncDate = q::referenceDateFromReal(valueOf(row, "lastSynchronizedTimestamp"));
-  v->_changeTag = optionalColumn<std::int64_t>(row, "touchCount");
+  v->setChangeTag(optionalColumn<std::int64_t>(row, "touchCount"));
 
   // The master's file was read with the master (or is now, once), from the same path: its
   // properties serve every version of it. Only a raw master's versions take anything of them.
@@ -364,7 +364,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
         std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
         master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
-  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->_captureDateOffset);
+  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->captureDateOffset());
   // The version's row holds its orientation, the user's turns included.
   if (v->lrOrientation) metadata->setOrientation(exifOrientation(*v->lrOrientation));
   v->_metadata = std::move(metadata);

@@ -2,6 +2,7 @@
 
 // Lightroom Classic's own codes and their neutral counterparts.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 namespace tremoline::kit {
 
 /// Lightroom's orientation code of an image: the two-letter text of `Adobe_images.orientation`.
-enum class LRImageOrientation { AB, BC, CD, DA, BA, AD, DC, CB };
+enum class LRImageOrientation : std::uint8_t { AB, BC, CD, DA, BA, AD, DC, CB };
 
 /// The stored text ("AB").
 std::string_view rawValue(LRImageOrientation orientation);

@@ -553,17 +553,60 @@ std::optional<int> LightroomPhotoMetadata::starRating() const {
 
 // ---- Master --------------------------------------------------------------------------------
 
-LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
-  text_.reset();
+LightroomDigest::LightroomDigest(const LightroomDigest& other) : bytes_{} { take(other); }
+LightroomDigest::LightroomDigest(LightroomDigest&& other) noexcept : bytes_(other.bytes_), form_(other.form_) {
+  if (form_ == Form::text) text_ = other.text_;
+  other.bytes_ = {};
+  other.form_ = Form::none;
+}
+LightroomDigest& LightroomDigest::operator=(const LightroomDigest& other) {
+  if (this != &other) {
+    reset();
+    take(other);
+  }
+  return *this;
+}
+LightroomDigest& LightroomDigest::operator=(LightroomDigest&& other) noexcept {
+  if (this != &other) {
+    reset();
+    if (other.form_ == Form::text) {
+      text_ = other.text_;
+    } else {
+      bytes_ = other.bytes_;
+    }
+    form_ = other.form_;
+    other.bytes_ = {};
+    other.form_ = Form::none;
+  }
+  return *this;
+}
+LightroomDigest::~LightroomDigest() { reset(); }
+
+void LightroomDigest::reset() noexcept {
+  if (form_ == Form::text) delete text_;
+  bytes_ = {};
   form_ = Form::none;
+}
+
+void LightroomDigest::take(const LightroomDigest& other) {
+  if (other.form_ == Form::text) {
+    text_ = new std::string(*other.text_);
+  } else {
+    bytes_ = other.bytes_;
+  }
+  form_ = other.form_;
+}
+
+LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
+  reset();
   if (!text) return *this;
   if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
     bytes_ = parsed->bytes;
     form_ = parsed->letters == HexLetters::lower ? Form::lowerHex : Form::upperHex;
     return *this;
   }
+  text_ = new std::string(std::move(*text));
   form_ = Form::text;
-  text_ = std::make_shared<const std::string>(std::move(*text));
   return *this;
 }
 
@@ -619,13 +662,12 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
-  if (_metadata || !_deferredMetadata.source) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata.source, [this] { return remadeMetadata(); });
+  if (_metadata || !_metadataSource) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid, _metadataSource, [this] { return remadeMetadata(); });
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
-  const auto& deferred = _deferredMetadata;
-  auto metadata = deferred.source->metadata(id_local, deferred.hasXmp, _captureDate, std::nullopt, deferred.rating);
+  auto metadata = _metadataSource->metadata(id_local, _deferredHasXmp, _captureDate, std::nullopt, _deferredRating);
   if (!metadata) return nullptr;
   metadata->setDateOffsets(_captureDateOffset, std::nullopt);
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
@@ -635,17 +677,20 @@ std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata()
 void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source) return;
-  _deferredMetadata =
-      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
+  _metadataSource = std::move(source);
+  _deferredRating = made->storedRating().value_or(0);
+  _deferredHasXmp = made->inflatedXmp() != nullptr;
   _metadata.reset();
 }
 
 void LightroomMasterDefinition::holdMetadata() {
-  if (!_metadata && _deferredMetadata.source) _metadata = remadeMetadata();
+  if (!_metadata && _metadataSource) _metadata = remadeMetadata();
 }
 
 void LightroomMasterDefinition::letWrittenBulkGo() {
-  _deferredMetadata = {};
+  _metadataSource.reset();
+  _deferredRating = 0;
+  _deferredHasXmp = false;
   _metadata.reset();
   _masterIOProperties.reset();
 }
@@ -653,19 +698,17 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
 // ---- Version -------------------------------------------------------------------------------
 
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
-  if (_metadata || !_deferredMetadata.source) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _deferredMetadata.source, [this] { return remadeMetadata(); });
+  if (_metadata || !_metadataDeferred) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return remadeMetadata(); });
 }
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
-  const auto& deferred = _deferredMetadata;
   const auto master = _masterOwner.lock();
   if (!master) return nullptr;
-  auto metadata =
-      deferred.source->metadata(modelId, deferred.hasXmp, master->_captureDate, _captureDate, deferred.rating);
+  auto metadata = _photoSource->metadata(modelId, _deferredHasXmp, master->_captureDate, _captureDate, _deferredRating);
   if (!metadata) return nullptr;
-  metadata->setDateOffsets(master->_captureDateOffset, _captureDateOffset);
+  metadata->setDateOffsets(master->_captureDateOffset, captureDateOffset());
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
   return metadata;
 }
@@ -674,20 +717,25 @@ void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPh
                                                std::weak_ptr<const LightroomMasterDefinition> master) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source || master.expired()) return;
-  _deferredMetadata =
-      LightroomDeferredMetadata{std::move(source), made->storedRating().value_or(0), made->inflatedXmp() != nullptr};
+  _photoSource = std::move(source);
+  _deferredRating = made->storedRating().value_or(0);
+  _deferredHasXmp = made->inflatedXmp() != nullptr;
+  _metadataDeferred = true;
   _masterOwner = std::move(master);
   _metadata.reset();
 }
 
 void LightroomVersionDefinition::holdMetadata() {
-  if (!_metadata && _deferredMetadata.source) _metadata = remadeMetadata();
+  if (!_metadata && _metadataDeferred) _metadata = remadeMetadata();
 }
 
 void LightroomVersionDefinition::letWrittenBulkGo() {
-  _deferredMetadata = {};
+  _metadataDeferred = false;
+  _deferredRating = 0;
+  _deferredHasXmp = false;
   _metadata.reset();
   _adjustments.reset();
+  _adjustmentsDeferred = false;
   _photoSource.reset();
   keywordTags.reset();
 }
@@ -721,7 +769,7 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
   return degrees(*lrOrientation);
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
-  if (_adjustments || !_photoSource) return _adjustments;
+  if (_adjustments || !_adjustmentsDeferred) return _adjustments;
   return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
 }
 
@@ -1050,8 +1098,9 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
       throw CatalogError(CatalogError::Case::cannotCreatePreview,
                          "Failed to write the preview to a temporary location.");
     }
-    if (version->_masterOrientation && *version->_masterOrientation != EXIF::EXIFOrientation::TopLeft &&
-        !ExivLib::setOrientation(file, rawValue(*version->_masterOrientation))) {
+    if (const auto orientation = version->masterOrientation(); orientation &&
+                                                               *orientation != EXIF::EXIFOrientation::TopLeft &&
+                                                               !ExivLib::setOrientation(file, rawValue(*orientation))) {
       std::remove(file.c_str());
       TREMOLINE_KIT_LOG(platform::LogLevel::error, std::string("Failed to set the orientation of the preview"));
       throw CatalogError(CatalogError::Case::cannotCreatePreview,
@@ -1064,7 +1113,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   }
   master->_smartPreviewsFolder.reset();
   const auto dataSize = preview.dataSize();
-  master->_fileSize = dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt;
+  master->setFileSize(dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt);
 
   auto copy = std::make_shared<LightroomVersionDefinition>(*version);
   copy->_masterUuid = std::make_shared<const std::string>(master->_uuid);

@@ -86,7 +86,12 @@ inline SharedFilePath ownFilePath(std::string path) {
 /// version has one), any other text as it is.
 class LightroomDigest {
  public:
-  LightroomDigest() = default;
+  LightroomDigest() : bytes_{} {}
+  LightroomDigest(const LightroomDigest& other);
+  LightroomDigest(LightroomDigest&& other) noexcept;
+  LightroomDigest& operator=(const LightroomDigest& other);
+  LightroomDigest& operator=(LightroomDigest&& other) noexcept;
+  ~LightroomDigest();
   LightroomDigest& operator=(std::optional<std::string> text);
   explicit operator bool() const { return form_ != Form::none; }
   /// The text as it was given.
@@ -94,9 +99,14 @@ class LightroomDigest {
 
  private:
   enum class Form : std::uint8_t { none, upperHex, lowerHex, text };
-  std::array<std::uint8_t, 16> bytes_{};
+  void reset() noexcept;
+  void take(const LightroomDigest& other);
+  // A text that is not 32 digits is rare: it is held on the heap, in the place of the bytes.
+  union {
+    std::array<std::uint8_t, 16> bytes_;
+    std::string* text_;
+  };
   Form form_ = Form::none;
-  std::shared_ptr<const std::string> text_;
 };
 
 /// One shared copy of each text that many photos repeat (folders of their paths, the rules that
@@ -330,14 +340,6 @@ class LightroomPhotoSource {
   bool skipReadMetadataFromDisk_ = false;
 };
 
-/// What a photo needs to make its metadata again once it let it go (see `LightroomPhotoSource`);
-/// nothing was let go without a source.
-struct LightroomDeferredMetadata {
-  std::shared_ptr<const LightroomPhotoSource> source;
-  std::int64_t rating = 0;
-  bool hasXmp = false;
-};
-
 /// One image file of the catalog.
 class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public Editable,
@@ -349,20 +351,28 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool _recordedPathIsMasterPath = false;
   /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
   bool _versionsForgotten = false;
+  /// Whether the image has an XMP row, for its deferred metadata.
+  bool _deferredHasXmp = false;
   std::optional<bool> fileIsPreview;
+  std::optional<LRImageOrientation> lrOrientation;
   ImageType _fileFormat = ImageType::Unknown;
+  std::optional<int> _captureDateOffset;
+  // The flags of `_fileSizeValue` and `_changeTagValue`, where optionals of them would take padding.
+  bool _hasFileSize = false;
+  bool _hasChangeTag = false;
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
   // Texts most masters lack or share, kept as shared copies.
   std::shared_ptr<const std::string> _alternateMasterUuid;
   std::shared_ptr<const std::string> _importUuid;
   PackedOptionalDate _captureDate;
-  std::optional<int> _captureDateOffset;
   /// Copied into the pyramid uuid of versions that take it: in its bytes, no text on the heap.
   std::optional<UuidKey> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  /// Set where the metadata was let go after the reading: it is made again when asked for.
-  LightroomDeferredMetadata _deferredMetadata;
+  /// Set where the metadata was let go after the reading: it is made again from here when asked for.
+  std::shared_ptr<const LightroomPhotoSource> _metadataSource;
+  /// The rating of the deferred metadata.
+  std::int64_t _deferredRating = 0;
   std::optional<std::string> name;
   /// Shared with the master's versions: one copy of the path per file.
   SharedFilePath _masterPath;
@@ -373,10 +383,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Which rule found the file here, or "offline".
   std::shared_ptr<const std::string> _pathResolution;
   PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
-  std::optional<LRImageOrientation> lrOrientation;
-  std::optional<std::uint64_t> _fileSize;
+  std::uint64_t _fileSizeValue = 0;
   PackedOptionalDate _lastEditedDate;
-  std::optional<std::int64_t> _changeTag;
+  std::int64_t _changeTagValue = 0;
   std::shared_ptr<const CCT> _cct;
   /// The reader's private folder, where previews handed out as masters are written; gone once the
   /// reader unloads.
@@ -442,7 +451,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
   std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
-  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  std::optional<std::uint64_t> fileSize() const override {
+    return _hasFileSize ? std::optional<std::uint64_t>(_fileSizeValue) : std::nullopt;
+  }
+  void setFileSize(std::optional<std::uint64_t> size) {
+    _hasFileSize = size.has_value();
+    _fileSizeValue = size.value_or(0);
+  }
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
   /// The profile name of the properties read from the file; none before they are read.
@@ -489,7 +504,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
       bool applySuffixToVersionName) const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return std::nullopt; }
-  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  std::optional<std::int64_t> changeTag() const override {
+    return _hasChangeTag ? std::optional<std::int64_t>(_changeTagValue) : std::nullopt;
+  }
+  void setChangeTag(std::optional<std::int64_t> tag) {
+    _hasChangeTag = tag.has_value();
+    _changeTagValue = tag.value_or(0);
+  }
   /// Lets go of the metadata and the file's properties once a writer wrote the master.
   void letWrittenBulkGo();
 
@@ -517,26 +538,41 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// The master's file was not found here: it is never opened.
   bool _masterFileIsOffline = false;
   bool _developIsRaw = false;
+  /// The stack was let go after the reading: it is decoded again from `_photoSource` when asked for.
+  bool _adjustmentsDeferred = false;
+  /// The metadata was let go after the reading: it is made again from `_photoSource` when asked for.
+  bool _metadataDeferred = false;
+  /// Whether the image has an XMP row, for its deferred metadata.
+  bool _deferredHasXmp = false;
+  bool _hasCaptureDateOffset = false;
+  bool _hasChangeTag = false;
   PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
+  std::optional<LRImageOrientation> lrOrientation;
+  /// The master's orientation in the catalog's code (`masterOrientation()` gives it in EXIF's).
+  std::optional<LRImageOrientation> _masterLrOrientation;
+  /// Its value and flag side by side with the others, where an optional would take padding.
+  std::int32_t _captureDateOffsetValue = 0;
+  /// -1, or 0 for a copy made for a preview.
+  std::int32_t _versionNumber = -1;
+  void setCaptureDateOffset(std::optional<int> offset) {
+    _hasCaptureDateOffset = offset.has_value();
+    _captureDateOffsetValue = offset.value_or(0);
+  }
   const std::string& masterUuidText() const {
     static const std::string none;
     return _masterUuidIsOwn ? _uuid : _masterUuid ? *_masterUuid : none;
   }
   /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
   /// those of the versions it keeps).
-  std::optional<std::vector<std::int64_t>> keywordTags;
+  std::shared_ptr<const std::vector<std::int64_t>> keywordTags;
   PackedOptionalDate _captureDate;
-  std::optional<int> _captureDateOffset;
   /// Set for virtual copies alone.
   std::shared_ptr<const std::string> _versionName;
-  std::int64_t _versionNumber = -1;
   LightroomDigest _digest;
   std::shared_ptr<const PhotoMetadata> _metadata;
   PackedOptionalDouble _pixelWidth, _pixelHeight;
-  std::optional<LRImageOrientation> lrOrientation;
   PackedOptionalDouble _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
-  std::optional<EXIF::EXIFOrientation> _masterOrientation;
   /// The master's own path, shared.
   SharedFilePath _masterPath;
   /// Rarely given: previews are found through the previews folders.
@@ -547,11 +583,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<UuidKey> pyramidUuid;
   PackedOptionalDate _lastEditedDate;
   PackedOptionalDate _lastMetadataSyncDate;
-  std::optional<std::int64_t> _changeTag;
+  std::int64_t _changeTagValue = 0;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
-  LightroomDeferredMetadata _deferredMetadata;
-  /// Set where the stack was let go after the reading: it is decoded again when asked for.
+  /// Where what was let go after the reading (the stack, the metadata) is made again from: one
+  /// source for both.
   std::shared_ptr<const LightroomPhotoSource> _photoSource;
+  /// The rating of the deferred metadata.
+  std::int64_t _deferredRating = 0;
   std::weak_ptr<const LightroomMasterDefinition> _masterOwner;
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
@@ -600,10 +638,15 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
+  std::optional<int> captureDateOffset() const override {
+    return _hasCaptureDateOffset ? std::optional<int>(_captureDateOffsetValue) : std::nullopt;
+  }
   std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
   std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return _masterOrientation; }
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override {
+    return _masterLrOrientation ? std::optional<EXIF::EXIFOrientation>(exifOrientation(*_masterLrOrientation))
+                                : std::nullopt;
+  }
   std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
   std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
   std::optional<CGFloat> masterAspectRatio() const override {
@@ -623,7 +666,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
-  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  std::optional<std::int64_t> changeTag() const override {
+    return _hasChangeTag ? std::optional<std::int64_t>(_changeTagValue) : std::nullopt;
+  }
+  void setChangeTag(std::optional<std::int64_t> tag) {
+    _hasChangeTag = tag.has_value();
+    _changeTagValue = tag.value_or(0);
+  }
   /// Lets go of the metadata, the edits and the keyword ids once a writer wrote the version.
   void letWrittenBulkGo();
 

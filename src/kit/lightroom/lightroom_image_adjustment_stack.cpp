@@ -340,7 +340,7 @@ PhotoDevelopmentAdjustment LightroomDevelopParts::adjustment() const {
 LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const LightroomVersionDefinition& version)
     : originalImageSize_{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)},
       originalImageIsRaw_(version._hasRawMaster),
-      originalImageRotation_(rotationDegrees(version._masterOrientation)),
+      originalImageRotation_(rotationDegrees(version.masterOrientation())),
       combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0) {}
 
 std::string LightroomImageAdjustmentStack::description() const {
@@ -501,6 +501,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
 void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
                                                   std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw) {
   _photoSource = std::move(source);
+  _adjustmentsDeferred = _photoSource != nullptr;
   _masterOwner = std::move(master);
   _developIsRaw = isRaw;
   _adjustments.reset();
@@ -508,7 +509,7 @@ void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const Lightroo
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::redecodedAdjustments() const {
   const auto& source = _photoSource;
-  if (!source) return nullptr;
+  if (!_adjustmentsDeferred || !source) return nullptr;
   const auto record = source->record(modelId);
   if (!record) return nullptr;
   const bool skip = source->skipsReadingMetadataFromDisk();
@@ -520,7 +521,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::redec
 }
 
 void LightroomVersionDefinition::holdAdjustments() {
-  if (!_adjustments && _photoSource) _adjustments = redecodedAdjustments();
+  if (!_adjustments && _adjustmentsDeferred) _adjustments = redecodedAdjustments();
 }
 
 void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) const {

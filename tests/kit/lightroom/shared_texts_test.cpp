@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
 
@@ -43,6 +45,71 @@ TEST(LightroomDigest, KeepsEveryTextItIsGiven) {
   none = std::optional<std::string>("ABC");
   none = std::nullopt;
   EXPECT_FALSE(none);
+}
+
+// Copies and moves of each form (a text held on the heap among them) keep the text, and the one
+// copied from or assigned over is left whole.
+TEST(LightroomDigest, CopiesAndMovesKeepTheirText) {
+  const std::vector<std::optional<std::string>> digests = {
+      "D8A7ED853B6059F7F7D5265566138198", "d8a7ed853b6059f7f7d5265566138198", "not a digest", std::nullopt};
+  const auto spelt = [](const LightroomDigest& digest) {
+    return digest ? std::optional<std::string>(*digest) : std::nullopt;
+  };
+  for (const auto& from : digests) {
+    for (const auto& over : digests) {
+      SCOPED_TRACE(from.value_or("none") + " over " + over.value_or("none"));
+      LightroomDigest source;
+      source = from;
+      const LightroomDigest copied(source);
+      EXPECT_EQ(spelt(copied), from);
+      LightroomDigest assigned;
+      assigned = over;
+      assigned = source;
+      EXPECT_EQ(spelt(assigned), from);
+      EXPECT_EQ(spelt(source), from);
+      LightroomDigest moved(std::move(assigned));
+      EXPECT_EQ(spelt(moved), from);
+      LightroomDigest target;
+      target = over;
+      target = std::move(moved);
+      EXPECT_EQ(spelt(target), from);
+      const auto& self = target;
+      target = self;
+      EXPECT_EQ(spelt(target), from);
+      target = over;
+      EXPECT_EQ(spelt(target), over);
+    }
+  }
+}
+
+// Sizes, tags and offsets are kept beside their flags: zero and the extremes are values, not none.
+TEST(LightroomDefinitions, PackedOptionalsKeepEveryValueAndNone) {
+  LightroomMasterDefinition master;
+  for (const std::optional<std::uint64_t> size :
+       {std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1), std::optional<std::uint64_t>(UINT64_MAX),
+        std::optional<std::uint64_t>()}) {
+    master.setFileSize(size);
+    EXPECT_EQ(master.fileSize(), size);
+  }
+  LightroomVersionDefinition version("V", "M");
+  for (const std::optional<std::int64_t> tag :
+       {std::optional<std::int64_t>(0), std::optional<std::int64_t>(-1), std::optional<std::int64_t>(INT64_MIN),
+        std::optional<std::int64_t>(INT64_MAX), std::optional<std::int64_t>()}) {
+    master.setChangeTag(tag);
+    version.setChangeTag(tag);
+    EXPECT_EQ(master.changeTag(), tag);
+    EXPECT_EQ(version.changeTag(), tag);
+  }
+  for (const std::optional<int> offset : {std::optional<int>(0), std::optional<int>(-43200), std::optional<int>(50400),
+                                          std::optional<int>(INT32_MIN), std::optional<int>()}) {
+    version.setCaptureDateOffset(offset);
+    EXPECT_EQ(version.captureDateOffset(), offset);
+  }
+  EXPECT_EQ(version.masterOrientation(), std::nullopt);
+  for (int code = 0; code < 8; ++code) {
+    version._masterLrOrientation = static_cast<LRImageOrientation>(code);
+    EXPECT_EQ(version.masterOrientation(), exifOrientation(static_cast<LRImageOrientation>(code)));
+  }
 }
 
 }  // namespace
