@@ -876,12 +876,22 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
   std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
+  // The name of a version with a loss is made here, once for all its losses: one thread naming
+  // each item in turn took seconds of a large catalog's list.
+  std::vector<std::string> names(versions.size());
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
     for (std::size_t v = from; v < to; ++v) {
-      for (std::size_t t = 0; t < tested.size(); ++t) holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
-      if (fileTimes && !holds[v * tested.size() + *fileTimes])
+      bool any = false;
+      for (std::size_t t = 0; t < tested.size(); ++t) {
+        holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+        any = any || holds[v * tested.size() + t];
+      }
+      if (fileTimes && !holds[v * tested.size() + *fileTimes]) {
         withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
+        any = any || withoutFileTime[v];
+      }
+      if (any) names[v] = versionName(*versions[v], coordinator);
     }
   });
   for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
@@ -898,12 +908,10 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
     } else if (tests[index]) {
       const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
       for (std::size_t v = 0; v < versions.size(); ++v)
-        if (holds[v * tested.size() + t])
-          emit(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+        if (holds[v * tested.size() + t]) emit(CatalogObjectProxy::named(Case::version, names[v]));
       if (fileTimes == t) {
         for (std::size_t v = 0; v < versions.size(); ++v)
-          if (withoutFileTime[v])
-            emit(CatalogObjectProxy::named(Case::version, versionName(*versions[v], coordinator)));
+          if (withoutFileTime[v]) emit(CatalogObjectProxy::named(Case::version, names[v]));
         // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
         for (auto& companion : undatedPairCompanionFiles(coordinator)) emit(std::move(companion));
       }
