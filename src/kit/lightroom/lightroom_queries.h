@@ -72,10 +72,12 @@ inline constexpr std::string_view kCollectionsSingleCollectionQuery =
 inline constexpr std::string_view kCollectionsContentQuery =
     "SELECT im.image,im.collection,ai.id_global\nFROM AgLibraryCollectionImage im\nLEFT outer join Adobe_images "
     "ai\nWHERE im.collection = ?\nAND ai.id_local = im.image";
-/// The face regions no person keyword is tied to.
+/// The face regions no person keyword is tied to. The faces tied are gathered once: a catalog
+/// without an index on the face column would be scanned once per region otherwise.
 inline constexpr std::string_view kUnnamedFacesQuery =
     "SELECT f.*, im.id_global AS versionUuid FROM AgLibraryFace f JOIN Adobe_images im ON f.image = im.id_local "
-    "WHERE NOT EXISTS (SELECT 1 FROM AgLibraryKeywordFace kf WHERE kf.face = f.id_local) ORDER BY f.id_local";
+    "WHERE f.id_local NOT IN (SELECT kf.face FROM AgLibraryKeywordFace kf WHERE kf.face IS NOT NULL) "
+    "ORDER BY f.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "

@@ -83,6 +83,21 @@ const std::vector<std::string> kBulkTables = {
 };
 // The keyword links of an image are read back while its keywords are written.
 const std::vector<std::string> kLiveIndexes = {"index_AgLibraryKeywordImage_image"};
+// Triggers that fire on every row of a bulk table but change nothing the export writes: each new
+// file's fresh uuid marks its DNG proxy rows, and a new file has none. Made again when the output closes.
+const std::vector<std::string> kDeferredTriggers = {"trigger_AgDNGProxyInfo_fileInserted"};
+
+std::vector<std::string> dropDeferredTriggers(core::db::Database& db) {
+  std::vector<std::string> made;
+  for (const auto& name : kDeferredTriggers) {
+    const auto sql = db.fetchValue<std::string>("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?",
+                                                {name});
+    if (!sql) continue;
+    db.execute("DROP TRIGGER " + core::db::quoteIdentifier(name));
+    made.push_back(*sql);
+  }
+  return made;
+}
 
 }  // namespace
 
@@ -157,6 +172,16 @@ void LightroomCatalogCreator::close() {
   _databaseQueueWrite.reset();
   // A catalog is only whole with all its indexes and its usual journal, whatever the export left behind.
   std::exception_ptr failure;
+  try {
+    if (!_deferredTriggers.empty()) {
+      queue->write([&](core::db::Database& db) {
+        for (const auto& sql : _deferredTriggers) db.execute(sql);
+      });
+      _deferredTriggers.clear();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
   try {
     if (!_deferredIndexes.empty()) {
       // The indexes are sorted on file with helper threads; the settings are back before Lightroom
@@ -414,6 +439,7 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
       queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
       queue->write([&](core::db::Database& db) {
         _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables, kLiveIndexes);
+        _deferredTriggers = dropDeferredTriggers(db);
       });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {

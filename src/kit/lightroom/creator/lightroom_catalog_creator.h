@@ -196,6 +196,8 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
   // The ordinary indexes of the tables every version writes to, made again when the output closes.
   core::db::DeferredIndexes _deferredIndexes;
+  // The SQL of the triggers set aside while the rows are written, made again when the output closes.
+  std::vector<std::string> _deferredTriggers;
   // Whether the output is written with an in-memory journal until it closes.
   bool _bulkJournal = false;
   bool _isPrepared = false;
