@@ -553,69 +553,31 @@ std::optional<int> LightroomPhotoMetadata::starRating() const {
 
 // ---- Master --------------------------------------------------------------------------------
 
-LightroomDigest::LightroomDigest(const LightroomDigest& other) : bytes_{} { take(other); }
-LightroomDigest::LightroomDigest(LightroomDigest&& other) noexcept : bytes_(other.bytes_), form_(other.form_) {
-  if (form_ == Form::text) text_ = other.text_;
-  other.bytes_ = {};
-  other.form_ = Form::none;
-}
-LightroomDigest& LightroomDigest::operator=(const LightroomDigest& other) {
-  if (this != &other) {
-    reset();
-    take(other);
-  }
-  return *this;
-}
-LightroomDigest& LightroomDigest::operator=(LightroomDigest&& other) noexcept {
-  if (this != &other) {
-    reset();
-    if (other.form_ == Form::text) {
-      text_ = other.text_;
-    } else {
-      bytes_ = other.bytes_;
-    }
-    form_ = other.form_;
-    other.bytes_ = {};
-    other.form_ = Form::none;
-  }
-  return *this;
-}
-LightroomDigest::~LightroomDigest() { reset(); }
-
-void LightroomDigest::reset() noexcept {
-  if (form_ == Form::text) delete text_;
-  bytes_ = {};
-  form_ = Form::none;
-}
-
-void LightroomDigest::take(const LightroomDigest& other) {
-  if (other.form_ == Form::text) {
-    text_ = new std::string(*other.text_);
-  } else {
-    bytes_ = other.bytes_;
-  }
-  form_ = other.form_;
-}
-
 LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
-  reset();
-  if (!text) return *this;
-  if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
-    bytes_ = parsed->bytes;
-    form_ = parsed->letters == HexLetters::lower ? Form::lowerHex : Form::upperHex;
-    return *this;
+  if (!text) {
+    form_ = std::monostate{};
+  } else if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
+    if (parsed->letters == HexLetters::lower) {
+      form_ = LowerHex{parsed->bytes};
+    } else {
+      form_ = UpperHex{parsed->bytes};
+    }
+  } else {
+    form_ = std::make_shared<const std::string>(std::move(*text));
   }
-  text_ = new std::string(std::move(*text));
-  form_ = Form::text;
   return *this;
 }
 
 std::string LightroomDigest::operator*() const {
-  if (form_ == Form::text) return *text_;
-  if (form_ == Form::none) return {};
-  std::string text(hexTextSize(HexLayout::digits), '0');
-  spellHexBytes(bytes_, HexLayout::digits, form_ == Form::upperHex, text.data());
-  return text;
+  const auto spelled = [](const std::array<std::uint8_t, 16>& bytes, bool upper) {
+    std::string text(hexTextSize(HexLayout::digits), '0');
+    spellHexBytes(bytes, HexLayout::digits, upper, text.data());
+    return text;
+  };
+  if (const auto* hex = std::get_if<UpperHex>(&form_)) return spelled(hex->bytes, true);
+  if (const auto* hex = std::get_if<LowerHex>(&form_)) return spelled(hex->bytes, false);
+  if (const auto* text = std::get_if<std::shared_ptr<const std::string>>(&form_)) return **text;
+  return {};
 }
 
 std::shared_ptr<const std::string> LightroomSharedTexts::text(std::string_view value) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "core/db/database_value.h"
@@ -86,28 +87,22 @@ inline SharedFilePath ownFilePath(std::string path) {
 /// version has one), any other text as it is.
 class LightroomDigest {
  public:
-  LightroomDigest() : bytes_{} {}
-  LightroomDigest(const LightroomDigest& other);
-  LightroomDigest(LightroomDigest&& other) noexcept;
-  LightroomDigest& operator=(const LightroomDigest& other);
-  LightroomDigest& operator=(LightroomDigest&& other) noexcept;
-  ~LightroomDigest();
   LightroomDigest& operator=(std::optional<std::string> text);
-  explicit operator bool() const { return form_ != Form::none; }
+  explicit operator bool() const { return !std::holds_alternative<std::monostate>(form_); }
   /// The text as it was given.
   std::string operator*() const;
 
  private:
-  enum class Form : std::uint8_t { none, upperHex, lowerHex, text };
-  void reset() noexcept;
-  void take(const LightroomDigest& other);
-  // A text that is not 32 digits is rare: it is held on the heap, in the place of the bytes.
-  union {
-    std::array<std::uint8_t, 16> bytes_;
-    std::string* text_;
+  struct UpperHex {
+    std::array<std::uint8_t, 16> bytes;
   };
-  Form form_ = Form::none;
+  struct LowerHex {
+    std::array<std::uint8_t, 16> bytes;
+  };
+  // A text that is not 32 digits is rare: it is held on the heap, shared by copies.
+  std::variant<std::monostate, UpperHex, LowerHex, std::shared_ptr<const std::string>> form_;
 };
+static_assert(sizeof(LightroomDigest) <= 24, "a digest is kept per version");
 
 /// One shared copy of each text that many photos repeat (folders of their paths, the rules that
 /// found their files, their import sessions). Safe to use from several threads.
