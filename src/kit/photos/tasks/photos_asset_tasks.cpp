@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -55,6 +56,25 @@ struct AssetValues {
   std::shared_ptr<MetaContainer> metaContainer;
   /// A photo's master version counts its master, unless it is the second file of a RAW+JPEG pair.
   bool countsMaster = false;
+
+  // What the rows take that needs neither a key nor the database, made beside the writing thread
+  // (see prepareRows); the container and the keyword list are let go there once read.
+  std::optional<GenericEntity> asset;
+  std::optional<std::int64_t> importSession;
+  std::string fileName, folder, typeIdentifier;
+  std::optional<double> dateCreated;
+  std::optional<int> offset;
+  std::optional<std::string> exifText;
+  double added = 0;
+  std::string adjustmentUuid, publicUuid;
+  bool livePhoto = false, hasKeywords = false;
+  /// The keyword rows to link, each once, in the list's order.
+  std::vector<std::int64_t> keywordRows;
+  bool hasExif = false, flashFired = false;
+  double latitude = -180.0, longitude = -180.0;
+  core::db::DatabaseValue iso, aperture, exposureBias, focalLength, shutterSpeed, cameraMake, cameraModel, lensModel;
+  /// The IPTC place and status texts of the edited IPTC row, by column.
+  std::vector<std::pair<const char*, std::optional<std::string>>> place;
 };
 
 }  // namespace photos_detail
@@ -199,16 +219,80 @@ std::optional<std::int64_t> typeRow(core::db::Database& db, NewApplePhotosTaskCo
 // A coordinate as Photos stores it: -180 for none.
 double coordinate(std::optional<double> value) { return value && std::isfinite(*value) ? *value : -180.0; }
 
+// Works out beside the writing thread what the asset's rows hold apart from their keys: the
+// texts, dates and uuids, the rows it names that were written before the assets (its keywords, its
+// import session), and the container's values. Touches no database.
+void prepareRows(AssetValues& v, NewApplePhotosTaskContext& context) {
+  v.asset = existing(context, v.uuid, "ZASSET");
+  const fs::path destination(v.masterDestinationPath);
+  v.fileName = destination.filename().string();
+  v.folder = destination.parent_path().string();
+  // The photo's own clock: a recorded offset places the instant; without one the wall clock is
+  // this machine's and so is the offset at that moment.
+  if (v.captureDate) {
+    const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
+    v.offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
+    v.dateCreated = photosReferenceSeconds(instant);
+    v.exifText = exifTimestamp(v.originalCaptureDate ? *v.originalCaptureDate : *v.captureDate);
+  } else if (const auto fileDate = photosFileDate(v.masterPath)) {
+    // An undated photo is placed by its file's date, as Photos places it on an import; the run
+    // reports it. The file's date is no capture time: no EXIF time and no offset are made up.
+    v.dateCreated = photosReferenceSeconds(*fileDate);
+  }
+  v.added = photosReferenceSeconds(std::chrono::system_clock::now());
+  if (v.edited) v.adjustmentUuid = platform::randomUUIDText();
+  v.publicUuid = platform::randomUUIDText();
+  v.typeIdentifier = typeIdentifier(v.masterPath, v.isVideo);
+  v.importSession = context.entityGenerator->existingId(importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM");
+  v.livePhoto = !v.isVideo && context.entityGenerator->existingId(v.uuid, "livePhoto").has_value();
+  v.hasKeywords = v.keywords && !v.keywords->empty();
+  if (v.hasKeywords) {
+    std::set<std::int64_t> linked;
+    for (const auto& keyword : *v.keywords) {
+      const auto entity = context.entityGenerator->existingId(photosKeywordReference(keyword), "ZKEYWORD");
+      if (entity && linked.insert(*entity).second) v.keywordRows.push_back(*entity);
+    }
+  }
+  v.keywords.reset();
+  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
+  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
+  v.place = {
+      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
+      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
+      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
+      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
+      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
+      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
+      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
+      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
+      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
+  };
+  if (const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr) {
+    v.hasExif = true;
+    v.flashFired = exif->flash.exifFired;
+    v.latitude = coordinate(exif->gps.signedLatitude());
+    v.longitude = coordinate(exif->gps.signedLongitude());
+    v.iso = DatabaseValue(exif->exposure.ISO);
+    v.aperture = DatabaseValue(exif->exposure.aperture);
+    v.exposureBias = DatabaseValue(exif->exposure.exposureBiasValue);
+    v.focalLength = DatabaseValue(exif->photo.focalLength);
+    v.shutterSpeed = DatabaseValue(exif->exposure.exposureTime);
+    v.cameraMake = DatabaseValue(exif->photo.make);
+    v.cameraModel = DatabaseValue(exif->photo.model);
+    v.lensModel = DatabaseValue(exif->photo.lens);
+  }
+  v.metaContainer.reset();
+}
+
 std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosTaskContext& context,
                                          const AssetValues& v, bool embedMediaInLibrary,
                                          std::vector<GenericEntity>& newEntities) {
   const auto& store = *context.store;
-  auto asset = existing(context, v.uuid, "ZASSET");
+  auto asset = v.asset;
   if (!asset) asset = made(context, v.uuid, "ZASSET", newEntities);
   const std::int64_t attributesKey = counted(context, "ZEXTENDEDATTRIBUTES");
-  const std::string fileName = fs::path(v.masterDestinationPath).filename().string();
+  const std::string& fileName = v.fileName;
   const bool edited = v.edited;
-  const auto now = std::chrono::system_clock::now();
 
   std::optional<std::int64_t> unmanaged;
   if (edited) {
@@ -227,27 +311,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                {"ZADJUSTMENTFORMATIDENTIFIER", "com.apple.photo"},
                {"ZADJUSTMENTFORMATVERSION", "1.5"},
                {"ZEDITORLOCALIZEDNAME", "com.apple.Photos"},
-               {"ZUUID", platform::randomUUIDText()}});
+               {"ZUUID", v.adjustmentUuid}});
   }
   // An edited asset is upright: its turn is in its adjustment data. An unedited one keeps its own.
   const std::int64_t currentOrientation = edited ? 1 : v.orientation;
 
-  // The photo's own clock: a recorded offset places the instant; without one the wall clock is
-  // this machine's and so is the offset at that moment.
-  std::optional<double> dateCreated;
-  std::optional<int> offset;
-  std::optional<std::string> exifText;
-  if (v.captureDate) {
-    const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
-    offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
-    dateCreated = photosReferenceSeconds(instant);
-    exifText = exifTimestamp(v.originalCaptureDate ? *v.originalCaptureDate : *v.captureDate);
-  } else if (const auto fileDate = photosFileDate(v.masterPath)) {
-    // An undated photo is placed by its file's date, as Photos places it on an import; the run
-    // reports it. The file's date is no capture time: no EXIF time and no offset are made up.
-    dateCreated = photosReferenceSeconds(*fileDate);
-  }
-  const double added = photosReferenceSeconds(now);
+  const auto& offset = v.offset;
 
   // The rows the attributes row names are keyed first, so that it is written whole: the task then
   // only inserts.
@@ -258,19 +327,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
   // photo's IPTC place and status too; an older library without that table keeps them only in the
   // master's own metadata.
   const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  const IPTC* iptc = v.metaContainer && v.metaContainer->iptc ? &*v.metaContainer->iptc : nullptr;
-  const auto iptcText = [&](auto member) -> std::optional<std::string> { return iptc ? member(*iptc) : std::nullopt; };
-  const std::vector<std::pair<const char*, std::optional<std::string>>> place{
-      {"ZHEADLINE", iptcText([](const IPTC& i) { return i.content.headline; })},
-      {"ZSUBLOCATION", iptcText([](const IPTC& i) { return i.image.location; })},
-      {"ZCITY", iptcText([](const IPTC& i) { return i.image.city; })},
-      {"ZPROVINCESTATE", iptcText([](const IPTC& i) { return i.image.stateProvince; })},
-      {"ZCOUNTRYPRIMARYLOCATIONNAME", iptcText([](const IPTC& i) { return i.image.country; })},
-      {"ZCOUNTRYPRIMARYLOCATIONCODE", iptcText([](const IPTC& i) { return i.image.countryIsoCode; })},
-      {"ZORIGINALTRANSMISSIONREFERENCE", iptcText([](const IPTC& i) { return i.status.jobIdentifier; })},
-      {"ZSPECIALINSTRUCTIONS", iptcText([](const IPTC& i) { return i.status.instructions; })},
-      {"ZSOURCE", iptcText([](const IPTC& i) { return i.status.source; })},
-  };
+  const auto& place = v.place;
   const bool hasPlace = std::any_of(place.begin(), place.end(), [&](const auto& entry) { return given(entry.second); });
   std::optional<std::int64_t> editedIptc;
   if ((given(v.creator) || given(v.copyright) || given(v.usageTerms) || hasPlace) &&
@@ -308,37 +365,36 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                     {"ZASSET", asset->id_local},
                     {"ZUNMANAGEDADJUSTMENT", unmanaged},
                     {"ZGPSHORIZONTALACCURACY", -1.0},
-                    {"ZEXIFTIMESTAMPSTRING", exifText},
+                    {"ZEXIFTIMESTAMPSTRING", v.exifText},
                     {"ZCREATORBUNDLEID", "com.apple.Photos"},
                     {"ZIMPORTEDBYDISPLAYNAME", "Photos"},
                     {"ZORIGINALFILENAME", v.originalFileName},
-                    {"ZPUBLICGLOBALUUID", platform::randomUUIDText()},
-                    // A virtual copy's "Copy 1" or a file's name is no title (see assetValues).
+                    {"ZPUBLICGLOBALUUID", v.publicUuid},
+                    // A virtual copy's "Copy 1" or a file's name is no title (see sourceValues).
                     {"ZTITLE", v.title}};
   if (description) attributes.emplace_back("ZASSETDESCRIPTION", *description);
   if (editedIptc && store.hasColumn("ZADDITIONALASSETATTRIBUTES", "ZEDITEDIPTCATTRIBUTES"))
     attributes.emplace_back("ZEDITEDIPTCATTRIBUTES", *editedIptc);
   store.insert(db, "ZADDITIONALASSETATTRIBUTES", attributes);
   const std::int64_t attributesRow = db.lastInsertedRowId();
-  const EXIF* exif = v.metaContainer && v.metaContainer->exif ? &*v.metaContainer->exif : nullptr;
-  const double latitude = coordinate(exif ? exif->gps.signedLatitude() : std::nullopt);
-  const double longitude = coordinate(exif ? exif->gps.signedLongitude() : std::nullopt);
+  const double latitude = v.latitude;
+  const double longitude = v.longitude;
   store.insert(db, "ZEXTENDEDATTRIBUTES",
                Values{{"Z_PK", attributesKey},
                       {"Z_ENT", context.entityNumber(NewApplePhotosEntity::ExtendedAttributes)},
                       {"Z_OPT", 1},
-                      {"ZFLASHFIRED", exif && exif->flash.exifFired ? 1 : 0},
-                      {"ZISO", exif ? DatabaseValue(exif->exposure.ISO) : DatabaseValue()},
+                      {"ZFLASHFIRED", v.flashFired ? 1 : 0},
+                      {"ZISO", v.iso},
                       {"ZASSET", asset->id_local},
-                      {"ZAPERTURE", exif ? DatabaseValue(exif->exposure.aperture) : DatabaseValue()},
-                      {"ZEXPOSUREBIAS", exif ? DatabaseValue(exif->exposure.exposureBiasValue) : DatabaseValue()},
-                      {"ZFOCALLENGTH", exif ? DatabaseValue(exif->photo.focalLength) : DatabaseValue()},
+                      {"ZAPERTURE", v.aperture},
+                      {"ZEXPOSUREBIAS", v.exposureBias},
+                      {"ZFOCALLENGTH", v.focalLength},
                       {"ZLATITUDE", latitude},
                       {"ZLONGITUDE", longitude},
-                      {"ZSHUTTERSPEED", exif ? DatabaseValue(exif->exposure.exposureTime) : DatabaseValue()},
-                      {"ZCAMERAMAKE", exif ? DatabaseValue(exif->photo.make) : DatabaseValue()},
-                      {"ZCAMERAMODEL", exif ? DatabaseValue(exif->photo.model) : DatabaseValue()},
-                      {"ZLENSMODEL", exif ? DatabaseValue(exif->photo.lens) : DatabaseValue()}});
+                      {"ZSHUTTERSPEED", v.shutterSpeed},
+                      {"ZCAMERAMAKE", v.cameraMake},
+                      {"ZCAMERAMODEL", v.cameraModel},
+                      {"ZLENSMODEL", v.lensModel}});
   if (description) {
     store.insert(db, "ZASSETDESCRIPTION",
                  Values{{"Z_PK", *description},
@@ -364,14 +420,12 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     store.insert(db, "ZEDITEDIPTCATTRIBUTES", row);
   }
 
-  const std::string identifier = typeIdentifier(v.masterPath, v.isVideo);
+  const std::string& identifier = v.typeIdentifier;
   typeRow(db, context, identifier, v.isVideo, v.isRawImage, newEntities);
 
-  std::optional<std::int64_t> importSession;
-  if (const auto session = existing(context, importSessionReference(v.importUuid.value_or("")), "ZGENERICALBUM"))
-    importSession = session->id_local;
-  const bool hasKeywords = v.keywords && !v.keywords->empty();
-  const bool livePhoto = !v.isVideo && existing(context, v.uuid, "livePhoto").has_value();
+  const auto& importSession = v.importSession;
+  const bool hasKeywords = v.hasKeywords;
+  const bool livePhoto = v.livePhoto;
   // Every asset of a real library has its computed-attributes row, even before any analysis.
   std::optional<std::int64_t> computed;
   if (store.hasTable("ZCOMPUTEDASSETATTRIBUTES") && store.entities.count("ComputedAssetAttributes")) {
@@ -423,19 +477,19 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"ZCOMPUTEDATTRIBUTES", computed},
                       {"ZEXTENDEDATTRIBUTES", attributesKey},
                       {"ZIMPORTSESSION", importSession},
-                      {"ZADDEDDATE", added},
+                      {"ZADDEDDATE", v.added},
                       {"ZADJUSTMENTTIMESTAMP", v.modificationDate && edited
                                                    ? DatabaseValue(photosReferenceSeconds(*v.modificationDate))
                                                    : DatabaseValue()},
                       {"ZCURATIONSCORE", 0.0},
-                      {"ZDATECREATED", dateCreated},
+                      {"ZDATECREATED", v.dateCreated},
                       {"ZDURATION", v.duration},
                       // Photos places an asset on its map by these; -180 stands for no position.
                       {"ZLATITUDE", latitude},
                       {"ZLONGITUDE", longitude},
                       {"ZOVERALLAESTHETICSCORE", 0.5},
                       {"ZDIRECTORY", embedMediaInLibrary ? std::string(1, fileName.empty() ? '0' : fileName.front())
-                                                         : fs::path(v.masterDestinationPath).parent_path().string()},
+                                                         : v.folder},
                       {"ZFILENAME", fileName},
                       {"ZORIGINALCOLORSPACE", v.colorSpaceName},
                       {"ZUNIFORMTYPEIDENTIFIER", edited ? std::string("public.jpeg") : identifier},
@@ -448,12 +502,7 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
     const auto k = context.entityNumber(NewApplePhotosEntity::Keyword);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "KEYWORDS (Z_" + std::to_string(a) +
                             "ASSETATTRIBUTES, Z_" + std::to_string(k) + "KEYWORDS)\nvalues (?, ?)";
-    std::set<std::int64_t> linked;
-    for (const auto& keyword : *v.keywords) {
-      const auto entity = existing(context, photosKeywordReference(keyword), "ZKEYWORD");
-      if (!entity || !linked.insert(entity->id_local).second) continue;
-      db.execute(sql, {attributesRow, entity->id_local});
-    }
+    for (const auto keyword : v.keywordRows) db.execute(sql, {attributesRow, keyword});
   }
   return asset;
 }
@@ -496,11 +545,11 @@ std::optional<std::string> ownName(const std::optional<std::string>& name,
 
 // The values of the asset of a photo version or a video, everything but its rows; none when it
 // has no master file or no planned destination. Touches no database: it runs on any thread.
-std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
-                                                      NewApplePhotosTaskContext& context,
-                                                      const VersionDefinitionPtr& version_,
-                                                      const VideoMasterDefinitionPtr& video_,
-                                                      const PhotosEdit* knownEdit) {
+std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& coordinator,
+                                                       NewApplePhotosTaskContext& context,
+                                                       const VersionDefinitionPtr& version_,
+                                                       const VideoMasterDefinitionPtr& video_,
+                                                       const PhotosEdit* knownEdit) {
   photos_detail::AssetValues v;
   if (version_) {
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
@@ -595,10 +644,24 @@ std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coo
   return v;
 }
 
+// The same with what the rows take of them worked out (see prepareRows).
+std::optional<photos_detail::AssetValues> assetValues(ConversionCoordinator& coordinator,
+                                                      NewApplePhotosTaskContext& context,
+                                                      const VersionDefinitionPtr& version,
+                                                      const VideoMasterDefinitionPtr& video,
+                                                      const PhotosEdit* knownEdit) {
+  auto values = sourceValues(coordinator, context, version, video, knownEdit);
+  if (values) prepareRows(*values, context);
+  return values;
+}
+
 }  // namespace
 
 struct NewApplePhotosAssetPreparationTask::Values {
   std::optional<photos_detail::AssetValues> values;
+  /// What the making threw: the database task fails with it, so the photo's failure is its own
+  /// and is reported once.
+  std::exception_ptr error;
 };
 
 NewApplePhotosAssetPreparationTask::NewApplePhotosAssetPreparationTask(VersionDefinitionPtr version,
@@ -611,9 +674,13 @@ std::unique_ptr<TaskResult> NewApplePhotosAssetPreparationTask::run(CoordinatorT
                                                                     ConversionCoordinator& coordinator) {
   auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
   if (!photos) return std::make_unique<BasicTaskResult>(true);
-  // What fails here fails again in the database task, which reports it.
   auto values = std::make_unique<Values>();
-  values->values = assetValues(coordinator, *photos, version_, video_, edit_.get());
+  try {
+    values->values = assetValues(coordinator, *photos, version_, video_, edit_.get());
+  } catch (...) {
+    values->values.reset();
+    values->error = std::current_exception();
+  }
   std::lock_guard lock(mutex_);
   values_ = std::move(values);
   return std::make_unique<BasicTaskResult>(true);
@@ -631,6 +698,7 @@ std::unique_ptr<TaskResult> NewApplePhotosMasterAndVersionTask::work(core::db::D
   // The values made ahead on a worker, or here when the preparation did not run or failed.
   std::optional<photos_detail::AssetValues> v;
   if (auto prepared = preparation_ ? preparation_->take() : nullptr) {
+    if (prepared->error) std::rethrow_exception(prepared->error);
     v = std::move(prepared->values);
   } else {
     v = assetValues(coordinator, context, version_, video_, nullptr);

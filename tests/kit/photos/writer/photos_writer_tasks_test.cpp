@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "core/db/database.h"
 #include "core/db/inserted_rows.h"
@@ -17,6 +19,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/keyword_capabilities.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lightroom/lr_task_fixture.h"
 #include "support/temporary_folder.h"
@@ -410,6 +413,114 @@ TEST(PhotosWriterTasks, AnAssetThatFailsAfterItsFirstRowsLeavesNoneWithOrWithout
     }
     bench.db->rollback();
   }
+}
+
+// The fixture's catalog, whose keywords of one version cannot be read: the asset's values then
+// fail where they are made, on a worker beside the writing thread.
+class KeywordFaultReader final : public virtual HasVersions, public virtual HasKeywords {
+ public:
+  KeywordFaultReader(const testing::LRFixtureCatalog& catalog, std::string failing)
+      : inner_(catalog), failing_(std::move(failing)) {}
+  bool load(CatalogLoadingHint hint) override { return inner_.load(hint); }
+  std::optional<CatalogInfo> getInfo() override { return std::nullopt; }
+  std::shared_ptr<CatalogSignature> signature() override { return nullptr; }
+  CatalogType getCatalogType() const override { return inner_.getCatalogType(); }
+  std::string getCatalogName() const override { return inner_.getCatalogName(); }
+  std::string getCatalogURL() const override { return inner_.getCatalogURL(); }
+  const CatalogHelperConfiguration& configuration() const override { return inner_.configuration(); }
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return inner_.masterRootFolders(); }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string& path) override {
+    return inner_.masterRootFolder(path);
+  }
+  std::set<std::string> masterIds() override { return inner_.masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken token) override { return inner_.masters(token); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
+  std::set<std::string> versionIds() override { return inner_.versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken token) override { return inner_.versions(token); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) override {
+    return inner_.versions(master);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_.version(id); }
+  bool hasVersion(const std::string& id) override { return inner_.hasVersion(id); }
+  std::shared_ptr<KeywordManager> keywordManager() override { return nullptr; }
+  std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* photo) override {
+    if (photo && photo->uuid() == failing_) throw std::runtime_error("the keywords cannot be read");
+    return std::nullopt;
+  }
+
+ private:
+  testing::LRFixtureReader inner_;
+  std::string failing_;
+};
+
+// Assets whose values are made on a worker: one whose making throws there, one whose row fails on
+// the writing thread after its first rows, and one that goes in. Each failure is its asset task's
+// own (the worker's task reports none of its own, so the photo is reported once), neither leaves a
+// row, and the last asset is written whole.
+TEST(PhotosWriterTasks, AssetsPreparedOnAWorkerFailAloneAndLeaveNoRows) {
+  testing::LRFixtureCatalog catalog;
+  catalog.masters = {{"M1", std::string("/Users/anna/Pictures/a.jpg"), std::nullopt},
+                     {"M2", std::string("/Users/anna/Pictures/b.jpg"), std::nullopt},
+                     {"M3", std::string("/Users/anna/Pictures/c.jpg"), std::nullopt}};
+  catalog.versions = {{"V1", "M1", true, std::string("Harbour at dawn")},
+                      {"V2", "M2", true, std::string("Harbour at noon")},
+                      {"V3", "M3", true, std::string("Harbour at dusk")}};
+  PhotosTaskBench bench;
+  auto reader = std::make_shared<KeywordFaultReader>(catalog, "V1");
+  bench.coordinator = std::make_unique<ConversionCoordinator>(reader, bench.creator);
+  auto& generator = *bench.creator->entityGenerator();
+  for (const auto& [uuid, file] : std::map<std::string, std::string>{{"V1", "a"}, {"V2", "b"}, {"V3", "c"}}) {
+    const std::string path = "/Users/anna/Pictures/" + file + ".jpg";
+    bench.context->destinations->plan(generator.makeEntity(uuid, std::string("ZASSET"))->id_local, path, path);
+  }
+  // V2's key is taken: its asset row fails after its attribute and description rows went in.
+  bench.db->execute("INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT) VALUES (?, 3, 1)",
+                    {generator.existingEntity("V2", std::string("ZASSET"))->id_local});
+  const auto satellites = [&] {
+    return bench.count("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES") +
+           bench.count("SELECT count(*) FROM ZEXTENDEDATTRIBUTES") +
+           bench.count("SELECT count(*) FROM ZASSETDESCRIPTION");
+  };
+  struct Case {
+    std::string uuid;
+    bool written;
+  };
+  for (const auto& c : {Case{"V1", false}, Case{"V2", false}, Case{"V3", true}}) {
+    SCOPED_TRACE(c.uuid);
+    const auto version = reader->version(c.uuid);
+    auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
+    std::unique_ptr<TaskResult> prepared;
+    std::thread worker([&] {
+      try {
+        prepared = preparation->run(*bench.context, *bench.coordinator);
+      } catch (...) {
+        prepared.reset();
+      }
+    });
+    worker.join();
+    ASSERT_TRUE(prepared) << "the worker's making threw past its task";
+    EXPECT_TRUE(prepared->success());
+    NewApplePhotosMasterAndVersionTask task(version, nullptr, false);
+    task.setPreparation(preparation);
+    const auto before = satellites();
+    const auto result = bench.run(task);
+    EXPECT_EQ(result->success(), c.written);
+    if (c.written) {
+      EXPECT_EQ(satellites(), before + 3);
+      EXPECT_EQ(bench.count("SELECT count(*) FROM ZASSET WHERE ZUUID = ?",
+                            {generator.existingEntity(c.uuid, std::string("ZASSET"))->uuid}),
+                1);
+    } else {
+      EXPECT_EQ(result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+      EXPECT_EQ(satellites(), before);
+    }
+  }
+  EXPECT_EQ(bench.count("SELECT count(*) FROM ZASSET WHERE ZUUID IS NOT NULL"), 1);
 }
 
 TEST(PhotosWriterTasks, AnAssetWithoutItsFilesPlaceWritesNothing) {
