@@ -1327,9 +1327,12 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
-  if (!rows.modelsMissing.empty())
+  if (rows.shortfallName) {
+    run.context.shortfallItemNames().record(uuid, std::move(*rows.shortfallName));
+  } else if (!rows.modelsMissing.empty()) {
     if (const auto known = run.coordinator.version(uuid))
       run.context.shortfallItemNames().record(uuid, lossItemName(*known, run.coordinator));
+  }
   run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 

@@ -52,6 +52,9 @@ struct VariantRowsAhead {
   std::optional<std::string> presetName;
   /// The conversion-model members the version's settings were asked of without a model.
   std::set<std::string> modelsMissing;
+  /// With models missing, the name the report gives the version, made beside the writes: a name
+  /// looks up the master and its namesakes.
+  std::optional<std::string> shortfallName;
 };
 
 }  // namespace captureone_tasks

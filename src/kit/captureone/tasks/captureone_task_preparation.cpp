@@ -1,6 +1,7 @@
 #include "kit/captureone/tasks/captureone_task_preparation.h"
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 
@@ -38,6 +39,10 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, cons
       rows_->variant =
           captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
                                              p.transferDevelopSettings, p.useIPTCStatusForVersionName, false, context);
+      auto& rows = *rows_->variant;
+      if (!rows.modelsMissing.empty())
+        if (const auto known = coordinator.version(p.version->uuid()))
+          rows.shortfallName = lossItemName(*known, coordinator);
     } catch (...) {
       rows_->variantError = std::current_exception();
     }
