@@ -4,6 +4,7 @@
 #include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit {
 
@@ -43,6 +44,13 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, cons
       if (!rows.modelsMissing.empty())
         if (const auto known = coordinator.version(p.version->uuid()))
           rows.shortfallName = lossItemName(*known, coordinator);
+      // Looking the keywords up in the source is the most of the keyword text.
+      if (context) {
+        auto& uuids = rows.keywordUuids.emplace();
+        if (auto* keywords = context->readerCapabilities(&coordinator.reader()).keywords)
+          if (const auto list = keywords->keywords(p.version.get()))
+            for (const auto& keyword : *list) uuids.push_back(keyword._uuid);
+      }
     } catch (...) {
       rows_->variantError = std::current_exception();
     }
