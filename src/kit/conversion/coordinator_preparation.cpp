@@ -59,7 +59,6 @@ void ConversionCoordinator::registerVersionVideo(const std::string& uuid, VideoV
 void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>& masterUuids) {
   auto* reader = capability<LetsWrittenPhotosGo>(reader_);
   if (!reader) return;
-  reader->letWrittenPhotosGo(masterUuids);
   if (!mastersKeepingVersions_) {
     auto& keeping = mastersKeepingVersions_.emplace();
     for (const auto& master : masterPhotoUuids_.values())
@@ -81,11 +80,12 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
       }
     }
   }
-  if (!forgetsWrittenVersions_) return;
-  std::vector<std::string> released;
-  for (const auto& uuid : masterUuids)
-    if (!mastersKeepingVersions_->count(uuid)) released.push_back(uuid);
-  for (const auto& versionUuid : reader->forgetWrittenVersions(released)) versionPhotoUuids_.erase(versionUuid);
+  // One call: the reader finds each master once to let it go and to forget its versions.
+  std::function<bool(const std::string&)> keepsVersions;
+  if (forgetsWrittenVersions_)
+    keepsVersions = [&keeping = *mastersKeepingVersions_](const std::string& uuid) { return keeping.count(uuid) != 0; };
+  for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
+    versionPhotoUuids_.erase(versionUuid);
 }
 
 CatalogType ConversionCoordinator::sourceCatalogType() const { return reader_->getCatalogType(); }

@@ -205,6 +205,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
+  std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
+                                              const std::function<bool(const std::string&)>& keepsVersions) override;
 
   // Albums and folders.
   std::set<std::string> albumIds() override;
@@ -471,6 +473,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
   std::optional<ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
   std::optional<ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
+  using VersionsOfMaster = ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>::iterator;
+  void forgetVersionsOf(LightroomMasterDefinition& master, VersionsOfMaster versions,
+                        std::vector<std::string>& forgotten);
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;

@@ -512,21 +512,7 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
 }
 
 void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {
-  std::lock_guard lock(kwvMutex_);
-  for (const auto& uuid : masterUuids) {
-    if (masterMap_) {
-      if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
-        master->second->letWrittenBulkGo();
-    }
-    if (!versionsForMasterMap_) continue;
-    const auto versions = versionsForMasterMap_->find(uuid);
-    if (versions == versionsForMasterMap_->end()) continue;
-    for (const auto& version : versions->second) {
-      if (!version) continue;
-      version->letWrittenBulkGo();
-      eraseVersionTags(version->_uuid);
-    }
-  }
+  letWrittenPhotosGo(masterUuids, {});
 }
 
 std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
@@ -538,18 +524,50 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
     const auto master = masterMap_->find(uuid);
     const auto versions = versionsForMasterMap_->find(uuid);
     if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_->end()) continue;
-    for (const auto& version : versions->second) {
-      if (!version) continue;
-      forgotten.push_back(version->_uuid);
-      eraseVersionTags(version->_uuid);
-      // The map's key views the version's own uuid: the entry goes before the version can.
-      versionMap_->erase(version->_uuid);
-    }
-    versionsForMasterMap_->erase(versions);
-    master->second->_versionsForgotten = true;
-    versionsForgotten_ = true;
+    for (const auto& version : versions->second)
+      if (version) eraseVersionTags(version->_uuid);
+    forgetVersionsOf(*master->second, versions, forgotten);
   }
   return forgotten;
+}
+
+std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
+    const std::vector<std::string>& masterUuids, const std::function<bool(const std::string&)>& keepsVersions) {
+  std::vector<std::string> forgotten;
+  std::lock_guard lock(kwvMutex_);
+  for (const auto& uuid : masterUuids) {
+    LightroomMasterDefinition* master = nullptr;
+    if (masterMap_)
+      if (const auto found = masterMap_->find(uuid); found != masterMap_->end() && found->second) {
+        master = found->second.get();
+        master->letWrittenBulkGo();
+      }
+    if (!versionsForMasterMap_) continue;
+    const auto versions = versionsForMasterMap_->find(uuid);
+    if (versions == versionsForMasterMap_->end()) continue;
+    for (const auto& version : versions->second) {
+      if (!version) continue;
+      version->letWrittenBulkGo();
+      eraseVersionTags(version->_uuid);
+    }
+    // As `forgetWrittenVersions` does, without finding the master and its versions again.
+    if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
+  }
+  return forgotten;
+}
+
+// With kwvMutex_ held, the versions' keyword links gone already.
+void LightroomCatalogHelper::forgetVersionsOf(LightroomMasterDefinition& master, VersionsOfMaster versions,
+                                              std::vector<std::string>& forgotten) {
+  for (const auto& version : versions->second) {
+    if (!version) continue;
+    forgotten.push_back(version->_uuid);
+    // The map's key views the version's own uuid: the entry goes before the version can.
+    versionMap_->erase(version->_uuid);
+  }
+  versionsForMasterMap_->erase(versions);
+  master._versionsForgotten = true;
+  versionsForgotten_ = true;
 }
 
 }  // namespace tremoline::kit

@@ -5,6 +5,7 @@
 // not hold every photo's metadata and edits to the end.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ class LetsWrittenPhotosGo {
   /// throws CatalogError, and a forgotten version is unknown by its uuid. Answers the uuids of the
   /// versions forgotten; a reader that keeps its versions forgets none.
   virtual std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& /*masterUuids*/) { return {}; }
+  /// `letWrittenPhotosGo(masterUuids)`, then `forgetWrittenVersions` of those for which
+  /// `keepsVersions` is false (of none without it). A reader may do both in one pass over its maps.
+  virtual std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
+                                                      const std::function<bool(const std::string&)>& keepsVersions) {
+    letWrittenPhotosGo(masterUuids);
+    if (!keepsVersions) return {};
+    std::vector<std::string> released;
+    for (const auto& uuid : masterUuids)
+      if (!keepsVersions(uuid)) released.push_back(uuid);
+    return forgetWrittenVersions(released);
+  }
 };
 
 /// What `make` made last on this thread for this photo (one such memory per place that asks): a

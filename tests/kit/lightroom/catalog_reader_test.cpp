@@ -422,6 +422,8 @@ TEST_F(LightroomCatalogTest, ReleasedPhotosKeepTheVersionsOfStacks) {
   ASSERT_TRUE(coordinator.isPrepared());
   const auto m3Master = coordinator.master("M3");
   ASSERT_TRUE(m3Master && coordinator.version("M3") && coordinator.version("V1A"));
+  ASSERT_TRUE(reader->keywords(reader->version("V1A").get()));
+  std::weak_ptr<const VersionDefinition> m3Version = reader->version("M3");
 
   coordinator.releaseWrittenPhotos({"M1", "M3"});
   // M1's own version is in a stack.
@@ -432,8 +434,12 @@ TEST_F(LightroomCatalogTest, ReleasedPhotosKeepTheVersionsOfStacks) {
   EXPECT_FALSE(reader->version("M3"));
   EXPECT_THROW(reader->versions(*m3Master), CatalogError);
   EXPECT_EQ(coordinator.master("M3"), m3Master);
-  // Released masters' bulk goes as before.
+  EXPECT_TRUE(m3Version.expired());
+  // Released masters' bulk goes as before, that of the versions kept too, with their keyword links.
   EXPECT_FALSE(reader->master("M1")->metadata());
+  EXPECT_FALSE(reader->master("M3")->metadata());
+  EXPECT_FALSE(asLightroom(reader->version("V1B"))->adjustments());
+  EXPECT_FALSE(reader->keywords(reader->version("V1A").get()));
 }
 
 // The metadata of two readings of one photo say the same (rows, dates, orientation, XMP).

@@ -151,6 +151,12 @@ struct ExportRun {
   std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
   /// Masters written whose photos the reader keeps for a pair's file still to be written.
   std::unordered_set<std::string> awaitingPair = {};
+  /// What planning a part asks of its masters' versions, found beside the writes of the part before.
+  struct PartAhead {
+    std::unordered_map<const MasterDefinition*, std::vector<VersionDefinitionPtr>> versions;
+    std::unordered_map<const VersionDefinition*, AdjustmentConversionQuality> qualities;
+  };
+  PartAhead ahead = {};
 
   // ---- presets ----
   void loadPresets() {
@@ -349,6 +355,10 @@ struct ExportRun {
   }
 
   AdjustmentConversionQuality qualityOf(const VersionDefinition& version) const {
+    if (const auto found = ahead.qualities.find(&version); found != ahead.qualities.end()) return found->second;
+    return conversionQuality(version);
+  }
+  AdjustmentConversionQuality conversionQuality(const VersionDefinition& version) const {
     AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
     if (const auto stack = version.adjustments()) {
       const auto master = coordinator.master(version.masterUuid());
@@ -460,12 +470,16 @@ struct ExportRun {
       parts.runTo = parts.mastersShare(static_cast<double>(end));
       std::vector<std::string> neededNext, madeNext;
       std::future<void> holding;
+      PartAhead next;
       if (reader && end < ordered.size()) {
         neededNext = partUuids(ordered, end, end + perPart);
         const std::unordered_set<std::string> needed(neededNow.begin(), neededNow.end());
         for (const auto& uuid : neededNext)
           if (!needed.count(uuid)) madeNext.push_back(uuid);
-        holding = std::async(std::launch::async, [reader, &madeNext] { reader->holdPhotosForWriting(madeNext); });
+        holding = std::async(std::launch::async, [this, reader, &madeNext, &next, &ordered, end, perPart] {
+          reader->holdPhotosForWriting(madeNext);
+          next = partAhead(ordered, end, std::min(ordered.size(), end + perPart));
+        });
       }
       const bool ran = runQueued();
       // The next part's photos are made before anything of this part is let go.
@@ -473,9 +487,27 @@ struct ExportRun {
       if (!ran) return false;
       parts.written = static_cast<double>(end);
       letPartGo(ordered, first, end);
+      ahead = std::move(next);
       neededNow = std::move(neededNext);
     }
     return true;
+  }
+
+  // The versions of ordered[first, end) and their qualities, read while no master of them is
+  // planned; a master whose versions cannot be read is left to its planning, which says why.
+  PartAhead partAhead(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) const {
+    PartAhead found;
+    for (std::size_t i = first; i < end; ++i) {
+      const auto& master = ordered[i];
+      try {
+        auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+        for (const auto& version : versions)
+          if (version) found.qualities.emplace(version.get(), conversionQuality(*version));
+        found.versions.emplace(master.get(), std::move(versions));
+      } catch (const std::exception&) {
+      }
+    }
+    return found;
   }
 
   static std::optional<std::string> alternateOf(const MasterDefinition& master) {
@@ -544,7 +576,12 @@ struct ExportRun {
                                          placement->copied};
     ImportDefinitionPtr session;
     if (const auto id = master->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
-    auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+    std::vector<VersionDefinitionPtr> versions;
+    if (const auto found = ahead.versions.find(master.get()); found != ahead.versions.end()) {
+      versions = std::move(found->second);
+    } else {
+      versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
+    }
     versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
     // The master's own version is written with it; the others follow as their own variants.
     std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });

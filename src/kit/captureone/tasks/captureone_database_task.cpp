@@ -729,7 +729,8 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
 
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
                                AdjustmentConversionQuality quality, bool isPreview, const PhotoDefinition* keywordsAlso,
-                               const std::optional<std::string>* presetName) {
+                               const std::optional<std::string>* presetName,
+                               const std::vector<std::string>* keywordUuids) {
   std::vector<std::string> paths;
   const auto add = [&](const std::string& uuid) {
     auto path = run.existingData(uuid, "ZKEYWORD");
@@ -737,8 +738,10 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
     if (std::find(paths.begin(), paths.end(), *path) == paths.end()) paths.push_back(std::move(*path));
   };
   const auto& reader = run.context.readerCapabilities(&run.coordinator.reader());
+  if (keywordUuids)
+    for (const auto& uuid : *keywordUuids) add(uuid);
   if (auto* keywords = reader.keywords) {
-    for (const auto* tagged : {&photo, keywordsAlso}) {
+    for (const auto* tagged : {keywordUuids ? nullptr : &photo, keywordsAlso}) {
       if (!tagged) continue;
       if (const auto list = keywords->keywords(tagged)) {
         for (const auto& keyword : *list) add(keyword._uuid);
@@ -1306,7 +1309,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   auto& ahead = run.rowsAhead;
   const bool prepared = !variantUuid && ahead.variantOf == &version && ahead.variant;
   const std::string keywordsText =
-      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead.variant->presetName : nullptr);
+      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead.variant->presetName : nullptr,
+                         prepared && ahead.variant->keywordUuids ? &*ahead.variant->keywordUuids : nullptr);
   if (auto known = run.existing(uuid, "ZVARIANT")) return known;
   const auto variantEntity = run.make(uuid, "ZVARIANT");
   if (!variantEntity) {
@@ -1327,9 +1331,9 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
-  if (!rows.modelsMissing.empty())
-    if (const auto known = run.coordinator.version(uuid))
-      run.context.shortfallItemNames().record(uuid, lossItemName(*known, run.coordinator));
+  if (!rows.shortfallName && !rows.modelsMissing.empty())
+    if (const auto known = run.coordinator.version(uuid)) rows.shortfallName = lossItemName(*known, run.coordinator);
+  if (rows.shortfallName) run.context.shortfallItemNames().record(uuid, std::move(*rows.shortfallName));
   run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
   const auto& settings = rows.settings;
 

@@ -52,6 +52,11 @@ struct VariantRowsAhead {
   std::optional<std::string> presetName;
   /// The conversion-model members the version's settings were asked of without a model.
   std::set<std::string> modelsMissing;
+  /// With models missing, the name the report gives the version, made beside the writes: a name
+  /// looks up the master and its namesakes.
+  std::optional<std::string> shortfallName;
+  /// The uuids of the version's keywords, read from the source beside the writes.
+  std::optional<std::vector<std::string>> keywordUuids;
 };
 
 }  // namespace captureone_tasks
@@ -204,11 +209,13 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
 /// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
 /// between keywords; the writer's flag and quality keywords included, and the keywords of
 /// `keywordsAlso` (a video's master) too. `presetName`, when given, is the version's preset as
-/// its settings name it, read before.
+/// its settings name it, read before; `keywordUuids`, when given, the uuids of the photo's own
+/// keywords, read before.
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
                                AdjustmentConversionQuality quality, bool isPreview,
                                const PhotoDefinition* keywordsAlso = nullptr,
-                               const std::optional<std::string>* presetName = nullptr);
+                               const std::optional<std::string>* presetName = nullptr,
+                               const std::vector<std::string>* keywordUuids = nullptr);
 
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.

@@ -1,8 +1,10 @@
 #include "kit/captureone/tasks/captureone_task_preparation.h"
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit {
 
@@ -38,6 +40,17 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, cons
       rows_->variant =
           captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
                                              p.transferDevelopSettings, p.useIPTCStatusForVersionName, false, context);
+      auto& rows = *rows_->variant;
+      if (!rows.modelsMissing.empty())
+        if (const auto known = coordinator.version(p.version->uuid()))
+          rows.shortfallName = lossItemName(*known, coordinator);
+      // Looking the keywords up in the source is the most of the keyword text.
+      if (context) {
+        auto& uuids = rows.keywordUuids.emplace();
+        if (auto* keywords = context->readerCapabilities(&coordinator.reader()).keywords)
+          if (const auto list = keywords->keywords(p.version.get()))
+            for (const auto& keyword : *list) uuids.push_back(keyword._uuid);
+      }
     } catch (...) {
       rows_->variantError = std::current_exception();
     }
