@@ -70,7 +70,12 @@ void ProgressLine::update(const std::string& phase, std::optional<double> fracti
   const auto now = Clock::now();
   // Estimated on every event, drawn or not, so that the pace it sees is the run's own.
   const auto remaining = fraction ? remaining_.at(*fraction, now - start_) : std::nullopt;
-  if (drawn_ && phase == phase_ && now - last_ < std::chrono::milliseconds(100)) return;
+  // A phase's first count is drawn at once, as a new phase is: a short run may end before the
+  // next drawing and never show what it counted.
+  const bool counts = count && count->total > 0;
+  const bool firstCount = counts && !(phase == phase_ && counted_);
+  if (drawn_ && phase == phase_ && !firstCount && now - last_ < std::chrono::milliseconds(100)) return;
+  counted_ = counts || (phase == phase_ && counted_);
   phase_ = phase;
   last_ = now;
   drawn_ = true;

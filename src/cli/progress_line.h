@@ -37,7 +37,7 @@ class ProgressLine {
   };
   /// `enabled` false draws nothing (not a terminal, or -q).
   ProgressLine(std::FILE* stream, bool enabled);
-  /// Draws when the last drawing is 100 ms old or the phase changed.
+  /// Draws when the last drawing is 100 ms old, the phase changed or the phase counts for the first time.
   void update(const std::string& phase, std::optional<double> fraction, const std::optional<Count>& count = {});
   /// "cancelling…" in place of the line.
   void cancelling();
@@ -54,6 +54,8 @@ class ProgressLine {
   Clock::time_point start_;
   Clock::time_point last_{};
   std::string phase_;
+  // Whether a count of this phase was drawn.
+  bool counted_ = false;
   RemainingTime remaining_;
 };
 

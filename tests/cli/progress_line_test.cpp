@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace tremoline::cli {
 namespace {
@@ -23,6 +25,31 @@ TEST(ProgressLine, ShowsTheCountOfTheKindThatMovesBesideThePercentage) {
   EXPECT_EQ(groupedNumber(999), "999");
   EXPECT_EQ(groupedNumber(1000), "1,000");
   EXPECT_EQ(groupedNumber(1234567), "1,234,567");
+}
+
+// Within 100 ms only a new phase or a phase's first count is drawn, so a run that ends quickly
+// still shows what it counted, and a count that changes its kind is not drawn more often.
+TEST(ProgressLine, DrawsANewPhaseOrItsFirstCountAtOnceAndOtherwiseTenTimesASecond) {
+  char buffer[4096] = {};
+  std::FILE* stream = fmemopen(buffer, sizeof buffer - 1, "w");
+  ASSERT_NE(stream, nullptr);
+  ProgressLine line(stream, true);
+  line.update("reading", std::nullopt);
+  line.update("reading", std::nullopt);
+  line.update("reading", 0.1, ProgressLine::Count{"masters", 1, 1500});
+  line.update("reading", 0.1, ProgressLine::Count{"versions", 1, 1500});
+  line.update("writing", 0.2);
+  line.update("writing", 0.21, ProgressLine::Count{"masters", 1, 1500});
+  line.update("writing", 0.22, ProgressLine::Count{"masters", 2, 1500});
+  line.update("writing", 0.5, ProgressLine::Count{"versions", 1, 1500});
+  std::fclose(stream);
+  const std::string drawn(buffer);
+  std::size_t drawings = 0;
+  for (auto at = drawn.find("\r\033[K"); at != std::string::npos; at = drawn.find("\r\033[K", at + 1)) ++drawings;
+  EXPECT_EQ(drawings, 4u) << drawn;
+  EXPECT_NE(drawn.find("reading \xC2\xB7 masters 1/1,500"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("writing \xC2\xB7 masters 1/1,500"), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.find("versions"), std::string::npos) << drawn;
 }
 
 TEST(RemainingTime, NeverGrowsWhileTheBarStandsStill) {
