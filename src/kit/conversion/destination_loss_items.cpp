@@ -879,6 +879,7 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
   // The name of a version with a loss is made here, once for all its losses: one thread naming
   // each item in turn took seconds of a large catalog's list.
   std::vector<std::string> names(versions.size());
+  if (!versions.empty()) findNamesakes(coordinator);
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     const ExifOfLastVersion shared;
     for (std::size_t v = from; v < to; ++v) {

@@ -134,6 +134,10 @@ std::string lossItemName(const VersionDefinition& version, const ConversionCoord
   return name;
 }
 
+void findNamesakes(const ConversionCoordinator& coordinator) {
+  coordinator.namesakeNames([&coordinator] { return namesakes(coordinator); });
+}
+
 // A stack as the report names it: by its photos, in its order (its uuid names nothing anyone knows).
 CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator) {
   std::string name;

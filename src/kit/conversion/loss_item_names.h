@@ -28,6 +28,10 @@ std::string lossItemName(const VideoMasterDefinition& video, const std::string& 
                          const ConversionCoordinator* coordinator = nullptr);
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
                          const ConversionCoordinator& coordinator);
+/// Finds on this thread which items of the run share a name, which the names above look up: made
+/// on a worker among many threads, the search's freed memory stays with that worker's arena, out of
+/// the run's reach, to the run's end.
+void findNamesakes(const ConversionCoordinator& coordinator);
 /// A stack by its photos, in its order.
 CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator);
 /// Whether the version has a capture time its master's file does not hold.
