@@ -326,31 +326,22 @@ std::vector<std::string> volumeKeys(const std::vector<platform::MountedVolume>& 
 
 }  // namespace
 
-VolumeWatch::VolumeWatch(const platform::VolumeService& service, std::chrono::milliseconds interval, Changed changed) {
-  worker_ = std::thread([this, &service, interval, changed = std::move(changed)] {
-    const VolumeList list(service);
-    auto last = volumeKeys(list.volumes());
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, interval, [this] { return ending_; })) {
-      lock.unlock();
-      const auto now = list.volumes();
-      auto keys = volumeKeys(now);
-      if (keys != last) {
-        last = std::move(keys);
-        changed(now);
-      }
-      lock.lock();
-    }
-  });
-}
-
-VolumeWatch::~VolumeWatch() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
+VolumeWatch::VolumeWatch(const platform::VolumeService& service, std::chrono::milliseconds interval, Changed changed)
+    : polling_(interval, [&service, changed = std::move(changed), list = std::optional<VolumeList>(),
+                          last = std::vector<std::string>()]() mutable {
+        // The first look, on the watch's own thread, only learns what is mounted.
+        if (!list) {
+          list.emplace(service);
+          last = volumeKeys(list->volumes());
+          return true;
+        }
+        const auto now = list->volumes();
+        auto keys = volumeKeys(now);
+        if (keys != last) {
+          last = std::move(keys);
+          changed(now);
+        }
+        return true;
+      }) {}
 
 }  // namespace tremoline::app

@@ -4,17 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/model/catalog_location.h"
+#include "platform/dispatch/polling_thread.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::app {
@@ -135,17 +134,11 @@ class VolumeSearch {
 class VolumeWatch {
  public:
   using Changed = std::function<void(const std::vector<platform::MountedVolume>&)>;
+  /// The watch ends with the object.
   VolumeWatch(const platform::VolumeService& service, std::chrono::milliseconds interval, Changed changed);
-  /// Ends the watch.
-  ~VolumeWatch();
-  VolumeWatch(const VolumeWatch&) = delete;
-  VolumeWatch& operator=(const VolumeWatch&) = delete;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool ending_ = false;
-  std::thread worker_;
+  platform::PollingThread polling_;
 };
 
 }  // namespace tremoline::app

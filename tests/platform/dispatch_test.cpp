@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
+#include "platform/dispatch/polling_thread.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/dispatch/single_thread_executor.h"
 #include "platform/dispatch/task_group.h"
@@ -474,6 +475,30 @@ TEST(SingleThreadExecutor, NestedExecuteRunsInlineAndErrorsReachTheCaller) {
   EXPECT_THROW(executor.execute([] { throw std::logic_error("bad"); }), std::logic_error);
   executor.execute([&] { ++steps; });
   EXPECT_EQ(steps, 3);
+}
+
+// A poll stops when its tick says so, and ending it waits for a running tick, not for the interval.
+TEST(PollingThread, TicksAtOnceUntilToldToStopAndEndsWithoutWaitingOutTheInterval) {
+  std::atomic<int> ticks{0};
+  {
+    PollingThread polling(1ms, [&] { return ++ticks < 3; });
+    for (auto until = std::chrono::steady_clock::now() + 5s; ticks < 3 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(ticks.load(), 3);
+
+  std::atomic<int> slow{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    PollingThread polling(1h, [&] {
+      ++slow;
+      return true;
+    });
+    while (slow.load() == 0) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(slow.load(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "kit/conversion/conversion_run.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 #include "core/db/database_error.h"
 #include "core/util/path_string_helpers.h"
@@ -12,6 +10,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/reader/reading_losses.h"
+#include "platform/dispatch/polling_thread.h"
 
 namespace tremoline::kit {
 
@@ -23,33 +22,15 @@ class StopWatcher {
  public:
   StopWatcher(const std::function<bool()>& cancel, ConversionCoordinator& coordinator) {
     if (!cancel) return;
-    thread_ = std::thread([this, stop = &cancel, run = &coordinator] {
-      std::unique_lock lock(mutex_);
-      while (!done_) {
-        if ((*stop)()) {
-          run->cancel([] {});
-          return;
-        }
-        wake_.wait_for(lock, std::chrono::milliseconds(50));
-      }
+    polling_.emplace(std::chrono::milliseconds(50), [stop = &cancel, run = &coordinator] {
+      if (!(*stop)()) return true;
+      run->cancel([] {});
+      return false;
     });
   }
-  ~StopWatcher() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  StopWatcher(const StopWatcher&) = delete;
-  StopWatcher& operator=(const StopWatcher&) = delete;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
+  std::optional<platform::PollingThread> polling_;
 };
 
 }  // namespace
