@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#if TREMOLINE_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
 #include <stdlib.h>
 
 #include <chrono>
@@ -78,8 +81,19 @@ fs::path runFolder(const std::string& source, const std::string& name) {
 
 // The bytes the allocator has handed out and not been given back, over all its arenas.
 double heapInUse() {
+#if TREMOLINE_JEMALLOC
+  // jemalloc's figures are those of its last epoch: move it on first.
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof(epoch);
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  std::size_t allocated = 0;
+  size = sizeof(allocated);
+  if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return 0;
+  return static_cast<double>(allocated);
+#else
   const auto info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
 }
 
 using CreatorMaker = std::function<std::shared_ptr<kit::CatalogCreator>(const std::string& output)>;

@@ -16,3 +16,22 @@ function(tremoline_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${TREMOLINE_WARNINGS})
 endfunction()
+
+# The programs allocate through jemalloc: glibc's per-thread arenas keep what one thread freed out
+# of reach of another, and a large conversion (read on workers, written on one thread) then holds
+# some 10 % more than it uses. Not with a sanitizer or a fuzz build, which bring their own allocator.
+option(TREMOLINE_JEMALLOC "Link the programs, tests and benchmarks with jemalloc" ON)
+if(TREMOLINE_JEMALLOC AND (TREMOLINE_FUZZ OR "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize"))
+  set(TREMOLINE_JEMALLOC OFF)
+endif()
+if(TREMOLINE_JEMALLOC)
+  find_library(JEMALLOC_LIBRARY jemalloc REQUIRED)
+  find_path(JEMALLOC_INCLUDE_DIR jemalloc/jemalloc.h REQUIRED)
+endif()
+function(tremoline_allocator target)
+  if(TREMOLINE_JEMALLOC)
+    target_link_libraries(${target} PRIVATE ${JEMALLOC_LIBRARY})
+    target_include_directories(${target} PRIVATE ${JEMALLOC_INCLUDE_DIR})
+    target_compile_definitions(${target} PRIVATE TREMOLINE_JEMALLOC=1)
+  endif()
+endfunction()
