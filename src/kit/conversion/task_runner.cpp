@@ -222,8 +222,8 @@ void runClaimedPreTask(ConcurrentCoordinatorTask& task, ConversionCoordinator& c
   task.endRun();
 }
 
-// The concurrent pre-tasks, at most MAXIMUM_CONCURRENT_TASKS at a time, on a pool that lives as long
-// as this object; every dispatched task is waited for, so no worker outlives the run.
+// The concurrent pre-tasks, at most MAXIMUM_CONCURRENT_TASKS at a time, on a pool that outlives this
+// object; every dispatched task is waited for, so none of them outlives the run.
 //
 // When every pre-task is awaited by a core task (CoordinatorTask::awaitedPreTask), the pre-tasks
 // run beside the core tasks rather than all before them: the core thread waits for the one its task
@@ -235,15 +235,19 @@ class PreTaskRun {
 
   PreTaskRun(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
              std::atomic<int64_t>& counter, std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks,
-             const PhaseTexts& texts = kPreTexts)
+             platform::ThreadPool& pool, const PhaseTexts& texts = kPreTexts)
       : coordinator_(coordinator),
         context_(context),
         recorder_(recorder),
         counter_(counter),
         texts_(texts),
         tasks_(std::move(tasks)),
-        pool_("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS),
+        pool_(pool),
         semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
+
+  static platform::ThreadPool makePool() {
+    return platform::ThreadPool("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+  }
 
   ~PreTaskRun() { finish(); }
   PreTaskRun(const PreTaskRun&) = delete;
@@ -268,16 +272,19 @@ class PreTaskRun {
     return whole;
   }
 
-  // Starts the pre-tasks on a thread of their own and returns at once.
+  // Starts the pre-tasks on the workers and returns at once. The workers take the tasks in order
+  // themselves: handed out one at a time by a thread of their own, they waited for that thread
+  // whenever the machine was busy, and the core thread for them.
   void start() {
     bounded_ = true;
-    dispatcher_ = std::thread([this] {
+    for (int w = 0; w < ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS; ++w) {
       try {
-        dispatch(nullptr);
+        pool_.async(group_, [this] { take(); });
       } catch (...) {
         // A pre-task no worker took is run by the core task that names it.
+        break;
       }
-    });
+    }
   }
 
   // Called by the core thread before a task that names `task` runs.
@@ -298,7 +305,6 @@ class PreTaskRun {
   // After the core tasks: whatever is left runs to its end.
   void finish() {
     releaseLookahead();
-    if (dispatcher_.joinable()) dispatcher_.join();
     group_.wait();
   }
 
@@ -307,6 +313,28 @@ class PreTaskRun {
     std::lock_guard lock(mutex_);
     bounded_ = false;
     wake_.notify_all();
+  }
+
+  // One worker's share of a started run: the next task not taken yet, until none is left.
+  void take() {
+    for (size_t k = next_.fetch_add(1); k < tasks_.size(); k = next_.fetch_add(1)) {
+      if (coordinator_.isCancelled()) return;
+      // Let go here once run: what a task prepared stays only as long as the task that awaits it.
+      const auto pointer = std::move(tasks_[k]);
+      if (!pointer) continue;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !bounded_ || static_cast<int64_t>(k) - consumed_ < kLookahead; });
+      }
+      semaphore_.acquire();
+      if (!pointer->claimRun()) {
+        // The core thread took it first.
+        semaphore_.release();
+        continue;
+      }
+      runClaimedPreTask(*pointer, coordinator_, context_, recorder_, counter_, texts_);
+      semaphore_.release();
+    }
   }
 
   bool dispatch(const std::function<void(int64_t)>& publish) {
@@ -348,12 +376,12 @@ class PreTaskRun {
   Recorder& recorder_;
   std::atomic<int64_t>& counter_;
   const PhaseTexts& texts_;
-  // Only the dispatching thread touches it.
+  // Only the dispatching thread touches it, or, once started, the worker that took a slot's index.
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks_;
-  platform::ThreadPool pool_;
+  std::atomic<size_t> next_{0};
+  platform::ThreadPool& pool_;
   std::counting_semaphore<ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS> semaphore_;
   platform::TaskGroup group_;
-  std::thread dispatcher_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool bounded_ = false;
@@ -380,7 +408,8 @@ void feedParts(const CoreTaskFeed& feed, const std::function<bool()>& runQueued)
 bool runPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context, Recorder& recorder,
                  std::atomic<int64_t>& counter, std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> tasks,
                  const std::function<void(int64_t)>& publish) {
-  PreTaskRun run(coordinator, context, recorder, counter, std::move(tasks), kFilePreTexts);
+  auto pool = PreTaskRun::makePool();
+  PreTaskRun run(coordinator, context, recorder, counter, std::move(tasks), pool, kFilePreTexts);
   return run.runAll(publish);
 }
 
@@ -470,6 +499,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
 
   // Pre-tasks: all of them first, or beside the core tasks when each is awaited by one. A fed run
   // does so for each part: the part's pre-tasks with its core tasks.
+  // One pool for every part of a fed run: workers made and joined for each part held up the start
+  // of its preparations, and a thread's end flushes what its allocator kept for it.
+  std::optional<platform::ThreadPool> prePool;
   std::optional<PreTaskRun> preTasks;
   bool preTasksBesideCore = false;
   const auto startPreTasks = [&] {
@@ -479,7 +511,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     // it ran: what a task holds for its rows is not kept to the end of the run.
     preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
     preTasks.reset();
-    preTasks.emplace(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}));
+    if (!prePool) prePool.emplace("com.tremoline.concurrentTasks", MAXIMUM_CONCURRENT_TASKS);
+    preTasks.emplace(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}), *prePool);
     if (preTasksBesideCore) {
       preTasks->start();
       return true;

@@ -737,6 +737,56 @@ TEST(TaskRunner, PreTasksNamedByCoreTasksRunBesideThemOnceEachAndAtMostFiveAtATi
   EXPECT_EQ(h.rows().size(), static_cast<std::size_t>(kCount));
 }
 
+// A core task that checks how far the workers ran ahead of it when it runs.
+class ChecksLookahead : public SQLiteDatabaseCoordinatorTask {
+ public:
+  ChecksLookahead(std::shared_ptr<ConcurrentCoordinatorTask> pre, int index, const std::atomic<int>& highestStarted,
+                  std::atomic<int>& overrun)
+      : pre_(std::move(pre)), index_(index), highestStarted_(highestStarted), overrun_(overrun) {}
+  std::string description() const override { return "ChecksLookahead " + std::to_string(index_); }
+  ConcurrentCoordinatorTask* awaitedPreTask() const override { return pre_.get(); }
+  std::unique_ptr<TaskResult> run(core::db::Database&, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    // Slow at first, so that the workers reach their bound.
+    if (index_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (highestStarted_.load() > index_ + kLookahead) ++overrun_;
+    if (index_ == 0) startedWhileFirstRan = highestStarted_.load();
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 1, 0, 0));
+  }
+  static constexpr int kLookahead = 2048;  // the runner's bound
+  static inline std::atomic<int> startedWhileFirstRan{-1};
+
+ private:
+  std::shared_ptr<ConcurrentCoordinatorTask> pre_;
+  int index_;
+  const std::atomic<int>& highestStarted_;
+  std::atomic<int>& overrun_;
+};
+
+// The workers take the pre-tasks themselves, ahead of the core tasks but never by more than the
+// runner's bound, however many of them run at once.
+TEST(TaskRunner, PreTasksBesideCoreStayWithinTheirLookahead) {
+  constexpr int kCount = 5000;
+  Harness h;
+  std::atomic<int> highestStarted{-1}, overrun{0};
+  h.tasks([&](ConversionCoordinator& c) {
+    for (int i = 0; i < kCount; ++i) {
+      auto pre = std::make_shared<PreTask>(h.log, "pre" + std::to_string(i), [&, i](ConversionCoordinator&) {
+        int seen = highestStarted.load();
+        while (i > seen && !highestStarted.compare_exchange_weak(seen, i)) {
+        }
+      });
+      c.addTask(pre, CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<ChecksLookahead>(pre, i, highestStarted, overrun), CoordinatorTaskType::coreTask);
+    }
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(overrun.load(), 0);
+  EXPECT_GE(ChecksLookahead::startedWhileFirstRan.load(), ChecksLookahead::kLookahead / 2)
+      << "the workers ran ahead while the first core task was slow";
+  EXPECT_EQ(highestStarted.load(), kCount - 1);
+}
+
 // A writer that plans its photos a part at a time: each part runs (its pre-tasks first or beside
 // its core tasks) before the writer plans the next, what it queues after its last part runs when it
 // returns, a part's file tasks wait for the file phase, and the post phase follows the last part.
