@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -11,6 +12,8 @@
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
+
+class LRInternedValuesCreationTask;
 
 /// Hands out the identities of the rows of a new Lightroom Classic catalog: one id_local counter
 /// for the whole catalog (seeded with the catalog's "Adobe_entityIDCounter") and a fresh UUID per
@@ -41,6 +44,8 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   /// The id_local of a value of the interned-value table numbered `table`, drawn from the catalog's
   /// counter on its first request; true when it was drawn now.
   std::pair<std::int64_t, bool> internedValueId(std::size_t table, const std::string& value);
+  /// The post task that writes the interned values drawn next; held by the coordinator's list.
+  std::weak_ptr<LRInternedValuesCreationTask>& openInternedValues() { return openInternedValues_; }
 
  private:
   std::int64_t increment();
@@ -51,6 +56,7 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   std::unordered_map<std::string, GenericEntity> lookup_;
   // One map per table, by the value itself: a camera's serial number is a value per image.
   std::vector<std::unordered_map<std::string, std::int64_t>> internedValues_;
+  std::weak_ptr<LRInternedValuesCreationTask> openInternedValues_;
 };
 
 }  // namespace tremoline::kit
