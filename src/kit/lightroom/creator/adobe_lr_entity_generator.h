@@ -34,6 +34,7 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   GenericEntity makeEntity(const std::string& reference) { return makeEntity(reference, std::nullopt); }
   /// A new entity that is not kept, for a row no later lookup asks for (one of the many rows of
   /// every version): the generator's memory then grows with the catalog's objects, not its rows.
+  /// Its uuid follows the one drawn before (lightroomSequencedUUIDText).
   GenericEntity makeUnlistedEntity(const std::string& reference);
   /// The entity stored under the key, or none.
   std::optional<GenericEntity> entity(const std::string& reference, const std::optional<std::string>& category) const;
@@ -52,6 +53,7 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
 
   mutable std::shared_mutex mutex_;
   std::int64_t count_;
+  std::uint64_t unlistedUuidSequence_;
   // Looked up for every master and file of the export: hashed, since nothing walks it in order.
   std::unordered_map<std::string, GenericEntity> lookup_;
   // One map per table, by the value itself: a camera's serial number is a value per image.
