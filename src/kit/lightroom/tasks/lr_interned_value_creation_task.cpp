@@ -56,8 +56,7 @@ std::string_view rawValue(Table table) { return LRInternedValueCreationTask::raw
 void insertInternedValue(core::db::Database& db, std::int64_t localId, Table table, const std::string& value) {
   // The table name comes from the closed list above, never from catalog data.
   const std::string sql =
-      "INSERT INTO " + std::string(rawValue(table)) +
-      " (id_local,searchIndex,value)\nVALUES (?,?,?)";
+      "INSERT INTO " + std::string(rawValue(table)) + " (id_local,searchIndex,value)\nVALUES (?,?,?)";
   db.execute(sql, {localId, lightroomSearchIndex(value), value});
 }
 

@@ -74,7 +74,8 @@ TEST(LightroomInternedValues, AFullPostTaskIsFollowedByANewOneAndEveryValueIsWri
   EXPECT_EQ(lightroomInternedValueId(coordinator, generator, Table::ExifCameraSN, "SN0", 2), last - count + 1);
   const auto result = bench->runAll();
   EXPECT_EQ(result.issueCategoryCount(), 0u);
-  EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM AgInternedExifCameraSN"), static_cast<std::int64_t>(count));
+  EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM AgInternedExifCameraSN"),
+            static_cast<std::int64_t>(count));
   EXPECT_EQ(bench->value<std::string>("SELECT value FROM AgInternedExifCameraSN WHERE id_local = ?", {last}),
             "SN" + std::to_string(count - 1));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
