@@ -8,7 +8,8 @@
 
 namespace tremoline::kit {
 
-AdobeLREntityGenerator::AdobeLREntityGenerator(std::int64_t count) : count_(count) {}
+AdobeLREntityGenerator::AdobeLREntityGenerator(std::int64_t count)
+    : count_(count), unlistedUuidSequence_(lightroomUUIDSequenceStart()) {}
 
 std::string AdobeLREntityGenerator::lookupKey(const std::string& reference,
                                               const std::optional<std::string>& category) {
@@ -42,7 +43,8 @@ GenericEntity AdobeLREntityGenerator::makeEntity(const std::string& reference,
 
 GenericEntity AdobeLREntityGenerator::makeUnlistedEntity(const std::string& reference) {
   std::unique_lock lock(mutex_);
-  return GenericEntity(increment(), lightroomNewUUIDText(), reference, std::nullopt, std::nullopt);
+  return GenericEntity(increment(), lightroomSequencedUUIDText(unlistedUuidSequence_), reference, std::nullopt,
+                       std::nullopt);
 }
 
 std::optional<GenericEntity> AdobeLREntityGenerator::makeEntity(const std::string& reference,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -11,6 +12,8 @@
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
+
+class LRInternedValuesCreationTask;
 
 /// Hands out the identities of the rows of a new Lightroom Classic catalog: one id_local counter
 /// for the whole catalog (seeded with the catalog's "Adobe_entityIDCounter") and a fresh UUID per
@@ -31,6 +34,7 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   GenericEntity makeEntity(const std::string& reference) { return makeEntity(reference, std::nullopt); }
   /// A new entity that is not kept, for a row no later lookup asks for (one of the many rows of
   /// every version): the generator's memory then grows with the catalog's objects, not its rows.
+  /// Its uuid follows the one drawn before (lightroomSequencedUUIDText).
   GenericEntity makeUnlistedEntity(const std::string& reference);
   /// The entity stored under the key, or none.
   std::optional<GenericEntity> entity(const std::string& reference, const std::optional<std::string>& category) const;
@@ -41,16 +45,20 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   /// The id_local of a value of the interned-value table numbered `table`, drawn from the catalog's
   /// counter on its first request; true when it was drawn now.
   std::pair<std::int64_t, bool> internedValueId(std::size_t table, const std::string& value);
+  /// The post task that writes the interned values drawn next; held by the coordinator's list.
+  std::weak_ptr<LRInternedValuesCreationTask>& openInternedValues() { return openInternedValues_; }
 
  private:
   std::int64_t increment();
 
   mutable std::shared_mutex mutex_;
   std::int64_t count_;
+  std::uint64_t unlistedUuidSequence_;
   // Looked up for every master and file of the export: hashed, since nothing walks it in order.
   std::unordered_map<std::string, GenericEntity> lookup_;
   // One map per table, by the value itself: a camera's serial number is a value per image.
   std::vector<std::unordered_map<std::string, std::int64_t>> internedValues_;
+  std::weak_ptr<LRInternedValuesCreationTask> openInternedValues_;
 };
 
 }  // namespace tremoline::kit

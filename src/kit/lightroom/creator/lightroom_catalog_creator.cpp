@@ -61,9 +61,9 @@ core::db::Configuration exportConfiguration() {
   return configuration;
 }
 
-// The tables that take rows for every version. Their ordinary indexes serve Lightroom's own
-// queries, so they are built once at the end instead of row by row; the few the export itself
-// reads through stay.
+// The tables that take rows for every version (the interned values too: a camera's serial number
+// is one per image). Their ordinary indexes serve Lightroom's own queries, so they are built once
+// at the end instead of row by row; the few the export itself reads through stay.
 const std::vector<std::string> kBulkTables = {
     "Adobe_images",
     "Adobe_imageDevelopSettings",
@@ -80,6 +80,18 @@ const std::vector<std::string> kBulkTables = {
     "AgHarvestedDNGMetadata",
     "AgHarvestedIptcMetadata",
     "AgHarvestedExifMetadata",
+    "AgLibraryImportImage",
+    "AgLibraryCollectionImageChangeCounter",
+    "AgInternedExifCameraModel",
+    "AgInternedExifCameraSN",
+    "AgInternedExifLens",
+    "AgInternedIptcCity",
+    "AgInternedIptcCountry",
+    "AgInternedIptcCreator",
+    "AgInternedIptcIsoCountryCode",
+    "AgInternedIptcJobIdentifier",
+    "AgInternedIptcLocation",
+    "AgInternedIptcState",
 };
 // The keyword links of an image are read back while its keywords are written.
 const std::vector<std::string> kLiveIndexes = {"index_AgLibraryKeywordImage_image"};

@@ -20,17 +20,27 @@ std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& pat
   return std::nullopt;
 }
 
-std::string lightroomNewUUIDText() {
+namespace {
+
+std::mt19937_64& uuidEngine() {
   thread_local std::mt19937_64 engine{[] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device()};
     return std::mt19937_64(seed);
   }()};
+  return engine;
+}
+
+std::array<std::uint8_t, 16> randomUUIDBytes() {
   std::array<std::uint8_t, 16> bytes{};
   for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    const std::uint64_t value = engine();
+    const std::uint64_t value = uuidEngine()();
     for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<std::uint8_t>(value >> (8 * j));
   }
+  return bytes;
+}
+
+std::string uuidText(std::array<std::uint8_t, 16> bytes) {
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -42,6 +52,22 @@ std::string lightroomNewUUIDText() {
     text.push_back(kHex[bytes[i] & 0x0F]);
   }
   return text;
+}
+
+}  // namespace
+
+std::string lightroomNewUUIDText() { return uuidText(randomUUIDBytes()); }
+
+std::uint64_t lightroomUUIDSequenceStart() {
+  // Below 2^47: the 48 bits cannot run over in any catalog.
+  return uuidEngine()() >> 17;
+}
+
+std::string lightroomSequencedUUIDText(std::uint64_t& sequence) {
+  auto bytes = randomUUIDBytes();
+  const std::uint64_t value = sequence++;
+  for (std::size_t i = 0; i < 6; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * (5 - i)));
+  return uuidText(bytes);
 }
 
 std::string lightroomText(std::string_view key, std::string_view fallback) {

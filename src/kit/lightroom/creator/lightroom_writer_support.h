@@ -17,6 +17,12 @@ namespace tremoline::kit {
 /// A new random (version 4) UUID as its 36-character upper-case text, the form Lightroom Classic
 /// stores in its id_global columns.
 std::string lightroomNewUUIDText();
+/// A random start for lightroomSequencedUUIDText.
+std::uint64_t lightroomUUIDSequenceStart();
+/// A new version 4 UUID text whose first 48 bits are `sequence`, then counted up: the ids of one
+/// sequence sort as they were drawn, so a unique index on them grows at its end instead of
+/// rewriting pages all over itself at every commit. The other 74 bits are random.
+std::string lightroomSequencedUUIDText(std::uint64_t& sequence);
 
 /// The text of a key in the kit's string table; the fallback, else the key, when it has none.
 std::string lightroomText(std::string_view key, std::string_view fallback = {});

@@ -51,6 +51,15 @@ std::size_t trailingSpace(std::string_view text) {
   return 0;
 }
 
+std::string_view rawValue(Table table) { return LRInternedValueCreationTask::rawValue(table); }
+
+void insertInternedValue(core::db::Database& db, std::int64_t localId, Table table, const std::string& value) {
+  // The table name comes from the closed list above, never from catalog data.
+  const std::string sql =
+      "INSERT INTO " + std::string(rawValue(table)) + " (id_local,searchIndex,value)\nVALUES (?,?,?)";
+  db.execute(sql, {localId, lightroomSearchIndex(value), value});
+}
+
 }  // namespace
 
 std::string lightroomSearchIndex(std::string_view value) {
@@ -99,19 +108,47 @@ std::string LRInternedValueCreationTask::debugDescription() const {
 std::unique_ptr<TaskResult> LRInternedValueCreationTask::run(core::db::Database& db,
                                                              CoordinatorTaskContext& /*context*/,
                                                              ConversionCoordinator& /*coordinator*/) {
-  // The table name comes from the closed list above, never from catalog data.
-  const std::string sql =
-      "INSERT INTO " + std::string(rawValue(type)) + " (id_local,searchIndex,value)\nVALUES (?,?,?)";
-  db.execute(sql, {local_id, lightroomSearchIndex(value), value});
+  insertInternedValue(db, local_id, type, value);
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+bool LRInternedValuesCreationTask::add(std::int64_t localId, std::int64_t imageId, Table table, std::string value) {
+  if (ran_ || values_.size() >= kCapacity) return false;
+  if (values_.empty()) values_.reserve(kCapacity);
+  values_.push_back({localId, imageId, table, std::move(value)});
+  return true;
+}
+
+std::unique_ptr<TaskResult> LRInternedValuesCreationTask::run(core::db::Database& db,
+                                                              CoordinatorTaskContext& /*context*/,
+                                                              ConversionCoordinator& /*coordinator*/) {
+  ran_ = true;
+  for (const auto& value : values_) insertInternedValue(db, value.localId, value.table, value.text);
+  return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+}
+
+std::string LRInternedValuesCreationTask::debugDescription() const {
+  if (values_.empty()) return "LRInternedValueCreationTask ( no value )";
+  const auto& first = values_.front();
+  std::string text = "LRInternedValueCreationTask ( local_id:" + std::to_string(first.localId) +
+                     " image_id:" + std::to_string(first.imageId) + " table:" + std::string(rawValue(first.table)) +
+                     " value:" + first.text;
+  if (values_.size() > 1) text += " +" + std::to_string(values_.size() - 1) + " values";
+  return text;
 }
 
 std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,
                                       Table table, const std::string& value, std::int64_t imageId) {
   const auto [id, drawn] = generator.internedValueId(static_cast<std::size_t>(table), value);
-  if (drawn)
-    coordinator.addTask(std::make_shared<LRInternedValueCreationTask>(id, imageId, table, value),
-                        CoordinatorTaskType::postTask);
+  if (!drawn) return id;
+  auto& open = generator.openInternedValues();
+  auto task = open.lock();
+  if (!task || !task->add(id, imageId, table, value)) {
+    task = std::make_shared<LRInternedValuesCreationTask>();
+    task->add(id, imageId, table, value);
+    open = task;
+    coordinator.addTask(task, CoordinatorTaskType::postTask);
+  }
   return id;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/one_statement_task.h"
@@ -54,10 +55,36 @@ class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask, 
   const std::string value;
 };
 
+/// Inserts interned values in the order they were drawn, one post task for many: each post task
+/// is its own savepoint and every few a commit, and a camera's serial number is a value per image.
+class LRInternedValuesCreationTask final : public SQLiteDatabaseCoordinatorTask {
+ public:
+  static constexpr std::size_t kCapacity = 2048;
+
+  /// False once the task holds kCapacity values or has run: the next value needs a new task.
+  bool add(std::int64_t localId, std::int64_t imageId, LRInternedValueCreationTask::Table table, std::string value);
+
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+  std::string description() const override { return "LRInternedValueCreationTask"; }
+  /// The single task's text of the first value, then "+<n> values" for the others.
+  std::string debugDescription() const override;
+
+ private:
+  struct Value {
+    std::int64_t localId;
+    std::int64_t imageId;
+    LRInternedValueCreationTask::Table table;
+    std::string text;
+  };
+  std::vector<Value> values_;
+  bool ran_ = false;
+};
+
 /// The id_local of an interned value, shared by every image of the conversion that has it. Values
 /// are kept per table: one text in two tables (a city and a location both named "Paris") gets a
-/// row in each. The first request of a (table, value) draws a new id and adds its
-/// LRInternedValueCreationTask to the coordinator's post tasks; later requests give the same id.
+/// row in each. The first request of a (table, value) draws a new id and hands the value to the
+/// coordinator's post tasks (an LRInternedValuesCreationTask); later requests give the same id.
 /// The generator keeps the ids.
 /// Meant for the database tasks, which run one at a time.
 std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,

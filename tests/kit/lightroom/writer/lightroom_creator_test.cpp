@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/model/dg_control_point.h"
 #include "support/temporary_folder.h"
 
@@ -81,6 +84,30 @@ TEST(AdobeLREntityGenerator, DrawsOneCounterAndKeepsEntitiesUnderCategoryAndRefe
   EXPECT_EQ(generator.entity("x", std::nullopt)->id_local, plain.id_local);
   EXPECT_EQ(generator.entity("x", std::string())->id_local, plain.id_local);
   EXPECT_FALSE(generator.entity("y", std::nullopt));
+}
+
+// The unlisted entities are the rows of every version and file: their uuids, each column's unique
+// index, must grow at the index's end, and still be distinct version 4 uuids of two generators.
+TEST(AdobeLREntityGenerator, UnlistedEntitiesDrawVersion4UuidsInIncreasingOrder) {
+  AdobeLREntityGenerator generator(0), other(0);
+  const std::regex version4("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  std::vector<std::string> drawn;
+  std::set<std::string> distinct;
+  for (int i = 0; i < 300; ++i) {
+    drawn.push_back(generator.makeUnlistedEntity("row" + std::to_string(i)).uuid);
+    distinct.insert(other.makeUnlistedEntity("row").uuid);
+    ASSERT_TRUE(std::regex_match(drawn.back(), version4)) << drawn.back();
+  }
+  EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+  for (const auto& uuid : drawn) distinct.insert(uuid);
+  EXPECT_EQ(distinct.size(), 600u);
+  // Counting past a byte carries into the next one.
+  std::uint64_t sequence = 0xFF;
+  const auto before = lightroomSequencedUUIDText(sequence);
+  const auto after = lightroomSequencedUUIDText(sequence);
+  EXPECT_EQ(before.substr(0, 13), "00000000-00FF");
+  EXPECT_EQ(after.substr(0, 13), "00000000-0100");
+  EXPECT_EQ(sequence, 0x101u);
 }
 
 TEST(LightroomCatalogCreator, IsMadeOnlyFromLightroomOptions) {

@@ -45,11 +45,12 @@ TEST(LightroomInternedValues, OneRowPerTableAndValueWrittenInThePostPhase) {
   const auto code = lightroomInternedValueId(coordinator, generator, Table::IptcIsoCountryCode, "FR", 8);
   EXPECT_EQ(city, again);
   EXPECT_NE(city, location);
-  ASSERT_EQ(coordinator.postTasks().size(), 3u);
+  // The values share one post task: a task each cost a commit every fifty values.
+  ASSERT_EQ(coordinator.postTasks().size(), 1u);
   EXPECT_EQ(coordinator.postTasks()[0]->debugDescription(),
             "LRInternedValueCreationTask ( local_id:" + std::to_string(city) +
                 " image_id:7 table:AgInternedIptcCity "
-                "value:Paris");
+                "value:Paris +2 values");
 
   const auto result = bench->runAll();
   EXPECT_EQ(result.issueCategoryCount(), 0u);
@@ -58,6 +59,25 @@ TEST(LightroomInternedValues, OneRowPerTableAndValueWrittenInThePostPhase) {
             "Paris|/tparis/t");
   EXPECT_EQ(bench->value<std::int64_t>("SELECT id_local FROM AgInternedIptcLocation WHERE value = 'Paris'"), location);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT id_local FROM AgInternedIptcIsoCountryCode WHERE value = 'FR'"), code);
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
+TEST(LightroomInternedValues, AFullPostTaskIsFollowedByANewOneAndEveryValueIsWritten) {
+  auto bench = LRTaskBench::over(LRFixtureCatalog{});
+  auto& generator = *bench->creator->entityGenerator();
+  auto& coordinator = *bench->coordinator;
+  const std::size_t count = LRInternedValuesCreationTask::kCapacity + 1;
+  std::int64_t last = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    last = lightroomInternedValueId(coordinator, generator, Table::ExifCameraSN, "SN" + std::to_string(i), 1);
+  ASSERT_EQ(coordinator.postTasks().size(), 2u);
+  EXPECT_EQ(lightroomInternedValueId(coordinator, generator, Table::ExifCameraSN, "SN0", 2), last - count + 1);
+  const auto result = bench->runAll();
+  EXPECT_EQ(result.issueCategoryCount(), 0u);
+  EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM AgInternedExifCameraSN"),
+            static_cast<std::int64_t>(count));
+  EXPECT_EQ(bench->value<std::string>("SELECT value FROM AgInternedExifCameraSN WHERE id_local = ?", {last}),
+            "SN" + std::to_string(count - 1));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
