@@ -303,9 +303,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
           if (!kept || (filter && !filter->count(kept->_uuid))) return;
           if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
-          // A later row of the same uuid wins, its own text becoming the key.
-          result.erase(kept->_uuid);
-          result.emplace(kept->_uuid, kept);
+          // A later row of the same uuid wins.
+          result.add(kept->_uuid, kept);
         };
         keep(master);
         keep(input.companion);
@@ -356,6 +355,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     throw CatalogError(CatalogError::Case::cannotAccessMaster,
                        "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
+  result.seal();
   std::vector<MasterDefinitionPtr> list;
   list.reserve(result.size());
   for (const auto& [id, master] : result) list.push_back(master);
