@@ -589,7 +589,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   }
   if (const auto recorded = recordedCaptureTime(row, true)) {
     m->_captureDate = recorded->date;
-    m->_captureDateOffset = recorded->utcOffset;
+    m->setCaptureDateOffset(recorded->utcOffset);
   }
 
   const auto& file = *input.file;
@@ -664,7 +664,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
       std::move(input.harvestedIptc), storedXmp(input.additional.has_value(), m->id_local), metadataHelper_,
       m->_captureDate, std::nullopt, rating.value_or(0));
-  metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
+  metadata->setDateOffsets(m->captureDateOffset(), std::nullopt);
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
   input.additional.reset();
@@ -688,7 +688,6 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   // Its file has no row of its own: no smart preview, no file uuid.
   jpeg->fileUuid.emplace("");
   jpeg->_smartPreviewsFolder.reset();
-  jpeg->_cct.reset();
   jpeg->_deferredCCT.reset();
   jpeg->_masterIOProperties.reset();
   jpeg->setFileSize(std::nullopt);

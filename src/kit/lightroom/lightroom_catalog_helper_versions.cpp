@@ -365,7 +365,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
         std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
         master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
-  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->captureDateOffset());
+  metadata->setDateOffsets(master ? master->captureDateOffset() : std::nullopt, v->captureDateOffset());
   // The version's row holds its orientation, the user's turns included.
   if (v->lrOrientation) metadata->setOrientation(exifOrientation(*v->lrOrientation));
   v->_metadata = std::move(metadata);
