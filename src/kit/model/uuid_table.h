@@ -13,8 +13,8 @@
 namespace tremoline::kit {
 
 /// Values by uuid in the order of the uuid texts, as one sorted array: an entry costs its key and
-/// its value where a tree node costs a third more, and a whole catalog's photos are hundreds of
-/// thousands of entries.
+/// its value, without a tree node's three links and colour, and a whole catalog's photos are
+/// hundreds of thousands of entries.
 ///
 /// Filled with `add` in any order, then `seal`ed once before it is looked in. An empty value (a
 /// null pointer, an empty list) stands for an erased entry: erasing leaves it in place, so that a
