@@ -15,6 +15,7 @@
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/model/keywords.h"
 #include "kit/model/uuid_keyed_map.h"
+#include "kit/model/uuid_table.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
@@ -465,11 +466,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The masters of each import session; the masters themselves, the reading's text of their uuid
   // being held by each master already.
   std::optional<std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>> importMasterMap_;
-  // The maps of a whole reading are keyed by views of the uuids their objects hold (a version list
-  // by its first version's master uuid): an entry keeps its object, so its key lives as long as it
-  // does, and a key text is not held twice for every photo.
+  // The tables of a whole reading, a version list by its first version's master uuid: a key is
+  // kept in its 16 bytes, not as a second heap text for every photo.
   template <class Value>
-  using ByOwnUuid = std::map<std::string_view, Value>;
+  using ByOwnUuid = UuidTable<Value>;
   std::optional<ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
   std::optional<ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
   std::optional<ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;

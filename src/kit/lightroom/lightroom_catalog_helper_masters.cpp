@@ -303,9 +303,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
           if (!kept || (filter && !filter->count(kept->_uuid))) return;
           if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
-          // A later row of the same uuid wins, its own text becoming the key.
-          result.erase(kept->_uuid);
-          result.emplace(kept->_uuid, kept);
+          // A later row of the same uuid wins.
+          result.add(kept->_uuid, kept);
         };
         keep(master);
         keep(input.companion);
@@ -356,6 +355,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     throw CatalogError(CatalogError::Case::cannotAccessMaster,
                        "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
+  result.seal();
   std::vector<MasterDefinitionPtr> list;
   list.reserve(result.size());
   for (const auto& [id, master] : result) list.push_back(master);
@@ -589,7 +589,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   }
   if (const auto recorded = recordedCaptureTime(row, true)) {
     m->_captureDate = recorded->date;
-    m->_captureDateOffset = recorded->utcOffset;
+    m->setCaptureDateOffset(recorded->utcOffset);
   }
 
   const auto& file = *input.file;
@@ -664,7 +664,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
       iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(input.harvestedExif),
       std::move(input.harvestedIptc), storedXmp(input.additional.has_value(), m->id_local), metadataHelper_,
       m->_captureDate, std::nullopt, rating.value_or(0));
-  metadata->setDateOffsets(m->_captureDateOffset, std::nullopt);
+  metadata->setDateOffsets(m->captureDateOffset(), std::nullopt);
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
   input.additional.reset();
@@ -688,7 +688,6 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   // Its file has no row of its own: no smart preview, no file uuid.
   jpeg->fileUuid.emplace("");
   jpeg->_smartPreviewsFolder.reset();
-  jpeg->_cct.reset();
   jpeg->_deferredCCT.reset();
   jpeg->_masterIOProperties.reset();
   jpeg->setFileSize(std::nullopt);

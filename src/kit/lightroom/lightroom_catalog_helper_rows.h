@@ -154,6 +154,14 @@ std::vector<std::shared_ptr<Value>> values(const std::map<Key, std::shared_ptr<V
   return result;
 }
 
+template <class Value>
+std::vector<std::shared_ptr<Value>> values(const UuidTable<std::shared_ptr<Value>>& table) {
+  std::vector<std::shared_ptr<Value>> result;
+  result.reserve(table.size());
+  for (const auto& [key, value] : table) result.push_back(value);
+  return result;
+}
+
 inline std::string rowIdentifier(const core::db::Row& row) {
   return optionalColumn<std::string>(row, "id_global").value_or("id_local=" + valueOf(row, "id_local").description());
 }

@@ -228,8 +228,9 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
       auto& list = entry.second;
       if (list.empty()) continue;
       const std::string_view key = list.front()->masterUuidText();
-      cache.emplace(key, std::move(list));
+      cache.add(key, std::move(list));
     }
+    cache.seal();
     versionsForMasterMap_ = std::move(cache);
     return {};
   }
@@ -364,7 +365,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
         std::move(harvestedIptc), storedXmp(additional.has_value(), idLocal), metadataHelper_,
         master ? master->_captureDate : std::nullopt, v->_captureDate, rating);
   }
-  metadata->setDateOffsets(master ? master->_captureDateOffset : std::nullopt, v->captureDateOffset());
+  metadata->setDateOffsets(master ? master->captureDateOffset() : std::nullopt, v->captureDateOffset());
   // The version's row holds its orientation, the user's turns included.
   if (v->lrOrientation) metadata->setOrientation(exifOrientation(*v->lrOrientation));
   v->_metadata = std::move(metadata);
@@ -384,6 +385,9 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
 }
 
 namespace {
+std::string keyText(const std::string& key) { return key; }
+std::string keyText(const UuidKey& key) { return key.text(); }
+
 CatalogError forgottenVersions(const std::string& what) {
   return CatalogError(CatalogError::Case::cannotAccessVersion,
                       "The versions of " + what + " were let go once written and cannot be read again");
@@ -406,16 +410,15 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   // No structured binding: the log line captures the name, which clang 14 refuses for a binding.
   const auto collect = [&](const auto& map) {
     for (const auto& entry : map) {
-      const std::string masterUuid(entry.first);
+      const std::string masterUuid = keyText(entry.first);
       if (!ids.count(masterUuid)) {
         TREMOLINE_KIT_LOG(LogLevel::error, "Rejecting version for masterId " + masterUuid + " in catalog " +
                                                catalogFileName() + " as it does not appear to be valid");
         continue;
       }
       for (const auto& version : entry.second) {
-        // A later version of the same uuid wins, its own text becoming the key.
-        byId.erase(version->_uuid);
-        byId.emplace(version->_uuid, version);
+        // A later version of the same uuid wins.
+        byId.add(version->_uuid, version);
       }
     }
   };
@@ -424,6 +427,7 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   } else {
     collect(uncached);
   }
+  byId.seal();
   std::vector<VersionDefinitionPtr> result;
   for (const auto& [id, version] : byId) result.push_back(version);
   // A reading that did not complete is not remembered.
@@ -562,7 +566,6 @@ void LightroomCatalogHelper::forgetVersionsOf(LightroomMasterDefinition& master,
   for (const auto& version : versions->second) {
     if (!version) continue;
     forgotten.push_back(version->_uuid);
-    // The map's key views the version's own uuid: the entry goes before the version can.
     versionMap_->erase(version->_uuid);
   }
   versionsForMasterMap_->erase(versions);

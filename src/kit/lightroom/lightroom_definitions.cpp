@@ -34,6 +34,9 @@
 
 namespace tremoline::kit {
 
+// With the allocator's header a master fits a 448-byte block; eight bytes more would take 512.
+static_assert(sizeof(LightroomMasterDefinition) <= 432, "a whole reading keeps one master per image");
+
 namespace {
 
 std::string md5Hex(const std::string& text) {
@@ -631,7 +634,7 @@ std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
   auto metadata = _metadataSource->metadata(id_local, _deferredHasXmp, _captureDate, std::nullopt, _deferredRating);
   if (!metadata) return nullptr;
-  metadata->setDateOffsets(_captureDateOffset, std::nullopt);
+  metadata->setDateOffsets(captureDateOffset(), std::nullopt);
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
   return metadata;
 }
@@ -639,8 +642,10 @@ std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata()
 void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source) return;
+  const std::int64_t rating = made->storedRating().value_or(0);
+  if (rating < std::numeric_limits<std::int32_t>::min() || rating > std::numeric_limits<std::int32_t>::max()) return;
   _metadataSource = std::move(source);
-  _deferredRating = made->storedRating().value_or(0);
+  _deferredRating = static_cast<std::int32_t>(rating);
   _deferredHasXmp = made->inflatedXmp() != nullptr;
   _metadata.reset();
 }
@@ -670,7 +675,7 @@ std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata(
   if (!master) return nullptr;
   auto metadata = _photoSource->metadata(modelId, _deferredHasXmp, master->_captureDate, _captureDate, _deferredRating);
   if (!metadata) return nullptr;
-  metadata->setDateOffsets(master->_captureDateOffset, captureDateOffset());
+  metadata->setDateOffsets(master->captureDateOffset(), captureDateOffset());
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
   return metadata;
 }
@@ -956,15 +961,23 @@ const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
   return deferred.properties.get();
 }
 
+std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::measuredCCT(
+    std::shared_ptr<const CCT> cct) {
+  if (!cct) return nullptr;
+  auto measured = std::make_shared<DeferredCCT>();
+  measured->cct = std::move(cct);
+  std::call_once(measured->once, [] {});
+  return measured;
+}
+
 std::shared_ptr<const CCT> LightroomMasterDefinition::cct() const {
-  if (!_deferredCCT) return _cct;
+  if (!_deferredCCT) return nullptr;
   auto& deferred = *_deferredCCT;
   std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path->text()); });
   return deferred.cct;
 }
 
 void LightroomMasterDefinition::deferCCT() {
-  _cct.reset();
   _deferredCCT.reset();
   if (!measuresCCT()) return;
   _deferredCCT = std::make_shared<DeferredCCT>();

@@ -351,10 +351,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<bool> fileIsPreview;
   std::optional<LRImageOrientation> lrOrientation;
   ImageType _fileFormat = ImageType::Unknown;
-  std::optional<int> _captureDateOffset;
-  // The flags of `_fileSizeValue` and `_changeTagValue`, where optionals of them would take padding.
+  std::int32_t _captureDateOffsetValue = 0;
+  /// The rating of the deferred metadata: a rating beyond these 32 bits is never deferred.
+  std::int32_t _deferredRating = 0;
+  // The flags of `_fileSizeValue`, `_changeTagValue` and `_captureDateOffsetValue`, where optionals
+  // of them would take padding: a master in 432 bytes takes a smaller block of the allocator.
   bool _hasFileSize = false;
   bool _hasChangeTag = false;
+  bool _hasCaptureDateOffset = false;
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
   // Texts most masters lack or share, kept as shared copies.
@@ -366,8 +370,6 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::shared_ptr<const PhotoMetadata> _metadata;
   /// Set where the metadata was let go after the reading: it is made again from here when asked for.
   std::shared_ptr<const LightroomPhotoSource> _metadataSource;
-  /// The rating of the deferred metadata.
-  std::int64_t _deferredRating = 0;
   std::optional<std::string> name;
   /// Shared with the master's versions: one copy of the path per file.
   SharedFilePath _masterPath;
@@ -381,7 +383,6 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::uint64_t _fileSizeValue = 0;
   PackedOptionalDate _lastEditedDate;
   std::int64_t _changeTagValue = 0;
-  std::shared_ptr<const CCT> _cct;
   /// The reader's private folder, where previews handed out as masters are written; gone once the
   /// reader unloads.
   std::weak_ptr<PrivateFolder> _previewFolder;
@@ -398,7 +399,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   };
   std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
   /// The colour temperature of a raw file measured on the first request (`deferCCT`): few writers
-  /// ask for it. Shared by the master's copies, which keep the original file's.
+  /// ask for it. Shared by the master's copies, which keep the original file's. One measured at
+  /// once is held here too, its request already made.
   struct DeferredCCT {
     std::once_flag once;
     SharedFilePath path;
@@ -423,7 +425,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   }
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
-  std::optional<int> captureDateOffset() const override { return _captureDateOffset; }
+  std::optional<int> captureDateOffset() const override {
+    return _hasCaptureDateOffset ? std::optional<int>(_captureDateOffsetValue) : std::nullopt;
+  }
+  void setCaptureDateOffset(std::optional<int> offset) {
+    _hasCaptureDateOffset = offset.has_value();
+    _captureDateOffsetValue = offset.value_or(0);
+  }
   std::optional<std::string> importUuid() const override { return sharedTextValue(_importUuid); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> pathResolution() const override { return sharedTextValue(_pathResolution); }
@@ -480,13 +488,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void deferIOProperties();
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
-  void computeCCT() {
-    _deferredCCT.reset();
-    _cct = MasterDefinition::computeCCT();
-  }
+  void computeCCT() { _deferredCCT = measuredCCT(MasterDefinition::computeCCT()); }
   void computeCCT(const std::vector<std::uint8_t>& fileBytes) {
-    _deferredCCT.reset();
-    _cct = MasterDefinition::computeCCT(fileBytes);
+    _deferredCCT = measuredCCT(MasterDefinition::computeCCT(fileBytes));
   }
   /// The raw file at `masterPath` is measured on the first request for `cct` instead of now.
   void deferCCT();
@@ -510,6 +514,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void letWrittenBulkGo();
 
  private:
+  // Holds a colour temperature measured now; none for none.
+  static std::shared_ptr<DeferredCCT> measuredCCT(std::shared_ptr<const CCT> cct);
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;

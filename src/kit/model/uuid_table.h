@@ -1,0 +1,148 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kit/model/uuid_keyed_map.h"
+
+namespace tremoline::kit {
+
+/// Values by uuid in the order of the uuid texts, as one sorted array: an entry costs its key and
+/// its value, without a tree node's three links and colour, and a whole catalog's photos are
+/// hundreds of thousands of entries.
+///
+/// Filled with `add` in any order, then `seal`ed once before it is looked in. An empty value (a
+/// null pointer, an empty list) stands for an erased entry: erasing leaves it in place, so that a
+/// writer letting photos go one at a time moves none of the others, and walks and finds skip it.
+template <class Value>
+class UuidTable {
+  using Entries = std::vector<std::pair<UuidKey, Value>>;
+
+ public:
+  using value_type = typename Entries::value_type;
+  using size_type = std::size_t;
+
+  template <class Base, class Ref>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = UuidTable::value_type;
+    using difference_type = std::ptrdiff_t;
+    using reference = Ref&;
+    using pointer = Ref*;
+
+    Iterator() = default;
+    Iterator(Base at, Base end) : at_(at), end_(end) { skipErased(); }
+    // A mutable iterator passes for a constant one.
+    template <class OtherBase, class OtherRef>
+    Iterator(const Iterator<OtherBase, OtherRef>& other) : at_(other.at_), end_(other.end_) {}  // NOLINT
+    reference operator*() const { return *at_; }
+    pointer operator->() const { return &*at_; }
+    Iterator& operator++() {
+      ++at_;
+      skipErased();
+      return *this;
+    }
+    Iterator operator++(int) {
+      auto before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+    friend bool operator!=(const Iterator& a, const Iterator& b) { return a.at_ != b.at_; }
+
+   private:
+    template <class, class>
+    friend class Iterator;
+    friend class UuidTable;
+    void skipErased() {
+      while (at_ != end_ && !isLive(at_->second)) ++at_;
+    }
+    Base at_{};
+    Base end_{};
+  };
+  using iterator = Iterator<typename Entries::iterator, value_type>;
+  using const_iterator = Iterator<typename Entries::const_iterator, const value_type>;
+
+  /// Adds an entry; a later one of an equal key replaces the earlier at `seal`.
+  void add(std::string_view key, Value value) { entries_.emplace_back(UuidKey(key), std::move(value)); }
+  /// Sorts the entries added, keeping of equal keys the last added and leaving out empty values.
+  void seal() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const value_type& a, const value_type& b) { return compare(a.first, b.first) < 0; });
+    // Of a run of equal keys the last is moved onto the first place the run leaves.
+    auto out = entries_.begin();
+    for (auto at = entries_.begin(); at != entries_.end();) {
+      auto last = at;
+      while (std::next(last) != entries_.end() && std::next(last)->first == at->first) ++last;
+      if (isLive(last->second)) {
+        if (out != last) *out = std::move(*last);
+        ++out;
+      }
+      at = std::next(last);
+    }
+    entries_.erase(out, entries_.end());
+    entries_.shrink_to_fit();
+    live_ = entries_.size();
+  }
+
+  iterator begin() { return {entries_.begin(), entries_.end()}; }
+  iterator end() { return {entries_.end(), entries_.end()}; }
+  const_iterator begin() const { return {entries_.begin(), entries_.end()}; }
+  const_iterator end() const { return {entries_.end(), entries_.end()}; }
+
+  iterator find(std::string_view key) { return {located(entries_, key), entries_.end()}; }
+  const_iterator find(std::string_view key) const { return {located(entries_, key), entries_.end()}; }
+  size_type count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+  const Value& at(std::string_view key) const {
+    const auto found = find(key);
+    if (found == end()) throw std::out_of_range("no entry of that key");
+    return found->second;
+  }
+  /// The entries not erased.
+  size_type size() const { return live_; }
+  bool empty() const { return live_ == 0; }
+
+  void erase(iterator at) {
+    at.at_->second = Value();
+    --live_;
+  }
+  size_type erase(std::string_view key) {
+    const auto found = find(key);
+    if (found == end()) return 0;
+    erase(found);
+    return 1;
+  }
+
+ private:
+  static bool isLive(const Value& value) {
+    if constexpr (requires { value.empty(); }) {
+      return !value.empty();
+    } else {
+      return static_cast<bool>(value);
+    }
+  }
+  // The entry of the key, the end where there is none or it is erased. A uuid text is made a key
+  // once, so that the entries it passes compare by their bytes.
+  template <class Table>
+  static auto located(Table& entries, std::string_view key) {
+    const auto search = [&](const auto& wanted) {
+      const auto at = std::lower_bound(entries.begin(), entries.end(), wanted, [](const value_type& entry, const auto& k) {
+        return compare(entry.first, k) < 0;
+      });
+      return at != entries.end() && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
+    };
+    if (const auto compact = UuidKey::compact(key)) return search(*compact);
+    return search(key);
+  }
+
+  Entries entries_;
+  size_type live_ = 0;
+};
+
+}  // namespace tremoline::kit

@@ -1,0 +1,115 @@
+#include "kit/model/uuid_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tremoline::kit {
+namespace {
+
+// Both cases of uuid, texts that only look like one, and keys of other shapes.
+const std::vector<std::string> kTexts = {
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
+    "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
+    "00000000-0000-0000-0000-000000000000",
+    "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+    "12345678-1234-1234-1234-123456789012",
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f",
+    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5",
+    "M1",
+    "",
+    "video:E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
+};
+
+using Table = UuidTable<std::shared_ptr<int>>;
+
+std::vector<std::string> keysOf(const Table& table) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : table) keys.push_back(key.text());
+  return keys;
+}
+
+// Added in reverse with a second value for some keys: the table walks and finds as a string map
+// assigned in the order of adding does.
+TEST(UuidTableTest, SealedKeepsTheLastValueOfAKeyInTheOrderOfTheTexts) {
+  std::map<std::string, std::shared_ptr<int>> expected;
+  Table table;
+  int n = 0;
+  for (auto text = kTexts.rbegin(); text != kTexts.rend(); ++text) {
+    auto value = std::make_shared<int>(n++);
+    expected[*text] = value;
+    table.add(*text, value);
+  }
+  for (std::size_t i = 0; i < kTexts.size(); i += 3) {
+    auto value = std::make_shared<int>(n++);
+    expected[kTexts[i]] = value;
+    table.add(kTexts[i], value);
+  }
+  table.seal();
+  ASSERT_EQ(table.size(), expected.size());
+  auto want = expected.begin();
+  for (const auto& [key, value] : table) {
+    ASSERT_NE(want, expected.end());
+    EXPECT_EQ(key.text(), want->first);
+    EXPECT_EQ(value, want->second) << want->first;
+    ++want;
+  }
+  for (const auto& [text, value] : expected) {
+    ASSERT_EQ(table.count(text), 1U) << text;
+    EXPECT_EQ(table.find(text)->second, value) << text;
+    EXPECT_EQ(table.at(text), value) << text;
+  }
+  EXPECT_EQ(table.find("A0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F"), table.end());
+  EXPECT_EQ(table.count("E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5"), 1U);
+  EXPECT_EQ(table.count("E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E"), 0U);
+  EXPECT_THROW((void)table.at("M2"), std::out_of_range);
+}
+
+// Erased entries stay in place: they are neither found nor walked nor counted, and the entries
+// around them are still found after their values are gone.
+TEST(UuidTableTest, ErasedEntriesAreSkippedAndTheirNeighboursFound) {
+  Table table;
+  for (std::size_t i = 0; i < kTexts.size(); ++i) table.add(kTexts[i], std::make_shared<int>(static_cast<int>(i)));
+  table.seal();
+  const auto all = keysOf(table);
+  // The first, the last and two side by side in the middle.
+  const std::vector<std::string> erased = {all.front(), all.back(), all[4], all[5]};
+  for (const auto& text : erased) EXPECT_EQ(table.erase(text), 1U) << text;
+  EXPECT_EQ(table.erase(all.front()), 0U);
+  table.erase(table.find(all[2]));
+  EXPECT_EQ(table.size(), all.size() - 5);
+
+  std::vector<std::string> left;
+  for (const auto& key : all)
+    if (key != all[2] && std::find(erased.begin(), erased.end(), key) == erased.end()) left.push_back(key);
+  EXPECT_EQ(keysOf(table), left);
+  for (const auto& key : left) EXPECT_NE(table.find(key), table.end()) << key;
+  for (const auto& key : erased) EXPECT_EQ(table.count(key), 0U) << key;
+  EXPECT_EQ(table.count(all[2]), 0U);
+
+  for (const auto& key : left) table.erase(key);
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(table.begin(), table.end());
+}
+
+// Lists stand erased when empty: a list added empty is left out.
+TEST(UuidTableTest, ListsAddedEmptyAreLeftOut) {
+  UuidTable<std::vector<int>> table;
+  table.add("M1", {1, 2});
+  table.add("M2", {});
+  table.add("M3", {3});
+  table.seal();
+  EXPECT_EQ(table.size(), 2U);
+  EXPECT_EQ(table.count("M2"), 0U);
+  EXPECT_EQ(table.at("M3"), std::vector<int>{3});
+  table.erase("M1");
+  ASSERT_NE(table.begin(), table.end());
+  EXPECT_EQ(table.begin()->first.text(), "M3");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
