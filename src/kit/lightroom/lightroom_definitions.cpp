@@ -453,7 +453,7 @@ std::string LightroomPhotoMetadata::description() const {
   if (!rating_) {
     rating = localizedString("Unrated", "Unrated", "Unrated status for the starRating property");
   } else {
-    for (std::int64_t i = 0; i < *rating_; ++i) rating += "\u272A";
+    rating = starsText(*rating_);
   }
   return "\U0001F4F8 Adobe Lightroom Metadata (Caption: " + rows_->caption.value_or("Untitled") +
          "), Creator: " + rows_->creator.value_or("Unspecified") +

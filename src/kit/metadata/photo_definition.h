@@ -4,6 +4,7 @@
 // descriptive metadata and its file. The model builds its definitions on them
 // (kit/model/catalog_definitions.h).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,13 @@ class PhotoMetadata {
   virtual std::optional<bool> favorite() const = 0;
   virtual std::string description() const;
 
-  /// The localised "Unrated" when unrated, empty for 0 or less, else one U+272A per star.
+  /// The localised "Unrated" when unrated, else `starsText` of the rating.
   std::string starRatingText() const;
 };
+
+/// One U+272A per star: none for 0 or less, and no more than five, the most any catalog rates with
+/// (a stored rating is outside input, and its text must not grow with it).
+std::string starsText(std::int64_t rating);
 
 /// A master, a version, a video or a video version.
 class PhotoDefinition : public virtual CatalogObject {

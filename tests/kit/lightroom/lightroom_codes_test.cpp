@@ -166,5 +166,24 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   EXPECT_EQ(seconds(q::referenceDateFromReal(core::db::DatabaseValue(86400.0))), 978307200 + 86400);
 }
 
+
+// A stored rating is the catalog's own number: its description names at most five stars, and one
+// far out of range does not make a text of its size.
+TEST(LightroomPhotoMetadataText, DescribesAtMostFiveStars) {
+  const LightroomCatalogMetadataValuesHelper helper;
+  const struct {
+    std::optional<std::int64_t> rating;
+    int stars;
+  } cases[] = {{-1, 0}, {0, 0}, {3, 3}, {5, 5}, {6, 5}, {1000, 5}, {5'000'000'003, 5}, {std::nullopt, -1}};
+  for (const auto& c : cases) {
+    std::string expected = c.stars < 0 ? "Unrated" : "";
+    for (int i = 0; i < c.stars; ++i) expected += "\u272A";
+    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                          helper, std::nullopt, std::nullopt, c.rating);
+    const auto text = metadata.description();
+    EXPECT_EQ(text.substr(text.rfind("Rating: ") + 8), expected) << c.rating.value_or(-99);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
