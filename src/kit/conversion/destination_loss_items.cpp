@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -473,11 +475,19 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
   return items;
 }
 
+// Named on every processor, a slice at a time: a stack is named by all its photos.
 std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  if (auto* stacks = capability<HasStacks>(&coordinator.reader()))
-    for (const auto& stack : stacks->stacks())
-      if (stack) items.push_back(stackLossItem(*stack, coordinator));
+  auto* stacks = capability<HasStacks>(&coordinator.reader());
+  if (!stacks) return items;
+  const auto all = stacks->stacks();
+  std::vector<std::optional<CatalogObjectProxy>> named(all.size());
+  inSlices(coordinator, all.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (all[i]) named[i] = stackLossItem(*all[i], coordinator);
+  });
+  for (auto& item : named)
+    if (item) items.push_back(std::move(*item));
   return items;
 }
 
@@ -487,10 +497,20 @@ bool fileAtHand(const std::optional<std::string>& path) {
   return path && fs::is_regular_file(*path, error);
 }
 
+// Each file is looked for on every processor, a slice at a time: a large catalog has many.
 std::set<std::string> photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
+  const auto& all = coordinator.masterPhotoUuids();
+  std::vector<const MasterDefinition*> masters;
+  masters.reserve(all.size());
+  for (const auto& master : all.values()) masters.push_back(master.get());
+  std::vector<char> without(masters.size(), 0);
+  inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
+  });
   std::set<std::string> withoutFile;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
-    if (!master || !fileAtHand(master->masterPath())) withoutFile.insert(uuid);
+  std::size_t i = 0;
+  for (auto it = all.begin(); it != all.end(); ++it, ++i)
+    if (without[i]) withoutFile.insert(it.key());
   return withoutFile;
 }
 
@@ -521,28 +541,33 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
       for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
     return paths;
   };
-  // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
+  // The photos' keywords are read on every processor, a slice at a time, as their other tests are;
+  // most photos carry the same few paths, kept once.
   const auto versions = photoVersionsOf(coordinator);
-  std::vector<std::vector<std::string>> ofVersion(versions.size());
+  std::unordered_set<std::string> paths;
+  std::mutex pathsMutex;
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
+    std::unordered_set<std::string> ofSlice;
     for (std::size_t i = from; i < to; ++i)
       if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
-        ofVersion[i] = pathsOf(*versions[i]);
+        for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
+    const std::lock_guard lock(pathsMutex);
+    paths.merge(ofSlice);
   });
   if (videosCarry)
     for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
       if (!video) continue;
       const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
       if (master != coordinator.masterVideoUuids().end() && master->second && fileAtHand(master->second->videoPath()))
-        ofVersion.push_back(pathsOf(*video));
+        for (auto& path : pathsOf(*video)) paths.insert(std::move(path));
     }
-  std::set<std::string> carried;
-  for (const auto& paths : ofVersion)
-    for (const auto& path : paths) {
-      for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
-        carried.insert(path.substr(0, bar));
-      carried.insert(path);
-    }
+  // Each path carried is split into its parents once.
+  std::unordered_set<std::string> carried;
+  for (const auto& path : paths) {
+    for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+      carried.insert(path.substr(0, bar));
+    carried.insert(path);
+  }
   std::set<std::string> lost;
   for (const auto& keyword : manager->allKeywords())
     if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
