@@ -69,7 +69,8 @@ DestinationLoss previewsWithoutFileLoss(std::string reason) {
           {{"versions", "preview"}},
           {},
           true,
-          previewsWithoutFileItems};
+          {},
+          previewsWithoutFileTest};
 }
 
 DestinationLoss favouritesLoss(std::string reason) {
@@ -127,18 +128,16 @@ DestinationLoss faceScoresLoss(std::string reason) {
 // of its own the title of a photo without one, and loses only a name beside another title.
 // `videos`: its videos lose such names too.
 DestinationLoss ownNamesLoss(std::string reason, bool besideTitle, bool videos = false) {
-  DestinationLoss loss{Feature::titlesAndCaptions,
-                       "Names of photos that are neither their file's nor their title",
-                       std::move(reason),
-                       {{"versions", "name"}},
-                       {},
-                       true,
-                       [besideTitle, videos](const ConversionCoordinator& coordinator) {
-                         auto items = ownNameItems(coordinator, besideTitle);
-                         if (videos)
-                           for (auto& item : ownVideoNameItems(coordinator)) items.push_back(std::move(item));
-                         return items;
-                       }};
+  DestinationLoss loss{
+      Feature::titlesAndCaptions,
+      "Names of photos that are neither their file's nor their title",
+      std::move(reason),
+      {{"versions", "name"}},
+      {},
+      true,
+      {},
+      [besideTitle](const ConversionCoordinator& coordinator) { return ownNameTest(coordinator, besideTitle); }};
+  if (videos) loss.itemsOf = ownVideoNameItems;
   if (videos) loss.fields.push_back({"videos", "name"});
   return loss;
 }
@@ -287,7 +286,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            develop,
            {},
            true,
-           captureOneDevelopItems},
+           {},
+           captureOneDevelopTest},
           {Feature::titlesAndCaptions,
            "Names of photos and virtual copies beside a different title (with --iptc-status-names, the titles "
            "beside a different name)",
@@ -296,7 +296,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {{"versions", "name"}, {"versions", "title"}},
            {},
            true,
-           captureOneCopyNameItems},
+           {},
+           captureOneCopyNameTest},
           {Feature::pickFlags,
            "Pick and reject flags",
            "Capture One has no pick flag: the flags become keywords",
@@ -318,7 +319,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {{"versions", "captureDateOffset"}, {"versions", "timeZone"}, {"videos", "captureDateOffset"}},
            {},
            false,
-           captureOneOffsetItems},
+           captureOneVideoOffsetItems,
+           captureOneOffsetTest},
           {Feature::captureTimes,
            "Capture times of single versions, and unknown ones",
            "Capture One keeps one capture time per image, the latest of its versions': a version without one "
@@ -606,7 +608,8 @@ DestinationCapabilities applePhotos() {
                 {"versions", "unsupportedAdjustments"}},
                {},
                false,
-               photosDevelopItems},
+               {},
+               photosDevelopTest},
               {Feature::altitudes,
                "GPS altitudes",
                "Apple Photos keeps a position's latitude and longitude only",

@@ -94,6 +94,10 @@ struct LossField {
   LossScope scope = LossScope::item;
 };
 
+/// What of one version a loss takes: "" the version as a whole, else what of it ("clarity 30");
+/// none where the version keeps it.
+using VersionLossTest = std::function<std::optional<std::string>(const VersionDefinition&)>;
+
 /// One thing a destination cannot hold.
 struct DestinationLoss {
   DestinationFeature feature;
@@ -111,6 +115,12 @@ struct DestinationLoss {
   /// The items of a run the loss concerns, where the feature's own test is not this destination's;
   /// an item's name may say what of it is lost.
   std::function<std::vector<CatalogObjectProxy>(const ConversionCoordinator&)> itemsOf = {};
+  /// The versions it concerns, where the feature's own test is not this destination's: made once
+  /// for the run (empty where no version can have the loss), the test runs in the list's one pass
+  /// over the versions, which tests each version against every loss in turn, so that what the tests
+  /// make of a version (its metadata, its edits) is made once. `itemsOf` then gives the items that
+  /// follow the versions' (the videos').
+  std::function<VersionLossTest(const ConversionCoordinator&)> ofVersions = {};
 
   /// "<what> — <reason>": the report's loss line.
   std::string text() const;

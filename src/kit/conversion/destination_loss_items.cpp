@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -115,20 +117,6 @@ void inSlices(const ConversionCoordinator& coordinator, std::size_t count,
   platform::concurrentForEach(starts, [&](std::size_t start) {
     if (!coordinator.isCancelled()) work(start, std::min(start + kSlice, count));
   });
-}
-
-// The versions of the run the test holds for, in the run's order.
-std::vector<const VersionDefinition*> versionsWhere(const ConversionCoordinator& coordinator,
-                                                    const std::function<bool(const VersionDefinition&)>& test) {
-  const auto versions = photoVersionsOf(coordinator);
-  std::vector<char> holds(versions.size(), 0);
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) holds[i] = test(*versions[i]);
-  });
-  std::vector<const VersionDefinition*> found;
-  for (std::size_t i = 0; i < versions.size(); ++i)
-    if (holds[i]) found.push_back(versions[i]);
-  return found;
 }
 
 // An edit of the version that has no Photos operation: every tool beyond the geometry, the white
@@ -487,11 +475,19 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
   return items;
 }
 
+// Named on every processor, a slice at a time: a stack is named by all its photos.
 std::vector<CatalogObjectProxy> stackItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  if (auto* stacks = capability<HasStacks>(&coordinator.reader()))
-    for (const auto& stack : stacks->stacks())
-      if (stack) items.push_back(stackLossItem(*stack, coordinator));
+  auto* stacks = capability<HasStacks>(&coordinator.reader());
+  if (!stacks) return items;
+  const auto all = stacks->stacks();
+  std::vector<std::optional<CatalogObjectProxy>> named(all.size());
+  inSlices(coordinator, all.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (all[i]) named[i] = stackLossItem(*all[i], coordinator);
+  });
+  for (auto& item : named)
+    if (item) items.push_back(std::move(*item));
   return items;
 }
 
@@ -501,24 +497,32 @@ bool fileAtHand(const std::optional<std::string>& path) {
   return path && fs::is_regular_file(*path, error);
 }
 
+// Each file is looked for on every processor, a slice at a time: a large catalog has many.
 std::set<std::string> photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
+  const auto& all = coordinator.masterPhotoUuids();
+  std::vector<const MasterDefinition*> masters;
+  masters.reserve(all.size());
+  for (const auto& master : all.values()) masters.push_back(master.get());
+  std::vector<char> without(masters.size(), 0);
+  inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
+  });
   std::set<std::string> withoutFile;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
-    if (!master || !fileAtHand(master->masterPath())) withoutFile.insert(uuid);
+  std::size_t i = 0;
+  for (auto it = all.begin(); it != all.end(); ++it, ++i)
+    if (without[i]) withoutFile.insert(it.key());
   return withoutFile;
 }
 
-std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
+VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator) {
   auto* previews = capability<HasPreviews>(&coordinator.reader());
-  if (!previews) return items;
-  const auto withoutFile = photoMastersWithoutFile(coordinator);
-  if (withoutFile.empty()) return items;
-  for (const auto* version : versionsWhere(coordinator, [&](const VersionDefinition& v) {
-         return withoutFile.count(v.masterUuid()) && previews->hasPreview(v);
-       }))
-    items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::version, versionName(*version, coordinator)));
-  return items;
+  if (!previews) return {};
+  auto withoutFile = std::make_shared<const std::set<std::string>>(photoMastersWithoutFile(coordinator));
+  if (withoutFile->empty()) return {};
+  return [previews, withoutFile](const VersionDefinition& v) -> std::optional<std::string> {
+    if (withoutFile->count(v.masterUuid()) && previews->hasPreview(v)) return std::string();
+    return std::nullopt;
+  };
 }
 
 // The keywords of the reader that no photo the destination keeps carries (nor a video, where
@@ -537,28 +541,33 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
       for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
     return paths;
   };
-  // The photos' keywords are read on every processor, a slice at a time, as their other tests are.
+  // The photos' keywords are read on every processor, a slice at a time, as their other tests are;
+  // most photos carry the same few paths, kept once.
   const auto versions = photoVersionsOf(coordinator);
-  std::vector<std::vector<std::string>> ofVersion(versions.size());
+  std::unordered_set<std::string> paths;
+  std::mutex pathsMutex;
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
+    std::unordered_set<std::string> ofSlice;
     for (std::size_t i = from; i < to; ++i)
       if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
-        ofVersion[i] = pathsOf(*versions[i]);
+        for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
+    const std::lock_guard lock(pathsMutex);
+    paths.merge(ofSlice);
   });
   if (videosCarry)
     for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
       if (!video) continue;
       const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
       if (master != coordinator.masterVideoUuids().end() && master->second && fileAtHand(master->second->videoPath()))
-        ofVersion.push_back(pathsOf(*video));
+        for (auto& path : pathsOf(*video)) paths.insert(std::move(path));
     }
-  std::set<std::string> carried;
-  for (const auto& paths : ofVersion)
-    for (const auto& path : paths) {
-      for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
-        carried.insert(path.substr(0, bar));
-      carried.insert(path);
-    }
+  // Each path carried is split into its parents once.
+  std::unordered_set<std::string> carried;
+  for (const auto& path : paths) {
+    for (auto bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+      carried.insert(path.substr(0, bar));
+    carried.insert(path);
+  }
   std::set<std::string> lost;
   for (const auto& keyword : manager->allKeywords())
     if (const auto path = manager->path(keyword); !carried.count(path)) lost.insert(path);
@@ -589,37 +598,25 @@ CatalogObjectProxy versionItem(const VersionDefinition& version, const Conversio
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
 }
 
-std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator) {
-  // A reader that lets its edits go decodes each stack again for this: on every processor.
-  const auto versions = photoVersionsOf(coordinator);
-  std::vector<std::optional<std::string>> lostOf(versions.size());
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const auto stack = versions[i]->adjustments();
-      if (!stack) continue;
-      const auto master = coordinator.master(versions[i]->masterUuid());
-      const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
-      if (!lost.empty()) lostOf[i] = joinedWords(lost);
-    }
-  });
-  std::vector<CatalogObjectProxy> items;
-  for (std::size_t i = 0; i < versions.size(); ++i)
-    if (lostOf[i]) items.push_back(versionItem(*versions[i], coordinator, *lostOf[i]));
-  return items;
+VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator) {
+  return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto stack = version.adjustments();
+    if (!stack) return std::nullopt;
+    const auto master = coordinator.master(version.masterUuid());
+    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+    if (lost.empty()) return std::nullopt;
+    return joinedWords(lost);
+  };
 }
 
-// Found on every processor, a slice at a time: each version's stack may be decoded for it.
-std::vector<CatalogObjectProxy> photosDevelopItems(const ConversionCoordinator& coordinator) {
-  const auto versions = photoVersionsOf(coordinator);
-  std::vector<std::vector<std::string>> lost(versions.size());
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-      if (const auto stack = versions[i]->adjustments()) lost[i] = photosDevelopLosses(*stack);
-  });
-  std::vector<CatalogObjectProxy> items;
-  for (std::size_t i = 0; i < versions.size(); ++i)
-    if (!lost[i].empty()) items.push_back(versionItem(*versions[i], coordinator, joinedWords(lost[i])));
-  return items;
+VersionLossTest photosDevelopTest(const ConversionCoordinator& /*coordinator*/) {
+  return [](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto stack = version.adjustments();
+    if (!stack) return std::nullopt;
+    const auto lost = photosDevelopLosses(*stack);
+    if (lost.empty()) return std::nullopt;
+    return joinedWords(lost);
+  };
 }
 
 std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
@@ -649,10 +646,15 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
   return items;
 }
 
-std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator) {
+VersionLossTest captureOneOffsetTest(const ConversionCoordinator& /*coordinator*/) {
+  return [](const VersionDefinition& version) -> std::optional<std::string> {
+    if (hasTimeZone(version)) return std::string();
+    return std::nullopt;
+  };
+}
+
+std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto* version : versionsWhere(coordinator, hasTimeZone))
-    items.push_back(versionItem(*version, coordinator));
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset())
       items.push_back(
@@ -699,18 +701,17 @@ std::optional<std::string> writtenTitle(const VersionDefinition& version) {
 
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
 // title, which loses only a name beside another title (the writers make a name without one the title).
-std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle) {
-  std::vector<CatalogObjectProxy> items;
-  for (const auto* version : photoVersionsOf(coordinator)) {
-    const auto master = coordinator.master(version->masterUuid());
+VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle) {
+  return [&coordinator, besideTitle](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto master = coordinator.master(version.masterUuid());
     // The container is built only for the few names that are neither placeholder nor file name.
-    if (!hasNameOfItsOwn(*version, master.get(), std::nullopt)) continue;
-    const auto title = writtenTitle(*version);
-    if (besideTitle ? hasNameOfItsOwnBesideTitle(*version, master.get(), title)
-                    : hasNameOfItsOwn(*version, master.get(), title))
-      items.push_back(versionItem(*version, coordinator));
-  }
-  return items;
+    if (!hasNameOfItsOwn(version, master.get(), std::nullopt)) return std::nullopt;
+    const auto title = writtenTitle(version);
+    if (besideTitle ? hasNameOfItsOwnBesideTitle(version, master.get(), title)
+                    : hasNameOfItsOwn(version, master.get(), title))
+      return std::string();
+    return std::nullopt;
+  };
 }
 
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator) {
@@ -737,36 +738,26 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
   return items;
 }
 
-std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator) {
+VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator) {
   const auto options = coordinator.creatorOptions();
   const bool titledByName = options && options->titlesPhotosByVersionName();
-  // A title may take the version's metadata container: each is made on every processor.
-  const auto versions = photoVersionsOf(coordinator);
-  std::vector<std::optional<std::string>> lostOf(versions.size());
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const auto& version = *versions[i];
-      const auto name = version.versionName();
-      if (titledByName) {
-        // The variant's one text is the version's name: the name stays, a title beside it does not.
-        const auto title = writtenTitle(version);
-        if (!title || title->empty() || (name && *name == *title)) continue;
-        lostOf[i] = name && !name->empty() ? "titled \"" + *name + "\"" : "no title";
-        continue;
-      }
-      const auto master = coordinator.master(version.masterUuid());
-      if (version.isMasterVersion() ? !hasNameOfItsOwn(version, master.get(), std::nullopt) : !name || name->empty())
-        continue;
+  return [&coordinator, titledByName](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto name = version.versionName();
+    if (titledByName) {
+      // The variant's one text is the version's name: the name stays, a title beside it does not.
       const auto title = writtenTitle(version);
-      const bool lost = version.isMasterVersion() ? hasNameOfItsOwnBesideTitle(version, master.get(), title)
-                                                  : title && !title->empty() && *title != *name;
-      if (lost) lostOf[i] = "named \"" + *title + "\"";
+      if (!title || title->empty() || (name && *name == *title)) return std::nullopt;
+      return name && !name->empty() ? "titled \"" + *name + "\"" : "no title";
     }
-  });
-  std::vector<CatalogObjectProxy> items;
-  for (std::size_t i = 0; i < versions.size(); ++i)
-    if (lostOf[i]) items.push_back(versionItem(*versions[i], coordinator, *lostOf[i]));
-  return items;
+    const auto master = coordinator.master(version.masterUuid());
+    if (version.isMasterVersion() ? !hasNameOfItsOwn(version, master.get(), std::nullopt) : !name || name->empty())
+      return std::nullopt;
+    const auto title = writtenTitle(version);
+    const bool lost = version.isMasterVersion() ? hasNameOfItsOwnBesideTitle(version, master.get(), title)
+                                                : title && !title->empty() && *title != *name;
+    if (!lost) return std::nullopt;
+    return "named \"" + *title + "\"";
+  };
 }
 
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator) {
@@ -859,13 +850,22 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
   // build its metadata container (the EXIF values) build it once.
   std::vector<std::function<bool(const VersionDefinition&)>> tests(capabilities.losses.size());
   std::vector<std::size_t> tested;
+  // The losses whose versions' items say what of each is lost, tested in the same pass.
+  std::vector<VersionLossTest> partTests(capabilities.losses.size());
+  std::vector<std::size_t> partTested;
   for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
     const auto& loss = capabilities.losses[i];
+    if (loss.ofVersions) {
+      partTests[i] = loss.ofVersions(coordinator);
+      if (partTests[i]) partTested.push_back(i);
+      continue;
+    }
     if (loss.itemsOf || isVideoLoss(loss)) continue;
     tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
     if (tests[i]) tested.push_back(i);
   }
-  const auto versions = tested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
+  const auto versions =
+      tested.empty() && partTested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
   // A catalog's capture time is also lost where the copied file holds none: that reads each file, so
   // it is found in the same pass.
   std::optional<std::size_t> fileTimes;
@@ -876,6 +876,8 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
   // holds[v * tested.size() + t]: version v has the loss tested[t].
   std::vector<char> holds(versions.size() * tested.size(), 0);
   std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
+  // What of version v the losses of `partTested` take, as (index in `partTested`, what) pairs.
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> partsLost(partTested.empty() ? 0 : versions.size());
   // The name of a version with a loss is made here, once for all its losses: one thread naming
   // each item in turn took seconds of a large catalog's list.
   std::vector<std::string> names(versions.size());
@@ -892,6 +894,11 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
         withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
         any = any || withoutFileTime[v];
       }
+      for (std::size_t t = 0; t < partTested.size(); ++t)
+        if (auto lost = partTests[partTested[t]](*versions[v])) {
+          partsLost[v].emplace_back(t, std::move(*lost));
+          any = true;
+        }
       if (any) names[v] = versionName(*versions[v], coordinator);
     }
   });
@@ -901,7 +908,16 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
     // The versions' and videos' items go on as they are found; the other lists are short.
     const auto emit = [&](CatalogObjectProxy&& item) { sink(loss, std::move(item)); };
     std::vector<CatalogObjectProxy> items;
-    if (loss.itemsOf) {
+    if (loss.ofVersions) {
+      const auto t =
+          static_cast<std::size_t>(std::find(partTested.begin(), partTested.end(), index) - partTested.begin());
+      if (t < partTested.size())
+        for (std::size_t v = 0; v < versions.size(); ++v)
+          for (const auto& [of, what] : partsLost[v])
+            if (of == t)
+              emit(CatalogObjectProxy::named(Case::version, what.empty() ? names[v] : names[v] + ": " + what));
+      if (loss.itemsOf) items = loss.itemsOf(coordinator);
+    } else if (loss.itemsOf) {
       items = loss.itemsOf(coordinator);
     } else if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())

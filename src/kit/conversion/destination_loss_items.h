@@ -23,20 +23,21 @@ std::optional<EXIF> exifOf(const VersionDefinition& version);
 std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
                                                           bool videosCarry);
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
-std::vector<CatalogObjectProxy> ownNameItems(const ConversionCoordinator& coordinator, bool besideTitle);
+VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
 
 /// The photo versions the reader keeps a preview of whose files are not at hand.
-std::vector<CatalogObjectProxy> previewsWithoutFileItems(const ConversionCoordinator& coordinator);
+VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator);
 
-std::vector<CatalogObjectProxy> captureOneDevelopItems(const ConversionCoordinator& coordinator);
-/// Each version with edits Photos has no tool for, named with them ("Harbour: clarity 30, HSL").
-std::vector<CatalogObjectProxy> photosDevelopItems(const ConversionCoordinator& coordinator);
+VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator);
+/// The edits of a version Photos has no tool for ("clarity 30, HSL").
+VersionLossTest photosDevelopTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
-std::vector<CatalogObjectProxy> captureOneOffsetItems(const ConversionCoordinator& coordinator);
+VersionLossTest captureOneOffsetTest(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
-std::vector<CatalogObjectProxy> captureOneCopyNameItems(const ConversionCoordinator& coordinator);
+VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/meta_container.h"
@@ -64,11 +65,28 @@ std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordi
     std::string key;
     std::vector<std::string> folders;
   };
-  std::map<std::string, std::vector<Item>> byName;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
-    if (master) byName[plainName(*master, uuid)].push_back({uuid, foldersOf(master->masterPath())});
+  // Grouped by name first: only a name that several share needs their folders (a large catalog's
+  // every path split into folders took most of the time and memory of this).
+  // A photo's uuid is spelt only where its name is shared (the map's entries are made as they are read).
+  struct Named {
+    UuidKeyedMap<MasterDefinitionPtr>::const_iterator master;
+    const std::string* videoUuid;
+    const VideoMasterDefinition* video;
+  };
+  std::unordered_map<std::string, std::vector<Named>> byPlainName;
+  const auto& masters = coordinator.masterPhotoUuids();
+  for (auto it = masters.begin(); it != masters.end(); ++it)
+    if (const auto& master = it.value()) byPlainName[plainName(*master, it.key())].push_back({it, nullptr, nullptr});
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-    if (video) byName[plainName(*video, uuid)].push_back({"video:" + uuid, foldersOf(video->videoPath())});
+    if (video) byPlainName[plainName(*video, uuid)].push_back({{}, &uuid, video.get()});
+  std::map<std::string, std::vector<Item>> byName;
+  for (auto& [name, named] : byPlainName) {
+    if (named.size() < 2) continue;
+    auto& items = byName[name];
+    for (const auto& one : named)
+      items.push_back(one.video ? Item{"video:" + *one.videoUuid, foldersOf(one.video->videoPath())}
+                                : Item{one.master.key(), foldersOf(one.master.value()->masterPath())});
+  }
   std::map<std::string, std::string> names;
   for (const auto& entry : byName) {
     const auto& name = entry.first;
