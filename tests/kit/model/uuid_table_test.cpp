@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/kit/model/uuid_key_texts.h"
+
 namespace tremoline::kit {
 namespace {
 
-// Both cases of uuid, texts that only look like one, and keys of other shapes.
-const std::vector<std::string> kTexts = {
-    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
-    "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
-    "00000000-0000-0000-0000-000000000000",
-    "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
-    "12345678-1234-1234-1234-123456789012",
-    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f",
-    "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5",
-    "M1",
-    "",
-    "video:E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
-};
+const auto& kTexts = testing::kUuidKeyTexts;
 
 using Table = UuidTable<std::shared_ptr<int>>;
 
