@@ -427,14 +427,15 @@ struct ExportRun {
                                        const std::optional<std::string>& sideCarExtension, const char* what) {
     for (int n = 0;; ++n) {
       const std::string candidate = n == 0 || !copied ? name : numberedName(name, n);
-      std::string key = prefix + std::to_string(folder.id_local) + lightroomLowercased(candidate);
+      std::string lowercased = lightroomLowercased(candidate);
+      std::string key = prefix + std::to_string(folder.id_local) + lowercased;
       const auto existing = fileRows.find(key, path);
       if (!existing) {
         name = candidate;
         const auto entity = generator.makeUnlistedEntity(key);
         fileRows.add(std::move(key), entity, path);
         core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
-                                                         lightroomLowercased(name)));
+                                                         std::move(lowercased)));
         unarrivedCopies().addFileRow(entity.id_local);
         return entity;
       }

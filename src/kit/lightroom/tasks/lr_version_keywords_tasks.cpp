@@ -1,8 +1,10 @@
 #include "kit/lightroom/tasks/lr_version_keywords_tasks.h"
 
+#include <algorithm>
 #include <any>
 #include <optional>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
@@ -47,15 +49,20 @@ std::optional<std::int64_t> versionImage(core::db::Database& db, LRTaskContext& 
 // Inserts the links of one image, each keyword row once and only when it exists.
 void link(core::db::Database& db, LRTaskContext& context, std::int64_t image, const std::vector<std::int64_t>& tags) {
   auto& generator = *context.entityGenerator;
-  std::set<std::int64_t> linked;
+  // An image has a few keywords: a search of a small list costs less than a tree's nodes.
+  std::vector<std::int64_t> linked;
+  const auto isLinked = [&](std::int64_t tag) { return std::find(linked.begin(), linked.end(), tag) != linked.end(); };
   // Another task may have linked keywords to this image before; only then is there anything to read.
   if (context.imagesWithKeywordLinks.count(image)) {
     core::db::Statement existing = db.cachedStatement("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?");
     existing.bind(1, image);
-    while (existing.step()) linked.insert(existing.row().require<std::int64_t>(0));
+    while (existing.step()) linked.push_back(existing.row().require<std::int64_t>(0));
+  } else {
+    linked.reserve(tags.size());
   }
+  bool marked = false;
   for (const auto tag : tags) {
-    if (linked.count(tag)) continue;
+    if (isLinked(tag)) continue;
     if (!context.knownRows.exists(db, LRKnownRows::Table::keywords, tag)) {
       KespCatalogKitModule::log(platform::LogLevel::error,
                                 [&] { return "No keyword row " + std::to_string(tag) + " to link an image to"; });
@@ -63,8 +70,8 @@ void link(core::db::Database& db, LRTaskContext& context, std::int64_t image, co
     }
     db.execute(kInsertKeywordImage, {generator.nextLocalId(), image, tag});
     // Kept even if the task is rolled back: it only makes the next task read the links.
-    context.imagesWithKeywordLinks.insert(image);
-    linked.insert(tag);
+    if (!std::exchange(marked, true)) context.imagesWithKeywordLinks.insert(image);
+    linked.push_back(tag);
   }
 }
 

@@ -55,18 +55,11 @@ constexpr const char* kInsertBeforeSettings =
     "INSERT INTO Adobe_imageDevelopBeforeSettings\n(id_local, beforeDigest, beforeHasDevelopAdjustments, "
     "beforePresetID, beforeText,developSettings)\nVALUES (?,?,?,?,?,?)";
 
-// An empty text is no value to look up.
-std::optional<std::string> text(const std::optional<std::string>& value) {
-  if (!value || value->empty()) return std::nullopt;
-  return value;
-}
-
-// The id of an interned text, or NULL without one.
+// The id of an interned text, or NULL without one (an empty text is no value to look up).
 DatabaseValue interned(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator, Table table,
                        const std::optional<std::string>& value, std::int64_t imageId) {
-  const auto present = text(value);
-  if (!present) return DatabaseValue();
-  return lightroomInternedValueId(coordinator, generator, table, *present, imageId);
+  if (!value || value->empty()) return DatabaseValue();
+  return lightroomInternedValueId(coordinator, generator, table, *value, imageId);
 }
 
 std::optional<double> finiteValue(std::optional<double> value) {
