@@ -784,14 +784,10 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
       }
     }
   }
-  TREMOLINE_KIT_LOG(LogLevel::debug, [&] {
-    std::string list;
-    for (const auto& path : paths) list += (list.empty() ? "\"" : ", \"") + path + "\"";
-    return " Writing Keywords in C1 => [" + list + "]";
-  }());
+  // No log line here: this runs on the writing thread once per photo, and each line, folded or
+  // not, costs the logger's lock beside the workers' lines.
   std::string text;
   for (const auto& path : paths) text += (text.empty() ? "" : ",") + path;
-  TREMOLINE_KIT_LOG(LogLevel::debug, " Computed Keywords String in C1 => " + text);
   return text;
 }
 
@@ -1015,7 +1011,6 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   if (!path) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-  TREMOLINE_KIT_LOG(LogLevel::alert, "*** reading exiv2 asShot for file " + *path);
   try {
     const auto values = ExivLib().readAsShotFrom(*path);
     if (values && values->size() == 3) return captureOneWhiteBalanceString((*values)[0], (*values)[1], (*values)[2]);
