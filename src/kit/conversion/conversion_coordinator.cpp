@@ -134,9 +134,9 @@ void ConversionCoordinator::registerObject(std::any object, const std::optional<
   uuids_.insert_or_assign(UuidKey(*uuid), std::move(object));
 }
 
-const std::map<std::string, std::string>& ConversionCoordinator::namesakeNames(
+const NamesakeNames& ConversionCoordinator::namesakeNames(
     const std::function<std::map<std::string, std::string>()>& make) const {
-  std::call_once(namesakeNamesOnce_, [&] { namesakeNames_ = make(); });
+  std::call_once(namesakeNamesOnce_, [&] { namesakeNames_ = NamesakeNames(make()); });
   return namesakeNames_;
 }
 

@@ -19,6 +19,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/namesake_names.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/uuid_keyed_map.h"
@@ -227,8 +228,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::map<std::string, MasterDefinitionPtr>& corruptedMasterUuids() const { return corruptedMasterUuids_; }
   /// The report's names of the items whose names others of the run share, made once by `make` when
   /// first asked (once the run's items are registered).
-  const std::map<std::string, std::string>& namesakeNames(
-      const std::function<std::map<std::string, std::string>()>& make) const;
+  const NamesakeNames& namesakeNames(const std::function<std::map<std::string, std::string>()>& make) const;
 
   // ---- reader queries: each answers empty or absent when the reader lacks the capability ----
 
@@ -338,7 +338,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   bool forgetsWrittenVersions_ = true;
 
   mutable std::once_flag namesakeNamesOnce_;
-  mutable std::map<std::string, std::string> namesakeNames_;
+  mutable NamesakeNames namesakeNames_;
 
   mutable std::mutex dateMutex_;
   std::optional<Clock::time_point> startPrepareDate_;

@@ -114,7 +114,7 @@ std::string distinctName(const ConversionCoordinator* coordinator, const std::st
   if (!coordinator) return name;
   const auto& names = coordinator->namesakeNames([coordinator] { return namesakes(*coordinator); });
   const auto found = names.find(key);
-  return found == names.end() ? name : found->second;
+  return found ? std::string(*found) : name;
 }
 
 }  // namespace

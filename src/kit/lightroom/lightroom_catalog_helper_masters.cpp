@@ -312,8 +312,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         countProgress(ProgressScope::masterScanning, built);
         if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
       };
+      // For a writer that takes one part at a time, a master's metadata is let go as soon as it is
+      // made, as its versions' are: held to its own version's reading, every master's was most of
+      // the reading's peak. Its own version then reads the same image's rows itself.
+      const auto photoSource = filter ? nullptr : photoSource_;
       const auto build = [&](MasterInput& input) {
         if (!input.error) buildMasterKeepingError(input, skipMetadata, smartPreviews, &roots);
+        if (photoSource && input.master) input.master->deferMetadata(photoSource);
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {

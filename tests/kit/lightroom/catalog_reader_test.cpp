@@ -517,6 +517,32 @@ TEST_F(LightroomCatalogTest, DevelopSettingsForAWriterByPartAreDecodedAgainTheSa
   EXPECT_TRUE(byPart->version("M2")->adjustments() && byPart->master("M2")->metadata());
 }
 
+// For a writer by parts, a master lets its metadata go as soon as it is read: the masters are all
+// read before any version, and their held metadata was most of the reading's peak. Its own version,
+// read later from the same image's rows, has the metadata a whole reading gives it.
+TEST_F(LightroomCatalogTest, AMasterReadForAWriterByPartHoldsNoMetadataUntilItsPart) {
+  const auto whole = loaded();
+  whole->versions(nullptr);
+  const auto byPart = loaded();
+  byPart->willWritePhotosByPart();
+  const auto masters = byPart->masters(nullptr);
+  ASSERT_FALSE(masters.empty());
+  for (const auto& master : masters) {
+    SCOPED_TRACE(master->uuid());
+    EXPECT_FALSE(std::dynamic_pointer_cast<LightroomMasterDefinition>(master)->_metadata);
+  }
+  const auto versions = byPart->versions(nullptr);
+  ASSERT_EQ(versions.size(), 6u);
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version->uuid());
+    expectSameMetadata(whole->version(version->uuid())->metadata(), version->metadata());
+  }
+  for (const auto& master : masters) {
+    SCOPED_TRACE(master->uuid());
+    expectSameMetadata(whole->master(master->uuid())->metadata(), master->metadata());
+  }
+}
+
 TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
   const auto reader = loaded();
   const auto manager = reader->keywordManager();
