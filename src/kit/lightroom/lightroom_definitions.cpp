@@ -81,8 +81,10 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
   _lrFolders = std::move(folders);
   internedValues.clear();
   for (const auto& table : internedValueTables()) internedValues[table] = createIndex(db, table);
-  std::lock_guard lock(internedTextsMutex_);
-  internedTextsCache_.clear();
+  for (auto& shard : internedShards_) {
+    std::lock_guard lock(shard.mutex);
+    shard.cache.clear();
+  }
 }
 
 std::size_t LightroomCatalogMetadataValuesHelper::InternedKeyHash::operator()(const InternedKey& key) const {
@@ -106,10 +108,13 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
                         exif ? ref(exif->cameraModelRef) : kNone,
                         exif ? ref(exif->cameraSNRef) : kNone,
                         exif ? ref(exif->lensRef) : kNone};
+  // The hash's high bits pick the shard: its low ones mix only the references' low bits.
+  const std::uint64_t mixed = static_cast<std::uint64_t>(InternedKeyHash{}(key)) * 0x9e3779b97f4a7c15ULL;
+  auto& shard = internedShards_[(mixed >> 32) % internedShards_.size()];
   {
-    std::lock_guard lock(internedTextsMutex_);
-    const auto found = internedTextsCache_.find(key);
-    if (found != internedTextsCache_.end()) return found->second;
+    std::lock_guard lock(shard.mutex);
+    const auto found = shard.cache.find(key);
+    if (found != shard.cache.end()) return found->second;
   }
   auto texts = std::make_shared<InternedTexts>();
   const auto put = [&](const char* name, const std::optional<std::string>& value) {
@@ -130,11 +135,11 @@ LightroomCatalogMetadataValuesHelper::internedTexts(const std::optional<AgHarves
   }
   std::shared_ptr<const InternedTexts> shared;
   if (!texts->empty()) shared = std::move(texts);
-  std::lock_guard lock(internedTextsMutex_);
+  std::lock_guard lock(shard.mutex);
   // The maps already handed out stay with their photos: a full cache starts again rather than
   // grow with a catalog read a part at a time.
-  if (internedTextsCache_.size() >= 8192 && !internedTextsCache_.count(key)) internedTextsCache_.clear();
-  return internedTextsCache_.emplace(key, std::move(shared)).first->second;
+  if (shard.cache.size() >= 8192 / kInternedShards && !shard.cache.count(key)) shard.cache.clear();
+  return shard.cache.emplace(key, std::move(shared)).first->second;
 }
 
 std::vector<AgLibraryRootFolder> LightroomCatalogMetadataValuesHelper::allRootFolders() const {

@@ -149,8 +149,13 @@ class LightroomCatalogMetadataValuesHelper {
   struct InternedKeyHash {
     std::size_t operator()(const InternedKey& key) const;
   };
-  mutable std::mutex internedTextsMutex_;
-  mutable std::unordered_map<InternedKey, std::shared_ptr<const InternedTexts>, InternedKeyHash> internedTextsCache_;
+  // Split by key: every master and version asks from its builder's thread, and most keys are new.
+  struct InternedShard {
+    std::mutex mutex;
+    std::unordered_map<InternedKey, std::shared_ptr<const InternedTexts>, InternedKeyHash> cache;
+  };
+  static constexpr std::size_t kInternedShards = 16;
+  mutable std::array<InternedShard, kInternedShards> internedShards_;
 };
 
 /// Reads the XMP packets of a loaded catalog's images back when they are asked for: a catalog has

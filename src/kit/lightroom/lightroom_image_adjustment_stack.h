@@ -104,8 +104,10 @@ class LightroomDevelopInterner {
   std::shared_ptr<const CreativeVignetting> intern(const CreativeVignetting& group);
   std::shared_ptr<const Devignetting> intern(const Devignetting& group);
 
-  /// How many shared objects one shard keeps for groups to come.
-  static constexpr std::size_t kMaxSharedPerShard = 2048;
+  /// How many shards a pool is split into, and how many shared objects one keeps for groups to
+  /// come: every builder interns each group of each version, most of them groups not met before.
+  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kMaxSharedPerShard = 512;
 
   /// One pool of shared groups of a type, split by hash so that builders seldom wait on each other.
   template <class Group>
@@ -122,7 +124,7 @@ class LightroomDevelopInterner {
       // Weak: a group goes with the last stack holding it, as a catalog's stacks let go do.
       std::unordered_multimap<std::size_t, std::weak_ptr<const Group>> groups;
     };
-    std::array<Shard, 16> shards_;
+    std::array<Shard, kShards> shards_;
   };
 
  private:
@@ -145,7 +147,7 @@ class LightroomDevelopInterner {
     std::mutex mutex;
     std::unordered_map<PointKey, std::shared_ptr<DGControlPoint>, PointKeyHash> points;
   };
-  std::array<PointShard, 16> points_;
+  std::array<PointShard, kShards> points_;
 };
 
 /// The neutral adjustment stack of one Lightroom version. Made from the version's geometry, then
