@@ -5,11 +5,13 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/dispatch/polling_thread.h"
@@ -499,6 +501,28 @@ TEST(PollingThread, TicksAtOnceUntilToldToStopAndEndsWithoutWaitingOutTheInterva
   }
   EXPECT_EQ(slow.load(), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+
+// A helper thread takes the arena it is given for the scope only, nested scopes unwind in order,
+// and no arena changes nothing.
+TEST(AllocatorArenaScope, TakesTheGivenArenaForItsScopeOnly) {
+  if (!currentAllocatorArena()) GTEST_SKIP() << "this allocator has no arena a thread can choose";
+  std::thread([] {
+    const auto own = currentAllocatorArena();
+    {
+      const AllocatorArenaScope first(0u);
+      EXPECT_EQ(currentAllocatorArena(), 0u);
+      {
+        const AllocatorArenaScope second(1u);
+        EXPECT_EQ(currentAllocatorArena(), 1u);
+        const AllocatorArenaScope none(std::nullopt);
+        EXPECT_EQ(currentAllocatorArena(), 1u);
+      }
+      EXPECT_EQ(currentAllocatorArena(), 0u);
+    }
+    EXPECT_EQ(currentAllocatorArena(), own);
+  }).join();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <unordered_map>
 
@@ -278,6 +279,25 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     read([&](Database& db) {
       const core::db::InterruptOnCancel interruptOnCancel(db, cancellation);
       useLargeReadCache(db);
+      // The masters come in id_global order: their rows beside are read into memory at once (for
+      // the whole catalog only; a few masters are looked up one by one).
+      std::optional<MasterRows> rows;
+      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
+      // Those tables are read on another connection while this one reads the change tags and
+      // sorts the masters' rows: read here at the first master, they kept the processors idle.
+      // One thread reads them all, so that their allocations stay in one arena. What did not run
+      // beside is read here when first asked.
+      std::future<void> preload;
+      struct WaitOnLeaving {
+        std::future<void>& reading;
+        ~WaitOnLeaving() {
+          if (reading.valid()) reading.wait();
+        }
+      } waitOnLeaving{preload};
+      if (rows) preload = beside([r = &*rows](Database& other) { r->preload(other); });
+      const auto awaitPreload = [&] {
+        if (preload.valid()) waitBeside(preload);
+      };
       // Only masters carry the tags of their versions: read here, not by every load.
       readChangeTags(db);
       const auto count =
@@ -285,10 +305,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
-      // The masters come in id_global order: their rows beside are read into memory at once (for
-      // the whole catalog only; a few masters are looked up one by one).
-      std::optional<MasterRows> rows;
-      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
       // One text for every master: their preview paths are made from it when asked for.
       const auto smartPreviews =
           std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
@@ -329,6 +345,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           // A paired JPEG is built with its raw file.
           if (!id || (!filter->count(*id) && !filter->count(pairedJpegUuid(*id)))) return;
         }
+        awaitPreload();
         auto& input = batches.add();
         input.row = row;
         try {
