@@ -18,6 +18,7 @@
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
 #include "platform/signposts/signposts.h"
@@ -285,8 +286,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
       // Those tables are read on another connection while this one reads the change tags and
       // sorts the masters' rows: read here at the first master, they kept the processors idle.
-      // One thread reads them all, so that their allocations stay in one arena. What did not run
-      // beside is read here when first asked.
+      // They are made in this thread's allocator arena, where the reading's later allocations
+      // reuse their pages once they go. What did not run beside is read here when first asked.
       std::future<void> preload;
       struct WaitOnLeaving {
         std::future<void>& reading;
@@ -294,7 +295,11 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           if (reading.valid()) reading.wait();
         }
       } waitOnLeaving{preload};
-      if (rows) preload = beside([r = &*rows](Database& other) { r->preload(other); });
+      if (rows)
+        preload = beside([r = &*rows, arena = platform::currentAllocatorArena()](Database& other) {
+          const platform::AllocatorArenaScope sameArena(arena);
+          r->preload(other);
+        });
       const auto awaitPreload = [&] {
         if (preload.valid()) waitBeside(preload);
       };
