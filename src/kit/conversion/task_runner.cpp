@@ -245,8 +245,11 @@ class PreTaskRun {
         pool_(pool),
         semaphore_(ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS) {}
 
+  // One name for the pre-tasks' workers, whichever run makes them.
+  static constexpr const char* kPoolLabel = "com.tremoline.concurrentTasks";
+
   static platform::ThreadPool makePool() {
-    return platform::ThreadPool("com.tremoline.concurrentTasks", ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
+    return platform::ThreadPool(kPoolLabel, ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS);
   }
 
   ~PreTaskRun() { finish(); }
@@ -511,7 +514,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     // it ran: what a task holds for its rows is not kept to the end of the run.
     preTasksBesideCore = PreTaskRun::overlapsCore(concurrentPreTasks_, coreTasks_);
     preTasks.reset();
-    if (!prePool) prePool.emplace("com.tremoline.concurrentTasks", MAXIMUM_CONCURRENT_TASKS);
+    if (!prePool) prePool.emplace(PreTaskRun::kPoolLabel, MAXIMUM_CONCURRENT_TASKS);
     preTasks.emplace(*this, context, recorder, counter, std::exchange(concurrentPreTasks_, {}), *prePool);
     if (preTasksBesideCore) {
       preTasks->start();
