@@ -257,8 +257,25 @@ core::db::Blob LightroomStoredXmp::bytes() const {
   return packet;
 }
 
+namespace {
+
+// The stored packet a thread read last. A master and its own version share their image's packet and
+// a writer makes their metadata one after the other on one thread: the second need not read the row
+// again. Keyed by the store's serial, not its address, which a later store may reuse.
+struct LastStoredPacket {
+  std::uint64_t store = 0;
+  std::int64_t image = 0;
+  core::db::Blob stored;
+};
+
+std::atomic<std::uint64_t> nextXmpStoreSerial{1};
+
+}  // namespace
+
 LightroomXmpStore::LightroomXmpStore(std::shared_ptr<core::db::DatabaseReader> database, std::string catalogName)
-    : database_(std::move(database)), catalogName_(std::move(catalogName)) {}
+    : database_(std::move(database)),
+      catalogName_(std::move(catalogName)),
+      serial_(nextXmpStoreSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) const {
   const auto failure = [&](const std::string& reason) {
@@ -270,7 +287,9 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
   std::shared_lock lock(mutex_);
   if (!database_) throw failure("the catalog is no longer loaded");
   std::optional<core::db::Blob> stored;
-  {
+  thread_local LastStoredPacket last;
+  if (last.store == serial_ && last.image == image) stored = last.stored;
+  if (!stored) {
     const std::lock_guard keptLock(keptMutex_);
     for (auto& part : kept_) {
       if (const auto found = part.find(image); found != part.end()) {
@@ -290,6 +309,11 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
       });
     } catch (const std::exception& error) {
       throw failure(error.what());
+    }
+    if (stored) {
+      last.store = serial_;
+      last.image = image;
+      last.stored = *stored;
     }
   }
   lock.unlock();

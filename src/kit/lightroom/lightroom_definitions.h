@@ -186,6 +186,7 @@ class LightroomXmpStore {
   mutable std::vector<std::unordered_map<std::int64_t, core::db::Blob>> kept_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
+  const std::uint64_t serial_;
   // Images whose packet was inflated once: reading it again spends no more of the run's budget.
   // A bit per image, 64 neighbouring ids to an entry: a catalog's ids are mostly dense.
   mutable std::mutex inflatedMutex_;

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database_queue.h"
@@ -130,6 +132,42 @@ TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesAndAreHandedOutOnce) {
   store.keep({{8, packetText(80)}});
   store.close();
   EXPECT_THROW(store.packet(8), CatalogError);
+}
+
+// A packet asked for twice in a row on one thread (a master and its own version) is read once, yet
+// every store answers with its own catalog's packets: two stores asked in turn for the same ids, and
+// a store made where the last one was, over a catalog whose packets differ.
+TEST(LightroomXmpStore, PacketsAskedInTurnAreEachStoresOwn) {
+  const auto catalog = [](int salt) {
+    auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
+    database->write([&](core::db::Database& db) {
+      db.execute(
+          "CREATE TABLE Adobe_AdditionalMetadata (id_local INTEGER PRIMARY KEY, image INTEGER, isRawFile INTEGER, "
+          "xmp BLOB)");
+      for (int image = 1; image <= 3; ++image)
+        db.execute("INSERT INTO Adobe_AdditionalMetadata (image, isRawFile, xmp) VALUES (?, 0, ?)",
+                   {std::int64_t{image}, catalogBlob(packetText(image * 10 + salt), 6)});
+    });
+    return database;
+  };
+  const auto databaseA = catalog(1), databaseB = catalog(2);
+  LightroomXmpStore a(databaseA, "A.lrcat"), b(databaseB, "B.lrcat");
+  const std::vector<std::pair<const LightroomXmpStore*, std::int64_t>> asks{{&a, 1}, {&a, 1}, {&b, 1}, {&a, 1}, {&a, 2},
+                                                                            {&b, 2}, {&b, 2}, {&a, 1}, {&b, 3}};
+  for (const auto& [store, image] : asks) {
+    const int salt = store == &a ? 1 : 2;
+    EXPECT_EQ(store->packet(image), packetText(static_cast<int>(image) * 10 + salt))
+        << (store == &a ? "A" : "B") << " image " << image;
+  }
+  std::optional<LightroomXmpStore> again;
+  for (int salt = 3; salt <= 4; ++salt) {
+    again.emplace(catalog(salt), "Again.lrcat");
+    EXPECT_EQ(again->packet(1), packetText(10 + salt)) << salt;
+    EXPECT_EQ(again->packet(1), packetText(10 + salt)) << salt;
+  }
+  // A closed store refuses, whatever it read last.
+  a.close();
+  EXPECT_THROW(a.packet(1), CatalogError);
 }
 
 }  // namespace

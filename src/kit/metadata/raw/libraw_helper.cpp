@@ -102,7 +102,10 @@ bool LibRawHelper::opened(int status) {
 bool LibRawHelper::setFile(const std::string& path) {
   // LibRaw opens whatever it is given, a pipe included.
   if (!begin(path, isOpenableMasterFile(path))) return false;
-  return opened(impl_->processor.open_file(path.c_str()));
+  // Through LibRaw's stdio stream whatever the size: its iostreams stream reads the file again after
+  // nearly every one of a header's many seeks, which took as long as the parsing; stdio reads a
+  // buffer once (a tenth of the reads, less than half of the system calls).
+  return opened(impl_->processor.open_file(path.c_str(), 0));
 }
 
 bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std::string& path) {
