@@ -97,6 +97,14 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // scanned; one master's are looked up one by one.
         std::optional<VersionRows> rows;
         if (!restrictTo) rows.emplace(db, previewsFolderPath());
+        // Those rows are stepped on a thread of their own: this one steps the versions' query and
+        // hands rows to the builders, and was the reading's slowest step.
+        std::optional<LightroomScansAhead> scansAhead;
+        if (rows) {
+          scansAhead.emplace(rows->scans.each(), [this](const std::function<void(Database&)>& task) {
+            read([&](Database& other) { task(other); });
+          });
+        }
         // One text for every version: their pyramid paths are made from it when asked for.
         const auto previewsFolder =
             std::make_shared<const std::string>(rows ? rows->previewsFolder : previewsFolderPath());

@@ -1,7 +1,11 @@
 #include "kit/lightroom/lightroom_records.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -338,6 +342,22 @@ std::string restrictedScanSql(const std::string& table, const std::string& key) 
 
 }  // namespace
 
+struct LightroomScansAhead::Shared {
+  struct Queue {
+    std::string scanSql;
+    std::optional<std::string> scanArgument;
+    std::deque<core::db::Row> rows;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+  std::mutex mutex;
+  std::condition_variable rowsReady, roomReady;
+  std::vector<Queue> queues;
+  bool stop = false;
+  // No connection could be had for the other thread: the scans step on their own.
+  bool unavailable = false;
+};
+
 struct LightroomKeyedScan::State {
   State(core::db::Database& database, std::string scanText, std::string lookupText, std::string keyName,
         std::optional<std::string> argument)
@@ -359,8 +379,17 @@ struct LightroomKeyedScan::State {
   std::vector<core::db::Row> rows;
   std::size_t next = 0;
   std::exception_ptr failure;
+  // Read ahead by another thread: the queue of this scan there, and the rows taken from it.
+  std::shared_ptr<LightroomScansAhead::Shared> ahead;
+  std::size_t aheadIndex = 0;
+  std::deque<core::db::Row> taken;
 
   void start() {
+    if (ahead && !takeAhead()) ahead.reset();
+    if (ahead) {
+      advance();
+      return;
+    }
     if (preloaded) {
       // A scan that failed to start fails on every first use, as its statement would.
       if (failure && rows.empty()) std::rethrow_exception(failure);
@@ -371,7 +400,34 @@ struct LightroomKeyedScan::State {
     if (scanArgument) scan->bind(1, *scanArgument);
     advance();
   }
+  // Waits for rows of the reading ahead; false when it could not read at all.
+  bool takeAhead() {
+    std::unique_lock lock(ahead->mutex);
+    auto& queue = ahead->queues[aheadIndex];
+    ahead->rowsReady.wait(lock, [&] { return !queue.rows.empty() || queue.done || ahead->unavailable; });
+    if (ahead->unavailable && queue.rows.empty()) return false;
+    taken.swap(queue.rows);
+    lock.unlock();
+    ahead->roomReady.notify_one();
+    return true;
+  }
   void advance() {
+    if (ahead) {
+      if (taken.empty()) takeAhead();
+      if (!taken.empty()) {
+        current = std::move(taken.front());
+        taken.pop_front();
+        return;
+      }
+      current.reset();
+      std::exception_ptr failed;
+      {
+        std::lock_guard lock(ahead->mutex);
+        failed = ahead->queues[aheadIndex].failure;
+      }
+      if (failed) std::rethrow_exception(failed);
+      return;
+    }
     if (preloaded) {
       if (next < rows.size()) {
         current = std::move(rows[next++]);
@@ -435,6 +491,119 @@ void LightroomKeyedScan::preload(core::db::Database& other) {
     s.failure = std::current_exception();
   }
   s.preloaded = true;
+}
+
+namespace {
+
+// Rows a scan keeps ready, and rows stepped at a time: a few hundred develop texts are a few
+// megabytes.
+constexpr std::size_t kRowsAhead = 256;
+constexpr std::size_t kRowsAtATime = 32;
+
+void readAhead(LightroomScansAhead::Shared& shared, core::db::Database& db) {
+  std::vector<std::optional<core::db::Statement>> statements(shared.queues.size());
+  std::vector<core::db::Row> stepped;
+  for (;;) {
+    std::size_t pick = shared.queues.size();
+    {
+      std::unique_lock lock(shared.mutex);
+      // The scan with the fewest rows waiting goes next; the thread waits while every queue is full.
+      const auto choose = [&] {
+        pick = shared.queues.size();
+        bool open = false;
+        for (std::size_t i = 0; i < shared.queues.size(); ++i) {
+          const auto& queue = shared.queues[i];
+          if (queue.done) continue;
+          open = true;
+          if (queue.rows.size() < kRowsAhead &&
+              (pick == shared.queues.size() || queue.rows.size() < shared.queues[pick].rows.size())) {
+            pick = i;
+          }
+        }
+        return shared.stop || !open || pick < shared.queues.size();
+      };
+      shared.roomReady.wait(lock, choose);
+      if (shared.stop || pick == shared.queues.size()) return;
+    }
+    auto& queue = shared.queues[pick];
+    bool end = false;
+    std::exception_ptr failure;
+    try {
+      auto& statement = statements[pick];
+      if (!statement) {
+        statement.emplace(db.prepare(queue.scanSql));
+        if (queue.scanArgument) statement->bind(1, *queue.scanArgument);
+      }
+      while (stepped.size() < kRowsAtATime) {
+        if (!statement->step()) {
+          end = true;
+          break;
+        }
+        stepped.push_back(statement->row());
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      end = true;
+    }
+    {
+      std::lock_guard lock(shared.mutex);
+      for (auto& row : stepped) queue.rows.push_back(std::move(row));
+      if (end) {
+        queue.done = true;
+        queue.failure = failure;
+        statements[pick].reset();
+      }
+    }
+    stepped.clear();
+    shared.rowsReady.notify_all();
+  }
+}
+
+}  // namespace
+
+LightroomScansAhead::LightroomScansAhead(const std::vector<LightroomKeyedScan*>& scans, WithConnection withConnection)
+    : shared_(std::make_shared<Shared>()) {
+  for (auto* scan : scans) {
+    auto& state = *scan->state_;
+    if (state.begun || state.preloaded || state.ahead) continue;
+    state.ahead = shared_;
+    state.aheadIndex = shared_->queues.size();
+    shared_->queues.push_back(Shared::Queue{state.scanSql, state.scanArgument, {}, false, nullptr});
+  }
+  if (shared_->queues.empty()) return;
+  reading_ = std::async(std::launch::async, [shared = shared_, withConnection = std::move(withConnection)] {
+    bool ran = false;
+    std::exception_ptr failure;
+    try {
+      withConnection([&](core::db::Database& db) {
+        ran = true;
+        readAhead(*shared, db);
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Without a connection the scans step on the reading thread's own; a reading that broke off
+    // fails each scan it left unfinished.
+    std::lock_guard lock(shared->mutex);
+    if (!ran) shared->unavailable = true;
+    for (auto& queue : shared->queues) {
+      if (queue.done) continue;
+      queue.done = true;
+      if (ran && !shared->stop)
+        queue.failure = failure ? failure : std::make_exception_ptr(std::runtime_error("The reading ahead stopped"));
+    }
+    shared->rowsReady.notify_all();
+  });
+}
+
+LightroomScansAhead::~LightroomScansAhead() {
+  if (!reading_.valid()) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stop = true;
+  }
+  shared_->roomReady.notify_all();
+  reading_.wait();
 }
 
 std::vector<core::db::Row> LightroomKeyedScan::all(std::int64_t key) {

@@ -5,6 +5,8 @@
 // LightroomRecordError naming the table and the column; a record never gets a made-up default.
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -196,9 +198,32 @@ class LightroomKeyedScan {
   void preload(core::db::Database& other);
 
  private:
+  friend class LightroomScansAhead;
   struct State;
   bool seek(std::int64_t key);
   std::unique_ptr<State> state_;
+};
+
+/// Steps scans on another thread, with a connection of its own, while this thread asks them for
+/// their rows: the next rows of each wait in a short queue, so the reading thread no longer steps
+/// the tables beside its own. The scans must not have begun; they outlive this and are asked for
+/// no rows once it ends.
+class LightroomScansAhead {
+ public:
+  /// Runs a task with a connection (the catalog's own readers give one per thread), on the thread
+  /// that calls it.
+  using WithConnection = std::function<void(const std::function<void(core::db::Database&)>&)>;
+  LightroomScansAhead(const std::vector<LightroomKeyedScan*>& scans, WithConnection withConnection);
+  /// Stops the reading ahead and waits for its thread.
+  ~LightroomScansAhead();
+  LightroomScansAhead(const LightroomScansAhead&) = delete;
+  LightroomScansAhead& operator=(const LightroomScansAhead&) = delete;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  std::future<void> reading_;
 };
 
 /// The first row of `table` whose `image` is the key (the query a scan asks for a key it passed),
@@ -246,6 +271,7 @@ class LightroomRecordIndex {
   void preload(core::db::Database& other);
 
  private:
+  friend class LightroomScansAhead;
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +82,58 @@ TEST(LightroomKeyedScan, PreloadedOnAnotherConnectionGivesTheSameRows) {
   EXPECT_THROW(missing.all(2), std::exception);
   // Below the last key asked, the per-key query answers.
   EXPECT_EQ(caption(missing.first(1)), "one");
+}
+
+// Several scans stepped on another thread through queues far shorter than the tables: every row
+// arrives, in order, across the queues' refills; a scan that cannot run fails at its first use
+// while the others go on; without a connection for that thread the scans step on their own; and a
+// reading left half-way ends without waiting for the rest.
+TEST(LightroomKeyedScan, ReadAheadOnAnotherThreadGivesTheSameRows) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("many.db");
+  {
+    Database db(path);
+    db.execute("CREATE TABLE AgLibraryIPTC (id_local INTEGER PRIMARY KEY, caption, copyright, image INTEGER);");
+    db.execute("BEGIN");
+    // Images 0 to 2999; every seventh has a second row, every eleventh none.
+    for (std::int64_t image = 0, id = 1; image < 3000; ++image) {
+      if (image % 11 == 0) continue;
+      db.execute("INSERT INTO AgLibraryIPTC VALUES (?, ?, NULL, ?)", {id++, "c" + std::to_string(image), image});
+      if (image % 7 == 0) db.execute("INSERT INTO AgLibraryIPTC VALUES (?, ?, NULL, ?)", {id++, "d", image});
+    }
+    db.execute("COMMIT");
+  }
+  const std::string whole = "SELECT * FROM AgLibraryIPTC ORDER BY image, rowid";
+  const std::string odd = "SELECT * FROM AgLibraryIPTC WHERE image % 2 = 1 ORDER BY image, rowid";
+  const auto rowIds = [](const std::vector<core::db::Row>& rows) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : rows) ids.push_back(*row.get<std::int64_t>("id_local"));
+    return ids;
+  };
+  const auto connection = [&](const std::function<void(Database&)>& task) {
+    Database other(path);
+    task(other);
+  };
+  const auto noConnection = [](const std::function<void(Database&)>&) { throw std::runtime_error("no reader"); };
+  for (const bool connected : {true, false}) {
+    Database db(path);
+    LightroomKeyedScan firsts(db, whole, kLookup, "image"), everyRow(db, whole, kLookup, "image"),
+        odds(db, odd, kLookup, "image"), missing(db, "SELECT * FROM AgLibraryMissing ORDER BY image", kLookup, "image");
+    Database reference(path);
+    LightroomKeyedScan expectedOdds(reference, odd, kLookup, "image");
+    LightroomScansAhead ahead({&firsts, &everyRow, &odds, &missing},
+                              connected ? LightroomScansAhead::WithConnection(connection) : noConnection);
+    EXPECT_THROW(missing.first(5), std::exception) << connected;
+    for (std::int64_t image = 0; image < 3000; image += image % 5 == 0 ? 3 : 1) {
+      EXPECT_EQ(caption(firsts.first(image)), caption(db.fetchOne(kLookup, {image}))) << image;
+      EXPECT_EQ(rowIds(everyRow.all(image)), rowIds(db.fetchAll(kLookup, {image}))) << image;
+      EXPECT_EQ(caption(odds.first(image)), caption(expectedOdds.first(image))) << image;
+    }
+  }
+  Database db(path);
+  LightroomKeyedScan halfWay(db, whole, kLookup, "image");
+  LightroomScansAhead ahead({&halfWay}, connection);
+  EXPECT_EQ(caption(halfWay.first(1)), "c1");
 }
 
 TEST(LightroomKeyedScan, AllGivesEveryRowOfTheKeyInRowidOrder) {

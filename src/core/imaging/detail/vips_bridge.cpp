@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/imaging/detail/jpeg_header.h"
 #include "core/imaging/library_messages.h"
 
 namespace tremoline::core::imaging_detail {
@@ -308,6 +309,15 @@ Ref fromCGImage(const CGImage& image, bool keepAlpha) {
 }  // namespace
 
 std::optional<EncodedImageInfo> probe(const uint8_t* data, size_t size) {
+  // libvips takes whatever opens with FF D8 for JPEG: the loaders it asks before need signatures of
+  // their own.
+  if (data != nullptr && size >= 2 && size <= kMaxEncodedBytes && data[0] == 0xFF && data[1] == 0xD8) {
+    if (auto info = jpegHeaderInfo(data, size)) return info;
+  }
+  return probeByLibvips(data, size);
+}
+
+std::optional<EncodedImageInfo> probeByLibvips(const uint8_t* data, size_t size) {
   EncodedImageInfo info;
   Ref ref = load(data, size, 0, &info.loader);
   if (!ref) return std::nullopt;

@@ -36,6 +36,8 @@ inline constexpr uint64_t kMaxDecodedPixels = uint64_t{1} << 28;
 /// The class name of the loader libvips takes for the bytes (its own search's answer), or null.
 const char* findBufferLoader(const uint8_t* data, size_t size);
 std::optional<EncodedImageInfo> probe(const uint8_t* data, size_t size);
+/// The same, always asked of libvips.
+std::optional<EncodedImageInfo> probeByLibvips(const uint8_t* data, size_t size);
 /// Decodes one page into 8-bit pixels (grey or RGBA) in the image's own colour space.
 std::optional<CGImage> decode(const uint8_t* data, size_t size, int page);
 /// A thumbnail whose longer side is at most maxPixelSize (never enlarged), using shrink-on-load.
