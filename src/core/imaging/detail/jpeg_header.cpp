@@ -281,6 +281,9 @@ std::optional<EncodedImageInfo> jpegHeaderInfo(const uint8_t* data, size_t size)
     } else if (densityUnit == 2) {
       xres = xDensity / 10.0;
       yres = yDensity / 10.0;
+    } else if (densityUnit == 0 && yDensity != 0) {
+      // Without a unit the densities are the pixels' aspect, which libvips gives the height.
+      yres = xres * xDensity / yDensity;
     }
   }
   if (exif) readExif(exif, exifLength, xres, yres, info.orientation);
