@@ -124,6 +124,7 @@ TEST(JpegHeader, ReadsWhatLibvipsReadsOfEveryHeaderItFollows) {
   // Restart intervals, fill bytes before a marker, and streams an encoder wrote.
   auto restart = testing::jpegStream({JpegSegment{0xDD, bytes({0, 4})}});
   expectSameAsLibvips(restart, "restart interval", true);
+  expectSameAsLibvips(testing::jpegStream({}, JpegFrame{}, {1, 3}), "scan of some components", true);
   auto filled = testing::jpegStream({testing::jfifSegment(1, 72, 72)});
   filled.insert(filled.begin() + 2, {0xFF, 0xFF});
   expectSameAsLibvips(filled, "fill bytes", true);
@@ -150,6 +151,9 @@ TEST(JpegHeader, LeavesToLibvipsWhatItDoesNotFollow) {
       {"sampling 5", testing::jpegStream({}, JpegFrame{0xC0, 8, 16, 12, {1, 2, 3}, 0x51})},
       {"unknown scan component", testing::jpegStream({}, JpegFrame{}, {1, 9})},
       {"repeated scan component", testing::jpegStream({}, JpegFrame{}, {1, 1})},
+      // libjpeg refuses some scans out of the frame's order: all are left to it.
+      {"scan out of the frame's order", testing::jpegStream({}, JpegFrame{}, {1, 3, 2})},
+      {"scan beginning out of the frame's order", testing::jpegStream({}, JpegFrame{}, {2, 1, 3})},
       {"bad restart length", testing::jpegStream({JpegSegment{0xDD, bytes({0, 4, 0})}})},
       {"arithmetic tables", testing::jpegStream({JpegSegment{0xCC, bytes({0x00, 0x10})}})},
       {"quantisation index", testing::jpegStream({JpegSegment{0xDB, std::vector<uint8_t>(65, 4)}})},

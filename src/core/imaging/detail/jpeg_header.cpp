@@ -88,14 +88,16 @@ bool scanFollows(const uint8_t* p, size_t length, const Frame& frame) {
   if (length < 1) return false;
   const size_t n = p[0];
   if (n < 1 || n > 4 || length != 4 + 2 * n) return false;
-  std::array<bool, kMaxComponents> used{};
+  // In the frame's order only: libjpeg marks the components a scan took by their place in the scan
+  // but looks them up by their place in the frame, so some scans out of order fail there.
+  int previous = -1;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t id = p[1 + 2 * i];
     int found = -1;
     for (int c = 0; c < frame.components; ++c)
       if (frame.ids[static_cast<size_t>(c)] == id) found = c;
-    if (found < 0 || used[static_cast<size_t>(found)]) return false;
-    used[static_cast<size_t>(found)] = true;
+    if (found <= previous) return false;
+    previous = found;
   }
   return true;
 }
