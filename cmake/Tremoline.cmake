@@ -28,8 +28,21 @@ if(TREMOLINE_JEMALLOC)
   find_library(JEMALLOC_LIBRARY jemalloc REQUIRED)
   find_path(JEMALLOC_INCLUDE_DIR jemalloc/jemalloc.h REQUIRED)
 endif()
+# One arena for all threads: a conversion's long-lived photos are made on the reading's workers
+# among their short-lived rows, and every arena's partly used pages then stayed with it to the run's
+# end (some 30 MB at 100,000 images, 40 MB at 400,000), for no time gained. MALLOC_CONF still
+# overrides it.
+set(TREMOLINE_JEMALLOC_OPTIONS "narenas:1")
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/tremoline_jemalloc_options.cpp CONTENT
+"// Read by jemalloc when it starts.
+extern \"C\" {
+extern const char* const malloc_conf;
+const char* const malloc_conf = \"${TREMOLINE_JEMALLOC_OPTIONS}\";
+}
+")
 function(tremoline_allocator target)
   if(TREMOLINE_JEMALLOC)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated/tremoline_jemalloc_options.cpp)
     target_link_libraries(${target} PRIVATE ${JEMALLOC_LIBRARY})
     target_include_directories(${target} PRIVATE ${JEMALLOC_INCLUDE_DIR})
     target_compile_definitions(${target} PRIVATE TREMOLINE_JEMALLOC=1)

@@ -134,9 +134,8 @@ void ConversionCoordinator::registerObject(std::any object, const std::optional<
   uuids_.insert_or_assign(UuidKey(*uuid), std::move(object));
 }
 
-const NamesakeNames& ConversionCoordinator::namesakeNames(
-    const std::function<std::map<std::string, std::string>()>& make) const {
-  std::call_once(namesakeNamesOnce_, [&] { namesakeNames_ = NamesakeNames(make()); });
+const NamesakeNames& ConversionCoordinator::namesakeNames(const std::function<NamesakeNames()>& make) const {
+  std::call_once(namesakeNamesOnce_, [&] { namesakeNames_ = make(); });
   return namesakeNames_;
 }
 

@@ -228,7 +228,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const std::map<std::string, MasterDefinitionPtr>& corruptedMasterUuids() const { return corruptedMasterUuids_; }
   /// The report's names of the items whose names others of the run share, made once by `make` when
   /// first asked (once the run's items are registered).
-  const NamesakeNames& namesakeNames(const std::function<std::map<std::string, std::string>()>& make) const;
+  const NamesakeNames& namesakeNames(const std::function<NamesakeNames()>& make) const;
 
   // ---- reader queries: each answers empty or absent when the reader lacks the capability ----
 

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -28,6 +30,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
+#include "kit/model/uuid_keyed_map.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
@@ -497,8 +500,27 @@ bool fileAtHand(const std::optional<std::string>& path) {
   return path && fs::is_regular_file(*path, error);
 }
 
+// Master uuids in their text order, each kept as its 16 bytes: most masters of a large catalog can
+// be without their file, a tree of uuid texts took a hundred bytes each.
+class MasterUuidSet {
+ public:
+  // Uuids given in their text order.
+  void append(std::string_view uuid) { keys_.emplace_back(uuid); }
+  bool empty() const { return keys_.empty(); }
+  bool contains(std::string_view uuid) const {
+    const auto compact = UuidKey::compact(uuid);
+    const auto order = [&](const UuidKey& key) { return compact ? compare(key, *compact) : compare(key, uuid); };
+    const auto at = std::lower_bound(keys_.begin(), keys_.end(), uuid,
+                                     [&](const UuidKey& key, std::string_view) { return order(key) < 0; });
+    return at != keys_.end() && order(*at) == 0;
+  }
+
+ private:
+  std::vector<UuidKey> keys_;
+};
+
 // Each file is looked for on every processor, a slice at a time: a large catalog has many.
-std::set<std::string> photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
+MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
   const auto& all = coordinator.masterPhotoUuids();
   std::vector<const MasterDefinition*> masters;
   masters.reserve(all.size());
@@ -507,20 +529,21 @@ std::set<std::string> photoMastersWithoutFile(const ConversionCoordinator& coord
   inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
   });
-  std::set<std::string> withoutFile;
+  // The map's order is its texts' order.
+  MasterUuidSet withoutFile;
   std::size_t i = 0;
   for (auto it = all.begin(); it != all.end(); ++it, ++i)
-    if (without[i]) withoutFile.insert(it.key());
+    if (without[i]) withoutFile.append(it.key());
   return withoutFile;
 }
 
 VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator) {
   auto* previews = capability<HasPreviews>(&coordinator.reader());
   if (!previews) return {};
-  auto withoutFile = std::make_shared<const std::set<std::string>>(photoMastersWithoutFile(coordinator));
+  auto withoutFile = std::make_shared<const MasterUuidSet>(photoMastersWithoutFile(coordinator));
   if (withoutFile->empty()) return {};
   return [previews, withoutFile](const VersionDefinition& v) -> std::optional<std::string> {
-    if (withoutFile->count(v.masterUuid()) && previews->hasPreview(v)) return std::string();
+    if (withoutFile->contains(v.masterUuid()) && previews->hasPreview(v)) return std::string();
     return std::nullopt;
   };
 }
@@ -549,7 +572,7 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     std::unordered_set<std::string> ofSlice;
     for (std::size_t i = from; i < to; ++i)
-      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
+      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.contains(versions[i]->masterUuid()))
         for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
     const std::lock_guard lock(pathsMutex);
     paths.merge(ofSlice);

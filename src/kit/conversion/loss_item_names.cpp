@@ -60,13 +60,14 @@ std::vector<std::string> foldersOf(const std::optional<std::string>& path) {
 // Photos and videos of one name (two "IMG_0001.jpg" of a takeout's year folders) get as many of
 // their folders as tell them apart ("Photos from 2019/IMG_0001.jpg"), as the listing keys them by
 // their paths; a unique name stays as it is. By master uuid, "video:" before a video's.
-std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordinator) {
+NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
   struct Item {
     std::string key;
     std::vector<std::string> folders;
   };
   // Grouped by name first: only a name that several share needs their folders (a large catalog's
-  // every path split into folders took most of the time and memory of this).
+  // every path split into folders took most of the time and memory of this), and only one group's
+  // at a time.
   // A photo's uuid is spelt only where its name is shared (the map's entries are made as they are read).
   struct Named {
     UuidKeyedMap<MasterDefinitionPtr>::const_iterator master;
@@ -79,19 +80,14 @@ std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordi
     if (const auto& master = it.value()) byPlainName[plainName(*master, it.key())].push_back({it, nullptr, nullptr});
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video) byPlainName[plainName(*video, uuid)].push_back({{}, &uuid, video.get()});
-  std::map<std::string, std::vector<Item>> byName;
-  for (auto& [name, named] : byPlainName) {
+  NamesakeNames::Builder names;
+  std::vector<Item> items;
+  for (const auto& [name, named] : byPlainName) {
     if (named.size() < 2) continue;
-    auto& items = byName[name];
+    items.clear();
     for (const auto& one : named)
       items.push_back(one.video ? Item{"video:" + *one.videoUuid, foldersOf(one.video->videoPath())}
                                 : Item{one.master.key(), foldersOf(one.master.value()->masterPath())});
-  }
-  std::map<std::string, std::string> names;
-  for (const auto& entry : byName) {
-    const auto& name = entry.first;
-    const auto& items = entry.second;
-    if (items.size() < 2) continue;
     std::size_t deepest = 0;
     for (const auto& item : items) deepest = std::max(deepest, item.folders.size());
     const auto labelled = [&](const Item& item, std::size_t depth) {
@@ -105,9 +101,9 @@ std::map<std::string, std::string> namesakes(const ConversionCoordinator& coordi
       for (const auto& item : items) seen.insert(labelled(item, depth));
       if (seen.size() == items.size()) break;
     }
-    for (const auto& item : items) names[item.key] = labelled(item, depth);
+    for (const auto& item : items) names.add(UuidKey(item.key), labelled(item, depth));
   }
-  return names;
+  return std::move(names).build();
 }
 
 std::string distinctName(const ConversionCoordinator* coordinator, const std::string& key, std::string name) {

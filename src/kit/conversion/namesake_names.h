@@ -20,6 +20,23 @@ class NamesakeNames {
   NamesakeNames() = default;
   explicit NamesakeNames(const std::map<std::string, std::string>& names);
 
+  /// Takes the names in any order, one a key: a large run's names are made group by group, never
+  /// all at once as a tree of texts.
+  class Builder {
+   public:
+    void add(UuidKey key, std::string_view name);
+    NamesakeNames build() &&;
+
+   private:
+    struct Pending {
+      UuidKey key;
+      std::uint32_t start;
+      std::uint32_t size;
+    };
+    std::vector<Pending> pending_;
+    std::string text_;
+  };
+
   /// The name of the item, none when its name is its own.
   std::optional<std::string_view> find(std::string_view key) const;
   std::size_t size() const { return entries_.size(); }

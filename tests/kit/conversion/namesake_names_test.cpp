@@ -1,12 +1,19 @@
-// The report's names of items that share a name: found by their keys as a map of texts finds them.
+// The report's names of items that share a name: found by their keys as a map of texts finds them,
+// and made for a run's masters from the folders that tell them apart.
 
 #include "kit/conversion/namesake_names.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/loss_item_names.h"
+#include "support/kit/engine/engine_fake_reader.h"
 
 namespace tremoline::kit {
 namespace {
@@ -22,24 +29,72 @@ TEST(NamesakeNames, FindsEveryNameByItsKeyAsTheMapOfTextsDoes) {
       {"video:0A1B2C3D-0000-4000-8000-00000000000A", "2019/MOV_0001.mov"},
       {"video:clip", "b/MOV_0001.mov"},
   };
-  const NamesakeNames table(names);
-  EXPECT_EQ(table.size(), names.size());
-  for (const auto& [key, name] : names) {
-    const auto found = table.find(key);
-    ASSERT_TRUE(found) << key;
-    EXPECT_EQ(*found, name) << key;
+  // The same names added in reverse order, one of them first under another name: the last one holds.
+  NamesakeNames::Builder builder;
+  builder.add(UuidKey("M1"), "stale/x.jpg");
+  for (auto it = names.rbegin(); it != names.rend(); ++it) builder.add(UuidKey(it->first), it->second);
+  for (const auto& table : {NamesakeNames(names), std::move(builder).build()}) {
+    EXPECT_EQ(table.size(), names.size());
+    for (const auto& [key, name] : names) {
+      const auto found = table.find(key);
+      ASSERT_TRUE(found) << key;
+      EXPECT_EQ(*found, name) << key;
+    }
+    // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
+    for (const std::string absent : {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
+                                     "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000",
+                                     "M0", "M10", "video:", "video:clip2", "zzz", ""})
+      EXPECT_EQ(table.find(absent), std::nullopt) << absent;
   }
-  // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
-  for (const std::string absent :
-       {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
-        "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000", "M0", "M10", "video:",
-        "video:clip2", "zzz", ""})
-    EXPECT_EQ(table.find(absent), std::nullopt) << absent;
 }
 
 TEST(NamesakeNames, AnEmptyTableFindsNothing) {
   EXPECT_EQ(NamesakeNames().find("0A1B2C3D-0000-4000-8000-00000000000A"), std::nullopt);
   EXPECT_EQ(NamesakeNames(std::map<std::string, std::string>{}).find(""), std::nullopt);
+}
+
+// Masters of one name get as many of their folders as tell the whole group apart; a unique name, and
+// a master of no file beside a namesake, keep what they have.
+TEST(NamesakeNames, ARunNamesSharedNamesByTheFoldersThatTellThemApart) {
+  struct Case {
+    std::string uuid;
+    std::string fileName;
+    std::optional<std::string> path;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // One folder tells two of them apart, not the third: the group takes two.
+      {"0A000000-0000-4000-8000-000000000001", "IMG_0001.jpg", "/a/2019/IMG_0001.jpg", "a/2019/IMG_0001.jpg"},
+      {"0A000000-0000-4000-8000-000000000002", "IMG_0001.jpg", "/a/2020/IMG_0001.jpg", "a/2020/IMG_0001.jpg"},
+      {"0a000000-0000-4000-8000-000000000003", "IMG_0001.jpg", "/b/2019/IMG_0001.jpg", "b/2019/IMG_0001.jpg"},
+      // Apart only at the root of deep paths.
+      {"FF000000-0000-4000-8000-000000000004", "DSC_1.NEF", "/x/Trips/Rome/DSC_1.NEF", "x/Trips/Rome/DSC_1.NEF"},
+      {"1F000000-0000-4000-8000-000000000005", "DSC_1.NEF", "/y/Trips/Rome/DSC_1.NEF", "y/Trips/Rome/DSC_1.NEF"},
+      // Never apart: both stop at their deepest folder.
+      {"2F000000-0000-4000-8000-000000000006", "dup.jpg", "/q/dup.jpg", "q/dup.jpg"},
+      {"3F000000-0000-4000-8000-000000000007", "dup.jpg", "/q/dup.jpg", "q/dup.jpg"},
+      // One without a file keeps its bare name beside its namesake's folder.
+      {"M-nofile", "same.jpg", std::nullopt, "same.jpg"},
+      {"4F000000-0000-4000-8000-000000000008", "same.jpg", "/p/same.jpg", "p/same.jpg"},
+      {"5F000000-0000-4000-8000-000000000009", "solo.jpg", "/a/2019/solo.jpg", "solo.jpg"},
+  };
+  testing::FakeCatalog catalog;
+  for (const auto& c : cases) {
+    testing::FakeMasterRow row;
+    row.uuid = c.uuid;
+    row.fileName = c.fileName;
+    row.masterPath = c.path;
+    catalog.masters.push_back(row);
+  }
+  auto reader = std::make_shared<testing::FakeReader>(catalog);
+  ConversionCoordinator coordinator(reader, nullptr);
+  for (const auto& c : cases) coordinator.registerMaster(reader->master(c.uuid));
+  findNamesakes(coordinator);
+  for (const auto& c : cases) {
+    const auto master = coordinator.master(c.uuid);
+    ASSERT_TRUE(master) << c.uuid;
+    EXPECT_EQ(lossItemName(*master, c.uuid, &coordinator), c.expected) << c.uuid;
+  }
 }
 
 }  // namespace
