@@ -82,7 +82,10 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
     if (video) byPlainName[plainName(*video, uuid)].push_back({{}, &uuid, video.get()});
   NamesakeNames::Builder names;
   std::vector<Item> items;
-  for (const auto& [name, named] : byPlainName) {
+  for (const auto& group : byPlainName) {
+    // Named, not bound: a lambda below takes the name, which a structured binding cannot give it.
+    const std::string& name = group.first;
+    const auto& named = group.second;
     if (named.size() < 2) continue;
     items.clear();
     for (const auto& one : named)
