@@ -30,7 +30,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
-#include "kit/model/uuid_keyed_map.h"
+#include "kit/model/uuid_table.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
@@ -500,24 +500,9 @@ bool fileAtHand(const std::optional<std::string>& path) {
   return path && fs::is_regular_file(*path, error);
 }
 
-// Master uuids in their text order, each kept as its 16 bytes: most masters of a large catalog can
-// be without their file, a tree of uuid texts took a hundred bytes each.
-class MasterUuidSet {
- public:
-  // Uuids given in their text order.
-  void append(std::string_view uuid) { keys_.emplace_back(uuid); }
-  bool empty() const { return keys_.empty(); }
-  bool contains(std::string_view uuid) const {
-    const auto compact = UuidKey::compact(uuid);
-    const auto order = [&](const UuidKey& key) { return compact ? compare(key, *compact) : compare(key, uuid); };
-    const auto at = std::lower_bound(keys_.begin(), keys_.end(), uuid,
-                                     [&](const UuidKey& key, std::string_view) { return order(key) < 0; });
-    return at != keys_.end() && order(*at) == 0;
-  }
-
- private:
-  std::vector<UuidKey> keys_;
-};
+// Master uuids as one sorted table of 16-byte keys: most masters of a large catalog can be without
+// their file, and a tree of uuid texts took a hundred bytes each.
+using MasterUuidSet = UuidTable<bool>;
 
 // Each file is looked for on every processor, a slice at a time: a large catalog has many.
 MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
@@ -529,11 +514,11 @@ MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) 
   inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
   });
-  // The map's order is its texts' order.
   MasterUuidSet withoutFile;
   std::size_t i = 0;
   for (auto it = all.begin(); it != all.end(); ++it, ++i)
-    if (without[i]) withoutFile.append(it.key());
+    if (without[i]) withoutFile.add(it.key(), true);
+  withoutFile.seal();
   return withoutFile;
 }
 
@@ -543,7 +528,7 @@ VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator
   auto withoutFile = std::make_shared<const MasterUuidSet>(photoMastersWithoutFile(coordinator));
   if (withoutFile->empty()) return {};
   return [previews, withoutFile](const VersionDefinition& v) -> std::optional<std::string> {
-    if (withoutFile->contains(v.masterUuid()) && previews->hasPreview(v)) return std::string();
+    if (withoutFile->count(v.masterUuid()) && previews->hasPreview(v)) return std::string();
     return std::nullopt;
   };
 }
@@ -572,7 +557,7 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
     std::unordered_set<std::string> ofSlice;
     for (std::size_t i = from; i < to; ++i)
-      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.contains(versions[i]->masterUuid()))
+      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
         for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
     const std::lock_guard lock(pathsMutex);
     paths.merge(ofSlice);

@@ -7,16 +7,9 @@
 namespace tremoline::kit {
 
 NamesakeNames::NamesakeNames(const std::map<std::string, std::string>& names) {
-  entries_.reserve(names.size());
-  std::size_t length = 0;
-  for (const auto& entry : names) length += entry.second.size();
-  if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("namesake names beyond 4 GiB");
-  text_.reserve(length);
-  // The map's order is its texts' order, which is the keys'.
-  for (const auto& [key, name] : names) {
-    text_ += name;
-    entries_.push_back({UuidKey(key), static_cast<std::uint32_t>(text_.size())});
-  }
+  Builder builder;
+  for (const auto& [key, name] : names) builder.add(UuidKey(key), name);
+  *this = std::move(builder).build();
 }
 
 void NamesakeNames::Builder::add(UuidKey key, std::string_view name) {
