@@ -128,6 +128,10 @@ TEST(JpegHeader, ReadsWhatLibvipsReadsOfEveryHeaderItFollows) {
   auto filled = testing::jpegStream({testing::jfifSegment(1, 72, 72)});
   filled.insert(filled.begin() + 2, {0xFF, 0xFF});
   expectSameAsLibvips(filled, "fill bytes", true);
+  // An APP1 whose length counts nothing: libjpeg steps over its length and reads on.
+  auto hollow = testing::jpegStream({testing::exifSegment({testing::tiffShorts(0x0112, {6})})});
+  hollow.insert(hollow.begin() + 2, {0xFF, 0xE1, 0x00, 0x00});
+  expectSameAsLibvips(hollow, "empty APP1 length", true);
   const auto encoded = testing::sceneImage(40, 30).data(uti::jpeg, 0.9);
   ASSERT_TRUE(encoded.has_value());
   expectSameAsLibvips(*encoded, "encoded", true);
@@ -177,7 +181,52 @@ TEST(JpegHeader, LeavesToLibvipsWhatItDoesNotFollow) {
   auto cut = testing::jpegStream({});
   cut.resize(cut.size() - 12);
   cases.emplace_back("truncated in the scan header", cut);
+  auto overlong = testing::jpegStream({testing::iccChunk(1, 1, std::vector<uint8_t>(40, 9))});
+  overlong[4] = 0x7F;
+  cases.emplace_back("profile segment running past the end", overlong);
   for (const auto& [name, data] : cases) expectSameAsLibvips(data, name, false);
+}
+
+// One decompressor serves every header of a thread: nothing of one stream, read or refused, may reach
+// the next.
+TEST(JpegHeader, EachHeaderReadsOnlyItsOwnStream) {
+  std::vector<uint8_t> profile(200);
+  for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<uint8_t>(i * 3);
+  const auto orientation = testing::tiffShorts(0x0112, {6});
+  auto truncated = testing::jpegStream({testing::iccChunk(1, 1, profile)});
+  truncated.resize(truncated.size() / 2);
+  auto damaged = testing::jpegStream({testing::jfifSegment(1, 300, 300)});
+  damaged.insert(damaged.begin() + 2, {0x12, 0x34});
+  struct Step {
+    const char* name;
+    std::vector<uint8_t> data;
+    bool readDirectly;
+  };
+  const std::vector<Step> sequence = {
+      {"profile, orientation and density",
+       testing::jpegStream({testing::jfifSegment(2, 118, 118), testing::exifSegment({orientation}),
+                            testing::iccChunk(1, 2, profile), testing::iccChunk(2, 2, profile)},
+                           JpegFrame{0xC2, 8, 640, 480, {1, 2, 3}, 0x22}),
+       true},
+      {"plain after it", testing::jpegStream({}), true},
+      {"truncated", truncated, false},
+      {"grey after a refusal", testing::jpegStream({}, JpegFrame{0xC0, 8, 20, 10, {1}}), true},
+      {"damaged", damaged, false},
+      {"cmyk after damage", testing::jpegStream({testing::adobeSegment(2)}, JpegFrame{0xC0, 8, 9, 7, {1, 2, 3, 4}}),
+       true},
+      {"arithmetic", testing::jpegStream({}, JpegFrame{0xC9}), false},
+      {"plain again", testing::jpegStream({}), true},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& step : sequence) {
+      const auto direct = jpegHeaderInfo(step.data.data(), step.data.size());
+      ASSERT_EQ(direct.has_value(), step.readDirectly) << step.name;
+      if (!direct) continue;
+      const auto byLibvips = probeByLibvips(step.data.data(), step.data.size());
+      EXPECT_EQ(describe(direct), describe(byLibvips)) << step.name;
+      EXPECT_EQ(direct->icc, byLibvips->icc) << step.name;
+    }
+  }
 }
 
 // The image source of a JPEG file gives the properties it gave when libvips read every header.

@@ -1,23 +1,26 @@
 #include "core/imaging/detail/jpeg_header.h"
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tremoline::core::imaging_detail {
 
 namespace {
 
-// libjpeg's limits: the largest side it accepts and the components a frame may have.
-constexpr int kMaxDimension = 65500;
-constexpr int kMaxComponents = 10;
 // libvips keeps this many ICC chunks, numbered from 1.
 constexpr int kMaxIccChunks = 100;
 
@@ -26,79 +29,157 @@ bool startsWith(const uint8_t* data, size_t length, const char* prefix) {
   return length >= n && std::memcmp(data, prefix, n) == 0;
 }
 
-unsigned read16(const uint8_t* p) { return (unsigned{p[0]} << 8) | p[1]; }
-
-struct Frame {
-  int width = 0, height = 0, components = 0;
-  std::array<uint8_t, kMaxComponents> ids{};
+// libjpeg's error_exit must not return: it jumps back into readHeader, which hands the stream to
+// libvips. Warnings are counted: a stream libjpeg warns about is damaged, and libvips reports it.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  bool arithmeticTables;
 };
 
-// The checks libjpeg makes of a quantisation segment; short tables, which it pads, are left to it.
-bool quantTablesFollow(const uint8_t* p, size_t length) {
-  while (length > 0) {
-    const unsigned precision = p[0] >> 4, index = p[0] & 0x0F;
-    if (index >= 4 || precision > 1) return false;
-    const size_t table = 1 + 64 * (precision + 1);
-    if (length < table) return false;
-    p += table;
-    length -= table;
+ErrorManager& errorsOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorManager*>(cinfo->err); }
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) { std::longjmp(errorsOf(cinfo).jump, 1); }
+
+void emitMessage(j_common_ptr cinfo, int level) {
+  ErrorManager& errors = errorsOf(cinfo);
+  if (level < 0) {
+    ++errors.pub.num_warnings;
+  } else if (errors.pub.msg_code == JTRC_DAC) {
+    // Conditioning tables come with arithmetic coding, whose frames the header does not tell apart.
+    errors.arithmeticTables = true;
   }
+}
+
+// The source is the bytes in memory: running out of them before the scan is a truncated header.
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+  ERREXIT(cinfo, JERR_INPUT_EOF);
+  return FALSE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr& source = *cinfo->src;
+  if (static_cast<unsigned long>(count) > source.bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
+  source.next_input_byte += count;
+  source.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
+// Everything libjpeg touches across the jump is plain data, so nothing is left half destroyed.
+struct HeaderReading {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  jpeg_source_mgr source;
+  bool created;
+  // What libvips keeps of the APP1 and APP2 segments: the first EXIF block and the ICC chunks by
+  // their number, a later one replacing an earlier.
+  const uint8_t* exif;
+  size_t exifLength;
+  std::array<const uint8_t*, kMaxIccChunks> iccChunks;
+  std::array<size_t, kMaxIccChunks> iccLengths;
+};
+
+void keepSegment(HeaderReading& reading, int marker, const uint8_t* body, size_t length) {
+  if (marker == JPEG_APP0 + 1 && !reading.exif && length > 4 && startsWith(body, length, "Exif")) {
+    reading.exif = body;
+    reading.exifLength = length;
+  } else if (marker == JPEG_APP0 + 2 && length > 14 && startsWith(body, length, "ICC_PROFILE")) {
+    const int chunk = body[12] - 1;
+    if (chunk >= 0 && chunk < kMaxIccChunks) {
+      reading.iccChunks[static_cast<size_t>(chunk)] = body + 14;
+      reading.iccLengths[static_cast<size_t>(chunk)] = length - 14;
+    }
+  }
+}
+
+// APP1 and APP2 are read where they lie, as libjpeg's saving of markers takes them (libvips saves
+// these two) but without its copy byte by byte: an EXIF block with a thumbnail is tens of kilobytes.
+boolean metadataSegment(j_decompress_ptr cinfo) {
+  jpeg_source_mgr& source = *cinfo->src;
+  if (source.bytes_in_buffer < 2) ERREXIT(cinfo, JERR_INPUT_EOF);
+  const size_t length = (size_t{source.next_input_byte[0]} << 8) | source.next_input_byte[1];
+  source.next_input_byte += 2;
+  source.bytes_in_buffer -= 2;
+  // A length too short to count itself holds nothing; libjpeg goes on after it.
+  if (length < 2) return TRUE;
+  const size_t bodyLength = length - 2;
+  if (bodyLength > source.bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
+  keepSegment(*static_cast<HeaderReading*>(cinfo->client_data), cinfo->unread_marker, source.next_input_byte,
+              bodyLength);
+  source.next_input_byte += bodyLength;
+  source.bytes_in_buffer -= bodyLength;
+  return TRUE;
+}
+
+// The header up to the first scan, as libvips's JPEG loader reads it (with the output size it
+// computes); false when libjpeg refused it.
+bool readHeader(HeaderReading& reading, const uint8_t* data, size_t size) {
+  jpeg_decompress_struct& cinfo = reading.cinfo;
+  reading.errors.arithmeticTables = false;
+  reading.exif = nullptr;
+  reading.exifLength = 0;
+  reading.iccChunks.fill(nullptr);
+  if (setjmp(reading.errors.jump)) return false;
+  if (!reading.created) {
+    cinfo.err = jpeg_std_error(&reading.errors.pub);
+    reading.errors.pub.error_exit = errorExit;
+    reading.errors.pub.emit_message = emitMessage;
+    jpeg_create_decompress(&cinfo);
+    reading.created = true;
+    cinfo.client_data = &reading;
+    reading.source.init_source = initSource;
+    reading.source.fill_input_buffer = fillInput;
+    reading.source.skip_input_data = skipInput;
+    reading.source.resync_to_restart = jpeg_resync_to_restart;
+    reading.source.term_source = termSource;
+    cinfo.src = &reading.source;
+    jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 1, metadataSegment);
+    jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 2, metadataSegment);
+  }
+  reading.source.next_input_byte = data;
+  reading.source.bytes_in_buffer = size;
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_calc_output_dimensions(&cinfo);
   return true;
 }
 
-bool huffmanTablesFollow(const uint8_t* p, size_t length) {
-  while (length > 16) {
-    const unsigned index = p[0];
-    size_t count = 0;
-    for (int i = 1; i <= 16; ++i) count += p[i];
-    if (count > 256 || count > length - 17) return false;
-    if ((index & ~0x13u) != 0) return false;  // class 0 or 1, table 0 to 3
-    p += 17 + count;
-    length -= 17 + count;
+// One decompressor a thread, set back to its start after each header: making one costs about as
+// much as libjpeg's reading of a header.
+struct Decompressor {
+  HeaderReading reading{};
+  Decompressor() = default;
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  ~Decompressor() {
+    if (reading.created) jpeg_destroy_decompress(&reading.cinfo);
   }
-  return length == 0;
-}
+};
 
-bool frameFollows(const uint8_t* p, size_t length, Frame& frame) {
-  if (length < 6) return false;
-  const int precision = p[0];
-  frame.height = static_cast<int>(read16(p + 1));
-  frame.width = static_cast<int>(read16(p + 3));
-  frame.components = p[5];
-  if (precision != 8 || frame.width == 0 || frame.height == 0 || frame.width > kMaxDimension ||
-      frame.height > kMaxDimension) {
-    return false;
+// Frees what the header took (its tables and frame) and readies the decompressor for the next stream.
+struct HeaderReadingEnd {
+  HeaderReading& reading;
+  explicit HeaderReadingEnd(HeaderReading& r) : reading(r) {}
+  HeaderReadingEnd(const HeaderReadingEnd&) = delete;
+  HeaderReadingEnd& operator=(const HeaderReadingEnd&) = delete;
+  ~HeaderReadingEnd() {
+    if (reading.created) jpeg_abort_decompress(&reading.cinfo);
   }
-  // Two-component and wider frames take colour spaces the loader gives no interpretation of here.
-  if (frame.components != 1 && frame.components != 3 && frame.components != 4) return false;
-  if (length != 6 + 3 * static_cast<size_t>(frame.components)) return false;
-  for (int c = 0; c < frame.components; ++c) {
-    const uint8_t* component = p + 6 + 3 * c;
-    const unsigned h = component[1] >> 4, v = component[1] & 0x0F;
-    if (h < 1 || h > 4 || v < 1 || v > 4) return false;
-    // libjpeg renumbers a repeated component id.
+};
+
+// Streams whose header libjpeg takes but which libvips answers for: damaged ones (libvips logs what
+// libjpeg warns of), arithmetic coding, and frames of other than one, three or four distinct
+// components. All are rare among photographs.
+bool followed(const HeaderReading& reading) {
+  const jpeg_decompress_struct& cinfo = reading.cinfo;
+  if (reading.errors.pub.num_warnings > 0 || reading.errors.arithmeticTables || cinfo.arith_code) return false;
+  if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4) return false;
+  for (int c = 0; c < cinfo.num_components; ++c)
     for (int seen = 0; seen < c; ++seen)
-      if (frame.ids[static_cast<size_t>(seen)] == component[0]) return false;
-    frame.ids[static_cast<size_t>(c)] = component[0];
-  }
-  return true;
-}
-
-bool scanFollows(const uint8_t* p, size_t length, const Frame& frame) {
-  if (length < 1) return false;
-  const size_t n = p[0];
-  if (n < 1 || n > 4 || length != 4 + 2 * n) return false;
-  // In the frame's order only: libjpeg marks the components a scan took by their place in the scan
-  // but looks them up by their place in the frame, so some scans out of order fail there.
-  int previous = -1;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t id = p[1 + 2 * i];
-    int found = -1;
-    for (int c = 0; c < frame.components; ++c)
-      if (frame.ids[static_cast<size_t>(c)] == id) found = c;
-    if (found <= previous) return false;
-    previous = found;
-  }
+      if (cinfo.comp_info[seen].component_id == cinfo.comp_info[c].component_id) return false;
   return true;
 }
 
@@ -207,96 +288,49 @@ void readExif(const uint8_t* block, size_t length, double& xres, double& yres, s
 
 std::optional<EncodedImageInfo> jpegHeaderInfo(const uint8_t* data, size_t size) {
   if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
-  Frame frame;
-  bool sawFrame = false, sawJFIF = false;
-  unsigned densityUnit = 0, xDensity = 1, yDensity = 1;
-  const uint8_t* exif = nullptr;
-  size_t exifLength = 0;
-  std::array<const uint8_t*, kMaxIccChunks> iccChunks{};
-  std::array<size_t, kMaxIccChunks> iccLengths{};
-
-  size_t at = 2;
-  for (;;) {
-    // A marker, after any fill bytes; anything else before it is damage libjpeg steps over.
-    if (at >= size || data[at] != 0xFF) return std::nullopt;
-    while (at < size && data[at] == 0xFF) ++at;
-    if (at + 2 >= size) return std::nullopt;
-    const uint8_t marker = data[at];
-    const size_t length = read16(data + at + 1);
-    if (length < 2 || at + 1 + length > size) return std::nullopt;
-    const uint8_t* body = data + at + 3;
-    const size_t bodyLength = length - 2;
-    at += 1 + length;
-
-    if (marker >= 0xE0 && marker <= 0xEF) {
-      if (marker == 0xE0 && bodyLength >= 14 && std::memcmp(body, "JFIF", 5) == 0) {
-        sawJFIF = true;
-        densityUnit = body[7];
-        xDensity = read16(body + 8);
-        yDensity = read16(body + 10);
-      } else if (marker == 0xE1 && !exif && bodyLength > 4 && startsWith(body, bodyLength, "Exif")) {
-        exif = body;
-        exifLength = bodyLength;
-      } else if (marker == 0xE2 && bodyLength > 14 && startsWith(body, bodyLength, "ICC_PROFILE")) {
-        const int chunk = body[12] - 1;
-        if (chunk >= 0 && chunk < kMaxIccChunks) {
-          iccChunks[static_cast<size_t>(chunk)] = body + 14;
-          iccLengths[static_cast<size_t>(chunk)] = bodyLength - 14;
-        }
-      }
-      // Other application markers (Adobe's among them) change nothing the loader reports.
-    } else if (marker == 0xFE) {
-      continue;
-    } else if (marker == 0xDB) {
-      if (!quantTablesFollow(body, bodyLength)) return std::nullopt;
-    } else if (marker == 0xC4) {
-      if (!huffmanTablesFollow(body, bodyLength)) return std::nullopt;
-    } else if (marker == 0xDD) {
-      if (bodyLength != 2) return std::nullopt;
-    } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-      if (sawFrame || !frameFollows(body, bodyLength, frame)) return std::nullopt;
-      sawFrame = true;
-    } else if (marker == 0xDA) {
-      if (!sawFrame || !scanFollows(body, bodyLength, frame)) return std::nullopt;
-      break;
-    } else {
-      return std::nullopt;
-    }
-  }
+  thread_local Decompressor decompressor;
+  HeaderReading& reading = decompressor.reading;
+  const HeaderReadingEnd end{reading};
+  if (!readHeader(reading, data, size) || !followed(reading)) return std::nullopt;
+  const jpeg_decompress_struct& cinfo = reading.cinfo;
 
   EncodedImageInfo info;
   info.loader = "VipsForeignLoadJpegBuffer";
   info.typeIdentifier = "public.jpeg";
-  info.width = frame.width;
-  info.height = frame.height;
-  info.bands = frame.components;
+  info.width = static_cast<int>(cinfo.image_width);
+  info.height = static_cast<int>(cinfo.image_height);
+  info.bands = cinfo.output_components;
   info.bitsPerSample = 8;
   info.hasAlpha = false;
-  info.colorModel = frame.components == 1 ? "Gray" : frame.components == 4 ? "CMYK" : "RGB";
+  info.colorModel = cinfo.out_color_space == JCS_GRAYSCALE ? "Gray"
+                    : cinfo.out_color_space == JCS_CMYK    ? "CMYK"
+                                                           : "RGB";
   info.pageCount = 1;
 
   double xres = 72.0 / 25.4, yres = 72.0 / 25.4;
-  if (sawJFIF && xDensity != 1 && yDensity != 1) {
-    if (densityUnit == 1) {
-      xres = xDensity / 25.4;
-      yres = yDensity / 25.4;
-    } else if (densityUnit == 2) {
-      xres = xDensity / 10.0;
-      yres = yDensity / 10.0;
-    } else if (densityUnit == 0 && yDensity != 0) {
+  if (cinfo.saw_JFIF_marker && cinfo.X_density != 1 && cinfo.Y_density != 1) {
+    if (cinfo.density_unit == 1) {
+      xres = cinfo.X_density / 25.4;
+      yres = cinfo.Y_density / 25.4;
+    } else if (cinfo.density_unit == 2) {
+      xres = cinfo.X_density / 10.0;
+      yres = cinfo.Y_density / 10.0;
+    } else if (cinfo.density_unit == 0 && cinfo.Y_density != 0) {
       // Without a unit the densities are the pixels' aspect, which libvips gives the height.
-      yres = xres * xDensity / yDensity;
+      yres = xres * cinfo.X_density / cinfo.Y_density;
     }
   }
-  if (exif) readExif(exif, exifLength, xres, yres, info.orientation);
+
+  if (reading.exif) readExif(reading.exif, reading.exifLength, xres, yres, info.orientation);
   info.xResolution = xres * 25.4;
   info.yResolution = yres * 25.4;
 
+  const auto& chunks = reading.iccChunks;
   size_t iccSize = 0;
-  for (size_t i = 0; i < iccChunks.size() && iccChunks[i]; ++i) iccSize += iccLengths[i];
+  for (size_t i = 0; i < chunks.size() && chunks[i]; ++i) iccSize += reading.iccLengths[i];
   info.icc.reserve(iccSize);
-  for (size_t i = 0; i < iccChunks.size() && iccChunks[i]; ++i)
-    info.icc.insert(info.icc.end(), iccChunks[i], iccChunks[i] + iccLengths[i]);
+  for (size_t i = 0; i < chunks.size() && chunks[i]; ++i)
+    info.icc.insert(info.icc.end(), chunks[i], chunks[i] + reading.iccLengths[i]);
   return info;
 }
 
