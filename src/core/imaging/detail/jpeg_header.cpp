@@ -260,7 +260,9 @@ void readExif(const uint8_t* block, size_t length, double& xres, double& yres, s
     }
   }
 
-  exif_data_fix(data.get());
+  // libexif completes each IFD on its own and the orientation is IFD0's, so completing IFD0 alone
+  // leaves it as libvips's completion of the whole block does; the others took two thirds of a header.
+  exif_content_fix(data->ifd[EXIF_IFD_0]);
   const ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
   if (!entry || !exif_tag_get_name_in_ifd(EXIF_TAG_ORIENTATION, EXIF_IFD_0)) return;
   std::string text;
