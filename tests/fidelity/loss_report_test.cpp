@@ -36,6 +36,7 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -748,6 +749,36 @@ TEST_F(LossReport, AKeywordOnlyAPhotoWithoutItsFileCarriesIsReportedAsCarriedByN
     EXPECT_TRUE(has("Places|Japan|Tokyo")) << ::testing::PrintToString(lost);
     EXPECT_FALSE(has("Places")) << "a photo at hand carries a keyword below it: " << ::testing::PrintToString(lost);
   }
+}
+
+// Which masters are without their file is found once a run and looked up for every photo: with
+// uuids of every form (upper and lower case, two of one value in different case, ids that are no
+// uuid) and every second file gone, exactly the keywords of the photos without their file are lost.
+TEST_F(LossReport, EachPhotoWithoutItsFileAndNoOtherLosesItsKeyword) {
+  const std::vector<std::string> uuids = {
+      "0F3C9A52-6B1E-4D7A-9C2B-5E8F1A3D7B60",
+      "3b7e1f20-9a4c-4e6b-8d2f-1c5a7e9b3d40",
+      "7E2D4C61-1A2B-4C3D-8E4F-5A6B7C8D9E0F",
+      "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D",
+      "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d",
+      "IMG-0042",
+      "M7",
+      "ffffffff-ffff-4fff-bfff-ffffffffffff",
+      "00000000-0000-4000-8000-000000000000",
+  };
+  const auto root = folder.path() / "keyworded";
+  const auto catalog = testing::buildKeywordedMastersLightroomCatalog(root, uuids);
+  std::vector<std::string> expected;
+  for (int n = 2; n <= static_cast<int>(uuids.size()); n += 2) {
+    ASSERT_TRUE(fs::remove(testing::keywordedMasterPhoto(root, n)));
+    expected.push_back("Keyword " + std::to_string(n));
+  }
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  const auto result = resultOf(convertIntoFolders(lightroomReader(catalog), options));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(reported(*result, CatalogType::fileSystem(), Feature::uncarriedKeywords, "xmp"), expected);
 }
 
 // DxO's own settings are not translated, only its crop: a version with any other is reported by name
