@@ -86,6 +86,7 @@ void ConversionCoordinator::addTask(std::shared_ptr<CoordinatorTask> task, Coord
   switch (type) {
     case CoordinatorTaskType::preTask:
       if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task)) {
+        if (startQueuedPreTask_ && concurrent->startsOnceQueued()) startQueuedPreTask_(concurrent);
         concurrentPreTasks_.push_back(std::move(concurrent));
       } else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task)) {
         // Pre-tasks run before everything already listed: folders exist before the copies into them.

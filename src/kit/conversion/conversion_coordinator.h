@@ -326,6 +326,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::shared_ptr<CoordinatorTask>> postFileTasks_;
   std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks_;
   CoreTaskFeed coreTaskFeed_;
+  // Set by the runner between a fed run's parts: starts a queued pre-task that may start at once.
+  std::function<void(const std::shared_ptr<ConcurrentCoordinatorTask>&)> startQueuedPreTask_;
   PartProgress partProgress_;
 
   // The reader stays the same for the coordinator's life, so its catalog's name is asked once

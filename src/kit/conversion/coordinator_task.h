@@ -167,6 +167,9 @@ class ConcurrentCoordinatorTask : public RunnableCoordinatorTask {
   void awaitRun() const {
     for (int state = runState_.load(); state != kRun; state = runState_.load()) runState_.wait(state);
   }
+  /// True for a task whose inputs are all set when it is queued: between the parts of a fed run it
+  /// may start at once, while the writer plans the rest of its part.
+  virtual bool startsOnceQueued() const { return false; }
 
  private:
   static constexpr int kNotRun = 0, kRunning = 1, kRun = 2;

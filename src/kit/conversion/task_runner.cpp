@@ -527,6 +527,36 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     if (auto* pre = task.awaitedPreTask()) preTasks->await(*pre);
   };
 
+  // Between a fed run's parts the writer plans the next one while the workers stand idle: the
+  // pre-tasks it queues that may start at once run as they come, on the same workers. A part waits
+  // for them at its end, and they count as its own.
+  platform::TaskGroup earlyPreTasks;
+  std::atomic<int64_t> earlyCounter{0};
+  const auto startEarly = [&] {
+    if (!prePool) return;
+    startQueuedPreTask_ = [&](const std::shared_ptr<ConcurrentCoordinatorTask>& task) {
+      try {
+        prePool->async(earlyPreTasks, [&, task] {
+          // Taken already by the part's own run, or by the core task that awaits it.
+          if (isCancelled() || !task->claimRun()) return;
+          runClaimedPreTask(*task, *this, context, recorder, earlyCounter, kPreTexts);
+        });
+      } catch (...) {
+        // No worker could be had: the part's own run takes the task.
+      }
+    };
+  };
+  const auto countEarly = [&] { counter.fetch_add(earlyCounter.exchange(0)); };
+  // However the run ends, no early task outlives what it refers to.
+  struct EarlyPreTasksEnd {
+    std::function<void(const std::shared_ptr<ConcurrentCoordinatorTask>&)>& start;
+    platform::TaskGroup& group;
+    ~EarlyPreTasksEnd() {
+      start = nullptr;
+      group.wait();
+    }
+  } earlyPreTasksEnd{startQueuedPreTask_, earlyPreTasks};
+
   // Core tasks. Committing each one alone wrote the same index pages to the log again and again, so
   // consecutive database tasks share one write (and one on the secondary database), each
   // task in a savepoint of its own: a failed task still leaves no rows and becomes an issue. Results
@@ -633,11 +663,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     // The first part is in the total already; a fed part adds to it as it starts.
     partSize = static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size());
     partStart = counter.load();
+    startQueuedPreTask_ = nullptr;
+    countEarly();
     if (!std::exchange(firstPart, false)) total += partSize;
     if (!startPreTasks()) {
       stopped = true;
       return false;
     }
+    // Core tasks that await no pre-task come after every pre-task, those started early too.
+    if (!preTasksBesideCore) earlyPreTasks.wait();
     auto coreList = std::exchange(coreTasks_, {});
     logInfo("Coordinator - Running all DB Tasks (" + std::to_string(coreList.size()) + ")", __LINE__);
     coreCount += static_cast<int64_t>(coreList.size());
@@ -661,7 +695,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       ++next;
     }
     preTasks->finish();
+    earlyPreTasks.wait();
+    countEarly();
     stopped = isCancelled();
+    if (feed && !stopped) startEarly();
     return !stopped;
   };
   if (runQueued() && feed) {
@@ -669,6 +706,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     // What the writer queued after its last call.
     runQueued();
   }
+  startQueuedPreTask_ = nullptr;
+  earlyPreTasks.wait();
   preTasks.reset();
   if (stopped || isCancelled()) {
     finishCancelled();

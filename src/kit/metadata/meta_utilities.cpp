@@ -76,20 +76,61 @@ std::optional<std::vector<std::string>> MetaUtilities::stringArray(const core::P
   return pieces;
 }
 
+namespace {
+
+// One deflate state per thread, reset for each text: making and freeing its tables for every
+// packet of a large catalog was a fifth of the compressing. Level 5 writes the 0x78 0x5E header
+// the catalogs carry; one call with room for the whole output gives compress2's bytes.
+class Deflater {
+ public:
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+
+  // The compressed bytes of `size` bytes at `data` into `out` (compressBound of them long);
+  // false when zlib refuses.
+  bool compress(const Bytef* data, uLong size, Bytef* out, uLongf& outSize) {
+    if (!ready_) {
+      if (deflateInit(&stream_, 5) != Z_OK) return false;
+      ready_ = true;
+    } else if (deflateReset(&stream_) != Z_OK) {
+      return false;
+    }
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(outSize);
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
+    outSize = stream_.total_out;
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> MetaUtilities::compressedTextBlob(const std::string& text) {
+  // One call of deflate takes at most 4 GiB in and out.
   if (text.size() > 0x7FFFFFFFULL) return std::nullopt;
   uLongf bound = compressBound(static_cast<uLong>(text.size()));
+  if (bound > 0xFFFFFFFFULL) return std::nullopt;
   std::vector<uint8_t> blob(4 + bound);
   auto n = static_cast<uint32_t>(text.size());
   blob[0] = static_cast<uint8_t>(n >> 24);
   blob[1] = static_cast<uint8_t>(n >> 16);
   blob[2] = static_cast<uint8_t>(n >> 8);
   blob[3] = static_cast<uint8_t>(n);
+  thread_local Deflater deflater;
   uLongf size = bound;
-  if (compress2(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
-                5) != Z_OK) {  // level 5 writes the 0x78 0x5E header the catalogs carry
+  if (!deflater.compress(reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), blob.data() + 4,
+                         size))
     return std::nullopt;
-  }
   blob.resize(4 + size);
   return blob;
 }

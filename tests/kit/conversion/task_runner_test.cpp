@@ -302,7 +302,8 @@ TEST(TaskRunner, LongRunsOfFileTasksBesideEachOtherRunOnceEachWithProgressInOrde
         const std::string name = "f" + std::to_string(i);
         std::shared_ptr<FileBasedCoordinatorTask> task;
         if (i == 40 && at40 == At40::cancels) action = [](ConversionCoordinator& co) { co.cancel({}); };
-        if (i == 40 && at40 == At40::throws) action = [](ConversionCoordinator&) { throw std::runtime_error("broken"); };
+        if (i == 40 && at40 == At40::throws)
+          action = [](ConversionCoordinator&) { throw std::runtime_error("broken"); };
         if (i == 40 && at40 == At40::throwsPastItsRecording) {
           task = std::make_shared<UnrecordableBesideTask>(h.log, name);
         } else {
@@ -830,6 +831,56 @@ TEST(TaskRunner, FedCoreTasksRunPartByPartBeforeTheLaterPhases) {
   ASSERT_TRUE(record.result);
   EXPECT_EQ(record.result->masterCount().actual, 5);
   EXPECT_TRUE(issueNames(*record.result).empty());
+}
+
+// A pre-task whose inputs are set when it is queued.
+class EagerPreTask : public PreTask {
+ public:
+  using PreTask::PreTask;
+  bool startsOnceQueued() const override { return true; }
+};
+
+// Between the parts of a fed run, a pre-task that may start once queued runs while the writer is
+// still planning, once, and its core task finds what it left; one that may not waits for its part,
+// and a failing one is one issue of the run.
+TEST(TaskRunner, FedPreTasksThatMayStartOnceQueuedRunWhileTheWriterPlans) {
+  Harness h;
+  std::vector<int> found(1, -1);
+  std::atomic<int> eagerRuns{0};
+  bool ranWhilePlanning = false;
+  bool otherWaited = false;
+  h.tasks([&](ConversionCoordinator& c) {
+    c.setCoreTaskFeed([&](const std::function<bool()>& runQueued) {
+      auto eager = std::make_shared<EagerPreTask>(h.log, "eager", [&](ConversionCoordinator& coordinator) {
+        ++eagerRuns;
+        coordinator.setData(1, "eager");
+      });
+      c.addTask(eager, CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<EagerPreTask>(h.log, "fails",
+                                               [](ConversionCoordinator&) { throw std::runtime_error("no packet"); }),
+                CoordinatorTaskType::preTask);
+      c.addTask(std::make_shared<PreTask>(h.log, "waits"), CoordinatorTaskType::preTask);
+      const auto logged = [&](const std::string& name) {
+        std::lock_guard lock(h.log.mutex);
+        return std::count(h.log.names.begin(), h.log.names.end(), name) != 0;
+      };
+      for (int i = 0; i < 500 && !(logged("eager") && logged("fails")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ranWhilePlanning = logged("eager") && logged("fails");
+      otherWaited = !logged("waits");
+      c.addTask(std::make_shared<ReadsItsPreTask>(eager, "eager", found, 0), CoordinatorTaskType::coreTask);
+      EXPECT_TRUE(runQueued());
+    });
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  EXPECT_TRUE(ranWhilePlanning) << "the pre-tasks that may start once queued ran before their part";
+  EXPECT_TRUE(otherWaited) << "a pre-task that may not start early waited for its part";
+  EXPECT_EQ(eagerRuns.load(), 1);
+  EXPECT_EQ(found[0], 1);
+  EXPECT_EQ(h.rows(), (std::vector<std::string>{"eager"}));
+  ASSERT_TRUE(record.result);
+  EXPECT_EQ(issueNames(*record.result), (std::vector<std::string>{"NamedTask fails"}));
 }
 
 // A part cancelled while it runs tells the writer to stop planning; nothing after it runs.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/metadata/exiv/exiv_lib.h"
@@ -293,6 +295,42 @@ TEST(MetaUtilitiesTest, TextListsBlobsAndFlips) {
   test::MetadataTempFolder folder;
   EXPECT_EQ(MetaUtilities::directoryURL(folder.path()), folder.path());
   EXPECT_FALSE(MetaUtilities::directoryURL(folder.file("missing")));
+}
+
+// The blob of a packet is the catalogs' form, byte for byte: compress2 at level 5 behind the
+// big-endian length. Texts of every size, one after another on a thread and on two threads at once,
+// so that a state kept from the text before shows.
+TEST(MetaUtilitiesTest, CompressedBlobsAreThoseOfCompress2) {
+  std::string mixed;
+  for (int i = 0; i < 20000; ++i) mixed += std::to_string(i * 7919 % 1009) + (i % 3 ? "<rdf:li>" : ", ");
+  const std::vector<std::string> texts{"", "x", std::string(300, 'x'), mixed, "<x:xmpmeta/>", mixed.substr(0, 777)};
+  const auto expected = [](const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::vector<uint8_t> out(4 + size);
+    const auto n = static_cast<uint32_t>(text.size());
+    out[0] = static_cast<uint8_t>(n >> 24);
+    out[1] = static_cast<uint8_t>(n >> 16);
+    out[2] = static_cast<uint8_t>(n >> 8);
+    out[3] = static_cast<uint8_t>(n);
+    EXPECT_EQ(compress2(out.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()),
+                        static_cast<uLong>(text.size()), 5),
+              Z_OK);
+    out.resize(4 + size);
+    return out;
+  };
+  const auto checkAll = [&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& text : texts) {
+        const auto blob = MetaUtilities::compressedTextBlob(text);
+        ASSERT_TRUE(blob);
+        EXPECT_EQ(*blob, expected(text)) << "a text of " << text.size() << " bytes";
+      }
+    }
+  };
+  checkAll();
+  std::thread other(checkAll);
+  checkAll();
+  other.join();
 }
 
 TEST(XMLHelpers, ListsAndText) {

@@ -24,6 +24,8 @@ class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
 
   /// Throws CatalogCreatorError cannotCreateXMP for a version the coordinator does not know.
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+  /// Everything it reads (the version, its master, the options) is set when it is queued.
+  bool startsOnceQueued() const override { return true; }
   std::string description() const override { return "LRVersionXMPComputeTask"; }
   std::string debugDescription() const override { return "LRVersionXMPCompute for uuid '" + versionUuid + "'"; }
 
