@@ -1029,7 +1029,15 @@ struct DestinationLossList::State {
           for (std::size_t v = 0; v < versions.size(); ++v)
             if (withoutFileTime[v]) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
       }
-      auto items = others ? std::move((*others)[index]) : otherItems(index);
+      std::vector<CatalogObjectProxy> items;
+      if (others) {
+        auto& held = (*others)[index];
+        items = held.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                  CatalogCreatorIssueSubCategory::lossInDestination(loss.text()));
+        held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+      } else {
+        items = otherItems(index);
+      }
       for (auto& item : items) emit(std::move(item));
     }
   }
@@ -1061,8 +1069,9 @@ struct DestinationLossList::State {
   std::string texts;
   // Whether version v was tested (or is being tested).
   std::unique_ptr<std::atomic<bool>[]> done;
-  // Made ahead, for a list whose versions are tested while they are written.
-  std::optional<std::vector<std::vector<CatalogObjectProxy>>> others;
+  // Made ahead, for a list whose versions are tested while they are written: each loss's as the
+  // report keeps its items, a fraction of their objects' bytes through the export.
+  std::optional<std::vector<CatalogCreatorResult>> others;
   // The versions by their masters' uuids, for the tests the writer asks for, in the order of the
   // uuids: 32 bytes a version, a map by master took several times that.
   std::vector<std::pair<UuidKey, std::uint32_t>> byMaster;
@@ -1081,7 +1090,13 @@ DestinationLossList::~DestinationLossList() = default;
 void DestinationLossList::testWhileWriting() {
   auto& s = *state_;
   s.others.emplace();
-  for (std::size_t index = 0; index < s.capabilities.losses.size(); ++index) s.others->push_back(s.otherItems(index));
+  for (std::size_t index = 0; index < s.capabilities.losses.size(); ++index) {
+    CatalogCreatorResult held(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const auto sub = CatalogCreatorIssueSubCategory::lossInDestination(s.capabilities.losses[index].text());
+    for (auto& item : s.otherItems(index))
+      held.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, std::move(item));
+    s.others->push_back(std::move(held));
+  }
   s.byMaster.reserve(s.versions.size());
   for (std::size_t v = 0; v < s.versions.size(); ++v)
     s.byMaster.emplace_back(UuidKey(s.versions[v]->masterUuid()), static_cast<std::uint32_t>(v));
