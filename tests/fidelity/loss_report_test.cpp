@@ -345,6 +345,57 @@ TEST_F(LossReport, AStoppedRunEndsItsListWhereItIs) {
   EXPECT_TRUE(destinationLossItems(coordinator, *luminar).empty());
 }
 
+// A list whose versions are tested as a writer holds them, part by part, names the items a list
+// made before the export names, in the same order: also where the run forgets versions the writer
+// never had tested, which the coordinator then tests before they go.
+TEST_F(LossReport, AListTestedWhileWritingNamesWhatAListMadeBeforeNames) {
+  const auto prepared = [this](ConversionCoordinator& coordinator) {
+    std::exception_ptr error;
+    auto subscription =
+        coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+    ASSERT_FALSE(error);
+  };
+  const auto names = [](const std::vector<DestinationLossItems>& found) {
+    std::vector<std::string> lines;
+    for (const auto& loss : found)
+      for (const auto& item : loss.items) lines.push_back(loss.loss->what + " / " + item.displayName());
+    return lines;
+  };
+  const auto* row = DestinationCapabilities::of(CatalogType::captureOne(), "v23");
+  ASSERT_TRUE(row);
+  ConversionCoordinator before(lightroomReader(source), nullptr);
+  prepared(before);
+  const auto expected = names(destinationLossItems(before, *row));
+  ASSERT_FALSE(expected.empty());
+
+  // Which of the masters' versions the writer has tested before the run lets the masters go.
+  const std::vector<std::pair<const char*, std::function<bool(std::size_t)>>> cases = {
+      {"none", [](std::size_t) { return false; }},
+      {"every other", [](std::size_t i) { return i % 2 == 0; }},
+      {"all", [](std::size_t) { return true; }}};
+  for (const auto& [name, testedFirst] : cases) {
+    SCOPED_TRACE(name);
+    ConversionCoordinator coordinator(lightroomReader(source), nullptr);
+    prepared(coordinator);
+    DestinationLossList list(coordinator, *row);
+    list.testWhileWriting();
+    coordinator.setLossesTestedWhileWriting(&list);
+    std::vector<std::string> masters;
+    for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+      if (master) masters.push_back(master->uuid());
+    for (std::size_t i = 0; i < masters.size(); ++i)
+      if (testedFirst(i)) coordinator.testDestinationLosses({masters[i]});
+    coordinator.releaseWrittenPhotos(masters);
+    coordinator.setLossesTestedWhileWriting(nullptr);
+    std::vector<DestinationLossItems> found;
+    list.forEachItem([&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+      if (found.empty() || found.back().loss != &loss) found.push_back({&loss, {}});
+      found.back().items.push_back(std::move(item));
+    });
+    EXPECT_EQ(names(found), expected);
+  }
+}
+
 TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
   tests::TemporaryFolder here;
   tremoline::testing::buildSampleFolderTree(here.path() / "tree");

@@ -244,6 +244,10 @@ class CatalogCreator {
   /// Whether the export asks the reader for its photos a part at a time (`LetsWrittenPhotosGo`),
   /// so that the reading need not keep all of each photo until it is written.
   virtual bool writesPhotosByPart() const { return false; }
+  /// Whether the export has the coordinator test the versions for the list of what the
+  /// destination loses while it holds them for writing (`ConversionCoordinator::testDestinationLosses`),
+  /// instead of the list reading every version again before the export.
+  virtual bool testsLossesWhileWriting() const { return false; }
   virtual AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                         const ImageAdjustmentStack& stack) const = 0;
   virtual std::optional<std::string> outputCatalogURL() const = 0;

@@ -30,6 +30,7 @@
 
 namespace tremoline::kit {
 
+class DestinationLossList;
 class VersionThumbnail;
 
 /// A writer's planning of its photos a part at a time: it calls the function it is given (which runs
@@ -112,6 +113,13 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// for the versions a later phase looks up (those of a stack, and those of a master another names
   /// as its pair), which stay known. The masters stay.
   void releaseWrittenPhotos(const std::vector<std::string>& masterUuids);
+  /// The run's list of what the destination loses, when its versions are tested as the writer
+  /// holds them (`CatalogCreator::testsLossesWhileWriting`); none otherwise. `releaseWrittenPhotos`
+  /// tests the versions of its masters that were not tested yet first.
+  void setLossesTestedWhileWriting(DestinationLossList* list) { lossesTestedWhileWriting_ = list; }
+  /// Tests the versions of these masters for the list while the reader holds them; nothing
+  /// without a list.
+  void testDestinationLosses(const std::vector<std::string>& masterUuids) const;
 
   // ---- tasks ----
 
@@ -338,6 +346,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   // The masters whose versions a later phase asks for, gathered at the first release.
   std::optional<std::unordered_set<std::string>> mastersKeepingVersions_;
   bool forgetsWrittenVersions_ = true;
+  DestinationLossList* lossesTestedWhileWriting_ = nullptr;
 
   mutable std::once_flag namesakeNamesOnce_;
   mutable NamesakeNames namesakeNames_;

@@ -69,16 +69,26 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   // each item's name kept once.
   CatalogCreatorResult destinationLosses(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
   std::optional<std::string> lossesUnlisted;
+  // A writer that holds its photos a part at a time has their versions tested as it holds them:
+  // reading every version again for the list alone took seconds before the first row was written.
+  std::optional<DestinationLossList> lossList;
   {
     // The list of a large catalog takes seconds and emits no state: a stop ends it.
     StopWatcher watcher(cancel, coordinator);
     try {
       if (const auto options = creator->options())
-        if (const auto* capabilities = DestinationCapabilities::of(*options))
-          addDestinationLosses(destinationLosses, coordinator, *capabilities);
+        if (const auto* capabilities = DestinationCapabilities::of(*options)) {
+          if (creator->testsLossesWhileWriting()) {
+            lossList.emplace(coordinator, *capabilities);
+            lossList->testWhileWriting();
+          } else {
+            addDestinationLosses(destinationLosses, coordinator, *capabilities);
+          }
+        }
     } catch (const std::exception& error) {
       // Part of a list reads as the whole of it: none is reported, only that it could not be made.
       destinationLosses = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+      lossList.reset();
       lossesUnlisted = error.what();
     }
   }
@@ -86,6 +96,7 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
     cancelledBeforeExport();
     return outcome;
   }
+  if (lossList) coordinator.setLossesTestedWhileWriting(&*lossList);
   const auto pollCancel = [&] {
     if (cancel && !coordinator.isCancelled() && cancel()) coordinator.cancel([] {});
   };
@@ -97,6 +108,17 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
                 if (onState) onState(state);
               },
               [&](std::exception_ptr error) { outcome.error = error; });
+  coordinator.setLossesTestedWhileWriting(nullptr);
+  if (lossList && outcome.result && !outcome.result->isCancelled()) {
+    StopWatcher watcher(cancel, coordinator);
+    try {
+      addDestinationLosses(destinationLosses, *lossList);
+    } catch (const std::exception& error) {
+      destinationLosses = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+      lossesUnlisted = error.what();
+    }
+  }
+  lossList.reset();
   if (outcome.result && !outcome.result->isCancelled()) {
     outcome.result->addIssuesOf(std::move(destinationLosses));
     addRenamedCopies(*outcome.result, coordinator.renamedCopies());

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/thumbnail_helper.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/engine_support.h"
@@ -84,8 +85,14 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   std::function<bool(const std::string&)> keepsVersions;
   if (forgetsWrittenVersions_)
     keepsVersions = [&keeping = *mastersKeepingVersions_](const std::string& uuid) { return keeping.count(uuid) != 0; };
+  // A version the list has not tested yet is tested while the reader still holds what it read.
+  if (lossesTestedWhileWriting_) lossesTestedWhileWriting_->testVersionsOf(masterUuids);
   for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
     versionPhotoUuids_.erase(versionUuid);
+}
+
+void ConversionCoordinator::testDestinationLosses(const std::vector<std::string>& masterUuids) const {
+  if (lossesTestedWhileWriting_) lossesTestedWhileWriting_->testVersionsOf(masterUuids);
 }
 
 CatalogType ConversionCoordinator::sourceCatalogType() const { return reader_->getCatalogType(); }

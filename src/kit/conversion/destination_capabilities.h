@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -165,11 +166,40 @@ std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinat
 using DestinationLossSink = std::function<void(const DestinationLoss& loss, CatalogObjectProxy&& item)>;
 void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
                                 const DestinationLossSink& sink);
+/// The items `forEachDestinationLossItem` hands on, found in two steps where the writer holds its
+/// photos a part at a time: the tests of the versions' own values can then run while the writer
+/// holds each version (`testVersionsOf`), the other items being made before the export
+/// (`testWhileWriting`); `forEachItem` tests the versions left and hands every item on in the row's
+/// order. The coordinator tests the versions of the masters it lets go before the reader lets go
+/// of what they read.
+class DestinationLossList {
+ public:
+  DestinationLossList(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities);
+  ~DestinationLossList();
+  DestinationLossList(const DestinationLossList&) = delete;
+  DestinationLossList& operator=(const DestinationLossList&) = delete;
+
+  /// Makes every item that is not a version's now, while the coordinator still knows every photo,
+  /// so that the versions can be tested as they are written.
+  void testWhileWriting();
+  /// Tests the run's versions of these masters not tested yet (after `testWhileWriting` only),
+  /// while the reader holds what they read. Callers on several threads test distinct masters. A
+  /// test that fails stops the tests; `forEachItem` throws its error.
+  void testVersionsOf(const std::vector<std::string>& masterUuids);
+  /// Tests the versions not tested yet, then hands every item to `sink`, loss by loss.
+  void forEachItem(const DestinationLossSink& sink);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 /// Adds one loss issue per loss with items: the table's loss text, each item as an object.
 void addDestinationLosses(CatalogCreatorResult& result, const std::vector<DestinationLossItems>& losses);
 /// The same issues, found and added item by item.
 void addDestinationLosses(CatalogCreatorResult& result, const ConversionCoordinator& coordinator,
                           const DestinationCapabilities& capabilities);
+/// The same issues, from a list whose versions were tested as they were written.
+void addDestinationLosses(CatalogCreatorResult& result, DestinationLossList& list);
 
 /// The Markdown table of the README's section "What each destination keeps".
 std::string destinationCapabilitiesMarkdown();

@@ -3,14 +3,19 @@
 #include "kit/conversion/destination_loss_items.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -846,134 +851,112 @@ void addVersionModelShortfallIssues(
     addVersionModelShortfallIssue(result, uuid, members, coordinator, texts, forgottenName);
 }
 
-void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
-                                const DestinationLossSink& sink) {
+struct DestinationLossList::State {
   using Case = CatalogObjectProxy::Case;
-  auto& reader = coordinator.reader();
-  const auto isVideoLoss = [](const DestinationLoss& loss) {
+
+  State(const ConversionCoordinator& run, const DestinationCapabilities& row)
+      : coordinator(run), capabilities(row), reader(run.reader()) {}
+
+  static bool isVideoLoss(const DestinationLoss& loss) {
     return loss.feature == Feature::videos || loss.feature == Feature::videoDurations;
-  };
+  }
+
   // Every loss that a version's own values decide is tested in one pass over the versions, on
   // every processor a slice at a time, each version against all of them in turn: the tests that
   // build its metadata container (the EXIF values) build it once.
-  std::vector<std::function<bool(const VersionDefinition&)>> tests(capabilities.losses.size());
-  std::vector<std::size_t> tested;
-  // The losses whose versions' items say what of each is lost, tested in the same pass.
-  std::vector<VersionLossTest> partTests(capabilities.losses.size());
-  std::vector<std::size_t> partTested;
-  for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
-    const auto& loss = capabilities.losses[i];
-    if (loss.ofVersions) {
-      partTests[i] = loss.ofVersions(coordinator);
-      if (partTests[i]) partTested.push_back(i);
-      continue;
-    }
-    if (loss.itemsOf || isVideoLoss(loss)) continue;
-    tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
-    if (tests[i]) tested.push_back(i);
-  }
-  const auto versions =
-      tested.empty() && partTested.empty() ? std::vector<const VersionDefinition*>{} : photoVersionsOf(coordinator);
-  // A catalog's capture time is also lost where the copied file holds none: that reads each file, so
-  // it is found in the same pass.
-  std::optional<std::size_t> fileTimes;
-  for (std::size_t t = 0; t < tested.size(); ++t) {
-    const auto& loss = capabilities.losses[tested[t]];
-    if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
-  }
-  // holds[v * tested.size() + t]: version v has the loss tested[t].
-  std::vector<char> holds(versions.size() * tested.size(), 0);
-  std::vector<char> withoutFileTime(fileTimes ? versions.size() : 0, 0);
-  // What of version v the losses of `partTested` take, as (index in `partTested`, what) pairs.
-  std::vector<std::vector<std::pair<std::size_t, std::string>>> partsLost(partTested.empty() ? 0 : versions.size());
-  // The name of a version with a loss is made here, once for all its losses: one thread naming
-  // each item in turn took seconds of a large catalog's list.
-  std::vector<std::string> names(versions.size());
-  if (!versions.empty()) findNamesakes(coordinator);
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    const ExifOfLastVersion shared;
-    for (std::size_t v = from; v < to; ++v) {
-      bool any = false;
-      for (std::size_t t = 0; t < tested.size(); ++t) {
-        holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
-        any = any || holds[v * tested.size() + t];
+  void setUp() {
+    tests.resize(capabilities.losses.size());
+    partTests.resize(capabilities.losses.size());
+    for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
+      const auto& loss = capabilities.losses[i];
+      if (loss.ofVersions) {
+        partTests[i] = loss.ofVersions(coordinator);
+        if (partTests[i]) partTested.push_back(i);
+        continue;
       }
-      if (fileTimes && !holds[v * tested.size() + *fileTimes]) {
-        withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
-        any = any || withoutFileTime[v];
-      }
-      for (std::size_t t = 0; t < partTested.size(); ++t)
-        if (auto lost = partTests[partTested[t]](*versions[v])) {
-          partsLost[v].emplace_back(t, std::move(*lost));
-          any = true;
-        }
-      if (any) names[v] = versionName(*versions[v], coordinator);
+      if (loss.itemsOf || isVideoLoss(loss)) continue;
+      tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
+      if (tests[i]) tested.push_back(i);
     }
-  });
-  for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
-    if (coordinator.isCancelled()) return;
+    if (!tested.empty() || !partTested.empty()) versions = photoVersionsOf(coordinator);
+    // A catalog's capture time is also lost where the copied file holds none: that reads each file,
+    // so it is found in the same pass.
+    for (std::size_t t = 0; t < tested.size(); ++t) {
+      const auto& loss = capabilities.losses[tested[t]];
+      if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
+    }
+    holds.assign(versions.size() * tested.size(), 0);
+    withoutFileTime.assign(fileTimes ? versions.size() : 0, 0);
+    names.assign(versions.size(), Text{});
+    done = std::make_unique<std::atomic<bool>[]>(versions.size());
+    // The name of a version with a loss is made with its tests, once for all its losses: one
+    // thread naming each item in turn took seconds of a large catalog's list.
+    if (!versions.empty()) findNamesakes(coordinator);
+  }
+
+  // Tests version v against every loss of the pass, once.
+  void test(std::size_t v) {
+    if (done[v].exchange(true)) return;
+    bool any = false;
+    for (std::size_t t = 0; t < tested.size(); ++t) {
+      holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
+      any = any || holds[v * tested.size() + t];
+    }
+    if (fileTimes && !holds[v * tested.size() + *fileTimes]) {
+      withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
+      any = any || withoutFileTime[v];
+    }
+    std::vector<std::pair<std::size_t, std::string>> lostParts;
+    for (std::size_t t = 0; t < partTested.size(); ++t)
+      if (auto lost = partTests[partTested[t]](*versions[v])) {
+        lostParts.emplace_back(t, std::move(*lost));
+        any = true;
+      }
+    if (!any) return;
+    const std::string name = versionName(*versions[v], coordinator);
+    const std::lock_guard lock(textsMutex);
+    names[v] = keep(name);
+    for (const auto& [t, what] : lostParts)
+      partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), keep(what)});
+  }
+
+  // Where a text is kept in `texts`; under `textsMutex`.
+  struct Text {
+    std::uint32_t at = 0, length = 0;
+  };
+  Text keep(const std::string& text) {
+    const Text kept{static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(text.size())};
+    texts += text;
+    return kept;
+  }
+  std::string_view textOf(const Text& text) const { return std::string_view(texts).substr(text.at, text.length); }
+  std::string nameOf(std::size_t v) const { return std::string(textOf(names[v])); }
+
+  // The first test alone, since readers build some of their look-up tables on first use, which
+  // only one thread may do; then the rest.
+  void testRest() {
+    std::vector<std::size_t> left;
+    for (std::size_t v = 0; v < versions.size(); ++v)
+      if (!done[v].load()) left.push_back(v);
+    inSlices(coordinator, left.size(), [&](std::size_t from, std::size_t to) {
+      const ExifOfLastVersion shared;
+      for (std::size_t i = from; i < to; ++i) test(left[i]);
+    });
+  }
+
+  // What the loss concerns beyond its versions' tests, in the order it is handed on.
+  std::vector<CatalogObjectProxy> otherItems(std::size_t index) const {
     const auto& loss = capabilities.losses[index];
-    // The versions' and videos' items go on as they are found; the other lists are short.
-    const auto emit = [&](CatalogObjectProxy&& item) { sink(loss, std::move(item)); };
     std::vector<CatalogObjectProxy> items;
-    if (loss.ofVersions) {
-      const auto t =
-          static_cast<std::size_t>(std::find(partTested.begin(), partTested.end(), index) - partTested.begin());
-      if (t < partTested.size())
-        for (std::size_t v = 0; v < versions.size(); ++v)
-          for (const auto& [of, what] : partsLost[v])
-            if (of == t)
-              emit(CatalogObjectProxy::named(Case::version, what.empty() ? names[v] : names[v] + ": " + what));
-      if (loss.itemsOf) items = loss.itemsOf(coordinator);
-    } else if (loss.itemsOf) {
-      items = loss.itemsOf(coordinator);
-    } else if (isVideoLoss(loss)) {
+    if (loss.itemsOf) return loss.itemsOf(coordinator);
+    if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video) emit(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
-    } else if (tests[index]) {
-      const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
-      for (std::size_t v = 0; v < versions.size(); ++v)
-        if (holds[v * tested.size() + t]) emit(CatalogObjectProxy::named(Case::version, names[v]));
-      if (fileTimes == t) {
-        for (std::size_t v = 0; v < versions.size(); ++v)
-          if (withoutFileTime[v]) emit(CatalogObjectProxy::named(Case::version, names[v]));
-        // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
-        for (auto& companion : undatedPairCompanionFiles(coordinator)) emit(std::move(companion));
-      }
-      // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
-      if (!loss.concerns) {
-        auto* keywords = capability<HasKeywords>(&reader);
-        const auto manager = keywords ? keywords->keywordManager() : nullptr;
-        const auto lost = [&](const VideoVersionDefinition& video) {
-          const auto metadata = video.metadata();
-          switch (loss.feature) {
-            case Feature::catalogMetadata: {
-              if (holdsCatalogValues(video, keywords)) return true;
-              const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
-              return master != coordinator.masterVideoUuids().end() && master->second &&
-                     withoutFileCaptureTime(*master->second);
-            }
-            case Feature::favourites:
-              return metadata && metadata->favorite().value_or(false);
-            case Feature::colorLabels:
-              return video.colorTag() != PhotoColorTag::clear;
-            case Feature::starRatings:
-              return metadata && metadata->starRating().value_or(0) > 0;
-            case Feature::keywordHierarchy: {
-              const auto found = keywords && manager ? keywords->keywords(&video) : std::nullopt;
-              return found && std::any_of(found->begin(), found->end(), [&](const CatalogKeyword& keyword) {
-                       return manager->path(keyword).find('|') != std::string::npos;
-                     });
-            }
-            default:
-              return false;
-          }
-        };
-        for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-          if (video && lost(*video))
-            emit(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
-      }
-    } else {
+        if (video)
+          items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+      return items;
+    }
+    if (loss.ofVersions) return items;
+    if (!tests[index]) {
       items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && items.empty()) items = personKeywords(coordinator);
       if (loss.feature == Feature::peopleWithoutPhotos) items = peopleWithoutPhotos(coordinator);
@@ -981,9 +964,187 @@ void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const 
       // The folders that hold albums and projects go with them.
       if (loss.feature == Feature::albumSets || loss.feature == Feature::albums)
         for (auto& folder : organizationFolders(coordinator)) items.push_back(std::move(folder));
+      return items;
     }
-    for (auto& item : items) emit(std::move(item));
+    const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
+    // The JPEG kept with a raw file arrives as a photo of its own, without the pair's time.
+    if (fileTimes == t) items = undatedPairCompanionFiles(coordinator);
+    // A video's marks, texts, keywords and capture time are the catalog's as much as a photo's.
+    if (!loss.concerns) {
+      auto* keywords = capability<HasKeywords>(&reader);
+      const auto manager = keywords ? keywords->keywordManager() : nullptr;
+      const auto lost = [&](const VideoVersionDefinition& video) {
+        const auto metadata = video.metadata();
+        switch (loss.feature) {
+          case Feature::catalogMetadata: {
+            if (holdsCatalogValues(video, keywords)) return true;
+            const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
+            return master != coordinator.masterVideoUuids().end() && master->second &&
+                   withoutFileCaptureTime(*master->second);
+          }
+          case Feature::favourites:
+            return metadata && metadata->favorite().value_or(false);
+          case Feature::colorLabels:
+            return video.colorTag() != PhotoColorTag::clear;
+          case Feature::starRatings:
+            return metadata && metadata->starRating().value_or(0) > 0;
+          case Feature::keywordHierarchy: {
+            const auto found = keywords && manager ? keywords->keywords(&video) : std::nullopt;
+            return found && std::any_of(found->begin(), found->end(), [&](const CatalogKeyword& keyword) {
+                     return manager->path(keyword).find('|') != std::string::npos;
+                   });
+          }
+          default:
+            return false;
+        }
+      };
+      for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+        if (video && lost(*video))
+          items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+    }
+    return items;
   }
+
+  void forEachItem(const DestinationLossSink& sink) {
+    for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
+      if (coordinator.isCancelled()) return;
+      const auto& loss = capabilities.losses[index];
+      // The versions' items go on as they are found; the other lists are short.
+      const auto emit = [&](CatalogObjectProxy&& item) { sink(loss, std::move(item)); };
+      if (loss.ofVersions) {
+        const auto t =
+            static_cast<std::size_t>(std::find(partTested.begin(), partTested.end(), index) - partTested.begin());
+        const auto first = std::lower_bound(partsLost.begin(), partsLost.end(), t,
+                                            [](const PartLost& part, std::size_t of) { return part.of < of; });
+        for (auto part = first; part != partsLost.end() && part->of == t; ++part) {
+          const auto what = textOf(part->what);
+          emit(CatalogObjectProxy::named(
+              Case::version, what.empty() ? nameOf(part->version) : nameOf(part->version) + ": " + std::string(what)));
+        }
+      } else if (!loss.itemsOf && !isVideoLoss(loss) && tests[index]) {
+        const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
+        for (std::size_t v = 0; v < versions.size(); ++v)
+          if (holds[v * tested.size() + t]) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+        if (fileTimes == t)
+          for (std::size_t v = 0; v < versions.size(); ++v)
+            if (withoutFileTime[v]) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+      }
+      std::vector<CatalogObjectProxy> items;
+      if (others) {
+        auto& held = (*others)[index];
+        items = held.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                  CatalogCreatorIssueSubCategory::lossInDestination(loss.text()));
+        held = CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+      } else {
+        items = otherItems(index);
+      }
+      for (auto& item : items) emit(std::move(item));
+    }
+  }
+
+  const ConversionCoordinator& coordinator;
+  const DestinationCapabilities& capabilities;
+  CatalogHelper& reader;
+  std::vector<std::function<bool(const VersionDefinition&)>> tests;
+  std::vector<std::size_t> tested;
+  // The losses whose versions' items say what of each is lost, tested in the same pass.
+  std::vector<VersionLossTest> partTests;
+  std::vector<std::size_t> partTested;
+  std::vector<const VersionDefinition*> versions;
+  std::optional<std::size_t> fileTimes;
+  // holds[v * tested.size() + t]: version v has the loss tested[t].
+  std::vector<char> holds;
+  std::vector<char> withoutFileTime;
+  // What of a version a loss of `partTested` (its index there) takes; in the order of the losses
+  // and versions once every version is tested.
+  struct PartLost {
+    std::uint32_t version, of;
+    Text what;
+  };
+  std::vector<PartLost> partsLost;
+  // The names of the versions with a loss and what of them is lost, in one text: held through the
+  // export where the versions are tested while written.
+  std::vector<Text> names;
+  std::mutex textsMutex;
+  std::string texts;
+  // Whether version v was tested (or is being tested).
+  std::unique_ptr<std::atomic<bool>[]> done;
+  // Made ahead, for a list whose versions are tested while they are written: each loss's as the
+  // report keeps its items, a fraction of their objects' bytes through the export.
+  std::optional<std::vector<CatalogCreatorResult>> others;
+  // The versions by their masters' uuids, for the tests the writer asks for, in the order of the
+  // uuids: 32 bytes a version, a map by master took several times that.
+  std::vector<std::pair<UuidKey, std::uint32_t>> byMaster;
+  std::mutex errorMutex;
+  std::exception_ptr error;
+};
+
+DestinationLossList::DestinationLossList(const ConversionCoordinator& coordinator,
+                                         const DestinationCapabilities& capabilities)
+    : state_(std::make_unique<State>(coordinator, capabilities)) {
+  state_->setUp();
+}
+
+DestinationLossList::~DestinationLossList() = default;
+
+void DestinationLossList::testWhileWriting() {
+  auto& s = *state_;
+  s.others.emplace();
+  for (std::size_t index = 0; index < s.capabilities.losses.size(); ++index) {
+    CatalogCreatorResult held(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const auto sub = CatalogCreatorIssueSubCategory::lossInDestination(s.capabilities.losses[index].text());
+    for (auto& item : s.otherItems(index))
+      held.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, std::move(item));
+    s.others->push_back(std::move(held));
+  }
+  s.byMaster.reserve(s.versions.size());
+  for (std::size_t v = 0; v < s.versions.size(); ++v)
+    s.byMaster.emplace_back(UuidKey(s.versions[v]->masterUuid()), static_cast<std::uint32_t>(v));
+  std::sort(s.byMaster.begin(), s.byMaster.end(),
+            [](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+  // Alone, before any other thread tests: see `testRest`.
+  if (!s.versions.empty()) {
+    const ExifOfLastVersion shared;
+    s.test(0);
+  }
+}
+
+void DestinationLossList::testVersionsOf(const std::vector<std::string>& masterUuids) {
+  auto& s = *state_;
+  if (s.byMaster.empty()) return;
+  const ExifOfLastVersion shared;
+  for (const auto& uuid : masterUuids) {
+    auto at = std::lower_bound(s.byMaster.begin(), s.byMaster.end(), uuid,
+                               [](const auto& entry, const std::string& key) { return compare(entry.first, key) < 0; });
+    for (; at != s.byMaster.end() && compare(at->first, uuid) == 0; ++at) {
+      {
+        const std::lock_guard lock(s.errorMutex);
+        if (s.error) return;
+      }
+      try {
+        s.test(at->second);
+      } catch (...) {
+        const std::lock_guard lock(s.errorMutex);
+        if (!s.error) s.error = std::current_exception();
+        return;
+      }
+    }
+  }
+}
+
+void DestinationLossList::forEachItem(const DestinationLossSink& sink) {
+  auto& s = *state_;
+  if (s.error) std::rethrow_exception(s.error);
+  s.testRest();
+  std::sort(s.partsLost.begin(), s.partsLost.end(), [](const State::PartLost& a, const State::PartLost& b) {
+    return std::tie(a.of, a.version) < std::tie(b.of, b.version);
+  });
+  s.forEachItem(sink);
+}
+
+void forEachDestinationLossItem(const ConversionCoordinator& coordinator, const DestinationCapabilities& capabilities,
+                                const DestinationLossSink& sink) {
+  DestinationLossList(coordinator, capabilities).forEachItem(sink);
 }
 
 std::vector<DestinationLossItems> destinationLossItems(const ConversionCoordinator& coordinator,
@@ -1004,17 +1165,22 @@ void addDestinationLosses(CatalogCreatorResult& result, const std::vector<Destin
   }
 }
 
-void addDestinationLosses(CatalogCreatorResult& result, const ConversionCoordinator& coordinator,
-                          const DestinationCapabilities& capabilities) {
+void addDestinationLosses(CatalogCreatorResult& result, DestinationLossList& list) {
   const DestinationLoss* current = nullptr;
   std::optional<CatalogCreatorIssueSubCategory> sub;
-  forEachDestinationLossItem(coordinator, capabilities, [&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+  list.forEachItem([&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
     if (current != &loss) {
       current = &loss;
       sub = CatalogCreatorIssueSubCategory::lossInDestination(loss.text());
     }
     result.addIssue(CatalogCreatorIssueCategory::catalogContent, *sub, std::move(item));
   });
+}
+
+void addDestinationLosses(CatalogCreatorResult& result, const ConversionCoordinator& coordinator,
+                          const DestinationCapabilities& capabilities) {
+  DestinationLossList list(coordinator, capabilities);
+  addDestinationLosses(result, list);
 }
 
 }  // namespace tremoline::kit

@@ -54,6 +54,7 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                 platform::Observer<CatalogCreationState> observable) override;
   bool writesPhotosByPart() const override { return true; }
+  bool testsLossesWhileWriting() const override { return true; }
   AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                 const ImageAdjustmentStack& stack) const override;
   std::optional<std::string> outputCatalogURL() const override { return catalogURL(); }

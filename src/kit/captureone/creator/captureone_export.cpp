@@ -453,6 +453,7 @@ struct ExportRun {
     if (reader) {
       neededNow = partUuids(ordered, 0, perPart);
       reader->holdPhotosForWriting(neededNow);
+      ahead = partAhead(ordered, 0, std::min(ordered.size(), perPart));
     }
     for (std::size_t first = 0; first < ordered.size(); first += perPart) {
       const std::size_t end = std::min(ordered.size(), first + perPart);
@@ -494,11 +495,14 @@ struct ExportRun {
   }
 
   // The versions of ordered[first, end) and their qualities, read while no master of them is
-  // planned; a master whose versions cannot be read is left to its planning, which says why.
+  // planned; a master whose versions cannot be read is left to its planning, which says why. The
+  // versions are tested for the list of losses too, while the reader holds what they read.
   PartAhead partAhead(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) const {
     PartAhead found;
+    std::vector<std::string> masters;
     for (std::size_t i = first; i < end; ++i) {
       const auto& master = ordered[i];
+      masters.push_back(master->uuid());
       try {
         auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
         for (const auto& version : versions)
@@ -507,6 +511,7 @@ struct ExportRun {
       } catch (const std::exception&) {
       }
     }
+    coordinator.testDestinationLosses(masters);
     return found;
   }
 

@@ -72,6 +72,48 @@ class CaptureOneRowKeys {
   std::unordered_map<std::string, std::int64_t> byText_;
 };
 
+/// Values kept by an image row's key. The writer numbers its images upwards from the template's
+/// few, so a value is a slot of a vector rather than a node of a map (a fifth of the bytes); a key
+/// outside that range is kept apart. Not thread-safe: the database tasks use it one at a time.
+template <class T>
+class CaptureOneByImageKey {
+ public:
+  const T* find(std::int64_t key) const {
+    if (dense(key)) return static_cast<std::size_t>(key) < set_.size() && set_[key] ? &slots_[key] : nullptr;
+    const auto found = others_.find(key);
+    return found == others_.end() ? nullptr : &found->second;
+  }
+  /// The key's value, made with T's default when the key has none.
+  T& operator[](std::int64_t key) {
+    if (!dense(key)) return others_[key];
+    grow(key);
+    set_[key] = true;
+    return slots_[key];
+  }
+  /// Gives the key its value unless it has one.
+  void tryEmplace(std::int64_t key, T value) {
+    if (!dense(key)) {
+      others_.try_emplace(key, std::move(value));
+      return;
+    }
+    grow(key);
+    if (set_[key]) return;
+    set_[key] = true;
+    slots_[key] = std::move(value);
+  }
+
+ private:
+  static bool dense(std::int64_t key) { return key >= 0 && key < (std::int64_t{1} << 28); }
+  void grow(std::int64_t key) {
+    if (static_cast<std::size_t>(key) < slots_.size()) return;
+    slots_.resize(static_cast<std::size_t>(key) + 1);
+    set_.resize(slots_.size());
+  }
+  std::vector<T> slots_;
+  std::vector<bool> set_;
+  std::unordered_map<std::int64_t, T> others_;
+};
+
 /// The report's names of versions with a shortfall, taken while their part is written: the run
 /// forgets a written version before the report is made. One a version: its uuid is kept as 16 bytes
 /// and its name as a place in one text. Thread-safe.
@@ -118,7 +160,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   std::int64_t pkOfRecentImportCollection = 0;
   /// The membership row (its key) and folder collection each image was first placed in: a stack
   /// finds its members' folders here instead of searching every membership.
-  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> folderPlacementOfImage;
+  CaptureOneByImageKey<std::pair<std::int64_t, std::int64_t>> folderPlacementOfImage;
   /// What taking back the rows of copies that did not arrive needs of the schema, found once, at the
   /// first such copy (which also indexes the columns the removals delete by, until the catalog is
   /// closed): the tables whose rows hang on a variant or an image.
@@ -129,7 +171,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   std::optional<UnarrivedRemovalSchema> unarrivedRemovalSchema;
   /// How many variants each image (by its key) was given, for numbering the next: kept apart from
   /// the generator's counters, where one entry per image slowed every other key.
-  std::unordered_map<std::int64_t, std::int64_t> variantsOfImage;
+  CaptureOneByImageKey<std::int64_t> variantsOfImage;
   /// The rows of "ZIMAGE" (by master uuid) and "ZVARIANT" (by variant uuid) made so far, numbered by
   /// the entity generator. Used by the database tasks only, one at a time.
   CaptureOneRowKeys imageKeys, variantKeys;

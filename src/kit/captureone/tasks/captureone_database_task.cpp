@@ -1000,7 +1000,8 @@ void insertLayerMetadata(core::db::Database& db, ZVARIANTMETADATA& row, std::int
   row.insert(db);
 }
 
-// The camera's as-shot white of a raw-like master: its multipliers, else the file's as-shot neutral.
+}  // namespace
+
 std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   if (const auto cct = master.cct()) {
     if (const auto multipliers = cct->normalizedMultipliers()) {
@@ -1019,6 +1020,8 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 // The default-layer initial row: what an untouched variant's default layer and combined settings hold.
 ZVARIANTLAYER initialLayer(std::int64_t ent, std::int64_t pk, std::int64_t metadata, std::int64_t variant,
@@ -1217,7 +1220,8 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
                                   const std::shared_ptr<MetaContainer>& masterContainer,
                                   const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
                                   bool useIPTCStatusForVersionName, bool isPreview,
-                                  const CaptureOneTaskContext* context) {
+                                  const CaptureOneTaskContext* context,
+                                  const std::function<std::optional<std::string>()>& asShot) {
   std::optional<EXIF> exif;
   if (masterContainer) exif = masterContainer->exif;
   const Recipe recipe = recipeFor(master.fileFormat(), exif);
@@ -1246,7 +1250,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
   }
   const auto whiteBalance = captureOneWhiteBalanceTexts(
       develop, transferDevelopSettings, recipe.isRawLikeFile, master.fileFormat() == ImageType::TIFF, isPreview,
-      recipe.isRawLikeFile && !isPreview ? asShotWhiteBalance(master) : std::nullopt, models);
+      recipe.isRawLikeFile && !isPreview ? (asShot ? asShot() : asShotWhiteBalance(master)) : std::nullopt, models);
   rows.modelsMissing = asked.missingMembers();
   rows.metadata = metadataRowAhead(version, versionContainer, version.versionName(), nameAsTitle, version.colorTag(),
                                    useIPTCStatusForVersionName)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,15 +195,19 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
 /// the part that needs no database. `container` is the photo's metadata container.
 captureone_detail::ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
                                         const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader);
+/// The camera's as-shot white of a raw-like master: its multipliers, else the file's as-shot neutral.
+std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master);
 /// The rows of a version's variant that need no database, from the master's and the version's
 /// metadata containers. `context`, when given, supplies the conversion models of the pair: the
 /// white balance always goes through them, the tone and black-and-white values when the run
-/// adjusts develop settings with the models.
+/// adjusts develop settings with the models. `asShot`, when given, gives the master's
+/// `asShotWhiteBalance` (read once for all its versions).
 VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const MasterDefinition& master,
                                   const std::shared_ptr<MetaContainer>& masterContainer,
                                   const std::shared_ptr<MetaContainer>& versionContainer, bool transferDevelopSettings,
                                   bool useIPTCStatusForVersionName, bool isPreview,
-                                  const CaptureOneTaskContext* context = nullptr);
+                                  const CaptureOneTaskContext* context = nullptr,
+                                  const std::function<std::optional<std::string>()>& asShot = {});
 /// The variant of a video version: its combined layer and metadata only.
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video);

@@ -20,6 +20,13 @@ std::shared_ptr<MetaContainer> CaptureOneSharedMetaContainer::get() {
   return container_;
 }
 
+std::optional<std::string> CaptureOneSharedMetaContainer::asShotWhiteBalance() {
+  const auto* master = dynamic_cast<const MasterDefinition*>(photo_.get());
+  if (!master) return std::nullopt;
+  std::call_once(asShotOnce_, [&] { asShot_ = captureone_tasks::asShotWhiteBalance(*master); });
+  return asShot_;
+}
+
 void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, const CaptureOneTaskContext* context) {
   const auto& p = photos_;
   if (!p.master || !p.masterContainer) return;
@@ -37,9 +44,9 @@ void CaptureOneTaskPreparation::prepare(ConversionCoordinator& coordinator, cons
     rows_->variantOf = p.version.get();
     try {
       const auto versionContainer = MetaUtilities::makeMetaContainer(*p.version, false, std::nullopt, std::nullopt);
-      rows_->variant =
-          captureone_tasks::variantRowsAhead(*p.version, *p.master, p.masterContainer->get(), versionContainer,
-                                             p.transferDevelopSettings, p.useIPTCStatusForVersionName, false, context);
+      rows_->variant = captureone_tasks::variantRowsAhead(
+          *p.version, *p.master, p.masterContainer->get(), versionContainer, p.transferDevelopSettings,
+          p.useIPTCStatusForVersionName, false, context, [&p] { return p.masterContainer->asShotWhiteBalance(); });
       auto& rows = *rows_->variant;
       if (!rows.modelsMissing.empty())
         if (const auto known = coordinator.version(p.version->uuid()))

@@ -27,12 +27,17 @@ class CaptureOneSharedMetaContainer {
   explicit CaptureOneSharedMetaContainer(std::shared_ptr<const PhotoDefinition> photo) : photo_(std::move(photo)) {}
   /// Builds the container on the first call; every call gives it, or throws what building it threw.
   std::shared_ptr<MetaContainer> get();
+  /// The master's as-shot white (`captureone_tasks::asShotWhiteBalance`), read from its file on
+  /// the first call: each of the master's versions asks for it.
+  std::optional<std::string> asShotWhiteBalance();
 
  private:
   std::shared_ptr<const PhotoDefinition> photo_;
   std::once_flag once_;
   std::shared_ptr<MetaContainer> container_;
   std::exception_ptr error_;
+  std::once_flag asShotOnce_;
+  std::optional<std::string> asShot_;
 };
 
 /// What a task writes for a master (its image row, when `fileName` is given) and one of its

@@ -37,7 +37,7 @@ bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, Generi
   if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
   if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
   if (const auto member = run.context.imagesInCollections.find(location.second.uuid, image.id_local))
-    run.context.folderPlacementOfImage.try_emplace(image.id_local, *member, location.second.id_local);
+    run.context.folderPlacementOfImage.tryEmplace(image.id_local, {*member, location.second.id_local});
   return true;
 }
 
@@ -385,9 +385,8 @@ bool CaptureOneStackCreationTask::insertSteps(CaptureOneTaskRun& run) {
   // The folder collection an image was placed in: where its task placed it first, while that
   // membership is there (a write that did not commit took it back), else the first one written.
   const auto folderOf = [&](const GenericEntity& image) -> std::optional<std::int64_t> {
-    const auto placed = run.context.folderPlacementOfImage.find(image.id_local);
-    if (placed != run.context.folderPlacementOfImage.end()) {
-      const auto [member, collection] = placed->second;
+    if (const auto* placed = run.context.folderPlacementOfImage.find(image.id_local)) {
+      const auto [member, collection] = *placed;
       if (run.db.fetchValue<std::int64_t>("SELECT ZCOLLECTION FROM ZIMAGEINCOLLECTION WHERE Z_PK = ? AND ZIMAGE = ?",
                                           {member, image.id_local}) == collection)
         return collection;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kit/captureone/creator/captureone_task_context.h"
 
@@ -78,6 +79,30 @@ TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
   EXPECT_FALSE(keys.remove(kUpper));
   EXPECT_FALSE(keys.find(kUpper));
   EXPECT_EQ(keys.find(kLower), 9);
+}
+
+// Keys in the vector's range and outside it (negative, far above) keep their own values; a key
+// given a value first keeps it, and a key never given one is not found, also below one that was.
+TEST(CaptureOneByImageKey, EveryKeyKeepsItsFirstPlacementWhereverItIsKept) {
+  CaptureOneByImageKey<std::pair<std::int64_t, std::int64_t>> placements;
+  const std::int64_t far = std::int64_t{1} << 40;
+  const std::int64_t keys[] = {3, 0, -5, far, 1000};
+  for (const auto key : keys) placements.tryEmplace(key, {key + 1, key + 2});
+  for (const auto key : keys) placements.tryEmplace(key, {-1, -1});  // a later placement
+  for (const auto key : keys) {
+    const auto* found = placements.find(key);
+    ASSERT_TRUE(found) << key;
+    EXPECT_EQ(*found, std::make_pair(key + 1, key + 2)) << key;
+  }
+  for (const std::int64_t absent : {std::int64_t{1}, std::int64_t{999}, std::int64_t{1001}, std::int64_t{-4}, far + 1})
+    EXPECT_FALSE(placements.find(absent)) << absent;
+
+  CaptureOneByImageKey<std::int64_t> counts;
+  for (const auto key : {7, 7, 2, 7, -3, -3}) ++counts[key];
+  EXPECT_EQ(*counts.find(7), 3);
+  EXPECT_EQ(*counts.find(2), 1);
+  EXPECT_EQ(*counts.find(-3), 2);
+  EXPECT_FALSE(counts.find(5));
 }
 
 }  // namespace
