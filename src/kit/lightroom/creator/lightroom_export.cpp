@@ -488,15 +488,23 @@ struct ExportRun {
       for (const auto& task : previewHelper->takeTasks()) pre(task);
   }
 
+  // Has the reader hold masters[first, first + count) for their planning, and their versions tested
+  // for the list of losses while it holds them.
+  void holdAndTestPart(const std::vector<MasterDefinitionPtr>& masters, std::size_t first, std::size_t count) const {
+    holdPhotosForWriting(coordinator.readerPointer().get(), masters, first, count);
+    std::vector<std::string> uuids;
+    for (std::size_t i = first; i < std::min(masters.size(), first + count); ++i)
+      if (masters[i]) uuids.push_back(masters[i]->uuid());
+    coordinator.testDestinationLosses(uuids);
+  }
+
   // Runs the part queued. The next part's photos (from `next`) are made meanwhile on a thread of
   // their own, and before anything of this part is let go: the writing reads only this part's.
   bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
                const std::function<bool()>& runQueued, const std::vector<MasterDefinitionPtr>& masters,
                std::size_t next, std::size_t count) {
     queueFolders(masterHelper, previewHelper);
-    auto holding = std::async(std::launch::async, [reader = coordinator.readerPointer().get(), &masters, next, count] {
-      holdPhotosForWriting(reader, masters, next, count);
-    });
+    auto holding = std::async(std::launch::async, [this, &masters, next, count] { holdAndTestPart(masters, next, count); });
     const bool ran = runQueued();
     holding.get();
     if (!ran) return false;
@@ -570,7 +578,7 @@ struct ExportRun {
         if (!runPart(masterHelper, previewHelper.get(), runQueued, *masters, i, mastersPerPart)) return false;
         progress.written = static_cast<double>(i);
       }
-      if (i == 0) holdPhotosForWriting(coordinator.readerPointer().get(), *masters, 0, mastersPerPart);
+      if (i == 0) holdAndTestPart(*masters, 0, mastersPerPart);
       progress.planned = static_cast<double>(i);
       const auto& master = (*masters)[i];
       if (!master) continue;
