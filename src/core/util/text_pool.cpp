@@ -1,14 +1,25 @@
 #include "core/util/text_pool.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 
 namespace tremoline::core {
 
+namespace {
+// Large enough that few blocks are made, small enough that the last one's free end is little.
+constexpr std::size_t blockSize = 256 * 1024;
+}  // namespace
+
 std::string_view TextPool::text(std::uint32_t number) const {
   const std::uint32_t start = number == 0 ? 0 : ends_[number - 1];
-  return std::string_view(bytes_).substr(start, ends_[number] - start);
+  const std::uint32_t length = ends_[number] - start;
+  if (length == 0) return {};
+  // A text lies in one block: the last that starts at or before it.
+  const auto block =
+      static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), start) - starts_.begin()) - 1;
+  return std::string_view(blocks_[block]).substr(start - starts_[block], length);
 }
 
 // The slot holding `text`, or the free one where it would go.
@@ -30,11 +41,19 @@ std::uint32_t TextPool::add(std::string_view text) {
   if (slots_.empty() || (ends_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : slots_.size() * 2);
   const std::size_t slot = slotOf(text);
   if (slots_[slot] != 0) return slots_[slot] - 1;
+  const std::size_t used = ends_.empty() ? 0 : ends_.back();
   constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
-  if (text.size() > most - bytes_.size() || ends_.size() >= most - 1)
-    throw std::length_error("a text pool holds at most 4 GiB");
-  bytes_.append(text);
-  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  if (text.size() > most - used || ends_.size() >= most - 1) throw std::length_error("a text pool holds at most 4 GiB");
+  if (!text.empty()) {
+    // A text that does not fit in the last block starts the next, so that no text is split; the
+    // block before ends where its texts end.
+    if (blocks_.empty() || blocks_.back().size() + text.size() > blocks_.back().capacity()) {
+      blocks_.emplace_back().reserve(std::max(blockSize, text.size()));
+      starts_.push_back(static_cast<std::uint32_t>(used));
+    }
+    blocks_.back().append(text);
+  }
+  ends_.push_back(static_cast<std::uint32_t>(used + text.size()));
   const auto number = static_cast<std::uint32_t>(ends_.size() - 1);
   slots_[slot] = number + 1;
   return number;

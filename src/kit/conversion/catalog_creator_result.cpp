@@ -373,7 +373,9 @@ void CatalogCreatorResult::addIssuesOf(const CatalogCreatorResult& other) {
 
 void CatalogCreatorResult::addIssuesOf(CatalogCreatorResult&& other) {
   if (&other == this) return;
-  if (other.texts_.size() <= texts_.size() && other.wholeObjects_.size() <= wholeObjects_.size()) {
+  // The texts' bytes tell the larger storage: a pool of many short texts (a path split from its
+  // name) can be the smaller.
+  if (other.texts_.byteCount() <= texts_.byteCount() && other.wholeObjects_.size() <= wholeObjects_.size()) {
     addIssuesOf(static_cast<const CatalogCreatorResult&>(other));
     other.removeAllIssues();
     return;
@@ -381,7 +383,6 @@ void CatalogCreatorResult::addIssuesOf(CatalogCreatorResult&& other) {
   // Copying the larger storage held both at once. Instead this result's own objects are named
   // again in `other`'s pool (their numbers are private), its whole objects go after `other`'s,
   // and its entries stay in front: the order is the one adding each issue would give.
-  using Case = CatalogObjectProxy::Case;
   auto own = store_;
   for (auto& category : own)
     for (auto& entry : category.entries)
@@ -390,10 +391,8 @@ void CatalogCreatorResult::addIssuesOf(CatalogCreatorResult&& other) {
           stored.first += static_cast<std::uint32_t>(other.wholeObjects_.size());
           continue;
         }
-        const auto kind = static_cast<Case>(stored.kind);
         stored.first = other.texts_.add(texts_.text(stored.first));
-        if (kind == Case::taskError || kind == Case::fileOnDisk)
-          stored.second = other.texts_.add(texts_.text(stored.second));
+        stored.second = other.texts_.add(texts_.text(stored.second));
       }
   other.wholeObjects_.reserve(other.wholeObjects_.size() + wholeObjects_.size());
   for (auto& object : wholeObjects_) other.wholeObjects_.push_back(std::move(object));
@@ -438,13 +437,24 @@ CatalogCreatorResult::StoredObject CatalogCreatorResult::store(CatalogObjectProx
   const bool compact = object.kind == Case::fileOnDisk  ? plainReference
                        : object.kind == Case::taskError ? plainTaskError
                                                         : holdsNameOnly(object);
-  if (compact) {
+  if (compact && object.kind == Case::taskError) {
     stored.first = texts_.add(object.name);
-    if (object.kind == Case::taskError) stored.second = texts_.add(object.description);
-    if (object.kind == Case::fileOnDisk) {
-      stored.second = texts_.add(object.reference->name);
-      stored.referenceKind = static_cast<std::uint8_t>(object.reference->kind);
-    }
+    stored.second = texts_.add(object.description);
+  } else if (compact && object.kind == Case::fileOnDisk) {
+    const std::string_view referenceName = object.reference->name;
+    std::string_view path = object.name;
+    stored.pathEndsInReferenceName =
+        !referenceName.empty() && path.size() > referenceName.size() && path.ends_with(referenceName);
+    if (stored.pathEndsInReferenceName) path.remove_suffix(referenceName.size());
+    stored.first = texts_.add(path);
+    stored.second = texts_.add(referenceName);
+    stored.referenceKind = static_cast<std::uint8_t>(object.reference->kind);
+  } else if (compact) {
+    const std::string_view name = object.name;
+    const auto slash = name.rfind('/');
+    const std::size_t split = slash == std::string_view::npos ? 0 : slash + 1;
+    stored.second = texts_.add(name.substr(0, split));
+    stored.first = texts_.add(name.substr(split));
   } else {
     stored.whole = true;
     stored.first = static_cast<std::uint32_t>(wholeObjects_.size());
@@ -457,13 +467,23 @@ CatalogObjectProxy CatalogCreatorResult::load(const StoredObject& stored) const 
   using Case = CatalogObjectProxy::Case;
   if (stored.whole) return wholeObjects_[stored.first];
   const auto kind = static_cast<Case>(stored.kind);
-  auto object = CatalogObjectProxy::named(kind, std::string(texts_.text(stored.first)));
-  if (kind == Case::taskError) object.description = texts_.text(stored.second);
-  if (kind == Case::fileOnDisk) {
-    object.reference = std::make_shared<const CatalogObjectProxy>(
-        CatalogObjectProxy::named(static_cast<Case>(stored.referenceKind), std::string(texts_.text(stored.second))));
+  if (kind == Case::taskError) {
+    auto object = CatalogObjectProxy::named(kind, std::string(texts_.text(stored.first)));
+    object.description = texts_.text(stored.second);
+    return object;
   }
-  return object;
+  if (kind == Case::fileOnDisk) {
+    std::string referenceName(texts_.text(stored.second));
+    std::string path(texts_.text(stored.first));
+    if (stored.pathEndsInReferenceName) path += referenceName;
+    auto object = CatalogObjectProxy::named(kind, std::move(path));
+    object.reference = std::make_shared<const CatalogObjectProxy>(
+        CatalogObjectProxy::named(static_cast<Case>(stored.referenceKind), std::move(referenceName)));
+    return object;
+  }
+  std::string name(texts_.text(stored.second));
+  name += texts_.text(stored.first);
+  return CatalogObjectProxy::named(kind, std::move(name));
 }
 
 void CatalogCreatorResult::addTaskResult(const TaskResult& result) {

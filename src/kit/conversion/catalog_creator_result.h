@@ -220,12 +220,16 @@ class CatalogCreatorResult {
   // An issue's object as kept: its texts by their numbers in `texts_`, so that an item named by
   // many issues (a version under each loss and shortfall line) holds its name once. An object of
   // another shape (an import session's date, a nested reference) is kept whole in `wholeObjects_`.
+  // A name is kept as its folder part and the rest ("2021/IMG_0001.CR2" as "2021/" and
+  // "IMG_0001.CR2"), a file's path as the part before the name of the item it is of: a large
+  // run's items share few folders, each held once.
   struct StoredObject {
-    std::uint32_t first = 0;   // the name, or the index in `wholeObjects_`
-    std::uint32_t second = 0;  // a taskError's description, or a fileOnDisk's reference's name
+    std::uint32_t first = 0;   // the name (after its last "/"), a path, or the index in `wholeObjects_`
+    std::uint32_t second = 0;  // the name's folder part, a taskError's description, or a fileOnDisk's reference's name
     std::uint8_t kind = 0;
     std::uint8_t referenceKind = 0;
     bool whole = false;
+    bool pathEndsInReferenceName = false;  // `first` is a fileOnDisk's path without its reference's name
   };
   struct Entry {
     CatalogCreatorIssueSubCategory subCategory;

@@ -628,12 +628,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   auto recorded = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
   // Most files are where the catalog says (or offline): one copy of the path serves both.
-  if (recorded == located.path) {
-    m->_recordedPathIsMasterPath = true;
-  } else {
-    m->recordedPath = sharedTexts_->path(std::move(recorded));
-  }
   m->_masterPath = sharedTexts_->path(std::move(located.path));
+  m->setRecordedPath(*sharedTexts_, recorded);
   m->_pathResolution = sharedTexts_->text(located.resolution);
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
@@ -723,12 +719,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   jpeg->_masterPath = sharedTexts_->path(path);
   // Recorded as the catalog lists it, whatever spelling the disk has.
   const auto recorded = fs::path(raw.recordedMasterPath().value_or(rawPath)).replace_extension("." + extension);
-  jpeg->_recordedPathIsMasterPath = recorded == fs::path(path);
-  if (jpeg->_recordedPathIsMasterPath) {
-    jpeg->recordedPath.reset();
-  } else {
-    jpeg->recordedPath = sharedTexts_->path(recorded.string());
-  }
+  jpeg->setRecordedPath(*sharedTexts_, recorded == fs::path(path) ? path : recorded.string());
   if (isLocal) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)

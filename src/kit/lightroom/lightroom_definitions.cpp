@@ -627,6 +627,32 @@ SharedFilePath LightroomSharedTexts::path(std::string path) {
   return std::make_shared<const LightroomFilePath>(std::move(folder), path.substr(slash + 1));
 }
 
+SharedFilePath LightroomSharedTexts::folderOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return nullptr;
+  auto folder = text(path.substr(0, slash));
+  std::lock_guard lock(mutex_);
+  auto& shared = folders_[*folder];
+  if (!shared) shared = std::make_shared<const LightroomFilePath>(std::move(folder), std::string());
+  return shared;
+}
+
+void LightroomMasterDefinition::setRecordedPath(LightroomSharedTexts& texts, const std::string& recorded) {
+  _recordedPathTakesName = false;
+  recordedPath.reset();
+  _recordedPathIsMasterPath = _masterPath && recorded == _masterPath->text();
+  if (_recordedPathIsMasterPath) return;
+  const auto slash = recorded.rfind('/');
+  if (_masterPath && slash != std::string::npos &&
+      std::string_view(recorded).substr(slash + 1) == _masterPath->name() &&
+      _masterPath->text().size() > _masterPath->name().size()) {
+    recordedPath = texts.folderOf(recorded);
+    _recordedPathTakesName = true;
+    return;
+  }
+  recordedPath = texts.path(recorded);
+}
+
 std::string LightroomMasterDefinition::description() const {
   return "Lightroom Classic Master " + name.value_or("Unnamed");
 }
@@ -1084,6 +1110,9 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   if (_recordedPathIsMasterPath) {
     master->recordedPath = _masterPath;
     master->_recordedPathIsMasterPath = false;
+  } else if (_recordedPathTakesName) {
+    master->recordedPath = ownFilePath(recordedMasterPath().value_or(""));
+    master->_recordedPathTakesName = false;
   }
   master->_masterPath = preview.path() ? ownFilePath(*preview.path()) : nullptr;
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {

@@ -69,6 +69,8 @@ class LightroomFilePath {
   LightroomFilePath(std::shared_ptr<const std::string> folder, std::string name)
       : folder_(std::move(folder)), name_(std::move(name)) {}
   std::string text() const { return folder_ ? *folder_ + "/" + name_ : name_; }
+  /// The part after the folder: the whole path when it has none.
+  const std::string& name() const { return name_; }
 
  private:
   std::shared_ptr<const std::string> folder_;
@@ -111,11 +113,15 @@ class LightroomSharedTexts {
   std::shared_ptr<const std::string> text(std::string_view value);
   /// The path split at its last "/", the folder shared; the same text comes back from `text()`.
   SharedFilePath path(std::string path);
+  /// The folder of `path` alone ("<folder>/"), one for all the files in it; none for a path
+  /// without a folder.
+  SharedFilePath folderOf(std::string_view path);
 
  private:
   std::mutex mutex_;
   // Keyed by views of the texts they hold.
   std::unordered_map<std::string_view, std::shared_ptr<const std::string>> texts_;
+  std::unordered_map<std::string_view, SharedFilePath> folders_;
 };
 
 /// The cached value tables of one catalog: root folders, folders and the interned EXIF and IPTC
@@ -365,6 +371,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool _hasFileSize = false;
   bool _hasChangeTag = false;
   bool _hasCaptureDateOffset = false;
+  /// `recordedPath` is the folder alone, shared by its files; the name is the master path's. A
+  /// path of its own for each master was a block of the heap apiece.
+  bool _recordedPathTakesName = false;
   std::int64_t id_local = 0;
   std::string _uuid = "Unset";
   // Texts most masters lack or share, kept as shared copies.
@@ -427,8 +436,12 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }
   std::optional<std::string> recordedMasterPath() const override {
+    if (recordedPath && _recordedPathTakesName && _masterPath) return recordedPath->text() + _masterPath->name();
     return recordedPath ? filePathValue(recordedPath) : masterPath();
   }
+  /// Sets `recordedPath` after `_masterPath`: nothing where they are the same, the folder alone where
+  /// only the folders differ (a mapped volume).
+  void setRecordedPath(LightroomSharedTexts& texts, const std::string& recorded);
   std::optional<std::string> fileName() const override { return name; }
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<int> captureDateOffset() const override {

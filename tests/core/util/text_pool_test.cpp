@@ -40,5 +40,30 @@ TEST(TextPool, NumbersHoldAcrossGrowth) {
   EXPECT_EQ(pool.size(), count);
 }
 
+// The bytes lie in blocks: texts that end a block, begin the next or are larger than one come back
+// whole, and the views handed out stay valid while more is added.
+TEST(TextPool, TextsAroundAndBeyondItsBlocksComeBackWhole) {
+  TextPool pool;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::size_t length = i % 500 == 7 ? 300 * 1024 + i : (i * 7919) % 1200;
+    std::string text(length, static_cast<char>('a' + i % 26));
+    text += std::to_string(i);
+    texts.push_back(std::move(text));
+    if (i % 3 == 0) texts.emplace_back();
+  }
+  std::vector<std::uint32_t> numbers;
+  std::vector<std::string_view> views;
+  for (const auto& text : texts) {
+    numbers.push_back(pool.add(text));
+    views.push_back(pool.text(numbers.back()));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(pool.text(numbers[i]), texts[i]) << i;
+    ASSERT_EQ(views[i], texts[i]) << i;
+    ASSERT_EQ(pool.add(texts[i]), numbers[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::core

@@ -226,21 +226,33 @@ std::vector<Proxy> objectsOfEveryShape() {
   bare.name = "/no/reference.jpg";
   Proxy described = Proxy::named(Case::version, "IMG_3.JPG");
   described.description = "a description beside a name";
-  return {Proxy::named(Case::version, "IMG_1.JPG"),
-          Proxy::named(Case::master, "IMG_1.JPG"),
-          Proxy::named(Case::version, "IMG_1.JPG: white balance 4121/-2.67, texture 9"),
-          Proxy::named(Case::album, ""),
-          Proxy::named(Case::face, "\xE5\x86\x99\xE7\x9C\x9F"),
-          Proxy::importSession(at),
-          Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", std::nullopt),
-          Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", "IMG_1.JPG"),
-          Proxy::taskError("CopyTask", "", std::nullopt),
-          Proxy::named(Case::task, "CopyTask"),
-          Proxy::fileOnDisk(Proxy::named(Case::videoMaster, "MOV_1.MOV"), "/v/MOV_1.MOV"),
-          Proxy::fileOnDisk(Proxy::importSession(at), "/i"),
-          nested,
-          bare,
-          described};
+  // Among them names and paths that share their folders or end in another's name.
+  return {
+      Proxy::named(Case::version, "IMG_1.JPG"),
+      Proxy::named(Case::master, "IMG_1.JPG"),
+      Proxy::named(Case::version, "IMG_1.JPG: white balance 4121/-2.67, texture 9"),
+      Proxy::named(Case::album, ""),
+      Proxy::named(Case::face, "\xE5\x86\x99\xE7\x9C\x9F"),
+      Proxy::importSession(at),
+      Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", std::nullopt),
+      Proxy::taskError("CopyTask", "disk full for '/p/IMG_1.JPG'", "IMG_1.JPG"),
+      Proxy::taskError("CopyTask", "", std::nullopt),
+      Proxy::named(Case::task, "CopyTask"),
+      Proxy::fileOnDisk(Proxy::named(Case::videoMaster, "MOV_1.MOV"), "/v/MOV_1.MOV"),
+      Proxy::fileOnDisk(Proxy::importSession(at), "/i"),
+      Proxy::named(Case::version, "2021/06 Hike/IMG_1.JPG (Copy 1)"),
+      Proxy::named(Case::version, "2021/06 Hike/"),
+      Proxy::named(Case::version, "/"),
+      Proxy::named(Case::stack, "2021/IMG_1.JPG, 2021/IMG_2.JPG"),
+      Proxy::fileOnDisk(Proxy::named(Case::master, "06 Hike/IMG_1.JPG"), "/m/2021/06 Hike/IMG_1.JPG"),
+      Proxy::fileOnDisk(Proxy::named(Case::master, "06 Hike/IMG_1.JPG"), "/m/2022/06 Hike/IMG_1.JPG"),
+      Proxy::fileOnDisk(Proxy::named(Case::master, "IMG_1.JPG"), "IMG_1.JPG"),
+      Proxy::fileOnDisk(Proxy::named(Case::master, "IMG_1.JPG"), "/m/IMG_1.JPG.xmp"),
+      Proxy::fileOnDisk(Proxy::named(Case::master, ""), "/m/"),
+      nested,
+      bare,
+      described,
+  };
 }
 
 // The result keeps the texts its objects share once; what it gives back is what was added, field
@@ -266,8 +278,9 @@ TEST(CatalogCreatorResult, ObjectsComeBackAsTheyWereAdded) {
   const CatalogCreatorResult copy = result;
   EXPECT_EQ(copy.issueLogCSV(), result.issueLogCSV());
   result.removeAllIssues();
-  result.addIssue(Category::catalogContent, Sub::missingFile(), objects[12]);
-  EXPECT_EQ(result.issueObjects(Category::catalogContent, Sub::missingFile()), (std::vector<Proxy>{objects[12]}));
+  result.addIssue(Category::catalogContent, Sub::missingFile(), objects[objects.size() - 3]);
+  EXPECT_EQ(result.issueObjects(Category::catalogContent, Sub::missingFile()),
+            (std::vector<Proxy>{objects[objects.size() - 3]}));
 }
 
 // Issues held apart through a run (the destination's losses) and added at its end read as if each

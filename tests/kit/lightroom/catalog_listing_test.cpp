@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -353,7 +354,12 @@ TEST(MasterFilePaths, FilesOfOneFolderAreWhereTheirMastersAre) {
       {"one file",
        {{"C:/Users/anna/Pictures", pictures.string()},
         {"C:/Users/anna/Pictures/2020/Quay.jpg", (folder.path() / "Elsewhere" / "Quay.jpg").string()}}},
+      {"one file renamed",
+       {{"C:/Users/anna/Pictures", pictures.string()},
+        {"C:/Users/anna/Pictures/2020/Quay.jpg", (folder.path() / "Elsewhere" / "Pier.jpg").string()}}},
   };
+  // Where the catalog recorded each file does not depend on where it is found.
+  std::optional<std::multiset<std::string>> recordedUnmapped;
   for (const auto& maps : cases) {
     auto service = std::make_shared<platform::VolumeService>();
     for (const auto& [from, to] : maps.paths) ASSERT_TRUE(service->addPathMapping(from, to));
@@ -362,10 +368,16 @@ TEST(MasterFilePaths, FilesOfOneFolderAreWhereTheirMastersAre) {
     std::multiset<std::pair<std::string, std::string>> paths, expected;
     for (const auto& file : capability<HasMasterFilePaths>(light)->masterFilePaths(nullptr))
       paths.emplace(file.path.value_or("-"), file.resolution.value_or("-"));
-    for (const auto& master : capability<HasMasters>(openCatalog(catalog))->masters(nullptr))
+    std::multiset<std::string> recorded;
+    for (const auto& master : capability<HasMasters>(openCatalog(catalog))->masters(nullptr)) {
       expected.emplace(master->masterPath().value_or("-"), master->pathResolution().value_or("-"));
+      recorded.insert(master->recordedMasterPath().value_or("-"));
+    }
     setCatalogVolumeService(nullptr);
     EXPECT_EQ(paths, expected) << maps.name;
+    if (!recordedUnmapped) recordedUnmapped = recorded;
+    EXPECT_EQ(recorded, *recordedUnmapped) << maps.name;
+    EXPECT_EQ(recorded.count("C:/Users/anna/Pictures/2020/Quay.jpg"), 1u) << maps.name;
     EXPECT_EQ(paths.size(), 10u) << maps.name;
   }
 }
