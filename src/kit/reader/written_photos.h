@@ -68,16 +68,21 @@ auto lastRemadeOnThisThread(const void* photo, const std::string& uuid, const st
   return last.made;
 }
 
+/// The uuids of `masters[first, first + count)`, a part of a writer's masters.
+inline std::vector<std::string> masterUuidsOf(const std::vector<MasterDefinitionPtr>& masters, std::size_t first,
+                                              std::size_t count) {
+  std::vector<std::string> uuids;
+  for (std::size_t i = first; i < std::min(masters.size(), first + count); ++i)
+    if (masters[i]) uuids.push_back(masters[i]->uuid());
+  return uuids;
+}
+
 /// Asks a reader that lets written photos go to hold `masters[first, first + count)` before a
 /// writer plans them.
 inline void holdPhotosForWriting(CatalogHelper* reader, const std::vector<MasterDefinitionPtr>& masters,
                                  std::size_t first, std::size_t count) {
-  auto* lets = capability<LetsWrittenPhotosGo>(reader);
-  if (!lets) return;
-  std::vector<std::string> uuids;
-  for (std::size_t i = first; i < std::min(masters.size(), first + count); ++i)
-    if (masters[i]) uuids.push_back(masters[i]->uuid());
-  lets->holdPhotosForWriting(uuids);
+  if (auto* lets = capability<LetsWrittenPhotosGo>(reader))
+    lets->holdPhotosForWriting(masterUuidsOf(masters, first, count));
 }
 
 }  // namespace tremoline::kit

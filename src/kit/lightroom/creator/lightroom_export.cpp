@@ -28,6 +28,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
 #include "kit/lightroom/creator/lightroom_folder_helper.h"
+#include "kit/lightroom/creator/lightroom_source_people.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -106,63 +107,6 @@ bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID>
     if (type.rawValue() == rawValue(id)) return true;
   }
   return false;
-}
-
-// The people of the source with their detections. The Lightroom reader keeps them apart from the
-// generic face capability: its people are person keywords and its regions belong to versions.
-// Every other reader with faces names its people through the generic capability; a person
-// without a name gets no keyword.
-std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator) {
-  std::vector<LRPersonDefinition> people;
-  if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
-    try {
-      for (const auto& face : lightroom->faces()) people.push_back({face.uuid, face.name});
-    } catch (const std::exception& e) {
-      log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
-    }
-  } else if (auto* source = capability<HasPeople>(coordinator.readerPointer());
-             source && capability<HasFaces>(coordinator.readerPointer())) {
-    try {
-      for (const auto& person : source->people()) {
-        if (person && !person->name().empty()) people.push_back({person->uuid(), person->name()});
-      }
-    } catch (const std::exception& e) {
-      log(platform::LogLevel::error, [&] { return std::string("Cannot read the people of the source: ") + e.what(); });
-    }
-  }
-  return people;
-}
-
-// The names of the people whose faces were found on a version.
-// `people` holds the names of the other readers' people by uuid.
-std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version,
-                                              const std::unordered_map<std::string, std::string>& people) {
-  std::vector<std::string> names;
-  if (!dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
-    if (people.empty() || !coordinator.hasFaces(version)) return names;
-    try {
-      for (const auto& detected : coordinator.detectedFaces(version)) {
-        if (!detected) continue;
-        const auto person = people.find(detected->faceUuid());
-        if (person != people.end() && std::find(names.begin(), names.end(), person->second) == names.end())
-          names.push_back(person->second);
-      }
-    } catch (const std::exception&) {
-      // as below: no face keywords for this version
-    }
-    return names;
-  }
-  if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
-    try {
-      for (const auto& detected : lightroom->detectedFaces(version)) {
-        if (!detected) continue;
-        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name);
-      }
-    } catch (const std::exception&) {
-      // A failed lookup means no face keywords for this version, as for a reader without faces.
-    }
-  }
-  return names;
 }
 
 struct ExportRun {
@@ -488,14 +432,11 @@ struct ExportRun {
       for (const auto& task : previewHelper->takeTasks()) pre(task);
   }
 
-  // Has the reader hold masters[first, first + count) for their planning, and their versions tested
-  // for the list of losses while it holds them.
+  // The reader holds masters[first, first + count) for their planning; their versions are tested
+  // for the list of losses meanwhile.
   void holdAndTestPart(const std::vector<MasterDefinitionPtr>& masters, std::size_t first, std::size_t count) const {
     holdPhotosForWriting(coordinator.readerPointer().get(), masters, first, count);
-    std::vector<std::string> uuids;
-    for (std::size_t i = first; i < std::min(masters.size(), first + count); ++i)
-      if (masters[i]) uuids.push_back(masters[i]->uuid());
-    coordinator.testDestinationLosses(uuids);
+    coordinator.testDestinationLosses(masterUuidsOf(masters, first, count));
   }
 
   // Runs the part queued. The next part's photos (from `next`) are made meanwhile on a thread of
@@ -504,7 +445,8 @@ struct ExportRun {
                const std::function<bool()>& runQueued, const std::vector<MasterDefinitionPtr>& masters,
                std::size_t next, std::size_t count) {
     queueFolders(masterHelper, previewHelper);
-    auto holding = std::async(std::launch::async, [this, &masters, next, count] { holdAndTestPart(masters, next, count); });
+    auto holding =
+        std::async(std::launch::async, [this, &masters, next, count] { holdAndTestPart(masters, next, count); });
     const bool ran = runQueued();
     holding.get();
     if (!ran) return false;
