@@ -349,7 +349,7 @@ TEST_F(LossReport, AStoppedRunEndsItsListWhereItIs) {
 // made before the export names, in the same order: also where the run forgets versions the writer
 // never had tested, which the coordinator then tests before they go.
 TEST_F(LossReport, AListTestedWhileWritingNamesWhatAListMadeBeforeNames) {
-  const auto prepared = [this](ConversionCoordinator& coordinator) {
+  const auto prepared = [](ConversionCoordinator& coordinator) {
     std::exception_ptr error;
     auto subscription =
         coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
