@@ -86,7 +86,7 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   if (forgetsWrittenVersions_)
     keepsVersions = [&keeping = *mastersKeepingVersions_](const std::string& uuid) { return keeping.count(uuid) != 0; };
   // A version the list has not tested yet is tested while the reader still holds what it read.
-  if (lossesTestedWhileWriting_) lossesTestedWhileWriting_->testVersionsOf(masterUuids);
+  testDestinationLosses(masterUuids);
   for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
     versionPhotoUuids_.erase(versionUuid);
 }
