@@ -24,6 +24,14 @@ void vipsMessage(const gchar* /*domain*/, GLogLevelFlags level, const gchar* mes
                     message ? message : "");
 }
 
+constexpr const char* kVipsProgram = "tremoline";
+
+// vips_init writes its install prefix into the environment (VIPSHOME) unless it is there. It runs on
+// the thread that decodes first, often a worker, and a setenv then can free the array that another
+// thread's getenv or tzset is reading. Asked here, while the process has one thread, the prefix is
+// in the environment before any worker starts, and vips_init writes nothing.
+[[maybe_unused]] const bool vipsPrefixKnown = vips_guess_prefix(kVipsProgram, "VIPSHOME") != nullptr;
+
 void ensureVips() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -31,7 +39,7 @@ void ensureVips() {
         "VIPS",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
         vipsMessage, nullptr);
-    if (vips_init("tremoline") != 0) vips_error_clear();
+    if (vips_init(kVipsProgram) != 0) vips_error_clear();
     // Decoded pixels are copied out at once; the operation cache would only hold memory.
     vips_cache_set_max(0);
     // Loaders for formats no catalog holds, and those that reach outside the given bytes, stay off for
