@@ -515,12 +515,34 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
     for (const auto& version : found->second)
       if (version) versions.push_back(version.get());
   }
+  // The part's rows and packets come from a few statements, not several for each image.
+  std::vector<std::int64_t> images, packets;
+  for (auto* master : masters) {
+    images.push_back(master->id_local);
+    if (master->_deferredHasXmp && master->_metadataSource) packets.push_back(master->id_local);
+  }
+  for (auto* version : versions) {
+    images.push_back(version->modelId);
+    if (version->_deferredHasXmp && version->_metadataDeferred && !version->_metadata)
+      packets.push_back(version->modelId);
+  }
+  photoSource_->holdRows(std::move(images));
+  if (xmpStore_ && !packets.empty()) {
+    std::sort(packets.begin(), packets.end());
+    packets.erase(std::unique(packets.begin(), packets.end()), packets.end());
+    try {
+      dbQueue()->read([&](core::db::Database& db) { keepPackets(db, lightroomKeyList(packets), *xmpStore_); });
+    } catch (const std::exception&) {
+      // Each packet is then read when it is asked for, where a failure is met.
+    }
+  }
   // Decoding is most of a version's reading: a part's are made again on every processor.
   platform::concurrentForEach(versions, [](LightroomVersionDefinition* version) {
     version->holdAdjustments();
     version->holdMetadata();
   });
   for (auto* master : masters) master->holdMetadata();
+  photoSource_->letHeldRowsGo();
 }
 
 void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {

@@ -310,11 +310,12 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
     } catch (const std::exception& error) {
       throw failure(error.what());
     }
-    if (stored) {
-      last.store = serial_;
-      last.image = image;
-      last.stored = *stored;
-    }
+  }
+  // A master and its own version ask for one image's packet in a row, a kept one as well.
+  if (stored && !(last.store == serial_ && last.image == image)) {
+    last.store = serial_;
+    last.image = image;
+    last.stored = *stored;
   }
   lock.unlock();
   if (!stored || stored->empty()) return std::nullopt;
@@ -362,16 +363,67 @@ LightroomPhotoSource::LightroomPhotoSource(std::shared_ptr<core::db::DatabaseRea
       xmpStore_(std::move(xmpStore)),
       skipReadMetadataFromDisk_(skipReadMetadataFromDisk) {}
 
+void LightroomPhotoSource::holdRows(std::vector<std::int64_t> images) {
+  std::sort(images.begin(), images.end());
+  images.erase(std::unique(images.begin(), images.end()), images.end());
+  std::unordered_map<std::int64_t, HeldRows> held;
+  {
+    std::shared_lock lock(mutex_);
+    if (!database_ || images.empty()) return;
+    try {
+      database_->read([&](core::db::Database& db) {
+        // The scans give each image the row its own query gives; they are asked in ascending order.
+        LightroomImageScans scans(db, lightroomKeyList(images));
+        held.reserve(images.size());
+        for (const auto image : images) {
+          auto& rows = held[image];
+          rows.develop = scans.develop.first(image);
+          rows.iptc = scans.iptc.first(image);
+          rows.harvestedIptc = scans.harvestedIptc.first(image);
+          rows.harvestedExif = scans.harvestedExif.first(image);
+        }
+      });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(platform::LogLevel::debug,
+                        "The rows of a part of images are read one by one: " + std::string(error.what()));
+      return;
+    }
+  }
+  const std::lock_guard heldLock(heldMutex_);
+  held_ = std::move(held);
+}
+
+void LightroomPhotoSource::letHeldRowsGo() {
+  std::unordered_map<std::int64_t, HeldRows> gone;
+  const std::lock_guard heldLock(heldMutex_);
+  gone.swap(held_);
+}
+
+std::optional<std::optional<core::db::Row>> LightroomPhotoSource::takeHeldDevelop(std::int64_t image) const {
+  const std::lock_guard heldLock(heldMutex_);
+  const auto found = held_.find(image);
+  if (found == held_.end() || std::exchange(found->second.developTaken, true)) return std::nullopt;
+  return std::move(found->second.develop);
+}
+
+std::optional<LightroomPhotoSource::HeldRows> LightroomPhotoSource::heldMetadata(std::int64_t image) const {
+  const std::lock_guard heldLock(heldMutex_);
+  const auto found = held_.find(image);
+  if (found == held_.end()) return std::nullopt;
+  return HeldRows{std::nullopt, found->second.iptc, found->second.harvestedIptc, found->second.harvestedExif};
+}
+
 std::optional<Adobe_imageDevelopSettings> LightroomPhotoSource::record(std::int64_t image) const {
   std::shared_lock lock(mutex_);
   if (!database_) return std::nullopt;
   try {
     // The row the reading found first for the image: the same query gives it again.
-    auto row =
-        database_->read([&](core::db::Database& db) { return imageRow(db, "Adobe_imageDevelopSettings", image); });
+    auto row = takeHeldDevelop(image);
+    if (!row)
+      row = database_->read([&](core::db::Database& db) { return imageRow(db, "Adobe_imageDevelopSettings", image); });
     lock.unlock();
-    if (!row) return std::nullopt;
-    return Adobe_imageDevelopSettings::decode(std::move(*row));
+    if (!*row) return std::nullopt;
+    return Adobe_imageDevelopSettings::decode(std::move(**row));
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, "The develop settings of image " + std::to_string(image) +
                                                      " cannot be read again: " + std::string(error.what()));
@@ -390,11 +442,17 @@ std::shared_ptr<LightroomPhotoMetadata> LightroomPhotoSource::metadata(std::int6
     std::optional<AgLibraryIPTC> iptc;
     std::optional<AgHarvestedIptcMetadata> harvestedIptc;
     std::optional<AgHarvestedExifMetadata> harvestedExif;
-    database_->read([&](core::db::Database& db) {
-      iptc = AgLibraryIPTC::fetch(db, image);
-      harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
-      harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
-    });
+    if (const auto held = heldMetadata(image)) {
+      if (held->iptc) iptc = AgLibraryIPTC::decode(*held->iptc);
+      if (held->harvestedIptc) harvestedIptc = AgHarvestedIptcMetadata::decode(*held->harvestedIptc);
+      if (held->harvestedExif) harvestedExif = AgHarvestedExifMetadata::decode(*held->harvestedExif);
+    } else {
+      database_->read([&](core::db::Database& db) {
+        iptc = AgLibraryIPTC::fetch(db, image);
+        harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
+        harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
+      });
+    }
     auto xmp = hasXmp && xmpStore_ ? std::make_shared<const LightroomStoredXmp>(xmpStore_, image) : nullptr;
     return std::make_shared<LightroomPhotoMetadata>(
         iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),

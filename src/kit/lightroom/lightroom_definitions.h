@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/db/database_value.h"
+#include "core/db/row.h"
 #include "core/util/geometry_helpers.h"
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/lightroom_records.h"
@@ -335,10 +336,26 @@ class LightroomPhotoSource {
                                                    std::optional<Date> originalDate, std::int64_t rating) const;
   LightroomDevelopInterner* interner() const { return interner_.get(); }
   bool skipsReadingMetadataFromDisk() const { return skipReadMetadataFromDisk_; }
+  /// Reads the rows `record` and `metadata` ask for these images with one scan of each table and
+  /// gives them from memory until `letHeldRowsGo`: a writer's part is made again with a few
+  /// statements instead of four for every image. A failed reading leaves the rows to their queries.
+  void holdRows(std::vector<std::int64_t> images);
+  void letHeldRowsGo();
   /// Waits for what is being read, then refuses every later reading.
   void close();
 
  private:
+  struct HeldRows {
+    std::optional<core::db::Row> develop, iptc, harvestedIptc, harvestedExif;
+    bool developTaken = false;
+  };
+  // None when the image is not held: its queries answer. A develop row is given away, asked once by
+  // its version; the metadata rows are copied, shared by a master and its own version.
+  std::optional<std::optional<core::db::Row>> takeHeldDevelop(std::int64_t image) const;
+  std::optional<HeldRows> heldMetadata(std::int64_t image) const;
+
+  mutable std::mutex heldMutex_;
+  mutable std::unordered_map<std::int64_t, HeldRows> held_;
   mutable std::shared_mutex mutex_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::shared_ptr<LightroomDevelopInterner> interner_;

@@ -517,6 +517,52 @@ TEST_F(LightroomCatalogTest, DevelopSettingsForAWriterByPartAreDecodedAgainTheSa
   EXPECT_TRUE(byPart->version("M2")->adjustments() && byPart->master("M2")->metadata());
 }
 
+// A part held for a writer reads each table once for all its images: every photo gets the rows its
+// own queries give (of an image's several rows the first), its packet, and nothing of another image.
+TEST_F(LightroomCatalogTest, APartHeldForAWriterHasTheRowsOfAWholeReading) {
+  {
+    core::db::Database db(catalogPath);
+    // A later develop row of M2 and a later IPTC row of M1 are not theirs.
+    db.execute("CREATE TEMP TABLE later AS SELECT * FROM Adobe_imageDevelopSettings WHERE image = ?", {m2});
+    db.execute("UPDATE later SET id_local = id_local + 1000, text = 's = { Exposure2012 = 3 }'");
+    db.execute("INSERT INTO Adobe_imageDevelopSettings SELECT * FROM later");
+    for (const auto& [image, caption] : std::vector<std::pair<std::int64_t, std::string>>{
+             {m1, "First"}, {m1, "Second"}, {v1b, "Cropped copy"}, {m2, "Raw"}})
+      db.execute("INSERT INTO AgLibraryIPTC (image, caption, copyright) VALUES (?, ?, 'Me')", {image, caption});
+    db.execute("INSERT INTO AgHarvestedExifMetadata (image, aperture, focalLength, gpsSequence) VALUES (?, 4, 35, 0)",
+               {m2});
+    db.execute("INSERT INTO AgHarvestedIptcMetadata (image, locationDataOrigination) VALUES (?, 'unset')", {v1a});
+    db.execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES ('AM-M2', ?, 1, ?)",
+               {m2, std::string("<x:xmpmeta><rdf:RDF/></x:xmpmeta>")});
+  }
+  const auto whole = loaded();
+  whole->versions(nullptr);
+  const auto byPart = loaded();
+  byPart->willWritePhotosByPart();
+  const auto versions = byPart->versions(nullptr);
+  ASSERT_EQ(versions.size(), 6u);
+  byPart->holdPhotosForWriting({"M1", "M2", "M3"});
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version->uuid());
+    const auto held = asLightroom(version);
+    expectSameMetadata(whole->version(version->uuid())->metadata(), held->_metadata);
+    const auto read = whole->version(version->uuid())->adjustments();
+    ASSERT_EQ(!read, !held->_adjustments);
+    if (!read) continue;
+    EXPECT_EQ(held->_adjustments->description(), read->description());
+    EXPECT_TRUE(held->_adjustments->developAdjustment() == read->developAdjustment());
+    EXPECT_EQ(held->_adjustments->cropAdjustment(), read->cropAdjustment());
+  }
+  for (const auto& uuid : {"M1", "M2", "M3"}) {
+    SCOPED_TRACE(uuid);
+    const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(byPart->master(uuid));
+    expectSameMetadata(whole->master(uuid)->metadata(), master->_metadata);
+  }
+  EXPECT_EQ(byPart->master("M1")->metadata()->caption(), "First");
+  const auto packet = std::dynamic_pointer_cast<const LightroomPhotoMetadata>(byPart->master("M2")->metadata());
+  ASSERT_TRUE(packet && packet->xmp());
+}
+
 // For a writer by parts, a master lets its metadata go as soon as it is read: the masters are all
 // read before any version, and their held metadata was most of the reading's peak. Its own version,
 // read later from the same image's rows, has the metadata a whole reading gives it.

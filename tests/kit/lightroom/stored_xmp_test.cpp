@@ -118,9 +118,12 @@ TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesAndAreHandedOutOnce) {
   EXPECT_EQ(store.packet(1), packetText(1));
   EXPECT_TRUE(store.asked());
 
-  // A kept blob stands in for the row until it is handed out; the row answers after that.
+  // A kept blob stands in for the row until it is handed out, and is remembered on its thread as a
+  // read one is (a master and its own version ask in a row); the row answers after that.
   store.keep({{2, packetText(20)}});
   EXPECT_EQ(store.packet(2), packetText(20));
+  EXPECT_EQ(store.packet(2), packetText(20));
+  EXPECT_EQ(store.packet(1), packetText(1));
   EXPECT_EQ(store.packet(2), packetText(2));
   // The oldest part goes when one more than the store keeps comes.
   for (std::int64_t image = 3; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image)
