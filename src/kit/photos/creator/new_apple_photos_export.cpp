@@ -32,6 +32,7 @@
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/resources/string_table.h"
@@ -474,7 +475,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     if (auto* masters = capability<HasMasters>(readerPointer)) {
       auto* versionsOf = capability<HasVersions>(readerPointer);
-      const auto list = masters->masters(&coordinator);
+      const auto plannedMasters =
+          std::make_shared<const std::vector<MasterDefinitionPtr>>(masters->masters(&coordinator));
+      const auto& list = *plannedMasters;
       const double n = static_cast<double>(std::max<std::size_t>(list.size(), 1));
       // The reader keeps no decoded edits for this writer: the edits of a part's versions are
       // worked out on every processor before the part is planned, and what the rows and files take
@@ -521,9 +524,21 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             job.planned->quality = photosConversionQuality(*stack, sourceType);
         });
       };
+      // The files of a part (its thumbnails and property lists) are the last to read what the
+      // reader holds of its versions: once they are written, the reader may let the part go. The
+      // resources' rows after them take only the sizes, which a version let go keeps.
+      const bool letsPartsGo = capability<LetsWrittenPhotosGo>(readerPointer) != nullptr;
+      const auto letPartGo = [&](std::size_t first) {
+        if (letsPartsGo && first < list.size())
+          add(std::make_shared<NewApplePhotosLetPartGoTask>(plannedMasters, first, mastersPerPart),
+              CoordinatorTaskType::coreTask);
+      };
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
-        if (i % mastersPerPart == 0) planPart(i);
+        if (i % mastersPerPart == 0) {
+          if (i > 0) letPartGo(i - mastersPerPart);
+          planPart(i);
+        }
         const auto& planned = part[i % mastersPerPart];
         const auto& master = list[i];
         CatalogCreationState progress;
@@ -629,6 +644,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           add(std::move(resources), CoordinatorTaskType::postFileTask);
         }
       }
+      if (!list.empty()) letPartGo((list.size() - 1) / mastersPerPart * mastersPerPart);
     }
     send(completionState(3));
 

@@ -294,6 +294,22 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
   std::shared_ptr<const PhotosEdit> edit_;
 };
 
+/// Lets the reader go of a part of the masters and their versions (`masters[first, first + count)`)
+/// once the files of the part are written. It runs alone in the file phase, after every file task
+/// queued before it: the part's thumbnails and property lists are the last to read its versions.
+class NewApplePhotosLetPartGoTask final : public FileBasedCoordinatorTask {
+ public:
+  NewApplePhotosLetPartGoTask(std::shared_ptr<const std::vector<MasterDefinitionPtr>> masters, std::size_t first,
+                              std::size_t count)
+      : masters_(std::move(masters)), first_(first), count_(count) {}
+  std::string description() const override { return "NewApplePhotosLetPartGoTask"; }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+ private:
+  std::shared_ptr<const std::vector<MasterDefinitionPtr>> masters_;
+  std::size_t first_, count_;
+};
+
 /// The orientation code Photos records for a version: its rotation as an EXIF code, combined
 /// with its flip (a mirrored picture keeps its mirror whatever its rotation).
 std::int64_t photosOrientationCode(const VersionDefinition& version);

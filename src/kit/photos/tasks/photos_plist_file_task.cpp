@@ -13,6 +13,7 @@
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 
@@ -140,6 +141,13 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview(const std::
   KespCatalogKitModule::log(platform::LogLevel::info,
                             [&] { return "No preview of the source for " + destination; });
   return std::make_unique<BasicTaskResult>(true);
+}
+
+std::unique_ptr<TaskResult> NewApplePhotosLetPartGoTask::run(CoordinatorTaskContext&,
+                                                             ConversionCoordinator& coordinator) {
+  if (masters_) coordinator.releaseWrittenPhotos(masterUuidsOf(*masters_, first_, count_));
+  // Not a file of the library: the run counts nothing for it.
+  return nullptr;
 }
 
 }  // namespace tremoline::kit

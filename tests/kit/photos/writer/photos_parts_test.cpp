@@ -1,6 +1,6 @@
 // The Photos writer queues its asset rows a part of the masters at a time: a library written a
 // master at a time holds the rows of one written in one part, in the same order and with the same
-// keys, and the run reports the same.
+// keys, and the run reports the same. Each part is let go once its files are written.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
+#include "kit/reader/written_photos.h"
+#include "support/image_fixtures.h"
+#include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
@@ -33,7 +38,7 @@ namespace fs = std::filesystem;
 std::string masked(std::string text) {
   static const std::regex letterFolder("/[0-9A-F]/(?=[0-9A-Fa-f]{8}-)");
   static const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
-  static const std::regex outFolder("(out|in)-(512|1)\\b");
+  static const std::regex outFolder("(out|in)-(512|1|kept|let-go)\\b");
   static const std::regex seconds("\\b[0-9]+(\\.[0-9]+)?(e[+-][0-9]+)?\\b");
   // How long a step took ("less than a second", "1 seconds"): a slow machine crosses a second.
   static const std::regex took("took [^,\r\n]*");
@@ -143,6 +148,149 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
       EXPECT_EQ(written[1][i], written[0][i]) << i;
     EXPECT_EQ(reports[1], reports[0]);
   }
+}
+
+// A reader that forgets the versions of the masters it lets go, as the Lightroom reader does, and
+// notes how many copies of the masters the library had when it was told to.
+class ForgettingReader final : public testing::FakeBareReader,
+                               public virtual HasVersions,
+                               public virtual HasAlbums,
+                               public LetsWrittenPhotosGo {
+ public:
+  ForgettingReader(const testing::FakeCatalog& catalog, fs::path library)
+      : FakeBareReader(catalog), inner_(catalog), library_(std::move(library)) {}
+
+  void letWrittenPhotosGo(const std::vector<std::string>& uuids) override {
+    std::string event = "go";
+    for (const auto& uuid : uuids) event += " " + uuid;
+    std::size_t copies = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(library_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (it->path().extension() == ".jpg") ++copies;
+    }
+    std::lock_guard lock(mutex_);
+    events_.push_back(event + " with " + std::to_string(copies) + " copies written");
+  }
+  std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& uuids) override {
+    std::vector<std::string> forgotten;
+    std::lock_guard lock(mutex_);
+    for (const auto& uuid : uuids) {
+      if (!forgottenMasters_.insert(uuid).second) continue;
+      for (const auto& version : catalog_.versions)
+        if (version.masterUuid == uuid && forgottenVersions_.insert(version.uuid).second)
+          forgotten.push_back(version.uuid);
+    }
+    return forgotten;
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_.masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_.masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
+  std::set<std::string> versionIds() override { return inner_.versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override {
+    if (forgets()) throw CatalogError::corrupted("the versions were forgotten");
+    return inner_.versions(c);
+  }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    if (forgot(forgottenMasters_, m.uuid()))
+      throw CatalogError::corrupted("the versions of " + m.uuid() + " were forgotten");
+    return inner_.versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override {
+    return forgot(forgottenVersions_, id) ? nullptr : inner_.version(id);
+  }
+  bool hasVersion(const std::string& id) override { return version(id) != nullptr; }
+  std::set<std::string> albumIds() override { return inner_.albumIds(); }
+  std::vector<AlbumDefinitionPtr> albums() override { return inner_.albums(); }
+  AlbumDefinitionPtr album(const std::string& id) override { return inner_.album(id); }
+  std::optional<bool> isRootAlbum(const std::string& id) override { return inner_.isRootAlbum(id); }
+
+ private:
+  bool forgets() {
+    std::lock_guard lock(mutex_);
+    return !forgottenMasters_.empty();
+  }
+  bool forgot(const std::set<std::string>& forgotten, const std::string& uuid) {
+    std::lock_guard lock(mutex_);
+    return forgotten.count(uuid) != 0;
+  }
+
+  testing::FakeReader inner_;
+  fs::path library_;
+  std::mutex mutex_;
+  std::set<std::string> forgottenMasters_, forgottenVersions_;
+  std::vector<std::string> events_;
+};
+
+// The files of a part (its copies, thumbnails and property lists) are the last to read its
+// versions: the reader is told to let each part go once they are written and before the next
+// part's are, and the library is the one a reader that keeps its versions gets.
+TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysTheSame) {
+  tests::TemporaryFolder folder;
+  testing::FakeCatalog catalog;
+  fs::create_directories(folder.path() / "in");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    const auto file = folder.path() / "in" / ("IMG_" + n + ".jpg");
+    ASSERT_TRUE(tremoline::testing::distinctImage(16, 12).writeJPEG(file.string(), false, true, 0.9));
+    testing::FakeMasterRow master;
+    master.uuid = "M" + n;
+    master.fileName = file.filename().string();
+    master.masterPath = file.string();
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({"V" + n, "M" + n, std::nullopt});
+  }
+  // A second version of a master: its part is one master and two assets.
+  catalog.versions.push_back({"V2b", "M2", std::string("Copy 1")});
+  catalog.albums.push_back({"A1", "Harbour", std::nullopt, {"V3", "V1", "V2b"}});
+
+  std::vector<std::vector<std::string>> written;
+  std::vector<std::string> reports;
+  std::shared_ptr<ForgettingReader> forgetting;
+  for (const std::string name : {"kept", "let-go"}) {
+    SCOPED_TRACE(name);
+    const auto out = folder.path() / ("out-" + name);
+    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+    options._copyReferencedMasterFiles = true;
+    options._mastersPerPart = 1;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    std::shared_ptr<CatalogHelper> reader;
+    if (name == "kept") {
+      reader = std::make_shared<testing::FakeReader>(catalog);
+    } else {
+      forgetting = std::make_shared<ForgettingReader>(catalog, out);
+      reader = forgetting;
+    }
+    const auto outcome = runConversion(reader, creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && creator->bundleURL());
+    written.push_back(maskedLibrary(out, *creator->bundleURL()));
+    reports.push_back(masked(outcome.result->issueLogCSV()));
+  }
+  EXPECT_EQ(forgetting->events(),
+            (std::vector<std::string>{"go M1 with 1 copies written", "go M2 with 2 copies written",
+                                      "go M3 with 3 copies written"}));
+  EXPECT_FALSE(forgetting->version("V1")) << "the written versions are forgotten";
+  ASSERT_EQ(written.size(), 2U);
+  EXPECT_EQ(std::count_if(written[0].begin(), written[0].end(),
+                          [](const std::string& line) { return line.find(".jpg ") != std::string::npos; }),
+            3);
+  EXPECT_EQ(written[1].size(), written[0].size());
+  for (std::size_t i = 0; i < std::min(written[0].size(), written[1].size()); ++i)
+    EXPECT_EQ(written[1][i], written[0][i]) << i;
+  EXPECT_EQ(reports[1], reports[0]);
 }
 
 }  // namespace
