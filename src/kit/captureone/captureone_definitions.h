@@ -72,6 +72,11 @@ class FolderSharedPath {
   std::string rest_;
   bool has_ = false;
 };
+
+/// The longest of `roots` that holds `path` at a folder boundary (the path itself, or a folder of
+/// it with or without its final slash: /A/Photos holds /A/Photos/x, not /A/Photos2/x); null when
+/// none does. Empty roots hold nothing.
+const std::string* longestRootHolding(const std::set<std::string>& roots, const std::string& path);
 }  // namespace captureone_detail
 
 /// One still image of a catalog (a ZIMAGE row that is no movie).

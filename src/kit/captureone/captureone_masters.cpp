@@ -353,6 +353,30 @@ std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
   return roots;
 }
 
+namespace captureone_detail {
+
+const std::string* longestRootHolding(const std::set<std::string>& roots, const std::string& path) {
+  if (roots.empty() || path.empty()) return nullptr;
+  // The holding roots are the path and its prefixes ending just before or just after a slash,
+  // tried longest first; one text is cut shorter for each, never made again.
+  std::string candidate = path;
+  if (const auto found = roots.find(candidate); found != roots.end()) return &*found;
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (path[i] != '/') continue;
+    if (i + 1 < path.size()) {
+      candidate.resize(i + 1);
+      if (const auto found = roots.find(candidate); found != roots.end()) return &*found;
+    }
+    if (i > 0) {
+      candidate.resize(i);
+      if (const auto found = roots.find(candidate); found != roots.end()) return &*found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace captureone_detail
+
 std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const std::string& forMasterPath) {
   // Asked once or twice for every master: the roots are compared where they are, not copied.
   const std::string* best = nullptr;
@@ -364,7 +388,9 @@ std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const 
                          (root.back() == '/' || forMasterPath[root.size()] == '/'));
     if (inside) best = &root;
   };
-  for (const auto& root : masterLocalRoots_) consider(root);
+  // The masters' roots are one per folder of a large catalog: only the path's own folders are
+  // looked up among them, instead of comparing the path with each.
+  if (const auto* local = longestRootHolding(masterLocalRoots_, forMasterPath)) consider(*local);
   for (const auto& root : metadataHelper_.rootFolders()) consider(root);
   if (best) return MasterRootFolder{*best};
   TREMOLINE_KIT_LOG(LogLevel::error, "Failed to resolve the master root folder for " + forMasterPath);

@@ -1,15 +1,44 @@
 #include "kit/metadata/xml_text_detail.h"
 
+#include <pugixml.hpp>
+#include <string_view>
+
 #include "core/util/text_encoding.h"
+#include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit::metadata_detail {
 
-std::string xmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  // An XML document is UTF-8 throughout: a byte that is not is written as U+FFFD.
-  for (char c : core::replacingInvalidUTF8(text)) {
-    switch (c) {
+namespace {
+
+// Appends the text, without line feeds and tabs when compact: the same as compacting the whole
+// text afterwards, without making it twice.
+void put(std::string& out, std::string_view text, bool compact) {
+  if (!compact) {
+    out.append(text);
+    return;
+  }
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t stop = text.find_first_of("\n\t", from);
+    if (stop == std::string_view::npos) {
+      out.append(text.substr(from));
+      return;
+    }
+    out.append(text.substr(from, stop - from));
+    from = stop + 1;
+  }
+}
+
+void putEscapedValid(std::string& out, std::string_view text, bool compact) {
+  // Most values have nothing to escape: they are appended in runs, not byte by byte.
+  const char* special = compact ? "&<>'\"\n\t" : "&<>'\"\n";
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t stop = text.find_first_of(special, from);
+    if (stop == std::string_view::npos) {
+      out.append(text.substr(from));
+      return;
+    }
+    out.append(text.substr(from, stop - from));
+    switch (text[stop]) {
       case '&':
         out += "&amp;";
         break;
@@ -29,28 +58,50 @@ std::string xmlEscape(const std::string& text) {
         out += "&#10;";
         break;
       default:
-        out += c;
+        // A tab of a compact text.
+        break;
     }
+    from = stop + 1;
   }
-  return out;
 }
 
-namespace {
+void putEscaped(std::string& out, std::string_view text, bool compact) {
+  // An XML document is UTF-8 throughout: a byte that is not is written as U+FFFD.
+  if (core::isValidUTF8(text)) {
+    putEscapedValid(out, text, compact);
+  } else {
+    putEscapedValid(out, core::replacingInvalidUTF8(text), compact);
+  }
+}
 
-void write(const XmlElement& element, int level, std::string& out) {
-  out.append(static_cast<size_t>(level), '\t');
-  out += "<" + element.name;
-  for (const auto& [name, value] : element.attributes) out += " " + name + "=\"" + xmlEscape(value) + "\"";
+void write(const XmlElement& element, int level, std::string& out, bool compact) {
+  if (!compact) out.append(static_cast<size_t>(level), '\t');
+  out += '<';
+  put(out, element.name, compact);
+  for (const auto& [name, value] : element.attributes) {
+    out += ' ';
+    put(out, name, compact);
+    out += "=\"";
+    putEscaped(out, value, compact);
+    out += '"';
+  }
   if (!element.children.empty()) {
-    out += ">\n";
+    out += '>';
+    if (!compact) out += '\n';
     for (const auto& child : element.children) {
-      write(child, level + 1, out);
-      out += "\n";
+      write(child, level + 1, out, compact);
+      if (!compact) out += '\n';
     }
-    out.append(static_cast<size_t>(level), '\t');
-    out += "</" + element.name + ">";
+    if (!compact) out.append(static_cast<size_t>(level), '\t');
+    out += "</";
+    put(out, element.name, compact);
+    out += '>';
   } else if (element.text) {
-    out += ">" + xmlEscape(*element.text) + "</" + element.name + ">";
+    out += '>';
+    putEscaped(out, *element.text, compact);
+    out += "</";
+    put(out, element.name, compact);
+    out += '>';
   } else {
     out += " />";
   }
@@ -58,26 +109,32 @@ void write(const XmlElement& element, int level, std::string& out) {
 
 }  // namespace
 
+std::string xmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  putEscaped(out, text, false);
+  return out;
+}
+
 std::string serialize(const XmlElement& element, int level) {
   std::string out;
-  write(element, level, out);
+  write(element, level, out, false);
   return out;
+}
+
+void appendCompactSerialization(std::string& out, std::string_view prefix, const XmlElement& element) {
+  put(out, prefix, true);
+  write(element, 0, out, true);
 }
 
 std::string compactText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\n' && c != '\t') out += c;
-  }
+  put(out, text, true);
   return out;
 }
 
 }  // namespace tremoline::kit::metadata_detail
-
-#include <pugixml.hpp>
-
-#include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
 

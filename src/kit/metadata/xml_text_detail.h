@@ -4,6 +4,7 @@
 // element per line indented by tabs, attributes in name order, empty elements as " />".
 
 #include <string>
+#include <string_view>
 
 #include "kit/metadata/xml_element.h"
 
@@ -17,5 +18,7 @@ std::string xmlEscape(const std::string& text);
 std::string serialize(const XmlElement& element, int level = 0);
 /// The text without line feeds and tabs.
 std::string compactText(const std::string& text);
+/// Appends compactText(prefix + serialize(element)), made in one pass.
+void appendCompactSerialization(std::string& out, std::string_view prefix, const XmlElement& element);
 
 }  // namespace tremoline::kit::metadata_detail

@@ -511,8 +511,11 @@ void XMPFile::addMissingNamespaces() {
 
 std::string XMPFile::text(bool compact) {
   addMissingNamespaces();
-  std::string out = md::serialize(toElement(impl_->document.document_element()));
-  return compact ? md::compactText(out) : out;
+  const auto root = toElement(impl_->document.document_element());
+  if (!compact) return md::serialize(root);
+  std::string out;
+  md::appendCompactSerialization(out, {}, root);
+  return out;
 }
 
 void XMPFile::write(const std::string& path, bool compact) {

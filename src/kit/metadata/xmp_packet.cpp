@@ -191,7 +191,7 @@ std::string MetaContainer::buildXMPString(bool compact) const {
   std::optional<std::string> rightsText = i ? i->copyright.copyright : std::nullopt;
   if (rightsText) attributes["xmpRights:Marked"] = "True";
 
-  md::XmlElement& description = rdf.add({"rdf:Description", std::string(), attributes, {}});
+  md::XmlElement& description = rdf.add({"rdf:Description", std::string(), std::move(attributes), {}});
   const std::map<std::string, std::string> defaultLanguage = {{"xml:lang", "x-default"}};
   auto add = [&](std::optional<md::XmlElement> element) {
     if (element) description.add(std::move(*element));
@@ -240,8 +240,13 @@ std::string MetaContainer::buildXMPString(bool compact) const {
     add(arrayElement("Iptc4xmpCore:Scene", "rdf:Bag", {}, i->image.iptcScene));
   }
 
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n" + md::serialize(root);
-  return compact ? md::compactText(text) : text;
+  constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
+  if (!compact) return std::string(declaration) + md::serialize(root);
+  std::string text;
+  // Room for a usual packet, so that the text is not moved as it grows.
+  text.reserve(4096);
+  md::appendCompactSerialization(text, declaration, root);
+  return text;
 }
 
 }  // namespace tremoline::kit

@@ -11,6 +11,7 @@
 #include "core/imaging/image_source.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -287,6 +288,28 @@ TEST_F(CaptureOneReaderTest, RootFoldersEndAtFolderBoundaries) {
   EXPECT_FALSE(reader->masterRootFolder("/Volumes/A/Photos2/x.jpg"));
   EXPECT_EQ(reader->masterFolders("/Volumes/A/Photos/")->size(), 1u);
   EXPECT_TRUE(reader->masterFolders("/Volumes/A/Photo")->empty());
+}
+
+// The masters' roots are looked up by the path's own folders; the answer is the one a comparison
+// with every root gives: the longest holding the path at a folder boundary.
+TEST(CaptureOneMasterRoots, TheLongestRootHoldingAPathAtAFolderBoundary) {
+  const std::set<std::string> roots{"/A", "/A/Photos", "/A/Photos/", "/A/Photos/2021", "/B/", "/C//D", "/E/x.jpg", ""};
+  const auto holds = [](const std::string& root, const std::string& path) {
+    return !root.empty() && (path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                                              (root.back() == '/' || path[root.size()] == '/')));
+  };
+  for (const std::string path :
+       {"/A/Photos/2021/x.jpg", "/A/Photos/2022/x.jpg", "/A/Photos2/x.jpg", "/A/Photos/", "/A/Photos", "/A/Photo",
+        "/Ax", "/A", "/B/y/z.jpg", "/B", "/C//D/e.jpg", "/C/D/e.jpg", "/E/x.jpg", "/E/x.jpgs", "x.jpg", "/", ""}) {
+    const std::string* expected = nullptr;
+    for (const auto& root : roots)
+      if (holds(root, path) && (!expected || root.size() > expected->size())) expected = &root;
+    const auto* found = captureone_detail::longestRootHolding(roots, path);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt,
+              expected ? std::optional<std::string>(*expected) : std::nullopt)
+        << path;
+  }
+  EXPECT_EQ(captureone_detail::longestRootHolding({}, "/A/x.jpg"), nullptr);
 }
 
 // A volume's count is of every image row on it, movies and trashed images too, whatever the

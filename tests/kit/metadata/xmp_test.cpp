@@ -521,6 +521,22 @@ TEST(XMPPacket, FullContainerTextAndRoundTrip) {
   EXPECT_EQ(iptc.contact.city, "Sydney");
 }
 
+// The compact packet is the full one without line feeds and tabs, those of values included:
+// escapes, replaced bytes and the layout come out as in the full one.
+TEST(XMPPacket, CompactPacketIsTheFullOneWithoutLayout) {
+  for (const std::string value :
+       {"plain", "tab\there", "two\nlines", "<a & 'b' \"c\">", "bad \xC3\x28 byte", "\t\n", ""}) {
+    MetaContainer container = fullContainer();
+    container.title = value;
+    container.iptc->content.description = value;
+    container.exif->photo.make = value;
+    container.iptc->contact.city = value;
+    std::string expected = container.buildXMPString(false);
+    std::erase_if(expected, [](char c) { return c == '\n' || c == '\t'; });
+    EXPECT_EQ(container.buildXMPString(true), expected) << value;
+  }
+}
+
 TEST(XMPPacket, ZeroExposureAndApertureAreNotCorrupt) {
   MetaContainer container;
   EXIF exif;

@@ -21,8 +21,8 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
     throw CatalogCreatorError(CatalogCreatorError::Case::cannotCreateXMP,
                               "versionDefinition cannot be retrieved from " + versionUuid);
   // The develop text is the larger part of a version's rows: made here, it is made in parallel.
-  if (const auto* lightroom = dynamic_cast<const LRTaskContext*>(&context);
-      makesDevelopSettings && lightroom && !lightroom->adjustDevelopSettingsUsingML) {
+  // The models are loaded once under a lock and only read after; their usage record takes a lock.
+  if (const auto* lightroom = dynamic_cast<const LRTaskContext*>(&context); makesDevelopSettings && lightroom) {
     const auto& version = *found.value();
     if (const auto adjustments = version.adjustments()) {
       if (const auto master = coordinator.master(version.masterUuid())) {

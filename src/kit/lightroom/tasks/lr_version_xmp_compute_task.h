@@ -31,8 +31,8 @@ class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
 
   const std::string versionUuid;
   /// Set by the rows task that names this step: the version's develop settings are made here too,
-  /// in parallel, when no conversion model takes part (the rows task takes them, and makes them
-  /// itself when they are absent).
+  /// in parallel, with the conversion models where they take part (the rows task takes them, and
+  /// makes them itself when they are absent).
   bool makesDevelopSettings = false;
   std::optional<LRDevelopSettings> developSettings;
 };

@@ -79,7 +79,7 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
   if (!lightroom || !lightroom->entityGenerator)
     throw CatalogCreatorError::invalidParameter("Bad DB context was supplied");
   if (lightroom->adjustDevelopSettingsUsingML) {
-    // Loaded once here, before any text is built.
+    // Loaded once, here at the latest: the XMP steps may have loaded them already.
     lightroom->dynamicRangeMLModel();
     lightroom->exposureMLModel();
     lightroom->exposureGreyMLModel();

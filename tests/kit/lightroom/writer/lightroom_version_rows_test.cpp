@@ -19,6 +19,7 @@
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_library_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
+#include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "kit/metadata/meta_utilities.h"
 #include "platform/crypto/digest.h"
@@ -505,6 +506,59 @@ TEST_F(LightroomVersionRowsTest, FailingModelsKeepTheVersion) {
   EXPECT_DOUBLE_EQ(settings.Exposure2012.value_or(0), 1.2);
   EXPECT_FALSE(settings.GrayMixerRed);
   EXPECT_EQ(bench->value<std::int64_t>("SELECT grayscale FROM Adobe_imageDevelopSettings"), 1);
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
+// With the conversion models on, the XMP step makes a version's develop settings on a worker; the
+// rows task writes them as it would have made them itself.
+TEST_F(LightroomVersionRowsTest, DevelopSettingsOfTheXmpStepWithModelsAreTheRowsTasksOwn) {
+  auto stack = std::make_shared<FixtureAdjustmentStack>();
+  stack->develop = PhotoDevelopmentAdjustment(CatalogType::aperture());
+  stack->develop->light.exposure = 1.2;
+  stack->develop->light.contrast = 0.3;
+  stack->develop->bwChannelMixer.isEnabled = true;
+  stack->develop->bwChannelMixer.bwColorMix = ColorMix::rgb(CatalogType::aperture(), 30, 59, 11);
+  version->stack = stack;
+  version->masterVersion = false;
+  version->name = "copy";
+  auto other = std::make_shared<FixtureVersion>();
+  other->id = "V2";
+  other->stack = stack;
+  other->masterVersion = false;
+  other->name = "copy";
+  auto own = std::make_shared<FixtureVersion>();
+  own->id = "V0";
+  extraVersions = {other, own};
+  start();
+  bench->context =
+      std::make_unique<LRTaskContext>(CatalogType::aperture(), LRLibraryVersion::v12, bench->creator->entityGenerator(),
+                                      bench->folder.path().string(), 100, true, true);
+  const auto file = fileRow();
+
+  LRVirtualCopyCreationTask alone(masterId, "M1", "V1", false, file);
+  ASSERT_TRUE(bench->run(alone));
+  auto xmp = std::make_shared<LRVersionXMPComputeTask>("V2");
+  xmp->makesDevelopSettings = true;
+  ASSERT_TRUE(xmp->run(*bench->context, *bench->coordinator));
+  ASSERT_TRUE(xmp->developSettings);
+  LRVirtualCopyCreationTask taking(masterId, "M1", "V2", false, file);
+  taking.xmpCompute = xmp;
+  ASSERT_TRUE(bench->run(taking));
+  EXPECT_FALSE(xmp->developSettings);
+
+  const auto textOf = [&](const char* uuid) {
+    return bench->value<std::string>(
+        "SELECT d.text FROM Adobe_imageDevelopSettings d JOIN Adobe_images i ON d.image = i.id_local "
+        "WHERE i.id_global = ?",
+        {std::string(uuid)});
+  };
+  const auto made = textOf("V1");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(textOf("V2"), made);
+  EXPECT_EQ(AdobeDevelopSettings::fromJSON(developTextToJSON(*made), "V1").ConvertToGrayscale, true);
+  // The master's own version, which the copies refer to.
+  LRVirtualCopyCreationTask masterTask(masterId, "M1", "V0", true, file);
+  ASSERT_TRUE(bench->run(masterTask));
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 
