@@ -107,6 +107,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) override;
   void registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) override;
   void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) override;
+  void willRegisterPhotos(std::size_t masters, std::size_t versions) override;
 
   /// For a writer that asks nothing more of these written masters' versions: the reader lets the
   /// masters' bulk go (`LetsWrittenPhotosGo`) and forgets their versions, and so does this map, but

@@ -50,6 +50,12 @@ void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterD
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
   versionPhotoUuids_.assign(uuid, std::move(version));
 }
+void ConversionCoordinator::willRegisterPhotos(std::size_t masters, std::size_t versions) {
+  // Readers mostly list their photos in the order of their uuids: the tables then fill at their
+  // size, without growing by copies.
+  masterPhotoUuids_.reserve(masterPhotoUuids_.size() + masters);
+  versionPhotoUuids_.reserve(versionPhotoUuids_.size() + versions);
+}
 void ConversionCoordinator::registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) {
   masterVideoUuids_[uuid] = std::move(video);
 }

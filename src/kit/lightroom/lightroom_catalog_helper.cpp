@@ -243,20 +243,25 @@ std::optional<std::string> LightroomCatalogHelper::variableText(std::string_view
   return result;
 }
 
-std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column,
-                                                    std::string_view phase) {
+void LightroomCatalogHelper::forEachId(std::string_view query, const char* column, std::string_view phase,
+                                       const std::function<void(std::string)>& take) {
   std::optional<lightroom_rows::ReadingInterval> interval;
   if (!phase.empty()) interval.emplace(phase);
-  std::set<std::string> ids;
   try {
     read([&](Database& db) {
       db.forEachRow(query, {}, [&](const Row& row) {
-        if (const auto id = optionalColumn<std::string>(row, column)) ids.insert(*id);
+        if (auto id = optionalColumn<std::string>(row, column)) take(std::move(*id));
       });
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list identifiers: " + error.what());
   }
+}
+
+std::set<std::string> LightroomCatalogHelper::idSet(std::string_view query, const char* column,
+                                                    std::string_view phase) {
+  std::set<std::string> ids;
+  forEachId(query, column, phase, [&ids](std::string id) { ids.insert(std::move(id)); });
   return ids;
 }
 

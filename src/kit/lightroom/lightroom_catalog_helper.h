@@ -353,6 +353,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The texts of one column over a query's rows; empty (and logged) when the query fails. `phase`
   /// names the signpost interval around the read.
   std::set<std::string> idSet(std::string_view query, const char* column, std::string_view phase = {});
+  // Hands each id of the column to `take`; a query that fails is logged and ends the list.
+  void forEachId(std::string_view query, const char* column, std::string_view phase,
+                 const std::function<void(std::string)>& take);
+  /// `masterIds()` as a sorted table of 16-byte keys, for a whole reading's checks: a set of
+  /// texts cost a node and a heap text for every master.
+  UuidTable<bool> masterIdKeys();
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
   void loadStructure(core::db::Database& db);
@@ -398,7 +404,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// goes into versionsForMasterMap_ instead (the result is then empty: look there).
   std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> versionsToMasterMap(
       CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
-      const std::set<std::string>* knownMasterIds = nullptr);
+      const UuidTable<bool>* knownMasterIds = nullptr);
   struct VersionRows;
   struct VersionInput;
   /// Reads the rows beside the version's row (from the scans of `rows` when given); a develop row
@@ -484,8 +490,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
-  // By version uuid, kept as its 16 bytes: one entry for every version read.
-  std::map<UuidKey, std::vector<std::int64_t>, UuidKeyLess> kwvMap_;
+  // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
+  UuidKeyedMap<std::vector<std::int64_t>> kwvMap_;
   void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
   void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;

@@ -208,6 +208,15 @@ std::set<std::string> LightroomCatalogHelper::masterIds() {
   return ids;
 }
 
+UuidTable<bool> LightroomCatalogHelper::masterIdKeys() {
+  UuidTable<bool> ids;
+  forEachId(q::kMastersAllMasterIdsQuery, "id_global", "Build MastersIds from DB",
+            [&ids](const std::string& id) { ids.add(id, true); });
+  for (const auto& id : pairedJpegIds_) ids.add(id, true);
+  ids.seal();
+  return ids;
+}
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(CancellationToken cancellation) {
   return readMasters(cancellation, std::nullopt);
 }

@@ -169,15 +169,9 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 // Both with kwvMutex_ held.
 void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags) {
-  if (const auto found = findUuid(kwvMap_, uuid); found != kwvMap_.end()) {
-    found->second = std::move(tags);
-    return;
-  }
-  kwvMap_.emplace(UuidKey(uuid), std::move(tags));
+  kwvMap_.assign(uuid, std::move(tags));
 }
-void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) {
-  if (const auto found = findUuid(kwvMap_, uuid); found != kwvMap_.end()) kwvMap_.erase(found);
-}
+void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) { kwvMap_.erase(uuid); }
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
@@ -194,9 +188,9 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
     return keywordsOf(*version->keywordTags);
   std::lock_guard lock(kwvMutex_);
-  const auto it = findUuid(kwvMap_, forPhoto->uuid());
+  const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
-  return keywordsOf(it->second);
+  return keywordsOf(it.value());
 }
 
 // ---- Stacks --------------------------------------------------------------------------------

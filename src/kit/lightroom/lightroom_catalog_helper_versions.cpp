@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_map>
 
 #include "core/db/database.h"
 #include "core/db/interrupt_on_cancel.h"
@@ -55,7 +54,7 @@ void LightroomCatalogHelper::readVersionRows(Database& db, VersionInput& input, 
 
 std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>
 LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, const LightroomMasterDefinition* restrictTo,
-                                            const std::set<std::string>* knownMasterIds) {
+                                            const UuidTable<bool>* knownMasterIds) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
   if (!restrictTo && versionsForMasterMap_) return {};
   if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
@@ -70,14 +69,17 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
   }
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   // The caller's list of the catalog's masters when it has one: it is read once per reading.
-  std::set<std::string> ownIds;
+  UuidTable<bool> ownIds;
   if (restrictTo) {
-    ownIds.insert(restrictTo->_uuid);
+    ownIds.add(restrictTo->_uuid, true);
+    ownIds.seal();
   } else if (!knownMasterIds) {
-    ownIds = masterIds();
+    ownIds = masterIdKeys();
   }
   const auto& accepted = knownMasterIds && !restrictTo ? *knownMasterIds : ownIds;
-  std::unordered_map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> collected;
+  // In reading order; grouped by master once read. A map by master's text took a node, a text and a
+  // list block for every master of the catalog, all at once beside the versions.
+  std::vector<std::shared_ptr<LightroomVersionDefinition>> collected;
   Map result;
   bool complete = true;
   std::optional<std::string> failure;
@@ -138,7 +140,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           // again for its part, as the version's is.
           if (photoSource && input.ownVersion)
             if (const auto master = input.masterOwner.lock()) master->deferMetadata(photoSource);
-          collected[input.masterUuid].push_back(std::move(version));
+          collected.push_back(std::move(version));
         };
         // Each build writes its own input only.
         const auto build = [&](VersionInput& input) {
@@ -228,30 +230,35 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
     throw CatalogError(CatalogError::Case::cannotAccessVersion,
                        "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }
+  // Each master's versions in reading order, the masters in the order of their uuids.
+  std::stable_sort(collected.begin(), collected.end(),
+                   [](const auto& a, const auto& b) { return a->masterUuidText() < b->masterUuidText(); });
+  const auto eachMaster = [&collected](const auto& take) {
+    for (auto first = collected.begin(); first != collected.end();) {
+      auto last = std::next(first);
+      while (last != collected.end() && (*last)->masterUuidText() == (*first)->masterUuidText()) ++last;
+      // The master's text is the first version's, which the list then owns.
+      const std::string& key = (*first)->masterUuidText();
+      take(key, std::vector<std::shared_ptr<LightroomVersionDefinition>>(std::make_move_iterator(first),
+                                                                         std::make_move_iterator(last)));
+      first = last;
+    }
+  };
   // Only a whole, uncancelled reading becomes the cache; the callers of a whole reading look
   // there rather than in a copy.
   if (complete && !restrictTo) {
     ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>> cache;
-    for (auto& entry : collected) {
-      auto& list = entry.second;
-      if (list.empty()) continue;
-      const std::string_view key = list.front()->masterUuidText();
+    eachMaster([&cache](const std::string& key, std::vector<std::shared_ptr<LightroomVersionDefinition>> list) {
       cache.add(key, std::move(list));
-    }
+    });
+    collected = {};
     cache.seal();
     versionsForMasterMap_ = std::move(cache);
     return {};
   }
-  {
-    std::vector<std::string> ids;
-    ids.reserve(collected.size());
-    for (const auto& entry : collected) ids.push_back(entry.first);
-    std::sort(ids.begin(), ids.end());
-    for (auto& id : ids) {
-      auto list = std::move(collected[id]);
-      result.emplace_hint(result.end(), std::move(id), std::move(list));
-    }
-  }
+  eachMaster([&result](const std::string& key, std::vector<std::shared_ptr<LightroomVersionDefinition>> list) {
+    result.emplace_hint(result.end(), key, std::move(list));
+  });
   if (complete) {
     for (const auto& [masterUuid, list] : result) {
       (*incrementalVersionsForMasterMap_)[masterUuid] = list;
@@ -411,7 +418,7 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
   }
   if (!masterMap_) masters(cancellation);
   if (cancellation && cancellation->isCancelled()) return {};
-  const auto ids = masterIds();
+  const auto ids = masterIdKeys();
   const auto uncached = versionsToMasterMap(cancellation, nullptr, &ids);
   if (cancellation && cancellation->isCancelled()) return {};
   ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>> byId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kit/model/hex_bytes.h"
 
@@ -72,12 +74,19 @@ auto findUuid(Map& map, std::string_view uuid) {
   return map.find(uuid);
 }
 
-/// A map from uuid texts to shared objects in the order of the texts, as `std::map<std::string, Value>`
-/// gives it, without a second copy of each uuid on the heap: a catalog's photos are hundreds of
-/// thousands of entries. An entry reads as a pair of its text and its value.
+/// A map from uuid texts to values in the order of the texts, as `std::map<std::string, Value>`
+/// gives it, without a second copy of each uuid on the heap nor a tree node per entry: a catalog's
+/// photos are hundreds of thousands of entries. An entry reads as a pair of its text and its value.
+///
+/// The entries are one sorted array, keys in their 16 bytes; a key added below the last goes into a
+/// small tree first, merged into the array once it holds a sixteenth as many. Erasing leaves the
+/// entry's key in place, its value let go, so that no other entry moves and iterators stay valid;
+/// only adding a new key may move them.
 template <class Value>
 class UuidKeyedMap {
-  using Map = std::map<UuidKey, Value, UuidKeyLess>;
+  using Entry = std::pair<UuidKey, Value>;
+  using Sorted = std::vector<Entry>;
+  using Later = std::map<UuidKey, Value, UuidKeyLess>;
 
  public:
   using key_type = std::string;
@@ -87,7 +96,7 @@ class UuidKeyedMap {
 
   class const_iterator {
    public:
-    using iterator_category = std::bidirectional_iterator_tag;
+    using iterator_category = std::forward_iterator_tag;
     using value_type = UuidKeyedMap::value_type;
     using difference_type = std::ptrdiff_t;
     using reference = value_type;
@@ -97,37 +106,48 @@ class UuidKeyedMap {
     };
 
     const_iterator() = default;
-    explicit const_iterator(typename Map::const_iterator at) : at_(at) {}
-    value_type operator*() const { return {at_->first.text(), at_->second}; }
+    value_type operator*() const { return {key(), value()}; }
     pointer operator->() const { return {**this}; }
     const_iterator& operator++() {
-      ++at_;
+      if (inSorted()) {
+        ++at_;
+        skipErased();
+      } else {
+        ++later_;
+      }
       return *this;
     }
     const_iterator operator++(int) {
       auto before = *this;
-      ++at_;
+      ++*this;
       return before;
     }
-    const_iterator& operator--() {
-      --at_;
-      return *this;
-    }
-    const_iterator operator--(int) {
-      auto before = *this;
-      --at_;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-    bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_ && later_ == other.later_; }
+    bool operator!=(const const_iterator& other) const { return !(*this == other); }
     /// The value alone, without the text being spelt.
-    const Value& value() const { return at_->second; }
+    const Value& value() const { return inSorted() ? (*sorted_)[at_].second : later_->second; }
     /// The key's text, spelt.
-    std::string key() const { return at_->first.text(); }
+    std::string key() const { return (inSorted() ? (*sorted_)[at_].first : later_->first).text(); }
 
    private:
     friend class UuidKeyedMap;
-    typename Map::const_iterator at_;
+    const_iterator(const UuidKeyedMap& map, std::size_t at, typename Later::const_iterator later)
+        : sorted_(&map.sorted_), erased_(&map.erased_), at_(at), later_(later), laterEnd_(map.later_.end()) {
+      skipErased();
+    }
+    // Whether the entry is the array's: the smaller key of the two places goes first.
+    bool inSorted() const {
+      if (at_ == sorted_->size()) return false;
+      return later_ == laterEnd_ || compare((*sorted_)[at_].first, later_->first) < 0;
+    }
+    void skipErased() {
+      while (at_ < sorted_->size() && (*erased_)[at_]) ++at_;
+    }
+    const Sorted* sorted_ = nullptr;
+    const std::vector<bool>* erased_ = nullptr;
+    std::size_t at_ = 0;
+    typename Later::const_iterator later_{};
+    typename Later::const_iterator laterEnd_{};
   };
   using iterator = const_iterator;
 
@@ -143,9 +163,9 @@ class UuidKeyedMap {
       using pointer = const Value*;
 
       iterator() = default;
-      explicit iterator(typename Map::const_iterator at) : at_(at) {}
-      const Value& operator*() const { return at_->second; }
-      const Value* operator->() const { return &at_->second; }
+      explicit iterator(const_iterator at) : at_(at) {}
+      const Value& operator*() const { return at_.value(); }
+      const Value* operator->() const { return &at_.value(); }
       iterator& operator++() {
         ++at_;
         return *this;
@@ -159,43 +179,136 @@ class UuidKeyedMap {
       bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
      private:
-      typename Map::const_iterator at_;
+      const_iterator at_;
     };
-    explicit Values(const Map& map) : map_(&map) {}
+    explicit Values(const UuidKeyedMap& map) : map_(&map) {}
     iterator begin() const { return iterator(map_->begin()); }
     iterator end() const { return iterator(map_->end()); }
 
    private:
-    const Map* map_;
+    const UuidKeyedMap* map_;
   };
-  Values values() const { return Values(map_); }
+  Values values() const { return Values(*this); }
 
-  const_iterator begin() const { return const_iterator(map_.begin()); }
-  const_iterator end() const { return const_iterator(map_.end()); }
-  const_iterator find(std::string_view uuid) const { return const_iterator(findUuid(map_, uuid)); }
+  UuidKeyedMap() = default;
+  // Iterators point into the array: a copy or a move makes its own.
+  UuidKeyedMap(const UuidKeyedMap&) = delete;
+  UuidKeyedMap& operator=(const UuidKeyedMap&) = delete;
+
+  const_iterator begin() const { return {*this, 0, later_.begin()}; }
+  const_iterator end() const { return {*this, sorted_.size(), later_.end()}; }
+  const_iterator find(std::string_view uuid) const {
+    if (const auto key = UuidKey::compact(uuid)) return found(*key);
+    return found(uuid);
+  }
   size_type count(std::string_view uuid) const { return contains(uuid) ? 1 : 0; }
-  bool contains(std::string_view uuid) const { return findUuid(map_, uuid) != map_.end(); }
-  size_type size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
+  bool contains(std::string_view uuid) const { return find(uuid) != end(); }
+  size_type size() const { return live_ + later_.size(); }
+  bool empty() const { return size() == 0; }
+
+  /// Room for this many entries, for a map filled in the order of its keys.
+  void reserve(size_type count) {
+    sorted_.reserve(count);
+    erased_.reserve(count);
+  }
 
   /// Sets the value of `uuid`, as `map[uuid] = value` does.
   void assign(std::string_view uuid, Value value) {
-    if (auto found = findUuid(map_, uuid); found != map_.end()) {
-      found->second = std::move(value);
-      return;
+    if (const auto key = UuidKey::compact(uuid)) {
+      assignKey(*key, uuid, std::move(value));
+    } else {
+      assignKey(uuid, uuid, std::move(value));
     }
-    map_.emplace(UuidKey(uuid), std::move(value));
   }
   size_type erase(std::string_view uuid) {
-    const auto found = findUuid(map_, uuid);
-    if (found == map_.end()) return 0;
-    map_.erase(found);
+    const auto at = find(uuid);
+    if (at == end()) return 0;
+    if (at.inSorted()) {
+      sorted_[at.at_].second = Value();
+      erased_[at.at_] = true;
+      --live_;
+    } else {
+      later_.erase(at.later_);
+    }
     return 1;
   }
-  void clear() { map_.clear(); }
+  void clear() {
+    Sorted().swap(sorted_);
+    std::vector<bool>().swap(erased_);
+    later_.clear();
+    live_ = 0;
+  }
 
  private:
-  Map map_;
+  static constexpr size_type kLaterAtLeast = 64;
+
+  // The first entry of the array not below `key`.
+  template <class Key>
+  std::size_t located(const Key& key) const {
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                                     [](const Entry& entry, const Key& k) { return compare(entry.first, k) < 0; });
+    return static_cast<std::size_t>(at - sorted_.begin());
+  }
+  template <class Key>
+  const_iterator found(const Key& key) const {
+    const auto at = located(key);
+    if (at < sorted_.size() && compare(sorted_[at].first, key) == 0) {
+      if (erased_[at]) return end();
+      return {*this, at, later_.empty() ? later_.end() : later_.lower_bound(key)};
+    }
+    if (later_.empty()) return end();
+    const auto later = later_.find(key);
+    if (later == later_.end()) return end();
+    return {*this, at, later};
+  }
+  template <class Key>
+  void assignKey(const Key& key, std::string_view uuid, Value value) {
+    const auto at = located(key);
+    if (at < sorted_.size() && compare(sorted_[at].first, key) == 0) {
+      sorted_[at].second = std::move(value);
+      if (erased_[at]) {
+        erased_[at] = false;
+        ++live_;
+      }
+      return;
+    }
+    if (const auto later = later_.find(key); later != later_.end()) {
+      later->second = std::move(value);
+      return;
+    }
+    if (at == sorted_.size()) {
+      sorted_.emplace_back(UuidKey(uuid), std::move(value));
+      erased_.push_back(false);
+      ++live_;
+      return;
+    }
+    later_.emplace(UuidKey(uuid), std::move(value));
+    if (later_.size() > std::max<size_type>(kLaterAtLeast, sorted_.size() / 16)) mergeLater();
+  }
+  // The tree's entries into the array, in order; erased entries are left out then.
+  void mergeLater() {
+    Sorted merged;
+    merged.reserve(live_ + later_.size() + (live_ + later_.size()) / 8);
+    auto later = later_.begin();
+    for (std::size_t at = 0; at < sorted_.size(); ++at) {
+      if (erased_[at]) continue;
+      for (; later != later_.end() && compare(later->first, sorted_[at].first) < 0; ++later)
+        merged.emplace_back(later->first, std::move(later->second));
+      merged.push_back(std::move(sorted_[at]));
+    }
+    for (; later != later_.end(); ++later) merged.emplace_back(later->first, std::move(later->second));
+    sorted_ = std::move(merged);
+    erased_.assign(sorted_.size(), false);
+    live_ = sorted_.size();
+    later_.clear();
+  }
+
+  Sorted sorted_;
+  // Beside each entry of the array: erased.
+  std::vector<bool> erased_;
+  size_type live_ = 0;
+  // Keys added below the array's last, until they are merged into it.
+  Later later_;
 };
 
 }  // namespace tremoline::kit

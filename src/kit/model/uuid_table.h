@@ -73,8 +73,10 @@ class UuidTable {
   void add(std::string_view key, Value value) { entries_.emplace_back(UuidKey(key), std::move(value)); }
   /// Sorts the entries added, keeping of equal keys the last added and leaving out empty values.
   void seal() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return compare(a.first, b.first) < 0; });
+    const auto less = [](const value_type& a, const value_type& b) { return compare(a.first, b.first) < 0; };
+    // Entries added in order need no sort, nor its buffer of half their size.
+    if (!std::is_sorted(entries_.begin(), entries_.end(), less))
+      std::stable_sort(entries_.begin(), entries_.end(), less);
     // Of a run of equal keys the last is moved onto the first place the run leaves.
     auto out = entries_.begin();
     for (auto at = entries_.begin(); at != entries_.end();) {
@@ -132,9 +134,9 @@ class UuidTable {
   template <class Table>
   static auto located(Table& entries, std::string_view key) {
     const auto search = [&](const auto& wanted) {
-      const auto at = std::lower_bound(entries.begin(), entries.end(), wanted, [](const value_type& entry, const auto& k) {
-        return compare(entry.first, k) < 0;
-      });
+      const auto at =
+          std::lower_bound(entries.begin(), entries.end(), wanted,
+                           [](const value_type& entry, const auto& k) { return compare(entry.first, k) < 0; });
       return at != entries.end() && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
     };
     if (const auto compact = UuidKey::compact(key)) return search(*compact);

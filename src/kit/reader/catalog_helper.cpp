@@ -117,6 +117,7 @@ bool CatalogHelper::rxPrepare(PreparationCoordinator& coordinator,
         scanning("Reading all masters", "Scanning all masters", [&] { return masters->masters(&coordinator); });
     afterRead("Masters building was cancelled");
     beforeRegistering();
+    coordinator.willRegisterPhotos(masterList.size(), 0);
     registering("Registering all masters", masterList,
                 [&](const auto& master) { coordinator.registerMasterPhoto(master->uuid(), master); });
 
@@ -128,6 +129,7 @@ bool CatalogHelper::rxPrepare(PreparationCoordinator& coordinator,
       afterRead("Versions building was cancelled");
     }
     beforeRegistering();
+    coordinator.willRegisterPhotos(0, versionList.size());
     registering("Registering all versions", versionList,
                 [&](const auto& version) { coordinator.registerVersionPhoto(version->uuid(), version); });
 

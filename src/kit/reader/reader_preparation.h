@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/util/cancellation.h"
@@ -21,6 +22,8 @@ class PreparationCoordinator : public core::HasCancellation {
   virtual void registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) = 0;
   virtual void registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) = 0;
   virtual void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) = 0;
+  /// Said before that many photos are registered, so that their tables are made once at size.
+  virtual void willRegisterPhotos(std::size_t /*masters*/, std::size_t /*versions*/) {}
 };
 
 }  // namespace tremoline::kit

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +90,90 @@ TEST(UuidKeyedMapTest, AssignReplacesAndEraseRemovesOnlyItsKey) {
   EXPECT_EQ(map.begin()->first, "M1");
   map.clear();
   EXPECT_TRUE(map.empty());
+}
+
+// Thousands of keys in and out of order, erased and set again, read back against a string map:
+// keys arriving below the last are held apart and merged, an erased entry stays as a gap.
+TEST(UuidKeyedMapTest, AnswersAsAStringMapWhateverTheOrderOfAssigningAndErasing) {
+  const auto uuid = [](unsigned n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-0000-4000-8000-%012X", n * 2654435761u, n);
+    return std::string(text);
+  };
+  struct Step {
+    const char* name;
+    unsigned count;
+    bool shuffled;
+  };
+  for (const Step& step : {Step{"in order", 3000, false}, Step{"shuffled", 3000, true}, Step{"few", 40, true}}) {
+    SCOPED_TRACE(step.name);
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    for (unsigned n = 0; n < step.count; ++n) keys.push_back(uuid(n));
+    if (step.shuffled) {
+      std::shuffle(keys.begin(), keys.end(), random);
+    } else {
+      std::sort(keys.begin(), keys.end());
+    }
+    // Texts that are no uuid mix in as texts.
+    for (unsigned n = 0; n < 20; ++n) keys.push_back("M" + std::to_string(n * 37 % 20));
+    std::map<std::string, int> expected;
+    UuidKeyedMap<int> map;
+    map.reserve(keys.size());
+    const auto check = [&] {
+      ASSERT_EQ(map.size(), expected.size());
+      auto want = expected.begin();
+      for (const auto& [key, value] : map) {
+        ASSERT_NE(want, expected.end());
+        ASSERT_EQ(key, want->first);
+        ASSERT_EQ(value, want->second);
+        ++want;
+      }
+      EXPECT_EQ(want, expected.end());
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      map.assign(keys[i], static_cast<int>(i));
+      expected[keys[i]] = static_cast<int>(i);
+      // Every third key erased a little later, every ninth of those set again.
+      if (i >= 10 && i % 3 == 0) {
+        EXPECT_EQ(map.erase(keys[i - 10]), expected.erase(keys[i - 10]));
+        if (i % 9 == 0) {
+          map.assign(keys[i - 10], -1);
+          expected[keys[i - 10]] = -1;
+        }
+      }
+    }
+    check();
+    // A walk from a found entry goes on in order over both places.
+    for (std::size_t i = 0; i < keys.size(); i += 97) {
+      SCOPED_TRACE(keys[i]);
+      auto found = map.find(keys[i]);
+      const auto want = expected.find(keys[i]);
+      ASSERT_EQ(found == map.end(), want == expected.end());
+      if (found == map.end()) continue;
+      auto next = want;
+      for (int hops = 0; hops < 5 && found != map.end(); ++hops, ++found, ++next) {
+        ASSERT_NE(next, expected.end());
+        EXPECT_EQ(found.key(), next->first);
+        EXPECT_EQ(found.value(), next->second);
+      }
+    }
+    // Erasing keeps the other entries where iterators point, and what is left reads the same.
+    const auto kept = map.find(expected.rbegin()->first);
+    for (std::size_t i = 0; i < keys.size(); i += 2) {
+      EXPECT_EQ(map.erase(keys[i]) == 1, expected.erase(keys[i]) == 1);
+      EXPECT_FALSE(map.contains(keys[i]));
+    }
+    if (expected.count(kept.key())) {
+      EXPECT_EQ(kept.value(), expected.at(kept.key()));
+    }
+    check();
+    std::vector<int> values;
+    for (const int value : map.values()) values.push_back(value);
+    std::vector<int> wanted;
+    for (const auto& entry : expected) wanted.push_back(entry.second);
+    EXPECT_EQ(values, wanted);
+  }
 }
 
 TEST(UuidKeyedMapTest, KeysCopyAndMoveWithTheirText) {
