@@ -566,12 +566,9 @@ TEST_F(LightroomMastersStepTest, CancelledWhileALaterPartIsPlannedKeepsOnlyThePa
 
 // A reader that lets written photos go, recording what it is asked to hold and to let go, in
 // order, and whether a hold ran on the thread that writes.
-class HoldingReader final : public testing::FakeBareReader,
-                            public virtual HasVersions,
-                            public virtual HasAlbums,
-                            public LetsWrittenPhotosGo {
+class HoldingReader final : public testing::FakeForwardingReader, public LetsWrittenPhotosGo {
  public:
-  explicit HoldingReader(const FakeCatalog& catalog) : FakeBareReader(catalog), inner_(catalog) {}
+  explicit HoldingReader(const FakeCatalog& catalog) : FakeForwardingReader(catalog) {}
 
   void holdPhotosForWriting(const std::vector<std::string>& uuids) override {
     record("hold", uuids, std::this_thread::get_id() == writer_ ? " on the writing thread" : " beside");
@@ -582,28 +579,6 @@ class HoldingReader final : public testing::FakeBareReader,
     return events_;
   }
 
-  std::vector<std::string> masterFolders() override { return {}; }
-  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
-  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
-  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
-  std::set<std::string> masterIds() override { return inner_.masterIds(); }
-  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_.masters(c); }
-  using HasMasters::masters;
-  FilesSize masterFilesSize() override { return {}; }
-  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
-  std::set<std::string> versionIds() override { return inner_.versionIds(); }
-  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_.versions(c); }
-  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
-    return inner_.versions(m);
-  }
-  using HasVersions::versions;
-  VersionDefinitionPtr version(const std::string& id) override { return inner_.version(id); }
-  bool hasVersion(const std::string& id) override { return inner_.hasVersion(id); }
-  std::set<std::string> albumIds() override { return inner_.albumIds(); }
-  std::vector<AlbumDefinitionPtr> albums() override { return inner_.albums(); }
-  AlbumDefinitionPtr album(const std::string& id) override { return inner_.album(id); }
-  std::optional<bool> isRootAlbum(const std::string& id) override { return inner_.isRootAlbum(id); }
-
  private:
   void record(const std::string& what, const std::vector<std::string>& uuids, const std::string& where) {
     std::string event = what;
@@ -612,7 +587,6 @@ class HoldingReader final : public testing::FakeBareReader,
     events_.push_back(event + where);
   }
 
-  FakeReader inner_;
   const std::thread::id writer_ = std::this_thread::get_id();
   std::mutex mutex_;
   std::vector<std::string> events_;

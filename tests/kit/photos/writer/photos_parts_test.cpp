@@ -152,13 +152,10 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
 
 // A reader that forgets the versions of the masters it lets go, as the Lightroom reader does, and
 // notes how many copies of the masters the library had when it was told to.
-class ForgettingReader final : public testing::FakeBareReader,
-                               public virtual HasVersions,
-                               public virtual HasAlbums,
-                               public LetsWrittenPhotosGo {
+class ForgettingReader final : public testing::FakeForwardingReader, public LetsWrittenPhotosGo {
  public:
   ForgettingReader(const testing::FakeCatalog& catalog, fs::path library)
-      : FakeBareReader(catalog), inner_(catalog), library_(std::move(library)) {}
+      : FakeForwardingReader(catalog), library_(std::move(library)) {}
 
   void letWrittenPhotosGo(const std::vector<std::string>& uuids) override {
     std::string event = "go";
@@ -188,16 +185,6 @@ class ForgettingReader final : public testing::FakeBareReader,
     return events_;
   }
 
-  std::vector<std::string> masterFolders() override { return {}; }
-  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
-  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
-  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
-  std::set<std::string> masterIds() override { return inner_.masterIds(); }
-  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_.masters(c); }
-  using HasMasters::masters;
-  FilesSize masterFilesSize() override { return {}; }
-  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
-  std::set<std::string> versionIds() override { return inner_.versionIds(); }
   std::vector<VersionDefinitionPtr> versions(CancellationToken c) override {
     if (forgets()) throw CatalogError::corrupted("the versions were forgotten");
     return inner_.versions(c);
@@ -211,11 +198,6 @@ class ForgettingReader final : public testing::FakeBareReader,
   VersionDefinitionPtr version(const std::string& id) override {
     return forgot(forgottenVersions_, id) ? nullptr : inner_.version(id);
   }
-  bool hasVersion(const std::string& id) override { return version(id) != nullptr; }
-  std::set<std::string> albumIds() override { return inner_.albumIds(); }
-  std::vector<AlbumDefinitionPtr> albums() override { return inner_.albums(); }
-  AlbumDefinitionPtr album(const std::string& id) override { return inner_.album(id); }
-  std::optional<bool> isRootAlbum(const std::string& id) override { return inner_.isRootAlbum(id); }
 
  private:
   bool forgets() {
@@ -227,7 +209,6 @@ class ForgettingReader final : public testing::FakeBareReader,
     return forgotten.count(uuid) != 0;
   }
 
-  testing::FakeReader inner_;
   fs::path library_;
   std::mutex mutex_;
   std::set<std::string> forgottenMasters_, forgottenVersions_;

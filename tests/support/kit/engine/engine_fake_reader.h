@@ -154,6 +154,38 @@ class FakeReader final : public FakeBareReader, public virtual HasVersions, publ
   std::vector<AlbumDefinitionPtr> albums_;
 };
 
+/// A reader that answers for its masters, versions and albums as a `FakeReader` of its catalog does:
+/// a test's reader derives from it to add a capability, or to change one of those answers.
+class FakeForwardingReader : public FakeBareReader, public virtual HasVersions, public virtual HasAlbums {
+ public:
+  explicit FakeForwardingReader(const FakeCatalog& catalog) : FakeBareReader(catalog), inner_(catalog) {}
+
+  std::vector<std::string> masterFolders() override { return {}; }
+  std::optional<std::vector<std::string>> masterFolders(const std::string&) override { return std::nullopt; }
+  std::vector<MasterRootFolder> masterRootFolders() override { return {}; }
+  std::optional<MasterRootFolder> masterRootFolder(const std::string&) override { return std::nullopt; }
+  std::set<std::string> masterIds() override { return inner_.masterIds(); }
+  std::vector<MasterDefinitionPtr> masters(CancellationToken c) override { return inner_.masters(c); }
+  using HasMasters::masters;
+  FilesSize masterFilesSize() override { return {}; }
+  MasterDefinitionPtr master(const std::string& id) override { return inner_.master(id); }
+  std::set<std::string> versionIds() override { return inner_.versionIds(); }
+  std::vector<VersionDefinitionPtr> versions(CancellationToken c) override { return inner_.versions(c); }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& m) override {
+    return inner_.versions(m);
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return inner_.version(id); }
+  bool hasVersion(const std::string& id) override { return version(id) != nullptr; }
+  std::set<std::string> albumIds() override { return inner_.albumIds(); }
+  std::vector<AlbumDefinitionPtr> albums() override { return inner_.albums(); }
+  AlbumDefinitionPtr album(const std::string& id) override { return inner_.album(id); }
+  std::optional<bool> isRootAlbum(const std::string& id) override { return inner_.isRootAlbum(id); }
+
+ protected:
+  FakeReader inner_;
+};
+
 /// Masters IMG_<n>.JPG with one version each, uuids "M<n>" and "V<n>".
 FakeCatalog makeFakeCatalog(int masterCount, int albumCount = 0);
 /// Two masters with their files in `files` (made if missing) and one version each: "M-NAMED" and
