@@ -153,12 +153,14 @@ std::string MetaContainer::buildXMPString(bool compact) const {
     auto digitized = e->digitizedDate();
     auto original = e->originalDate();
     if (digitized) {
-      set("xmp:CreateDate", wallClockText(*digitized, e->utcOffset, true));
-      set("exif:DateTimeDigitized", wallClockText(*digitized, e->utcOffset, true));
+      const auto text = wallClockText(*digitized, e->utcOffset, true);
+      set("xmp:CreateDate", text);
+      set("exif:DateTimeDigitized", text);
     }
     if (original) {
-      set("exif:DateTimeOriginal", wallClockText(*original, e->utcOffset, true));
-      set("photoshop:DateCreated", wallClockText(*original, e->utcOffset, true));
+      const auto text = wallClockText(*original, e->utcOffset, true);
+      set("exif:DateTimeOriginal", text);
+      set("photoshop:DateCreated", text);
     }
     if (e->_captureDate) set("xmp:ModifyDate", wallClockText(*e->_captureDate, e->utcOffset, true));
   }
