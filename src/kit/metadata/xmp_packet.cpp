@@ -79,12 +79,10 @@ std::string MetaContainer::buildXMPString(bool compact) const {
   if (iptc && (iptc->extended.peopleShown || iptc->extended.event)) {
     attributes["xmlns:Iptc4xmpExt"] = std::string(xmp_namespace::Iptc4xmpExt);
   }
-  auto set = [&](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      attributes[name] = *value;
-    } else {
-      attributes.erase(name);
-    }
+  // Each name below is set once and none of them is among the declarations above: an absent
+  // value has nothing to take out of the map, and a present one is moved in.
+  auto set = [&](const char* name, std::optional<std::string> value) {
+    if (value) attributes.insert_or_assign(name, std::move(*value));
   };
 
   const EXIF* e = exif ? &*exif : nullptr;
