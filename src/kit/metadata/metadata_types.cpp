@@ -187,15 +187,41 @@ std::string wallClockText(MetaDate date, std::optional<int> utcOffsetSeconds, bo
   std::tm local{};
   refreshZone();
   if (!::localtime_r(&time, &local)) return metadata_detail::formatDate(date, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  std::string out = text;
+  std::string out;
+  const int year = local.tm_year + 1900;
+  // Written digit by digit: a packet has several dates and snprintf was most of their cost.
+  if (year >= 0 && year <= 9999) {
+    out.resize(19);
+    const auto digits = [&out](std::size_t at, int value, int count) {
+      for (int k = count - 1; k >= 0; --k, value /= 10)
+        out[at + static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, year, 4);
+    out[4] = '-';
+    digits(5, local.tm_mon + 1, 2);
+    out[7] = '-';
+    digits(8, local.tm_mday, 2);
+    out[10] = 'T';
+    digits(11, local.tm_hour, 2);
+    out[13] = ':';
+    digits(14, local.tm_min, 2);
+    out[16] = ':';
+    digits(17, local.tm_sec, 2);
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    out = text;
+  }
   if (const int fraction = static_cast<int>(ms - seconds * 1000); withFraction && fraction != 0) {
-    std::snprintf(text, sizeof text, ".%03d", fraction);
-    std::string digits = text;
-    while (digits.back() == '0') digits.pop_back();
-    out += digits;
+    // ".250" is written ".25": the digits up to the last that is not zero.
+    const char fractionDigits[3] = {static_cast<char>('0' + fraction / 100),
+                                    static_cast<char>('0' + fraction / 10 % 10),
+                                    static_cast<char>('0' + fraction % 10)};
+    std::size_t count = 3;
+    while (fractionDigits[count - 1] == '0') --count;
+    out += '.';
+    out.append(fractionDigits, count);
   }
   if (utcOffsetSeconds) out += utcOffsetText(*utcOffsetSeconds);
   return out;

@@ -10,6 +10,24 @@ namespace tremoline::kit::metadata_detail {
 
 namespace {
 
+// The bytes a text is scanned for, one table per use: find_first_of over a set of characters
+// calls memchr once per byte of the text, a fifth of the time spent writing a packet.
+struct ByteSet {
+  bool member[256] = {};
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (const char c : bytes) member[static_cast<unsigned char>(c)] = true;
+  }
+  // The first byte of the set at or after `from`, or the end of the text.
+  std::size_t next(std::string_view text, std::size_t from) const {
+    while (from < text.size() && !member[static_cast<unsigned char>(text[from])]) ++from;
+    return from;
+  }
+};
+
+constexpr ByteSet kLayout("\n\t");
+constexpr ByteSet kSpecial("&<>'\"\n");
+constexpr ByteSet kSpecialOrLayout("&<>'\"\n\t");
+
 // Appends the text, without line feeds and tabs when compact: the same as compacting the whole
 // text afterwards, without making it twice.
 void put(std::string& out, std::string_view text, bool compact) {
@@ -18,11 +36,7 @@ void put(std::string& out, std::string_view text, bool compact) {
     return;
   }
   for (std::size_t from = 0; from < text.size();) {
-    const std::size_t stop = text.find_first_of("\n\t", from);
-    if (stop == std::string_view::npos) {
-      out.append(text.substr(from));
-      return;
-    }
+    const std::size_t stop = kLayout.next(text, from);
     out.append(text.substr(from, stop - from));
     from = stop + 1;
   }
@@ -30,14 +44,11 @@ void put(std::string& out, std::string_view text, bool compact) {
 
 void putEscapedValid(std::string& out, std::string_view text, bool compact) {
   // Most values have nothing to escape: they are appended in runs, not byte by byte.
-  const char* special = compact ? "&<>'\"\n\t" : "&<>'\"\n";
+  const ByteSet& special = compact ? kSpecialOrLayout : kSpecial;
   for (std::size_t from = 0; from < text.size();) {
-    const std::size_t stop = text.find_first_of(special, from);
-    if (stop == std::string_view::npos) {
-      out.append(text.substr(from));
-      return;
-    }
+    const std::size_t stop = special.next(text, from);
     out.append(text.substr(from, stop - from));
+    if (stop == text.size()) return;
     switch (text[stop]) {
       case '&':
         out += "&amp;";

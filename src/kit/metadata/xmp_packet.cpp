@@ -79,12 +79,10 @@ std::string MetaContainer::buildXMPString(bool compact) const {
   if (iptc && (iptc->extended.peopleShown || iptc->extended.event)) {
     attributes["xmlns:Iptc4xmpExt"] = std::string(xmp_namespace::Iptc4xmpExt);
   }
-  auto set = [&](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      attributes[name] = *value;
-    } else {
-      attributes.erase(name);
-    }
+  // Each name below is set once and none of them is among the declarations above: an absent
+  // value has nothing to take out of the map, and a present one is moved in.
+  auto set = [&](const char* name, std::optional<std::string> value) {
+    if (value) attributes.insert_or_assign(name, std::move(*value));
   };
 
   const EXIF* e = exif ? &*exif : nullptr;
@@ -153,12 +151,14 @@ std::string MetaContainer::buildXMPString(bool compact) const {
     auto digitized = e->digitizedDate();
     auto original = e->originalDate();
     if (digitized) {
-      set("xmp:CreateDate", wallClockText(*digitized, e->utcOffset, true));
-      set("exif:DateTimeDigitized", wallClockText(*digitized, e->utcOffset, true));
+      const auto text = wallClockText(*digitized, e->utcOffset, true);
+      set("xmp:CreateDate", text);
+      set("exif:DateTimeDigitized", text);
     }
     if (original) {
-      set("exif:DateTimeOriginal", wallClockText(*original, e->utcOffset, true));
-      set("photoshop:DateCreated", wallClockText(*original, e->utcOffset, true));
+      const auto text = wallClockText(*original, e->utcOffset, true);
+      set("exif:DateTimeOriginal", text);
+      set("photoshop:DateCreated", text);
     }
     if (e->_captureDate) set("xmp:ModifyDate", wallClockText(*e->_captureDate, e->utcOffset, true));
   }

@@ -32,6 +32,11 @@ TEST(RecordedDates, TextsKeepTheirWallClockSubsecondsAndOffset) {
       {"2020-03-01T10:00:00Z", "2020-03-01T10:00:00+00:00", 0},
       {"2021-07-04T09:00:00+0530", "2021-07-04T09:00:00+05:30", 19800},
       {"2021-07-04T23:59:59.999+14:00", "2021-07-04T23:59:59.999+14:00", 50400},
+      // Zeros inside the fraction stay; only those after its last digit go.
+      {"2019-06-22T14:05:31.05", "2019-06-22T14:05:31.05", std::nullopt},
+      {"2019-06-22T14:05:31.005", "2019-06-22T14:05:31.005", std::nullopt},
+      {"2019-06-22T14:05:31.120", "2019-06-22T14:05:31.12", std::nullopt},
+      {"1901-01-02T03:04:05.1-09:30", "1901-01-02T03:04:05.1-09:30", -34200},
       {"2021-07-04T09:00", "2021-07-04T09:00:00", std::nullopt},
       {"2021-07-04", "2021-07-04T00:00:00", std::nullopt},
       // Summer time begins in New York that night: the digits still survive.

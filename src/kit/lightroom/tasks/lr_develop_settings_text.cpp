@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "kit/adjustments/number_text.h"
@@ -638,13 +640,21 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
 }
 
 std::string lightroomDevelopSettingsText(std::vector<std::string> entries) {
-  std::sort(entries.begin(), entries.end());
-  std::string text = "s = { \n ";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Views are sorted, not the entries: swapping a hundred strings per version cost more than
+  // comparing them. Equal entries are equal texts, so the order is the same.
+  std::vector<std::string_view> sorted(entries.begin(), entries.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t size = 10;
+  for (const auto entry : sorted) size += entry.size() + 2;
+  std::string text;
+  text.reserve(size);
+  text += "s = { \n ";
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (i > 0) text += ",\n";
-    text += entries[i];
+    text += sorted[i];
   }
-  return text + " \n}";
+  text += " \n}";
+  return text;
 }
 
 }  // namespace tremoline::kit
