@@ -1091,18 +1091,24 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
   // Naming every version that went without a model takes about as long as closing the catalog:
-  // both are done at once. A run that stops before its report waits for it and drops what it made.
+  // both are done at once. A run that stops before its report waits for it, before anyone is told,
+  // and drops what it made.
   if (!coordinator.isCancelled())
     namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
       collectModelShortfalls(shortfalls, context, coordinator);
     });
+  const auto stopNaming = [&namingShortfalls] {
+    if (namingShortfalls.valid()) namingShortfalls.wait();
+  };
   try {
     closeDatabases();
   } catch (const std::exception& e) {
+    stopNaming();
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
   if (coordinator.isCancelled()) {
+    stopNaming();
     coordinator.finishCancellation();
     result.setIsCancelled(true);
     unfinished(result, true);
@@ -1114,6 +1120,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   try {
     publishCatalog();
   } catch (const CatalogCreatorError& e) {
+    stopNaming();
     endState();
     return fail(e, result);
   }
