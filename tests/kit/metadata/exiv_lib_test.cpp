@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/module/kesp_core_module.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -102,6 +106,50 @@ TEST(ExivBridge, ReadsWithoutGPSOrEXIF) {
   EXPECT_NE(messages.find("Exiv2: " + bare + ": no metadata found"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Exiv2: " + folder.file("missing.jpg") + ": "), std::string::npos) << messages;
   EXPECT_FALSE(ExivLib().readMetaDataFrom(folder.file("missing.jpg")));
+}
+
+// The as-shot white is read the same whether the file is small enough to be read in one go or not,
+// and a file without one, or with a zero entry, gives what the writers fall back on.
+TEST(ExivBridge, AsShotNeutralReadsAlikeFromSmallAndLargeFiles) {
+  test::MetadataTempFolder folder;
+  const std::vector<double> matrix{0.7, -0.1, -0.1, -0.4, 1.3, 0.1, -0.1, 0.2, 0.6};
+  const std::string small = folder.file("small.dng");
+  const std::string large = folder.file("large.dng");
+  test::writeLinearDNG(small, 64, 48, matrix, 21, {0.5, 1.0, 0.8});
+  // 6 bytes a pixel: past the size read whole.
+  test::writeLinearDNG(large, 480, 400, matrix, 21, {0.5, 1.0, 0.8});
+  ASSERT_GT(std::filesystem::file_size(large), std::uintmax_t{1} << 20);
+  ASSERT_LT(std::filesystem::file_size(small), std::uintmax_t{1} << 20);
+  const std::string zero = folder.file("zero.dng");
+  test::writeLinearDNG(zero, 64, 48, matrix, 21, {0.5, 0.0, 0.8});
+  const auto plain = taggedJPEG(folder, "plain.jpg", [](Exiv2::ExifData& data) { data["Exif.Image.Make"] = "Canon"; });
+  const std::string junk = folder.file("junk.cr2");
+  {
+    std::ofstream out(junk, std::ios::binary);
+    out << "not an image at all";
+  }
+  struct Case {
+    std::string path;
+    std::optional<std::vector<float>> expected;
+  };
+  const std::vector<Case> cases = {
+      {small, std::vector<float>{2.0F, 1.0F, 1.25F}},
+      {large, std::vector<float>{2.0F, 1.0F, 1.25F}},
+      {zero, std::nullopt},
+      {plain, std::vector<float>{}},
+      {junk, std::nullopt},
+      {folder.file("missing.dng"), std::nullopt},
+      {folder.path(), std::nullopt},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    const auto values = ExivLib().readAsShotFrom(c.path);
+    ASSERT_EQ(values.has_value(), c.expected.has_value()) << c.path;
+    if (!values) continue;
+    ASSERT_EQ(values->size(), c.expected->size()) << c.path;
+    for (std::size_t i = 0; i < values->size(); ++i) EXPECT_FLOAT_EQ((*values)[i], (*c.expected)[i]) << c.path;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ExivBridge, WritesGPSDataThatReadsBack) {

@@ -886,19 +886,25 @@ std::vector<std::string> captureOneShortfallTexts(const std::set<std::string>& m
   return lines;
 }
 
-// What went without its conversion model: one line per setting and pair for the run, each listing
-// the versions it concerns.
-void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskContext& context,
-                             const ConversionCoordinator& coordinator, bool modelsAsked, const std::string& name) {
-  const auto byPreset = context.modelShortfallsByPreset();
+// What went without its conversion model, each version's lines apart: the members missed in the
+// whole run, and one issue per version and line in `perVersion`. It reads only the context's record
+// and the coordinator's versions, so it can run while the catalog is closed.
+struct ModelShortfallLines {
   std::set<std::string> all;
+  std::map<std::string, std::set<std::string>> byPreset;
+  CatalogCreatorResult perVersion{0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off};
+};
+
+void collectModelShortfalls(ModelShortfallLines& lines, const CaptureOneTaskContext& context,
+                            const ConversionCoordinator& coordinator) {
+  lines.byPreset = context.modelShortfallsByPreset();
+  auto& all = lines.all;
   context.forEachModelShortfall(
       [&all](const std::string&, const std::set<std::string>& members) { all.insert(members.begin(), members.end()); });
-  for (const auto& [preset, members] : byPreset) all.insert(members.begin(), members.end());
-  result.addModelShortfalls(captureOneShortfallTexts(all), name);
+  for (const auto& [preset, members] : lines.byPreset) all.insert(members.begin(), members.end());
   // Most versions miss the same few members: their lines are made once for each set.
   std::map<std::set<std::string>, std::vector<std::string>> linesOf;
-  const auto lines = [&linesOf](const std::set<std::string>& members) {
+  const auto texts = [&linesOf](const std::set<std::string>& members) {
     auto found = linesOf.find(members);
     if (found == linesOf.end()) found = linesOf.emplace(members, captureOneShortfallTexts(members)).first;
     return found->second;
@@ -907,8 +913,9 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
   // a whole copy of every version's members is not held beside the record.
   std::map<std::string, std::set<std::string>> batch;
   const auto flush = [&] {
-    addVersionModelShortfallIssues(result, batch, coordinator, lines,
-                                   [&context](const std::string& uuid) { return context.shortfallItemNames().name(uuid); });
+    addVersionModelShortfallIssues(lines.perVersion, batch, coordinator, texts, [&context](const std::string& uuid) {
+      return context.shortfallItemNames().name(uuid);
+    });
     batch.clear();
   };
   context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {
@@ -916,7 +923,14 @@ void addModelShortfallIssues(CatalogCreatorResult& result, const CaptureOneTaskC
     if (batch.size() >= 4096) flush();
   });
   flush();
-  for (const auto& [preset, members] : byPreset) {
+}
+
+// One line per setting and pair for the run, then the versions' lines, then the presets'.
+void addModelShortfallIssues(CatalogCreatorResult& result, ModelShortfallLines&& lines,
+                             const CaptureOneTaskContext& context, bool modelsAsked, const std::string& name) {
+  result.addModelShortfalls(captureOneShortfallTexts(lines.all), name);
+  result.addIssuesOf(std::move(lines.perVersion));
+  for (const auto& [preset, members] : lines.byPreset) {
     const auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::preset, preset);
     for (const auto& line : captureOneShortfallTexts(members))
       result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
@@ -1064,6 +1078,8 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     state.mainProgress = 1.0;
     send(state);
   };
+  ModelShortfallLines shortfalls;
+  std::future<void> namingShortfalls;
   try {
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const CatalogCreatorError& e) {
@@ -1074,13 +1090,25 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
+  // Naming every version that went without a model takes about as long as closing the catalog:
+  // both are done at once. A run that stops before its report waits for it, before anyone is told,
+  // and drops what it made.
+  if (!coordinator.isCancelled())
+    namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
+      collectModelShortfalls(shortfalls, context, coordinator);
+    });
+  const auto stopNaming = [&namingShortfalls] {
+    if (namingShortfalls.valid()) namingShortfalls.wait();
+  };
   try {
     closeDatabases();
   } catch (const std::exception& e) {
+    stopNaming();
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
   if (coordinator.isCancelled()) {
+    stopNaming();
     coordinator.finishCancellation();
     result.setIsCancelled(true);
     unfinished(result, true);
@@ -1092,13 +1120,19 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   try {
     publishCatalog();
   } catch (const CatalogCreatorError& e) {
+    stopNaming();
     endState();
     return fail(e, result);
   }
   removeEmptyFolders({_masterFolderURL, _videoFolderURL, _previewFolderURL});
   const std::string name = coordinator.sourceCatalogName();
   if (const auto since = coordinator.startPrepareDateIfAny()) result.addTimings(*since, name);
-  addModelShortfallIssues(result, context, coordinator, mlState == CatalogCreatorMLUsageState::On, name);
+  if (namingShortfalls.valid()) {
+    namingShortfalls.get();
+  } else {
+    collectModelShortfalls(shortfalls, context, coordinator);
+  }
+  addModelShortfallIssues(result, std::move(shortfalls), context, mlState == CatalogCreatorMLUsageState::On, name);
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});
   result.addUncarriedContentIssues(coordinator.readerPointer().get(), name);
   const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Case::library, name);

@@ -797,7 +797,10 @@ std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& pat
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   try {
-    auto image = openFile(path);
+    // Asked of every raw master whose multipliers could not be had: a small file is read once.
+    std::vector<Exiv2::byte> bytes;
+    auto image = readSmallFile(path, bytes) ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
+                                            : openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& data = image->exifData();

@@ -326,6 +326,27 @@ TEST(CaptureOneConversionModels, VersionsOfAnEarlyPartWithoutAModelAreNamedAsInO
             whole.outcome.result->issueTexts(CatalogCreatorIssueCategory::catalogEdits, false));
 }
 
+// Each line the run went without names the library first, then every version it concerns, once
+// each, whether the catalog was written in one part or a master a part.
+TEST(CaptureOneConversionModels, ALineNamesTheLibraryBeforeItsVersionsOnceEach) {
+  const std::string whiteLine = "white balance: left as shot, no model for Lightroom Classic → Capture One";
+  for (const std::size_t perPart : {std::size_t{100000}, std::size_t{1}}) {
+    SCOPED_TRACE(perPart);
+    const ModelConversion conversion([](const fs::path&) {}, true, perPart);
+    ASSERT_TRUE(conversion.outcome.result);
+    const auto objects = conversion.outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogEdits,
+                                                                 CatalogCreatorIssueSubCategory::info(whiteLine));
+    ASSERT_GE(objects.size(), 2U);
+    EXPECT_EQ(objects.front().kind, CatalogObjectProxy::Case::library);
+    std::set<std::string> versions;
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+      EXPECT_EQ(objects[i].kind, CatalogObjectProxy::Case::version) << objects[i].name;
+      versions.insert(objects[i].name);
+    }
+    EXPECT_EQ(versions.size(), objects.size() - 1);
+  }
+}
+
 TEST(CaptureOneConversionModels, ABlackAndWhiteMixAndAWhiteComeFromTheirModels) {
   const ModelConversion conversion(
       [](const fs::path& m) {
