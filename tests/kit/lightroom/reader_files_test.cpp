@@ -558,7 +558,7 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   EXPECT_NE(fromPath->recordedMasterPath(), fromPath->masterPath());
   EXPECT_FALSE(fromPath->fileSize().has_value());
   EXPECT_FALSE(fromPath->isTrulyRaw());
-  EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview, true);
+  EXPECT_TRUE(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview);
   EXPECT_EQ(pathVersion->masterUuid(), fromPath->uuid());
   EXPECT_EQ(pathVersion->versionNumber(), 0);
   EXPECT_EQ(pathVersion->versionName(), version->versionName());
