@@ -160,6 +160,11 @@ std::string LightroomCatalogHelper::smartPreviewsFolderPath() const {
   return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
 }
 
+std::shared_ptr<const LightroomMasterFolders> LightroomCatalogHelper::readingFolders(std::string smartPreviews) const {
+  return std::make_shared<const LightroomMasterFolders>(
+      LightroomMasterFolders{privateFolder(), std::move(smartPreviews)});
+}
+
 bool LightroomCatalogHelper::isCurrentlyOpenInApp() const {
   std::error_code error;
   return fs::exists(lockFileUrl(), error);

@@ -136,6 +136,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The folder "<name> Previews.lrdata" beside the catalog.
   std::string previewsFolderPath() const;
   std::string smartPreviewsFolderPath() const;
+  /// The folders one reading's masters share: `smartPreviews` and the reader's private folder.
+  std::shared_ptr<const LightroomMasterFolders> readingFolders(std::string smartPreviews) const;
   /// "previews.db" in the previews folder: the preview readers open it themselves.
   std::string previewsDatabasePath() const;
   /// The pyramid of each image (`id_local` of its row) the load found in the previews database.
@@ -378,11 +380,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// for a row that cannot be read.
   void readMasterRows(core::db::Database& db, MasterInput& input, MasterRows* rows);
   /// Builds the master of rows already read; touches no database, so it runs on any thread.
-  void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const std::string>& smartPreviewsFolder,
+  void buildMaster(MasterInput& input, bool skipMetadata, const std::shared_ptr<const LightroomMasterFolders>& folders,
                    platform::RootResolutions* roots = nullptr) const;
   /// buildMaster, a failure kept in `input.error` with neither the master nor its companion.
   void buildMasterKeepingError(MasterInput& input, bool skipMetadata,
-                               const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                               const std::shared_ptr<const LightroomMasterFolders>& folders,
                                platform::RootResolutions* roots) const;
   /// Texts by id, in one buffer: an entry costs its characters and two numbers, not a map node and
   /// a string of its own (the master uuids of a whole catalog stay for the run).
@@ -425,7 +427,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   struct ChunkReading;
   // Starts reading beside the rows of these masters' tables.
   std::shared_ptr<ChunkReading> startMasterChunk(core::db::Database& db, std::vector<MasterInput> inputs,
-                                                 const std::shared_ptr<const std::string>& smartPreviews);
+                                                 const std::shared_ptr<const LightroomMasterFolders>& folders);
   // Starts reading beside the versions of the part and their rows beside.
   void startChunkVersions(core::db::Database& db, ChunkReading& reading,
                           const std::shared_ptr<const std::string>& previewsFolder);
@@ -435,7 +437,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // versions of `next` are read beside once those of this part are. `meanwhile` runs on this thread
   // while the versions are built.
   void takeMasterChunk(core::db::Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
-                       const std::shared_ptr<const std::string>& smartPreviews,
+                       const std::shared_ptr<const LightroomMasterFolders>& folders,
                        const std::shared_ptr<const std::string>& previewsFolder, platform::RootResolutions& roots,
                        std::int64_t& offline, const std::function<void(MasterChunk&)>& take,
                        const std::function<void()>& meanwhile);

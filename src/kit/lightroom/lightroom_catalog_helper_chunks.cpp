@@ -90,7 +90,7 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
           if (reading.valid()) reading.wait();
         }
       } waitOnLeaving{tags};
-      const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolderPath());
+      const auto folders = readingFolders(smartPreviewsFolderPath());
       const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
       platform::RootResolutions roots;
       // The masters come in the order of their rows, not in id_global order as masters() gives them:
@@ -124,15 +124,14 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
         }
         awaitTags();
         const auto reading = std::move(pending);
-        takeMasterChunk(db, *reading, next, skipMetadata, smartPreviews, previewsFolder, roots, offline, take,
-                        meanwhile);
+        takeMasterChunk(db, *reading, next, skipMetadata, folders, previewsFolder, roots, offline, take, meanwhile);
       };
       // A stop is heeded before each part starts too: its rows may have been stepped before the
       // stop, while the part before was built.
       const auto stopped = [&] { return cancelled || (cancellation && cancellation->isCancelled()); };
       stepPart();
       while (inputs.size() == chunkSize && !stopped()) {
-        auto next = startMasterChunk(db, std::move(inputs), smartPreviews);
+        auto next = startMasterChunk(db, std::move(inputs), folders);
         inputs = {};
         takePending(next.get(), stepPart);
         pending = std::move(next);
@@ -143,7 +142,7 @@ bool LightroomCatalogHelper::forEachMasterChunk(CancellationToken cancellation, 
         return;
       }
       std::shared_ptr<ChunkReading> last;
-      if (!inputs.empty()) last = startMasterChunk(db, std::move(inputs), smartPreviews);
+      if (!inputs.empty()) last = startMasterChunk(db, std::move(inputs), folders);
       takePending(last.get(), {});
       awaitTags();
       if (last) pending = std::move(last);
@@ -249,7 +248,7 @@ struct LightroomCatalogHelper::ChunkReading {
 };
 
 std::shared_ptr<LightroomCatalogHelper::ChunkReading> LightroomCatalogHelper::startMasterChunk(
-    Database& db, std::vector<MasterInput> inputs, const std::shared_ptr<const std::string>& smartPreviews) {
+    Database& db, std::vector<MasterInput> inputs, const std::shared_ptr<const LightroomMasterFolders>& folders) {
   auto reading = std::make_shared<ChunkReading>();
   reading->inputs = std::move(inputs);
   // The rows beside these masters, one statement per table.
@@ -266,8 +265,8 @@ std::shared_ptr<LightroomCatalogHelper::ChunkReading> LightroomCatalogHelper::st
   reading->versionsSql = std::string(q::kVersionsQuery) +
                          " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
                          "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
-  reading->masterRows =
-      std::make_unique<MasterRows>(db, *smartPreviews, additionalRowsSql_, lightroomKeyList(files), reading->imageList);
+  reading->masterRows = std::make_unique<MasterRows>(db, folders->smartPreviews, additionalRowsSql_,
+                                                     lightroomKeyList(files), reading->imageList);
   // Read on another connection; what did not run there is read on the reading thread's own.
   auto* r = reading.get();
   r->mastersRead = beside([r](Database& other) { r->masterRows->preload(other); });
@@ -335,7 +334,7 @@ void LightroomCatalogHelper::keepPackets(Database& db, const std::string& images
 }
 
 void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading, ChunkReading* next, bool skipMetadata,
-                                             const std::shared_ptr<const std::string>& smartPreviews,
+                                             const std::shared_ptr<const LightroomMasterFolders>& folders,
                                              const std::shared_ptr<const std::string>& previewsFolder,
                                              platform::RootResolutions& roots, std::int64_t& offline,
                                              const std::function<void(MasterChunk&)>& take,
@@ -362,7 +361,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       slots,
       [&](std::size_t i) {
         auto& input = inputs[i];
-        if (!input.error) buildMasterKeepingError(input, skipMetadata, smartPreviews, &roots);
+        if (!input.error) buildMasterKeepingError(input, skipMetadata, folders, &roots);
       },
       releasing);
   MasterChunk chunk;
@@ -375,7 +374,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     const auto master = acceptedMaster(input, offline);
     if (!master) continue;
     masterLocalRoots_.insert(input.localRoot);
-    byLocal[master->id_local] = {master->_uuid, master.get()};
+    byLocal[master->id_local] = {master->uuid(), master.get()};
     chunk.masters.push_back(master);
     if (input.companion) chunk.masters.push_back(input.companion);
   }

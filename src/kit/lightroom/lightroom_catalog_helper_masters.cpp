@@ -122,7 +122,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDef
   const auto held = importMasterMap_->find(inImportSession.uuid());
   if (held == importMasterMap_->end()) return result;
   for (const auto& kept : held->second) {
-    const auto master = masterMap_->find(kept->_uuid);
+    const auto master = masterMap_->find(kept->uuid());
     if (master != masterMap_->end()) result.push_back(master->second);
   }
   return result;
@@ -226,7 +226,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
   if (masterMap_ && restrictedTo) {
     std::vector<MasterDefinitionPtr> result;
     for (const auto& [id, master] : *masterMap_) {
-      if (restrictedTo->count(master->_uuid)) result.push_back(master);
+      if (restrictedTo->count(master->uuid())) result.push_back(master);
     }
     return result;
   }
@@ -319,9 +319,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
-      // One text for every master: their preview paths are made from it when asked for.
-      const auto smartPreviews =
-          std::make_shared<const std::string>(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
+      // One copy of the folders for every master: their preview paths are made from it when asked for.
+      const auto folders = readingFolders(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -331,10 +330,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         if (!master) return;
         localRoots.insert(input.localRoot);
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
-          if (!kept || (filter && !filter->count(kept->_uuid))) return;
+          if (!kept || (filter && !filter->count(kept->uuid()))) return;
           if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
           // A later row of the same uuid wins.
-          result.add(kept->_uuid, kept);
+          result.add(kept->uuid(), kept);
         };
         keep(master);
         keep(input.companion);
@@ -347,7 +346,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       // the reading's peak. Its own version then reads the same image's rows itself.
       const auto photoSource = filter ? nullptr : photoSource_;
       const auto build = [&](MasterInput& input) {
-        if (!input.error) buildMasterKeepingError(input, skipMetadata, smartPreviews, &roots);
+        if (!input.error) buildMasterKeepingError(input, skipMetadata, folders, &roots);
         if (photoSource && input.master) input.master->deferMetadata(photoSource);
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
@@ -593,10 +592,10 @@ void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, Ma
 }
 
 void LightroomCatalogHelper::buildMasterKeepingError(MasterInput& input, bool skipMetadata,
-                                                     const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                                                     const std::shared_ptr<const LightroomMasterFolders>& folders,
                                                      platform::RootResolutions* roots) const {
   try {
-    buildMaster(input, skipMetadata, smartPreviewsFolder, roots);
+    buildMaster(input, skipMetadata, folders, roots);
   } catch (const std::exception& error) {
     input.master.reset();
     input.companion.reset();
@@ -605,12 +604,11 @@ void LightroomCatalogHelper::buildMasterKeepingError(MasterInput& input, bool sk
 }
 
 void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
-                                         const std::shared_ptr<const std::string>& smartPreviewsFolder,
+                                         const std::shared_ptr<const LightroomMasterFolders>& folders,
                                          platform::RootResolutions* roots) const {
   const Row& row = input.row;
   if (!input.root) return;
   auto m = std::make_shared<LightroomMasterDefinition>();
-  m->_previewFolder = privateFolder();
   m->id_local = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
   m->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rating = optionalColumn<std::int64_t>(row, "rating");
@@ -639,11 +637,12 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   // Most files are where the catalog says (or offline): one copy of the path serves both.
   m->_masterPath = sharedTexts_->path(std::move(located.path));
   m->setRecordedPath(*sharedTexts_, recorded);
-  m->_pathResolution = sharedTexts_->text(located.resolution);
+  m->_pathResolution = lightroomPathResolution(located.resolution);
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
-  m->fileUuid.emplace(file.id_global);
-  if (!file.id_global.empty()) m->_smartPreviewsFolder = smartPreviewsFolder;
+  m->fileUuid = file.id_global;
+  m->_folders = folders;
+  m->_hasSmartPreview = !file.id_global.empty();
   // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
   m->name = file.baseName;
   m->_fileWidth = numberColumn(row, "fileWidth");
@@ -700,7 +699,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (m->lrOrientation) metadata->setOrientation(exifOrientation(*m->lrOrientation));
   m->_metadata = std::move(metadata);
   input.additional.reset();
-  if (const auto jpeg = sidecarJpegExtension(file.sidecarExtensions); jpeg && pairedRawIds_.count(m->_uuid))
+  if (const auto jpeg = sidecarJpegExtension(file.sidecarExtensions); jpeg && pairedRawIds_.count(m->uuid()))
     input.companion = pairedJpeg(*m, *jpeg, local.has_value(), skipMetadata, force);
   input.master = std::move(m);
 }
@@ -712,14 +711,14 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   // The second master of the pair, as the other readers hand on a RAW+JPEG pair: the photo's
   // metadata and versions stay the raw file's, the JPEG is its alternate file.
   auto jpeg = std::make_shared<LightroomMasterDefinition>(raw);
-  jpeg->_uuid = pairedJpegUuid(raw._uuid);
-  jpeg->_alternateMasterUuid = std::make_shared<const std::string>(raw._uuid);
-  raw._alternateMasterUuid = std::make_shared<const std::string>(jpeg->_uuid);
+  jpeg->_uuid = pairedJpegUuid(raw.uuid());
+  jpeg->_alternateMasterUuid = std::make_shared<const std::string>(raw.uuid());
+  raw._alternateMasterUuid = std::make_shared<const std::string>(jpeg->uuid());
   jpeg->_isTrulyRaw = false;
   jpeg->_fileFormat = ImageType::JPG;
   // Its file has no row of its own: no smart preview, no file uuid.
-  jpeg->fileUuid.emplace("");
-  jpeg->_smartPreviewsFolder.reset();
+  jpeg->fileUuid = std::string_view();
+  jpeg->_hasSmartPreview = false;
   jpeg->_deferredCCT.reset();
   jpeg->_masterIOProperties.reset();
   jpeg->setFileSize(std::nullopt);

@@ -57,11 +57,11 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
                                             const UuidTable<bool>* knownMasterIds) {
   using Map = std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>;
   if (!restrictTo && versionsForMasterMap_) return {};
-  if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->_uuid)) {
-    return Map{{restrictTo->_uuid, versionsForMasterMap_->at(restrictTo->_uuid)}};
+  if (restrictTo && versionsForMasterMap_ && versionsForMasterMap_->count(restrictTo->uuid())) {
+    return Map{{restrictTo->uuid(), versionsForMasterMap_->at(restrictTo->uuid())}};
   }
-  if (restrictTo && incrementalVersionsForMasterMap_ && incrementalVersionsForMasterMap_->count(restrictTo->_uuid)) {
-    return Map{{restrictTo->_uuid, incrementalVersionsForMasterMap_->at(restrictTo->_uuid)}};
+  if (restrictTo && incrementalVersionsForMasterMap_ && incrementalVersionsForMasterMap_->count(restrictTo->uuid())) {
+    return Map{{restrictTo->uuid(), incrementalVersionsForMasterMap_->at(restrictTo->uuid())}};
   }
   if (restrictTo && !incrementalVersionsForMasterMap_) {
     incrementalVersionsForMasterMap_.emplace();
@@ -71,7 +71,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
   // The caller's list of the catalog's masters when it has one: it is read once per reading.
   UuidTable<bool> ownIds;
   if (restrictTo) {
-    ownIds.add(restrictTo->_uuid, true);
+    ownIds.add(restrictTo->uuid(), true);
     ownIds.seal();
   } else if (!knownMasterIds) {
     ownIds = masterIdKeys();
@@ -339,7 +339,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     v->_previewsFolder = previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
-    v->pyramidUuid = master->fileUuid;
+    v->pyramidUuid = master->fileUuid.key();
     v->_previewsFolder = previewsFolder;
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
@@ -460,7 +460,7 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
   if (versionsForgotten_ && masterMap_)
     if (const auto master = masterMap_->find(forMaster.uuid());
         master != masterMap_->end() && master->second && master->second->_versionsForgotten)
-      throw forgottenVersions("the master '" + master->second->_uuid + "'");
+      throw forgottenVersions("the master '" + master->second->uuid() + "'");
   // Looked up in the cached map, never in a copy of it: a writer asks once per master.
   const auto listed = [&](const auto& map) -> std::optional<std::vector<VersionDefinitionPtr>> {
     const auto it = map.find(forMaster.uuid());
@@ -493,7 +493,7 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::increme
   const auto* master = dynamic_cast<const LightroomMasterDefinition*>(&forMaster);
   if (!master) return std::nullopt;
   const auto map = versionsToMasterMap(nullptr, master);
-  const auto it = map.find(master->_uuid);
+  const auto it = map.find(master->uuid());
   if (it == map.end()) return std::nullopt;
   return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
 }

@@ -695,6 +695,17 @@ SharedFilePath LightroomSharedTexts::folderOf(std::string_view path) {
   return shared;
 }
 
+const std::string* lightroomPathResolution(std::string_view text) {
+  // Never let go: the texts are the volume service's rule names and "offline", and the masters
+  // that point at them may outlive their reader.
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> texts;
+  std::lock_guard lock(mutex);
+  auto found = texts.find(text);
+  if (found == texts.end()) found = texts.emplace(text).first;
+  return &*found;
+}
+
 void LightroomMasterDefinition::setRecordedPath(LightroomSharedTexts& texts, const std::string& recorded) {
   _recordedPathTakesName = false;
   recordedPath.reset();
@@ -718,15 +729,15 @@ std::string LightroomMasterDefinition::debugDescription() const {
   return "Lightroom Classic " + name.value_or("Unnamed");
 }
 std::optional<std::string> LightroomMasterDefinition::previewPath() const {
-  if (!_smartPreviewsFolder || !fileUuid) return std::nullopt;
-  const std::string id = fileUuid->text();
+  if (!_hasSmartPreview || !_folders || !fileUuid) return std::nullopt;
+  const std::string id = fileUuid.text();
   if (id.empty()) return std::nullopt;
   return core::filesystemJoined(
-      core::filesystemJoined(core::filesystemJoined(*_smartPreviewsFolder, id.substr(0, 1)), id.substr(0, 4)),
+      core::filesystemJoined(core::filesystemJoined(_folders->smartPreviews, id.substr(0, 1)), id.substr(0, 4)),
       id + ".dng");
 }
 
-std::string LightroomMasterDefinition::digest() const { return md5Hex("LRMasterDigest" + _uuid); }
+std::string LightroomMasterDefinition::digest() const { return md5Hex("LRMasterDigest" + _uuid.text()); }
 std::optional<std::string> LightroomMasterDefinition::copyright() const {
   const auto metadata = this->metadata();
   return metadata ? metadata->copyright() : std::nullopt;
@@ -741,7 +752,7 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
   if (_metadata || !_metadataSource) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _metadataSource, [this] { return remadeMetadata(); });
+  return lastRemadeOnThisThread(this, _uuid.text(), _metadataSource, [this] { return remadeMetadata(); });
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
@@ -1154,7 +1165,7 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
 std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>> LightroomMasterDefinition::synthesize(
     const VersionDefinition& forVersion, const VersionPreview& preview, const std::string& namingSuffix,
     bool applySuffixToVersionName) const {
-  if (forVersion.masterUuid() != _uuid) return {nullptr, nullptr, std::nullopt};
+  if (!(_uuid == forVersion.masterUuid())) return {nullptr, nullptr, std::nullopt};
   const auto* version = dynamic_cast<const LightroomVersionDefinition*>(&forVersion);
   if (!version) return {nullptr, nullptr, std::nullopt};
   const std::string suffix = core::trimmingTrailingWhitespace(namingSuffix);
@@ -1176,7 +1187,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
     // Written into the reader's private folder: never a guessable name in a shared folder, never
     // through a link, and gone when the reader unloads.
-    const auto folder = _previewFolder.lock();
+    const auto folder = _folders ? _folders->previewFolder.lock() : nullptr;
     if (!folder) {
       throw CatalogError(CatalogError::Case::cannotCreatePreview,
                          "Failed to write the preview: the catalog is no longer loaded.");
@@ -1202,12 +1213,12 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
     master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
     master->_masterPath = ownFilePath(std::move(file));
   }
-  master->_smartPreviewsFolder.reset();
+  master->_hasSmartPreview = false;
   const auto dataSize = preview.dataSize();
   master->setFileSize(dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt);
 
   auto copy = std::make_shared<LightroomVersionDefinition>(*version);
-  copy->_masterUuid = std::make_shared<const std::string>(master->_uuid);
+  copy->_masterUuid = std::make_shared<const std::string>(master->uuid());
   copy->_masterUuidIsOwn = false;
   copy->_uuid = platform::randomUUIDText();
   copy->_versionNumber = 0;

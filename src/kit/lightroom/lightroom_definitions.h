@@ -32,6 +32,7 @@
 #include "kit/model/generic_entity.h"
 #include "kit/model/packed_optional_date.h"
 #include "kit/model/packed_optional_double.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/model/uuid_keyed_map.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
@@ -364,41 +365,58 @@ class LightroomPhotoSource {
   bool skipReadMetadataFromDisk_ = false;
 };
 
+/// What every master of one reading shares.
+struct LightroomMasterFolders {
+  /// The reader's private folder, where previews handed out as masters are written; gone once the
+  /// reader unloads.
+  std::weak_ptr<PrivateFolder> previewFolder;
+  /// The smart previews folder: a master's preview path is made in it from its file uuid.
+  std::string smartPreviews;
+};
+
+/// The one lasting copy of a text naming how a file was found ("offline", the volume service's
+/// rules): a few texts for all the masters of every reading.
+const std::string* lightroomPathResolution(std::string_view text);
+
 /// One image file of the catalog.
 class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public Editable,
                                         public HasMasterFileProperties,
                                         public CanSynthesizeMasterForVersionPreview {
  public:
-  bool _isTrulyRaw = true;
-  /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
-  bool _recordedPathIsMasterPath = false;
-  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
-  bool _versionsForgotten = false;
-  /// Whether the image has an XMP row, for its deferred metadata.
-  bool _deferredHasXmp = false;
-  std::optional<bool> fileIsPreview;
-  std::optional<LRImageOrientation> lrOrientation;
-  ImageType _fileFormat = ImageType::Unknown;
+  // Small fields first, in bits where they are flags, then the packed uuids: a held master of a
+  // large catalog takes a block of 384 bytes from the allocator, not one of 448.
   std::int32_t _captureDateOffsetValue = 0;
   /// The rating of the deferred metadata: a rating beyond these 32 bits is never deferred.
   std::int32_t _deferredRating = 0;
-  // The flags of `_fileSizeValue`, `_changeTagValue` and `_captureDateOffsetValue`, where optionals
-  // of them would take padding: a master in 432 bytes takes a smaller block of the allocator.
-  bool _hasFileSize = false;
-  bool _hasChangeTag = false;
-  bool _hasCaptureDateOffset = false;
+  bool _isTrulyRaw : 1 = true;
+  /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
+  bool _recordedPathIsMasterPath : 1 = false;
+  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
+  bool _versionsForgotten : 1 = false;
+  /// Whether the image has an XMP row, for its deferred metadata.
+  bool _deferredHasXmp : 1 = false;
+  // The flags of `_fileSizeValue`, `_changeTagValue` and `_captureDateOffsetValue`.
+  bool _hasFileSize : 1 = false;
+  bool _hasChangeTag : 1 = false;
+  bool _hasCaptureDateOffset : 1 = false;
   /// `recordedPath` is the folder alone, shared by its files; the name is the master path's. A
   /// path of its own for each master was a block of the heap apiece.
-  bool _recordedPathTakesName = false;
+  bool _recordedPathTakesName : 1 = false;
+  /// The file is a preview written for a version (`synthesize`).
+  bool fileIsPreview : 1 = false;
+  /// Whether the preview path is made in the smart previews folder of `_folders`.
+  bool _hasSmartPreview : 1 = false;
+  std::optional<LRImageOrientation> lrOrientation;
+  ImageType _fileFormat = ImageType::Unknown;
+  PackedUuidText _uuid{std::string_view("Unset")};
+  /// Copied into the pyramid uuid of versions that take it.
+  PackedUuidText fileUuid;
   std::int64_t id_local = 0;
-  std::string _uuid = "Unset";
   // Texts most masters lack or share, kept as shared copies.
   std::shared_ptr<const std::string> _alternateMasterUuid;
   std::shared_ptr<const std::string> _importUuid;
   PackedOptionalDate _captureDate;
-  /// Copied into the pyramid uuid of versions that take it: in its bytes, no text on the heap.
-  std::optional<UuidKey> fileUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
   /// Set where the metadata was let go after the reading: it is made again from here when asked for.
   std::shared_ptr<const LightroomPhotoSource> _metadataSource;
@@ -407,17 +425,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   SharedFilePath _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
   SharedFilePath recordedPath;
-  /// The smart previews folder: the preview path is made in it from `fileUuid` when asked for.
-  std::shared_ptr<const std::string> _smartPreviewsFolder;
-  /// Which rule found the file here, or "offline".
-  std::shared_ptr<const std::string> _pathResolution;
+  /// The folders of the reading, the same for all its masters.
+  std::shared_ptr<const LightroomMasterFolders> _folders;
+  /// Which rule found the file here, or "offline": one of a few texts (`lightroomPathResolution`).
+  const std::string* _pathResolution = nullptr;
   PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::uint64_t _fileSizeValue = 0;
   PackedOptionalDate _lastEditedDate;
   std::int64_t _changeTagValue = 0;
-  /// The reader's private folder, where previews handed out as masters are written; gone once the
-  /// reader unloads.
-  std::weak_ptr<PrivateFolder> _previewFolder;
   /// Read from the file once, then kept.
   std::shared_ptr<const core::ImageProperties> _masterIOProperties;
   /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
@@ -440,7 +455,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   };
   std::shared_ptr<DeferredCCT> _deferredCCT;
 
-  std::string uuid() const override { return _uuid; }
+  std::string uuid() const override { return _uuid.text(); }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
   std::string description() const override;
   std::string debugDescription() const override;
@@ -470,7 +485,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   }
   std::optional<std::string> importUuid() const override { return sharedTextValue(_importUuid); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::optional<std::string> pathResolution() const override { return sharedTextValue(_pathResolution); }
+  std::optional<std::string> pathResolution() const override {
+    return _pathResolution ? std::optional<std::string>(*_pathResolution) : std::nullopt;
+  }
   /// The file was not found here.
   bool isOffline() const { return _pathResolution && *_pathResolution == "offline"; }
   std::optional<std::string> copyright() const override;
@@ -556,6 +573,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
+
+// With the 16 bytes make_shared puts before it, a master fills a 384-byte block of the allocator.
+static_assert(sizeof(LightroomMasterDefinition) <= 368, "a master is held for the whole reading");
 
 /// One still-image version: a master's own version or a virtual copy.
 class LightroomVersionDefinition final : public VersionDefinition, public Editable {

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace tremoline::kit {
 
-/// Kind of a still-image file, found from its extension alone.
-enum class ImageType {
+/// Kind of a still-image file, found from its extension alone. One byte: every master keeps one.
+enum class ImageType : std::uint8_t {
   DNG,
   RAW,
   JPG,

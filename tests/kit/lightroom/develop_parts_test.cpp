@@ -191,8 +191,8 @@ TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
   tests::TemporaryFolder folder;
   const auto reader = twoAlikeMasters(folder);
   const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M2"));
-  ASSERT_TRUE(master && master->fileUuid && master->fileUuid->text().size() >= 4);
-  const std::string file = master->fileUuid->text();
+  ASSERT_TRUE(master && master->fileUuid && master->fileUuid.text().size() >= 4);
+  const std::string file = master->fileUuid.text();
   const auto smart = fs::path(folder.path()) / "Shared Smart Previews.lrdata";
   EXPECT_EQ(master->previewPath(), (smart / file.substr(0, 1) / file.substr(0, 4) / (file + ".dng")).string());
   const auto previews = fs::path(folder.path()) / "Shared Previews.lrdata";
@@ -205,32 +205,35 @@ TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
   copy->_pyramidPreviewPath = sharedText("/elsewhere.lrprev");
   EXPECT_EQ(copy->pyramidPreviewPath(), "/elsewhere.lrprev");
   auto bare = std::make_shared<LightroomMasterDefinition>(*master);
-  bare->_smartPreviewsFolder.reset();
+  bare->_hasSmartPreview = false;
   EXPECT_EQ(bare->previewPath(), std::nullopt);
 }
 
 // The file uuid is kept in its bytes where it can be: the paths spell it as the catalog gave it.
 TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
   const auto folder = std::make_shared<const std::string>("/previews");
+  const auto folders = std::make_shared<const LightroomMasterFolders>(LightroomMasterFolders{{}, *folder});
   for (const std::string id : {"0F3A61F2-9C1B-4E7D-8A2B-5C6D7E8F9A0B", "0f3a61f2-9c1b-4e7d-8a2b-5c6d7e8f9a0b",
                                "0F3a61f2-9C1B-4E7D-8A2B-5C6D7E8F9A0B", "PYR-1"}) {
     SCOPED_TRACE(id);
     LightroomMasterDefinition master;
-    master._smartPreviewsFolder = folder;
-    master.fileUuid.emplace(id);
+    master._folders = folders;
+    master._hasSmartPreview = true;
+    master.fileUuid = id;
     EXPECT_EQ(master.previewPath(),
               (fs::path("/previews") / id.substr(0, 1) / id.substr(0, 4) / (id + ".dng")).string());
     LightroomVersionDefinition version("V1", "M1");
     version._previewsFolder = folder;
     version._digest = "d1";
-    version.pyramidUuid = master.fileUuid;
+    version.pyramidUuid = master.fileUuid.key();
     EXPECT_EQ(version.pyramidPreviewPath(),
               (fs::path("/previews") / id.substr(0, 1) / id.substr(0, 4) / (id + "-d1.lrprev")).string());
   }
   // A paired JPEG's file has no uuid of its own: no smart preview.
   LightroomMasterDefinition jpeg;
-  jpeg._smartPreviewsFolder = folder;
-  jpeg.fileUuid.emplace("");
+  jpeg._folders = folders;
+  jpeg._hasSmartPreview = true;
+  jpeg.fileUuid = std::string_view();
   EXPECT_EQ(jpeg.previewPath(), std::nullopt);
 }
 

@@ -558,7 +558,7 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   EXPECT_NE(fromPath->recordedMasterPath(), fromPath->masterPath());
   EXPECT_FALSE(fromPath->fileSize().has_value());
   EXPECT_FALSE(fromPath->isTrulyRaw());
-  EXPECT_EQ(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview, true);
+  EXPECT_TRUE(std::dynamic_pointer_cast<LightroomMasterDefinition>(fromPath)->fileIsPreview);
   EXPECT_EQ(pathVersion->masterUuid(), fromPath->uuid());
   EXPECT_EQ(pathVersion->versionNumber(), 0);
   EXPECT_EQ(pathVersion->versionName(), version->versionName());
@@ -579,6 +579,22 @@ TEST_F(LightroomFilesTest, MasterMadeFromAVersionPreview) {
   EXPECT_EQ(master->masterPath(), original);
   EXPECT_EQ(version->masterPath(), original);
   fs::remove(path);
+}
+
+// A preview is written into the reader's private folder, which goes when the reader unloads: the
+// masters share the folder without keeping it, and one kept beyond the reader writes nowhere.
+TEST_F(LightroomFilesTest, APreviewIsNotWrittenOnceTheReaderUnloaded) {
+  const auto reader = loaded();
+  const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("RAW"));
+  const auto version = reader->version("RAW-COPY");
+  ASSERT_TRUE(master && version && master->_folders);
+  EXPECT_FALSE(master->_folders->previewFolder.expired());
+  reader->unLoad();
+  EXPECT_TRUE(master->_folders->previewFolder.expired());
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  const VersionPreview inMemory("RAW-COPY", PreviewQuality::largeSize, ImageType::JPG, std::nullopt, std::nullopt,
+                                std::nullopt, jpeg, PreviewDataType::jpegData, std::nullopt, std::nullopt);
+  EXPECT_THROW(master->synthesize(*version, inMemory, "", false), CatalogError);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "kit/model/packed_uuid_text.h"
+
+#include <array>
+#include <cstring>
+
+#include "kit/model/hex_bytes.h"
+
+namespace tremoline::kit {
+
+std::string* PackedUuidText::heapText() const {
+  std::string* text = nullptr;
+  std::memcpy(&text, data_, sizeof text);
+  return text;
+}
+
+void PackedUuidText::assign(std::string_view text) {
+  // The new text is made before the old one goes: it may be a view of it.
+  const auto parsed = hexBytes(text, HexLayout::uuid);
+  std::string* held = parsed ? nullptr : new std::string(text);
+  reset();
+  if (parsed) {
+    std::memcpy(data_, parsed->bytes.data(), sizeof data_);
+    // A text of digits alone spells the same in either case.
+    form_ = parsed->letters == HexLetters::upper ? Form::upper : Form::lower;
+  } else {
+    std::memcpy(data_, &held, sizeof held);
+    form_ = Form::text;
+  }
+}
+
+PackedUuidText::PackedUuidText(const PackedUuidText& other) : form_(other.form_) {
+  if (form_ == Form::text) {
+    std::string* held = new std::string(*other.heapText());
+    std::memcpy(data_, &held, sizeof held);
+  } else {
+    std::memcpy(data_, other.data_, sizeof data_);
+  }
+}
+
+PackedUuidText::PackedUuidText(PackedUuidText&& other) noexcept : form_(other.form_) {
+  std::memcpy(data_, other.data_, sizeof data_);
+  other.form_ = Form::none;
+}
+
+PackedUuidText& PackedUuidText::operator=(const PackedUuidText& other) {
+  if (this != &other) *this = PackedUuidText(other);
+  return *this;
+}
+
+PackedUuidText& PackedUuidText::operator=(PackedUuidText&& other) noexcept {
+  if (this == &other) return *this;
+  reset();
+  std::memcpy(data_, other.data_, sizeof data_);
+  form_ = other.form_;
+  other.form_ = Form::none;
+  return *this;
+}
+
+void PackedUuidText::reset() {
+  if (form_ == Form::text) delete heapText();
+  form_ = Form::none;
+}
+
+std::string PackedUuidText::text() const {
+  switch (form_) {
+    case Form::none:
+      return {};
+    case Form::text:
+      return *heapText();
+    case Form::lower:
+    case Form::upper:
+      break;
+  }
+  std::array<std::uint8_t, 16> bytes{};
+  std::memcpy(bytes.data(), data_, bytes.size());
+  std::string out(hexTextSize(HexLayout::uuid), '\0');
+  spellHexBytes(bytes, HexLayout::uuid, form_ == Form::upper, out.data());
+  return out;
+}
+
+std::optional<UuidKey> PackedUuidText::key() const {
+  if (!has_value()) return std::nullopt;
+  return UuidKey(text());
+}
+
+bool operator==(const PackedUuidText& a, std::string_view b) {
+  if (a.form_ == PackedUuidText::Form::none) return false;
+  if (a.form_ == PackedUuidText::Form::text) return *a.heapText() == b;
+  return b.size() == hexTextSize(HexLayout::uuid) && a.text() == b;
+}
+
+bool operator==(const PackedUuidText& a, const PackedUuidText& b) {
+  if (a.form_ != b.form_) return a.has_value() && b.has_value() && a.text() == b.text();
+  if (a.form_ == PackedUuidText::Form::none) return true;
+  if (a.form_ == PackedUuidText::Form::text) return *a.heapText() == *b.heapText();
+  return std::memcmp(a.data_, b.data_, sizeof a.data_) == 0;
+}
+
+}  // namespace tremoline::kit

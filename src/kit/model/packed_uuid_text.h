@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/model/uuid_keyed_map.h"
+
+namespace tremoline::kit {
+
+/// An optional uuid text in 17 bytes without alignment of its own: the 16 bytes it stands for where
+/// it is the usual 8-4-4-4-12 form in one case, else the text on the heap. A reading holds one or
+/// two for every master of a catalog, beside flags and small numbers that leave no room for padding.
+class PackedUuidText {
+ public:
+  PackedUuidText() = default;
+  explicit PackedUuidText(std::string_view text) { assign(text); }
+  PackedUuidText(const PackedUuidText& other);
+  PackedUuidText(PackedUuidText&& other) noexcept;
+  PackedUuidText& operator=(const PackedUuidText& other);
+  PackedUuidText& operator=(PackedUuidText&& other) noexcept;
+  PackedUuidText& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+  ~PackedUuidText() { reset(); }
+
+  bool has_value() const { return form_ != Form::none; }
+  explicit operator bool() const { return has_value(); }
+  /// The text as it was given; empty for none.
+  std::string text() const;
+  std::optional<std::string> value() const { return has_value() ? std::optional<std::string>(text()) : std::nullopt; }
+  /// The same text as a map key; none for none.
+  std::optional<UuidKey> key() const;
+  void reset();
+
+  friend bool operator==(const PackedUuidText& a, std::string_view b);
+  friend bool operator==(const PackedUuidText& a, const PackedUuidText& b);
+
+ private:
+  enum class Form : std::uint8_t { none, text, lower, upper };
+  void assign(std::string_view text);
+  std::string* heapText() const;
+  // The 16 bytes, or the address of the heap text.
+  std::uint8_t data_[16] = {};
+  Form form_ = Form::none;
+};
+static_assert(sizeof(PackedUuidText) == 17 && alignof(PackedUuidText) == 1, "packed beside a master's flags");
+
+}  // namespace tremoline::kit
