@@ -519,6 +519,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         pendingParts.push_back(plannedPart);
         add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
         add(PhotosPlannedPart::deferredResources(plannedPart), CoordinatorTaskType::postFileTask);
+        plannedPart->reserve(jobs.size());
         platform::concurrentForEach(jobs, [&sourceType](const Job& job) {
           job.planned->edit = photosEdit(*job.version);
           if (const auto stack = job.version->adjustments())

@@ -28,6 +28,8 @@ class PhotosPlannedPart {
 
   explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
 
+  /// Room for the assets of the versions the part may have.
+  void reserve(std::size_t versions) { assets_.reserve(versions); }
   /// A copy of a master's file, written before the files of the next version added.
   void addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy);
   /// One version's asset: its row (counted on `countedCopy` when not empty), its thumbnail, its
