@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,5 +186,47 @@ class FileBasedCoordinatorTask : public RunnableCoordinatorTask {
   /// after those before it and before those after it.
   virtual bool runsBesideOthers() const { return false; }
 };
+
+/// Stands in the file or post-file list for tasks made only as the run reaches it: a writer that
+/// plans a large library before it runs holds a small record of each photo meanwhile, not its
+/// tasks. The runner puts the tasks in its place, in their order, and never runs it itself.
+class DeferredCoordinatorTasks : public FileBasedCoordinatorTask {
+ public:
+  /// How many tasks it stands for.
+  virtual std::size_t taskCount() const = 0;
+  /// Makes them, once; what it planned for them may go.
+  virtual std::vector<std::shared_ptr<CoordinatorTask>> makeTasks() = 0;
+  std::string description() const override { return "DeferredCoordinatorTasks"; }
+  /// Only a list that was not made whole comes here: it runs nothing.
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext&, ConversionCoordinator&) override { return nullptr; }
+};
+
+/// The number of tasks of a list, each deferred entry counted as the tasks it stands for.
+template <class Task>
+std::size_t countOfTasks(const std::vector<std::shared_ptr<Task>>& list) {
+  std::size_t count = 0;
+  for (const auto& task : list) {
+    const auto* deferred = dynamic_cast<const DeferredCoordinatorTasks*>(task.get());
+    count += deferred ? deferred->taskCount() : 1;
+  }
+  return count;
+}
+
+/// Puts the tasks of the deferred entry `list[at]` in its place (a task of the wrong kind for the
+/// list is left out); true when it was one.
+template <class Task>
+bool makeDeferredTasksAt(std::vector<std::shared_ptr<Task>>& list, std::size_t at) {
+  auto* deferred = dynamic_cast<DeferredCoordinatorTasks*>(list[at].get());
+  if (!deferred) return false;
+  auto made = deferred->makeTasks();
+  std::vector<std::shared_ptr<Task>> tasks;
+  tasks.reserve(made.size());
+  for (auto& task : made)
+    if (auto typed = std::dynamic_pointer_cast<Task>(std::move(task))) tasks.push_back(std::move(typed));
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(tasks.begin()),
+              std::make_move_iterator(tasks.end()));
+  return true;
+}
 
 }  // namespace tremoline::kit

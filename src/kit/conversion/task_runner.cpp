@@ -155,6 +155,14 @@ class Recorder {
   std::mutex mutex_;
 };
 
+// Puts the tasks of every deferred entry of `list` in its place, for a phase that runs its list by
+// index alone.
+template <class Task>
+void makeDeferredTasks(std::vector<std::shared_ptr<Task>>& list) {
+  for (size_t at = 0; at < list.size();)
+    if (!makeDeferredTasksAt(list, at)) ++at;
+}
+
 // Runs one task that is runnable or writes into `db`; a task of neither kind gives no result.
 std::unique_ptr<TaskResult> runOne(CoordinatorTask& task, core::db::Database* db, CoordinatorTaskContext& context,
                                    ConversionCoordinator& coordinator) {
@@ -462,8 +470,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   } takeBack{*this, creatorResult};
 
   // A fed run's later parts add to the total as they are queued.
-  int64_t total =
-      static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
+  int64_t total = static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + countOfTasks(postTasks_) +
+                                       countOfTasks(postFileTasks_));
   std::atomic<int64_t> counter{0};
   const auto publish = [&](const std::string& message, double progress) {
     CatalogCreationState state;
@@ -721,6 +729,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                              const std::function<void()>& publishNext, const char* sequenceLog,
                              const char* sequenceName) {
     for (size_t start = 0; start < list.size(); start += TASK_CHUNK_SIZE) {
+      // Deferred entries become their tasks as their chunk comes: the chunks are those of the list
+      // made whole. What ran before is dropped first, so that a long list is not moved each time.
+      for (size_t at = start; at < std::min(list.size(), start + TASK_CHUNK_SIZE);) {
+        if (!dynamic_cast<DeferredCoordinatorTasks*>(list[at].get())) {
+          ++at;
+          continue;
+        }
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(start));
+        at -= start;
+        start = 0;
+        makeDeferredTasksAt(list, at);
+      }
       // Taken out of the list: a chunk's tasks go once it is written.
       const auto end = list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), start + TASK_CHUNK_SIZE));
       const std::vector<std::shared_ptr<CoordinatorTask>> chunk(
@@ -776,10 +796,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   };
 
   auto postList = std::exchange(postTasks_, {});
-  logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
+  logInfo("Coordinator - Running all DB Post Tasks (" + std::to_string(countOfTasks(postList)) + ")", __LINE__);
   counter.store(0);
   // After a fed run's parts, whose progress was the writer's, the post tasks have the rest of the range.
-  const int64_t postCount = static_cast<int64_t>(postList.size());
+  const int64_t postCount = static_cast<int64_t>(countOfTasks(postList));
   const auto postProgress = [&] {
     if (partProgress) return databaseStep.overallProgress(fraction(counter.load(), postCount));
     return databaseStep.overallProgress(fraction(coreCount + counter.load(), total));
@@ -796,8 +816,12 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   // beside each other on a few workers (thumbnails and property lists are decoded and written in
   // parallel), every other one alone.
   auto fileList = std::exchange(fileTasks_, {});
-  logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
-  const int64_t fileTotal = static_cast<int64_t>(fileList.size() + postFileTasks_.size());
+  // Deferred entries count as the tasks they stand for, and become them as the run reaches them.
+  const size_t fileCount = countOfTasks(fileList);
+  logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileCount) + ")", __LINE__);
+  const int64_t fileTotal = static_cast<int64_t>(fileCount + countOfTasks(postFileTasks_));
+  // The tasks of the list that ran and were dropped with the entries before a deferred one.
+  size_t fileDone = 0;
   {
     // The writer's database work that may run beside the files, in a transaction it makes itself
     // (it may count its work done only once that commits); what fails there is left for the
@@ -832,9 +856,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       }
     };
     const auto publishFile = [&](size_t i) {
-      publish(
-          fillFormat(COPYING_FILES_MESSAGE, {static_cast<long long>(i + 1), static_cast<long long>(fileList.size())}),
-          fileStep.overallProgress(fraction(static_cast<int64_t>(i), fileTotal)));
+      publish(fillFormat(COPYING_FILES_MESSAGE,
+                         {static_cast<long long>(fileDone + i + 1), static_cast<long long>(fileCount)}),
+              fileStep.overallProgress(fraction(static_cast<int64_t>(fileDone + i), fileTotal)));
     };
     // A run of tasks that may run beside each other: the workers take them in order themselves,
     // so none waits for this thread to hand it the next one; this thread publishes their progress,
@@ -878,6 +902,13 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
     for (size_t i = 0; i < fileList.size();) {
       if (isCancelled()) break;
+      if (dynamic_cast<DeferredCoordinatorTasks*>(fileList[i].get())) {
+        fileList.erase(fileList.begin(), fileList.begin() + static_cast<std::ptrdiff_t>(i));
+        fileDone += i;
+        i = 0;
+        makeDeferredTasksAt(fileList, 0);
+        continue;
+      }
       if (!fileList[i]->runsBesideOthers()) {
         const auto task = std::move(fileList[i]);
         publishFile(i);
@@ -886,8 +917,14 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         ++i;
         continue;
       }
+      // Made before the workers start: they take the tasks from the list by their place.
       size_t last = i + 1;
-      while (last < fileList.size() && fileList[last]->runsBesideOthers()) ++last;
+      while (last < fileList.size()) {
+        // What came in its place is looked at again.
+        if (makeDeferredTasksAt(fileList, last)) continue;
+        if (!fileList[last]->runsBesideOthers()) break;
+        ++last;
+      }
       runBeside(i, last);
       i = last;
     }
@@ -899,8 +936,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
   }
 
   auto postFileList = std::exchange(postFileTasks_, {});
-  logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
-  counter.store(static_cast<int64_t>(fileList.size()));
+  logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(countOfTasks(postFileList)) + ")",
+          __LINE__);
+  counter.store(static_cast<int64_t>(fileCount));
   runChunks(
       std::move(postFileList), kPostFileTexts,
       [&] {
@@ -921,8 +959,8 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
                                         const std::function<void(const CatalogCreationState&)>& stateObservable,
                                         CatalogCreatorResult& creatorResult) {
   Recorder recorder(creatorResult, *this);
-  int64_t total =
-      static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + postTasks_.size() + postFileTasks_.size());
+  int64_t total = static_cast<int64_t>(concurrentPreTasks_.size() + coreTasks_.size() + countOfTasks(postTasks_) +
+                                       countOfTasks(postFileTasks_));
   std::atomic<int64_t> counter{0};
   const auto publish = [&](const std::string& message, double progress) {
     CatalogCreationState state;
@@ -1000,6 +1038,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   if (stopped) return;
 
   auto postList = std::exchange(postTasks_, {});
+  makeDeferredTasks(postList);
   logInfo("Coordinator - Running all  Post Tasks (" + std::to_string(postList.size()) + ")", __LINE__);
   const std::string wrappingUp = localized("FileExport.WrappingUp");
   for (size_t i = 0; i < postList.size(); ++i) {
@@ -1012,6 +1051,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   }
 
   auto fileList = std::exchange(fileTasks_, {});
+  makeDeferredTasks(fileList);
   logInfo("Coordinator - Running all File Tasks (" + std::to_string(fileList.size()) + ")", __LINE__);
   const std::string copying = localized("FileExport.CopyingFiles");
   for (size_t i = 0; i < fileList.size(); ++i) {
@@ -1023,6 +1063,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   }
 
   auto postFileList = std::exchange(postFileTasks_, {});
+  makeDeferredTasks(postFileList);
   logInfo("Coordinator - Running all  Post File Tasks (" + std::to_string(postFileList.size()) + ")", __LINE__);
   for (auto& task : postFileList) {
     if (isCancelled()) return;

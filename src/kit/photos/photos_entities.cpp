@@ -1,5 +1,6 @@
 #include "kit/photos/photos_entities.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -155,14 +156,29 @@ std::optional<std::int64_t> nextLocalId(NewApplePhotosStructure table, core::db:
 
 void PhotosDestinations::plan(std::int64_t assetId, const std::string& destination, const std::string& source) {
   std::unique_lock lock(mutex_);
-  paths_.insert_or_assign(assetId, destination == source ? std::string() : destination);
+  std::uint32_t place = 0;
+  if (destination != source) {
+    paths_.push_back(destination);
+    place = static_cast<std::uint32_t>(paths_.size());
+  }
+  if (entries_.empty() || entries_.back().first < assetId) {
+    entries_.emplace_back(assetId, place);
+    return;
+  }
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), assetId,
+                                   [](const auto& entry, std::int64_t id) { return entry.first < id; });
+  if (at != entries_.end() && at->first == assetId)
+    at->second = place;
+  else
+    entries_.emplace(at, assetId, place);
 }
 
 std::optional<std::string> PhotosDestinations::of(std::int64_t assetId, const std::string& source) const {
   std::shared_lock lock(mutex_);
-  const auto found = paths_.find(assetId);
-  if (found == paths_.end()) return std::nullopt;
-  return found->second.empty() ? source : found->second;
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), assetId,
+                                   [](const auto& entry, std::int64_t id) { return entry.first < id; });
+  if (at == entries_.end() || at->first != assetId) return std::nullopt;
+  return at->second == 0 ? source : paths_[at->second - 1];
 }
 
 }  // namespace tremoline::kit

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tremoline::core::db {
@@ -178,8 +179,11 @@ class PhotosDestinations {
 
  private:
   mutable std::shared_mutex mutex_;
-  // Empty for a file left at its source.
-  std::unordered_map<std::int64_t, std::string> paths_;
+  // By the asset's row, in order (the rows are drawn in order, so planning mostly appends): the
+  // place of its path in `paths_` from 1, 0 for a file left at its source. A node of a hash map for
+  // each asset of a large library was several times this.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
+  std::vector<std::string> paths_;
 };
 
 }  // namespace tremoline::kit

@@ -929,6 +929,83 @@ TEST(TaskRunner, FeedThatFailsEndsTheRunAsAnError) {
   }
 }
 
+// Stands for its tasks in a phase's list and notes when it is made into them.
+class DeferredNamedTasks final : public DeferredCoordinatorTasks {
+ public:
+  DeferredNamedTasks(RunLog& log, std::string name, std::vector<std::shared_ptr<CoordinatorTask>> tasks)
+      : log_(log), name_(std::move(name)), tasks_(std::move(tasks)) {}
+  std::size_t taskCount() const override { return tasks_.size(); }
+  std::vector<std::shared_ptr<CoordinatorTask>> makeTasks() override {
+    log_.add("made " + name_);
+    return std::exchange(tasks_, {});
+  }
+
+ private:
+  RunLog& log_;
+  std::string name_;
+  std::vector<std::shared_ptr<CoordinatorTask>> tasks_;
+};
+
+// Deferred entries become their tasks only as their phase reaches them (after every row of the core
+// phase, the post-file ones after every file), and run as those tasks would have: in order, beside
+// each other where they may, in the chunks and with the progress of the list made whole.
+TEST(TaskRunner, DeferredTasksAreMadeAsTheRunReachesThemAndRunAsTheTasksTheyStandFor) {
+  Harness h;
+  const auto deferred = [&](std::string name, std::vector<std::shared_ptr<CoordinatorTask>> tasks) {
+    return std::make_shared<DeferredNamedTasks>(h.log, std::move(name), std::move(tasks));
+  };
+  // Rows in a deferred entry that straddles two chunks of 50: the loss of the second chunk's
+  // write takes the five rows before it in that chunk.
+  std::vector<std::shared_ptr<CoordinatorTask>> manyRows;
+  for (int i = 0; i < 50; ++i) {
+    if (i == 45) manyRows.push_back(std::make_shared<TransactionEndingTask>());
+    manyRows.push_back(std::make_shared<InsertTask>(h.log, "pf" + std::to_string(i)));
+  }
+  h.tasks([&](ConversionCoordinator& c) {
+    c.addTask(std::make_shared<FileTask>(h.log, "f0"), CoordinatorTaskType::coreTask);
+    c.addTask(deferred("files1", {std::make_shared<NamedBesideTask>(h.log, "b1"),
+                                  std::make_shared<NamedBesideTask>(h.log, "b2")}),
+              CoordinatorTaskType::coreTask);
+    // One made of nothing.
+    c.addTask(deferred("files2", {}), CoordinatorTaskType::coreTask);
+    c.addTask(deferred("files3", {std::make_shared<NamedBesideTask>(h.log, "b3"),
+                                  std::make_shared<FileTask>(h.log, "f4")}),
+              CoordinatorTaskType::coreTask);
+    c.addTask(std::make_shared<FileTask>(h.log, "f5"), CoordinatorTaskType::coreTask);
+    for (int i = 0; i < 10; ++i)
+      c.addTask(std::make_shared<InsertTask>(h.log, "q" + std::to_string(i)), CoordinatorTaskType::postFileTask);
+    c.addTask(deferred("rows", std::move(manyRows)), CoordinatorTaskType::postFileTask);
+    c.addTask(std::make_shared<InsertTask>(h.log, "core1"), CoordinatorTaskType::coreTask);
+  });
+  const ExportRecord record = testing::runExport(*h.coordinator);
+  EXPECT_TRUE(record.completed);
+  auto names = h.log.names;
+  ASSERT_EQ(names.size(), 71u);
+  // The run of tasks beside each other, b1 to b3, is made whole before it starts.
+  std::sort(names.begin() + 5, names.begin() + 8);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 11),
+            (std::vector<std::string>{"core1", "f0", "made files1", "made files2", "made files3", "b1", "b2", "b3",
+                                      "f4", "f5", "made rows"}));
+  std::vector<std::string> rows{"core1"}, issues{"TransactionEndingTask"};
+  for (int i = 0; i < 10; ++i) rows.push_back("q" + std::to_string(i));
+  for (int i = 0; i < 50; ++i)
+    (i >= 40 && i < 45 ? issues : rows).push_back((i >= 40 && i < 45 ? "InsertTask pf" : "pf") + std::to_string(i));
+  auto written = h.rows();
+  std::sort(written.begin(), written.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(written, rows);
+  auto issued = issueNames(*record.result);
+  std::sort(issued.begin(), issued.end());
+  std::sort(issues.begin(), issues.end());
+  EXPECT_EQ(issued, issues);
+  std::vector<std::string> messages;
+  for (const auto& s : record.states)
+    if (s.message && s.message->rfind("Copying files", 0) == 0) messages.push_back(*s.message);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 6; ++i) expected.push_back("Copying files " + std::to_string(i) + "/6");
+  EXPECT_EQ(messages, expected);
+}
+
 // A writer without a database, for driving its run directly.
 class FileWriterStub final : public FileBasedCatalogCreator {
  public:

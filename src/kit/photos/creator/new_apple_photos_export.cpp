@@ -29,6 +29,7 @@
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/creator/photos_conversion_quality.h"
 #include "kit/photos/creator/photos_ml_models.h"
+#include "kit/photos/creator/photos_planned_part.h"
 #include "kit/photos/photos_entities.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/reader/keyword_capabilities.h"
@@ -298,14 +299,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   // The asset rows of the masters' versions are queued a part at a time as the run reaches them:
   // two tasks per version of a whole library, all queued before the run, were a large share of its
-  // peak. The rows the run writes after them wait here too, so that the order of rows stays.
-  struct PendingAsset {
-    VersionDefinitionPtr version;
-    std::shared_ptr<const PhotosEdit> edit;
-    // Empty when the asset is counted at once.
-    std::string countedCopy;
-  };
-  std::vector<std::vector<PendingAsset>> pendingParts;
+  // peak. The rows the run writes after them wait here too, so that the order of rows stays. The
+  // part's files and resource rows wait in their phases' lists the same way.
+  std::vector<std::shared_ptr<const PhotosPlannedPart>> pendingParts;
   std::vector<std::pair<std::shared_ptr<CoordinatorTask>, CoordinatorTaskType>> afterParts;
   const auto addAfterParts = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
     afterParts.emplace_back(std::move(task), type);
@@ -483,7 +479,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       // worked out on every processor before the part is planned, and what the rows and files take
       // of them is kept instead.
       struct PlannedVersion {
-        std::shared_ptr<const PhotosEdit> edit;
+        PhotosEdit edit;
         // None for a version without a stack.
         std::optional<AdjustmentConversionQuality> quality;
       };
@@ -495,6 +491,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       const std::size_t mastersPerPart = std::max<std::size_t>(1, _options._mastersPerPart);
       const auto sourceType = reader.getCatalogType();
       std::vector<PlannedMaster> part;
+      std::shared_ptr<PhotosPlannedPart> plannedPart;
       const auto planPart = [&](std::size_t first) {
         const std::size_t last = std::min(list.size(), first + mastersPerPart);
         part.assign(last - first, PlannedMaster{});
@@ -517,9 +514,14 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           for (std::size_t v = 0; v < planned.versions->size(); ++v)
             if (const auto& version = (*planned.versions)[v]) jobs.push_back({version.get(), &planned.planned[v]});
         }
-        pendingParts.emplace_back().reserve(jobs.size());
+        // In the lists of the phases where the tasks of the part before would have been.
+        plannedPart = std::make_shared<PhotosPlannedPart>(embed);
+        pendingParts.push_back(plannedPart);
+        add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
+        add(PhotosPlannedPart::deferredResources(plannedPart), CoordinatorTaskType::postFileTask);
+        plannedPart->reserve(jobs.size());
         platform::concurrentForEach(jobs, [&sourceType](const Job& job) {
-          job.planned->edit = std::make_shared<const PhotosEdit>(photosEdit(*job.version));
+          job.planned->edit = photosEdit(*job.version);
           if (const auto stack = job.version->adjustments())
             job.planned->quality = photosConversionQuality(*stack, sourceType);
         });
@@ -529,9 +531,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       // resources' rows after them take only the sizes, which a version let go keeps.
       const bool letsPartsGo = capability<LetsWrittenPhotosGo>(readerPointer) != nullptr;
       const auto letPartGo = [&](std::size_t first) {
-        if (letsPartsGo && first < list.size())
-          add(std::make_shared<NewApplePhotosLetPartGoTask>(plannedMasters, first, mastersPerPart),
-              CoordinatorTaskType::coreTask);
+        if (letsPartsGo && first < list.size() && plannedPart)
+          plannedPart->setAfterFiles(
+              std::make_shared<NewApplePhotosLetPartGoTask>(plannedMasters, first, mastersPerPart));
       };
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
@@ -610,7 +612,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               TREMOLINE_KIT_LOG(platform::LogLevel::debug, "RegisterCopy '" + fs::path(*path).filename().string() +
                                                                "' to  '" + fs::path(destination).filename().string() +
                                                                "'");
-              add(std::make_shared<FileManagerCopyItemTask>(*path, destination), CoordinatorTaskType::coreTask);
+              plannedPart->addCopy(std::make_shared<FileManagerCopyItemTask>(*path, destination));
             }
             if (!ownFile) shared = destination;
           }
@@ -621,16 +623,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
           const auto& edit = planned.planned[v].edit;
-          const std::string thumbnail = asset->uuid + "_1_105_c.jpeg";
+          const std::string thumbnail = asset->uuid + PhotosPlannedPart::kThumbnailSuffix;
           TREMOLINE_KIT_LOG(platform::LogLevel::debug, "RegisterPreview  '" + thumbnail + "'");
-          auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(
-              version, thumbnailPlacement.keptInLetterFolder(asset->uuid, thumbnail));
-          preview->setEdit(edit);
-          add(std::move(preview), CoordinatorTaskType::coreTask);
-          if (_renderFolderUrl && edit->carried)
-            add(std::make_shared<NewApplePhotosPlistFileTask>(
-                    version, renderPlacement.keptInLetterFolder(asset->uuid, asset->uuid + ".plist")),
-                CoordinatorTaskType::coreTask);
+          const auto thumbnailPath = thumbnailPlacement.keptInLetterFolder(asset->uuid, thumbnail);
+          std::optional<PhotosFilePath> plistPath;
+          if (_renderFolderUrl && edit.carried)
+            plistPath = renderPlacement.keptInLetterFolder(asset->uuid, asset->uuid + PhotosPlannedPart::kPlistSuffix);
           if (const auto quality = planned.planned[v].quality) {
             if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
               found->second.versions.push_back(version);
@@ -638,10 +636,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             tremolineInternalAlbums[AdjustmentConversionQuality::exact].versions.push_back(version);
           }
           // A copied master counts once its copy is there.
-          pendingParts.back().push_back({version, edit, destination != *path ? destination : std::string()});
-          auto resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(version, nullptr, !embed);
-          resources->setEdit(edit);
-          add(std::move(resources), CoordinatorTaskType::postFileTask);
+          plannedPart->addAsset(version, edit, asset->uuid, thumbnailPath, plistPath,
+                                destination != *path ? destination : std::string());
         }
       }
       if (!list.empty()) letPartGo((list.size() - 1) / mastersPerPart * mastersPerPart);
@@ -810,20 +806,15 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     return static_cast<double>(coordinator.concurrentPreTasks().size() + coordinator.coreTasks().size());
   };
   double fedCount = static_cast<double>(afterParts.size());
-  for (const auto& pending : pendingParts) fedCount += 2.0 * static_cast<double>(pending.size());
-  const double allTasks =
-      std::max(1.0, queuedCount() + fedCount +
-                        static_cast<double>(coordinator.postTasks().size() + coordinator.postFileTasks().size()));
+  for (const auto& pending : pendingParts) fedCount += 2.0 * static_cast<double>(pending->assetCount());
+  const double allTasks = std::max(
+      1.0, queuedCount() + fedCount +
+               static_cast<double>(countOfTasks(coordinator.postTasks()) + countOfTasks(coordinator.postFileTasks())));
   double partBase = 0;
   double partSize = queuedCount();
-  const auto queuePart = [&](std::vector<PendingAsset> pending) {
-    for (auto& asset : pending) {
-      auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(asset.version, nullptr);
-      preparation->setEdit(std::move(asset.edit));
-      add(preparation, CoordinatorTaskType::preTask);
-      auto assetTask = std::make_shared<NewApplePhotosMasterAndVersionTask>(std::move(asset.version), nullptr, embed);
-      assetTask->setPreparation(std::move(preparation));
-      if (!asset.countedCopy.empty()) assetTask->setCountedCopy(std::move(asset.countedCopy));
+  const auto queuePart = [&](const PhotosPlannedPart& pending) {
+    for (auto& [preparation, assetTask] : pending.rowTasks()) {
+      add(std::move(preparation), CoordinatorTaskType::preTask);
       add(std::move(assetTask), CoordinatorTaskType::coreTask);
     }
   };
@@ -834,8 +825,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   coordinator.setCoreTaskFeed(
       [&](const std::function<bool()>& runQueued) {
         for (auto& pending : pendingParts) {
-          if (pending.empty()) continue;
-          queuePart(std::exchange(pending, {}));
+          // The part's later phases keep it.
+          const auto part = std::exchange(pending, nullptr);
+          if (!part || part->assetCount() == 0) continue;
+          queuePart(*part);
           partQueued();
           if (!runQueued()) return;
         }

@@ -248,6 +248,9 @@ class PhotosFilePath {
   PhotosFilePath(std::shared_ptr<const std::string> folder, std::string name)
       : folder_(std::move(folder)), name_(std::move(name)) {}
   std::string path() const;
+  /// The shared folder, null for a whole path; the name, or the whole path.
+  const std::shared_ptr<const std::string>& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
 
  private:
   std::shared_ptr<const std::string> folder_;

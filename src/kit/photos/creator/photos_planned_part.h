@@ -1,0 +1,83 @@
+#pragma once
+
+// What the Photos writer planned of a part of the masters. The library is planned whole before the
+// run, and the files and resource rows of a version come phases after its asset row: each version
+// is kept as one small record until its phase reaches the part, not as the tasks of each phase,
+// which a large library held for every photo while its rows were written.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/conversion/coordinator_task.h"
+#include "kit/model/catalog_definitions.h"
+#include "kit/photos/creator/photos_adjustment_encoding.h"
+#include "kit/photos/tasks/new_apple_photos_tasks.h"
+
+namespace tremoline::kit {
+
+class PhotosPlannedPart {
+ public:
+  /// The suffixes of a version's files after its asset's identifier.
+  static constexpr const char* kThumbnailSuffix = "_1_105_c.jpeg";
+  static constexpr const char* kPlistSuffix = ".plist";
+
+  explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
+
+  /// Room for the assets of the versions the part may have.
+  void reserve(std::size_t versions) { assets_.reserve(versions); }
+  /// A copy of a master's file, written before the files of the next version added.
+  void addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy);
+  /// One version's asset: its row (counted on `countedCopy` when not empty), its thumbnail, its
+  /// adjustment property list when it has one, and its resource rows.
+  void addAsset(VersionDefinitionPtr version, const PhotosEdit& edit, const std::string& assetUuid,
+                const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist, std::string countedCopy);
+  /// The task that runs after the part's files.
+  void setAfterFiles(std::shared_ptr<FileBasedCoordinatorTask> task) { afterFiles_ = std::move(task); }
+
+  std::size_t assetCount() const { return assets_.size(); }
+  std::size_t fileTaskCount() const;
+
+  /// The asset rows, each a preparation and the task that awaits it, in the order of the versions.
+  std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::shared_ptr<CoordinatorTask>>> rowTasks() const;
+  /// The copies, thumbnails and property lists in the order they were planned, then the task after them.
+  std::vector<std::shared_ptr<CoordinatorTask>> fileTasks() const;
+  /// The resource rows of each asset.
+  std::vector<std::shared_ptr<CoordinatorTask>> resourceTasks() const;
+
+  /// The part's files and its resource rows as entries of their phases' lists, made into their tasks
+  /// only as the run reaches them.
+  static std::shared_ptr<DeferredCoordinatorTasks> deferredFiles(std::shared_ptr<const PhotosPlannedPart> part);
+  static std::shared_ptr<DeferredCoordinatorTasks> deferredResources(std::shared_ptr<const PhotosPlannedPart> part);
+
+ private:
+  static constexpr std::uint8_t kNoFolder = 0xff;
+  struct Asset {
+    VersionDefinitionPtr version;
+    PhotosEdit edit;
+    // The asset's identifier names its files, in the folders below by their place.
+    std::array<char, 36> uuid{};
+    std::uint8_t thumbnailFolder = kNoFolder;
+    std::uint8_t plistFolder = kNoFolder;
+    bool hasPlist = false;
+  };
+  // The place of `path`'s folder when its name is the asset's identifier and `suffix`; none otherwise.
+  std::optional<std::uint8_t> folderOf(const PhotosFilePath& path, const std::string& uuid, const char* suffix);
+  PhotosFilePath pathOf(std::size_t asset, std::uint8_t folder, const char* suffix, bool plist) const;
+
+  bool embedMediaInLibrary_;
+  std::vector<Asset> assets_;
+  std::vector<std::shared_ptr<const std::string>> folders_;
+  // The few that are not kept as an asset's records are: by the asset's place.
+  std::vector<std::pair<std::size_t, std::string>> countedCopies_;
+  std::vector<std::pair<std::size_t, PhotosFilePath>> otherThumbnails_, otherPlists_;
+  // By the place of the asset whose files they come before.
+  std::vector<std::pair<std::size_t, std::shared_ptr<FileBasedCoordinatorTask>>> copies_;
+  std::shared_ptr<FileBasedCoordinatorTask> afterFiles_;
+};
+
+}  // namespace tremoline::kit

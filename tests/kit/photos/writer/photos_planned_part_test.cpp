@@ -1,0 +1,97 @@
+// What the Photos writer keeps of a part until its phases reach it gives back the tasks it planned,
+// in their order and with their paths, and the places of the assets' files are found by their rows.
+
+#include "kit/photos/creator/photos_planned_part.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/conversion/file_tasks.h"
+#include "kit/photos/photos_entities.h"
+
+namespace tremoline::kit {
+namespace {
+
+const std::string kFirst = "0A1B2C3D-0000-4000-8000-000000000001";
+const std::string kSecond = "0A1B2C3D-0000-4000-8000-000000000002";
+
+// The task's kind and, for a thumbnail or a copy, where it writes.
+std::string named(const std::shared_ptr<CoordinatorTask>& task) {
+  if (dynamic_cast<const NewApplePhotosCopyPreviewTask*>(task.get())) return task->debugDescription();
+  if (dynamic_cast<const NewApplePhotosPlistFileTask*>(task.get())) return "plist";
+  if (dynamic_cast<const NewApplePhotosLetPartGoTask*>(task.get())) return "let go";
+  if (dynamic_cast<const FileManagerCopyItemTask*>(task.get())) return "copy";
+  return task->description();
+}
+
+// The copies come before the files of the version they were planned for, a name that is not the
+// asset's own keeps its whole path, and the task after the files is the last; the counts said
+// ahead are those of the tasks made, and a deferred entry is made once.
+TEST(PhotosPlannedPart, GivesBackThePlannedTasksInOrderWithTheirPathsAndCounts) {
+  auto part = std::make_shared<PhotosPlannedPart>(false);
+  const auto thumbnails = std::make_shared<const std::string>("/lib/resources/derivatives/0");
+  const auto renders = std::make_shared<const std::string>("/lib/resources/renders/0");
+  PhotosEdit edited;
+  edited.carried = true;
+  part->reserve(2);
+  part->addCopy(std::make_shared<FileManagerCopyItemTask>("/in/a.jpg", "/out/a.jpg"));
+  part->addAsset(nullptr, edited, kFirst, PhotosFilePath(thumbnails, kFirst + PhotosPlannedPart::kThumbnailSuffix),
+                 PhotosFilePath(renders, kFirst + PhotosPlannedPart::kPlistSuffix), "/out/a.jpg");
+  part->addAsset(nullptr, PhotosEdit{}, kSecond, PhotosFilePath("/elsewhere/odd name.jpeg"), std::nullopt, "");
+  part->addCopy(std::make_shared<FileManagerCopyItemTask>("/in/b.jpg", "/out/b.jpg"));
+  part->setAfterFiles(std::make_shared<NewApplePhotosLetPartGoTask>(nullptr, 0, 2));
+
+  const auto files = PhotosPlannedPart::deferredFiles(part);
+  const auto resources = PhotosPlannedPart::deferredResources(part);
+  EXPECT_EQ(files->taskCount(), 6u);
+  EXPECT_EQ(resources->taskCount(), 2u);
+  std::vector<std::string> made;
+  for (const auto& task : files->makeTasks()) made.push_back(named(task));
+  EXPECT_EQ(made,
+            (std::vector<std::string>{
+                "copy", "New Apple photo preview creation at /lib/resources/derivatives/0/" + kFirst + "_1_105_c.jpeg",
+                "plist", "New Apple photo preview creation at /elsewhere/odd name.jpeg", "copy", "let go"}));
+  EXPECT_TRUE(files->makeTasks().empty());
+  EXPECT_EQ(files->taskCount(), 0u);
+  EXPECT_EQ(resources->makeTasks().size(), 2u);
+
+  const auto rows = part->rowTasks();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(rows[0].second->countedCopy());
+  EXPECT_EQ(*rows[0].second->countedCopy(), "/out/a.jpg");
+  EXPECT_EQ(rows[1].second->countedCopy(), nullptr);
+  EXPECT_EQ(rows[1].second->awaitedPreTask(), rows[1].first.get());
+}
+
+TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned) {
+  PhotosDestinations destinations;
+  destinations.plan(3, "/src/c.jpg", "/src/c.jpg");
+  destinations.plan(1, "/out/a.jpg", "/src/a.jpg");
+  destinations.plan(2, "/src/b.jpg", "/src/b.jpg");
+  destinations.plan(5, "/out/e.jpg", "/src/e.jpg");
+  // Planned again: the later place holds.
+  destinations.plan(3, "/out/c.jpg", "/src/c.jpg");
+  destinations.plan(5, "/src/e.jpg", "/src/e.jpg");
+  struct Case {
+    std::int64_t row;
+    std::string source;
+    std::optional<std::string> expected;
+  };
+  for (const auto& c : std::vector<Case>{{1, "/src/a.jpg", "/out/a.jpg"},
+                                         {2, "/src/b.jpg", "/src/b.jpg"},
+                                         {3, "/src/c.jpg", "/out/c.jpg"},
+                                         {5, "/src/e.jpg", "/src/e.jpg"},
+                                         {0, "/src/a.jpg", std::nullopt},
+                                         {4, "/src/d.jpg", std::nullopt},
+                                         {6, "/src/f.jpg", std::nullopt}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(destinations.of(c.row, c.source), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
