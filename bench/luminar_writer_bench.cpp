@@ -10,46 +10,19 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench/support/lightroom_bench_run.h"
+#include "bench/support/stand_in_masters.h"
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
-#include "platform/volumes/volume_service.h"
-#include "support/kit/folder_fixture.h"
 
 namespace {
 
 using namespace tremoline;
 namespace fs = std::filesystem;
-
-// The masters of the generated catalog below `folder`, each a hard link to one small JPEG.
-void placeMasters(const std::string& catalog, const fs::path& folder) {
-  const fs::path stamp = folder / ".complete";
-  if (fs::exists(stamp)) return;
-  fs::create_directories(folder);
-  const fs::path original = folder / "original.jpg";
-  const auto bytes = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
-  std::ofstream(original, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readOnly;
-  core::db::Database db(catalog, configuration);
-  db.forEachRow(
-      "SELECT r.id_local, f.pathFromRoot, l.baseName, l.extension FROM AgLibraryFile l JOIN AgLibraryFolder f ON "
-      "f.id_local = l.folder JOIN AgLibraryRootFolder r ON r.id_local = f.rootFolder",
-      {}, [&](const core::db::Row& row) {
-        const fs::path file = folder / std::to_string(*row.get<std::int64_t>(0)) /
-                              row.get<std::string>(1).value_or("") /
-                              (row.get<std::string>(2).value_or("x") + "." + row.get<std::string>(3).value_or("jpg"));
-        std::error_code error;
-        fs::create_directories(file.parent_path(), error);
-        fs::create_hard_link(original, file, error);
-      });
-  std::ofstream(stamp) << "done";
-}
 
 std::int64_t countRows(const std::string& catalog, const char* sql) {
   core::db::Configuration configuration;
@@ -63,10 +36,8 @@ void BM_LightroomConvertToLuminar4(benchmark::State& state) {
   if (!input) return;
   const std::string& source = input->path;
   const fs::path masters = fs::path(source).parent_path() / "luminar-masters";
-  placeMasters(source, masters);
-  auto& volumes = platform::VolumeService::shared();
-  volumes.addPathMapping("/Volumes/Photo Archive/Lightroom/", (masters / "1").string());
-  volumes.addPathMapping("/Volumes/Travel SSD/Photos/", (masters / "2").string());
+  bench::placeStandInMasters(source, masters.string());
+  bench::mapOntoStandIns(masters.string());
   std::string pattern = (fs::path(source).parent_path() / "luminar-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     state.SkipWithError("cannot create the output folder");

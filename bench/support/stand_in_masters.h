@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-in master files for the generated Lightroom catalogs: one small JPEG, hard-linked under
-// every path the catalog records, so that a conversion finds each master and references it where it
-// is without copying image data.
+// Stand-in master files for the generated Lightroom catalogs: a small JPEG, hard-linked under every
+// path the catalog records (a fresh copy every 60,000 names, below the file system's limit), so
+// that a conversion finds each master and references it where it is without copying image data.
 
 #include <cstdint>
 #include <string>
