@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/metadata/meta_utilities.h"
@@ -113,6 +115,63 @@ TEST_F(TinyDNG, MeasuringByPathLeavesNoFileOpen) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->temperature(), first->temperature());
     EXPECT_EQ(again->cam_mul_xyz, first->cam_mul_xyz);
+  }
+  EXPECT_EQ(openFiles(), before);
+}
+
+// A small file is parsed from its bytes in memory, a large one through the file: the same header
+// gives the same answers either way, on one processor going from file to file (a file LibRaw
+// refuses and an empty one between them), and no file stays open.
+TEST_F(TinyDNG, SmallAndLargeFilesReadAlike) {
+  const auto large = folder_.file("large.dng");
+  std::filesystem::copy_file(path_, large);
+  // Padding after the last IFD's data changes nothing a header says.
+  std::filesystem::resize_file(large, (1u << 20) + 4096);
+  const auto garbage = folder_.file("garbage.NEF");
+  {
+    std::ofstream out(garbage, std::ios::binary);
+    out << std::string(4096, 'Z');
+  }
+  const auto empty = folder_.file("empty.NEF");
+  std::ofstream(empty, std::ios::binary).close();
+
+  struct Answers {
+    int dngVersion;
+    std::vector<float> matrix, multipliers, asShot;
+    std::optional<std::int64_t> width;
+    std::optional<std::vector<std::uint8_t>> preview;
+  };
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto before = openFiles();
+  LibRawHelper helper;
+  const auto answers = [&helper](const std::string& path) {
+    EXPECT_TRUE(helper.setFile(path)) << path;
+    Answers a{helper.dngVersion(),  helper.dng_matrix2(), helper.cam_mul(),
+              helper.cam_mul_XYZ(), std::nullopt,         std::nullopt};
+    if (const auto info = helper.extractExifInfo()) a.width = info->at("Width").integerValue();
+    if (const auto preview = helper.bestPreview(32)) a.preview = preview->imageData();
+    return a;
+  };
+  const auto small = answers(path_);
+  ASSERT_GE(small.dngVersion, 1);
+  ASSERT_EQ(small.matrix.size(), 9U);
+  ASSERT_EQ(small.width, 64);
+  ASSERT_TRUE(small.preview);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(helper.setFile(garbage));
+    EXPECT_FALSE(helper.setFile(empty));
+    for (const auto& path : {large, path_}) {
+      const auto again = answers(path);
+      EXPECT_EQ(again.dngVersion, small.dngVersion) << path;
+      EXPECT_EQ(again.matrix, small.matrix) << path;
+      EXPECT_EQ(again.multipliers, small.multipliers) << path;
+      EXPECT_EQ(again.asShot, small.asShot) << path;
+      EXPECT_EQ(again.width, small.width) << path;
+      EXPECT_EQ(again.preview, small.preview) << path;
+    }
+    helper.releaseData();
   }
   EXPECT_EQ(openFiles(), before);
 }

@@ -1,9 +1,15 @@
 #include "kit/metadata/raw/libraw_helper.h"
 
+#include <fcntl.h>
 #include <libraw/libraw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/imaging/cg_image.h"
@@ -52,6 +58,91 @@ void rawMessage(platform::LogLevel level, const std::string& text) { core::logLi
 
 std::string rawError(const std::string& path, int status) { return path + " (error " + libraw_strerror(status) + ")"; }
 
+// Files up to this size are read once and parsed from memory.
+constexpr off_t kLargestReadAtOnce = 1 << 20;
+
+// The bytes of a regular file of 1 byte to `kLargestReadAtOnce`; none for anything else, which
+// LibRaw then opens itself.
+std::optional<std::vector<std::uint8_t>> smallFileBytes(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes;
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      info.st_size <= kLargestReadAtOnce) {
+    bytes.emplace(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      const ssize_t got = ::read(descriptor, bytes->data() + done, bytes->size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    if (done != bytes->size()) bytes.reset();
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
+// A file's bytes behind a stdio stream that seeks as a file does (also past its end). LibRaw's
+// file stream code runs on it unchanged, so a header is parsed exactly as from the file; on the
+// file every one of a header's many seeks was a system call, most of a small file's parsing time.
+class MemoryFileStream final : public LibRaw_bigfile_datastream {
+ public:
+  MemoryFileStream(const std::string& path, std::vector<std::uint8_t> bytes)
+      : LibRaw_bigfile_datastream(""), bytes_(std::make_unique<Bytes>(Bytes{std::move(bytes), 0})) {
+    filename = path;
+    _fsize = static_cast<INT64>(bytes_->data.size());
+    f = fopencookie(bytes_.get(), "rb", cookie_io_functions_t{&readBytes, nullptr, &seekBytes, nullptr});
+  }
+  ~MemoryFileStream() override {
+    // Closed here, while the bytes are still there.
+    if (f) std::fclose(f);
+    f = nullptr;
+  }
+  MemoryFileStream(const MemoryFileStream&) = delete;
+  MemoryFileStream& operator=(const MemoryFileStream&) = delete;
+
+ private:
+  struct Bytes {
+    std::vector<std::uint8_t> data;
+    off64_t position;
+  };
+
+  static ssize_t readBytes(void* cookie, char* buffer, std::size_t size) {
+    auto& bytes = *static_cast<Bytes*>(cookie);
+    const auto total = static_cast<off64_t>(bytes.data.size());
+    if (bytes.position >= total) return 0;
+    const auto count = std::min<std::size_t>(size, static_cast<std::size_t>(total - bytes.position));
+    std::memcpy(buffer, bytes.data.data() + bytes.position, count);
+    bytes.position += static_cast<off64_t>(count);
+    return static_cast<ssize_t>(count);
+  }
+
+  static int seekBytes(void* cookie, off64_t* offset, int whence) {
+    auto& bytes = *static_cast<Bytes*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+      base = bytes.position;
+    } else if (whence == SEEK_END) {
+      base = static_cast<off64_t>(bytes.data.size());
+    } else if (whence != SEEK_SET) {
+      errno = EINVAL;
+      return -1;
+    }
+    // As lseek: any position at or past the start, reads past the end finding nothing.
+    if ((*offset < 0 && base < -*offset) || (*offset > 0 && base > std::numeric_limits<off64_t>::max() - *offset)) {
+      errno = EINVAL;
+      return -1;
+    }
+    bytes.position = base + *offset;
+    *offset = bytes.position;
+    return 0;
+  }
+
+  std::unique_ptr<Bytes> bytes_;
+};
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> LibRawImage::imageData() const {
@@ -65,6 +156,8 @@ struct LibRawHelper::Impl {
   bool opened = false;
   bool unpacked = false;
   bool thumbUnpacked = false;
+  // The stream of a small file, which LibRaw does not own: it lives until the next file.
+  std::unique_ptr<MemoryFileStream> memory;
 };
 
 LibRawHelper::LibRawHelper() : impl_(std::make_unique<Impl>()) {}
@@ -104,8 +197,20 @@ bool LibRawHelper::setFile(const std::string& path) {
   if (!begin(path, isOpenableMasterFile(path))) return false;
   // Through LibRaw's stdio stream whatever the size: its iostreams stream reads the file again after
   // nearly every one of a header's many seeks, which took as long as the parsing; stdio reads a
-  // buffer once (a tenth of the reads, less than half of the system calls).
-  return opened(impl_->processor.open_file(path.c_str(), 0));
+  // buffer once (a tenth of the reads, less than half of the system calls). A small file is read
+  // once, and the same stream code parses it from memory.
+  if (auto bytes = smallFileBytes(path)) {
+    auto stream = std::make_unique<MemoryFileStream>(path, std::move(*bytes));
+    if (stream->valid()) {
+      // Opening lets go of the last file's stream first.
+      const int status = impl_->processor.open_datastream(stream.get());
+      impl_->memory = std::move(stream);
+      return opened(status);
+    }
+  }
+  const int status = impl_->processor.open_file(path.c_str(), 0);
+  impl_->memory.reset();
+  return opened(status);
 }
 
 bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std::string& path) {
@@ -117,6 +222,7 @@ bool LibRawHelper::setData(const std::uint8_t* data, std::size_t size, const std
 
 void LibRawHelper::releaseData() {
   impl_->processor.recycle_datastream();
+  impl_->memory.reset();
   impl_->opened = impl_->unpacked = impl_->thumbUnpacked = false;
   filePath_.clear();
 }
