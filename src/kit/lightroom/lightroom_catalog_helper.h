@@ -386,18 +386,21 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildMasterKeepingError(MasterInput& input, bool skipMetadata,
                                const std::shared_ptr<const LightroomMasterFolders>& folders,
                                platform::RootResolutions* roots) const;
-  /// Texts by id, in one buffer: an entry costs its characters and two numbers, not a map node and
-  /// a string of its own (the master uuids of a whole catalog stay for the run).
+  /// Uuid texts by id, each kept as the 16 bytes it spells (a `UuidKey`): an entry costs its id
+  /// and its key, neither a map node nor a text of its own (the master uuids of a whole catalog stay
+  /// for the run).
   class TextsById {
    public:
-    TextsById() = default;
-    explicit TextsById(const std::map<std::int64_t, std::string>& texts);
-    std::optional<std::string_view> find(std::int64_t id) const;
+    /// A later text of an id replaces the earlier one; none takes the id out.
+    void add(std::int64_t id, std::optional<std::string_view> text);
+    /// Orders what was added, once, before anything is looked up.
+    void seal();
+    std::optional<std::string> find(std::int64_t id) const;
 
    private:
+    std::vector<std::pair<std::int64_t, std::optional<UuidKey>>> added_;
     std::vector<std::int64_t> ids_;
-    std::vector<std::size_t> ends_;
-    std::string texts_;
+    std::vector<UuidKey> keys_;
   };
   /// The master uuids by `id_local`, kept once read whole; a reading that fails leaves what it read
   /// in `incomplete`, for this pass only, and returns that.
@@ -499,7 +502,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
   std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;
   std::optional<TextsById> masterLocalGlobalMap_;
-  std::map<std::int64_t, std::string> masterVersionChangeTag_;
+  // The change tag of each master with virtual copies, by its `id_local`, in order: the tag's
+  // number alone, not the digest text it is made of.
+  std::vector<std::pair<std::int64_t, std::int64_t>> masterVersionChangeTag_;
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
