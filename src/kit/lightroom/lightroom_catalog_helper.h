@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -495,8 +496,19 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
+  /// A version's keyword ids in one block, their count first: an entry costs a pointer, not a
+  /// vector's three, and no block at all without keywords.
+  class KeywordTags {
+   public:
+    KeywordTags() = default;
+    explicit KeywordTags(const std::vector<std::int64_t>& tags);
+    std::span<const std::int64_t> ids() const;
+
+   private:
+    std::unique_ptr<std::int64_t[]> block_;
+  };
   // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
-  UuidKeyedMap<std::vector<std::int64_t>> kwvMap_;
+  UuidKeyedMap<KeywordTags> kwvMap_;
   void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
   void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
