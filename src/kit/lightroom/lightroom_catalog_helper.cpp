@@ -575,7 +575,8 @@ void LightroomCatalogHelper::readChangeTags(Database& db) {
     if (uuid && master) joined[*master] += *uuid;
   });
   masterVersionChangeTag_.clear();
-  for (const auto& [id, text] : joined) masterVersionChangeTag_[id] = md5Hex(text);
+  masterVersionChangeTag_.reserve(joined.size());
+  for (const auto& [id, text] : joined) masterVersionChangeTag_.emplace_back(id, stableHash(md5Hex(text)));
 }
 
 std::string LightroomCatalogHelper::previewsDatabasePath() const {

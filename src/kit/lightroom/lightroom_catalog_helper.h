@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -386,18 +387,21 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildMasterKeepingError(MasterInput& input, bool skipMetadata,
                                const std::shared_ptr<const LightroomMasterFolders>& folders,
                                platform::RootResolutions* roots) const;
-  /// Texts by id, in one buffer: an entry costs its characters and two numbers, not a map node and
-  /// a string of its own (the master uuids of a whole catalog stay for the run).
+  /// Uuid texts by id, each kept as the 16 bytes it spells (a `UuidKey`): an entry costs its id
+  /// and its key, neither a map node nor a text of its own (the master uuids of a whole catalog stay
+  /// for the run).
   class TextsById {
    public:
-    TextsById() = default;
-    explicit TextsById(const std::map<std::int64_t, std::string>& texts);
-    std::optional<std::string_view> find(std::int64_t id) const;
+    /// A later text of an id replaces the earlier one; none takes the id out.
+    void add(std::int64_t id, std::optional<std::string_view> text);
+    /// Orders what was added, once, before anything is looked up.
+    void seal();
+    std::optional<std::string> find(std::int64_t id) const;
 
    private:
+    std::vector<std::pair<std::int64_t, std::optional<UuidKey>>> added_;
     std::vector<std::int64_t> ids_;
-    std::vector<std::size_t> ends_;
-    std::string texts_;
+    std::vector<UuidKey> keys_;
   };
   /// The master uuids by `id_local`, kept once read whole; a reading that fails leaves what it read
   /// in `incomplete`, for this pass only, and returns that.
@@ -492,14 +496,27 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
+  /// A version's keyword ids in one block, their count first: an entry costs a pointer, not a
+  /// vector's three, and no block at all without keywords.
+  class KeywordTags {
+   public:
+    KeywordTags() = default;
+    explicit KeywordTags(const std::vector<std::int64_t>& tags);
+    std::span<const std::int64_t> ids() const;
+
+   private:
+    std::unique_ptr<std::int64_t[]> block_;
+  };
   // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
-  UuidKeyedMap<std::vector<std::int64_t>> kwvMap_;
+  UuidKeyedMap<KeywordTags> kwvMap_;
   void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
   void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;
   std::optional<std::map<std::string, LightroomFaceDefinition>> photoFaces_;
   std::optional<TextsById> masterLocalGlobalMap_;
-  std::map<std::int64_t, std::string> masterVersionChangeTag_;
+  // The change tag of each master with virtual copies, by its `id_local`, in order: the tag's
+  // number alone, not the digest text it is made of.
+  std::vector<std::pair<std::int64_t, std::int64_t>> masterVersionChangeTag_;
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
   std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;

@@ -615,8 +615,9 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_fileFormat = imageTypeFromLightroomFileFormat(optionalColumn<std::string>(row, "fileFormat"));
   m->_isTrulyRaw = m->_fileFormat == ImageType::RAW;
   m->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
-  const auto tag = masterVersionChangeTag_.find(m->id_local);
-  if (tag != masterVersionChangeTag_.end()) m->setChangeTag(stableHash(tag->second));
+  const auto tag = std::lower_bound(masterVersionChangeTag_.begin(), masterVersionChangeTag_.end(), m->id_local,
+                                    [](const auto& entry, std::int64_t id) { return entry.first < id; });
+  if (tag != masterVersionChangeTag_.end() && tag->first == m->id_local) m->setChangeTag(tag->second);
   if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
     const auto session = importMap_->find(std::to_string(*import));
     if (session != importMap_->end() && session->second) m->_importUuid = sharedTexts_->text(session->second->uuid());
@@ -777,50 +778,62 @@ FilesSize LightroomCatalogHelper::masterFilesSize() {
   return FilesSize{mebibytes * 1048576ULL, 0, true};
 }
 
-LightroomCatalogHelper::TextsById::TextsById(const std::map<std::int64_t, std::string>& texts) {
-  ids_.reserve(texts.size());
-  ends_.reserve(texts.size());
-  std::size_t size = 0;
-  for (const auto& entry : texts) size += entry.second.size();
-  texts_.reserve(size);
-  for (const auto& [id, text] : texts) {
-    ids_.push_back(id);
-    texts_ += text;
-    ends_.push_back(texts_.size());
-  }
+void LightroomCatalogHelper::TextsById::add(std::int64_t id, std::optional<std::string_view> text) {
+  added_.emplace_back(id, text ? std::optional<UuidKey>(UuidKey(*text)) : std::nullopt);
 }
 
-std::optional<std::string_view> LightroomCatalogHelper::TextsById::find(std::int64_t id) const {
+void LightroomCatalogHelper::TextsById::seal() {
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // Rows mostly come in id order: no sort, nor its buffer, is needed then.
+  if (!std::is_sorted(added_.begin(), added_.end(), byId)) std::stable_sort(added_.begin(), added_.end(), byId);
+  // Of the entries of one id the last added holds.
+  const auto holds = [this](auto at) {
+    return at->second && (std::next(at) == added_.end() || std::next(at)->first != at->first);
+  };
+  std::size_t held = 0;
+  for (auto at = added_.begin(); at != added_.end(); ++at) held += holds(at) ? 1 : 0;
+  std::vector<std::int64_t> ids;
+  std::vector<UuidKey> keys;
+  ids.reserve(held);
+  keys.reserve(held);
+  for (auto at = added_.begin(); at != added_.end(); ++at) {
+    if (!holds(at)) continue;
+    ids.push_back(at->first);
+    keys.push_back(std::move(*at->second));
+  }
+  ids_ = std::move(ids);
+  keys_ = std::move(keys);
+  decltype(added_)().swap(added_);
+}
+
+std::optional<std::string> LightroomCatalogHelper::TextsById::find(std::int64_t id) const {
   const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
   if (at == ids_.end() || *at != id) return std::nullopt;
-  const auto index = static_cast<std::size_t>(at - ids_.begin());
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(texts_).substr(begin, ends_[index] - begin);
+  return keys_[static_cast<std::size_t>(at - ids_.begin())].text();
 }
 
 const LightroomCatalogHelper::TextsById& LightroomCatalogHelper::masterLocalGlobalMap(Database& db,
                                                                                       TextsById& incomplete) {
   if (masterLocalGlobalMap_) return *masterLocalGlobalMap_;
   const lightroom_rows::ReadingInterval interval("Build masterLocalGlobalMap from DB");
-  std::map<std::int64_t, std::string> map;
+  TextsById map;
   try {
     db.forEachRow(q::kMastersAllMasterLocalGlobalQuery, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "id_local");
       if (!id) return;
-      if (const auto uuid = optionalColumn<std::string>(row, "id_global")) {
-        map[*id] = *uuid;
-      } else {
-        map.erase(*id);
-      }
+      const auto uuid = optionalColumn<std::string>(row, "id_global");
+      map.add(*id, uuid ? std::optional<std::string_view>(*uuid) : std::nullopt);
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       "Cannot compute the masterLocalGlobalMap in LR because of error " + std::string(error.what()));
     // An incomplete map serves this reading only and is not kept.
-    incomplete = TextsById(map);
+    map.seal();
+    incomplete = std::move(map);
     return incomplete;
   }
-  masterLocalGlobalMap_.emplace(map);
+  map.seal();
+  masterLocalGlobalMap_.emplace(std::move(map));
   return *masterLocalGlobalMap_;
 }
 

@@ -1,5 +1,6 @@
 // The Lightroom reader's albums, folders, volumes, keywords and stacks.
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -169,7 +170,19 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 // Both with kwvMutex_ held.
 void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags) {
-  kwvMap_.assign(uuid, std::move(tags));
+  kwvMap_.assign(uuid, KeywordTags(tags));
+}
+
+LightroomCatalogHelper::KeywordTags::KeywordTags(const std::vector<std::int64_t>& tags) {
+  if (tags.empty()) return;
+  block_ = std::make_unique_for_overwrite<std::int64_t[]>(tags.size() + 1);
+  block_[0] = static_cast<std::int64_t>(tags.size());
+  std::copy(tags.begin(), tags.end(), block_.get() + 1);
+}
+
+std::span<const std::int64_t> LightroomCatalogHelper::KeywordTags::ids() const {
+  if (!block_) return {};
+  return {block_.get() + 1, static_cast<std::size_t>(block_[0])};
 }
 void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) { kwvMap_.erase(uuid); }
 
@@ -177,7 +190,7 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   if (!forPhoto) return std::nullopt;
   // A video's keywords are its master image's, read with the video versions.
   if (!videoVersionMap_ && dynamic_cast<const LightroomVideoMasterDefinition*>(forPhoto)) videoVersions(nullptr);
-  const auto keywordsOf = [&](const std::vector<std::int64_t>& ids) {
+  const auto keywordsOf = [&](std::span<const std::int64_t> ids) {
     std::vector<CatalogKeyword> result;
     for (const auto id : ids) {
       if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
@@ -190,7 +203,7 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
-  return keywordsOf(it.value());
+  return keywordsOf(it.value().ids());
 }
 
 // ---- Stacks --------------------------------------------------------------------------------

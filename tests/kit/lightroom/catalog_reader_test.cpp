@@ -606,6 +606,9 @@ TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
   const auto keywords = reader->keywords(m1Version.get());
   ASSERT_TRUE(keywords);
   EXPECT_EQ(keywords->size(), 2u);
+  std::set<std::string> names;
+  for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
+  EXPECT_EQ(names, (std::set<std::string>{"Paris", "Alice"}));
   EXPECT_TRUE(reader->keywords(reader->version("V1A").get())->empty());
 }
 
