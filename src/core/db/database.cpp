@@ -26,6 +26,7 @@ void Connection::finalizeIdleStatements() {
     for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
   }
   idleStatements.clear();
+  ++idleGeneration;
   cachedColumns.clear();
 }
 
@@ -313,15 +314,24 @@ Statement Database::cachedStatement(std::string_view sql) {
     if (found != c.idleStatements.end() && !found->second.empty()) {
       sqlite3_stmt* statement = found->second.back();
       found->second.pop_back();
-      return Statement(connection_, statement, true);
+      Statement taken(connection_, statement, true);
+      taken.idle_ = &found->second;
+      taken.idleGeneration_ = c.idleGeneration;
+      return taken;
     }
   }
   Statement statement = prepare(sql);
   statement.cached_ = true;
   std::lock_guard lock(c.cacheMutex);
   ++c.preparedCount;
-  if (const std::string_view key = sqlite3_sql(statement.handle_); key != sql && !c.cacheKeys.contains(sql))
-    c.cacheKeys.emplace(std::string(sql), std::string(key));
+  const std::string_view key = sqlite3_sql(statement.handle_);
+  if (key != sql && !c.cacheKeys.contains(sql)) c.cacheKeys.emplace(std::string(sql), std::string(key));
+  // Its list is made now, so that handing it back finds it without looking the text up again.
+  auto list = c.idleStatements.find(key);
+  if (list == c.idleStatements.end())
+    list = c.idleStatements.emplace(std::string(key), std::vector<sqlite3_stmt*>()).first;
+  statement.idle_ = &list->second;
+  statement.idleGeneration_ = c.idleGeneration;
   return statement;
 }
 

@@ -19,6 +19,8 @@ Statement::Statement(Statement&& other) noexcept
     : connection_(std::move(other.connection_)),
       handle_(std::exchange(other.handle_, nullptr)),
       cached_(other.cached_),
+      idle_(std::exchange(other.idle_, nullptr)),
+      idleGeneration_(other.idleGeneration_),
       needsReset_(other.needsReset_),
       columns_(std::move(other.columns_)) {}
 
@@ -28,6 +30,8 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     connection_ = std::move(other.connection_);
     handle_ = std::exchange(other.handle_, nullptr);
     cached_ = other.cached_;
+    idle_ = std::exchange(other.idle_, nullptr);
+    idleGeneration_ = other.idleGeneration_;
     needsReset_ = other.needsReset_;
     columns_ = std::move(other.columns_);
   }
@@ -43,11 +47,15 @@ void Statement::release() noexcept {
     sqlite3_reset(handle);
     sqlite3_clear_bindings(handle);
     std::lock_guard lock(connection_->cacheMutex);
-    const std::string_view text = sqlite3_sql(handle);
-    auto found = connection_->idleStatements.find(text);
-    if (found == connection_->idleStatements.end())
-      found = connection_->idleStatements.emplace(std::string(text), std::vector<sqlite3_stmt*>()).first;
-    auto& idle = found->second;
+    std::vector<sqlite3_stmt*>* list = std::exchange(idle_, nullptr);
+    if (!list || idleGeneration_ != connection_->idleGeneration) {
+      const std::string_view text = sqlite3_sql(handle);
+      auto found = connection_->idleStatements.find(text);
+      if (found == connection_->idleStatements.end())
+        found = connection_->idleStatements.emplace(std::string(text), std::vector<sqlite3_stmt*>()).first;
+      list = &found->second;
+    }
+    auto& idle = *list;
     if (idle.size() < maximumIdlePerSql) {
       idle.push_back(handle);
       return;

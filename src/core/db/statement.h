@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,10 @@ class Statement {
   std::shared_ptr<detail::Connection> connection_;
   sqlite3_stmt* handle_ = nullptr;
   bool cached_ = false;
+  // Where a cached statement goes back (its text's list in the connection's cache), valid while
+  // the cache's generation is the one it was taken in.
+  std::vector<sqlite3_stmt*>* idle_ = nullptr;
+  std::uint64_t idleGeneration_ = 0;
   bool needsReset_ = false;
   std::shared_ptr<const RowColumns> columns_;
 };

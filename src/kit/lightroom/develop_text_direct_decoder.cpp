@@ -262,8 +262,18 @@ class DirectDecoder {
            c == ',' || c == 'd' || c == '"';
   }
 
+  // The scans below run on a copy of the position: a store of the member at every byte (the text's
+  // bytes may alias it, as far as the compiler knows) was most of their time.
   void skipSpace() {
-    while (i_ < t_.size() && isSpace(t_[i_])) ++i_;
+    std::size_t k = i_;
+    while (k < t_.size() && isSpace(t_[k])) ++k;
+    i_ = k;
+  }
+  // The end of the run of `accepted` bytes from `from`.
+  template <class Accepted>
+  std::size_t runEnd(std::size_t from, Accepted accepted) const {
+    while (from < t_.size() && accepted(t_[from])) ++from;
+    return from;
   }
   void expect(char c) {
     if (at(i_) != c) stray();
@@ -285,7 +295,7 @@ class DirectDecoder {
       const std::size_t start = i_;
       // The key is the whole run before " =": it must start after a blank.
       if (!afterDroppedLine && (start == 0 || !(isSpace(t_[start - 1]) || t_[start - 1] == '\f'))) stray();
-      while (i_ < t_.size() && isWordCharacter(t_[i_])) ++i_;
+      i_ = runEnd(i_, [](char c) { return isWordCharacter(c); });
       if (i_ == start || at(i_) != ' ' || at(i_ + 1) != '=') stray();
       const std::string_view key = t_.substr(start, i_ - start);
       i_ += 2;
@@ -434,16 +444,16 @@ class DirectDecoder {
   std::string_view readString() {
     expect('"');
     const std::size_t start = i_;
+    std::size_t k = start;
     while (true) {
-      const char c = at(i_);
+      const char c = at(k);
       if (c == '"') break;
       // Escapes differ between Lua and JSON; a " =" inside would be taken for a key.
-      if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || (c == ' ' && at(i_ + 1) == '=')) stray();
-      ++i_;
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || (c == ' ' && at(k + 1) == '=')) stray();
+      ++k;
     }
-    const std::string_view text = t_.substr(start, i_ - start);
-    ++i_;
-    return text;
+    i_ = k + 1;
+    return t_.substr(start, k - start);
   }
 
   bool readBool() {
@@ -472,7 +482,7 @@ class DirectDecoder {
     if (at(i_) == '0') {
       ++i_;
     } else if (isDigit(at(i_))) {
-      while (isDigit(at(i_))) ++i_;
+      i_ = runEnd(i_, [](char c) { return isDigit(c); });
     } else {
       stray();
     }
@@ -480,14 +490,14 @@ class DirectDecoder {
     if (at(i_) == '.') {
       ++i_;
       if (!isDigit(at(i_))) stray();
-      while (isDigit(at(i_))) ++i_;
+      i_ = runEnd(i_, [](char c) { return isDigit(c); });
       number.integral = false;
     }
     if (at(i_) == 'e' || at(i_) == 'E') {
       ++i_;
       if (at(i_) == '+' || at(i_) == '-') ++i_;
       if (!isDigit(at(i_))) stray();
-      while (isDigit(at(i_))) ++i_;
+      i_ = runEnd(i_, [](char c) { return isDigit(c); });
       number.integral = false;
     }
     const char* first = t_.data() + start;

@@ -261,6 +261,10 @@ struct LightroomCatalogHelper::VersionInput {
   std::vector<core::db::Row> keywords;
   // Why the develop-settings row could not be read, when it could not.
   std::optional<std::string> developFailure;
+  // For a version whose stack is let go after the reading: its text is only checked, and
+  // developChecked says that it decodes (no stack was made).
+  bool checksDevelopOnly = false;
+  bool developChecked = false;
   // The outcome: a version with its keyword ids, or the issue of a row that cannot be read.
   std::shared_ptr<LightroomVersionDefinition> version;
   std::vector<std::int64_t> tags;

@@ -149,7 +149,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
             buildVersion(input, skipMetadata, previewsFolder);
             const auto& built = input.version;
             if (photoSource && built) {
-              if (built->_adjustments && !built->_adjustments->decodingError)
+              if (input.developChecked || (built->_adjustments && !built->_adjustments->decodingError))
                 built->deferAdjustments(photoSource, input.masterOwner, input.isRawFile);
               built->deferMetadata(photoSource, input.masterOwner);
             }
@@ -167,6 +167,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           countProgress(ProgressScope::versionScanning, ++handled);
           auto& input = batches.add();
           input.row = row;
+          input.checksDevelopOnly = photoSource != nullptr;
           // Whatever one row holds, it costs that version only.
           try {
             input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
@@ -354,6 +355,9 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
       master && takesCameraWhiteBalance ? master->fileProperties() : nullptr;
   if (developFailure) {
     v->buildAdjustmentsWithoutData(*developFailure, skipMetadata, masterProperties);
+  } else if (input.checksDevelopOnly) {
+    input.developChecked =
+        v->checkAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get(), masterProperties);
   } else {
     v->buildAdjustmentsFromData(develop, isRawFile, skipMetadata, developInterner_.get(), masterProperties);
   }

@@ -45,6 +45,7 @@ class DatabaseReader;
 
 namespace tremoline::kit {
 
+struct AdobeDevelopSettings;
 class LightroomDevelopInterner;
 class LightroomImageAdjustmentStack;
 class PrivateFolder;
@@ -656,6 +657,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<LightroomImageAdjustmentStack> buildAdjustmentsFromData(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
       LightroomDevelopInterner* interner = nullptr, const core::ImageProperties* masterProperties = nullptr);
+  /// For a stack that is let go after the reading and made again for its part: only whether the
+  /// record's text decodes, true when it does (nothing is stored). Where it does not, the partial
+  /// stack carrying the reason is built and stored, as `buildAdjustmentsFromData` does; false then
+  /// and without a record.
+  bool checkAdjustmentsFromData(const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw,
+                                bool skipReadMetadataFromDisk, LightroomDevelopInterner* interner,
+                                const core::ImageProperties* masterProperties);
   /// The stack decoded from the record without storing it (see `buildAdjustmentsFromData`).
   std::shared_ptr<LightroomImageAdjustmentStack> decodeAdjustments(
       const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
@@ -739,6 +747,11 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<LightroomImageAdjustmentStack> adjustmentsWithoutData(
       const std::string& reason, bool skipReadMetadataFromDisk, const core::ImageProperties* masterProperties) const;
   std::shared_ptr<LightroomImageAdjustmentStack> redecodedAdjustments() const;
+  // The stack of a present record whose settings `decode` gives (or throws for).
+  std::shared_ptr<LightroomImageAdjustmentStack> decodeAdjustments(
+      const std::optional<Adobe_imageDevelopSettings>& record, const std::function<AdobeDevelopSettings()>& decode,
+      bool isRaw, bool skipReadMetadataFromDisk, LightroomDevelopInterner* interner,
+      const core::ImageProperties* masterProperties) const;
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 

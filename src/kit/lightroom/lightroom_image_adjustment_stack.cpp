@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -386,14 +387,42 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::build
   return stack;
 }
 
+bool LightroomVersionDefinition::checkAdjustmentsFromData(const std::optional<Adobe_imageDevelopSettings>& record,
+                                                          bool isRaw, bool skipReadMetadataFromDisk,
+                                                          LightroomDevelopInterner* interner,
+                                                          const core::ImageProperties* masterProperties) {
+  if (!record) return false;
+  // What follows the text's decoding never fails: a text that decodes makes a whole stack.
+  std::exception_ptr failure;
+  try {
+    (void)asSettings(*record, _uuid);
+    return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The text's own failure, not a second decoding (which would log it again).
+  _adjustments = decodeAdjustments(
+      record, [&]() -> AdobeDevelopSettings { std::rethrow_exception(failure); }, isRaw, skipReadMetadataFromDisk,
+      interner, masterProperties);
+  return false;
+}
+
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decodeAdjustments(
     const std::optional<Adobe_imageDevelopSettings>& record, bool isRaw, bool skipReadMetadataFromDisk,
     LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) const {
   if (!record) return nullptr;
+  return decodeAdjustments(
+      record, [&] { return asSettings(*record, _uuid); }, isRaw, skipReadMetadataFromDisk, interner, masterProperties);
+}
+
+std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decodeAdjustments(
+    const std::optional<Adobe_imageDevelopSettings>& record, const std::function<AdobeDevelopSettings()>& decode,
+    bool isRaw, bool skipReadMetadataFromDisk, LightroomDevelopInterner* interner,
+    const core::ImageProperties* masterProperties) const {
   auto stack = std::make_shared<LightroomImageAdjustmentStack>(*this);
   const CatalogType& lightroom = CatalogType::lightroom();
   try {
-    const AdobeDevelopSettings settings = asSettings(*record, _uuid);
+    const AdobeDevelopSettings settings = decode();
     PhotoDevelopmentAdjustment develop(lightroom);
     applyLightroomSettings(develop, settings, isRaw);
 

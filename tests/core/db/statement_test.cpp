@@ -166,6 +166,39 @@ TEST_F(StatementTest, CacheFindsTextsWithSomethingAfterTheStatement) {
   }
 }
 
+// A statement in use when the cache is emptied goes back under its text into the new cache: it
+// is neither lost nor handed to a list that no longer exists, and each use still gets its own.
+TEST_F(StatementTest, StatementInUseWhenTheCacheIsClearedGoesBackUnderItsText) {
+  database.execute("INSERT INTO v (id, value) VALUES (1, 10), (2, 20)");
+  const char* sql = "SELECT value FROM v WHERE id = ?";
+  {
+    Statement outer = database.cachedStatement(sql);
+    outer.bind(1, 1);
+    database.clearSchemaCache();
+    EXPECT_EQ(outer.fetchValue<int>(), 10);
+    // Asked again while the first is out: a statement of its own.
+    const std::size_t before = database.cachePreparedCount();
+    EXPECT_EQ(database.fetchValue<int>(sql, {2}), 20);
+    EXPECT_EQ(database.cachePreparedCount(), before + 1);
+  }
+  // Both went back; two uses at once need no new statement, a third does.
+  const std::size_t before = database.cachePreparedCount();
+  {
+    Statement first = database.cachedStatement(sql);
+    Statement second = database.cachedStatement(sql);
+    EXPECT_EQ(first.bind(1, 1).fetchValue<int>(), 10);
+    EXPECT_EQ(second.bind(1, 2).fetchValue<int>(), 20);
+    EXPECT_EQ(database.cachePreparedCount(), before);
+    Statement third = database.cachedStatement(sql);
+    EXPECT_EQ(database.cachePreparedCount(), before + 1);
+    // A moved statement goes back once, from where it ended up.
+    Statement moved = std::move(third);
+    EXPECT_EQ(moved.bind(1, 1).fetchValue<int>(), 10);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(database.fetchValue<int>(sql, {1}), 10);
+  EXPECT_EQ(database.cachePreparedCount(), before + 1);
+}
+
 TEST_F(StatementTest, CachedStatementSeesRenamedColumns) {
   database.execute("INSERT INTO v (id, value) VALUES (1, 'x')");
   EXPECT_TRUE(database.fetchOne("SELECT * FROM v")->hasColumn("value"));

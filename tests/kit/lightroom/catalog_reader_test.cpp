@@ -503,7 +503,22 @@ TEST_F(LightroomCatalogTest, DevelopSettingsForAWriterByPartAreDecodedAgainTheSa
   }
   const auto copyB = asLightroom(byPart->version("V1B"));
   EXPECT_FALSE(copyB->_adjustments || copyB->_metadata);
-  EXPECT_TRUE(asLightroom(byPart->version("M1"))->_adjustments->decodingError);
+  // The reading by part only checks the texts; one that does not decode says why, as a whole
+  // reading does, and is reported alike.
+  const auto unreadable = asLightroom(byPart->version("M1"))->_adjustments;
+  ASSERT_TRUE(unreadable && unreadable->decodingError);
+  EXPECT_EQ(unreadable->decodingError, asLightroom(whole->version("M1"))->_adjustments->decodingError);
+  const auto issuesByPart = byPart->readingIssues();
+  const auto issuesWhole = whole->readingIssues();
+  ASSERT_EQ(issuesByPart.size(), issuesWhole.size());
+  for (std::size_t i = 0; i < issuesWhole.size(); ++i) {
+    EXPECT_EQ(issuesByPart[i].kind, issuesWhole[i].kind);
+    EXPECT_EQ(issuesByPart[i].objectId, issuesWhole[i].objectId);
+    EXPECT_EQ(issuesByPart[i].message, issuesWhole[i].message);
+  }
+  EXPECT_TRUE(std::any_of(issuesByPart.begin(), issuesByPart.end(), [](const LightroomReadingIssue& issue) {
+    return issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings && issue.objectId == "M1";
+  }));
 
   byPart->holdPhotosForWriting({"M1"});
   ASSERT_TRUE(copyB->_adjustments && copyB->_metadata);

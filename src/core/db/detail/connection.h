@@ -48,6 +48,9 @@ struct Connection {
   std::mutex cacheMutex;
   // Prepared statements that are not in use, by SQL text.
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>, SqlTextHash, std::equal_to<>> idleStatements;
+  // Bumped when idleStatements is emptied: a statement checked out before holds its text's list
+  // (a map's values stay in place until erased) and finds it again by its text only after that.
+  std::uint64_t idleGeneration = 0;
   // A statement goes back under SQLite's text of it, which leaves out what follows the statement
   // (blanks, a semicolon's trailing space, comments): the texts callers gave that differ from it,
   // so that asking again with the same text finds the statement.
