@@ -31,6 +31,13 @@ std::size_t TextPool::slotOf(std::string_view text) const {
   }
 }
 
+std::optional<std::uint32_t> TextPool::find(std::string_view text) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t held = slots_[slotOf(text)];
+  if (held == 0) return std::nullopt;
+  return held - 1;
+}
+
 void TextPool::rehash(std::size_t slotCount) {
   slots_.assign(slotCount, 0);
   for (std::uint32_t number = 0; number < ends_.size(); ++number) slots_[slotOf(text(number))] = number + 1;
