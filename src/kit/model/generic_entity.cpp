@@ -31,8 +31,8 @@ GenericEntity GenericEntityGenerator::entityOf(const std::string& name, const Ca
                                                std::uint32_t reference, const Kept& kept) {
   std::optional<std::string> data;
   if (kept.data != 0) data = category.data[kept.data - 1];
-  return GenericEntity(kept.id_local, std::string(kept.uuid.data(), kept.uuid.size()),
-                       std::string(category.references.text(reference)), name, std::move(data));
+  return GenericEntity(kept.id_local, kept.uuid.text(), std::string(category.references.text(reference)), name,
+                       std::move(data));
 }
 
 void GenericEntityGenerator::reset() {
@@ -69,7 +69,7 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
   GenericEntity entity(0, platform::randomUUIDText(), reference, c, data);
   assert(entity.uuid.size() == 36);
   Kept kept;
-  std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
+  kept.uuid = entity.uuid;
   std::unique_lock lock(mutex_);
   entity.id_local = kept.id_local = ++counts_[c];
   auto& list = categories_.try_emplace(std::move(c)).first->second;

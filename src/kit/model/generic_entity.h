@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/util/text_pool.h"
+#include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
 
@@ -110,16 +110,16 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
 
  private:
   // One entity as kept. Its reference is a text of its category's pool, whose number for it is
-  // its place among the category's records, and its UUID text is always 36 characters long. A
+  // its place among the category's records. A
   // writer keeps several per photo: a hashed node with a key text of its own took about 200 bytes
-  // of each, this about a hundred.
+  // of each, this under a hundred.
   struct Kept {
     std::int64_t id_local = 0;
-    // All zero for a reference with no entity now (taken back): a UUID text has no NUL.
-    std::array<char, 36> uuid{};
+    // None for a reference with no entity now (taken back).
+    PackedUuidText uuid;
     // The place of its data in the category's `data` plus one; 0 for none, which most have.
     std::uint32_t data = 0;
-    bool live() const { return uuid[0] != 0; }
+    bool live() const { return uuid.has_value(); }
   };
   struct Category {
     core::TextPool references;
