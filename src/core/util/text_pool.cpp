@@ -10,6 +10,9 @@ namespace tremoline::core {
 namespace {
 // Large enough that few blocks are made, small enough that the last one's free end is little.
 constexpr std::size_t blockSize = 256 * 1024;
+// The first blocks are smaller, doubling up to `blockSize`: a writer keeps a pool for each kind of
+// row it links, most of them of a few texts.
+constexpr std::size_t firstBlockSize = 4 * 1024;
 }  // namespace
 
 std::string_view TextPool::text(std::uint32_t number) const {
@@ -31,6 +34,13 @@ std::size_t TextPool::slotOf(std::string_view text) const {
   }
 }
 
+std::optional<std::uint32_t> TextPool::find(std::string_view text) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t held = slots_[slotOf(text)];
+  if (held == 0) return std::nullopt;
+  return held - 1;
+}
+
 void TextPool::rehash(std::size_t slotCount) {
   slots_.assign(slotCount, 0);
   for (std::uint32_t number = 0; number < ends_.size(); ++number) slots_[slotOf(text(number))] = number + 1;
@@ -48,7 +58,10 @@ std::uint32_t TextPool::add(std::string_view text) {
     // A text that does not fit in the last block starts the next, so that no text is split; the
     // block before ends where its texts end.
     if (blocks_.empty() || blocks_.back().size() + text.size() > blocks_.back().capacity()) {
-      blocks_.emplace_back().reserve(std::max(blockSize, text.size()));
+      const std::size_t size = blocks_.empty()
+                                   ? firstBlockSize
+                                   : std::min(blockSize, std::max(firstBlockSize, blocks_.back().capacity() * 2));
+      blocks_.emplace_back().reserve(std::max(size, text.size()));
       starts_.push_back(static_cast<std::uint32_t>(used));
     }
     blocks_.back().append(text);

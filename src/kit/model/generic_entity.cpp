@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/crypto/digest.h"
@@ -26,23 +27,18 @@ std::string GenericEntity::description() const {
 GenericEntityGenerator::GenericEntityGenerator(std::map<std::string, std::int64_t> seededCounts)
     : counts_(std::move(seededCounts)) {}
 
-std::string GenericEntityGenerator::lookupKey(const std::optional<std::string>& category,
-                                              const std::string& reference) {
-  return category.value_or(kNullCategory) + ":" + reference;
-}
-
-GenericEntity GenericEntityGenerator::entityOf(const Entry& entry) {
-  const auto& [key, kept] = entry;
-  return GenericEntity(kept.id_local, std::string(kept.uuid.data(), kept.uuid.size()),
-                       key.substr(kept.categoryLength + 1), key.substr(0, kept.categoryLength), kept.data);
+GenericEntity GenericEntityGenerator::entityOf(const std::string& name, const Category& category,
+                                               std::uint32_t reference, const Kept& kept) {
+  std::optional<std::string> data;
+  if (kept.data != 0) data = category.data[kept.data - 1];
+  return GenericEntity(kept.id_local, kept.uuid.text(), std::string(category.references.text(reference)), name,
+                       std::move(data));
 }
 
 void GenericEntityGenerator::reset() {
   std::unique_lock lock(mutex_);
   counts_.clear();
-  entitiesByCategories_.clear();
-  lookup_.clear();
-  superseded_.clear();
+  categories_.clear();
   unlabelledCount_ = 0;
 }
 
@@ -56,13 +52,12 @@ std::int64_t GenericEntityGenerator::currentLocalId() {
   return unlabelledCount_;
 }
 
-void GenericEntityGenerator::supersedeLocked(const Entry& entry) {
-  auto list = entitiesByCategories_.find(entry.first.substr(0, entry.second.categoryLength));
-  if (list == entitiesByCategories_.end()) return;
+void GenericEntityGenerator::supersedeLocked(Category& category, std::uint32_t number) {
   // The latest entities are the likeliest to be taken back.
-  for (auto it = list->second.rbegin(); it != list->second.rend(); ++it) {
-    if (*it != &entry) continue;
-    *it = &superseded_.emplace_back(entry);
+  for (auto it = category.order.rbegin(); it != category.order.rend(); ++it) {
+    if (*it != number) continue;
+    *it = kSuperseded | static_cast<std::uint32_t>(category.superseded.size());
+    category.superseded.emplace_back(number, category.kept[number]);
     return;
   }
 }
@@ -74,16 +69,24 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
   GenericEntity entity(0, platform::randomUUIDText(), reference, c, data);
   assert(entity.uuid.size() == 36);
   Kept kept;
-  std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
-  kept.categoryLength = static_cast<std::uint32_t>(c.size());
-  kept.data = data;
-  std::string key = lookupKey(c, reference);
+  kept.uuid = entity.uuid;
   std::unique_lock lock(mutex_);
   entity.id_local = kept.id_local = ++counts_[c];
-  auto [it, inserted] = lookup_.try_emplace(std::move(key));
-  if (!inserted) supersedeLocked(*it);
-  it->second = std::move(kept);
-  entitiesByCategories_[c].push_back(&*it);
+  auto& list = categories_.try_emplace(std::move(c)).first->second;
+  if (data) {
+    list.data.push_back(*data);
+    kept.data = static_cast<std::uint32_t>(list.data.size());
+  }
+  const std::uint32_t number = list.references.add(reference);
+  if (number >= kSuperseded || list.superseded.size() >= kSuperseded)
+    throw std::length_error("an entity category holds fewer than 2^31 entities");
+  if (number == list.kept.size()) {
+    list.kept.push_back(kept);
+  } else {
+    if (list.kept[number].live()) supersedeLocked(list, number);
+    list.kept[number] = kept;
+  }
+  list.order.push_back(number);
   return entity;
 }
 
@@ -92,37 +95,39 @@ std::int64_t GenericEntityGenerator::nextKey(const std::string& category) {
   return ++counts_[category];
 }
 
-const GenericEntityGenerator::Entry* GenericEntityGenerator::findLocked(const std::string& category,
-                                                                        const std::string& reference) const {
-  thread_local std::string key;
-  key.assign(category).append(1, ':').append(reference);
-  const auto it = lookup_.find(key);
-  return it == lookup_.end() ? nullptr : &*it;
+std::optional<GenericEntityGenerator::Found> GenericEntityGenerator::findLocked(const std::string& category,
+                                                                                std::string_view reference) const {
+  const auto list = categories_.find(category);
+  if (list == categories_.end()) return std::nullopt;
+  const auto number = list->second.references.find(reference);
+  if (!number || !list->second.kept[*number].live()) return std::nullopt;
+  return Found{&list->second, *number, &list->second.kept[*number]};
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
                                                                     const std::optional<std::string>& category) const {
   static const std::string nullCategory = kNullCategory;
+  const std::string& name = category ? *category : nullCategory;
   std::shared_lock lock(mutex_);
-  const auto* found = findLocked(category ? *category : nullCategory, reference);
+  const auto found = findLocked(name, reference);
   if (!found) return std::nullopt;
-  return entityOf(*found);
+  return entityOf(name, *found->category, found->reference, *found->kept);
 }
 
 std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string& reference,
                                                                const std::string& category) const {
   std::shared_lock lock(mutex_);
-  const auto* found = findLocked(category, reference);
+  const auto found = findLocked(category, reference);
   if (!found) return std::nullopt;
-  return found->second.id_local;
+  return found->kept->id_local;
 }
 
 std::optional<std::string> GenericEntityGenerator::existingData(const std::string& reference,
                                                                 const std::string& category) const {
   std::shared_lock lock(mutex_);
-  const auto* found = findLocked(category, reference);
-  if (!found) return std::nullopt;
-  return found->second.data;
+  const auto found = findLocked(category, reference);
+  if (!found || found->kept->data == 0) return std::nullopt;
+  return found->category->data[found->kept->data - 1];
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const CatalogEntityKey& key,
@@ -132,28 +137,48 @@ std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const Catalo
 
 std::optional<std::vector<GenericEntity>> GenericEntityGenerator::entities(const std::string& category) const {
   std::shared_lock lock(mutex_);
-  auto it = entitiesByCategories_.find(category);
-  if (it == entitiesByCategories_.end()) return std::nullopt;
+  const auto it = categories_.find(category);
+  if (it == categories_.end()) return std::nullopt;
+  const auto& list = it->second;
   std::vector<GenericEntity> listed;
-  listed.reserve(it->second.size());
-  for (const auto* entry : it->second) listed.push_back(entityOf(*entry));
+  listed.reserve(list.order.size());
+  for (const auto at : list.order) {
+    if (at & kSuperseded) {
+      const auto& [number, kept] = list.superseded[at & ~kSuperseded];
+      listed.push_back(entityOf(it->first, list, number, kept));
+    } else {
+      listed.push_back(entityOf(it->first, list, at, list.kept[at]));
+    }
+  }
   return listed;
 }
 
 bool GenericEntityGenerator::remove(const GenericEntity& entity) {
   std::unique_lock lock(mutex_);
-  if (const auto found = lookup_.find(entity.key()); found != lookup_.end()) {
-    supersedeLocked(*found);
-    lookup_.erase(found);
-  }
+  // The look-up loses the key whichever of its entities this is; an entity without a category is
+  // looked up under the empty one, as its key says.
+  if (const auto list = categories_.find(entity.category.value_or("")); list != categories_.end())
+    if (const auto number = list->second.references.find(entity.reference);
+        number && list->second.kept[*number].live()) {
+      supersedeLocked(list->second, *number);
+      list->second.kept[*number] = Kept{};
+    }
   if (!entity.category) return false;
-  auto list = entitiesByCategories_.find(*entity.category);
-  if (list == entitiesByCategories_.end()) return false;
-  for (auto it = list->second.begin(); it != list->second.end(); ++it) {
-    const auto& [key, kept] = **it;
-    const std::string_view reference = std::string_view(key).substr(kept.categoryLength + 1);
-    if (kept.id_local == entity.id_local && reference == entity.reference) {
-      list->second.erase(it);
+  const auto found = categories_.find(*entity.category);
+  if (found == categories_.end()) return false;
+  auto& list = found->second;
+  for (auto it = list.order.begin(); it != list.order.end(); ++it) {
+    std::uint32_t number = *it;
+    const Kept* kept = nullptr;
+    if (number & kSuperseded) {
+      const auto& superseded = list.superseded[number & ~kSuperseded];
+      number = superseded.first;
+      kept = &superseded.second;
+    } else {
+      kept = &list.kept[number];
+    }
+    if (kept->id_local == entity.id_local && list.references.text(number) == entity.reference) {
+      list.order.erase(it);
       return true;
     }
   }
@@ -162,14 +187,7 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
 
 void GenericEntityGenerator::forgetCategory(const std::string& category) {
   std::unique_lock lock(mutex_);
-  const auto list = entitiesByCategories_.find(category);
-  if (list == entitiesByCategories_.end()) return;
-  for (const auto* entry : list->second) {
-    // A superseded entry is no longer in the look-up (its key may be another's now) and stays
-    // where other lists may point.
-    if (const auto found = lookup_.find(entry->first); found != lookup_.end() && &*found == entry) lookup_.erase(found);
-  }
-  entitiesByCategories_.erase(list);
+  categories_.erase(category);
 }
 
 std::map<std::string, std::int64_t> GenericEntityGenerator::counts() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -8,9 +7,12 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/util/text_pool.h"
+#include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
 
@@ -107,33 +109,48 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
   std::map<std::string, std::int64_t> counts() const;
 
  private:
-  // One entity as kept: its key ("<category>:<reference>") holds its category and reference, and
-  // its UUID text is always 36 characters long. A writer keeps several per photo, so they are kept
-  // once and small.
+  // One entity as kept. Its reference is a text of its category's pool, whose number for it is
+  // its place among the category's records. A
+  // writer keeps several per photo: a hashed node with a key text of its own took about 200 bytes
+  // of each, this under a hundred.
   struct Kept {
     std::int64_t id_local = 0;
-    std::array<char, 36> uuid{};
-    std::uint32_t categoryLength = 0;
-    std::optional<std::string> data;
+    // None for a reference with no entity now (taken back).
+    PackedUuidText uuid;
+    // The place of its data in the category's `data` plus one; 0 for none, which most have.
+    std::uint32_t data = 0;
+    bool live() const { return uuid.has_value(); }
   };
-  using Entry = std::pair<const std::string, Kept>;
+  struct Category {
+    core::TextPool references;
+    // By the reference's number; a deque, so that growing it copies nothing.
+    std::deque<Kept> kept;
+    std::vector<std::string> data;
+    // Every entity made, in the order made: the number of its reference while it holds it, else
+    // `kSuperseded` and its place in `superseded` (an entity whose reference another took, or one
+    // taken back that is still listed).
+    std::vector<std::uint32_t> order;
+    std::vector<std::pair<std::uint32_t, Kept>> superseded;  // (its reference's number, the entity)
+  };
+  static constexpr std::uint32_t kSuperseded = 0x80000000u;
 
-  static std::string lookupKey(const std::optional<std::string>& category, const std::string& reference);
-  static GenericEntity entityOf(const Entry& entry);
-  // With the lock held; the key is built in a per-thread buffer, not allocated for each look-up.
-  const Entry* findLocked(const std::string& category, const std::string& reference) const;
-  // With the lock held: the entry's entity is listed from a copy of its own, before another takes
-  // its key or it leaves the look-up.
-  void supersedeLocked(const Entry& entry);
+  static GenericEntity entityOf(const std::string& name, const Category& category, std::uint32_t reference,
+                                const Kept& kept);
+  struct Found {
+    const Category* category = nullptr;
+    std::uint32_t reference = 0;
+    const Kept* kept = nullptr;
+  };
+  // With the lock held: the live entity of `reference` in the category; none without one.
+  std::optional<Found> findLocked(const std::string& category, std::string_view reference) const;
+  // With the lock held: the entity of reference `number` is listed from a copy of its own, before
+  // another takes its reference or it is taken back.
+  static void supersedeLocked(Category& category, std::uint32_t number);
 
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::int64_t> counts_;
-  // Looked up for every row a writer links to another: hashed, as it holds one entry per entity.
-  std::unordered_map<std::string, Kept> lookup_;
-  // Every entity made, by category in the order made: entries of the look-up (whose addresses stay
-  // put), or of `superseded_` for those whose key another entity took.
-  std::map<std::string, std::vector<const Entry*>> entitiesByCategories_;
-  std::deque<Entry> superseded_;
+  // Looked up for every row a writer links to another: each category's references hashed in its pool.
+  std::map<std::string, Category, std::less<>> categories_;
   std::int64_t unlabelledCount_ = 0;
 };
 

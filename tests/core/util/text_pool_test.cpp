@@ -24,6 +24,23 @@ TEST(TextPool, EqualTextsShareANumberAndEveryTextComesBackByteForByte) {
   EXPECT_EQ(pool.size(), texts.size());
 }
 
+// Finding adds nothing: a text not added (a prefix, the empty text before it was added) is not
+// found, and each added one is found under its number, also across regrowths.
+TEST(TextPool, FindsOnlyWhatWasAdded) {
+  TextPool pool;
+  EXPECT_FALSE(pool.find(""));
+  EXPECT_FALSE(pool.find("IMG_0001.CR2"));
+  for (std::uint32_t i = 0; i < 5000; ++i) pool.add("version " + std::to_string(i));
+  EXPECT_FALSE(pool.find(""));
+  EXPECT_FALSE(pool.find("version "));
+  EXPECT_FALSE(pool.find("version 5000"));
+  EXPECT_EQ(pool.size(), 5000u);
+  for (std::uint32_t i = 0; i < 5000; i += 7) EXPECT_EQ(pool.find("version " + std::to_string(i)), i) << i;
+  EXPECT_EQ(pool.find(std::string(pool.text(4999))), 4999u);
+  const auto empty = pool.add("");
+  EXPECT_EQ(pool.find(""), empty);
+}
+
 // Thousands of texts pass many regrowths of the look-up: each keeps its number and bytes.
 TEST(TextPool, NumbersHoldAcrossGrowth) {
   TextPool pool;

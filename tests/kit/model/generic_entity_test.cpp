@@ -64,6 +64,24 @@ TEST(GenericEntityGenerator, ForgettingACategoryKeepsItsCountAndTheOtherCategori
   EXPECT_EQ(*generator.entities("images"), (std::vector<GenericEntity>{*generator.existingEntity("a", "images")}));
 }
 
+// Data is given back as it was made: empty is not none, a newer entity's data is its own, and a
+// reference made again after its category was forgotten holds none of the old.
+TEST(GenericEntityGenerator, DataComesBackAsMade) {
+  GenericEntityGenerator generator;
+  const auto empty = generator.makeEntity("a", std::string("live"), std::string());
+  const auto none = generator.makeEntity("b", std::string("live"));
+  const auto later = generator.makeEntity("a", std::string("live"), std::string("/x/IMG_1.mov"));
+  EXPECT_EQ(empty->data, std::string());
+  EXPECT_EQ(generator.existingData("a", "live"), "/x/IMG_1.mov");
+  EXPECT_FALSE(generator.existingData("b", "live"));
+  EXPECT_EQ(*generator.entities("live"), (std::vector<GenericEntity>{*empty, *none, *later}));
+  generator.forgetCategory("live");
+  const auto again = generator.makeEntity("a", std::string("live"));
+  EXPECT_FALSE(generator.existingData("a", "live"));
+  EXPECT_EQ(generator.existingEntity("a", std::string("live")), again);
+  EXPECT_EQ(again->id_local, 4);
+}
+
 TEST(GenericEntityGenerator, SeededCountsContinue) {
   GenericEntityGenerator generator({{"ZIMAGE", 41}});
   EXPECT_EQ(generator.makeEntity("a", std::string("ZIMAGE"))->id_local, 42);

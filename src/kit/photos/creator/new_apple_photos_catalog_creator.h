@@ -66,6 +66,8 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   /// The reader need not keep each version's decoded edit and metadata: the writer works out a
   /// part's edits before it plans the part, and its tasks ask for the rest when they write it.
   bool writesPhotosByPart() const override { return true; }
+  /// The versions are tested for the list of losses as each part is planned (see `doExport`).
+  bool testsLossesWhileWriting() const override { return true; }
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
   const CreatorProgressStep& fileOperationsStep() const override {

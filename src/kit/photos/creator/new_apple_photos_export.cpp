@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -495,11 +496,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       const auto planPart = [&](std::size_t first) {
         const std::size_t last = std::min(list.size(), first + mastersPerPart);
         part.assign(last - first, PlannedMaster{});
-        struct Job {
-          const VersionDefinition* version;
-          PlannedVersion* planned;
-        };
-        std::vector<Job> jobs;
+        std::size_t assets = 0;
         for (std::size_t i = first; i < last; ++i) {
           auto& planned = part[i - first];
           const auto path = list[i]->masterPath();
@@ -511,19 +508,30 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           planned.versions = versionsOf ? versionsOf->versions(*list[i]) : std::nullopt;
           if (!planned.versions) continue;
           planned.planned.resize(planned.versions->size());
-          for (std::size_t v = 0; v < planned.versions->size(); ++v)
-            if (const auto& version = (*planned.versions)[v]) jobs.push_back({version.get(), &planned.planned[v]});
+          assets += planned.versions->size();
         }
         // In the lists of the phases where the tasks of the part before would have been.
         plannedPart = std::make_shared<PhotosPlannedPart>(embed);
         pendingParts.push_back(plannedPart);
         add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
         add(PhotosPlannedPart::deferredResources(plannedPart), CoordinatorTaskType::postFileTask);
-        plannedPart->reserve(jobs.size());
-        platform::concurrentForEach(jobs, [&sourceType](const Job& job) {
-          job.planned->edit = photosEdit(*job.version);
-          if (const auto stack = job.version->adjustments())
-            job.planned->quality = photosConversionQuality(*stack, sourceType);
+        plannedPart->reserve(assets);
+        // The versions are tested for the list of what the library cannot hold as their edits are
+        // worked out, while the reader has them at hand: the list keeps a few bytes of each
+        // through the run, where the report's issues made before the run kept many times that.
+        std::vector<std::size_t> masterPlaces(last - first);
+        std::iota(masterPlaces.begin(), masterPlaces.end(), first);
+        platform::concurrentForEach(masterPlaces, [&](std::size_t i) {
+          auto& planned = part[i - first];
+          if (planned.versions)
+            for (std::size_t v = 0; v < planned.versions->size(); ++v) {
+              const auto& version = (*planned.versions)[v];
+              if (!version) continue;
+              planned.planned[v].edit = photosEdit(*version);
+              if (const auto stack = version->adjustments())
+                planned.planned[v].quality = photosConversionQuality(*stack, sourceType);
+            }
+          if (list[i]) coordinator.testDestinationLosses({list[i]->uuid()});
         });
       };
       // The files of a part (its thumbnails and property lists) are the last to read what the

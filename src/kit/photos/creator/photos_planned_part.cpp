@@ -60,8 +60,12 @@ void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit&
   const std::size_t at = assets_.size();
   Asset& asset = assets_.emplace_back();
   asset.version = std::move(version);
-  asset.edit = edit;
-  std::copy_n(assetUuid.begin(), std::min<std::size_t>(assetUuid.size(), asset.uuid.size()), asset.uuid.begin());
+  asset.carried = edit.carried;
+  asset.hasShownSize = edit.shownSize.has_value();
+  if (edit.shownSize) asset.shownSize = *edit.shownSize;
+  asset.changesGeometry = edit.changesGeometry;
+  asset.flip = static_cast<std::uint8_t>(edit.flip);
+  asset.uuid = assetUuid;
   if (const auto folder = folderOf(thumbnail, assetUuid, kThumbnailSuffix))
     asset.thumbnailFolder = *folder;
   else
@@ -87,8 +91,16 @@ PhotosFilePath PhotosPlannedPart::pathOf(std::size_t asset, std::uint8_t folder,
     const auto* other = foundAt(plist ? otherPlists_ : otherThumbnails_, asset);
     return other ? *other : PhotosFilePath(std::string());
   }
-  const auto& uuid = assets_[asset].uuid;
-  return PhotosFilePath(folders_[folder], std::string(uuid.data(), uuid.size()) + suffix);
+  return PhotosFilePath(folders_[folder], assets_[asset].uuid.text() + suffix);
+}
+
+PhotosEdit PhotosPlannedPart::Asset::edit() const {
+  PhotosEdit made;
+  made.carried = carried;
+  if (hasShownSize) made.shownSize = shownSize;
+  made.changesGeometry = changesGeometry;
+  made.flip = static_cast<FlipType>(flip);
+  return made;
 }
 
 std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::shared_ptr<CoordinatorTask>>>
@@ -98,7 +110,7 @@ PhotosPlannedPart::rowTasks() const {
   for (std::size_t i = 0; i < assets_.size(); ++i) {
     const auto& asset = assets_[i];
     auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(asset.version, nullptr);
-    preparation->setEdit(std::make_shared<const PhotosEdit>(asset.edit));
+    preparation->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
     auto row = std::make_shared<NewApplePhotosMasterAndVersionTask>(asset.version, nullptr, embedMediaInLibrary_);
     row->setPreparation(preparation);
     if (const auto* copy = foundAt(countedCopies_, i)) row->setCountedCopy(*copy);
@@ -116,7 +128,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::fileTasks() con
     const auto& asset = assets_[i];
     auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(
         asset.version, pathOf(i, asset.thumbnailFolder, kThumbnailSuffix, false));
-    preview->setEdit(std::make_shared<const PhotosEdit>(asset.edit));
+    preview->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
     tasks.push_back(std::move(preview));
     if (asset.hasPlist)
       tasks.push_back(std::make_shared<NewApplePhotosPlistFileTask>(asset.version,
@@ -133,7 +145,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::resourceTasks()
   for (const auto& asset : assets_) {
     auto resources =
         std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(asset.version, nullptr, !embedMediaInLibrary_);
-    resources->setEdit(std::make_shared<const PhotosEdit>(asset.edit));
+    resources->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
     tasks.push_back(std::move(resources));
   }
   return tasks;

@@ -5,7 +5,6 @@
 // is kept as one small record until its phase reaches the part, not as the tasks of each phase,
 // which a large library held for every photo while its rows were written.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 
@@ -56,14 +56,21 @@ class PhotosPlannedPart {
 
  private:
   static constexpr std::uint8_t kNoFolder = 0xff;
+  // One per version of a library, held from the planning to the resources' rows: its edit's
+  // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes.
   struct Asset {
     VersionDefinitionPtr version;
-    PhotosEdit edit;
+    core::CGSize shownSize;
     // The asset's identifier names its files, in the folders below by their place.
-    std::array<char, 36> uuid{};
+    PackedUuidText uuid;
     std::uint8_t thumbnailFolder = kNoFolder;
     std::uint8_t plistFolder = kNoFolder;
     bool hasPlist = false;
+    bool carried = false;
+    bool hasShownSize = false;
+    bool changesGeometry = false;
+    std::uint8_t flip = 0;
+    PhotosEdit edit() const;
   };
   // The place of `path`'s folder when its name is the asset's identifier and `suffix`; none otherwise.
   std::optional<std::uint8_t> folderOf(const PhotosFilePath& path, const std::string& uuid, const char* suffix);

@@ -152,6 +152,7 @@ class NewApplePhotosAssetPreparationTask final : public ConcurrentCoordinatorTas
   std::unique_ptr<Values> take();
   /// The version's edit as the planning found it, so that it is not worked out again.
   void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
+  const std::shared_ptr<const PhotosEdit>& edit() const { return edit_; }
 
  private:
   VersionDefinitionPtr version_;
@@ -206,6 +207,7 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
   }
   /// The version's edit as the planning found it, so that it is not worked out again.
   void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
+  const std::shared_ptr<const PhotosEdit>& edit() const { return edit_; }
 
  protected:
   std::string failureName() const override { return "NewApplePhotosBookmarkCreationTask"; }
@@ -289,6 +291,7 @@ class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
   /// The version's edit as the planning found it, so that it is not worked out again.
   void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
+  const std::shared_ptr<const PhotosEdit>& edit() const { return edit_; }
 
  private:
   std::unique_ptr<TaskResult> noPreview(const std::string& destination) const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,54 @@ TEST(PhotosPlannedPart, GivesBackThePlannedTasksInOrderWithTheirPathsAndCounts) 
   EXPECT_EQ(*rows[0].second->countedCopy(), "/out/a.jpg");
   EXPECT_EQ(rows[1].second->countedCopy(), nullptr);
   EXPECT_EQ(rows[1].second->awaitedPreTask(), rows[1].first.get());
+}
+
+// The edit as the rows, thumbnails and resources take it.
+std::string edited(const std::shared_ptr<const PhotosEdit>& edit) {
+  if (!edit) return "none";
+  std::string text = edit->carried ? "carried" : "plain";
+  if (edit->shownSize)  // in quarters: the test's locale writes decimals of its own
+    text += " " + std::to_string(std::llround(edit->shownSize->width * 4)) + "x" +
+            std::to_string(std::llround(edit->shownSize->height * 4));
+  if (edit->changesGeometry) text += " geometry";
+  return text + " flip " + std::to_string(rawValue(edit->flip));
+}
+
+// Each version's edit is kept compactly until its last phase: every phase's task gets back what
+// the planning found, shown size, geometry and flip included, and the asset's identifier still
+// names its files.
+TEST(PhotosPlannedPart, EveryPhaseGetsBackEachVersionsEdit) {
+  const auto thumbnails = std::make_shared<const std::string>("/lib/resources/derivatives/0");
+  PhotosEdit cropped;
+  cropped.carried = true;
+  cropped.shownSize = core::CGSize{3000.5, 1999.25};
+  cropped.changesGeometry = true;
+  cropped.flip = FlipType::FlipBoth;
+  PhotosEdit mirrored;
+  mirrored.flip = FlipType::FlipVertical;
+  const std::vector<PhotosEdit> edits{cropped, PhotosEdit{}, mirrored};
+  const std::vector<std::string> uuids{kFirst, kSecond, "0a1b2c3d-0000-4000-8000-000000000003"};
+  PhotosPlannedPart part(false);
+  for (std::size_t i = 0; i < edits.size(); ++i)
+    part.addAsset(nullptr, edits[i], uuids[i],
+                  PhotosFilePath(thumbnails, uuids[i] + PhotosPlannedPart::kThumbnailSuffix), std::nullopt, "");
+  const std::vector<std::string> expected{"carried 12002x7997 geometry flip 3", "plain flip 0", "plain flip 2"};
+  std::vector<std::string> rows, previews, resources, paths;
+  for (const auto& [preparation, row] : part.rowTasks())
+    rows.push_back(edited(dynamic_cast<const NewApplePhotosAssetPreparationTask&>(*preparation).edit()));
+  for (const auto& task : part.fileTasks()) {
+    const auto& preview = dynamic_cast<const NewApplePhotosCopyPreviewTask&>(*task);
+    previews.push_back(edited(preview.edit()));
+    paths.push_back(task->debugDescription());
+  }
+  for (const auto& task : part.resourceTasks())
+    resources.push_back(edited(dynamic_cast<const NewApplePhotosInternalResAndBookmarkTask&>(*task).edit()));
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(previews, expected);
+  EXPECT_EQ(resources, expected);
+  ASSERT_EQ(paths.size(), 3u);
+  // A lower-case identifier keeps its case in the file's name.
+  EXPECT_EQ(paths[2], "New Apple photo preview creation at /lib/resources/derivatives/0/" + uuids[2] + "_1_105_c.jpeg");
 }
 
 TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned) {
