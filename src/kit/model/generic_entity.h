@@ -110,9 +110,8 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
 
  private:
   // One entity as kept. Its reference is a text of its category's pool, whose number for it is
-  // its place among the category's records. A
-  // writer keeps several per photo: a hashed node with a key text of its own took about 200 bytes
-  // of each, this under a hundred.
+  // its place among the category's records. A writer keeps several per photo: a hashed node with a
+  // key text of its own took about 200 bytes of each, this under a hundred.
   struct Kept {
     std::int64_t id_local = 0;
     // None for a reference with no entity now (taken back).
