@@ -36,6 +36,13 @@ void TextPool::rehash(std::size_t slotCount) {
   for (std::uint32_t number = 0; number < ends_.size(); ++number) slots_[slotOf(text(number))] = number + 1;
 }
 
+std::optional<std::uint32_t> TextPool::find(std::string_view text) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t held = slots_[slotOf(text)];
+  if (held == 0) return std::nullopt;
+  return held - 1;
+}
+
 std::uint32_t TextPool::add(std::string_view text) {
   // At most half the slots taken keeps the probes short.
   if (slots_.empty() || (ends_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : slots_.size() * 2);

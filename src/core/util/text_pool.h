@@ -4,6 +4,7 @@
 // the same item under many issues, hundreds of thousands of times.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ class TextPool {
   /// The number of `text`: equal texts get the same one, numbered from 0 in the order first added.
   /// Throws std::length_error once the pool would pass 4 GiB.
   std::uint32_t add(std::string_view text);
+  /// The number of `text` when it was added, else none.
+  std::optional<std::uint32_t> find(std::string_view text) const;
   /// The text of a number `add` gave; valid as long as the pool.
   std::string_view text(std::uint32_t number) const;
   std::size_t size() const { return ends_.size(); }

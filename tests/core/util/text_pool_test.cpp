@@ -40,6 +40,19 @@ TEST(TextPool, NumbersHoldAcrossGrowth) {
   EXPECT_EQ(pool.size(), count);
 }
 
+// Looking a text up never adds it: only the texts added are found, under the numbers they got.
+TEST(TextPool, FindsOnlyTheTextsAdded) {
+  TextPool pool;
+  EXPECT_FALSE(pool.find(""));
+  EXPECT_FALSE(pool.find("a"));
+  for (std::uint32_t i = 0; i < 1000; ++i) pool.add("file " + std::to_string(i));
+  pool.add("");
+  for (const std::uint32_t i : {0u, 1u, 63u, 64u, 999u}) EXPECT_EQ(pool.find("file " + std::to_string(i)), i);
+  EXPECT_EQ(pool.find(""), 1000u);
+  for (const char* absent : {"file 1000", "file ", "File 1", "file 01"}) EXPECT_FALSE(pool.find(absent)) << absent;
+  EXPECT_EQ(pool.size(), 1001u);
+}
+
 // The bytes lie in blocks: texts that end a block, begin the next or are larger than one come back
 // whole, and the views handed out stay valid while more is added.
 TEST(TextPool, TextsAroundAndBeyondItsBlocksComeBackWhole) {
