@@ -33,7 +33,7 @@ TEST(TextPool, FindsOnlyWhatWasAdded) {
   for (std::uint32_t i = 0; i < 5000; ++i) pool.add("version " + std::to_string(i));
   EXPECT_FALSE(pool.find(""));
   EXPECT_FALSE(pool.find("version "));
-  EXPECT_FALSE(pool.find("version 5000"));
+  for (const char* absent : {"version 5000", "Version 1", "version 01"}) EXPECT_FALSE(pool.find(absent)) << absent;
   EXPECT_EQ(pool.size(), 5000u);
   for (std::uint32_t i = 0; i < 5000; i += 7) EXPECT_EQ(pool.find("version " + std::to_string(i)), i) << i;
   EXPECT_EQ(pool.find(std::string(pool.text(4999))), 4999u);

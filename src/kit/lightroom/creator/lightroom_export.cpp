@@ -377,7 +377,7 @@ struct ExportRun {
       if (!existing) {
         name = candidate;
         const auto entity = generator.makeUnlistedEntity(key);
-        fileRows.add(std::move(key), entity, path);
+        fileRows.add(key, entity, path);
         core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
                                                          std::move(lowercased)));
         unarrivedCopies().addFileRow(entity.id_local);
@@ -1322,6 +1322,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     run.processStacks();
     run.planning = "the videos";
     if (!run.processVideos()) return;
+    // The videos' are the last file rows: the rest of the run need not hold them.
+    run.fileRows = {};
     run.planning = "the faces";
     run.processFaces();
     run.planning = "the collections";

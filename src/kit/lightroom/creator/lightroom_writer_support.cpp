@@ -79,18 +79,19 @@ std::string lightroomText(std::string_view key, const std::vector<platform::Form
 }
 
 std::optional<LightroomFileRows::Found> LightroomFileRows::find(const std::string& key, const std::string& path) const {
-  const auto found = rows_.find(key);
-  if (found == rows_.end()) return std::nullopt;
-  const auto& kept = found->second;
+  const auto number = keys_.find(key);
+  if (!number) return std::nullopt;
+  const auto& kept = rows_[*number];
   return Found{
       GenericEntity(kept.id_local, std::string(kept.uuid.begin(), kept.uuid.end()), key, std::nullopt, std::nullopt),
-      kept.path == path};
+      paths_.text(kept.path) == path};
 }
 
-void LightroomFileRows::add(std::string key, const GenericEntity& entity, std::string path) {
-  Kept kept{entity.id_local, {}, std::move(path)};
+void LightroomFileRows::add(std::string_view key, const GenericEntity& entity, std::string_view path) {
+  if (keys_.add(key) < rows_.size()) return;
+  Kept kept{entity.id_local, paths_.add(path), {}};
   std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
-  rows_.emplace(std::move(key), std::move(kept));
+  rows_.push_back(kept);
 }
 
 }  // namespace tremoline::kit

@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/util/text_pool.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "platform/resources/string_table.h"
@@ -53,6 +54,7 @@ struct LightroomFedProgress {
 /// The file rows of an export by their key, each with the first path it was made for: a second
 /// file under the same key is a different file only when its path differs. Kept apart from the
 /// entity generator, which would hold a second copy of the key and a whole entity for each file.
+/// Every master has a row: the keys and paths lie in pools, without a node or a string each.
 class LightroomFileRows {
  public:
   struct Found {
@@ -61,15 +63,21 @@ class LightroomFileRows {
   };
   /// The row under `key` (its entity as it was made), and whether it was made for `path`.
   std::optional<Found> find(const std::string& key, const std::string& path) const;
-  void add(std::string key, const GenericEntity& entity, std::string path);
+  /// Keeps the first row under a key; a later one under the same key is not kept.
+  void add(std::string_view key, const GenericEntity& entity, std::string_view path);
+  std::size_t size() const { return rows_.size(); }
 
  private:
   struct Kept {
     std::int64_t id_local = 0;
+    std::uint32_t path = 0;
     std::array<char, 36> uuid{};
-    std::string path;
   };
-  std::unordered_map<std::string, Kept> rows_;
+  // Row i is the one under key number i: the pool of the keys is also their index.
+  core::TextPool keys_;
+  core::TextPool paths_;
+  // Not a vector: no copy of every row while it grows.
+  std::deque<Kept> rows_;
 };
 
 }  // namespace tremoline::kit

@@ -110,6 +110,43 @@ TEST(AdobeLREntityGenerator, UnlistedEntitiesDrawVersion4UuidsInIncreasingOrder)
   EXPECT_EQ(sequence, 0x101u);
 }
 
+// A file's row is found again by its key; its path tells a second listing of the same file from a
+// different file under the same key. Keys share their pool with thousands of others.
+TEST(LightroomFileRows, FindsEachRowByKeyAndTellsItsPathApart) {
+  LightroomFileRows rows;
+  EXPECT_FALSE(rows.find("MasterFile12img.jpg", "/a/IMG.jpg"));
+  const auto entity = [](std::int64_t id) {
+    return GenericEntity(id, "229AE75E-0048-489D-A9F0-" + std::to_string(100000000000 + id), "", std::nullopt,
+                         std::nullopt);
+  };
+  constexpr std::int64_t count = 5000;
+  for (std::int64_t i = 0; i < count; ++i)
+    // Every tenth row shares its path with the row before: one file listed in two folders.
+    rows.add("MasterFile" + std::to_string(i) + "img.jpg", entity(i + 1),
+             "/Volumes/Photos/" + std::to_string(i - i % 10 / 9) + "/IMG.JPG");
+  // A later row under a key already kept does not replace it.
+  rows.add("MasterFile7img.jpg", entity(99999), "/elsewhere/img.jpg");
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(count));
+
+  for (const std::int64_t i : {std::int64_t{0}, std::int64_t{7}, std::int64_t{9}, std::int64_t{10}, count - 1}) {
+    const std::string key = "MasterFile" + std::to_string(i) + "img.jpg";
+    const std::string path = "/Volumes/Photos/" + std::to_string(i - i % 10 / 9) + "/IMG.JPG";
+    const auto found = rows.find(key, path);
+    ASSERT_TRUE(found) << key;
+    EXPECT_TRUE(found->samePath) << key;
+    EXPECT_EQ(found->entity.id_local, i + 1) << key;
+    EXPECT_EQ(found->entity.uuid, entity(i + 1).uuid) << key;
+    EXPECT_EQ(found->entity.reference, key);
+    // The same name in another case, or another folder, is another file.
+    const auto other = rows.find(key, "/Volumes/Photos/" + std::to_string(i) + "/img.jpg");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->samePath) << key;
+    EXPECT_EQ(other->entity.id_local, i + 1);
+  }
+  EXPECT_FALSE(rows.find("MasterFile7img.jp", "/Volumes/Photos/7/IMG.JPG"));
+  EXPECT_FALSE(rows.find("PreviewFile7img.jpg", "/Volumes/Photos/7/IMG.JPG"));
+}
+
 TEST(LightroomCatalogCreator, IsMadeOnlyFromLightroomOptions) {
   EXPECT_EQ(LightroomCatalogCreator::make(nullptr), nullptr);
   const auto options = optionsIn("/x");
