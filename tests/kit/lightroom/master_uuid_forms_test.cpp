@@ -11,6 +11,7 @@
 
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/loaded_lightroom_reader.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -55,12 +56,9 @@ class MasterUuidFormsTest : public ::testing::Test {
   }
 
   std::shared_ptr<LightroomCatalogHelper> loaded() {
-    CatalogHelperConfiguration configuration{
-        CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-    auto reader = LightroomCatalogHelper::make(catalogPath, configuration);
-    EXPECT_TRUE(reader);
-    reader->load(CatalogLoadingHint::standard);
-    return reader;
+    return tests::loadedLightroomReader(catalogPath,
+                                        CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                            CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
   }
 
   tests::TemporaryFolder folder;

@@ -19,6 +19,7 @@
 #include "platform/progress/progress.h"
 #include "support/image_fixtures.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/loaded_lightroom_reader.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
@@ -70,10 +71,7 @@ class LightroomFilesTest : public ::testing::Test {
   }
 
   std::shared_ptr<LightroomCatalogHelper> loaded(const CatalogHelperConfiguration& configuration = {}) {
-    auto reader = LightroomCatalogHelper::make(catalogPath, configuration);
-    EXPECT_TRUE(reader);
-    reader->load(CatalogLoadingHint::standard);
-    return reader;
+    return tests::loadedLightroomReader(catalogPath, configuration);
   }
 
   tests::TemporaryFolder folder;
