@@ -94,6 +94,10 @@ PhotosFilePath PhotosPlannedPart::pathOf(std::size_t asset, std::uint8_t folder,
   return PhotosFilePath(folders_[folder], assets_[asset].uuid.text() + suffix);
 }
 
+// Every field of the edit is kept apart in `Asset`: a field added to it must be kept there too, or
+// the later phases would silently go without it.
+static_assert(sizeof(PhotosEdit) == 48, "PhotosPlannedPart::Asset keeps each field of PhotosEdit");
+
 PhotosEdit PhotosPlannedPart::Asset::edit() const {
   PhotosEdit made;
   made.carried = carried;
