@@ -865,12 +865,12 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustme
 }
 
 bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) const {
-  return findUuid(_versionsUuids, uuid) != _versionsUuids.end();
+  return _versionsUuids.contains(uuid);
 }
 
 std::set<std::string> LightroomAlbumDefinition::versionsUuids() const {
   std::set<std::string> texts;
-  for (const auto& key : _versionsUuids) texts.emplace_hint(texts.end(), key.text());
+  _versionsUuids.forEach([&texts](const UuidKey& key) { texts.emplace_hint(texts.end(), key.text()); });
   return texts;
 }
 
@@ -885,10 +885,10 @@ void LightroomAlbumDefinition::forEachOrderedVersionUuid(const std::function<voi
   for (const auto& uuid : _orderedVersionsUuids) {
     if (containsVersionUuid(uuid) && seen.insert(uuid).second) visit(uuid);
   }
-  for (const auto& key : _versionsUuids) {
+  _versionsUuids.forEach([&seen, &visit](const UuidKey& key) {
     const auto uuid = key.text();
     if (!seen.count(uuid)) visit(uuid);
-  }
+  });
 }
 
 // ---- Videos ------------------------------------------------------------------------------

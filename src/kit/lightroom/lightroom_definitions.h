@@ -884,11 +884,11 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   std::string _name;
   std::optional<PhotoColorTag> colorTag;
   // A writer's own collections name every version it writes: each uuid is kept in its 16 bytes.
-  std::set<UuidKey, UuidKeyLess> _versionsUuids;
+  UuidKeySet _versionsUuids;
   std::optional<std::string> _parentUuid;
   /// The identity of the collection row a writer gives this album, when it made one up front.
   std::optional<GenericEntity> entity;
-  void addVersionUuid(const std::string& uuid) { _versionsUuids.emplace(uuid); }
+  void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
   bool containsVersionUuid(const std::string& uuid) const;
   std::string uuid() const override { return _uuid; }
   std::string description() const override;

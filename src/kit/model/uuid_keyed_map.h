@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -307,6 +308,81 @@ class UuidKeyedMap {
   // Beside each entry of the array: erased.
   std::vector<bool> erased_;
   size_type live_ = 0;
+  // Keys added below the array's last, until they are merged into it.
+  Later later_;
+};
+
+/// A set of uuid texts in the order of the texts, as `std::set<std::string>` gives it, held as one
+/// sorted array of keys: a collection of a large catalog names hundreds of thousands of versions,
+/// and a tree node per member costs more than twice its key. A key added below the last goes into
+/// a small tree first, merged into the array once it holds a sixteenth as many.
+class UuidKeySet {
+  using Later = std::set<UuidKey, UuidKeyLess>;
+
+ public:
+  UuidKeySet() = default;
+
+  /// Adds `uuid` unless it is there.
+  void insert(std::string_view uuid) {
+    if (const auto key = UuidKey::compact(uuid)) {
+      insertKey(*key, uuid);
+    } else {
+      insertKey(uuid, uuid);
+    }
+  }
+  bool contains(std::string_view uuid) const {
+    if (const auto key = UuidKey::compact(uuid)) return has(*key);
+    return has(uuid);
+  }
+  std::size_t size() const { return sorted_.size() + later_.size(); }
+  bool empty() const { return size() == 0; }
+
+  /// Each key in the order of the texts.
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    auto later = later_.begin();
+    for (const auto& key : sorted_) {
+      for (; later != later_.end() && compare(*later, key) < 0; ++later) visit(*later);
+      visit(key);
+    }
+    for (; later != later_.end(); ++later) visit(*later);
+  }
+
+ private:
+  static constexpr std::size_t kLaterAtLeast = 64;
+
+  template <class Key>
+  bool has(const Key& key) const {
+    const auto at = located(key);
+    if (at != sorted_.end() && compare(*at, key) == 0) return true;
+    return !later_.empty() && later_.find(key) != later_.end();
+  }
+  template <class Key>
+  std::vector<UuidKey>::const_iterator located(const Key& key) const {
+    return std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                            [](const UuidKey& entry, const Key& k) { return compare(entry, k) < 0; });
+  }
+  template <class Key>
+  void insertKey(const Key& key, std::string_view uuid) {
+    const auto at = located(key);
+    if (at != sorted_.end() && compare(*at, key) == 0) return;
+    if (at == sorted_.end()) {
+      if (!later_.empty() && later_.find(key) != later_.end()) return;
+      sorted_.emplace_back(uuid);
+      return;
+    }
+    if (!later_.emplace(uuid).second) return;
+    if (later_.size() > std::max(kLaterAtLeast, sorted_.size() / 16)) mergeLater();
+  }
+  void mergeLater() {
+    std::vector<UuidKey> merged;
+    merged.reserve(size() + size() / 8);
+    forEach([&merged](const UuidKey& key) { merged.push_back(key); });
+    sorted_ = std::move(merged);
+    later_.clear();
+  }
+
+  std::vector<UuidKey> sorted_;
   // Keys added below the array's last, until they are merged into it.
   Later later_;
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -208,6 +210,58 @@ TEST(UuidKeyedMapTest, HashedKeysAreEqualExactlyWhenTheirTextsAre) {
   hashed.insert_or_assign(UuidKey(kTexts[0]), 99u);
   EXPECT_EQ(hashed.size(), kTexts.size());
   EXPECT_EQ(hashed.at(UuidKey(kTexts[0])), 99u);
+}
+
+// Members come in any order, many twice, and are asked for while being added: the set must answer
+// as a set of their texts does before and after each merge of its tree into its array.
+TEST(UuidKeySetTest, AnswersAsAStringSetWhateverTheOrderOfAdding) {
+  const auto uuid = [](unsigned n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n * 2654435761u, n);
+    return std::string(text);
+  };
+  struct Step {
+    const char* name;
+    unsigned count;
+    bool shuffled;
+  };
+  for (const Step& step : {Step{"in order", 3000, false}, Step{"shuffled", 5000, true}, Step{"few", 40, true}}) {
+    SCOPED_TRACE(step.name);
+    std::mt19937 random(11);
+    std::vector<std::string> keys;
+    for (unsigned n = 0; n < step.count; ++n) keys.push_back(uuid(n));
+    if (step.shuffled) {
+      std::shuffle(keys.begin(), keys.end(), random);
+    } else {
+      std::sort(keys.begin(), keys.end());
+    }
+    keys.insert(keys.end(), kTexts.begin(), kTexts.end());
+    std::set<std::string> expected;
+    UuidKeySet set;
+    const auto check = [&] {
+      ASSERT_EQ(set.size(), expected.size());
+      std::vector<std::string> texts;
+      set.forEach([&texts](const UuidKey& key) { texts.push_back(key.text()); });
+      ASSERT_EQ(texts, std::vector<std::string>(expected.begin(), expected.end()));
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      set.insert(keys[i]);
+      expected.insert(keys[i]);
+      // An earlier member given again is no second member, wherever it sits now.
+      if (i % 5 == 0) {
+        set.insert(keys[i / 2]);
+        // The other case of a member is another text, so no member until added.
+        auto upper = keys[i / 3];
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        EXPECT_EQ(set.contains(upper), expected.count(upper) == 1) << upper;
+      }
+      if (i % 250 == 0) check();
+    }
+    check();
+    for (const auto& key : keys) EXPECT_TRUE(set.contains(key)) << key;
+    EXPECT_FALSE(set.contains(uuid(step.count + 1)));
+    EXPECT_FALSE(set.contains("m1"));
+  }
 }
 
 }  // namespace

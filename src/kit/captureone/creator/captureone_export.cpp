@@ -434,7 +434,7 @@ struct ExportRun {
   // run is cancelled.
   bool processMasters(const std::function<bool()>& runQueued) {
     const auto sessions = sessionsByUuid();
-    const auto ordered = orderedMasters(sessions);
+    auto ordered = orderedMasters(sessions);
     parts.masterCount = static_cast<double>(ordered.size());
     if (!options.ignoreVideos() && creator.videoFolderURL())
       if (const auto videos = coordinator.videos())
@@ -488,6 +488,8 @@ struct ExportRun {
       if (!ran) return false;
       parts.written = static_cast<double>(end);
       letPartGo(ordered, first, end);
+      // A written master is not asked for again here: it goes once the reader lets it go too.
+      for (std::size_t i = first; i < end; ++i) ordered[i].reset();
       ahead = std::move(next);
       neededNow = std::move(neededNext);
     }

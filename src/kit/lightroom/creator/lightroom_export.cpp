@@ -466,7 +466,7 @@ struct ExportRun {
     send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     StepInterval interval("Processing Masters and Versions");
 
-    const auto masters = coordinator.masters();
+    auto masters = coordinator.masters();
     if (!masters) return true;
     const std::string masterRootPath = *creator.masterFolderURL();
     auto [rootEntity, rootMade] = creator._getRootFolderEntity(masterRootPath, false, false);
@@ -519,6 +519,8 @@ struct ExportRun {
         planning.clear();
         if (!runPart(masterHelper, previewHelper.get(), runQueued, *masters, i, mastersPerPart)) return false;
         progress.written = static_cast<double>(i);
+        // A written master is not asked for again here: it goes once the reader lets it go too.
+        for (std::size_t written = i - mastersPerPart; written < i; ++written) (*masters)[written].reset();
       }
       if (i == 0) holdAndTestPart(*masters, 0, mastersPerPart);
       progress.planned = static_cast<double>(i);
