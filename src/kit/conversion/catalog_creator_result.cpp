@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "kit/conversion/coordinator_task.h"
@@ -345,12 +346,24 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
                                     const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object) {
   auto cat = std::find_if(store_.begin(), store_.end(), [&](const Category& c) { return c.category == category; });
   if (cat == store_.end()) {
-    store_.push_back(Category{category, {}, {}});
+    store_.push_back(Category{category, {}, {}, 0});
     cat = store_.end() - 1;
   }
-  const auto [at, fresh] = cat->entryIndex.try_emplace(issueKey(subCategory), cat->entries.size());
-  if (fresh) cat->entries.push_back(Entry{subCategory, {}});
-  cat->entries[at->second].objects.push_back(store(std::move(object)));
+  // A run adds the issues of one kind in a row: the last entry used is found without its key.
+  if (cat->lastUsed >= cat->entries.size() || !sameKey(cat->entries[cat->lastUsed].subCategory, subCategory)) {
+    const auto [at, fresh] = cat->entryIndex.try_emplace(issueKey(subCategory), cat->entries.size());
+    if (fresh) cat->entries.push_back(Entry{subCategory, {}});
+    cat->lastUsed = at->second;
+  }
+  cat->entries[cat->lastUsed].objects.push_back(store(std::move(object)));
+}
+
+// Whether two kinds give equal keys, without making them.
+bool CatalogCreatorResult::sameKey(const CatalogCreatorIssueSubCategory& a, const CatalogCreatorIssueSubCategory& b) {
+  if (a.which != b.which) return false;
+  if (a.which == CatalogCreatorIssueSubCategory::Case::mismatchCount)
+    return a.type == b.type && a.expected == b.expected && a.actual == b.actual;
+  return a.text == b.text;
 }
 
 // Equal kinds give equal keys: the case with its text, or a count mismatch's numbers.
@@ -381,23 +394,31 @@ void CatalogCreatorResult::addIssuesOf(CatalogCreatorResult&& other) {
     return;
   }
   // Copying the larger storage held both at once. Instead this result's own objects are named
-  // again in `other`'s pool (their numbers are private), its whole objects go after `other`'s,
-  // and its entries stay in front: the order is the one adding each issue would give.
-  auto own = store_;
+  // again in `other`'s pool and table (their numbers are private), its whole objects go after
+  // `other`'s, and its entries stay in front: the order is the one adding each issue would give.
+  const auto wholeBefore = static_cast<std::uint32_t>(other.wholeObjects_.size());
+  std::vector<std::uint32_t> renumbered(objects_.size());
+  for (std::size_t number = 0; number < objects_.size(); ++number) {
+    StoredObject stored = objects_[number];
+    if (stored.whole) {
+      stored.first += wholeBefore;
+    } else {
+      stored.first = other.texts_.add(texts_.text(stored.first));
+      stored.second = other.texts_.add(texts_.text(stored.second));
+      if (holdsTail(stored)) stored.tail = other.addTail(tailText(stored.tail));
+    }
+    renumbered[number] = other.numberOf(stored);
+  }
+  auto own = std::move(store_);
   for (auto& category : own)
     for (auto& entry : category.entries)
-      for (auto& stored : entry.objects) {
-        if (stored.whole) {
-          stored.first += static_cast<std::uint32_t>(other.wholeObjects_.size());
-          continue;
-        }
-        stored.first = other.texts_.add(texts_.text(stored.first));
-        stored.second = other.texts_.add(texts_.text(stored.second));
-      }
+      for (auto& number : entry.objects) number = renumbered[number];
   other.wholeObjects_.reserve(other.wholeObjects_.size() + wholeObjects_.size());
   for (auto& object : wholeObjects_) other.wholeObjects_.push_back(std::move(object));
   store_ = std::move(own);
   texts_ = std::move(other.texts_);
+  objects_ = std::move(other.objects_);
+  objectSlots_ = std::move(other.objectSlots_);
   wholeObjects_ = std::move(other.wholeObjects_);
   for (auto& theirs : other.store_) {
     auto cat =
@@ -424,9 +445,53 @@ namespace {
 bool holdsNameOnly(const CatalogObjectProxy& object) {
   return object.description.empty() && !object.object && !object.date && !object.reference;
 }
+
+// The kind of a stored object, as kept in its byte.
+template <typename Stored>
+CatalogObjectProxy::Case kindOf(const Stored& stored) {
+  return static_cast<CatalogObjectProxy::Case>(stored.kind);
+}
 }  // namespace
 
-CatalogCreatorResult::StoredObject CatalogCreatorResult::store(CatalogObjectProxy&& object) {
+bool CatalogCreatorResult::holdsTail(const StoredObject& stored) {
+  using Case = CatalogObjectProxy::Case;
+  return !stored.whole && kindOf(stored) != Case::taskError && kindOf(stored) != Case::fileOnDisk;
+}
+
+std::size_t CatalogCreatorResult::slotOf(const StoredObject& object) const {
+  // splitmix64's finaliser over the fields: the numbers of similar items are close together.
+  std::uint64_t h = (static_cast<std::uint64_t>(object.first) << 32 | object.second) ^
+                    (static_cast<std::uint64_t>(object.tail) << 24) ^
+                    (static_cast<std::uint64_t>(object.kind) | static_cast<std::uint64_t>(object.referenceKind) << 8 |
+                     static_cast<std::uint64_t>(object.whole) << 16 |
+                     static_cast<std::uint64_t>(object.pathEndsInReferenceName) << 17);
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+  h ^= h >> 31;
+  const std::size_t mask = objectSlots_.size() - 1;
+  for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = objectSlots_[slot];
+    if (held == 0 || objects_[held - 1] == object) return slot;
+  }
+}
+
+std::uint32_t CatalogCreatorResult::numberOf(const StoredObject& object) {
+  // At most half the slots taken keeps the probes short.
+  if (objectSlots_.empty() || (objects_.size() + 1) * 2 > objectSlots_.size()) {
+    objectSlots_.assign(objectSlots_.empty() ? 64 : objectSlots_.size() * 2, 0);
+    for (std::size_t number = 0; number < objects_.size(); ++number)
+      objectSlots_[slotOf(objects_[number])] = static_cast<std::uint32_t>(number + 1);
+  }
+  const std::size_t slot = slotOf(object);
+  if (objectSlots_[slot] != 0) return objectSlots_[slot] - 1;
+  if (objects_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+    throw std::length_error("a conversion's report holds at most 4 billion items");
+  objects_.push_back(object);
+  objectSlots_[slot] = static_cast<std::uint32_t>(objects_.size());
+  return static_cast<std::uint32_t>(objects_.size() - 1);
+}
+
+std::uint32_t CatalogCreatorResult::store(CatalogObjectProxy&& object) {
   using Case = CatalogObjectProxy::Case;
   StoredObject stored;
   stored.kind = static_cast<std::uint8_t>(object.kind);
@@ -450,7 +515,10 @@ CatalogCreatorResult::StoredObject CatalogCreatorResult::store(CatalogObjectProx
     stored.second = texts_.add(referenceName);
     stored.referenceKind = static_cast<std::uint8_t>(object.reference->kind);
   } else if (compact) {
-    const std::string_view name = object.name;
+    std::string_view name = object.name;
+    const auto colon = name.find(": ");
+    stored.tail = addTail(colon == std::string_view::npos ? std::string_view() : name.substr(colon));
+    name = name.substr(0, colon);
     const auto slash = name.rfind('/');
     const std::size_t split = slash == std::string_view::npos ? 0 : slash + 1;
     stored.second = texts_.add(name.substr(0, split));
@@ -460,13 +528,14 @@ CatalogCreatorResult::StoredObject CatalogCreatorResult::store(CatalogObjectProx
     stored.first = static_cast<std::uint32_t>(wholeObjects_.size());
     wholeObjects_.push_back(std::move(object));
   }
-  return stored;
+  return numberOf(stored);
 }
 
-CatalogObjectProxy CatalogCreatorResult::load(const StoredObject& stored) const {
+CatalogObjectProxy CatalogCreatorResult::load(std::uint32_t number) const {
   using Case = CatalogObjectProxy::Case;
+  const StoredObject& stored = objects_[number];
   if (stored.whole) return wholeObjects_[stored.first];
-  const auto kind = static_cast<Case>(stored.kind);
+  const auto kind = kindOf(stored);
   if (kind == Case::taskError) {
     auto object = CatalogObjectProxy::named(kind, std::string(texts_.text(stored.first)));
     object.description = texts_.text(stored.second);
@@ -483,7 +552,44 @@ CatalogObjectProxy CatalogCreatorResult::load(const StoredObject& stored) const 
   }
   std::string name(texts_.text(stored.second));
   name += texts_.text(stored.first);
+  name += tailText(stored.tail);
   return CatalogObjectProxy::named(kind, std::move(name));
+}
+
+// A tail (": clarity 30, HSL, vignette") is a list of the few values a run loses, in ever new
+// combinations and with their numbers: each value is kept once in the pool, and the tail as the
+// list of their numbers, seven bits a byte, pooled too. No tail is the empty list.
+std::uint32_t CatalogCreatorResult::addTail(std::string_view tail) {
+  std::string numbers;
+  if (!tail.empty()) {
+    tail.remove_prefix(2);
+    for (;;) {
+      const auto comma = tail.find(", ");
+      std::uint32_t number = texts_.add(tail.substr(0, comma));
+      for (; number >= 0x80; number >>= 7) numbers.push_back(static_cast<char>(0x80 | (number & 0x7f)));
+      numbers.push_back(static_cast<char>(number));
+      if (comma == std::string_view::npos) break;
+      tail.remove_prefix(comma + 2);
+    }
+  }
+  return texts_.add(numbers);
+}
+
+std::string CatalogCreatorResult::tailText(std::uint32_t tail) const {
+  const std::string_view numbers = texts_.text(tail);
+  std::string text;
+  std::uint32_t number = 0;
+  int shift = 0;
+  for (const char byte : numbers) {
+    number |= static_cast<std::uint32_t>(static_cast<unsigned char>(byte) & 0x7f) << shift;
+    shift += 7;
+    if ((static_cast<unsigned char>(byte) & 0x80) != 0) continue;
+    text += text.empty() ? ": " : ", ";
+    text += texts_.text(number);
+    number = 0;
+    shift = 0;
+  }
+  return text;
 }
 
 void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
@@ -595,6 +701,8 @@ void CatalogCreatorResult::setActualCount(int64_t count, CatalogObjectType type)
 void CatalogCreatorResult::removeAllIssues() {
   store_.clear();
   texts_ = {};
+  objects_.clear();
+  objectSlots_.clear();
   wholeObjects_.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -220,20 +221,24 @@ class CatalogCreatorResult {
   // An issue's object as kept: its texts by their numbers in `texts_`, so that an item named by
   // many issues (a version under each loss and shortfall line) holds its name once. An object of
   // another shape (an import session's date, a nested reference) is kept whole in `wholeObjects_`.
-  // A name is kept as its folder part and the rest ("2021/IMG_0001.CR2" as "2021/" and
-  // "IMG_0001.CR2"), a file's path as the part before the name of the item it is of: a large
-  // run's items share few folders, each held once.
+  // A name is kept as its folder part, the rest, and what follows a ": " ("2021/IMG_0001.CR2:
+  // clarity 30" as "2021/", "IMG_0001.CR2" and ": clarity 30"), a file's path as the part before
+  // the name of the item it is of: a large run's items share few folders and lost values, each
+  // held once.
   struct StoredObject {
     std::uint32_t first = 0;   // the name (after its last "/"), a path, or the index in `wholeObjects_`
     std::uint32_t second = 0;  // the name's folder part, a taskError's description, or a fileOnDisk's reference's name
+    std::uint32_t tail = 0;    // the name's part from its first ": " on, as `addTail` keeps it; 0 for the other shapes
     std::uint8_t kind = 0;
     std::uint8_t referenceKind = 0;
     bool whole = false;
     bool pathEndsInReferenceName = false;  // `first` is a fileOnDisk's path without its reference's name
+    bool operator==(const StoredObject&) const = default;
   };
   struct Entry {
     CatalogCreatorIssueSubCategory subCategory;
-    std::vector<StoredObject> objects;
+    // Numbers in `objects_`: an item under many issues is kept once, each issue holds its number.
+    std::vector<std::uint32_t> objects;
   };
   struct Category {
     CatalogCreatorIssueCategory category;
@@ -241,11 +246,20 @@ class CatalogCreatorResult {
     // Where each kind of issue is in `entries`: a large run adds an issue of its own text for
     // many items, and looking along the list for each made the run quadratic.
     std::unordered_map<std::string, std::size_t> entryIndex;
+    std::size_t lastUsed = 0;  // the entry the last issue went to
   };
   const Category* find(CatalogCreatorIssueCategory category) const;
   static std::string issueKey(const CatalogCreatorIssueSubCategory& subCategory);
-  StoredObject store(CatalogObjectProxy&& object);
-  CatalogObjectProxy load(const StoredObject& object) const;
+  static bool sameKey(const CatalogCreatorIssueSubCategory& a, const CatalogCreatorIssueSubCategory& b);
+  std::uint32_t store(CatalogObjectProxy&& object);
+  CatalogObjectProxy load(std::uint32_t number) const;
+  // The number of an object equal to `object` in `objects_`, added when there is none.
+  std::uint32_t numberOf(const StoredObject& object);
+  std::size_t slotOf(const StoredObject& object) const;
+  // Whether `tail` is one of the object's texts: the names' shape only.
+  static bool holdsTail(const StoredObject& stored);
+  std::uint32_t addTail(std::string_view tail);
+  std::string tailText(std::uint32_t tail) const;
   CatalogCreatorCount* countFor(CatalogObjectType type);
 
   CatalogCreatorCount masterCount_;
@@ -265,6 +279,10 @@ class CatalogCreatorResult {
   // Insertion order throughout, so the texts and the issue log are deterministic.
   std::vector<Category> store_;
   core::TextPool texts_;
+  // Each object once; a deque, so that a large run's table grows without a copy of itself.
+  std::deque<StoredObject> objects_;
+  // Open addressing over `objects_` (0 free, else number + 1): no node per object.
+  std::vector<std::uint32_t> objectSlots_;
   std::vector<CatalogObjectProxy> wholeObjects_;
 };
 

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
@@ -887,7 +888,7 @@ struct DestinationLossList::State {
     }
     holds.assign(versions.size() * tested.size(), 0);
     withoutFileTime.assign(fileTimes ? versions.size() : 0, 0);
-    names.assign(versions.size(), Text{});
+    names.assign(versions.size(), 0);
     done = std::make_unique<std::atomic<bool>[]>(versions.size());
     // The name of a version with a loss is made with its tests, once for all its losses: one
     // thread naming each item in turn took seconds of a large catalog's list.
@@ -915,21 +916,14 @@ struct DestinationLossList::State {
     if (!any) return;
     const std::string name = versionName(*versions[v], coordinator);
     const std::lock_guard lock(textsMutex);
-    names[v] = keep(name);
+    names[v] = texts.add(name);
     for (const auto& [t, what] : lostParts)
-      partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), keep(what)});
+      partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), texts.add(what)});
   }
 
-  // Where a text is kept in `texts`; under `textsMutex`.
-  struct Text {
-    std::uint32_t at = 0, length = 0;
-  };
-  Text keep(const std::string& text) {
-    const Text kept{static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(text.size())};
-    texts += text;
-    return kept;
-  }
-  std::string_view textOf(const Text& text) const { return std::string_view(texts).substr(text.at, text.length); }
+  // A text's number in `texts`.
+  using Text = std::uint32_t;
+  std::string_view textOf(Text text) const { return texts.text(text); }
   std::string nameOf(std::size_t v) const { return std::string(textOf(names[v])); }
 
   // The first test alone, since readers build some of their look-up tables on first use, which
@@ -1062,19 +1056,26 @@ struct DestinationLossList::State {
     Text what;
   };
   std::vector<PartLost> partsLost;
-  // The names of the versions with a loss and what of them is lost, in one text: held through the
-  // export where the versions are tested while written.
+  // The names of the versions with a loss and what of them is lost: held through the export where
+  // the versions are tested while written. In a pool, whose blocks are never copied as one text
+  // grown by doubling was, and where each lost value ("clarity 30") is kept once.
   std::vector<Text> names;
   std::mutex textsMutex;
-  std::string texts;
+  core::TextPool texts;
   // Whether version v was tested (or is being tested).
   std::unique_ptr<std::atomic<bool>[]> done;
   // Made ahead, for a list whose versions are tested while they are written: each loss's as the
   // report keeps its items, a fraction of their objects' bytes through the export.
   std::optional<std::vector<CatalogCreatorResult>> others;
-  // The versions by their masters' uuids, for the tests the writer asks for, in the order of the
-  // uuids: 32 bytes a version, a map by master took several times that.
-  std::vector<std::pair<UuidKey, std::uint32_t>> byMaster;
+  // The versions by the hashes of their masters' uuids, for the tests the writer asks for, in the
+  // order of the hashes: 12 bytes a version, where the uuid itself took 32. A version found by its
+  // hash is tested only when its master's uuid is the one asked for.
+  struct MasterOf {
+    std::uint32_t high = 0, low = 0, version = 0;
+    std::uint64_t hash() const { return static_cast<std::uint64_t>(high) << 32 | low; }
+  };
+  static std::uint64_t masterHash(std::string_view uuid) { return std::hash<std::string_view>()(uuid); }
+  std::vector<MasterOf> byMaster;
   std::mutex errorMutex;
   std::exception_ptr error;
 };
@@ -1098,10 +1099,13 @@ void DestinationLossList::testWhileWriting() {
     s.others->push_back(std::move(held));
   }
   s.byMaster.reserve(s.versions.size());
-  for (std::size_t v = 0; v < s.versions.size(); ++v)
-    s.byMaster.emplace_back(UuidKey(s.versions[v]->masterUuid()), static_cast<std::uint32_t>(v));
+  for (std::size_t v = 0; v < s.versions.size(); ++v) {
+    const auto hash = State::masterHash(s.versions[v]->masterUuid());
+    s.byMaster.push_back(
+        {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(v)});
+  }
   std::sort(s.byMaster.begin(), s.byMaster.end(),
-            [](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+            [](const State::MasterOf& a, const State::MasterOf& b) { return a.hash() < b.hash(); });
   // Alone, before any other thread tests: see `testRest`.
   if (!s.versions.empty()) {
     const ExifOfLastVersion shared;
@@ -1114,15 +1118,17 @@ void DestinationLossList::testVersionsOf(const std::vector<std::string>& masterU
   if (s.byMaster.empty()) return;
   const ExifOfLastVersion shared;
   for (const auto& uuid : masterUuids) {
-    auto at = std::lower_bound(s.byMaster.begin(), s.byMaster.end(), uuid,
-                               [](const auto& entry, const std::string& key) { return compare(entry.first, key) < 0; });
-    for (; at != s.byMaster.end() && compare(at->first, uuid) == 0; ++at) {
+    const auto hash = State::masterHash(uuid);
+    auto at = std::lower_bound(s.byMaster.begin(), s.byMaster.end(), hash,
+                               [](const State::MasterOf& entry, std::uint64_t key) { return entry.hash() < key; });
+    for (; at != s.byMaster.end() && at->hash() == hash; ++at) {
       {
         const std::lock_guard lock(s.errorMutex);
         if (s.error) return;
       }
       try {
-        s.test(at->second);
+        if (s.versions[at->version]->masterUuid() != uuid) continue;
+        s.test(at->version);
       } catch (...) {
         const std::lock_guard lock(s.errorMutex);
         if (!s.error) s.error = std::current_exception();

@@ -57,6 +57,45 @@ TEST(CatalogCreatorResult, IssuesAreNeverDeduplicated) {
   EXPECT_EQ(result.issueCounts(Category::timing), (std::pair<size_t, size_t>{0, 0}));
 }
 
+// Each kind of issue keeps one entry, in the order of its first issue, however the kinds of the
+// issues added alternate.
+TEST(CatalogCreatorResult, IssuesOfOneKindGoToOneEntryHoweverTheyAlternate) {
+  using Case = Proxy::Case;
+  const auto version = [](const std::string& name) { return Proxy::named(Case::version, name); };
+  const std::vector<std::pair<Sub, Proxy>> added{
+      {Sub::lossInDestination("a"), version("1")},
+      {Sub::lossInDestination("a"), version("2")},
+      {Sub::lossInDestination("b"), version("1")},
+      {Sub::lossInDestination("a"), version("3")},
+      {Sub::mismatchCount(CatalogObjectType::version, 1, 2), library("L")},
+      {Sub::mismatchCount(CatalogObjectType::version, 1, 3), library("L")},
+      {Sub::mismatchCount(CatalogObjectType::master, 1, 2), library("L")},
+      {Sub::mismatchCount(CatalogObjectType::version, 1, 2), library("M")},
+      {Sub::info("a"), version("1")},
+      {Sub::lossInDestination("b"), version("2")},
+  };
+  auto result = emptyResult();
+  for (const auto& [sub, object] : added) result.addIssue(Category::catalogContent, sub, object);
+  EXPECT_EQ(result.issueCounts(Category::catalogContent), (std::pair<size_t, size_t>{6, added.size()}));
+  const std::vector<std::pair<Sub, std::vector<Proxy>>> expected{
+      {Sub::lossInDestination("a"), {version("1"), version("2"), version("3")}},
+      {Sub::lossInDestination("b"), {version("1"), version("2")}},
+      {Sub::mismatchCount(CatalogObjectType::version, 1, 2), {library("L"), library("M")}},
+      {Sub::mismatchCount(CatalogObjectType::version, 1, 3), {library("L")}},
+      {Sub::mismatchCount(CatalogObjectType::master, 1, 2), {library("L")}},
+      {Sub::info("a"), {version("1")}},
+  };
+  for (const auto& [sub, objects] : expected)
+    EXPECT_EQ(result.issueObjects(Category::catalogContent, sub), objects) << sub.description();
+  std::vector<std::string> order;
+  result.forEachIssueRow(std::nullopt, [&](const CatalogCreatorIssueRow& row) {
+    if (order.empty() || order.back() != row.subCategory.description()) order.push_back(row.subCategory.description());
+  });
+  std::vector<std::string> expectedOrder;
+  for (const auto& entry : expected) expectedOrder.push_back(entry.first.description());
+  EXPECT_EQ(order, expectedOrder);
+}
+
 TEST(CatalogCreatorResult, MismatchCountsRespectTheExclusions) {
   auto result = emptyResult();
   result.setActualCount(9, CatalogObjectType::master);
@@ -226,7 +265,8 @@ std::vector<Proxy> objectsOfEveryShape() {
   bare.name = "/no/reference.jpg";
   Proxy described = Proxy::named(Case::version, "IMG_3.JPG");
   described.description = "a description beside a name";
-  // Among them names and paths that share their folders or end in another's name.
+  // Among them names and paths that share their folders or end in another's name, and names with
+  // what of them is lost after a ": ", shared or not.
   return {
       Proxy::named(Case::version, "IMG_1.JPG"),
       Proxy::named(Case::master, "IMG_1.JPG"),
@@ -249,6 +289,17 @@ std::vector<Proxy> objectsOfEveryShape() {
       Proxy::fileOnDisk(Proxy::named(Case::master, "IMG_1.JPG"), "IMG_1.JPG"),
       Proxy::fileOnDisk(Proxy::named(Case::master, "IMG_1.JPG"), "/m/IMG_1.JPG.xmp"),
       Proxy::fileOnDisk(Proxy::named(Case::master, ""), "/m/"),
+      Proxy::named(Case::version, "IMG_1.JPG: clarity 30"),
+      Proxy::named(Case::version, "IMG_2.JPG: clarity 30"),
+      Proxy::named(Case::version, "2021/06: Hike/IMG_1.JPG: clarity 30"),
+      Proxy::named(Case::version, "IMG_1.JPG: "),
+      Proxy::named(Case::version, ": clarity 30"),
+      Proxy::named(Case::version, "IMG_1.JPG:clarity 30"),
+      Proxy::named(Case::version, "IMG_2.JPG: HSL, clarity 30, vignette"),
+      Proxy::named(Case::version, "IMG_3.JPG: clarity 30, HSL"),
+      Proxy::named(Case::version, "IMG_3.JPG: clarity 30,, HSL, "),
+      Proxy::named(Case::version, "IMG_3.JPG: , "),
+      Proxy::named(Case::version, std::string("IMG_3.JPG: \x80\xFF, ") + '\0' + ", " + std::string(300, 'x')),
       nested,
       bare,
       described,
@@ -283,6 +334,29 @@ TEST(CatalogCreatorResult, ObjectsComeBackAsTheyWereAdded) {
             (std::vector<Proxy>{objects[objects.size() - 3]}));
 }
 
+// A large run's items: thousands of names and lost values, so that the result's numbers of them
+// pass what one byte holds; the items come back in order, in the log as well.
+TEST(CatalogCreatorResult, ManyItemsAndLostValuesComeBack) {
+  std::vector<Proxy> objects;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "2021/" + std::to_string(i % 40) + "/IMG_" + std::to_string(i) + ".JPG";
+    if (i % 3 != 0) name += ": clarity " + std::to_string(i % 500) + ", HSL, dehaze " + std::to_string(i);
+    objects.push_back(Proxy::named(Proxy::Case::version, name));
+  }
+  auto result = emptyResult();
+  for (const auto& object : objects) result.addIssue(Category::catalogContent, Sub::lossInDestination("a"), object);
+  for (const auto& object : objects) result.addIssue(Category::catalogEdits, Sub::info("line"), object);
+  EXPECT_EQ(result.issueObjects(Category::catalogContent, Sub::lossInDestination("a")), objects);
+  EXPECT_EQ(result.issueObjects(Category::catalogEdits, Sub::info("line")), objects);
+  std::size_t row = 0;
+  result.forEachIssueRow(std::vector<Category>{Category::catalogContent}, [&](const CatalogCreatorIssueRow& got) {
+    ASSERT_LT(row, objects.size());
+    EXPECT_EQ(got.catalogObject, objects[row].name);
+    ++row;
+  });
+  EXPECT_EQ(row, objects.size());
+}
+
 // Issues held apart through a run (the destination's losses) and added at its end read as if each
 // had been added to the result itself: the same entries, order, log and summary, whether they are
 // copied or handed over, and whichever side holds more (a handed-over result takes the larger
@@ -298,6 +372,7 @@ TEST(CatalogCreatorResult, IssuesAddedFromAnotherResultKeepTheirOrder) {
   const auto addFewOwn = [&](CatalogCreatorResult& into) {
     into.addIssue(Category::catalogContent, Sub::lossInDestination("odd"), library("Lib"));
     into.addIssue(Category::catalogEdits, Sub::info("line"), objects[0]);
+    into.addIssue(Category::catalogEdits, Sub::info("line"), objects[2]);
     into.addIssue(Category::catalogContent, Sub::missingFile(), Proxy::importSession(Clock::time_point{}));
   };
   // More texts and whole objects than the held ones, some of them the same items.
