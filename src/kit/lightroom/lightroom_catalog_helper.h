@@ -488,6 +488,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   using VersionsOfMaster = ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>::iterator;
   void forgetVersionsOf(LightroomMasterDefinition& master, VersionsOfMaster versions,
                         std::vector<std::string>& forgotten);
+  // The tables' places of the photos let go, once they are most of a table.
+  void letForgottenPlacesGo();
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;

@@ -573,6 +573,7 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
       if (version) eraseVersionTags(version->_uuid);
     forgetVersionsOf(*master->second, versions, forgotten);
   }
+  letForgottenPlacesGo();
   return forgotten;
 }
 
@@ -598,7 +599,16 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     // As `forgetWrittenVersions` does, without finding the master and its versions again.
     if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
   }
+  letForgottenPlacesGo();
   return forgotten;
+}
+
+// With kwvMutex_ held. The tables' finds are not locked: the writer lets photos go while no
+// other reading of them runs, so their entries may move here.
+void LightroomCatalogHelper::letForgottenPlacesGo() {
+  kwvMap_.letHolesGo();
+  if (versionMap_) versionMap_->letHolesGo();
+  if (versionsForMasterMap_) versionsForMasterMap_->letHolesGo();
 }
 
 // With kwvMutex_ held, the versions' keyword links gone already.

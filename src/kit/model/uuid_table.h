@@ -120,6 +120,24 @@ class UuidTable {
     erase(found);
     return 1;
   }
+  /// Once erasing left at least as many empty places as live entries (and some thousands), the
+  /// live entries move into an array of their own size: a writer that let most of a catalog go no
+  /// longer holds a place for each photo gone. Moves every entry, so iterators are invalid after.
+  /// Answers whether it moved them.
+  bool letHolesGo() {
+    const size_type holes = entries_.size() - live_;
+    if (holes < kHolesAtLeast || holes < live_) return false;
+    Entries kept;
+    kept.reserve(live_);
+    for (auto& entry : entries_)
+      if (isLive(entry.second)) kept.push_back(std::move(entry));
+    entries_ = std::move(kept);
+    return true;
+  }
+  /// The places erasing left, until `letHolesGo` lets them go.
+  size_type holes() const { return entries_.size() - live_; }
+
+  static constexpr size_type kHolesAtLeast = 4096;
 
  private:
   static bool isLive(const Value& value) {
