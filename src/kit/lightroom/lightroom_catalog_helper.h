@@ -475,9 +475,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomImportDefinition>>> importMap_;
-  // The masters of each import session; the masters themselves, the reading's text of their uuid
-  // being held by each master already.
+  // The masters of each import session, made from `masterMap_` when first asked for.
   std::optional<std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>> importMasterMap_;
+  std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>> mastersByImportSession() const;
   // The tables of a whole reading, a version list by its first version's master uuid: a key is
   // kept in its 16 bytes, not as a second heap text for every photo.
   template <class Value>
