@@ -581,6 +581,9 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     const std::vector<std::string>& masterUuids, const std::function<bool(const std::string&)>& keepsVersions) {
   std::vector<std::string> forgotten;
   std::lock_guard lock(kwvMutex_);
+  // The whole readings that need the masters' uuids by id are over once a writer lets photos go;
+  // a reading of one master's versions after makes them again.
+  masterLocalGlobalMap_.reset();
   for (const auto& uuid : masterUuids) {
     LightroomMasterDefinition* master = nullptr;
     if (masterMap_)

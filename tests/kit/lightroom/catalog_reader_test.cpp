@@ -374,6 +374,13 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   EXPECT_TRUE(asLightroom(reader->version("M2"))->adjustments());
   EXPECT_TRUE(reader->master("M2")->metadata());
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  // A reading of one master's versions after the release still finds the masters by their ids.
+  for (const auto* uuid : {"M1", "M2"}) {
+    const auto again = reader->incrementalVersions(*reader->master(uuid));
+    ASSERT_TRUE(again) << uuid;
+    EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
+    for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
+  }
 }
 
 // Forgotten versions are gone from every map of the reader (the objects are freed), and asking for
