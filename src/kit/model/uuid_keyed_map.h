@@ -81,7 +81,7 @@ auto findUuid(Map& map, std::string_view uuid) {
 /// The entries are one sorted array, keys in their 16 bytes; a key added below the last goes into a
 /// small tree first, merged into the array once it holds a sixteenth as many. Erasing leaves the
 /// entry's key in place, its value let go, so that no other entry moves and iterators stay valid;
-/// only adding a new key may move them.
+/// only adding a new key or `letHolesGo` may move them.
 template <class Value>
 class UuidKeyedMap {
   using Entry = std::pair<UuidKey, Value>;

@@ -18,7 +18,8 @@ namespace tremoline::kit {
 ///
 /// Filled with `add` in any order, then `seal`ed once before it is looked in. An empty value (a
 /// null pointer, an empty list) stands for an erased entry: erasing leaves it in place, so that a
-/// writer letting photos go one at a time moves none of the others, and walks and finds skip it.
+/// writer letting photos go one at a time moves none of the others, and walks and finds skip it;
+/// `letHolesGo` gives the places back once they are many.
 template <class Value>
 class UuidTable {
   using Entries = std::vector<std::pair<UuidKey, Value>>;
