@@ -95,6 +95,8 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   testDestinationLosses(masterUuids);
   for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
     versionPhotoUuids_.erase(versionUuid);
+  // No task runs while a writer lets its photos go: the map's entries may move.
+  versionPhotoUuids_.letHolesGo();
 }
 
 void ConversionCoordinator::testDestinationLosses(const std::vector<std::string>& masterUuids) const {

@@ -475,9 +475,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature_;
   std::optional<std::map<Date, std::shared_ptr<LightroomImportDefinition>>> importDateMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomImportDefinition>>> importMap_;
-  // The masters of each import session; the masters themselves, the reading's text of their uuid
-  // being held by each master already.
+  // The masters of each import session, made from `masterMap_` when first asked for.
   std::optional<std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>> importMasterMap_;
+  std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>> mastersByImportSession() const;
   // The tables of a whole reading, a version list by its first version's master uuid: a key is
   // kept in its 16 bytes, not as a second heap text for every photo.
   template <class Value>
@@ -488,6 +488,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   using VersionsOfMaster = ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>::iterator;
   void forgetVersionsOf(LightroomMasterDefinition& master, VersionsOfMaster versions,
                         std::vector<std::string>& forgotten);
+  // The tables' places of the photos let go, once they are most of a table.
+  void letForgottenPlacesGo();
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;

@@ -118,7 +118,8 @@ std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions(Date for
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDefinition& inImportSession) {
   if (!masterMap_) masters(nullptr);
   std::vector<MasterDefinitionPtr> result;
-  if (!importMasterMap_ || !masterMap_) return result;
+  if (!masterMap_) return result;
+  if (!importMasterMap_) importMasterMap_ = mastersByImportSession();
   const auto held = importMasterMap_->find(inImportSession.uuid());
   if (held == importMasterMap_->end()) return result;
   for (const auto& kept : held->second) {
@@ -126,6 +127,26 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(const ImportDef
     if (master != masterMap_->end()) result.push_back(master->second);
   }
   return result;
+}
+
+// Few writers list the masters by session: the lists are made when first asked, not by every
+// reading. They hold the masters in the order of the reading: by uuid text, as the query sorts
+// its rows, a pair's JPEG right after its raw file.
+std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>>
+LightroomCatalogHelper::mastersByImportSession() const {
+  std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>> sessions;
+  if (!masterMap_) return sessions;
+  const auto add = [&](const std::shared_ptr<LightroomMasterDefinition>& master) {
+    if (master && master->_importUuid) sessions[*master->_importUuid].push_back(master);
+  };
+  for (const auto& [key, master] : *masterMap_) {
+    if (!master || pairedJpegIds_.count(master->uuid())) continue;
+    add(master);
+    if (!pairedRawIds_.count(master->uuid())) continue;
+    if (const auto jpeg = masterMap_->find(pairedJpegUuid(master->uuid())); jpeg != masterMap_->end())
+      add(jpeg->second);
+  }
+  return sessions;
 }
 
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::mastersWithoutImportSession() {
@@ -274,7 +295,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     return cached;
   }
   ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>> result;
-  importMasterMap_.emplace();
+  importMasterMap_.reset();
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   buildImportMaps();
   if (!dbQueue()) {
@@ -331,7 +352,6 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         localRoots.insert(input.localRoot);
         const auto keep = [&](const std::shared_ptr<LightroomMasterDefinition>& kept) {
           if (!kept || (filter && !filter->count(kept->uuid()))) return;
-          if (kept->_importUuid) (*importMasterMap_)[*kept->_importUuid].push_back(kept);
           // A later row of the same uuid wins.
           result.add(kept->uuid(), kept);
         };

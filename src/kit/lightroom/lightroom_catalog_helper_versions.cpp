@@ -573,6 +573,7 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
       if (version) eraseVersionTags(version->_uuid);
     forgetVersionsOf(*master->second, versions, forgotten);
   }
+  letForgottenPlacesGo();
   return forgotten;
 }
 
@@ -580,6 +581,9 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     const std::vector<std::string>& masterUuids, const std::function<bool(const std::string&)>& keepsVersions) {
   std::vector<std::string> forgotten;
   std::lock_guard lock(kwvMutex_);
+  // The whole readings that need the masters' uuids by id are over once a writer lets photos go;
+  // a reading of one master's versions after makes them again.
+  masterLocalGlobalMap_.reset();
   for (const auto& uuid : masterUuids) {
     LightroomMasterDefinition* master = nullptr;
     if (masterMap_)
@@ -598,7 +602,16 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     // As `forgetWrittenVersions` does, without finding the master and its versions again.
     if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
   }
+  letForgottenPlacesGo();
   return forgotten;
+}
+
+// With kwvMutex_ held. The tables' finds are not locked: the writer lets photos go while no
+// other reading of them runs, so their entries may move here.
+void LightroomCatalogHelper::letForgottenPlacesGo() {
+  kwvMap_.letHolesGo();
+  if (versionMap_) versionMap_->letHolesGo();
+  if (versionsForMasterMap_) versionsForMasterMap_->letHolesGo();
 }
 
 // With kwvMutex_ held, the versions' keyword links gone already.

@@ -82,7 +82,7 @@ auto findUuid(Map& map, std::string_view uuid) {
 /// The entries are one sorted array, keys in their 16 bytes; a key added below the last goes into a
 /// small tree first, merged into the array once it holds a sixteenth as many. Erasing leaves the
 /// entry's key in place, its value let go, so that no other entry moves and iterators stay valid;
-/// only adding a new key may move them.
+/// only adding a new key or `letHolesGo` may move them.
 template <class Value>
 class UuidKeyedMap {
   using Entry = std::pair<UuidKey, Value>;
@@ -233,6 +233,20 @@ class UuidKeyedMap {
     }
     return 1;
   }
+  /// Once erasing left at least as many places as live entries (and some thousands), the array
+  /// is made again of the live entries alone: a run that let most photos go no longer holds a
+  /// place for each. Moves every entry, so iterators are invalid after. Answers whether it did.
+  bool letHolesGo() {
+    const size_type holes = sorted_.size() - live_;
+    if (holes < kHolesAtLeast || holes < live_) return false;
+    mergeLater(0);
+    return true;
+  }
+  /// The places erasing left in the array, until `letHolesGo` or a merge lets them go.
+  size_type holes() const { return sorted_.size() - live_; }
+
+  static constexpr size_type kHolesAtLeast = 4096;
+
   void clear() {
     Sorted().swap(sorted_);
     std::vector<bool>().swap(erased_);
@@ -284,12 +298,14 @@ class UuidKeyedMap {
       return;
     }
     later_.emplace(UuidKey(uuid), std::move(value));
-    if (later_.size() > std::max<size_type>(kLaterAtLeast, sorted_.size() / 16)) mergeLater();
+    if (later_.size() > std::max<size_type>(kLaterAtLeast, sorted_.size() / 16))
+      mergeLater((live_ + later_.size()) / 8);
   }
-  // The tree's entries into the array, in order; erased entries are left out then.
-  void mergeLater() {
+  // The tree's entries into the array, in order, with room for `room` more; erased entries are
+  // left out then.
+  void mergeLater(size_type room) {
     Sorted merged;
-    merged.reserve(live_ + later_.size() + (live_ + later_.size()) / 8);
+    merged.reserve(live_ + later_.size() + room);
     auto later = later_.begin();
     for (std::size_t at = 0; at < sorted_.size(); ++at) {
       if (erased_[at]) continue;

@@ -18,7 +18,8 @@ namespace tremoline::kit {
 ///
 /// Filled with `add` in any order, then `seal`ed once before it is looked in. An empty value (a
 /// null pointer, an empty list) stands for an erased entry: erasing leaves it in place, so that a
-/// writer letting photos go one at a time moves none of the others, and walks and finds skip it.
+/// writer letting photos go one at a time moves none of the others, and walks and finds skip it;
+/// `letHolesGo` gives the places back once they are many.
 template <class Value>
 class UuidTable {
   using Entries = std::vector<std::pair<UuidKey, Value>>;
@@ -120,6 +121,24 @@ class UuidTable {
     erase(found);
     return 1;
   }
+  /// Once erasing left at least as many empty places as live entries (and some thousands), the
+  /// live entries move into an array of their own size: a writer that let most of a catalog go no
+  /// longer holds a place for each photo gone. Moves every entry, so iterators are invalid after.
+  /// Answers whether it moved them.
+  bool letHolesGo() {
+    const size_type holes = entries_.size() - live_;
+    if (holes < kHolesAtLeast || holes < live_) return false;
+    Entries kept;
+    kept.reserve(live_);
+    for (auto& entry : entries_)
+      if (isLive(entry.second)) kept.push_back(std::move(entry));
+    entries_ = std::move(kept);
+    return true;
+  }
+  /// The places erasing left, until `letHolesGo` lets them go.
+  size_type holes() const { return entries_.size() - live_; }
+
+  static constexpr size_type kHolesAtLeast = 4096;
 
  private:
   static bool isLive(const Value& value) {

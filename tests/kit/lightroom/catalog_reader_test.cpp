@@ -374,6 +374,13 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   EXPECT_TRUE(asLightroom(reader->version("M2"))->adjustments());
   EXPECT_TRUE(reader->master("M2")->metadata());
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  // A reading of one master's versions after the release still finds the masters by their ids.
+  for (const auto* uuid : {"M1", "M2"}) {
+    const auto again = reader->incrementalVersions(*reader->master(uuid));
+    ASSERT_TRUE(again) << uuid;
+    EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
+    for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
+  }
 }
 
 // Forgotten versions are gone from every map of the reader (the objects are freed), and asking for
@@ -730,6 +737,61 @@ TEST_F(LightroomCatalogTest, ImportSessionsAndTimeline) {
   const auto march = std::find_if(dates.begin(), dates.end(), [](const auto& d) { return d.count == 1; });
   ASSERT_NE(march, dates.end());
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(march->date.time_since_epoch()).count(), 1583056800);
+}
+
+// A session lists its masters in the order of the reading, by uuid, with a RAW+JPEG pair's JPEG
+// right after its raw file wherever its own uuid sorts; the masters of another session or of none
+// are not listed, and a second ask answers the same.
+TEST_F(LightroomCatalogTest, ASessionListsItsMastersInReadingOrderWithAPairTogether) {
+  const auto path = folder.file("Sessions.lrcat");
+  std::int64_t trip = 0, later = 0;
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto year = f.addFolder(root, "2019/");
+    LightroomImageRow raw;
+    raw.fileFormat = "RAW";
+    // Sorts after the JPEG's uuid, which is made of hexadecimal digits.
+    const auto pair = f.addMaster("Z-RAW", year, "IMG_9", raw);
+    f.db().execute(
+        "UPDATE AgLibraryFile SET sidecarExtensions = 'JPG' WHERE id_local = "
+        "(SELECT rootFile FROM Adobe_images WHERE id_local = ?)",
+        {pair});
+    const auto single = f.addMaster("M-ONE", year, "IMG_8");
+    const auto other = f.addMaster("N-OTHER", year, "IMG_7");
+    f.addMaster("P-NONE", year, "IMG_6");
+    trip = f.addImport(std::string("Trip"), "2019-06-23T10:00:00");
+    later = f.addImport(std::string("Later"), "2019-06-24T10:00:00");
+    f.addImportImage(pair, trip);
+    f.addImportImage(single, trip);
+    f.addImportImage(other, later);
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  std::string jpeg;
+  for (const auto& master : reader->masters(nullptr))
+    if (master->fileFormat() == ImageType::JPG && master->uuid() != "M-ONE" && master->uuid() != "N-OTHER" &&
+        master->uuid() != "P-NONE")
+      jpeg = master->uuid();
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_LT(jpeg, "Z-RAW");
+  const auto uuidsIn = [&](std::int64_t id) {
+    std::vector<std::string> uuids;
+    const auto session = reader->importSession(std::to_string(id));
+    EXPECT_TRUE(session) << id;
+    if (session)
+      for (const auto& master : reader->masters(*session)) uuids.push_back(master->uuid());
+    return uuids;
+  };
+  EXPECT_EQ(uuidsIn(trip), (std::vector<std::string>{"M-ONE", "Z-RAW", jpeg}));
+  EXPECT_EQ(uuidsIn(later), std::vector<std::string>{"N-OTHER"});
+  EXPECT_EQ(uuidsIn(trip), (std::vector<std::string>{"M-ONE", "Z-RAW", jpeg}));
+  ASSERT_EQ(reader->mastersWithoutImportSession().size(), 1u);
+  EXPECT_EQ(reader->mastersWithoutImportSession().front()->uuid(), "P-NONE");
 }
 
 TEST_F(LightroomCatalogTest, VolumeCountsArePrefixSafe) {

@@ -178,6 +178,68 @@ TEST(UuidKeyedMapTest, AnswersAsAStringMapWhateverTheOrderOfAssigningAndErasing)
   }
 }
 
+// A map most of whose entries were erased gives their places back only once they are at least
+// as many as the live ones (and thousands): then it still reads as the string map, the entries
+// held apart for a merge included, and erased keys can be set again.
+TEST(UuidKeyedMapTest, HolesGoOnceTheyOutnumberTheLiveEntriesAndNothingElseChanges) {
+  const auto uuid = [](unsigned n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-0000-4000-8000-%012X", n, n);
+    return std::string(text);
+  };
+  const unsigned count = 3 * static_cast<unsigned>(UuidKeyedMap<int>::kHolesAtLeast);
+  UuidKeyedMap<int> map;
+  std::map<std::string, int> expected;
+  const auto set = [&](const std::string& key, int value) {
+    map.assign(key, value);
+    expected[key] = value;
+  };
+  // Every even key in order into the array, then a few odd ones below its last, held apart.
+  for (unsigned n = 0; n < count; n += 2) set(uuid(n), static_cast<int>(n));
+  for (unsigned n = 1; n < 40; n += 2) set(uuid(n), -static_cast<int>(n));
+  set("M1", 1);
+  const auto check = [&] {
+    ASSERT_EQ(map.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& [key, value] : map) {
+      ASSERT_NE(want, expected.end());
+      ASSERT_EQ(key, want->first);
+      ASSERT_EQ(value, want->second);
+      ++want;
+    }
+    for (unsigned n = 0; n < count; ++n) ASSERT_EQ(map.contains(uuid(n)), expected.count(uuid(n)) == 1) << n;
+  };
+  const auto erase = [&](unsigned from, unsigned to) {
+    for (unsigned n = from; n < to; ++n) EXPECT_EQ(map.erase(uuid(n)), expected.erase(uuid(n))) << n;
+  };
+  // A third of the array erased: fewer holes than live entries.
+  erase(0, count / 3);
+  EXPECT_FALSE(map.letHolesGo());
+  EXPECT_GT(map.holes(), 0U);
+  check();
+  // Past half of it: the holes go, and the map reads as before.
+  erase(count / 3, 2 * count / 3);
+  const auto holes = map.holes();
+  EXPECT_TRUE(map.letHolesGo());
+  EXPECT_EQ(map.holes(), 0U);
+  EXPECT_GE(holes, UuidKeyedMap<int>::kHolesAtLeast);
+  check();
+  // A key erased before is set again, below and above the last.
+  set(uuid(2), 2);
+  set(uuid(count + 1), 7);
+  check();
+  std::vector<int> values(map.values().begin(), map.values().end());
+  std::vector<int> wanted;
+  for (const auto& entry : expected) wanted.push_back(entry.second);
+  EXPECT_EQ(values, wanted);
+  // Few holes in a small map stay, however many of its entries they are.
+  UuidKeyedMap<int> small;
+  for (unsigned n = 0; n < 100; ++n) small.assign(uuid(n), 1);
+  for (unsigned n = 0; n < 90; ++n) small.erase(uuid(n));
+  EXPECT_FALSE(small.letHolesGo());
+  EXPECT_EQ(small.size(), 10U);
+}
+
 TEST(UuidKeyedMapTest, KeysCopyAndMoveWithTheirText) {
   for (const auto& text : kTexts) {
     SCOPED_TRACE(text);

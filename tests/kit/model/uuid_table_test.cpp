@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,49 @@ TEST(UuidTableTest, ListsAddedEmptyAreLeftOut) {
   table.erase("M1");
   ASSERT_NE(table.begin(), table.end());
   EXPECT_EQ(table.begin()->first.text(), "M3");
+}
+
+// The places of erased entries go only once they are at least as many as the live ones (and
+// thousands); the live entries keep their order and values and are found, the erased are not.
+TEST(UuidTableTest, HolesGoOnceTheyOutnumberTheLiveEntries) {
+  const auto uuid = [](std::size_t n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08zX-0000-4000-8000-%012zX", n * 2654435761u % 4294967291u, n);
+    return std::string(text);
+  };
+  const std::size_t count = 3 * UuidTable<std::vector<int>>::kHolesAtLeast;
+  UuidTable<std::vector<int>> table;
+  std::map<std::string, std::vector<int>> expected;
+  for (std::size_t n = 0; n < count; ++n) {
+    table.add(uuid(n), {static_cast<int>(n)});
+    expected[uuid(n)] = {static_cast<int>(n)};
+  }
+  table.seal();
+  const auto eraseWhere = [&](auto&& erased) {
+    for (std::size_t n = 0; n < count; ++n) {
+      if (erased(n) && expected.erase(uuid(n))) {
+        EXPECT_EQ(table.erase(uuid(n)), 1U) << n;
+      }
+    }
+  };
+  eraseWhere([](std::size_t n) { return n % 3 == 0; });
+  EXPECT_FALSE(table.letHolesGo());
+  eraseWhere([](std::size_t n) { return n % 3 == 1; });
+  EXPECT_TRUE(table.letHolesGo());
+  EXPECT_EQ(table.holes(), 0U);
+  ASSERT_EQ(table.size(), expected.size());
+  auto want = expected.begin();
+  for (const auto& [key, value] : table) {
+    ASSERT_NE(want, expected.end());
+    EXPECT_EQ(key.text(), want->first);
+    EXPECT_EQ(value, want->second);
+    ++want;
+  }
+  for (std::size_t n = 0; n < count; ++n) EXPECT_EQ(table.count(uuid(n)), n % 3 == 2 ? 1U : 0U) << n;
+  // An entry erased after stands erased as before.
+  table.erase(expected.begin()->first);
+  EXPECT_EQ(table.count(expected.begin()->first), 0U);
+  EXPECT_EQ(table.size(), expected.size() - 1);
 }
 
 }  // namespace
