@@ -20,6 +20,32 @@ namespace {
 
 const auto& kTexts = testing::kUuidKeyTexts;
 
+// The nth of a run of uuid texts, in upper or lower case; `spread` scatters their first groups.
+std::string numberedUuid(unsigned n, bool upper = true, bool spread = true) {
+  char text[37];
+  std::snprintf(text, sizeof text, upper ? "%08X-0000-4000-8000-%012X" : "%08x-0000-4000-8000-%012x",
+                spread ? n * 2654435761u : n, n);
+  return std::string(text);
+}
+
+// A table row of the order tests: how many keys, and whether they come sorted or shuffled.
+struct KeyRun {
+  const char* name;
+  unsigned count;
+  bool shuffled;
+};
+
+std::vector<std::string> keysOf(const KeyRun& run, std::mt19937& random, bool upper) {
+  std::vector<std::string> keys;
+  for (unsigned n = 0; n < run.count; ++n) keys.push_back(numberedUuid(n, upper));
+  if (run.shuffled) {
+    std::shuffle(keys.begin(), keys.end(), random);
+  } else {
+    std::sort(keys.begin(), keys.end());
+  }
+  return keys;
+}
+
 TEST(UuidKeyedMapTest, KeepsEveryTextAndTheOrderOfAStringMap) {
   std::map<std::string, std::shared_ptr<int>> expected;
   UuidKeyedMap<std::shared_ptr<int>> map;
@@ -97,26 +123,10 @@ TEST(UuidKeyedMapTest, AssignReplacesAndEraseRemovesOnlyItsKey) {
 // Thousands of keys in and out of order, erased and set again, read back against a string map:
 // keys arriving below the last are held apart and merged, an erased entry stays as a gap.
 TEST(UuidKeyedMapTest, AnswersAsAStringMapWhateverTheOrderOfAssigningAndErasing) {
-  const auto uuid = [](unsigned n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "%08X-0000-4000-8000-%012X", n * 2654435761u, n);
-    return std::string(text);
-  };
-  struct Step {
-    const char* name;
-    unsigned count;
-    bool shuffled;
-  };
-  for (const Step& step : {Step{"in order", 3000, false}, Step{"shuffled", 3000, true}, Step{"few", 40, true}}) {
+  for (const KeyRun& step : {KeyRun{"in order", 3000, false}, KeyRun{"shuffled", 3000, true}, KeyRun{"few", 40, true}}) {
     SCOPED_TRACE(step.name);
     std::mt19937 random(7);
-    std::vector<std::string> keys;
-    for (unsigned n = 0; n < step.count; ++n) keys.push_back(uuid(n));
-    if (step.shuffled) {
-      std::shuffle(keys.begin(), keys.end(), random);
-    } else {
-      std::sort(keys.begin(), keys.end());
-    }
+    std::vector<std::string> keys = keysOf(step, random, true);
     // Texts that are no uuid mix in as texts.
     for (unsigned n = 0; n < 20; ++n) keys.push_back("M" + std::to_string(n * 37 % 20));
     std::map<std::string, int> expected;
@@ -182,11 +192,7 @@ TEST(UuidKeyedMapTest, AnswersAsAStringMapWhateverTheOrderOfAssigningAndErasing)
 // as many as the live ones (and thousands): then it still reads as the string map, the entries
 // held apart for a merge included, and erased keys can be set again.
 TEST(UuidKeyedMapTest, HolesGoOnceTheyOutnumberTheLiveEntriesAndNothingElseChanges) {
-  const auto uuid = [](unsigned n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "%08X-0000-4000-8000-%012X", n, n);
-    return std::string(text);
-  };
+  const auto uuid = [](unsigned n) { return numberedUuid(n, true, false); };
   const unsigned count = 3 * static_cast<unsigned>(UuidKeyedMap<int>::kHolesAtLeast);
   UuidKeyedMap<int> map;
   std::map<std::string, int> expected;
@@ -277,26 +283,11 @@ TEST(UuidKeyedMapTest, HashedKeysAreEqualExactlyWhenTheirTextsAre) {
 // Members come in any order, many twice, and are asked for while being added: the set must answer
 // as a set of their texts does before and after each merge of its tree into its array.
 TEST(UuidKeySetTest, AnswersAsAStringSetWhateverTheOrderOfAdding) {
-  const auto uuid = [](unsigned n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n * 2654435761u, n);
-    return std::string(text);
-  };
-  struct Step {
-    const char* name;
-    unsigned count;
-    bool shuffled;
-  };
-  for (const Step& step : {Step{"in order", 3000, false}, Step{"shuffled", 5000, true}, Step{"few", 40, true}}) {
+  const auto uuid = [](unsigned n) { return numberedUuid(n, false); };
+  for (const KeyRun& step : {KeyRun{"in order", 3000, false}, KeyRun{"shuffled", 5000, true}, KeyRun{"few", 40, true}}) {
     SCOPED_TRACE(step.name);
     std::mt19937 random(11);
-    std::vector<std::string> keys;
-    for (unsigned n = 0; n < step.count; ++n) keys.push_back(uuid(n));
-    if (step.shuffled) {
-      std::shuffle(keys.begin(), keys.end(), random);
-    } else {
-      std::sort(keys.begin(), keys.end());
-    }
+    std::vector<std::string> keys = keysOf(step, random, false);
     keys.insert(keys.end(), kTexts.begin(), kTexts.end());
     std::set<std::string> expected;
     UuidKeySet set;
