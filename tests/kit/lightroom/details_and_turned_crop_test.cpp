@@ -69,9 +69,7 @@ class LightroomDetailsAndCropTest : public ::testing::Test {
   }
 
   std::shared_ptr<LightroomCatalogHelper> loaded() {
-    return tests::loadedLightroomReader(catalogPath,
-                                        CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                            CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    return tests::loadedLightroomReaderWithoutFiles(catalogPath);
   }
 
   tests::TemporaryFolder folder;

@@ -56,9 +56,7 @@ class MasterUuidFormsTest : public ::testing::Test {
   }
 
   std::shared_ptr<LightroomCatalogHelper> loaded() {
-    return tests::loadedLightroomReader(catalogPath,
-                                        CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                            CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    return tests::loadedLightroomReaderWithoutFiles(catalogPath);
   }
 
   tests::TemporaryFolder folder;

@@ -35,6 +35,19 @@ struct KeyRun {
   bool shuffled;
 };
 
+// The map holds exactly the string map's entries, in its order.
+void expectEntriesOf(const UuidKeyedMap<int>& map, const std::map<std::string, int>& expected) {
+  ASSERT_EQ(map.size(), expected.size());
+  auto want = expected.begin();
+  for (const auto& [key, value] : map) {
+    ASSERT_NE(want, expected.end());
+    ASSERT_EQ(key, want->first);
+    ASSERT_EQ(value, want->second);
+    ++want;
+  }
+  EXPECT_EQ(want, expected.end());
+}
+
 std::vector<std::string> keysOf(const KeyRun& run, std::mt19937& random, bool upper) {
   std::vector<std::string> keys;
   for (unsigned n = 0; n < run.count; ++n) keys.push_back(numberedUuid(n, upper));
@@ -132,17 +145,7 @@ TEST(UuidKeyedMapTest, AnswersAsAStringMapWhateverTheOrderOfAssigningAndErasing)
     std::map<std::string, int> expected;
     UuidKeyedMap<int> map;
     map.reserve(keys.size());
-    const auto check = [&] {
-      ASSERT_EQ(map.size(), expected.size());
-      auto want = expected.begin();
-      for (const auto& [key, value] : map) {
-        ASSERT_NE(want, expected.end());
-        ASSERT_EQ(key, want->first);
-        ASSERT_EQ(value, want->second);
-        ++want;
-      }
-      EXPECT_EQ(want, expected.end());
-    };
+    const auto check = [&] { expectEntriesOf(map, expected); };
     for (std::size_t i = 0; i < keys.size(); ++i) {
       map.assign(keys[i], static_cast<int>(i));
       expected[keys[i]] = static_cast<int>(i);
@@ -205,14 +208,7 @@ TEST(UuidKeyedMapTest, HolesGoOnceTheyOutnumberTheLiveEntriesAndNothingElseChang
   for (unsigned n = 1; n < 40; n += 2) set(uuid(n), -static_cast<int>(n));
   set("M1", 1);
   const auto check = [&] {
-    ASSERT_EQ(map.size(), expected.size());
-    auto want = expected.begin();
-    for (const auto& [key, value] : map) {
-      ASSERT_NE(want, expected.end());
-      ASSERT_EQ(key, want->first);
-      ASSERT_EQ(value, want->second);
-      ++want;
-    }
+    expectEntriesOf(map, expected);
     for (unsigned n = 0; n < count; ++n) ASSERT_EQ(map.contains(uuid(n)), expected.count(uuid(n)) == 1) << n;
   };
   const auto erase = [&](unsigned from, unsigned to) {

@@ -12,4 +12,9 @@ std::shared_ptr<kit::LightroomCatalogHelper> loadedLightroomReader(
   return reader;
 }
 
+std::shared_ptr<kit::LightroomCatalogHelper> loadedLightroomReaderWithoutFiles(const std::string& path) {
+  return loadedLightroomReader(path, kit::CatalogHelperConfiguration{kit::CatalogHelperConfigurationOption(
+                                         kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
+
 }  // namespace tremoline::tests

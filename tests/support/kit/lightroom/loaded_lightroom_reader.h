@@ -12,5 +12,7 @@ namespace tremoline::tests {
 /// cannot be opened, so that the test fails there rather than on a null reader.
 std::shared_ptr<kit::LightroomCatalogHelper> loadedLightroomReader(
     const std::string& path, const kit::CatalogHelperConfiguration& configuration = {});
+/// The same, without reading the masters' files: for catalogs whose masters are not on disk.
+std::shared_ptr<kit::LightroomCatalogHelper> loadedLightroomReaderWithoutFiles(const std::string& path);
 
 }  // namespace tremoline::tests
