@@ -731,6 +731,8 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
                                                                               bool force) const {
   // The second master of the pair, as the other readers hand on a RAW+JPEG pair: the photo's
   // metadata and versions stay the raw file's, the JPEG is its alternate file.
+  // A raw file whose properties wait keeps sharing them with its JPEG, as a copy does.
+  raw.shareDeferredProperties();
   auto jpeg = std::make_shared<LightroomMasterDefinition>(raw);
   jpeg->_uuid = pairedJpegUuid(raw.uuid());
   jpeg->_alternateMasterUuid = std::make_shared<const std::string>(raw.uuid());
@@ -740,7 +742,7 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   // Its file has no row of its own: no smart preview, no file uuid.
   jpeg->fileUuid = std::string_view();
   jpeg->_hasSmartPreview = false;
-  jpeg->_deferredCCT.reset();
+  jpeg->dropCCT();
   jpeg->_masterIOProperties.reset();
   jpeg->setFileSize(std::nullopt);
   const auto rawPath = raw.masterPath().value_or("");

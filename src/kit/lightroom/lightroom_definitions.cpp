@@ -778,12 +778,28 @@ void LightroomMasterDefinition::holdMetadata() {
   if (!_metadata && _metadataSource) _metadata = remadeMetadata();
 }
 
+namespace {
+
+// Guards the making of a master's deferred parts: one lock a master would widen every master, and
+// a few shared ones are seldom contended, since a master is asked for them once or not at all.
+std::mutex& deferredPartsLock(const void* master) {
+  static std::array<std::mutex, 64> locks;
+  const auto address = reinterpret_cast<std::uintptr_t>(master);
+  return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
+}
+
+}  // namespace
+
 void LightroomMasterDefinition::letWrittenBulkGo() {
   _metadataSource.reset();
   _deferredRating = 0;
   _deferredHasXmp = false;
   _metadata.reset();
   _masterIOProperties.reset();
+  // Those read on request go too, as those read at once: a written master answers none.
+  std::lock_guard lock(deferredPartsLock(this));
+  _defersIOProperties = false;
+  _deferredIOProperties.reset();
 }
 
 // ---- Version -------------------------------------------------------------------------------
@@ -1056,10 +1072,48 @@ std::shared_ptr<const core::ImageProperties> sharedRetainedProperties(const core
 
 }  // namespace
 
+std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMasterDefinition::deferredFile() const {
+  std::lock_guard lock(deferredPartsLock(this));
+  if (!_defersIOProperties) return nullptr;
+  if (!_deferredIOProperties) {
+    auto made = std::make_shared<DeferredFileProperties>();
+    made->path = _masterPath;
+    _deferredIOProperties = std::move(made);
+  }
+  return _deferredIOProperties;
+}
+
+std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::deferredCCT() const {
+  if (!_defersCCT) return nullptr;
+  std::lock_guard lock(deferredPartsLock(this));
+  if (!_deferredCCT) {
+    auto made = std::make_shared<DeferredCCT>();
+    made->path = _masterPath;
+    _deferredCCT = std::move(made);
+  }
+  return _deferredCCT;
+}
+
+void LightroomMasterDefinition::shareDeferredFile() const {
+  deferredFile();
+  deferredCCT();
+}
+
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
-  if (!_masterIOProperties && _deferredIOProperties && !_deferredIOProperties->read.load()) {
-    if (auto name = core::profileNameFromHead(_deferredIOProperties->path->text())) return std::move(*name);
+  if (!_masterIOProperties && _defersIOProperties) {
+    SharedFilePath path;
+    {
+      std::lock_guard lock(deferredPartsLock(this));
+      if (!_deferredIOProperties) {
+        path = _masterPath;
+      } else if (!_deferredIOProperties->read.load()) {
+        path = _deferredIOProperties->path;
+      }
+    }
+    if (path) {
+      if (auto name = core::profileNameFromHead(path->text())) return std::move(*name);
+    }
   }
   const auto* properties = fileProperties();
   if (!properties) return std::nullopt;
@@ -1074,38 +1128,40 @@ std::optional<core::ImageProperties> LightroomMasterDefinition::masterIOProperti
 
 const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
   if (_masterIOProperties) return _masterIOProperties.get();
-  if (!_deferredIOProperties) return nullptr;
-  auto& deferred = *_deferredIOProperties;
+  const auto held = deferredFile();
+  if (!held) return nullptr;
+  auto& deferred = *held;
   std::call_once(deferred.once, [&deferred] {
     if (const auto source = core::ImageSource::fromURL(deferred.path->text())) {
       if (const auto whole = source->properties(0)) deferred.properties = sharedRetainedProperties(*whole);
     }
     deferred.read.store(true);
   });
+  // The master holds what it points into.
   return deferred.properties.get();
 }
 
-std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::measuredCCT(
-    std::shared_ptr<const CCT> cct) {
-  if (!cct) return nullptr;
+void LightroomMasterDefinition::setMeasuredCCT(std::shared_ptr<const CCT> cct) {
+  _deferredCCT.reset();
+  _defersCCT = cct != nullptr;
+  if (!cct) return;
   auto measured = std::make_shared<DeferredCCT>();
   measured->cct = std::move(cct);
   std::call_once(measured->once, [] {});
-  return measured;
+  _deferredCCT = std::move(measured);
 }
 
 std::shared_ptr<const CCT> LightroomMasterDefinition::cct() const {
-  if (!_deferredCCT) return nullptr;
-  auto& deferred = *_deferredCCT;
+  const auto held = deferredCCT();
+  if (!held) return nullptr;
+  auto& deferred = *held;
   std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path->text()); });
   return deferred.cct;
 }
 
 void LightroomMasterDefinition::deferCCT() {
   _deferredCCT.reset();
-  if (!measuresCCT()) return;
-  _deferredCCT = std::make_shared<DeferredCCT>();
-  _deferredCCT->path = _masterPath;
+  _defersCCT = measuresCCT();
 }
 
 bool LightroomMasterDefinition::defersIOProperties() const {
@@ -1114,13 +1170,12 @@ bool LightroomMasterDefinition::defersIOProperties() const {
 }
 
 void LightroomMasterDefinition::deferIOProperties() {
-  if (_masterIOProperties || _deferredIOProperties || !_masterPath) return;
-  _deferredIOProperties = std::make_shared<DeferredFileProperties>();
-  _deferredIOProperties->path = _masterPath;
+  if (_masterIOProperties || _defersIOProperties || !_masterPath) return;
+  _defersIOProperties = true;
 }
 
 bool LightroomMasterDefinition::readsIOProperties(bool force) const {
-  if (_masterIOProperties || _deferredIOProperties || !_masterPath) return false;
+  if (_masterIOProperties || _defersIOProperties || !_masterPath) return false;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return false;
   // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
   // file elsewhere.
@@ -1135,7 +1190,7 @@ void LightroomMasterDefinition::readIOProperties(bool force, std::optional<std::
 
 void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes,
                                                    bool alreadyRead) {
-  if (_masterIOProperties || _deferredIOProperties) return;
+  if (_masterIOProperties || _defersIOProperties) return;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return;
   if (!_masterPath) return;
   const auto& log = KespCatalogKitModule::signpostLog();
@@ -1170,6 +1225,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   if (!version) return {nullptr, nullptr, std::nullopt};
   const std::string suffix = core::trimmingTrailingWhitespace(namingSuffix);
 
+  shareDeferredFile();
   auto master = std::make_shared<LightroomMasterDefinition>(*this);
   master->_uuid = platform::randomUUIDText();
   master->_isTrulyRaw = false;

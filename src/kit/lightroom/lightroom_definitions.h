@@ -408,6 +408,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool fileIsPreview : 1 = false;
   /// Whether the preview path is made in the smart previews folder of `_folders`.
   bool _hasSmartPreview : 1 = false;
+  /// The file's properties wait for the first request (`deferIOProperties`).
+  bool _defersIOProperties : 1 = false;
+  /// The colour temperature waits for the first request (`deferCCT`), or was measured at once.
+  bool _defersCCT : 1 = false;
   std::optional<LRImageOrientation> lrOrientation;
   ImageType _fileFormat = ImageType::Unknown;
   PackedUuidText _uuid{std::string_view("Unset")};
@@ -437,7 +441,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Read from the file once, then kept.
   std::shared_ptr<const core::ImageProperties> _masterIOProperties;
   /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
-  /// copies made of the master, which keep the original file's properties.
+  /// copies made of the master, which keep the original file's properties. Made on the first
+  /// request or copy (`shareDeferredFile`): most masters are never asked, and a block apiece for
+  /// every master of a large catalog was held to the run's end.
   struct DeferredFileProperties {
     std::once_flag once;
     SharedFilePath path;
@@ -445,16 +451,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     /// Set once `properties` is read.
     std::atomic<bool> read = false;
   };
-  std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
+  mutable std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
   /// The colour temperature of a raw file measured on the first request (`deferCCT`): few writers
   /// ask for it. Shared by the master's copies, which keep the original file's. One measured at
-  /// once is held here too, its request already made.
+  /// once is held here too, its request already made. Made like `_deferredIOProperties`.
   struct DeferredCCT {
     std::once_flag once;
     SharedFilePath path;
     std::shared_ptr<const CCT> cct;
   };
-  std::shared_ptr<DeferredCCT> _deferredCCT;
+  mutable std::shared_ptr<DeferredCCT> _deferredCCT;
 
   std::string uuid() const override { return _uuid.text(); }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -542,12 +548,22 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void deferIOProperties();
   /// Stores the colour temperature measured from the raw file (none for other files).
   void readRAWProperties() override { computeCCT(); }
-  void computeCCT() { _deferredCCT = measuredCCT(MasterDefinition::computeCCT()); }
+  void computeCCT() { setMeasuredCCT(MasterDefinition::computeCCT()); }
   void computeCCT(const std::vector<std::uint8_t>& fileBytes) {
-    _deferredCCT = measuredCCT(MasterDefinition::computeCCT(fileBytes));
+    setMeasuredCCT(MasterDefinition::computeCCT(fileBytes));
   }
   /// The raw file at `masterPath` is measured on the first request for `cct` instead of now.
   void deferCCT();
+  /// No colour temperature, deferred or measured.
+  void dropCCT() {
+    _deferredCCT.reset();
+    _defersCCT = false;
+  }
+  /// Makes what waits for a first request of the file, so that a copy of the master made next
+  /// shares it and keeps the original file's. Call it before copying a master.
+  void shareDeferredFile() const;
+  /// The same for the file's properties alone.
+  void shareDeferredProperties() const { deferredFile(); }
   /// A new master whose file is the preview (its JPEG data written to a new file in the temporary
   /// folder, oriented as the master) and a new version of the Lightroom version pointing to it;
   /// nothing for a version of another master or kind. Throws CatalogError cannotCreatePreview when
@@ -569,7 +585,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
 
  private:
   // Holds a colour temperature measured now; none for none.
-  static std::shared_ptr<DeferredCCT> measuredCCT(std::shared_ptr<const CCT> cct);
+  void setMeasuredCCT(std::shared_ptr<const CCT> cct);
+  // What waits for a first request, made now where it was not yet; null where nothing waits.
+  std::shared_ptr<DeferredFileProperties> deferredFile() const;
+  std::shared_ptr<DeferredCCT> deferredCCT() const;
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
