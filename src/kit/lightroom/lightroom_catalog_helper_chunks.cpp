@@ -461,8 +461,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     version->keywordTags = std::make_shared<const std::vector<std::int64_t>>(std::move(input.tags));
     const auto& stack = version->_adjustments;
     if (stack && stack->decodingError) {
-      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->_uuid,
-               "The develop settings of version " + version->_uuid +
+      addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->uuid(),
+               "The develop settings of version " + version->uuid() +
                    " cannot be read; it is carried over unedited: " + *stack->decodingError);
     }
     chunk.versions[input.masterUuid].push_back(std::move(version));

@@ -126,14 +126,15 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           }
           auto& version = input.version;
           {
+            const auto uuid = version->uuid();
             std::lock_guard lock(kwvMutex_);
-            setVersionTags(version->_uuid, std::move(input.tags));
+            setVersionTags(uuid, std::move(input.tags));
           }
           const auto& stack = version->_adjustments;
           if (stack && stack->decodingError) {
             addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
-                     version->_uuid,
-                     "The develop settings of version " + version->_uuid +
+                     version->uuid(),
+                     "The develop settings of version " + version->uuid() +
                          " cannot be read; it is carried over unedited: " + *stack->decodingError);
           }
           // The master's metadata served its own version's reading; the master's own is made
@@ -233,13 +234,12 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
   }
   // Each master's versions in reading order, the masters in the order of their uuids.
   std::stable_sort(collected.begin(), collected.end(),
-                   [](const auto& a, const auto& b) { return a->masterUuidText() < b->masterUuidText(); });
+                   [](const auto& a, const auto& b) { return compare(a->masterUuidHeld(), b->masterUuidHeld()) < 0; });
   const auto eachMaster = [&collected](const auto& take) {
     for (auto first = collected.begin(); first != collected.end();) {
       auto last = std::next(first);
-      while (last != collected.end() && (*last)->masterUuidText() == (*first)->masterUuidText()) ++last;
-      // The master's text is the first version's, which the list then owns.
-      const std::string& key = (*first)->masterUuidText();
+      while (last != collected.end() && compare((*last)->masterUuidHeld(), (*first)->masterUuidHeld()) == 0) ++last;
+      const std::string key = (*first)->masterUuidText();
       take(key, std::vector<std::shared_ptr<LightroomVersionDefinition>>(std::make_move_iterator(first),
                                                                          std::make_move_iterator(last)));
       first = last;
@@ -263,7 +263,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
   if (complete) {
     for (const auto& [masterUuid, list] : result) {
       (*incrementalVersionsForMasterMap_)[masterUuid] = list;
-      for (const auto& version : list) (*incrementalVersionMap_)[version->_uuid] = version;
+      for (const auto& version : list) (*incrementalVersionMap_)[version->uuid()] = version;
     }
   } else {
     versionsForMasterMap_.reset();
@@ -335,12 +335,12 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   }
   const auto preview = pyramidPreviewData_.find(idLocal);
   if (preview != pyramidPreviewData_.end()) {
-    v->pyramidUuid.emplace(preview->second.uuid);
+    v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
     v->_previewsFolder = previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
-    v->pyramidUuid = master->fileUuid.key();
+    v->pyramidUuid = master->fileUuid;
     v->_previewsFolder = previewsFolder;
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
@@ -394,8 +394,10 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   input.additional.reset();
 
   const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
-  v->_flagStatus = pick == -1 ? PhotoStatusFlag::rejected : pick == 1 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
-  v->_colorTag = photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels"));
+  v->setFlagStatus(pick == -1  ? PhotoStatusFlag::rejected
+                   : pick == 1 ? PhotoStatusFlag::picked
+                               : PhotoStatusFlag::none);
+  v->setColorTag(photoColorTagFromColorName(optionalColumn<std::string>(row, "colorLabels")));
 
   input.tags.clear();
   for (const auto& link : input.keywords) input.tags.push_back(AgLibraryKeywordImage::decode(link).tag);
@@ -437,7 +439,7 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
       }
       for (const auto& version : entry.second) {
         // A later version of the same uuid wins.
-        byId.add(version->_uuid, version);
+        byId.add(version->uuid(), version);
       }
     }
   };
@@ -570,7 +572,7 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
     const auto versions = versionsForMasterMap_->find(uuid);
     if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_->end()) continue;
     for (const auto& version : versions->second)
-      if (version) eraseVersionTags(version->_uuid);
+      if (version) eraseVersionTags(version->uuid());
     forgetVersionsOf(*master->second, versions, forgotten);
   }
   letForgottenPlacesGo();
@@ -597,7 +599,7 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     for (const auto& version : versions->second) {
       if (!version) continue;
       version->letWrittenBulkGo();
-      eraseVersionTags(version->_uuid);
+      eraseVersionTags(version->uuid());
     }
     // As `forgetWrittenVersions` does, without finding the master and its versions again.
     if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
@@ -619,8 +621,8 @@ void LightroomCatalogHelper::forgetVersionsOf(LightroomMasterDefinition& master,
                                               std::vector<std::string>& forgotten) {
   for (const auto& version : versions->second) {
     if (!version) continue;
-    forgotten.push_back(version->_uuid);
-    versionMap_->erase(version->_uuid);
+    forgotten.push_back(version->uuid());
+    versionMap_->erase(version->uuid());
   }
   versionsForMasterMap_->erase(versions);
   master._versionsForgotten = true;

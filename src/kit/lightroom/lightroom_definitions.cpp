@@ -806,7 +806,7 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
 
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
   if (_metadata || !_metadataDeferred) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return remadeMetadata(); });
+  return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this] { return remadeMetadata(); });
 }
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
@@ -848,20 +848,35 @@ void LightroomVersionDefinition::letWrittenBulkGo() {
 }
 
 LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
-    : _uuid(std::move(uuid)), _masterUuidIsOwn(masterUuid == _uuid) {
-  if (!_masterUuidIsOwn) _masterUuid = std::make_shared<const std::string>(std::move(masterUuid));
+    : _uuid(uuid), _masterUuidIsOwn(masterUuid == uuid) {
+  if (!_masterUuidIsOwn) _masterUuid = masterUuid;
+}
+
+void LightroomVersionDefinition::setFullSizePreviewPath(std::optional<std::string> path) {
+  auto paths = _recordedPreviewPaths ? *_recordedPreviewPaths : RecordedPreviewPaths{};
+  paths.fullSize = std::move(path);
+  _recordedPreviewPaths =
+      paths.fullSize || paths.pyramid ? std::make_shared<const RecordedPreviewPaths>(paths) : nullptr;
+}
+
+void LightroomVersionDefinition::setPyramidPreviewPath(std::optional<std::string> path) {
+  auto paths = _recordedPreviewPaths ? *_recordedPreviewPaths : RecordedPreviewPaths{};
+  paths.pyramid = std::move(path);
+  _recordedPreviewPaths =
+      paths.fullSize || paths.pyramid ? std::make_shared<const RecordedPreviewPaths>(paths) : nullptr;
 }
 
 std::string LightroomVersionDefinition::description() const {
   return "Lightroom Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
 }
 std::string LightroomVersionDefinition::digest() const {
-  return _digest ? *_digest : md5Hex("LightroomVersionDigest" + _uuid);
+  return _digest ? *_digest : md5Hex("LightroomVersionDigest" + _uuid.text());
 }
 
 std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
-  if (_pyramidPreviewPath || !_previewsFolder || !pyramidUuid || !_digest) return sharedTextValue(_pyramidPreviewPath);
-  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(pyramidUuid->text(), *_digest));
+  if (_recordedPreviewPaths && _recordedPreviewPaths->pyramid) return _recordedPreviewPaths->pyramid;
+  if (!_previewsFolder || !pyramidUuid || !_digest) return std::nullopt;
+  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(pyramidUuid.text(), *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
   const auto metadata = this->metadata();
@@ -877,7 +892,7 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
   if (_adjustments || !_adjustmentsDeferred) return _adjustments;
-  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this] { return redecodedAdjustments(); });
+  return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this] { return redecodedAdjustments(); });
 }
 
 bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) const {
@@ -1274,7 +1289,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   master->setFileSize(dataSize ? std::optional<std::uint64_t>(*dataSize) : std::nullopt);
 
   auto copy = std::make_shared<LightroomVersionDefinition>(*version);
-  copy->_masterUuid = std::make_shared<const std::string>(master->uuid());
+  copy->_masterUuid = master->uuid();
   copy->_masterUuidIsOwn = false;
   copy->_uuid = platform::randomUUIDText();
   copy->_versionNumber = 0;

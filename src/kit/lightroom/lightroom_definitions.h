@@ -57,11 +57,6 @@ inline std::shared_ptr<const std::string> sharedText(std::optional<std::string> 
   return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
 }
 
-/// A uuid kept in its 16 bytes where it has the usual form (see `UuidKey`), as its text.
-inline std::optional<std::string> uuidTextValue(const std::optional<UuidKey>& uuid) {
-  return uuid ? std::optional<std::string>(uuid->text()) : std::nullopt;
-}
-
 /// A file's path as the text of its folder, shared by the files of that folder, and its name: a
 /// whole reading keeps one path or two for each master, and a catalog's files share few folders.
 class LightroomFilePath {
@@ -603,10 +598,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   LightroomVersionDefinition(std::string uuid, std::string masterUuid);
 
   std::int64_t modelId = 0;
-  /// Null where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
-  std::shared_ptr<const std::string> _masterUuid;
-  std::string _uuid;
-  // The flags side by side, where they take no padding.
+  // The uuids, flags and small numbers side by side, where they take no padding: a reading holds
+  // every version of the catalog while it waits for its part.
+  PackedUuidText _uuid;
+  /// None where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
+  PackedUuidText _masterUuid;
+  PackedUuidText pyramidUuid;
   bool _masterUuidIsOwn = false;
   bool _isMasterVersion = false;
   bool hasAdjustments = false;
@@ -623,11 +620,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   bool _deferredHasXmp = false;
   bool _hasCaptureDateOffset = false;
   bool _hasChangeTag = false;
-  PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-  PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<LRImageOrientation> lrOrientation;
   /// The master's orientation in the catalog's code (`masterOrientation()` gives it in EXIF's).
   std::optional<LRImageOrientation> _masterLrOrientation;
+  // `flagStatus()` and `colorTag()` in a byte each (their values are -1 to 10).
+  std::int8_t _flagStatusValue = 0;
+  std::int8_t _colorTagValue = 0;
   /// Its value and flag side by side with the others, where an optional would take padding.
   std::int32_t _captureDateOffsetValue = 0;
   /// -1, or 0 for a copy made for a preview.
@@ -636,10 +634,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
     _hasCaptureDateOffset = offset.has_value();
     _captureDateOffsetValue = offset.value_or(0);
   }
-  const std::string& masterUuidText() const {
-    static const std::string none;
-    return _masterUuidIsOwn ? _uuid : _masterUuid ? *_masterUuid : none;
-  }
+  void setFlagStatus(PhotoStatusFlag flag) { _flagStatusValue = static_cast<std::int8_t>(flag); }
+  void setColorTag(PhotoColorTag tag) { _colorTagValue = static_cast<std::int8_t>(tag); }
+  /// The master's uuid, the version's own where it is the master's own version.
+  std::string masterUuidText() const { return _masterUuidIsOwn ? _uuid.text() : _masterUuid.text(); }
+  /// The held form of `masterUuidText()`, to order and group versions by master without spelling it.
+  const PackedUuidText& masterUuidHeld() const { return _masterUuidIsOwn ? _uuid : _masterUuid; }
   /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
   /// those of the versions it keeps).
   std::shared_ptr<const std::vector<std::int64_t>> keywordTags;
@@ -652,12 +652,17 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   PackedOptionalDouble _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
   /// The master's own path, shared.
   SharedFilePath _masterPath;
-  /// Rarely given: previews are found through the previews folders.
-  std::shared_ptr<const std::string> _fullSizePreviewPath, _pyramidPreviewPath;
-  /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where
-  /// `_pyramidPreviewPath` is not given.
+  /// Preview paths a catalog recorded; rarely given (previews are found through the previews
+  /// folders), so both are held behind one pointer.
+  struct RecordedPreviewPaths {
+    std::optional<std::string> fullSize, pyramid;
+  };
+  std::shared_ptr<const RecordedPreviewPaths> _recordedPreviewPaths;
+  void setFullSizePreviewPath(std::optional<std::string> path);
+  void setPyramidPreviewPath(std::optional<std::string> path);
+  /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where no
+  /// pyramid path is recorded.
   std::shared_ptr<const std::string> _previewsFolder;
-  std::optional<UuidKey> pyramidUuid;
   PackedOptionalDate _lastEditedDate;
   PackedOptionalDate _lastMetadataSyncDate;
   std::int64_t _changeTagValue = 0;
@@ -700,7 +705,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       const std::string& reason, bool skipReadMetadataFromDisk,
       const core::ImageProperties* masterProperties = nullptr);
 
-  std::string uuid() const override { return _uuid; }
+  std::string uuid() const override { return _uuid.text(); }
   /// "Lightroom Version-<number> <name>".
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
@@ -713,8 +718,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }
-  PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-  PhotoColorTag colorTag() const override { return _colorTag; }
+  PhotoStatusFlag flagStatus() const override { return static_cast<PhotoStatusFlag>(_flagStatusValue); }
+  PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
   std::string masterUuid() const override { return masterUuidText(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
@@ -746,7 +751,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
-  std::optional<std::string> fullSizePreviewPath() const override { return sharedTextValue(_fullSizePreviewPath); }
+  std::optional<std::string> fullSizePreviewPath() const override {
+    return _recordedPreviewPaths ? _recordedPreviewPaths->fullSize : std::nullopt;
+  }
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
@@ -773,6 +780,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       const core::ImageProperties* masterProperties) const;
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
+
+// With the 16 bytes make_shared puts before it, a version fills a 384-byte block of the allocator.
+static_assert(sizeof(LightroomVersionDefinition) <= 368, "a version is held until its part is written");
 
 /// One video file of the catalog.
 class LightroomVideoMasterDefinition final : public VideoMasterDefinition {

@@ -395,7 +395,7 @@ bool LightroomVersionDefinition::checkAdjustmentsFromData(const std::optional<Ad
   // What follows the text's decoding never fails: a text that decodes makes a whole stack.
   std::exception_ptr failure;
   try {
-    (void)asSettings(*record, _uuid);
+    (void)asSettings(*record, uuid());
     return true;
   } catch (...) {
     failure = std::current_exception();
@@ -412,7 +412,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) const {
   if (!record) return nullptr;
   return decodeAdjustments(
-      record, [&] { return asSettings(*record, _uuid); }, isRaw, skipReadMetadataFromDisk, interner, masterProperties);
+      record, [&] { return asSettings(*record, uuid()); }, isRaw, skipReadMetadataFromDisk, interner, masterProperties);
 }
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decodeAdjustments(
@@ -558,7 +558,7 @@ void LightroomVersionDefinition::logAdjustmentsFailure(const std::string& tail) 
       platform::LogLevel::error,
       [&] {
         const auto master = masterPath();
-        return "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid +
+        return "Cannot build the adjustements for LR virtual copy 'uuid=" + uuid() +
                "' (master = " + (master ? std::filesystem::path(*master).filename().string() : std::string("-")) + tail;
       },
       {"buildAdjustmentsFromData(_:isRaw:skipReadMetadataFromDisk:)", "Catalogs/Adobe Lightroom/LightroomCatalogHelper",

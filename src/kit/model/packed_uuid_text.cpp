@@ -78,6 +78,22 @@ std::string PackedUuidText::text() const {
   return out;
 }
 
+std::string_view PackedUuidText::view(char (&buffer)[36]) const {
+  switch (form_) {
+    case Form::none:
+      return {};
+    case Form::text:
+      return *heapText();
+    case Form::lower:
+    case Form::upper:
+      break;
+  }
+  std::array<std::uint8_t, 16> bytes{};
+  std::memcpy(bytes.data(), data_, bytes.size());
+  spellHexBytes(bytes, HexLayout::uuid, form_ == Form::upper, buffer);
+  return std::string_view(buffer, sizeof buffer);
+}
+
 std::optional<UuidKey> PackedUuidText::key() const {
   if (!has_value()) return std::nullopt;
   return UuidKey(text());
@@ -94,6 +110,17 @@ bool operator==(const PackedUuidText& a, const PackedUuidText& b) {
   if (a.form_ == PackedUuidText::Form::none) return true;
   if (a.form_ == PackedUuidText::Form::text) return *a.heapText() == *b.heapText();
   return std::memcmp(a.data_, b.data_, sizeof a.data_) == 0;
+}
+
+int compare(const PackedUuidText& a, const PackedUuidText& b) {
+  // Within one case the bytes order as the hexadecimal texts do.
+  if (a.form_ == b.form_ && (a.form_ == PackedUuidText::Form::lower || a.form_ == PackedUuidText::Form::upper)) {
+    const int c = std::memcmp(a.data_, b.data_, sizeof a.data_);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  char spelt[2][36];
+  const auto c = a.view(spelt[0]).compare(b.view(spelt[1]));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 }  // namespace tremoline::kit

@@ -37,11 +37,15 @@ class PackedUuidText {
 
   friend bool operator==(const PackedUuidText& a, std::string_view b);
   friend bool operator==(const PackedUuidText& a, const PackedUuidText& b);
+  /// Orders as the texts do (none as the empty text), without making either text.
+  friend int compare(const PackedUuidText& a, const PackedUuidText& b);
 
  private:
   enum class Form : std::uint8_t { none, text, lower, upper };
   void assign(std::string_view text);
   std::string* heapText() const;
+  // The text, spelt into `buffer` where it is held as its bytes.
+  std::string_view view(char (&buffer)[36]) const;
   // The 16 bytes, or the address of the heap text.
   std::uint8_t data_[16] = {};
   Form form_ = Form::none;

@@ -202,7 +202,7 @@ TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
   EXPECT_EQ(versionOf(*reader, "M1")->pyramidPreviewPath(), std::nullopt);
   // A path given outright wins.
   auto copy = std::make_shared<LightroomVersionDefinition>(*versionOf(*reader, "M2"));
-  copy->_pyramidPreviewPath = sharedText("/elsewhere.lrprev");
+  copy->setPyramidPreviewPath("/elsewhere.lrprev");
   EXPECT_EQ(copy->pyramidPreviewPath(), "/elsewhere.lrprev");
   auto bare = std::make_shared<LightroomMasterDefinition>(*master);
   bare->_hasSmartPreview = false;
@@ -225,7 +225,7 @@ TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
     LightroomVersionDefinition version("V1", "M1");
     version._previewsFolder = folder;
     version._digest = "d1";
-    version.pyramidUuid = master.fileUuid.key();
+    version.pyramidUuid = master.fileUuid;
     EXPECT_EQ(version.pyramidPreviewPath(),
               (fs::path("/previews") / id.substr(0, 1) / id.substr(0, 4) / (id + "-d1.lrprev")).string());
   }

@@ -52,9 +52,9 @@ class PreviewFoldersTest : public ::testing::Test {
                                                       std::optional<double> width = 2560,
                                                       std::optional<double> height = 1707) {
     auto v = std::make_shared<LightroomVersionDefinition>("V1", "M1");
-    v->pyramidUuid.emplace("8D3A61F2");
+    v->pyramidUuid = "8D3A61F2";
     v->_digest = "d1";
-    v->_pyramidPreviewPath = sharedText(pyramidPath);
+    v->setPyramidPreviewPath(pyramidPath);
     v->_pixelWidth = width;
     v->_pixelHeight = height;
     v->_masterFileWidth = 6000;
@@ -239,14 +239,14 @@ TEST_F(PreviewFoldersTest, FailuresGiveNoEntriesButKeepTheFullSizeFile) {
   // An unedited version's full-size rendition stands in, even without a pyramid file.
   const auto dng = folder.file("M1.dng");
   std::ofstream(dng) << "dng";
-  v->_fullSizePreviewPath = sharedText(dng);
+  v->setFullSizePreviewPath(dng);
   v->_masterPixelWidth = 6000;
   v->_masterPixelHeight = 4000;
   const auto withFile = byQuality(folders.allPreviews(*v));
   ASSERT_EQ(withFile.size(), 1u);
   EXPECT_EQ(withFile.at(PreviewQuality::fullSize).path(), dng);
   EXPECT_EQ(withFile.at(PreviewQuality::fullSize).imageType(), ImageType::DNG);
-  v->_pyramidPreviewPath = sharedText(folder.file("missing.lrprev"));
+  v->setPyramidPreviewPath(folder.file("missing.lrprev"));
   ASSERT_TRUE(folders.fullSizePreview(*v));
   EXPECT_EQ(folders.fullSizePreview(*v)->path(), dng);
   EXPECT_FALSE(folders.allPreviews(*v));

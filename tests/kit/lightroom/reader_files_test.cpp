@@ -541,7 +541,7 @@ TEST_F(LightroomFilesTest, PyramidRowsOfThePreviewsDatabase) {
   ASSERT_EQ(reader->pyramidPreviewData().count(1), 1u);
   EXPECT_EQ(reader->pyramidPreviewData().at(1).colorProfile, "AdobeRGB");
   const auto version = std::dynamic_pointer_cast<LightroomVersionDefinition>(reader->version("RAW"));
-  EXPECT_EQ(uuidTextValue(version->pyramidUuid), "PYR-1");
+  EXPECT_EQ(version->pyramidUuid.value(), "PYR-1");
   EXPECT_EQ(version->digest(), "D1");
 
   EXPECT_EQ(PyramidImageCacheEntry::codingKey("uuid"), "uuid");

@@ -28,6 +28,20 @@ TEST(PackedUuidTextTest, GivesBackEveryTextAsGiven) {
   }
 }
 
+// Versions are grouped by their masters' uuids in the order of the texts: every pair of held
+// forms (bytes in either case, heap texts, none as the empty text) orders as its texts do.
+TEST(PackedUuidTextTest, ComparesAsTheTexts) {
+  const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+  for (const auto& a : testing::kUuidKeyTexts) {
+    for (const auto& b : testing::kUuidKeyTexts) {
+      SCOPED_TRACE(a + " / " + b);
+      EXPECT_EQ(compare(PackedUuidText(a), PackedUuidText(b)), sign(a.compare(b)));
+    }
+    EXPECT_EQ(compare(PackedUuidText(), PackedUuidText(a)), a.empty() ? 0 : -1);
+    EXPECT_EQ(compare(PackedUuidText(a), PackedUuidText()), a.empty() ? 0 : 1);
+  }
+}
+
 // Copies own their own heap text; a moved-from value and a reset one hold none.
 TEST(PackedUuidTextTest, CopiesMovesAndResetsKeepTheirTexts) {
   for (const std::string text :

@@ -137,7 +137,7 @@ std::optional<std::vector<VersionPreview>> LightroomPreviewFolders::allPreviews(
   if (auto pool = openPreviewsDatabase(true)) {
     try {
       pool->read([&](Database& db) {
-        const auto levels = LightroomPyramidLevel::fetch(db, uuidTextValue(version->pyramidUuid), version->digest());
+        const auto levels = LightroomPyramidLevel::fetch(db, version->pyramidUuid.value(), version->digest());
         const auto chosen = chooseLevels(levels, pixelLongDimension(*version));
         MappedFile file(pyramidPath);
         if (!file.readable()) throw std::runtime_error("cannot read the pyramid file " + pyramidPath);
@@ -218,7 +218,7 @@ std::optional<VersionPreview> LightroomPreviewFolders::fullSizePreview(const Ver
   }
   try {
     return pool->read([&](Database& db) -> std::optional<VersionPreview> {
-      const auto levels = LightroomPyramidLevel::fetch(db, uuidTextValue(version->pyramidUuid), version->digest());
+      const auto levels = LightroomPyramidLevel::fetch(db, version->pyramidUuid.value(), version->digest());
       if (levels.empty()) return std::nullopt;
       const auto longDimension = pixelLongDimension(*version);
       if (!longDimension || *longDimension != levels.back().longDimension) return std::nullopt;
