@@ -53,14 +53,19 @@ std::optional<GenericEntity> AdobeLREntityGenerator::makeEntity(const std::strin
   return makeEntity(reference, category);
 }
 
-std::pair<std::int64_t, bool> AdobeLREntityGenerator::internedValueId(std::size_t table, const std::string& value) {
+AdobeLREntityGenerator::InternedValue AdobeLREntityGenerator::internedValueId(std::size_t table,
+                                                                              std::string_view value) {
   std::unique_lock lock(mutex_);
-  if (internedValues_.size() <= table) internedValues_.resize(table + 1);
-  auto& values = internedValues_[table];
-  if (const auto found = values.find(value); found != values.end()) return {found->second, false};
+  auto& tables = *internedValues_;
+  if (tables.size() <= table) tables.resize(table + 1);
+  auto& values = tables[table];
+  // A pool's texts stay where they are as it grows, and as the list of tables grows.
+  if (const auto number = values.texts.find(value)) return {values.ids[*number], false, values.texts.text(*number)};
+  // Drawn first: a counter that ran out adds no value without an id.
   const std::int64_t id = increment();
-  values.emplace(value, id);
-  return {id, true};
+  const std::uint32_t number = values.texts.add(value);
+  values.ids.push_back(id);
+  return {id, true, values.texts.text(number)};
 }
 
 std::optional<GenericEntity> AdobeLREntityGenerator::entity(const std::string& reference,

@@ -5,10 +5,12 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/util/text_pool.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::kit {
@@ -42,9 +44,18 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   /// "<category or empty>:<reference>".
   static std::string lookupKey(const std::string& reference, const std::optional<std::string>& category);
 
+  struct InternedValue {
+    std::int64_t id = 0;
+    /// Whether the id was drawn now.
+    bool drawn = false;
+    /// The generator's own copy of the value, kept as long as `internedTexts()` is held.
+    std::string_view text;
+  };
   /// The id_local of a value of the interned-value table numbered `table`, drawn from the catalog's
-  /// counter on its first request; true when it was drawn now.
-  std::pair<std::int64_t, bool> internedValueId(std::size_t table, const std::string& value);
+  /// counter on its first request.
+  InternedValue internedValueId(std::size_t table, std::string_view value);
+  /// Keeps the texts of the interned values: the tasks that write them hold this, not copies.
+  std::shared_ptr<const void> internedTexts() const { return internedValues_; }
   /// The post task that writes the interned values drawn next; held by the coordinator's list.
   std::weak_ptr<LRInternedValuesCreationTask>& openInternedValues() { return openInternedValues_; }
 
@@ -56,8 +67,13 @@ class AdobeLREntityGenerator final : public CatalogEntityGenerator {
   std::uint64_t unlistedUuidSequence_;
   // Looked up for every master and file of the export: hashed, since nothing walks it in order.
   std::unordered_map<std::string, GenericEntity> lookup_;
-  // One map per table, by the value itself: a camera's serial number is a value per image.
-  std::vector<std::unordered_map<std::string, std::int64_t>> internedValues_;
+  // Value i of a table's pool has id i: a camera's serial number is a value per image, and a pool
+  // keeps it in its bytes, without a node and a string.
+  struct InternedTable {
+    core::TextPool texts;
+    std::vector<std::int64_t> ids;
+  };
+  std::shared_ptr<std::vector<InternedTable>> internedValues_ = std::make_shared<std::vector<InternedTable>>();
   std::weak_ptr<LRInternedValuesCreationTask> openInternedValues_;
 };
 

@@ -78,20 +78,31 @@ std::string lightroomText(std::string_view key, const std::vector<platform::Form
   return platform::formatText(lightroomText(key), arguments);
 }
 
+namespace {
+
+// Where a path's folder ends and its file name begins: after its last "/".
+std::size_t nameStart(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
 std::optional<LightroomFileRows::Found> LightroomFileRows::find(const std::string& key, const std::string& path) const {
   const auto number = keys_.find(key);
   if (!number) return std::nullopt;
   const auto& kept = rows_[*number];
-  return Found{
-      GenericEntity(kept.id_local, std::string(kept.uuid.begin(), kept.uuid.end()), key, std::nullopt, std::nullopt),
-      paths_.text(kept.path) == path};
+  const std::string_view view(path);
+  const std::size_t start = nameStart(view);
+  return Found{GenericEntity(kept.id_local, kept.uuid.text(), key, std::nullopt, std::nullopt),
+               folders_.text(kept.folder) == view.substr(0, start) && names_.text(kept.name) == view.substr(start)};
 }
 
 void LightroomFileRows::add(std::string_view key, const GenericEntity& entity, std::string_view path) {
   if (keys_.add(key) < rows_.size()) return;
-  Kept kept{entity.id_local, paths_.add(path), {}};
-  std::copy_n(entity.uuid.begin(), std::min(entity.uuid.size(), kept.uuid.size()), kept.uuid.begin());
-  rows_.push_back(kept);
+  const std::size_t start = nameStart(path);
+  rows_.push_back(Kept{entity.id_local, folders_.add(path.substr(0, start)), names_.add(path.substr(start)),
+                       PackedUuidText(entity.uuid)});
 }
 
 }  // namespace tremoline::kit

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "core/util/text_pool.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/packed_uuid_text.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -54,7 +54,8 @@ struct LightroomFedProgress {
 /// The file rows of an export by their key, each with the first path it was made for: a second
 /// file under the same key is a different file only when its path differs. Kept apart from the
 /// entity generator, which would hold a second copy of the key and a whole entity for each file.
-/// Every master has a row: the keys and paths lie in pools, without a node or a string each.
+/// Every master has a row: the keys and paths lie in pools, without a node or a string each, and a
+/// path's folder is kept once for all the files in it.
 class LightroomFileRows {
  public:
   struct Found {
@@ -70,12 +71,15 @@ class LightroomFileRows {
  private:
   struct Kept {
     std::int64_t id_local = 0;
-    std::uint32_t path = 0;
-    std::array<char, 36> uuid{};
+    // The path up to its last "/" and the rest, in their pools.
+    std::uint32_t folder = 0;
+    std::uint32_t name = 0;
+    PackedUuidText uuid;
   };
   // Row i is the one under key number i: the pool of the keys is also their index.
   core::TextPool keys_;
-  core::TextPool paths_;
+  core::TextPool folders_;
+  core::TextPool names_;
   // Not a vector: no copy of every row while it grows.
   std::deque<Kept> rows_;
 };

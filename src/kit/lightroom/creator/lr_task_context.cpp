@@ -50,6 +50,22 @@ bool LRKnownRows::exists(core::db::Database& db, Table table, std::int64_t id) {
 
 void LRKnownRows::add(core::db::Database& db, Table table, std::int64_t id) { note(rowsOf(db, table), id); }
 
+bool LRLocalIdSet::contains(std::int64_t id) const {
+  if (id >= 0 && id < kMostKnownIds)
+    return static_cast<std::uint64_t>(id) < bits_.size() && bits_[static_cast<std::size_t>(id)];
+  return others_.count(id) != 0;
+}
+
+void LRLocalIdSet::insert(std::int64_t id) {
+  if (id < 0 || id >= kMostKnownIds) {
+    others_.insert(id);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(id);
+  if (index >= bits_.size()) bits_.resize(std::max(index + 1, bits_.size() + bits_.size() / 2));
+  bits_[index] = true;
+}
+
 void LRKnownRows::forget() {
   images_.clear();
   keywords_.clear();

@@ -48,6 +48,18 @@ class LRKnownRows {
   Bits images_, keywords_;
 };
 
+/// A set of local ids: a bit for each id the export hands out from its counter, and a set for any
+/// other. Every image of a large export may be in one, where a set would take tens of bytes each.
+class LRLocalIdSet {
+ public:
+  bool contains(std::int64_t id) const;
+  void insert(std::int64_t id);
+
+ private:
+  std::vector<bool> bits_;
+  std::unordered_set<std::int64_t> others_;
+};
+
 /// Makes the trained model family of a source kind for conversions into Lightroom Classic; null
 /// when the kind has none (the identity models are used then).
 using LRModelFamilyFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
@@ -71,7 +83,7 @@ class LRTaskContext final : public CoordinatorTaskContext, public MLModelContext
   const bool shouldTransferDevelopSettings;
   /// Images this export has linked a keyword to; any other image has no keyword links to read back.
   /// Used by the database tasks only, one at a time.
-  std::unordered_set<std::int64_t> imagesWithKeywordLinks;
+  LRLocalIdSet imagesWithKeywordLinks;
   /// Used by the database tasks only, one at a time.
   LRKnownRows knownRows;
   /// The keyword row each source keyword uuid was found to link to. A keyword's row is settled

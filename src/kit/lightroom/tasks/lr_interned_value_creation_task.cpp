@@ -53,11 +53,11 @@ std::size_t trailingSpace(std::string_view text) {
 
 std::string_view rawValue(Table table) { return LRInternedValueCreationTask::rawValue(table); }
 
-void insertInternedValue(core::db::Database& db, std::int64_t localId, Table table, const std::string& value) {
+void insertInternedValue(core::db::Database& db, std::int64_t localId, Table table, std::string_view value) {
   // The table name comes from the closed list above, never from catalog data.
   const std::string sql =
       "INSERT INTO " + std::string(rawValue(table)) + " (id_local,searchIndex,value)\nVALUES (?,?,?)";
-  db.execute(sql, {localId, lightroomSearchIndex(value), value});
+  db.execute(sql, {localId, lightroomSearchIndex(value), std::string(value)});
 }
 
 }  // namespace
@@ -112,10 +112,14 @@ std::unique_ptr<TaskResult> LRInternedValueCreationTask::run(core::db::Database&
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
-bool LRInternedValuesCreationTask::add(std::int64_t localId, std::int64_t imageId, Table table, std::string value) {
+bool LRInternedValuesCreationTask::add(std::int64_t localId, std::int64_t imageId, Table table,
+                                       std::string_view value) {
   if (ran_ || values_.size() >= kCapacity) return false;
-  if (values_.empty()) values_.reserve(kCapacity);
-  values_.push_back({localId, imageId, table, std::move(value)});
+  if (values_.empty()) {
+    values_.reserve(kCapacity);
+    firstImageId_ = imageId;
+  }
+  values_.push_back({localId, value.data(), static_cast<std::uint32_t>(value.size()), table});
   return true;
 }
 
@@ -123,7 +127,7 @@ std::unique_ptr<TaskResult> LRInternedValuesCreationTask::run(core::db::Database
                                                               CoordinatorTaskContext& /*context*/,
                                                               ConversionCoordinator& /*coordinator*/) {
   ran_ = true;
-  for (const auto& value : values_) insertInternedValue(db, value.localId, value.table, value.text);
+  for (const auto& value : values_) insertInternedValue(db, value.localId, value.table, value.view());
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 
@@ -131,25 +135,25 @@ std::string LRInternedValuesCreationTask::debugDescription() const {
   if (values_.empty()) return "LRInternedValueCreationTask ( no value )";
   const auto& first = values_.front();
   std::string text = "LRInternedValueCreationTask ( local_id:" + std::to_string(first.localId) +
-                     " image_id:" + std::to_string(first.imageId) + " table:" + std::string(rawValue(first.table)) +
-                     " value:" + first.text;
+                     " image_id:" + std::to_string(firstImageId_) + " table:" + std::string(rawValue(first.table)) +
+                     " value:" + std::string(first.view());
   if (values_.size() > 1) text += " +" + std::to_string(values_.size() - 1) + " values";
   return text;
 }
 
 std::int64_t lightroomInternedValueId(ConversionCoordinator& coordinator, AdobeLREntityGenerator& generator,
                                       Table table, const std::string& value, std::int64_t imageId) {
-  const auto [id, drawn] = generator.internedValueId(static_cast<std::size_t>(table), value);
-  if (!drawn) return id;
+  const auto drawn = generator.internedValueId(static_cast<std::size_t>(table), value);
+  if (!drawn.drawn) return drawn.id;
   auto& open = generator.openInternedValues();
   auto task = open.lock();
-  if (!task || !task->add(id, imageId, table, value)) {
-    task = std::make_shared<LRInternedValuesCreationTask>();
-    task->add(id, imageId, table, value);
+  if (!task || !task->add(drawn.id, imageId, table, drawn.text)) {
+    task = std::make_shared<LRInternedValuesCreationTask>(generator.internedTexts());
+    task->add(drawn.id, imageId, table, drawn.text);
     open = task;
     coordinator.addTask(task, CoordinatorTaskType::postTask);
   }
-  return id;
+  return drawn.id;
 }
 
 }  // namespace tremoline::kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,12 +58,18 @@ class LRInternedValueCreationTask final : public SQLiteDatabaseCoordinatorTask, 
 
 /// Inserts interned values in the order they were drawn, one post task for many: each post task
 /// is its own savepoint and every few a commit, and a camera's serial number is a value per image.
+/// The values are views of texts kept by their owner, which the task holds until it goes.
 class LRInternedValuesCreationTask final : public SQLiteDatabaseCoordinatorTask {
  public:
   static constexpr std::size_t kCapacity = 2048;
 
+  /// `texts` keeps the texts of the values added.
+  explicit LRInternedValuesCreationTask(std::shared_ptr<const void> texts) : texts_(std::move(texts)) {}
+
   /// False once the task holds kCapacity values or has run: the next value needs a new task.
-  bool add(std::int64_t localId, std::int64_t imageId, LRInternedValueCreationTask::Table table, std::string value);
+  /// `value` must lie in the texts the task was made with.
+  bool add(std::int64_t localId, std::int64_t imageId, LRInternedValueCreationTask::Table table,
+           std::string_view value);
 
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
@@ -71,13 +78,18 @@ class LRInternedValuesCreationTask final : public SQLiteDatabaseCoordinatorTask 
   std::string debugDescription() const override;
 
  private:
+  // Held until the post phase for every value of the run: no copy of its text.
   struct Value {
     std::int64_t localId;
-    std::int64_t imageId;
+    const char* text;
+    std::uint32_t size;
     LRInternedValueCreationTask::Table table;
-    std::string text;
+    std::string_view view() const { return {text, size}; }
   };
+  std::shared_ptr<const void> texts_;
   std::vector<Value> values_;
+  // Of the first value, which alone the description names.
+  std::int64_t firstImageId_ = 0;
   bool ran_ = false;
 };
 

@@ -53,7 +53,7 @@ void link(core::db::Database& db, LRTaskContext& context, std::int64_t image, co
   std::vector<std::int64_t> linked;
   const auto isLinked = [&](std::int64_t tag) { return std::find(linked.begin(), linked.end(), tag) != linked.end(); };
   // Another task may have linked keywords to this image before; only then is there anything to read.
-  if (context.imagesWithKeywordLinks.count(image)) {
+  if (context.imagesWithKeywordLinks.contains(image)) {
     core::db::Statement existing = db.cachedStatement("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?");
     existing.bind(1, image);
     while (existing.step()) linked.push_back(existing.row().require<std::int64_t>(0));

@@ -147,6 +147,50 @@ TEST(LightroomFileRows, FindsEachRowByKeyAndTellsItsPathApart) {
   EXPECT_FALSE(rows.find("PreviewFile7img.jpg", "/Volumes/Photos/7/IMG.JPG"));
 }
 
+// A kept path is its folder and its name apart: only the whole path, byte for byte, is the same
+// path, however the two pieces would join; the uuid comes back as it was given.
+TEST(LightroomFileRows, ComparesWholePathsAndKeepsTheUuidAsGiven) {
+  struct Case {
+    const char* kept;
+    const char* asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/a/b/IMG.JPG", "/a/b/IMG.JPG", true},
+      {"/a/b/IMG.JPG", "/a/bIMG.JPG", false},
+      {"/a/b/IMG.JPG", "/a/b/IMG.JP", false},
+      {"/a/b/IMG.JPG", "/a//b/IMG.JPG", false},
+      {"/a/b/IMG.JPG", "/a/b/c/IMG.JPG", false},
+      {"/a/b/IMG.JPG", "/a/b/", false},
+      {"IMG.JPG", "IMG.JPG", true},
+      {"IMG.JPG", "/IMG.JPG", false},
+      {"/a/b/", "/a/b/", true},
+      {"/a/b/", "/a/b", false},
+      {"", "", true},
+      {"", "/", false},
+      {"/", "/", true},
+      {"/a/b", "/a/b/", false},
+  };
+  const char* uuids[] = {"229AE75E-0048-489D-A9F0-123456789ABC", "229ae75e-0048-489d-a9f0-123456789abc", "short", ""};
+  for (const auto& uuid : uuids) {
+    LightroomFileRows rows;
+    std::int64_t id = 0;
+    for (const auto& c : cases) {
+      ++id;
+      rows.add("k" + std::to_string(id), GenericEntity(id, uuid, "", std::nullopt, std::nullopt), c.kept);
+    }
+    id = 0;
+    for (const auto& c : cases) {
+      ++id;
+      const auto found = rows.find("k" + std::to_string(id), c.asked);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->samePath, c.same) << c.kept << " / " << c.asked;
+      EXPECT_EQ(found->entity.id_local, id);
+      EXPECT_EQ(found->entity.uuid, uuid);
+    }
+  }
+}
+
 TEST(LightroomCatalogCreator, IsMadeOnlyFromLightroomOptions) {
   EXPECT_EQ(LightroomCatalogCreator::make(nullptr), nullptr);
   const auto options = optionsIn("/x");

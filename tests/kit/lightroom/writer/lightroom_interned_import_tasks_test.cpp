@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/util/data_utilities.h"
 #include "kit/lightroom/tasks/lr_import_session_tasks.h"
@@ -78,6 +81,41 @@ TEST(LightroomInternedValues, AFullPostTaskIsFollowedByANewOneAndEveryValueIsWri
             static_cast<std::int64_t>(count));
   EXPECT_EQ(bench->value<std::string>("SELECT value FROM AgInternedExifCameraSN WHERE id_local = ?", {last}),
             "SN" + std::to_string(count - 1));
+  EXPECT_EQ(bench->problems(), std::vector<std::string>{});
+}
+
+// The post tasks write the texts the generator keeps: they must stay as drawn while the tables
+// are added (the last first, so the list of tables grows) and their pools grow by many blocks.
+TEST(LightroomInternedValues, EveryTableWritesTheTextsDrawnWhileThePoolsGrew) {
+  auto bench = LRTaskBench::over(LRFixtureCatalog{});
+  auto& generator = *bench->creator->entityGenerator();
+  auto& coordinator = *bench->coordinator;
+  const Table tables[] = {Table::ExifCameraModel, Table::IptcState, Table::IptcCity, Table::ExifLens,
+                          Table::IptcJobIdentifier};
+  std::vector<std::tuple<Table, std::int64_t, std::string>> drawn;
+  for (int round = 0; round < 300; ++round) {
+    for (auto at = std::size(tables); at-- > 0;) {
+      const auto table = tables[at];
+      const std::string value = std::string(40 + round % 7, 'a' + static_cast<char>(at)) + std::to_string(round);
+      drawn.emplace_back(table, lightroomInternedValueId(coordinator, generator, table, value, round), value);
+    }
+  }
+  // Drawn again, each value keeps its id and draws nothing more.
+  for (const auto& [table, id, value] : drawn)
+    EXPECT_EQ(lightroomInternedValueId(coordinator, generator, table, value, 1), id);
+  const auto result = bench->runAll();
+  EXPECT_EQ(result.issueCategoryCount(), 0u);
+  for (const auto table : tables)
+    EXPECT_EQ(
+        bench->value<std::int64_t>("SELECT count(*) FROM " + std::string(LRInternedValueCreationTask::rawValue(table))),
+        300);
+  for (const auto& [table, id, value] : drawn) {
+    EXPECT_EQ(
+        bench->value<std::string>(
+            "SELECT value FROM " + std::string(LRInternedValueCreationTask::rawValue(table)) + " WHERE id_local = ?",
+            {id}),
+        value);
+  }
   EXPECT_EQ(bench->problems(), std::vector<std::string>{});
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -302,6 +303,22 @@ TEST_F(LightroomKeywordTaskTest, ANodeWithoutKeywordFailsAndWritesNothing) {
     return d.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryKeyword");
   }),
             0);
+}
+
+// An id without a bit of its own (beyond the counter's usual range, or below it) is kept all the
+// same: a forgotten image would get its keyword links a second time.
+TEST(LRLocalIdSet, KeepsEveryIdInsertedAndNoOther) {
+  constexpr std::int64_t most = std::int64_t{1} << 26;
+  const std::int64_t inserted[] = {0, 1, 63, 64, 1000003, most - 1, most, most + 1, -1, -most, INT64_MAX, INT64_MIN};
+  const std::int64_t absent[] = {2, 62, 65, 1000002, 1000004, most - 2, most + 2, -2, INT64_MAX - 1, INT64_MIN + 1};
+  LRLocalIdSet ids;
+  for (const auto id : inserted) {
+    EXPECT_FALSE(ids.contains(id)) << id;
+    ids.insert(id);
+    ids.insert(id);
+  }
+  for (const auto id : inserted) EXPECT_TRUE(ids.contains(id)) << id;
+  for (const auto id : absent) EXPECT_FALSE(ids.contains(id)) << id;
 }
 
 TEST(LRTaskContext, DescribesItselfAndChoosesTheModelFamilyBySource) {
