@@ -81,8 +81,13 @@ void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid,
   shortfalls_.record(versionUuid, members);
 }
 
-void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members) {
-  shortfalls_.record(std::string(versionUuid), std::move(members));
+void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members,
+                                                 const std::optional<std::string>& name) {
+  if (name) {
+    shortfalls_.record(versionUuid, std::move(members), *name);
+  } else {
+    shortfalls_.record(std::string(versionUuid), std::move(members));
+  }
 }
 
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
@@ -90,8 +95,9 @@ std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfa
 }
 
 void CaptureOneTaskContext::forEachModelShortfall(
-    const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const {
-  shortfalls_.forEachItem(visit);
+    const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
+                             std::optional<std::string_view> name)>& visit) const {
+  shortfalls_.forEachNamedItem(visit);
 }
 
 void CaptureOneTaskContext::recordPresetModelShortfall(const std::string& presetName,
@@ -160,20 +166,6 @@ void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
 bool CaptureOneRowKeys::remove(const std::string& reference) {
   if (const auto bytes = canonicalUUIDBytes(reference)) return byUuid_.erase(*bytes) > 0;
   return byText_.erase(reference) > 0;
-}
-
-void CaptureOneShortfallNames::record(const std::string& versionUuid, std::string_view name) {
-  std::lock_guard lock(mutex_);
-  const Place place{text_.size(), name.size()};
-  text_.append(name);
-  names_.insert_or_assign(UuidKey(versionUuid), place);
-}
-
-std::optional<std::string> CaptureOneShortfallNames::name(const std::string& versionUuid) const {
-  std::lock_guard lock(mutex_);
-  const auto found = names_.find(UuidKey(versionUuid));
-  if (found == names_.end()) return std::nullopt;
-  return text_.substr(found->second.at, found->second.length);
 }
 
 CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {

@@ -114,24 +114,6 @@ class CaptureOneByImageKey {
   std::unordered_map<std::int64_t, T> others_;
 };
 
-/// The report's names of versions with a shortfall, taken while their part is written: the run
-/// forgets a written version before the report is made. One a version: its uuid is kept as 16 bytes
-/// and its name as a place in one text. Thread-safe.
-class CaptureOneShortfallNames {
- public:
-  /// A version named again keeps its latest name.
-  void record(const std::string& versionUuid, std::string_view name);
-  std::optional<std::string> name(const std::string& versionUuid) const;
-
- private:
-  struct Place {
-    std::size_t at = 0, length = 0;
-  };
-  mutable std::mutex mutex_;
-  std::unordered_map<UuidKey, Place, UuidKeyHash> names_;
-  std::string text_;
-};
-
 /// Makes the conversion models of a source kind into Capture One.
 using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
 
@@ -196,15 +178,17 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
 
   /// Notes that a version's develop settings asked these members without a model. Thread-safe.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
-  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
-  /// The report's names of versions with a shortfall, kept as their parts are written.
-  CaptureOneShortfallNames& shortfallItemNames() { return shortfallNames_; }
-  const CaptureOneShortfallNames& shortfallItemNames() const { return shortfallNames_; }
+  /// The same, with the name the report gives the version, taken while its part is written: the
+  /// run forgets a written version before the report is made.
+  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members,
+                            const std::optional<std::string>& name);
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
-  /// The same, one version at a time in the order of their uuids, without a copy.
+  /// The same, one version at a time in the order of their uuids, without a copy, with the name
+  /// recorded with it; `visit` must not record.
   void forEachModelShortfall(
-      const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const;
+      const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
+                               std::optional<std::string_view> name)>& visit) const;
   /// The same for the style made from a preset, by the preset's name.
   void recordPresetModelShortfall(const std::string& presetName, const std::set<std::string>& members);
   std::map<std::string, std::set<std::string>> modelShortfallsByPreset() const;
@@ -232,7 +216,6 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
-  CaptureOneShortfallNames shortfallNames_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };
