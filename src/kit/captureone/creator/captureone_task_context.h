@@ -46,8 +46,26 @@ class CaptureOneMemberships {
   std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
   std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
 
+  // Packed pairs to keys in one array, probed linearly: 16 bytes a slot, where a map's node and
+  // bucket took 40, and no allocation per membership. A taken-back pair shifts its followers back.
+  class PairKeys {
+   public:
+    const std::int64_t* find(std::uint64_t pair) const;
+    void tryEmplace(std::uint64_t pair, std::int64_t key);
+    void erase(std::uint64_t pair);
+    std::size_t size() const { return size_; }
+
+   private:
+    std::size_t home(std::uint64_t pair) const;
+    void grow();
+    std::vector<std::pair<std::uint64_t, std::int64_t>> slots_;
+    std::size_t size_ = 0;
+  };
+  // The packed pair that marks a free slot; such a pair is kept apart.
+  static constexpr std::uint64_t kFreeSlot = UINT64_MAX;
+
   std::unordered_map<std::string, std::uint32_t> collections_;
-  std::unordered_map<std::uint64_t, std::int64_t> byPair_;
+  PairKeys byPair_;
   std::map<std::pair<std::uint32_t, std::int64_t>, std::int64_t> others_;
 };
 
