@@ -107,6 +107,14 @@ void ModelShortfallRecord::forEachItem(
   mergedLocked([&visit](const UuidKey& item, Members members, std::uint32_t) { visit(item.text(), *members); });
 }
 
+void ModelShortfallRecord::clear() {
+  std::lock_guard lock(mutex_);
+  std::deque<Taken>().swap(taken_);
+  sets_.clear();
+  names_ = core::TextPool();
+  sorted_ = true;
+}
+
 void ModelShortfallRecord::forEachNamedItem(const std::function<void(const std::string&, const std::set<std::string>&,
                                                                      std::optional<std::string_view>)>& visit) const {
   std::lock_guard lock(mutex_);

@@ -70,6 +70,8 @@ class ModelShortfallRecord {
   /// Calls `visit` once per item, in the order of the items, with all the members it went without,
   /// without copying them; `visit` must not use the record.
   void forEachItem(const std::function<void(const std::string&, const std::set<std::string>&)>& visit) const;
+  /// Lets every item go, once the report has what it needs of them.
+  void clear();
   /// The same, with the item's latest name; none when it was recorded without one.
   void forEachNamedItem(const std::function<void(const std::string&, const std::set<std::string>&,
                                                  std::optional<std::string_view> name)>& visit) const;

@@ -85,6 +85,16 @@ TEST(ModelShortfallRecord, NamedItemsInTextOrderEachWithItsLatestName) {
       {"aardvark", "new"}, {"plain", std::nullopt}, {"unnamed", ""}};
   EXPECT_EQ(names, expectedNames);
   EXPECT_EQ(record.byItem().at(upper), (Members{"exp", "wb.temp"}));
+  // Let go, the record holds nothing of before, and what comes after stands alone.
+  record.clear();
+  EXPECT_TRUE(record.byItem().empty());
+  record.record(lower, Members{"wb.temp"}, "after");
+  names.clear();
+  record.forEachNamedItem([&](const std::string& item, const Members&, std::optional<std::string_view> name) {
+    names.emplace_back(item, name ? std::optional<std::string>(*name) : std::nullopt);
+  });
+  EXPECT_EQ(names, (std::vector<std::pair<std::string, std::optional<std::string>>>{{lower, "after"}}));
+  EXPECT_EQ(record.byItem(), (std::map<std::string, Members>{{lower, {"wb.temp"}}}));
 }
 
 }  // namespace

@@ -1087,12 +1087,15 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
+  // Every task ran: what the report is made with next may take the rows' keys' place.
+  context.letWrittenRowsGo();
   // Naming every version that went without a model takes about as long as closing the catalog:
   // both are done at once. A run that stops before its report waits for it, before anyone is told,
   // and drops what it made.
   if (!coordinator.isCancelled())
     namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
       collectModelShortfalls(shortfalls, context, coordinator);
+      context.letModelShortfallsGo();
     });
   const auto stopNaming = [&namingShortfalls] {
     if (namingShortfalls.valid()) namingShortfalls.wait();
@@ -1128,6 +1131,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     namingShortfalls.get();
   } else {
     collectModelShortfalls(shortfalls, context, coordinator);
+    context.letModelShortfallsGo();
   }
   addModelShortfallIssues(result, std::move(shortfalls), context, mlState == CatalogCreatorMLUsageState::On, name);
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});

@@ -168,6 +168,15 @@ bool CaptureOneRowKeys::remove(const std::string& reference) {
   return byText_.erase(reference) > 0;
 }
 
+void CaptureOneTaskContext::letWrittenRowsGo() {
+  folderPlacementOfImage = {};
+  variantsOfImage = {};
+  imageKeys = {};
+  variantKeys = {};
+  imagesInCollections = {};
+  variantsInCollections = {};
+}
+
 CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
   if (table == "ZIMAGE") return &imageKeys;
   if (table == "ZVARIANT") return &variantKeys;

@@ -207,6 +207,11 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   void forEachModelShortfall(
       const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
                                std::optional<std::string_view> name)>& visit) const;
+  /// Lets the versions' shortfalls go, once the report's lines are made of them.
+  void letModelShortfallsGo() { shortfalls_.clear(); }
+  /// Lets go of the keys of the rows written, once every task ran: the report needs none of them,
+  /// and they are the most of what the writer kept through the run.
+  void letWrittenRowsGo();
   /// The same for the style made from a preset, by the preset's name.
   void recordPresetModelShortfall(const std::string& presetName, const std::set<std::string>& members);
   std::map<std::string, std::set<std::string>> modelShortfallsByPreset() const;
