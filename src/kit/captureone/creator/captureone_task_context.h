@@ -203,7 +203,7 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
   /// The same, one version at a time in the order of their uuids, without a copy, with the name
-  /// recorded with it; `visit` must not record.
+  /// recorded with it. `visit` runs under the record's lock: it must not record nor ask again.
   void forEachModelShortfall(
       const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
                                std::optional<std::string_view> name)>& visit) const;
