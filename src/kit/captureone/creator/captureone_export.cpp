@@ -901,8 +901,6 @@ void collectModelShortfalls(ModelShortfallLines& lines, const CaptureOneTaskCont
                             const ConversionCoordinator& coordinator) {
   lines.byPreset = context.modelShortfallsByPreset();
   auto& all = lines.all;
-  context.forEachModelShortfall(
-      [&all](const std::string&, const std::set<std::string>& members) { all.insert(members.begin(), members.end()); });
   for (const auto& [preset, members] : lines.byPreset) all.insert(members.begin(), members.end());
   // Most versions miss the same few members: their lines are made once for each set.
   std::map<std::set<std::string>, std::vector<std::string>> linesOf;
@@ -911,20 +909,17 @@ void collectModelShortfalls(ModelShortfallLines& lines, const CaptureOneTaskCont
     if (found == linesOf.end()) found = linesOf.emplace(members, captureOneShortfallTexts(members)).first;
     return found->second;
   };
-  // A few thousand versions at a time, in the order of their uuids as one pass over all would give:
-  // a whole copy of every version's members is not held beside the record.
-  std::map<std::string, std::set<std::string>> batch;
-  const auto flush = [&] {
-    addVersionModelShortfallIssues(lines.perVersion, batch, coordinator, texts, [&context](const std::string& uuid) {
-      return context.shortfallItemNames().name(uuid);
-    });
-    batch.clear();
-  };
-  context.forEachModelShortfall([&](const std::string& uuid, const std::set<std::string>& members) {
-    batch.emplace_hint(batch.end(), uuid, members);
-    if (batch.size() >= 4096) flush();
-  });
-  flush();
+  // One version at a time, in the order of their uuids: no copy of every version's members is
+  // held beside the record.
+  context.forEachModelShortfall(
+      [&](const std::string& uuid, const std::set<std::string>& members, std::optional<std::string_view> name) {
+        all.insert(members.begin(), members.end());
+        addVersionModelShortfallIssue(lines.perVersion, uuid, members, coordinator, texts,
+                                      [name](const std::string&) -> std::optional<std::string> {
+                                        if (!name) return std::nullopt;
+                                        return std::string(*name);
+                                      });
+      });
 }
 
 // One line per setting and pair for the run, then the versions' lines, then the presets'.
@@ -1092,12 +1087,15 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
+  // Every task ran: what the report is made with next may take the rows' keys' place.
+  context.letWrittenRowsGo();
   // Naming every version that went without a model takes about as long as closing the catalog:
   // both are done at once. A run that stops before its report waits for it, before anyone is told,
   // and drops what it made.
   if (!coordinator.isCancelled())
     namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
       collectModelShortfalls(shortfalls, context, coordinator);
+      context.letModelShortfallsGo();
     });
   const auto stopNaming = [&namingShortfalls] {
     if (namingShortfalls.valid()) namingShortfalls.wait();
@@ -1133,6 +1131,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
     namingShortfalls.get();
   } else {
     collectModelShortfalls(shortfalls, context, coordinator);
+    context.letModelShortfallsGo();
   }
   addModelShortfallIssues(result, std::move(shortfalls), context, mlState == CatalogCreatorMLUsageState::On, name);
   result.addMismatchCountIssues(name, std::vector<CatalogObjectType>{CatalogObjectType::face});

@@ -81,8 +81,13 @@ void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid,
   shortfalls_.record(versionUuid, members);
 }
 
-void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members) {
-  shortfalls_.record(std::string(versionUuid), std::move(members));
+void CaptureOneTaskContext::recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members,
+                                                 const std::optional<std::string>& name) {
+  if (name) {
+    shortfalls_.record(versionUuid, std::move(members), *name);
+  } else {
+    shortfalls_.record(std::string(versionUuid), std::move(members));
+  }
 }
 
 std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfallsByVersion() const {
@@ -90,8 +95,9 @@ std::map<std::string, std::set<std::string>> CaptureOneTaskContext::modelShortfa
 }
 
 void CaptureOneTaskContext::forEachModelShortfall(
-    const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const {
-  shortfalls_.forEachItem(visit);
+    const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
+                             std::optional<std::string_view> name)>& visit) const {
+  shortfalls_.forEachNamedItem(visit);
 }
 
 void CaptureOneTaskContext::recordPresetModelShortfall(const std::string& presetName,
@@ -162,18 +168,13 @@ bool CaptureOneRowKeys::remove(const std::string& reference) {
   return byText_.erase(reference) > 0;
 }
 
-void CaptureOneShortfallNames::record(const std::string& versionUuid, std::string_view name) {
-  std::lock_guard lock(mutex_);
-  const Place place{text_.size(), name.size()};
-  text_.append(name);
-  names_.insert_or_assign(UuidKey(versionUuid), place);
-}
-
-std::optional<std::string> CaptureOneShortfallNames::name(const std::string& versionUuid) const {
-  std::lock_guard lock(mutex_);
-  const auto found = names_.find(UuidKey(versionUuid));
-  if (found == names_.end()) return std::nullopt;
-  return text_.substr(found->second.at, found->second.length);
+void CaptureOneTaskContext::letWrittenRowsGo() {
+  folderPlacementOfImage = {};
+  variantsOfImage = {};
+  imageKeys = {};
+  variantKeys = {};
+  imagesInCollections = {};
+  variantsInCollections = {};
 }
 
 CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
@@ -190,15 +191,74 @@ std::optional<std::uint32_t> CaptureOneMemberships::collectionIndex(const std::s
 
 std::optional<std::uint64_t> CaptureOneMemberships::packed(std::uint32_t collection, std::int64_t member) const {
   if (member < 0 || member > static_cast<std::int64_t>(UINT32_MAX)) return std::nullopt;
-  return (static_cast<std::uint64_t>(collection) << 32) | static_cast<std::uint64_t>(member);
+  const auto pair = (static_cast<std::uint64_t>(collection) << 32) | static_cast<std::uint64_t>(member);
+  if (pair == kFreeSlot) return std::nullopt;
+  return pair;
+}
+
+std::size_t CaptureOneMemberships::PairKeys::home(std::uint64_t pair) const {
+  // A pair's halves are small counters: mixed, so that neighbours do not crowd one run of slots.
+  pair ^= pair >> 33;
+  pair *= 0xff51afd7ed558ccdULL;
+  pair ^= pair >> 33;
+  return static_cast<std::size_t>(pair) & (slots_.size() - 1);
+}
+
+const std::int64_t* CaptureOneMemberships::PairKeys::find(std::uint64_t pair) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = home(pair);; at = (at + 1) & mask) {
+    if (slots_[at].first == pair) return &slots_[at].second;
+    if (slots_[at].first == kFreeSlot) return nullptr;
+  }
+}
+
+void CaptureOneMemberships::PairKeys::grow() {
+  auto old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, {kFreeSlot, 0});
+  const std::size_t mask = slots_.size() - 1;
+  for (const auto& slot : old) {
+    if (slot.first == kFreeSlot) continue;
+    std::size_t at = home(slot.first);
+    while (slots_[at].first != kFreeSlot) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void CaptureOneMemberships::PairKeys::tryEmplace(std::uint64_t pair, std::int64_t key) {
+  // At most three quarters full, so that a search meets a free slot soon.
+  if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = home(pair);
+  for (; slots_[at].first != kFreeSlot; at = (at + 1) & mask)
+    if (slots_[at].first == pair) return;
+  slots_[at] = {pair, key};
+  ++size_;
+}
+
+void CaptureOneMemberships::PairKeys::erase(std::uint64_t pair) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = home(pair);
+  for (; slots_[hole].first != pair; hole = (hole + 1) & mask)
+    if (slots_[hole].first == kFreeSlot) return;
+  // Each follower of the run that the hole would cut off from its home moves into the hole.
+  for (std::size_t next = (hole + 1) & mask; slots_[next].first != kFreeSlot; next = (next + 1) & mask) {
+    const std::size_t wanted = home(slots_[next].first);
+    const bool reachable = hole <= next ? (wanted > hole && wanted <= next) : (wanted > hole || wanted <= next);
+    if (reachable) continue;
+    slots_[hole] = slots_[next];
+    hole = next;
+  }
+  slots_[hole] = {kFreeSlot, 0};
+  --size_;
 }
 
 std::optional<std::int64_t> CaptureOneMemberships::find(const std::string& collection, std::int64_t member) const {
   const auto index = collectionIndex(collection);
   if (!index) return std::nullopt;
   if (const auto key = packed(*index, member)) {
-    const auto found = byPair_.find(*key);
-    if (found != byPair_.end()) return found->second;
+    if (const auto* found = byPair_.find(*key)) return *found;
     return std::nullopt;
   }
   const auto found = others_.find({*index, member});
@@ -210,7 +270,7 @@ void CaptureOneMemberships::add(const std::string& collection, std::int64_t memb
   const auto index =
       collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
   if (const auto pair = packed(index, member)) {
-    byPair_.try_emplace(*pair, key);
+    byPair_.tryEmplace(*pair, key);
   } else {
     others_.try_emplace({index, member}, key);
   }

@@ -46,8 +46,26 @@ class CaptureOneMemberships {
   std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
   std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
 
+  // Packed pairs to keys in one array, probed linearly: 16 bytes a slot, where a map's node and
+  // bucket took 40, and no allocation per membership. A taken-back pair shifts its followers back.
+  class PairKeys {
+   public:
+    const std::int64_t* find(std::uint64_t pair) const;
+    void tryEmplace(std::uint64_t pair, std::int64_t key);
+    void erase(std::uint64_t pair);
+    std::size_t size() const { return size_; }
+
+   private:
+    std::size_t home(std::uint64_t pair) const;
+    void grow();
+    std::vector<std::pair<std::uint64_t, std::int64_t>> slots_;
+    std::size_t size_ = 0;
+  };
+  // The packed pair that marks a free slot; such a pair is kept apart.
+  static constexpr std::uint64_t kFreeSlot = UINT64_MAX;
+
   std::unordered_map<std::string, std::uint32_t> collections_;
-  std::unordered_map<std::uint64_t, std::int64_t> byPair_;
+  PairKeys byPair_;
   std::map<std::pair<std::uint32_t, std::int64_t>, std::int64_t> others_;
 };
 
@@ -114,24 +132,6 @@ class CaptureOneByImageKey {
   std::unordered_map<std::int64_t, T> others_;
 };
 
-/// The report's names of versions with a shortfall, taken while their part is written: the run
-/// forgets a written version before the report is made. One a version: its uuid is kept as 16 bytes
-/// and its name as a place in one text. Thread-safe.
-class CaptureOneShortfallNames {
- public:
-  /// A version named again keeps its latest name.
-  void record(const std::string& versionUuid, std::string_view name);
-  std::optional<std::string> name(const std::string& versionUuid) const;
-
- private:
-  struct Place {
-    std::size_t at = 0, length = 0;
-  };
-  mutable std::mutex mutex_;
-  std::unordered_map<UuidKey, Place, UuidKeyHash> names_;
-  std::string text_;
-};
-
 /// Makes the conversion models of a source kind into Capture One.
 using CaptureOneModelFactory = std::function<std::shared_ptr<const MLModelContext>(const CatalogType& source)>;
 
@@ -196,15 +196,22 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
 
   /// Notes that a version's develop settings asked these members without a model. Thread-safe.
   void recordModelShortfall(const std::string& versionUuid, const std::set<std::string>& members);
-  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members);
-  /// The report's names of versions with a shortfall, kept as their parts are written.
-  CaptureOneShortfallNames& shortfallItemNames() { return shortfallNames_; }
-  const CaptureOneShortfallNames& shortfallItemNames() const { return shortfallNames_; }
+  /// The same, with the name the report gives the version, taken while its part is written: the
+  /// run forgets a written version before the report is made.
+  void recordModelShortfall(const std::string& versionUuid, std::set<std::string>&& members,
+                            const std::optional<std::string>& name);
   /// The members each version went without, by version uuid.
   std::map<std::string, std::set<std::string>> modelShortfallsByVersion() const;
-  /// The same, one version at a time in the order of their uuids, without a copy.
+  /// The same, one version at a time in the order of their uuids, without a copy, with the name
+  /// recorded with it. `visit` runs under the record's lock: it must not record nor ask again.
   void forEachModelShortfall(
-      const std::function<void(const std::string& versionUuid, const std::set<std::string>& members)>& visit) const;
+      const std::function<void(const std::string& versionUuid, const std::set<std::string>& members,
+                               std::optional<std::string_view> name)>& visit) const;
+  /// Lets the versions' shortfalls go, once the report's lines are made of them.
+  void letModelShortfallsGo() { shortfalls_.clear(); }
+  /// Lets go of the keys of the rows written, once every task ran: the report needs none of them,
+  /// and they are the most of what the writer kept through the run.
+  void letWrittenRowsGo();
   /// The same for the style made from a preset, by the preset's name.
   void recordPresetModelShortfall(const std::string& presetName, const std::set<std::string>& members);
   std::map<std::string, std::set<std::string>> modelShortfallsByPreset() const;
@@ -232,7 +239,6 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   mutable ReaderCapabilities reader_;
   ModelShortfallRecord shortfalls_;
   ModelShortfallRecord presetShortfalls_;
-  CaptureOneShortfallNames shortfallNames_;
   std::optional<std::chrono::system_clock::time_point> lastSidecarDate_;
   std::string lastSidecarDay_;
 };

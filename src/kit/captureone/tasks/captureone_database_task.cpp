@@ -1332,8 +1332,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   }
   if (!rows.shortfallName && !rows.modelsMissing.empty())
     if (const auto known = run.coordinator.version(uuid)) rows.shortfallName = lossItemName(*known, run.coordinator);
-  if (rows.shortfallName) run.context.shortfallItemNames().record(uuid, std::move(*rows.shortfallName));
-  run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing));
+  run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing), rows.shortfallName);
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -53,6 +55,37 @@ TEST(CaptureOneMemberships, ARowTakenBackIsNoLongerThereAndCanBeMadeAgain) {
   EXPECT_FALSE(table.find("Album", kBeyondAWord));
   table.add("Album", 5, 3);
   EXPECT_EQ(table.find("Album", 5), 3);
+}
+
+// Thousands of rows made and taken back in a mixed order, as un-arrived copies and failed tasks take
+// theirs: every pair must still be found with its own key, and a taken-back one not at all, however
+// the rows crowd each other in the table.
+TEST(CaptureOneMemberships, ManyRowsMadeAndTakenBackAgreeWithAPlainMap) {
+  CaptureOneMemberships table;
+  std::map<std::pair<std::string, std::int64_t>, std::int64_t> expected;
+  const std::string collections[] = {"Folder|a", "Folder|b", "All"};
+  std::mt19937 random(7);
+  std::int64_t nextKey = 1;
+  for (int round = 0; round < 3; ++round) {
+    for (std::int64_t member = 0; member < 6000; ++member) {
+      const auto& collection = collections[random() % 3];
+      const std::int64_t key = nextKey++;
+      table.add(collection, member, key);
+      expected.try_emplace({collection, member}, key);
+    }
+    for (std::int64_t member = 0; member < 6000; member += 1 + static_cast<std::int64_t>(random() % 3)) {
+      const auto& collection = collections[random() % 3];
+      table.remove(collection, member);
+      expected.erase({collection, member});
+    }
+    ASSERT_EQ(table.size(), expected.size());
+    for (const auto& collection : collections)
+      for (std::int64_t member = 0; member < 6000; ++member) {
+        const auto found = expected.find({collection, member});
+        const auto key = found == expected.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+        ASSERT_EQ(table.find(collection, member), key) << collection << " / " << member << " in round " << round;
+      }
+  }
 }
 
 TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
