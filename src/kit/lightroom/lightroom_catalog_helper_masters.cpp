@@ -287,14 +287,19 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::acceptedMaste
 namespace {
 // Whether every table beside the images keyed by image has an index that starts with it: the rows
 // of a few thousand images are then found without reading the whole table again.
+// Not knowing is no: the one scan per table reads, and fails, as it always did.
 bool imageTablesIndexed(Database& db) {
-  for (const char* table :
-       {"AgLibraryIPTC", "AgHarvestedIptcMetadata", "AgHarvestedExifMetadata", "Adobe_AdditionalMetadata"}) {
-    const auto indexed = db.fetchValue<std::int64_t>(
-        "SELECT count(*) FROM sqlite_master m, pragma_index_info(m.name) i WHERE m.type = 'index' AND "
-        "m.tbl_name = ?1 AND i.seqno = 0 AND i.name = 'image'",
-        {std::string(table)});
-    if (indexed.value_or(0) == 0) return false;
+  try {
+    for (const char* table :
+         {"AgLibraryIPTC", "AgHarvestedIptcMetadata", "AgHarvestedExifMetadata", "Adobe_AdditionalMetadata"}) {
+      const auto indexed = db.fetchValue<std::int64_t>(
+          "SELECT count(*) FROM sqlite_master m, pragma_index_info(m.name) i WHERE m.type = 'index' AND "
+          "m.tbl_name = ?1 AND i.seqno = 0 AND i.name = 'image'",
+          {std::string(table)});
+      if (indexed.value_or(0) == 0) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
   }
   return true;
 }

@@ -33,6 +33,10 @@ TEST(LightroomWholeMasterReading, ATableThatCannotBeReadFailsOnlyTheFirstMasterT
       {"", kMasters, nullptr},
       // The masters all lose their file: only the first is told why.
       {"DROP TABLE AgLibraryFile", 0, "while running `SELECT * FROM \"AgLibraryFile\"`"},
+      // Without the index on image, each table is read in one scan: the same masters, the same error.
+      {"DROP INDEX index_AgLibraryIPTC_image", kMasters, nullptr},
+      {"DROP INDEX index_AgLibraryIPTC_image; DROP TABLE AgLibraryFile", 0,
+       "while running `SELECT * FROM \"AgLibraryFile\"`"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
@@ -52,7 +56,9 @@ TEST(LightroomWholeMasterReading, ATableThatCannotBeReadFailsOnlyTheFirstMasterT
     }
     const auto reader = LightroomCatalogHelper::make(path, {});
     ASSERT_TRUE(reader->load(CatalogLoadingHint::migration));
-    EXPECT_EQ(reader->masters(nullptr).size(), c.masters);
+    const auto masters = reader->masters(nullptr);
+    EXPECT_EQ(masters.size(), c.masters);
+    for (const auto& master : masters) ASSERT_EQ(master->caption(), "caption") << master->uuid();
     std::vector<std::string> issues;
     for (const auto& issue : reader->readingIssues()) {
       if (issue.objectType == CatalogObjectType::master) issues.push_back(issue.objectId + ": " + issue.message);
