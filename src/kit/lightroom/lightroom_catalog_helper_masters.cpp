@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -283,6 +284,31 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::acceptedMaste
   return input.master;
 }
 
+namespace {
+// Whether every table beside the images keyed by image has an index that starts with it: the rows
+// of a few thousand images are then found without reading the whole table again.
+// Not knowing is no: the one scan per table reads, and fails, as it always did.
+bool imageTablesIndexed(Database& db) {
+  try {
+    for (const char* table :
+         {"AgLibraryIPTC", "AgHarvestedIptcMetadata", "AgHarvestedExifMetadata", "Adobe_AdditionalMetadata"}) {
+      const auto indexed = db.fetchValue<std::int64_t>(
+          "SELECT count(*) FROM sqlite_master m, pragma_index_info(m.name) i WHERE m.type = 'index' AND "
+          "m.tbl_name = ?1 AND i.seqno = 0 AND i.name = 'image'",
+          {std::string(table)});
+      if (indexed.value_or(0) == 0) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// The masters' rows whose rows beside are read together, on another connection while this one
+// steps the next as many: every row of the tables at once was the reading's highest point.
+constexpr std::size_t kSideRowsChunk = 4096;
+}  // namespace
+
 std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     CancellationToken cancellation, const std::optional<std::set<std::string>>& filter) {
   if (masterMap_ && !filter) {
@@ -312,8 +338,11 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       useLargeReadCache(db);
       // The masters come in id_global order: their rows beside are read into memory at once (for
       // the whole catalog only; a few masters are looked up one by one).
+      // A catalog whose image tables have their indexes has them read a few thousand masters at a
+      // time instead, in the masters' order.
       std::optional<MasterRows> rows;
-      if (!filter) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
+      const bool byChunks = !filter && imageTablesIndexed(db);
+      if (!filter && !byChunks) rows.emplace(db, smartPreviewsFolderPath(), additionalRowsSql_);
       // Those tables are read on another connection while this one reads the change tags and
       // sorts the masters' rows: read here at the first master, they kept the processors idle.
       // They are made in this thread's allocator arena, where the reading's later allocations
@@ -370,6 +399,65 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         if (photoSource && input.master) input.master->deferMetadata(photoSource);
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
+      const auto addInput = [&](Row row, MasterRows* from) {
+        auto& input = batches.add();
+        input.row = std::move(row);
+        try {
+          readMasterRows(db, input, from);
+        } catch (const std::exception& error) {
+          input.error = error.what();
+        }
+        batches.addedOne();
+      };
+      // The masters' rows in reading order, and the rows beside them read on another connection.
+      struct SideChunk {
+        std::vector<Row> rows;
+        std::unique_ptr<MasterRows> beside;
+        std::future<void> read;
+        ~SideChunk() {
+          if (read.valid()) read.wait();
+        }
+      };
+      std::vector<Row> stepped;
+      std::unique_ptr<SideChunk> ahead;
+      // The tables whose failure a master has met: later chunks give nothing of them, as the one
+      // scan of a table that failed gave nothing after it.
+      std::array<bool, 5> failed{};
+      const auto additionalSelect = byChunks ? Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db) : std::string();
+      const auto startChunk = [&] {
+        auto chunk = std::make_unique<SideChunk>();
+        chunk->rows = std::move(stepped);
+        stepped.clear();
+        std::vector<std::int64_t> files, images;
+        files.reserve(chunk->rows.size());
+        images.reserve(chunk->rows.size());
+        for (const auto& row : chunk->rows) {
+          if (const auto file = optionalColumn<std::int64_t>(row, "rootFile")) files.push_back(*file);
+          if (const auto image = optionalColumn<std::int64_t>(row, "id_local")) images.push_back(*image);
+        }
+        chunk->beside = std::make_unique<MasterRows>(db, folders->smartPreviews, additionalRowsSql_, additionalSelect,
+                                                     lightroomKeyList(files), lightroomKeyList(images));
+        chunk->read = beside([r = chunk->beside.get(), arena = platform::currentAllocatorArena()](Database& other) {
+          const platform::AllocatorArenaScope sameArena(arena);
+          r->preload(other);
+        });
+        return chunk;
+      };
+      const auto takeChunk = [&](std::unique_ptr<SideChunk> chunk) {
+        if (!chunk) return;
+        waitBeside(chunk->read);
+        auto& side = *chunk->beside;
+        std::size_t table = 0;
+        side.eachTable([&](auto& index) {
+          if (failed[table++]) index.readNothing();
+        });
+        for (auto& row : chunk->rows) addInput(std::move(row), &side);
+        table = 0;
+        side.eachTable([&](auto& index) {
+          if (index.failureMet()) failed[table] = true;
+          ++table;
+        });
+      };
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
@@ -378,16 +466,21 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           // A paired JPEG is built with its raw file.
           if (!id || (!filter->count(*id) && !filter->count(pairedJpegUuid(*id)))) return;
         }
-        awaitPreload();
-        auto& input = batches.add();
-        input.row = row;
-        try {
-          readMasterRows(db, input, rows ? &*rows : nullptr);
-        } catch (const std::exception& error) {
-          input.error = error.what();
+        if (byChunks) {
+          stepped.push_back(row);
+          if (stepped.size() < kSideRowsChunk) return;
+          // This chunk's rows are read beside while the one before is handed to the builders.
+          auto next = startChunk();
+          takeChunk(std::exchange(ahead, std::move(next)));
+          return;
         }
-        batches.addedOne();
+        awaitPreload();
+        addInput(row, rows ? &*rows : nullptr);
       });
+      if (byChunks && keepGoing) {
+        takeChunk(std::move(ahead));
+        if (!stepped.empty()) takeChunk(startChunk());
+      }
       batches.finish();
     });
   } catch (const std::exception& error) {

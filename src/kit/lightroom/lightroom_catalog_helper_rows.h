@@ -189,13 +189,30 @@ struct LightroomCatalogHelper::MasterRows {
         // Only checked here: the packets are read back when asked for.
         additional(db, "Adobe_AdditionalMetadata", "image", Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db),
                    additionalLookup, imageKeys) {}
+  // The rows of a few masters of a reading of all of them, given
+  // `Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db)`: it asks nothing of `db`. A table fails as
+  // the whole reading's scan of it would.
+  MasterRows(core::db::Database& db, std::string smartPreviews, const std::string& additionalLookup,
+             const std::string& additionalSelect, std::string fileKeys, const std::string& imageKeys)
+      : smartPreviewsFolder(std::move(smartPreviews)),
+        files(db, "AgLibraryFile", "id_local", {}, {}, std::move(fileKeys)),
+        iptc(db, "AgLibraryIPTC", "image", {}, {}, imageKeys),
+        harvestedIptc(db, "AgHarvestedIptcMetadata", "image", {}, {}, imageKeys),
+        harvestedExif(db, "AgHarvestedExifMetadata", "image", {}, {}, imageKeys),
+        additional(db, "Adobe_AdditionalMetadata", "image", additionalSelect, additionalLookup, imageKeys) {
+    eachTable([](auto& table) { table.failLikeWholeScan(); });
+  }
   // Reads every table now on `other` (a connection of another thread).
   void preload(core::db::Database& other) {
-    files.preload(other);
-    iptc.preload(other);
-    harvestedIptc.preload(other);
-    harvestedExif.preload(other);
-    additional.preload(other);
+    eachTable([&](auto& table) { table.preload(other); });
+  }
+  template <class F>
+  void eachTable(F&& f) {
+    f(files);
+    f(iptc);
+    f(harvestedIptc);
+    f(harvestedExif);
+    f(additional);
   }
   std::string smartPreviewsFolder;  // the same for every master: made once
   LightroomRecordIndex<AgLibraryFile> files;

@@ -667,12 +667,17 @@ struct LightroomRecordIndex<Record>::State {
         scanSql(scanText.empty() ? "SELECT * FROM " + core::db::quoteIdentifier(table) : std::move(scanText)),
         lookupSql(lookupText.empty() ? kit::lookupSql(table, key) : std::move(lookupText)),
         onlyKeys(std::move(keys)) {
-    if (onlyKeys) scanSql = restrictedToKeys(scanSql, key);
+    if (onlyKeys) {
+      wholeScanSql = scanSql;
+      scanSql = restrictedToKeys(scanSql, key);
+    }
   }
   core::db::Database& db;
-  std::string table, key, scanSql, lookupSql;
+  std::string table, key, scanSql, lookupSql, wholeScanSql;
   std::optional<std::string> onlyKeys;
   bool loaded = false;
+  bool wholeScanFailures = false;
+  bool failureMet = false;
   // How a preload's scan failed: met by the first look-up, as the scan's own failure would be.
   std::exception_ptr failure;
   // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
@@ -707,6 +712,22 @@ struct LightroomRecordIndex<Record>::State {
       }
     });
   }
+
+  void loadKeepingFailure(core::db::Database& on) {
+    try {
+      load(on);
+    } catch (...) {
+      failure = std::current_exception();
+      // A table or column that is not there fails the whole scan's statement as it fails ours.
+      if (wholeScanFailures && onlyKeys) {
+        try {
+          on.prepare(wholeScanSql);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+    }
+  }
 };
 
 template <class Record>
@@ -723,18 +744,35 @@ template <class Record>
 void LightroomRecordIndex<Record>::preload(core::db::Database& other) {
   auto& s = *state_;
   if (s.loaded) return;
-  try {
-    s.load(other);
-  } catch (...) {
-    s.failure = std::current_exception();
-  }
+  s.loadKeepingFailure(other);
+}
+
+template <class Record>
+void LightroomRecordIndex<Record>::failLikeWholeScan() {
+  state_->wholeScanFailures = true;
+}
+
+template <class Record>
+bool LightroomRecordIndex<Record>::failureMet() const {
+  return state_->failureMet;
+}
+
+template <class Record>
+void LightroomRecordIndex<Record>::readNothing() {
+  auto& s = *state_;
+  s.loaded = true;
+  s.failure = nullptr;
+  s.entries.clear();
 }
 
 template <class Record>
 std::optional<Record> LightroomRecordIndex<Record>::find(std::int64_t key) {
   auto& s = *state_;
-  if (!s.loaded) s.load(s.db);
-  if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
+  if (!s.loaded) s.loadKeepingFailure(s.db);
+  if (s.failure) {
+    s.failureMet = true;
+    std::rethrow_exception(std::exchange(s.failure, nullptr));
+  }
   const auto entry = s.entries.find(key);
   if (entry == s.entries.end()) return std::nullopt;
   if (const auto* record = std::get_if<Record>(&entry->second)) return *record;

@@ -269,6 +269,13 @@ class LightroomRecordIndex {
   /// Reads the rows now on `other` (a connection of another thread), so that a part's tables are
   /// read beside other work; a failure is met by the first look-up, where the reading would be.
   void preload(core::db::Database& other);
+  /// With `onlyKeys`: a table that cannot be read fails as its whole scan fails (the same error),
+  /// so that a reading split by keys reports what one reading of the table reports.
+  void failLikeWholeScan();
+  /// Whether a look-up has met the failure to read the table.
+  bool failureMet() const;
+  /// Gives no rows and no failure: a reading split by keys whose table failed for an earlier key.
+  void readNothing();
 
  private:
   friend class LightroomScansAhead;

@@ -223,5 +223,52 @@ TEST(LightroomRecordIndex, ARowThatDoesNotDecodeFailsOnlyItsOwnKey) {
   EXPECT_FALSE(index.find(4));
 }
 
+// Read a few keys at a time, a table that cannot be read fails with the whole scan's error (its own
+// statement named), once met; told so, the next keys' index gives nothing and throws nothing.
+TEST(LightroomRecordIndex, ARestrictedIndexFailsAsTheWholeScanAndCanBeToldToReadNothing) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("iptc.db");
+  {
+    Database db(path);
+    fillIptcTable(db);
+  }
+  Database db(path), other(path);
+  const auto errorOf = [](LightroomRecordIndex<AgLibraryIPTC>& index) {
+    try {
+      index.find(1);
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  };
+  LightroomRecordIndex<AgLibraryIPTC> whole(db, "AgLibraryMissing", "image", {}, kLookup);
+  const auto wholeError = errorOf(whole);
+  ASSERT_NE(wholeError.find("while running `SELECT * FROM \"AgLibraryMissing\"`"), std::string::npos) << wholeError;
+  for (const bool preloaded : {false, true}) {
+    SCOPED_TRACE(preloaded ? "preloaded" : "on first use");
+    LightroomRecordIndex<AgLibraryIPTC> part(db, "AgLibraryMissing", "image", {}, kLookup, "[1,2]");
+    part.failLikeWholeScan();
+    if (preloaded) part.preload(other);
+    EXPECT_FALSE(part.failureMet());
+    EXPECT_EQ(errorOf(part), wholeError);
+    EXPECT_TRUE(part.failureMet());
+    EXPECT_FALSE(part.find(2));
+  }
+  // A restriction of its own that fails where the whole scan does not keeps its own error.
+  LightroomRecordIndex<AgLibraryIPTC> badKeys(db, "AgLibraryIPTC", "image", {}, kLookup, "not a list");
+  badKeys.failLikeWholeScan();
+  EXPECT_NE(errorOf(badKeys).find("json_each"), std::string::npos);
+  LightroomRecordIndex<AgLibraryIPTC> after(db, "AgLibraryMissing", "image", {}, kLookup, "[1,2]");
+  after.failLikeWholeScan();
+  after.preload(other);
+  after.readNothing();
+  EXPECT_EQ(errorOf(after), "no error");
+  EXPECT_FALSE(after.failureMet());
+  // Nothing is read for a table told so, even where rows are there.
+  LightroomRecordIndex<AgLibraryIPTC> readable(db, "AgLibraryIPTC", "image", {}, kLookup, "[1,5]");
+  readable.readNothing();
+  EXPECT_FALSE(readable.find(5));
+}
+
 }  // namespace
 }  // namespace tremoline::kit
