@@ -18,6 +18,7 @@
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/model_shortfall_record.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/mlmodels/model_library.h"
+#include "kit/conversion/model_shortfall_record.h"
 
 namespace tremoline::kit {
 namespace {
