@@ -778,28 +778,12 @@ void LightroomMasterDefinition::holdMetadata() {
   if (!_metadata && _metadataSource) _metadata = remadeMetadata();
 }
 
-namespace {
-
-// Guards the making of a master's deferred parts: one lock a master would widen every master, and
-// a few shared ones are seldom contended, since a master is asked for them once or not at all.
-std::mutex& deferredPartsLock(const void* master) {
-  static std::array<std::mutex, 64> locks;
-  const auto address = reinterpret_cast<std::uintptr_t>(master);
-  return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
-}
-
-}  // namespace
-
 void LightroomMasterDefinition::letWrittenBulkGo() {
   _metadataSource.reset();
   _deferredRating = 0;
   _deferredHasXmp = false;
   _metadata.reset();
   _masterIOProperties.reset();
-  // Those read on request go too, as those read at once: a written master answers none.
-  std::lock_guard lock(deferredPartsLock(this));
-  _defersIOProperties = false;
-  _deferredIOProperties.reset();
 }
 
 // ---- Version -------------------------------------------------------------------------------
@@ -1087,9 +1071,21 @@ std::shared_ptr<const core::ImageProperties> sharedRetainedProperties(const core
 
 }  // namespace
 
+namespace {
+
+// Guards the making of a master's deferred parts: one lock a master would widen every master, and
+// a few shared ones are seldom contended, since a master is asked for them once or not at all.
+std::mutex& deferredPartsLock(const void* master) {
+  static std::array<std::mutex, 64> locks;
+  const auto address = reinterpret_cast<std::uintptr_t>(master);
+  return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
+}
+
+}  // namespace
+
 std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMasterDefinition::deferredFile() const {
-  std::lock_guard lock(deferredPartsLock(this));
   if (!_defersIOProperties) return nullptr;
+  std::lock_guard lock(deferredPartsLock(this));
   if (!_deferredIOProperties) {
     auto made = std::make_shared<DeferredFileProperties>();
     made->path = _masterPath;

@@ -412,53 +412,6 @@ TEST(LightroomMasterFiles, ARawMastersTemperatureIsMeasuredWhenFirstAskedFor) {
   EXPECT_EQ(named->fileSize(), fs::file_size(photos / "named.NEF"));
 }
 
-// A written master lets its file's properties go, whether they were read at once or on request,
-// asked for or not: no later step asks for them, and a copy made for a preview before keeps its own.
-TEST(LightroomMasterFiles, WrittenMastersLetTheirFilesPropertiesGo) {
-  tests::TemporaryFolder folder;
-  const auto photos = folder.path() / "Photos";
-  fs::create_directories(photos);
-  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
-  for (const auto* name : {"asked.jpg", "unasked.jpg", "raw.NEF"}) testing::writeBytes(photos / name, jpeg);
-  const auto catalogPath = folder.file("Files.lrcat");
-  {
-    LightroomFixture f(catalogPath);
-    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    f.addMaster("ASKED", root, "asked");
-    f.addMaster("UNASKED", root, "unasked");
-    LightroomImageRow raw;
-    raw.fileFormat = "RAW";
-    const auto rawId = f.addMaster("RAW", root, "raw", raw);
-    f.db().execute(
-        "UPDATE AgLibraryFile SET extension = 'NEF' WHERE id_local = (SELECT rootFile FROM Adobe_images "
-        "WHERE id_local = ?)",
-        {rawId});
-    f.close();
-  }
-  auto reader = LightroomCatalogHelper::make(catalogPath, {});
-  ASSERT_TRUE(reader);
-  reader->load(CatalogLoadingHint::standard);
-  ASSERT_EQ(reader->versions(nullptr).size(), 3u);
-  const auto asked = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("ASKED"));
-  ASSERT_TRUE(asked && asked->masterIOProperties());
-  const VersionPreview onDisk("ASKED", PreviewQuality::largeSize, ImageType::JPG, 300, 200,
-                              std::string("/previews/p.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  const auto copy = std::get<0>(asked->synthesize(*reader->version("ASKED"), onDisk, "", false));
-  const auto* copied = dynamic_cast<const HasMasterFileProperties*>(copy.get());
-  ASSERT_TRUE(copied);
-  ASSERT_TRUE(std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("RAW"))->masterIOProperties());
-
-  reader->letWrittenPhotosGo({"ASKED", "UNASKED", "RAW"});
-  for (const auto* uuid : {"ASKED", "UNASKED", "RAW"}) {
-    const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master(uuid));
-    ASSERT_TRUE(master) << uuid;
-    EXPECT_FALSE(master->masterIOProperties()) << uuid;
-    EXPECT_EQ(master->fileSize(), jpeg.size()) << uuid;
-  }
-  ASSERT_TRUE(copied->masterIOProperties());
-  EXPECT_EQ(copied->masterIOProperties()->imageSize(), (core::CGSize{30, 20}));
-}
-
 // The colour profile's name of a master read later is its file's, as the probe gives it; a file
 // without a profile tells so without being probed, so its properties are still read when first
 // asked for.
