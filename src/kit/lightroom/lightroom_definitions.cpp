@@ -1081,28 +1081,28 @@ std::mutex& deferredPartsLock(const void* master) {
   return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
 }
 
+// A master's deferred part for its file at `path`, made by the first request.
+template <class Part>
+std::shared_ptr<Part> madeOnFirstRequest(const void* master, std::shared_ptr<Part>& part, const SharedFilePath& path) {
+  std::lock_guard lock(deferredPartsLock(master));
+  if (!part) {
+    auto made = std::make_shared<Part>();
+    made->path = path;
+    part = std::move(made);
+  }
+  return part;
+}
+
 }  // namespace
 
 std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMasterDefinition::deferredFile() const {
   if (!_defersIOProperties) return nullptr;
-  std::lock_guard lock(deferredPartsLock(this));
-  if (!_deferredIOProperties) {
-    auto made = std::make_shared<DeferredFileProperties>();
-    made->path = _masterPath;
-    _deferredIOProperties = std::move(made);
-  }
-  return _deferredIOProperties;
+  return madeOnFirstRequest(this, _deferredIOProperties, _masterPath);
 }
 
 std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::deferredCCT() const {
   if (!_defersCCT) return nullptr;
-  std::lock_guard lock(deferredPartsLock(this));
-  if (!_deferredCCT) {
-    auto made = std::make_shared<DeferredCCT>();
-    made->path = _masterPath;
-    _deferredCCT = std::move(made);
-  }
-  return _deferredCCT;
+  return madeOnFirstRequest(this, _deferredCCT, _masterPath);
 }
 
 void LightroomMasterDefinition::shareDeferredFile() const {

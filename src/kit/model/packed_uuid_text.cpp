@@ -62,20 +62,8 @@ void PackedUuidText::reset() {
 }
 
 std::string PackedUuidText::text() const {
-  switch (form_) {
-    case Form::none:
-      return {};
-    case Form::text:
-      return *heapText();
-    case Form::lower:
-    case Form::upper:
-      break;
-  }
-  std::array<std::uint8_t, 16> bytes{};
-  std::memcpy(bytes.data(), data_, bytes.size());
-  std::string out(hexTextSize(HexLayout::uuid), '\0');
-  spellHexBytes(bytes, HexLayout::uuid, form_ == Form::upper, out.data());
-  return out;
+  char spelt[36];
+  return std::string(view(spelt));
 }
 
 std::string_view PackedUuidText::view(char (&buffer)[36]) const {
