@@ -27,19 +27,6 @@ void ModelUsage::recordMissing(std::string_view member) {
   missing_.emplace(member);
 }
 
-void ShortfallItemNames::record(const std::string& item, std::string name) {
-  std::lock_guard lock(mutex_);
-  names_.insert_or_assign(item, std::move(name));
-}
-
-std::optional<std::string> ShortfallItemNames::name(const std::string& item) const {
-  std::lock_guard lock(mutex_);
-  const auto found = names_.find(item);
-  if (found == names_.end()) return std::nullopt;
-  return found->second;
-}
-
-
 std::set<std::string> ModelUsage::missingMembers() const {
   std::lock_guard lock(mutex_);
   return missing_;

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/mlmodels/conversion_model.h"
@@ -48,18 +47,6 @@ class ModelUsage {
   mutable std::mutex mutex_;
   std::set<std::string> used_;
   std::set<std::string> missing_;
-};
-
-/// The report's names of items with a shortfall, taken while their part is written: a writer's run
-/// forgets a written version before the report is made. Thread-safe.
-class ShortfallItemNames {
- public:
-  void record(const std::string& item, std::string name);
-  std::optional<std::string> name(const std::string& item) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::string> names_;
 };
 
 /// What a conversion said of the settings that went without their model, one line per setting and
