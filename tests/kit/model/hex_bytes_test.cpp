@@ -62,5 +62,31 @@ TEST(HexBytes, TheBytesAreTheDigitsInTheirOrder) {
   EXPECT_EQ(digest->bytes, expected);
 }
 
+// Every character in a digit's place and in a dash's place: only the sixteen digits in either case
+// take a digit's place, and only a dash a dash's (bytes past 127 included).
+TEST(HexBytes, OnlyDigitsAndDashesTakeTheirPlaces) {
+  const std::string uuid = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    SCOPED_TRACE(c);
+    const bool lower = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    const bool upper = c >= 'A' && c <= 'F';
+    std::string first = uuid, last = uuid, dash = uuid;
+    first[0] = ch;
+    last[35] = ch;
+    dash[18] = ch;
+    EXPECT_EQ(hexBytes(first, HexLayout::uuid).has_value(), lower) << "first digit";
+    EXPECT_EQ(hexBytes(last, HexLayout::uuid).has_value(), lower) << "last digit";
+    EXPECT_EQ(hexBytes(dash, HexLayout::uuid).has_value(), c == '-') << "dash";
+    std::string digest = "0123456789012345678901234567890" + std::string(1, ch);
+    const auto parsed = hexBytes(digest, HexLayout::digits);
+    ASSERT_EQ(parsed.has_value(), lower || upper) << "digest";
+    if (!parsed) continue;
+    const int value = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    EXPECT_EQ(parsed->bytes[15], value);
+    EXPECT_EQ(parsed->letters, upper ? HexLetters::upper : (c > '9' ? HexLetters::lower : HexLetters::none));
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
