@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/util/joined_text_pool.h"
 #include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -918,7 +919,7 @@ struct DestinationLossList::State {
     const std::lock_guard lock(textsMutex);
     names[v] = texts.add(name);
     for (const auto& [t, what] : lostParts)
-      partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), texts.add(what)});
+      partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), lostWords.add(what)});
   }
 
   // A text's number in `texts`.
@@ -1011,9 +1012,9 @@ struct DestinationLossList::State {
         const auto first = std::lower_bound(partsLost.begin(), partsLost.end(), t,
                                             [](const PartLost& part, std::size_t of) { return part.of < of; });
         for (auto part = first; part != partsLost.end() && part->of == t; ++part) {
-          const auto what = textOf(part->what);
-          emit(CatalogObjectProxy::named(
-              Case::version, what.empty() ? nameOf(part->version) : nameOf(part->version) + ": " + std::string(what)));
+          const auto what = lostWords.text(part->what);
+          emit(CatalogObjectProxy::named(Case::version,
+                                         what.empty() ? nameOf(part->version) : nameOf(part->version) + ": " + what));
         }
       } else if (!loss.itemsOf && !isVideoLoss(loss) && tests[index]) {
         const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
@@ -1053,15 +1054,18 @@ struct DestinationLossList::State {
   // and versions once every version is tested.
   struct PartLost {
     std::uint32_t version, of;
-    Text what;
+    // Its place in `lostWords`.
+    std::uint32_t what;
   };
   std::vector<PartLost> partsLost;
-  // The names of the versions with a loss and what of them is lost: held through the export where
-  // the versions are tested while written. In a pool, whose blocks are never copied as one text
-  // grown by doubling was, and where each lost value ("clarity 30") is kept once.
+  // The names of the versions with a loss: held through the export where the versions are tested
+  // while written. In a pool, whose blocks are never copied as one text grown by doubling was.
   std::vector<Text> names;
   std::mutex textsMutex;
   core::TextPool texts;
+  // What of each version is lost: a few words, each with its value ("clarity 30"), that recur
+  // across versions in ever new lists, kept as the numbers of the words (with `texts`' lock).
+  core::JoinedTextPool lostWords{", "};
   // Whether version v was tested (or is being tested).
   std::unique_ptr<std::atomic<bool>[]> done;
   // Made ahead, for a list whose versions are tested while they are written: each loss's as the
