@@ -1078,7 +1078,7 @@ std::string LightroomDetectedFace::description() const {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
   };
-  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
+  return "Lightroom Detected Face: versionId=" + versionId() + " faceUuid=" + faceUuid() + " rect=(" + fixed(r.minX(), 3) +
          ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
          ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
@@ -1090,7 +1090,7 @@ std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std
   if (!code) return std::nullopt;
   const int rotation = degrees(*code);
   const core::CGRect rect(tl_x, 1 - bl_y, tr_x - tl_x, br_y - tr_y);
-  return LightroomDetectedFace(std::move(versionId), std::move(faceUuid), turned(rect, rotation), rotation);
+  return LightroomDetectedFace(versionId, faceUuid, turned(rect, rotation), rotation);
 }
 
 std::string LightroomSmartAlbumDefinition::description() const {

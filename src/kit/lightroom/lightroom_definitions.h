@@ -1073,20 +1073,23 @@ struct LightroomFaceDefinition {
 /// the rotation of the image's orientation.
 class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
  public:
-  LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
-      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
-  std::string versionId;
-  std::string _faceUuid;
-  core::CGRect _rect;
+  LightroomDetectedFace(std::string_view versionId, std::string_view faceUuid, core::CGRect rect, int rotation)
+      : _versionId(versionId), _faceUuid(faceUuid), _rotation(rotation), _rect(rect) {}
+  // The uuids as their 16 bytes: a reading holds every face of the catalog, often one or more a
+  // version.
+  PackedUuidText _versionId;
+  PackedUuidText _faceUuid;
   int _rotation = 0;
+  core::CGRect _rect;
   std::optional<double> _confidence;
 
-  std::string faceUuid() const override { return _faceUuid; }
+  std::string versionId() const { return _versionId.text(); }
+  std::string faceUuid() const override { return _faceUuid.text(); }
   core::CGRect rect() const override { return _rect; }
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string uuid() const override { return versionId + "|" + _faceUuid; }
+  std::string uuid() const override { return versionId() + "|" + faceUuid(); }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
   std::string description() const override;
   /// The rectangle with the rotation undone.
