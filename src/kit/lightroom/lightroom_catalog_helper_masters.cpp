@@ -749,16 +749,16 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   const auto local = located.isOffline ? std::nullopt : std::optional(located.path);
   auto recorded = core::filesystemJoined(core::filesystemJoined(root.absolutePath, folder.pathFromRoot), fileName);
   // Most files are where the catalog says (or offline): one copy of the path serves both.
-  m->_masterPath = sharedTexts_->path(std::move(located.path));
+  m->setMasterPath(sharedTexts_->path(std::move(located.path)));
   m->setRecordedPath(*sharedTexts_, recorded);
-  m->_pathResolution = lightroomPathResolution(located.resolution);
+  m->setPathResolution(lightroomPathResolution(located.resolution));
   input.isOffline = located.isOffline;
   input.localRoot = std::move(located.root);
   m->fileUuid = file.id_global;
   m->_folders = folders;
   m->_hasSmartPreview = !file.id_global.empty();
   // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
-  m->name = file.baseName;
+  m->setName(file.baseName);
   m->_fileWidth = numberColumn(row, "fileWidth");
   m->_fileHeight = numberColumn(row, "fileHeight");
   const auto orientationText = optionalColumn<std::string>(row, "orientation");
@@ -828,19 +828,20 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::pairedJpeg(Li
   raw.shareDeferredProperties();
   auto jpeg = std::make_shared<LightroomMasterDefinition>(raw);
   jpeg->_uuid = pairedJpegUuid(raw.uuid());
-  jpeg->_alternateMasterUuid = std::make_shared<const std::string>(raw.uuid());
-  raw._alternateMasterUuid = std::make_shared<const std::string>(jpeg->uuid());
+  jpeg->setAlternateMasterUuid(raw.uuid());
+  raw.setAlternateMasterUuid(jpeg->uuid());
   jpeg->_isTrulyRaw = false;
   jpeg->_fileFormat = ImageType::JPG;
   // Its file has no row of its own: no smart preview, no file uuid.
   jpeg->fileUuid = std::string_view();
   jpeg->_hasSmartPreview = false;
   jpeg->dropCCT();
-  jpeg->_masterIOProperties.reset();
+  // The raw file's properties read at once are not the JPEG's; deferred ones stay shared, as above.
+  if (!jpeg->_defersIOProperties) jpeg->_fileProperties.reset();
   jpeg->setFileSize(std::nullopt);
   const auto rawPath = raw.masterPath().value_or("");
   const auto path = fileBeside(rawPath, extension, isLocal);
-  jpeg->_masterPath = sharedTexts_->path(path);
+  jpeg->setMasterPath(sharedTexts_->path(path));
   // Recorded as the catalog lists it, whatever spelling the disk has.
   const auto recorded = fs::path(raw.recordedMasterPath().value_or(rawPath)).replace_extension("." + extension);
   jpeg->setRecordedPath(*sharedTexts_, recorded == fs::path(path) ? path : recorded.string());

@@ -722,11 +722,84 @@ void LightroomMasterDefinition::setRecordedPath(LightroomSharedTexts& texts, con
   recordedPath = texts.path(recorded);
 }
 
+namespace {
+
+// The name without its extension: the part before the last ".", the whole name without one.
+std::string_view fileStem(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+// The places of the texts of `lightroomPathResolution`, filled once each and never let go: a
+// master keeps a byte of it, read on any thread without a lock.
+constexpr std::size_t kPathResolutionPlaces = 255;
+std::array<std::atomic<const std::string*>, kPathResolutionPlaces>& pathResolutionPlaces() {
+  static std::array<std::atomic<const std::string*>, kPathResolutionPlaces> places{};
+  return places;
+}
+
+// The place of `text` (1 on), 0 where the places are all taken by others.
+std::uint8_t pathResolutionPlace(const std::string* text) {
+  static std::mutex mutex;
+  auto& places = pathResolutionPlaces();
+  std::lock_guard lock(mutex);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const auto* held = places[i].load(std::memory_order_acquire);
+    if (!held) places[i].store(held = text, std::memory_order_release);
+    if (held == text) return static_cast<std::uint8_t>(i + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> LightroomMasterDefinition::fileName() const {
+  if (_nameIsFileStem) return std::string(fileStem(_masterPath->name()));
+  const auto* uncommon = _uncommon.get();
+  return uncommon ? uncommon->name : std::nullopt;
+}
+
+void LightroomMasterDefinition::setName(std::optional<std::string> name) {
+  _nameIsFileStem = name && _masterPath && fileStem(_masterPath->name()) == *name;
+  if (_nameIsFileStem) name.reset();
+  if (name || _uncommon.get()) _uncommon.made().name = std::move(name);
+  dropEmptyUncommon();
+}
+
+void LightroomMasterDefinition::setMasterPath(SharedFilePath path) {
+  auto name = fileName();
+  _masterPath = std::move(path);
+  setName(std::move(name));
+}
+
+void LightroomMasterDefinition::setAlternateMasterUuid(std::optional<std::string> uuid) {
+  if (uuid || _uncommon.get()) _uncommon.made().alternateMasterUuid = std::move(uuid);
+  dropEmptyUncommon();
+}
+
+void LightroomMasterDefinition::setPathResolution(const std::string* text) {
+  _pathResolutionIndex = text ? pathResolutionPlace(text) : 0;
+  const auto* apart = text && _pathResolutionIndex == 0 ? text : nullptr;
+  if (apart || _uncommon.get()) _uncommon.made().pathResolution = apart;
+  dropEmptyUncommon();
+}
+
+const std::string* LightroomMasterDefinition::pathResolutionText() const {
+  if (_pathResolutionIndex != 0) return pathResolutionPlaces()[_pathResolutionIndex - 1].load(std::memory_order_acquire);
+  const auto* uncommon = _uncommon.get();
+  return uncommon ? uncommon->pathResolution : nullptr;
+}
+
+void LightroomMasterDefinition::dropEmptyUncommon() {
+  const auto* uncommon = _uncommon.get();
+  if (uncommon && !uncommon->name && !uncommon->alternateMasterUuid && !uncommon->pathResolution) _uncommon.reset();
+}
+
 std::string LightroomMasterDefinition::description() const {
-  return "Lightroom Classic Master " + name.value_or("Unnamed");
+  return "Lightroom Classic Master " + fileName().value_or("Unnamed");
 }
 std::string LightroomMasterDefinition::debugDescription() const {
-  return "Lightroom Classic " + name.value_or("Unnamed");
+  return "Lightroom Classic " + fileName().value_or("Unnamed");
 }
 std::optional<std::string> LightroomMasterDefinition::previewPath() const {
   if (!_hasSmartPreview || !_folders || !fileUuid) return std::nullopt;
@@ -783,7 +856,7 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
   _deferredRating = 0;
   _deferredHasXmp = false;
   _metadata.reset();
-  _masterIOProperties.reset();
+  if (!_defersIOProperties) _fileProperties.reset();
 }
 
 // ---- Version -------------------------------------------------------------------------------
@@ -1005,7 +1078,7 @@ std::string LightroomDetectedFace::description() const {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr);
   };
-  return "Lightroom Detected Face: versionId=" + versionId + " faceUuid=" + _faceUuid + " rect=(" + fixed(r.minX(), 3) +
+  return "Lightroom Detected Face: versionId=" + versionId() + " faceUuid=" + faceUuid() + " rect=(" + fixed(r.minX(), 3) +
          ", " + fixed(r.minY(), 3) + ", " + fixed(r.width(), 3) + ", " + fixed(r.height(), 3) +
          ") \u299E=" + std::to_string(_rotation) + " confidence=" + fixed(_confidence.value_or(-1.0), 1);
 }
@@ -1017,7 +1090,7 @@ std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std
   if (!code) return std::nullopt;
   const int rotation = degrees(*code);
   const core::CGRect rect(tl_x, 1 - bl_y, tr_x - tl_x, br_y - tr_y);
-  return LightroomDetectedFace(std::move(versionId), std::move(faceUuid), turned(rect, rotation), rotation);
+  return LightroomDetectedFace(versionId, faceUuid, turned(rect, rotation), rotation);
 }
 
 std::string LightroomSmartAlbumDefinition::description() const {
@@ -1097,7 +1170,13 @@ std::shared_ptr<Part> madeOnFirstRequest(const void* master, std::shared_ptr<Par
 
 std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMasterDefinition::deferredFile() const {
   if (!_defersIOProperties) return nullptr;
-  return madeOnFirstRequest(this, _deferredIOProperties, _masterPath);
+  std::lock_guard lock(deferredPartsLock(this));
+  if (!_fileProperties) {
+    auto made = std::make_shared<DeferredFileProperties>();
+    made->path = _masterPath;
+    _fileProperties = std::move(made);
+  }
+  return std::static_pointer_cast<DeferredFileProperties>(_fileProperties);
 }
 
 std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::deferredCCT() const {
@@ -1112,14 +1191,15 @@ void LightroomMasterDefinition::shareDeferredFile() const {
 
 std::optional<std::string> LightroomMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
-  if (!_masterIOProperties && _defersIOProperties) {
+  if (_defersIOProperties) {
     SharedFilePath path;
     {
       std::lock_guard lock(deferredPartsLock(this));
-      if (!_deferredIOProperties) {
+      const auto* deferred = static_cast<const DeferredFileProperties*>(_fileProperties.get());
+      if (!deferred) {
         path = _masterPath;
-      } else if (!_deferredIOProperties->read.load()) {
-        path = _deferredIOProperties->path;
+      } else if (!deferred->read.load()) {
+        path = deferred->path;
       }
     }
     if (path) {
@@ -1138,7 +1218,7 @@ std::optional<core::ImageProperties> LightroomMasterDefinition::masterIOProperti
 }
 
 const core::ImageProperties* LightroomMasterDefinition::fileProperties() const {
-  if (_masterIOProperties) return _masterIOProperties.get();
+  if (const auto* properties = propertiesReadAtOnce()) return properties;
   const auto held = deferredFile();
   if (!held) return nullptr;
   auto& deferred = *held;
@@ -1181,12 +1261,12 @@ bool LightroomMasterDefinition::defersIOProperties() const {
 }
 
 void LightroomMasterDefinition::deferIOProperties() {
-  if (_masterIOProperties || _defersIOProperties || !_masterPath) return;
+  if (propertiesReadAtOnce() || _defersIOProperties || !_masterPath) return;
   _defersIOProperties = true;
 }
 
 bool LightroomMasterDefinition::readsIOProperties(bool force) const {
-  if (_masterIOProperties || _defersIOProperties || !_masterPath) return false;
+  if (propertiesReadAtOnce() || _defersIOProperties || !_masterPath) return false;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return false;
   // An offline path is only the recorded text: one climbing out of its root ("..") would reach a
   // file elsewhere.
@@ -1201,7 +1281,7 @@ void LightroomMasterDefinition::readIOProperties(bool force, std::optional<std::
 
 void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes,
                                                    bool alreadyRead) {
-  if (_masterIOProperties || _defersIOProperties) return;
+  if (propertiesReadAtOnce() || _defersIOProperties) return;
   if (!force && _fileWidth && _fileHeight && lrOrientation) return;
   if (!_masterPath) return;
   const auto& log = KespCatalogKitModule::signpostLog();
@@ -1215,12 +1295,14 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
                         : fileBytes  ? core::ImageSource::fromData(std::move(*fileBytes))
                                      : std::nullopt;
     if (source) {
-      if (const auto whole = source->properties(0)) _masterIOProperties = sharedRetainedProperties(*whole);
+      if (const auto whole = source->properties(0))
+        _fileProperties = std::const_pointer_cast<core::ImageProperties>(sharedRetainedProperties(*whole));
     }
   }
   const auto fromFile = [&](bool width) -> std::optional<CGFloat> {
-    if (!_masterIOProperties) return std::nullopt;
-    return width ? _masterIOProperties->pixelWidth() : _masterIOProperties->pixelHeight();
+    const auto* properties = propertiesReadAtOnce();
+    if (!properties) return std::nullopt;
+    return width ? properties->pixelWidth() : properties->pixelHeight();
   };
   // A zero size in the catalog is no size.
   if (!_fileWidth || *_fileWidth == 0) _fileWidth = fromFile(true);
@@ -1250,7 +1332,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
     master->recordedPath = ownFilePath(recordedMasterPath().value_or(""));
     master->_recordedPathTakesName = false;
   }
-  master->_masterPath = preview.path() ? ownFilePath(*preview.path()) : nullptr;
+  master->setMasterPath(preview.path() ? ownFilePath(*preview.path()) : nullptr);
   if (preview.data() && preview.dataType() == PreviewDataType::jpegData) {
     // Written into the reader's private folder: never a guessable name in a shared folder, never
     // through a link, and gone when the reader unloads.
@@ -1278,7 +1360,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
     const auto size = preview.size();
     master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
     master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
-    master->_masterPath = ownFilePath(std::move(file));
+    master->setMasterPath(ownFilePath(std::move(file)));
   }
   master->_hasSmartPreview = false;
   const auto dataSize = preview.dataSize();

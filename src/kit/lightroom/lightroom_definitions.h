@@ -374,6 +374,31 @@ struct LightroomMasterFolders {
 /// rules): a few texts for all the masters of every reading.
 const std::string* lightroomPathResolution(std::string_view text);
 
+/// A value on the heap that is copied with its holder: a pointer where most holders have none.
+template <class T>
+class HeldApart {
+ public:
+  HeldApart() = default;
+  HeldApart(const HeldApart& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  HeldApart(HeldApart&&) noexcept = default;
+  HeldApart& operator=(const HeldApart& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  HeldApart& operator=(HeldApart&&) noexcept = default;
+  ~HeldApart() = default;
+  const T* get() const { return value_.get(); }
+  /// The value, made empty where there was none.
+  T& made() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
+  void reset() { value_.reset(); }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
 /// One image file of the catalog.
 class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public Editable,
@@ -407,34 +432,35 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   bool _defersIOProperties : 1 = false;
   /// The colour temperature waits for the first request (`deferCCT`), or was measured at once.
   bool _defersCCT : 1 = false;
+  /// The name is the master file's name without its extension (`setName`): most are, and an own
+  /// copy of it was 40 bytes a master.
+  bool _nameIsFileStem : 1 = false;
   std::optional<LRImageOrientation> lrOrientation;
   ImageType _fileFormat = ImageType::Unknown;
   PackedUuidText _uuid{std::string_view("Unset")};
   /// Copied into the pyramid uuid of versions that take it.
   PackedUuidText fileUuid;
+  /// Which rule found the file here, or "offline", as its place among the few such texts
+  /// (`setPathResolution`); 0 for none.
+  std::uint8_t _pathResolutionIndex = 0;
   std::int64_t id_local = 0;
-  // Texts most masters lack or share, kept as shared copies.
-  std::shared_ptr<const std::string> _alternateMasterUuid;
+  // A text many masters share, kept as a shared copy.
   std::shared_ptr<const std::string> _importUuid;
   PackedOptionalDate _captureDate;
   std::shared_ptr<const PhotoMetadata> _metadata;
   /// Set where the metadata was let go after the reading: it is made again from here when asked for.
   std::shared_ptr<const LightroomPhotoSource> _metadataSource;
-  std::optional<std::string> name;
-  /// Shared with the master's versions: one copy of the path per file.
+  /// Shared with the master's versions: one copy of the path per file. Set through `setMasterPath`
+  /// once the master has a name, which may be read from it.
   SharedFilePath _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
   SharedFilePath recordedPath;
   /// The folders of the reading, the same for all its masters.
   std::shared_ptr<const LightroomMasterFolders> _folders;
-  /// Which rule found the file here, or "offline": one of a few texts (`lightroomPathResolution`).
-  const std::string* _pathResolution = nullptr;
   PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
   std::uint64_t _fileSizeValue = 0;
   PackedOptionalDate _lastEditedDate;
   std::int64_t _changeTagValue = 0;
-  /// Read from the file once, then kept.
-  std::shared_ptr<const core::ImageProperties> _masterIOProperties;
   /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
   /// copies made of the master, which keep the original file's properties. Made on the first
   /// request or copy (`shareDeferredFile`): most masters are never asked, and a block apiece for
@@ -446,7 +472,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     /// Set once `properties` is read.
     std::atomic<bool> read = false;
   };
-  mutable std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
+  /// The file's properties: a `core::ImageProperties` read at once, or, where `_defersIOProperties`,
+  /// the `DeferredFileProperties` made on the first request. A master has one or the other, never
+  /// both: one pointer serves them.
+  mutable std::shared_ptr<void> _fileProperties;
   /// The colour temperature of a raw file measured on the first request (`deferCCT`): few writers
   /// ask for it. Shared by the master's copies, which keep the original file's. One measured at
   /// once is held here too, its request already made. Made like `_deferredIOProperties`.
@@ -456,6 +485,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     std::shared_ptr<const CCT> cct;
   };
   mutable std::shared_ptr<DeferredCCT> _deferredCCT;
+  /// What few masters have, apart from the rest.
+  struct Uncommon {
+    /// A name that is not the file's name without its extension.
+    std::optional<std::string> name;
+    /// The other file of a RAW+JPEG pair.
+    std::optional<std::string> alternateMasterUuid;
+    /// A rule's text beyond the places `_pathResolutionIndex` has.
+    const std::string* pathResolution = nullptr;
+  };
+  HeldApart<Uncommon> _uncommon;
 
   std::string uuid() const override { return _uuid.text(); }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -476,7 +515,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Sets `recordedPath` after `_masterPath`: nothing where they are the same, the folder alone where
   /// only the folders differ (a mapped volume).
   void setRecordedPath(LightroomSharedTexts& texts, const std::string& recorded);
-  std::optional<std::string> fileName() const override { return name; }
+  std::optional<std::string> fileName() const override;
+  void setName(std::optional<std::string> name);
+  /// Sets `_masterPath`, the name kept as it was.
+  void setMasterPath(SharedFilePath path);
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<int> captureDateOffset() const override {
     return _hasCaptureDateOffset ? std::optional<int>(_captureDateOffsetValue) : std::nullopt;
@@ -488,10 +530,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> importUuid() const override { return sharedTextValue(_importUuid); }
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> pathResolution() const override {
-    return _pathResolution ? std::optional<std::string>(*_pathResolution) : std::nullopt;
+    const auto* text = pathResolutionText();
+    return text ? std::optional<std::string>(*text) : std::nullopt;
   }
+  /// One of the lasting texts of `lightroomPathResolution`; none for none.
+  void setPathResolution(const std::string* text);
   /// The file was not found here.
-  bool isOffline() const { return _pathResolution && *_pathResolution == "offline"; }
+  bool isOffline() const {
+    const auto* text = pathResolutionText();
+    return text && *text == "offline";
+  }
   std::optional<std::string> copyright() const override;
   std::optional<std::string> caption() const override;
   bool fileIsReference() const override { return true; }
@@ -522,7 +570,10 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> colorSpaceName() const override;
   /// Measured now (once, on any thread) where it was deferred.
   std::shared_ptr<const CCT> cct() const override;
-  std::optional<std::string> alternateMasterUuid() const override { return sharedTextValue(_alternateMasterUuid); }
+  std::optional<std::string> alternateMasterUuid() const override {
+    return _uncommon.get() ? _uncommon.get()->alternateMasterUuid : std::nullopt;
+  }
+  void setAlternateMasterUuid(std::optional<std::string> uuid);
   std::optional<core::ImageProperties> masterIOProperties() const override;
   /// The properties read of the file, read now (once, on any thread) where they were deferred; null
   /// when there are none.
@@ -583,14 +634,21 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void setMeasuredCCT(std::shared_ptr<const CCT> cct);
   // What waits for a first request, made now where it was not yet; null where nothing waits.
   std::shared_ptr<DeferredFileProperties> deferredFile() const;
+  // The properties read at once; null where there are none or they are deferred.
+  const core::ImageProperties* propertiesReadAtOnce() const {
+    return _defersIOProperties ? nullptr : static_cast<const core::ImageProperties*>(_fileProperties.get());
+  }
+  const std::string* pathResolutionText() const;
+  // Drops `_uncommon` once it holds nothing.
+  void dropEmptyUncommon();
   std::shared_ptr<DeferredCCT> deferredCCT() const;
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
-// With the 16 bytes make_shared puts before it, a master fills a 384-byte block of the allocator.
-static_assert(sizeof(LightroomMasterDefinition) <= 368, "a master is held for the whole reading");
+// With the 16 bytes make_shared puts before it, a master fills a 320-byte block of the allocator.
+static_assert(sizeof(LightroomMasterDefinition) <= 304, "a master is held for the whole reading");
 
 /// One still-image version: a master's own version or a virtual copy.
 class LightroomVersionDefinition final : public VersionDefinition, public Editable {
@@ -1015,20 +1073,23 @@ struct LightroomFaceDefinition {
 /// the rotation of the image's orientation.
 class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
  public:
-  LightroomDetectedFace(std::string versionId, std::string faceUuid, core::CGRect rect, int rotation)
-      : versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(rect), _rotation(rotation) {}
-  std::string versionId;
-  std::string _faceUuid;
-  core::CGRect _rect;
+  LightroomDetectedFace(std::string_view versionId, std::string_view faceUuid, core::CGRect rect, int rotation)
+      : _versionId(versionId), _faceUuid(faceUuid), _rotation(rotation), _rect(rect) {}
+  // The uuids as their 16 bytes: a reading holds every face of the catalog, often one or more a
+  // version.
+  PackedUuidText _versionId;
+  PackedUuidText _faceUuid;
   int _rotation = 0;
+  core::CGRect _rect;
   std::optional<double> _confidence;
 
-  std::string faceUuid() const override { return _faceUuid; }
+  std::string versionId() const { return _versionId.text(); }
+  std::string faceUuid() const override { return _faceUuid.text(); }
   core::CGRect rect() const override { return _rect; }
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
   /// "<versionId>|<faceUuid>".
-  std::string uuid() const override { return versionId + "|" + _faceUuid; }
+  std::string uuid() const override { return versionId() + "|" + faceUuid(); }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".
   std::string description() const override;
   /// The rectangle with the rotation undone.

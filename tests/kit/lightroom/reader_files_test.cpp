@@ -124,7 +124,7 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   EXPECT_EQ(master.fileWidth(), 30);
   master._masterPath = ownFilePath((folder.path() / "nothing.jpg").string());
   LightroomMasterDefinition missing = master;
-  missing._masterIOProperties.reset();
+  missing._fileProperties.reset();
   missing._fileWidth = 0;
   missing.readIOProperties(true);
   EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing

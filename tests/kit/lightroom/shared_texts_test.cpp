@@ -1,5 +1,5 @@
-// The compact forms a whole reading keeps of its masters' paths and its versions' digests give back
-// exactly the texts they were given.
+// The compact forms a whole reading keeps of its masters' paths, names and rules and of its
+// versions' digests give back exactly the texts they were given.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,78 @@ TEST(LightroomDefinitions, PackedOptionalsKeepEveryValueAndNone) {
     version._masterLrOrientation = static_cast<LRImageOrientation>(code);
     EXPECT_EQ(version.masterOrientation(), exifOrientation(static_cast<LRImageOrientation>(code)));
   }
+}
+
+// A name that is its file's name without the extension is read from the path; any other is kept
+// apart. Either way the master answers the name it was given, after its path changes and in a copy.
+TEST(LightroomDefinitions, NamesComeBackAsGivenWhateverThePath) {
+  struct Case {
+    std::optional<std::string> path;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"/Photos/IMG_0001.CR2", "IMG_0001"},       // the usual: the file's stem
+      {"/Photos/IMG_0001.CR2", "img_0001"},       // spelt otherwise on disk
+      {"/Photos/archive.tar.gz", "archive.tar"},  // the last extension only
+      {"/Photos/archive.tar.gz", "archive"},
+      {"/Photos/noextension", "noextension"},
+      {"/Photos/shot.v2", "shot.v2"},  // a dot in a name without extension
+      {"/Photos/.jpg", ""},
+      {"/Photos/a.jpg", ""},
+      {"IMG.jpg", "IMG"},  // a path without a folder
+      {std::nullopt, "IMG"},
+      {"/Photos/IMG.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.value_or("(no path)") + " / " + c.name.value_or("(no name)"));
+    LightroomSharedTexts texts;
+    LightroomMasterDefinition master;
+    if (c.path) master.setMasterPath(texts.path(*c.path));
+    master.setName(c.name);
+    EXPECT_EQ(master.fileName(), c.name);
+    EXPECT_EQ(master.description(), "Lightroom Classic Master " + c.name.value_or("Unnamed"));
+    const LightroomMasterDefinition copy = master;
+    EXPECT_EQ(copy.fileName(), c.name);
+    // The path of a preview or of a pair's other file: the name stays.
+    master.setMasterPath(ownFilePath("/tmp/0A1B2C3D-preview.jpg"));
+    EXPECT_EQ(master.fileName(), c.name);
+    master.setMasterPath(nullptr);
+    EXPECT_EQ(master.fileName(), c.name);
+    EXPECT_EQ(copy.fileName(), c.name);
+  }
+}
+
+// What few masters have is held apart and copied with the master, not shared: the other file of a
+// pair, and a rule's text beyond the places of the common ones.
+TEST(LightroomDefinitions, UncommonPartsAreCopiedWithTheMaster) {
+  LightroomMasterDefinition raw;
+  EXPECT_EQ(raw.alternateMasterUuid(), std::nullopt);
+  EXPECT_EQ(raw.pathResolution(), std::nullopt);
+  EXPECT_FALSE(raw.isOffline());
+  raw.setAlternateMasterUuid("JPEG-1");
+  raw.setPathResolution(lightroomPathResolution("offline"));
+  LightroomMasterDefinition jpeg = raw;
+  jpeg.setAlternateMasterUuid("RAW-1");
+  EXPECT_EQ(raw.alternateMasterUuid(), "JPEG-1");
+  EXPECT_EQ(jpeg.alternateMasterUuid(), "RAW-1");
+  EXPECT_TRUE(jpeg.isOffline());
+  jpeg.setAlternateMasterUuid(std::nullopt);
+  EXPECT_EQ(jpeg.alternateMasterUuid(), std::nullopt);
+  EXPECT_EQ(raw.alternateMasterUuid(), "JPEG-1");
+
+  // More rule texts than a byte has places: every master still answers its own.
+  std::vector<LightroomMasterDefinition> masters(300);
+  for (std::size_t i = 0; i < masters.size(); ++i)
+    masters[i].setPathResolution(lightroomPathResolution("rule " + std::to_string(i)));
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    const LightroomMasterDefinition copy = masters[i];
+    EXPECT_EQ(copy.pathResolution(), "rule " + std::to_string(i));
+    EXPECT_FALSE(copy.isOffline());
+  }
+  EXPECT_EQ(raw.pathResolution(), "offline");
+  raw.setPathResolution(nullptr);
+  EXPECT_EQ(raw.pathResolution(), std::nullopt);
+  EXPECT_EQ(raw.alternateMasterUuid(), "JPEG-1");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class LightroomRegion final : public DetectedFaceInVersion {
   core::CGRect rect() const override { return face_->rect(); }
   std::optional<double> confidence() const override { return face_->confidence(); }
   int rotation() const override { return face_->rotation(); }
-  std::string versionId() const override { return face_->versionId; }
+  std::string versionId() const override { return face_->versionId(); }
 
  private:
   std::shared_ptr<const LightroomDetectedFace> face_;

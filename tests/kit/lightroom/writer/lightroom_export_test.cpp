@@ -187,7 +187,7 @@ TEST_F(LightroomExportTest, DevelopValuesStacksFacesAndSmartCollectionsReadBack)
   ASSERT_EQ(regions.size(), 1u);
   const auto region = std::dynamic_pointer_cast<LightroomDetectedFace>(regions.front());
   ASSERT_TRUE(region);
-  EXPECT_EQ(region->versionId, "M1");
+  EXPECT_EQ(region->versionId(), "M1");
   const auto sourceRegion = source->detectedFaces(source->faces().front()).front();
   EXPECT_NEAR(region->rect().origin.x, sourceRegion->rect().origin.x, 1e-4);
   EXPECT_NEAR(region->rect().size.width, sourceRegion->rect().size.width, 1e-4);
