@@ -448,7 +448,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,
-                    const std::shared_ptr<const std::string>& previewsFolder) const;
+                    const std::shared_ptr<const LightroomVersionReading>& reading) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row,
                                                        bool withMembers = true);
   std::vector<AlbumDefinitionPtr> readAlbums(bool withMembers);

@@ -198,8 +198,8 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
     return result;
   };
   // A version read with its part of the catalog carries its keywords.
-  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
-    return keywordsOf(*version->keywordTags);
+  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags())
+    return keywordsOf(*version->keywordTags());
   std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;
