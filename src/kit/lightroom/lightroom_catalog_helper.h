@@ -504,10 +504,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
    public:
     KeywordTags() = default;
     explicit KeywordTags(const std::vector<std::int64_t>& tags);
-    std::span<const std::int64_t> ids() const;
+    std::vector<std::int64_t> ids() const;
 
    private:
-    std::unique_ptr<std::int64_t[]> block_;
+    // Its first word is the count, doubled, plus one where each id takes two words: a catalog's
+    // keyword ids fit one word, and every version read keeps its block until its part.
+    std::unique_ptr<std::uint32_t[]> block_;
   };
   // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
   UuidKeyedMap<KeywordTags> kwvMap_;
