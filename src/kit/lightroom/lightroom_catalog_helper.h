@@ -448,7 +448,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,
-                    const std::shared_ptr<const std::string>& previewsFolder) const;
+                    const std::shared_ptr<const LightroomVersionReading>& reading) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row,
                                                        bool withMembers = true);
   std::vector<AlbumDefinitionPtr> readAlbums(bool withMembers);
@@ -504,10 +504,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
    public:
     KeywordTags() = default;
     explicit KeywordTags(const std::vector<std::int64_t>& tags);
-    std::span<const std::int64_t> ids() const;
+    std::vector<std::int64_t> ids() const;
 
    private:
-    std::unique_ptr<std::int64_t[]> block_;
+    // Its first word is the count, doubled, plus one where each id takes two words: a catalog's
+    // keyword ids fit one word, and every version read keeps its block until its part.
+    std::unique_ptr<std::uint32_t[]> block_;
   };
   // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
   UuidKeyedMap<KeywordTags> kwvMap_;

@@ -435,13 +435,14 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
   platform::ConcurrentOptions stepping;
   stepping.alongside = meanwhile;
+  const auto versionReading = LightroomVersionReading::make(previewsFolder, nullptr);
   platform::concurrentForEach(
       slots,
       [&](std::size_t i) {
         auto& input = versionInputs[i];
         if (input.issue) return;
         try {
-          buildVersion(input, skipMetadata, previewsFolder);
+          buildVersion(input, skipMetadata, versionReading);
         } catch (const std::exception& error) {
           const auto id = rowIdentifier(input.row);
           input.version.reset();
@@ -458,7 +459,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     }
     auto& version = input.version;
     // Its keywords go with it: the reader keeps no map of the versions it hands over.
-    version->keywordTags = std::make_shared<const std::vector<std::int64_t>>(std::move(input.tags));
+    version->setKeywordTags(std::move(input.tags));
     const auto& stack = version->_adjustments;
     if (stack && stack->decodingError) {
       addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->uuid(),

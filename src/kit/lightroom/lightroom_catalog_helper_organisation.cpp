@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include "core/db/database.h"
@@ -175,14 +176,37 @@ void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<s
 
 LightroomCatalogHelper::KeywordTags::KeywordTags(const std::vector<std::int64_t>& tags) {
   if (tags.empty()) return;
-  block_ = std::make_unique_for_overwrite<std::int64_t[]>(tags.size() + 1);
-  block_[0] = static_cast<std::int64_t>(tags.size());
-  std::copy(tags.begin(), tags.end(), block_.get() + 1);
+  // No image has two thousand million keywords: the count always fits.
+  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(tags.size(), 0x7fffffff));
+  const bool wide = std::any_of(tags.begin(), tags.begin() + count, [](std::int64_t id) {
+    return id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max();
+  });
+  block_ = std::make_unique_for_overwrite<std::uint32_t[]>(1 + std::size_t{count} * (wide ? 2 : 1));
+  block_[0] = count * 2 + (wide ? 1 : 0);
+  auto* word = block_.get() + 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto bits = static_cast<std::uint64_t>(tags[i]);
+    *word++ = static_cast<std::uint32_t>(bits);
+    if (wide) *word++ = static_cast<std::uint32_t>(bits >> 32);
+  }
 }
 
-std::span<const std::int64_t> LightroomCatalogHelper::KeywordTags::ids() const {
-  if (!block_) return {};
-  return {block_.get() + 1, static_cast<std::size_t>(block_[0])};
+std::vector<std::int64_t> LightroomCatalogHelper::KeywordTags::ids() const {
+  std::vector<std::int64_t> ids;
+  if (!block_) return ids;
+  const std::uint32_t count = block_[0] / 2;
+  const bool wide = block_[0] % 2 != 0;
+  ids.reserve(count);
+  const auto* word = block_.get() + 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (wide) {
+      ids.push_back(static_cast<std::int64_t>(std::uint64_t{word[0]} | std::uint64_t{word[1]} << 32));
+      word += 2;
+    } else {
+      ids.push_back(static_cast<std::int32_t>(*word++));
+    }
+  }
+  return ids;
 }
 void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) { kwvMap_.erase(uuid); }
 
@@ -198,8 +222,8 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
     return result;
   };
   // A version read with its part of the catalog carries its keywords.
-  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags)
-    return keywordsOf(*version->keywordTags);
+  if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags())
+    return keywordsOf(*version->keywordTags());
   std::lock_guard lock(kwvMutex_);
   const auto it = kwvMap_.find(forPhoto->uuid());
   if (it == kwvMap_.end()) return std::nullopt;

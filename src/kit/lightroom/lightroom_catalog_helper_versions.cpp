@@ -118,6 +118,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // For a writer that takes one part at a time, what the reading made of a version (its
         // stack where it decoded whole, its metadata) is let go and made again for its part.
         const auto photoSource = restrictTo ? nullptr : photoSource_;
+        const auto versionReading = LightroomVersionReading::make(previewsFolder, photoSource);
         const auto take = [&](VersionInput& input) {
           if (input.issue) {
             addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
@@ -147,7 +148,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         const auto build = [&](VersionInput& input) {
           if (input.issue) return;
           try {
-            buildVersion(input, skipMetadata, previewsFolder);
+            buildVersion(input, skipMetadata, versionReading);
             const auto& built = input.version;
             if (photoSource && built) {
               if (input.developChecked || (built->_adjustments && !built->_adjustments->decodingError))
@@ -272,7 +273,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
 }
 
 void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata,
-                                          const std::shared_ptr<const std::string>& previewsFolder) const {
+                                          const std::shared_ptr<const LightroomVersionReading>& reading) const {
   const Row& row = input.row;
   const auto* master = input.master;
   const auto idLocal = input.idLocal;
@@ -285,7 +286,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const bool isRawFile = optionalColumn<bool>(row, "isRawFile").value_or(false);
   input.isRawFile = isRawFile;
   v->_hasRawMaster = (fileFormat && *fileFormat == "RAW") || isRawFile;
-  v->_versionName = sharedText(optionalText(row, "copyName"));
+  if (auto name = sharedText(optionalText(row, "copyName"))) v->setVersionName(std::move(name));
+  v->_reading = reading;
   v->_versionNumber = -1;
   v->hasAdjustments = true;
   v->hasEnabledAdjustments = true;
@@ -337,11 +339,11 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   if (preview != pyramidPreviewData_.end()) {
     v->pyramidUuid = preview->second.uuid;
     v->_digest = preview->second.digest;
-    v->_previewsFolder = previewsFolder;
+    v->_pyramidInPreviewsFolder = reading && reading->previewsFolder;
   } else if (master && master->fileUuid && develop && develop->digest) {
     v->_digest = develop->digest;
     v->pyramidUuid = master->fileUuid;
-    v->_previewsFolder = previewsFolder;
+    v->_pyramidInPreviewsFolder = reading && reading->previewsFolder;
   }
   v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchtime"));
   if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));

@@ -863,14 +863,14 @@ void LightroomMasterDefinition::letWrittenBulkGo() {
 
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() const {
   if (_metadata || !_metadataDeferred) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this] { return remadeMetadata(); });
+  return lastRemadeOnThisThread(this, _uuid.text(), photoSource(), [this] { return remadeMetadata(); });
 }
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
   const auto master = _masterOwner.lock();
   if (!master) return nullptr;
-  auto metadata = _photoSource->metadata(modelId, _deferredHasXmp, master->_captureDate, _captureDate, _deferredRating);
+  auto metadata = photoSource()->metadata(modelId, _deferredHasXmp, master->_captureDate, _captureDate, _deferredRating);
   if (!metadata) return nullptr;
   metadata->setDateOffsets(master->captureDateOffset(), captureDateOffset());
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
@@ -881,8 +881,10 @@ void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPh
                                                std::weak_ptr<const LightroomMasterDefinition> master) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
   if (!made || !source || master.expired()) return;
-  _photoSource = std::move(source);
-  _deferredRating = made->storedRating().value_or(0);
+  const std::int64_t rating = made->storedRating().value_or(0);
+  if (rating < std::numeric_limits<std::int32_t>::min() || rating > std::numeric_limits<std::int32_t>::max()) return;
+  setPhotoSource(std::move(source));
+  _deferredRating = static_cast<std::int32_t>(rating);
   _deferredHasXmp = made->inflatedXmp() != nullptr;
   _metadataDeferred = true;
   _masterOwner = std::move(master);
@@ -900,8 +902,57 @@ void LightroomVersionDefinition::letWrittenBulkGo() {
   _metadata.reset();
   _adjustments.reset();
   _adjustmentsDeferred = false;
-  _photoSource.reset();
-  keywordTags.reset();
+  setPhotoSource(nullptr);
+  if (keywordTags()) changeRare([](Rare& rare) { rare.keywordTags.reset(); });
+}
+
+std::shared_ptr<const LightroomVersionReading> LightroomVersionReading::make(
+    std::shared_ptr<const std::string> previewsFolder, std::shared_ptr<const LightroomPhotoSource> photoSource) {
+  auto reading = std::make_shared<LightroomVersionReading>();
+  reading->previewsFolder = std::move(previewsFolder);
+  if (photoSource) {
+    reading->photoSource = std::move(photoSource);
+    reading->withoutSource = make(reading->previewsFolder, nullptr);
+  }
+  return reading;
+}
+
+const std::shared_ptr<const LightroomPhotoSource>& LightroomVersionDefinition::photoSource() const {
+  static const std::shared_ptr<const LightroomPhotoSource> none;
+  return _reading ? _reading->photoSource : none;
+}
+
+// The reading's own pair is taken where it is the one asked for: no block for each version.
+void LightroomVersionDefinition::setPhotoSource(std::shared_ptr<const LightroomPhotoSource> source) {
+  if (photoSource() == source) return;
+  if (!source && _reading && _reading->withoutSource) {
+    _reading = _reading->withoutSource;
+    return;
+  }
+  auto folder = _reading ? _reading->previewsFolder : nullptr;
+  _reading = folder || source ? LightroomVersionReading::make(std::move(folder), std::move(source)) : nullptr;
+}
+
+void LightroomVersionDefinition::setPreviewsFolder(std::shared_ptr<const std::string> folder) {
+  _pyramidInPreviewsFolder = folder != nullptr;
+  if (_reading && _reading->previewsFolder == folder) return;
+  auto source = photoSource();
+  _reading = folder || source ? LightroomVersionReading::make(std::move(folder), std::move(source)) : nullptr;
+}
+
+void LightroomVersionDefinition::changeRare(const std::function<void(Rare&)>& change) {
+  auto rare = _rare ? *_rare : Rare{};
+  change(rare);
+  _rare = rare.empty() ? nullptr : std::make_shared<const Rare>(std::move(rare));
+}
+
+void LightroomVersionDefinition::setKeywordTags(std::vector<std::int64_t> tags) {
+  auto held = std::make_shared<const std::vector<std::int64_t>>(std::move(tags));
+  changeRare([&held](Rare& rare) { rare.keywordTags = std::move(held); });
+}
+
+void LightroomVersionDefinition::setVersionName(std::shared_ptr<const std::string> name) {
+  changeRare([&name](Rare& rare) { rare.versionName = std::move(name); });
 }
 
 LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::string masterUuid)
@@ -910,17 +961,11 @@ LightroomVersionDefinition::LightroomVersionDefinition(std::string uuid, std::st
 }
 
 void LightroomVersionDefinition::setFullSizePreviewPath(std::optional<std::string> path) {
-  auto paths = _recordedPreviewPaths ? *_recordedPreviewPaths : RecordedPreviewPaths{};
-  paths.fullSize = std::move(path);
-  _recordedPreviewPaths =
-      paths.fullSize || paths.pyramid ? std::make_shared<const RecordedPreviewPaths>(paths) : nullptr;
+  changeRare([&path](Rare& rare) { rare.fullSizePreviewPath = std::move(path); });
 }
 
 void LightroomVersionDefinition::setPyramidPreviewPath(std::optional<std::string> path) {
-  auto paths = _recordedPreviewPaths ? *_recordedPreviewPaths : RecordedPreviewPaths{};
-  paths.pyramid = std::move(path);
-  _recordedPreviewPaths =
-      paths.fullSize || paths.pyramid ? std::make_shared<const RecordedPreviewPaths>(paths) : nullptr;
+  changeRare([&path](Rare& rare) { rare.pyramidPreviewPath = std::move(path); });
 }
 
 std::string LightroomVersionDefinition::description() const {
@@ -931,9 +976,10 @@ std::string LightroomVersionDefinition::digest() const {
 }
 
 std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
-  if (_recordedPreviewPaths && _recordedPreviewPaths->pyramid) return _recordedPreviewPaths->pyramid;
-  if (!_previewsFolder || !pyramidUuid || !_digest) return std::nullopt;
-  return core::filesystemJoined(*_previewsFolder, pyramidPreviewRelativePath(pyramidUuid.text(), *_digest));
+  if (_rare && _rare->pyramidPreviewPath) return _rare->pyramidPreviewPath;
+  const auto* folder = _pyramidInPreviewsFolder && _reading ? _reading->previewsFolder.get() : nullptr;
+  if (!folder || !pyramidUuid || !_digest) return std::nullopt;
+  return core::filesystemJoined(*folder, pyramidPreviewRelativePath(pyramidUuid.text(), *_digest));
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
   const auto metadata = this->metadata();
@@ -949,7 +995,7 @@ std::optional<int> LightroomVersionDefinition::rotation() const {
 }
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
   if (_adjustments || !_adjustmentsDeferred) return _adjustments;
-  return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this] { return redecodedAdjustments(); });
+  return lastRemadeOnThisThread(this, _uuid.text(), photoSource(), [this] { return redecodedAdjustments(); });
 }
 
 bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) const {
@@ -1372,7 +1418,7 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
   copy->_uuid = platform::randomUUIDText();
   copy->_versionNumber = 0;
   if (applySuffixToVersionName && !suffix.empty())
-    copy->_versionName = std::make_shared<const std::string>(copy->versionName().value_or("") + suffix);
+    copy->setVersionName(std::make_shared<const std::string>(copy->versionName().value_or("") + suffix));
   return {master, copy, std::nullopt};
 }
 

@@ -651,6 +651,17 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
 static_assert(sizeof(LightroomMasterDefinition) <= 304, "a master is held for the whole reading");
 
 /// One still-image version: a master's own version or a virtual copy.
+/// What the versions of one reading share: the previews folder their pyramid paths are made in,
+/// and where what the reading let go is made again from.
+struct LightroomVersionReading {
+  std::shared_ptr<const std::string> previewsFolder;
+  std::shared_ptr<const LightroomPhotoSource> photoSource;
+  /// The same without the photo source, for the versions a writer let go; none where it has none.
+  std::shared_ptr<const LightroomVersionReading> withoutSource;
+  static std::shared_ptr<const LightroomVersionReading> make(std::shared_ptr<const std::string> previewsFolder,
+                                                             std::shared_ptr<const LightroomPhotoSource> photoSource);
+};
+
 class LightroomVersionDefinition final : public VersionDefinition, public Editable {
  public:
   LightroomVersionDefinition(std::string uuid, std::string masterUuid);
@@ -662,22 +673,24 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// None where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
   PackedUuidText _masterUuid;
   PackedUuidText pyramidUuid;
-  bool _masterUuidIsOwn = false;
-  bool _isMasterVersion = false;
-  bool hasAdjustments = false;
-  bool hasEnabledAdjustments = false;
-  bool _hasRawMaster = false;
+  bool _masterUuidIsOwn : 1 = false;
+  bool _isMasterVersion : 1 = false;
+  bool hasAdjustments : 1 = false;
+  bool hasEnabledAdjustments : 1 = false;
+  bool _hasRawMaster : 1 = false;
   /// The master's file was not found here: it is never opened.
-  bool _masterFileIsOffline = false;
-  bool _developIsRaw = false;
-  /// The stack was let go after the reading: it is decoded again from `_photoSource` when asked for.
-  bool _adjustmentsDeferred = false;
-  /// The metadata was let go after the reading: it is made again from `_photoSource` when asked for.
-  bool _metadataDeferred = false;
+  bool _masterFileIsOffline : 1 = false;
+  bool _developIsRaw : 1 = false;
+  /// The stack was let go after the reading: it is decoded again from the photo source when asked for.
+  bool _adjustmentsDeferred : 1 = false;
+  /// The metadata was let go after the reading: it is made again from the photo source when asked for.
+  bool _metadataDeferred : 1 = false;
   /// Whether the image has an XMP row, for its deferred metadata.
-  bool _deferredHasXmp = false;
-  bool _hasCaptureDateOffset = false;
-  bool _hasChangeTag = false;
+  bool _deferredHasXmp : 1 = false;
+  bool _hasCaptureDateOffset : 1 = false;
+  bool _hasChangeTag : 1 = false;
+  /// The pyramid path is made in the reading's previews folder from `pyramidUuid` and `_digest`.
+  bool _pyramidInPreviewsFolder : 1 = false;
   std::optional<LRImageOrientation> lrOrientation;
   /// The master's orientation in the catalog's code (`masterOrientation()` gives it in EXIF's).
   std::optional<LRImageOrientation> _masterLrOrientation;
@@ -688,6 +701,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::int32_t _captureDateOffsetValue = 0;
   /// -1, or 0 for a copy made for a preview.
   std::int32_t _versionNumber = -1;
+  /// The rating of the deferred metadata (a rating beyond 32 bits keeps its metadata).
+  std::int32_t _deferredRating = 0;
   void setCaptureDateOffset(std::optional<int> offset) {
     _hasCaptureDateOffset = offset.has_value();
     _captureDateOffsetValue = offset.value_or(0);
@@ -699,11 +714,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// The held form of `masterUuidText()`, to order and group versions by master without spelling it.
   const PackedUuidText& masterUuidHeld() const { return _masterUuidIsOwn ? _uuid : _masterUuid; }
   /// The ids of its keywords, for a version read a part of the catalog at a time (the reader keeps
-  /// those of the versions it keeps).
-  std::shared_ptr<const std::vector<std::int64_t>> keywordTags;
+  /// those of the versions it keeps); none otherwise.
+  const std::vector<std::int64_t>* keywordTags() const { return _rare ? _rare->keywordTags.get() : nullptr; }
+  void setKeywordTags(std::vector<std::int64_t> tags);
   PackedOptionalDate _captureDate;
   /// Set for virtual copies alone.
-  std::shared_ptr<const std::string> _versionName;
+  void setVersionName(std::shared_ptr<const std::string> name);
   LightroomDigest _digest;
   std::shared_ptr<const PhotoMetadata> _metadata;
   PackedOptionalDouble _pixelWidth, _pixelHeight;
@@ -711,25 +727,20 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// The master's own path, shared.
   SharedFilePath _masterPath;
   /// Preview paths a catalog recorded; rarely given (previews are found through the previews
-  /// folders), so both are held behind one pointer.
-  struct RecordedPreviewPaths {
-    std::optional<std::string> fullSize, pyramid;
-  };
-  std::shared_ptr<const RecordedPreviewPaths> _recordedPreviewPaths;
+  /// folders).
   void setFullSizePreviewPath(std::optional<std::string> path);
   void setPyramidPreviewPath(std::optional<std::string> path);
-  /// The previews folder the pyramid path is made in from `pyramidUuid` and `_digest`, where no
-  /// pyramid path is recorded.
-  std::shared_ptr<const std::string> _previewsFolder;
+  /// The previews folder a pyramid path is made in, where no pyramid path is recorded; none without.
+  void setPreviewsFolder(std::shared_ptr<const std::string> folder);
   PackedOptionalDate _lastEditedDate;
   PackedOptionalDate _lastMetadataSyncDate;
   std::int64_t _changeTagValue = 0;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
+  /// What the versions of one reading share, held by each rather than a pointer apiece.
+  std::shared_ptr<const LightroomVersionReading> _reading;
   /// Where what was let go after the reading (the stack, the metadata) is made again from: one
-  /// source for both.
-  std::shared_ptr<const LightroomPhotoSource> _photoSource;
-  /// The rating of the deferred metadata.
-  std::int64_t _deferredRating = 0;
+  /// source for both; none when nothing was let go.
+  const std::shared_ptr<const LightroomPhotoSource>& photoSource() const;
   std::weak_ptr<const LightroomMasterDefinition> _masterOwner;
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
@@ -781,7 +792,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::string masterUuid() const override { return masterUuidText(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
-  std::optional<std::string> versionName() const override { return sharedTextValue(_versionName); }
+  std::optional<std::string> versionName() const override {
+    return _rare ? sharedTextValue(_rare->versionName) : std::nullopt;
+  }
   std::int64_t versionNumber() const override { return _versionNumber; }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override { return _captureDate; }
@@ -810,7 +823,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override {
-    return _recordedPreviewPaths ? _recordedPreviewPaths->fullSize : std::nullopt;
+    return _rare ? _rare->fullSizePreviewPath : std::nullopt;
   }
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
@@ -826,6 +839,19 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   void letWrittenBulkGo();
 
  private:
+  // What few versions have (a name, recorded preview paths, keywords carried along), behind one
+  // pointer: every version of a reading waits for its part, most without any of them.
+  struct Rare {
+    std::shared_ptr<const std::string> versionName;
+    std::optional<std::string> fullSizePreviewPath, pyramidPreviewPath;
+    std::shared_ptr<const std::vector<std::int64_t>> keywordTags;
+    bool empty() const { return !versionName && !fullSizePreviewPath && !pyramidPreviewPath && !keywordTags; }
+  };
+  std::shared_ptr<const Rare> _rare;
+  // Sets `_rare` to a changed copy of itself; none once it holds nothing.
+  void changeRare(const std::function<void(Rare&)>& change);
+  void setPhotoSource(std::shared_ptr<const LightroomPhotoSource> source);
+
   void finishAdjustments(const std::shared_ptr<LightroomImageAdjustmentStack>& stack, bool skipReadMetadataFromDisk,
                          const core::ImageProperties* masterProperties) const;
   std::shared_ptr<LightroomImageAdjustmentStack> adjustmentsWithoutData(
@@ -839,8 +865,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
-// With the 16 bytes make_shared puts before it, a version fills a 384-byte block of the allocator.
-static_assert(sizeof(LightroomVersionDefinition) <= 368, "a version is held until its part is written");
+// With the 16 bytes make_shared puts before it, a version fills a 320-byte block of the allocator.
+static_assert(sizeof(LightroomVersionDefinition) <= 304, "a version is held until its part is written");
 
 /// One video file of the catalog.
 class LightroomVideoMasterDefinition final : public VideoMasterDefinition {

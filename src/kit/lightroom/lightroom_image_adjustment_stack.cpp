@@ -529,15 +529,15 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
 
 void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
                                                   std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw) {
-  _photoSource = std::move(source);
-  _adjustmentsDeferred = _photoSource != nullptr;
+  _adjustmentsDeferred = source != nullptr;
+  setPhotoSource(std::move(source));
   _masterOwner = std::move(master);
   _developIsRaw = isRaw;
   _adjustments.reset();
 }
 
 std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::redecodedAdjustments() const {
-  const auto& source = _photoSource;
+  const auto& source = photoSource();
   if (!_adjustmentsDeferred || !source) return nullptr;
   const auto record = source->record(modelId);
   if (!record) return nullptr;

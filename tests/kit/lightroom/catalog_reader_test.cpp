@@ -634,6 +634,37 @@ TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
   EXPECT_TRUE(reader->keywords(reader->version("V1A").get())->empty());
 }
 
+// A version's keyword ids come back whole whatever their width, alone or beside narrower ones, for
+// a whole reading and for one by parts.
+TEST_F(LightroomCatalogTest, PhotoKeywordsKeepIdsOfEveryWidth) {
+  const auto wasParis = core::db::Database(catalogPath)
+                            .fetchValue<std::int64_t>("SELECT id_local FROM AgLibraryKeyword WHERE id_global = 'KW-PARIS'")
+                            .value();
+  std::int64_t paris = wasParis;
+  for (const std::int64_t id : {std::int64_t{-7}, std::int64_t{std::numeric_limits<std::int32_t>::max()},
+                                std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+                                std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1, (std::int64_t{1} << 40) + 3}) {
+    SCOPED_TRACE(id);
+    {
+      core::db::Database db(catalogPath);
+      db.execute("UPDATE AgLibraryKeyword SET id_local = ? WHERE id_local = ?", {id, paris});
+      db.execute("UPDATE AgLibraryKeywordImage SET tag = ? WHERE tag = ?", {id, paris});
+      paris = id;
+    }
+    for (const bool byParts : {false, true}) {
+      SCOPED_TRACE(byParts);
+      const auto reader = loaded();
+      if (byParts) reader->willWritePhotosByPart();
+      const auto keywords = reader->keywords(reader->version("M1").get());
+      ASSERT_TRUE(keywords);
+      std::vector<std::string> names;
+      for (const auto& keyword : *keywords) names.push_back(keyword.name.value_or(""));
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"Alice", "Paris"}));
+    }
+  }
+}
+
 TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   const auto reader = loaded();
   const auto people = reader->faces();

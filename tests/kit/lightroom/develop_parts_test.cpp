@@ -223,7 +223,7 @@ TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
     EXPECT_EQ(master.previewPath(),
               (fs::path("/previews") / id.substr(0, 1) / id.substr(0, 4) / (id + ".dng")).string());
     LightroomVersionDefinition version("V1", "M1");
-    version._previewsFolder = folder;
+    version.setPreviewsFolder(folder);
     version._digest = "d1";
     version.pyramidUuid = master.fileUuid;
     EXPECT_EQ(version.pyramidPreviewPath(),
@@ -235,6 +235,82 @@ TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
   jpeg._hasSmartPreview = true;
   jpeg.fileUuid = std::string_view();
   EXPECT_EQ(jpeg.previewPath(), std::nullopt);
+}
+
+// A writer by parts lets a version's photo source go once its part is written; what the version
+// shares with its reading (the previews folder) and what few versions have (a copy's name) stay.
+TEST(LightroomPreviewPaths, OutliveTheWrittenPartOfAWriterByParts) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("ByPart.lrcat");
+  {
+    tests::LightroomFixture f(path);
+    const auto dir = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "");
+    const auto text = tests::LightroomFixture::developText("Exposure2012 = 0.5");
+    const auto m1 = f.addMaster("M1", dir, "M1");
+    f.addDevelopSettings(m1, text, std::nullopt, std::nullopt, std::string("D1"));
+    tests::LightroomImageRow copy;
+    copy.uuid = "C1";
+    copy.masterImage = m1;
+    copy.copyName = "Warmer";
+    copy.rootFile = f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {m1}).value();
+    f.addDevelopSettings(f.addImage(copy), text, std::nullopt, std::nullopt, std::string("D2"));
+    f.addMaster("M2", dir, "M2");
+    f.close();
+  }
+  const auto reader = [&](bool byPart) {
+    auto made = LightroomCatalogHelper::make(path, {});
+    EXPECT_TRUE(made && made->load(CatalogLoadingHint::migration));
+    if (byPart) made->willWritePhotosByPart();
+    EXPECT_EQ(made->versions(nullptr).size(), 3u);
+    return made;
+  };
+  const auto whole = reader(false);
+  const auto byPart = reader(true);
+  byPart->holdPhotosForWriting({"M1"});
+  byPart->letWrittenPhotosGo({"M1"});
+  for (const std::string uuid : {"M1", "C1", "M2"}) {
+    SCOPED_TRACE(uuid);
+    const auto read = versionOf(*whole, uuid);
+    const auto written = versionOf(*byPart, uuid);
+    ASSERT_TRUE(read && written);
+    EXPECT_EQ(written->pyramidPreviewPath(), read->pyramidPreviewPath());
+    EXPECT_EQ(written->versionName(), read->versionName());
+  }
+  EXPECT_TRUE(versionOf(*whole, "C1")->pyramidPreviewPath());
+  EXPECT_EQ(versionOf(*byPart, "C1")->versionName(), "Warmer");
+  EXPECT_FALSE(versionOf(*byPart, "M2")->pyramidPreviewPath());
+  EXPECT_FALSE(versionOf(*byPart, "C1")->photoSource());
+  EXPECT_TRUE(versionOf(*byPart, "M2")->photoSource());
+}
+
+// A copy's name, its recorded preview paths and its carried keywords are set one at a time; a copy
+// of the version changes its own, and letting the written bulk go drops the keywords alone.
+TEST(LightroomVersionRareParts, AreSetApartAndChangedOnTheirOwnCopy) {
+  LightroomVersionDefinition version("V1", "M1");
+  EXPECT_FALSE(version.versionName() || version.fullSizePreviewPath() || version.pyramidPreviewPath() ||
+               version.keywordTags());
+  version.setVersionName(std::make_shared<const std::string>("A"));
+  version.setFullSizePreviewPath("/full.dng");
+  version.setPyramidPreviewPath("/pyramid.lrprev");
+  version.setKeywordTags({3, 1});
+  LightroomVersionDefinition copy = version;
+  copy.setVersionName(std::make_shared<const std::string>("B"));
+  copy.setFullSizePreviewPath(std::nullopt);
+  EXPECT_EQ(version.versionName(), "A");
+  EXPECT_EQ(version.fullSizePreviewPath(), "/full.dng");
+  EXPECT_EQ(copy.versionName(), "B");
+  EXPECT_EQ(copy.fullSizePreviewPath(), std::nullopt);
+  EXPECT_EQ(copy.pyramidPreviewPath(), "/pyramid.lrprev");
+  version.letWrittenBulkGo();
+  EXPECT_FALSE(version.keywordTags());
+  ASSERT_TRUE(copy.keywordTags());
+  EXPECT_EQ(*copy.keywordTags(), (std::vector<std::int64_t>{3, 1}));
+  EXPECT_EQ(version.versionName(), "A");
+  EXPECT_EQ(version.pyramidPreviewPath(), "/pyramid.lrprev");
+  copy.setVersionName(nullptr);
+  copy.setPyramidPreviewPath(std::nullopt);
+  copy.letWrittenBulkGo();
+  EXPECT_FALSE(copy.versionName() || copy.fullSizePreviewPath() || copy.pyramidPreviewPath() || copy.keywordTags());
 }
 
 }  // namespace
