@@ -650,7 +650,6 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
 // With the 16 bytes make_shared puts before it, a master fills a 320-byte block of the allocator.
 static_assert(sizeof(LightroomMasterDefinition) <= 304, "a master is held for the whole reading");
 
-/// One still-image version: a master's own version or a virtual copy.
 /// What the versions of one reading share: the previews folder their pyramid paths are made in,
 /// and where what the reading let go is made again from.
 struct LightroomVersionReading {
@@ -662,6 +661,7 @@ struct LightroomVersionReading {
                                                              std::shared_ptr<const LightroomPhotoSource> photoSource);
 };
 
+/// One still-image version: a master's own version or a virtual copy.
 class LightroomVersionDefinition final : public VersionDefinition, public Editable {
  public:
   LightroomVersionDefinition(std::string uuid, std::string masterUuid);
