@@ -748,14 +748,13 @@ std::uint8_t pathResolutionPlace(const std::string* text) {
 
 std::optional<std::string> LightroomMasterDefinition::fileName() const {
   if (_nameIsFileStem) return std::string(fileStem(_masterPath->name()));
-  const auto* uncommon = _uncommon.get();
-  return uncommon ? uncommon->name : std::nullopt;
+  return _uncommon ? _uncommon->name : std::nullopt;
 }
 
 void LightroomMasterDefinition::setName(std::optional<std::string> name) {
   _nameIsFileStem = name && _masterPath && fileStem(_masterPath->name()) == *name;
   if (_nameIsFileStem) name.reset();
-  if (name || _uncommon.get()) _uncommon.made().name = std::move(name);
+  if (name || _uncommon) madeUncommon().name = std::move(name);
   dropEmptyUncommon();
 }
 
@@ -766,26 +765,30 @@ void LightroomMasterDefinition::setMasterPath(SharedFilePath path) {
 }
 
 void LightroomMasterDefinition::setAlternateMasterUuid(std::optional<std::string> uuid) {
-  if (uuid || _uncommon.get()) _uncommon.made().alternateMasterUuid = std::move(uuid);
+  if (uuid || _uncommon) madeUncommon().alternateMasterUuid = std::move(uuid);
   dropEmptyUncommon();
 }
 
 void LightroomMasterDefinition::setPathResolution(const std::string* text) {
   _pathResolutionIndex = text ? pathResolutionPlace(text) : 0;
   const auto* apart = text && _pathResolutionIndex == 0 ? text : nullptr;
-  if (apart || _uncommon.get()) _uncommon.made().pathResolution = apart;
+  if (apart || _uncommon) madeUncommon().pathResolution = apart;
   dropEmptyUncommon();
 }
 
 const std::string* LightroomMasterDefinition::pathResolutionText() const {
   if (_pathResolutionIndex != 0) return pathResolutionPlaces()[_pathResolutionIndex - 1].load(std::memory_order_acquire);
-  const auto* uncommon = _uncommon.get();
-  return uncommon ? uncommon->pathResolution : nullptr;
+  return _uncommon ? _uncommon->pathResolution : nullptr;
+}
+
+LightroomMasterDefinition::Uncommon& LightroomMasterDefinition::madeUncommon() {
+  if (!_uncommon) _uncommon = Uncommon{};
+  return *_uncommon;
 }
 
 void LightroomMasterDefinition::dropEmptyUncommon() {
-  const auto* uncommon = _uncommon.get();
-  if (uncommon && !uncommon->name && !uncommon->alternateMasterUuid && !uncommon->pathResolution) _uncommon.reset();
+  if (_uncommon && !_uncommon->name && !_uncommon->alternateMasterUuid && !_uncommon->pathResolution)
+    _uncommon = std::nullopt;
 }
 
 std::string LightroomMasterDefinition::description() const {

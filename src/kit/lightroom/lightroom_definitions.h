@@ -30,6 +30,7 @@
 #include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/heap_optional.h"
 #include "kit/model/packed_optional_date.h"
 #include "kit/model/packed_optional_double.h"
 #include "kit/model/packed_uuid_text.h"
@@ -374,31 +375,6 @@ struct LightroomMasterFolders {
 /// rules): a few texts for all the masters of every reading.
 const std::string* lightroomPathResolution(std::string_view text);
 
-/// A value on the heap that is copied with its holder: a pointer where most holders have none.
-template <class T>
-class HeldApart {
- public:
-  HeldApart() = default;
-  HeldApart(const HeldApart& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  HeldApart(HeldApart&&) noexcept = default;
-  HeldApart& operator=(const HeldApart& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
-  HeldApart& operator=(HeldApart&&) noexcept = default;
-  ~HeldApart() = default;
-  const T* get() const { return value_.get(); }
-  /// The value, made empty where there was none.
-  T& made() {
-    if (!value_) value_ = std::make_unique<T>();
-    return *value_;
-  }
-  void reset() { value_.reset(); }
-
- private:
-  std::unique_ptr<T> value_;
-};
-
 /// One image file of the catalog.
 class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public Editable,
@@ -494,7 +470,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     /// A rule's text beyond the places `_pathResolutionIndex` has.
     const std::string* pathResolution = nullptr;
   };
-  HeldApart<Uncommon> _uncommon;
+  HeapOptional<Uncommon> _uncommon;
 
   std::string uuid() const override { return _uuid.text(); }
   /// "Lightroom Classic Master <name>" ("Unnamed" without a name).
@@ -571,7 +547,7 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// Measured now (once, on any thread) where it was deferred.
   std::shared_ptr<const CCT> cct() const override;
   std::optional<std::string> alternateMasterUuid() const override {
-    return _uncommon.get() ? _uncommon.get()->alternateMasterUuid : std::nullopt;
+    return _uncommon ? _uncommon->alternateMasterUuid : std::nullopt;
   }
   void setAlternateMasterUuid(std::optional<std::string> uuid);
   std::optional<core::ImageProperties> masterIOProperties() const override;
@@ -639,6 +615,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     return _defersIOProperties ? nullptr : static_cast<const core::ImageProperties*>(_fileProperties.get());
   }
   const std::string* pathResolutionText() const;
+  // `_uncommon`, made empty where there was none.
+  Uncommon& madeUncommon();
   // Drops `_uncommon` once it holds nothing.
   void dropEmptyUncommon();
   std::shared_ptr<DeferredCCT> deferredCCT() const;

@@ -10,46 +10,13 @@
 #include <unordered_map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/model/heap_optional.h"
 
 namespace tremoline::kit {
 
 struct AdobeDevelopSettings;
 class LightroomDevelopInterner;
 class LightroomVersionDefinition;
-
-/// An optional part kept on the heap: a catalog holds a stack per version and most versions lack
-/// most parts, so an absent part costs a pointer instead of the part's size.
-template <class T>
-class HeapOptional {
- public:
-  HeapOptional() = default;
-  HeapOptional(const HeapOptional& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  HeapOptional(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(const HeapOptional& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
-  HeapOptional& operator=(HeapOptional&&) noexcept = default;
-  HeapOptional& operator=(T value) {
-    value_ = std::make_unique<T>(std::move(value));
-    return *this;
-  }
-  HeapOptional& operator=(std::nullopt_t) {
-    value_.reset();
-    return *this;
-  }
-
-  explicit operator bool() const { return value_ != nullptr; }
-  bool has_value() const { return value_ != nullptr; }
-  T* operator->() { return value_.get(); }
-  const T* operator->() const { return value_.get(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
-
- private:
-  std::unique_ptr<T> value_;
-};
 
 /// A develop adjustment kept in parts. What differs from one version to the next stays in place;
 /// the groups most versions have alike, or never have, are shared read-only objects, one for each
