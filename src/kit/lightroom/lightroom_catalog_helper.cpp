@@ -160,9 +160,9 @@ std::string LightroomCatalogHelper::smartPreviewsFolderPath() const {
   return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
 }
 
-std::shared_ptr<const LightroomMasterFolders> LightroomCatalogHelper::readingFolders(std::string smartPreviews) const {
-  return std::make_shared<const LightroomMasterFolders>(
-      LightroomMasterFolders{privateFolder(), std::move(smartPreviews)});
+std::shared_ptr<const LightroomMasterFolders> LightroomCatalogHelper::readingFolders(
+    std::string smartPreviews, std::shared_ptr<const LightroomPhotoSource> photoSource) const {
+  return LightroomMasterFolders::make(privateFolder(), std::move(smartPreviews), std::move(photoSource));
 }
 
 bool LightroomCatalogHelper::isCurrentlyOpenInApp() const {

@@ -138,7 +138,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::string previewsFolderPath() const;
   std::string smartPreviewsFolderPath() const;
   /// The folders one reading's masters share: `smartPreviews` and the reader's private folder.
-  std::shared_ptr<const LightroomMasterFolders> readingFolders(std::string smartPreviews) const;
+  /// With `photoSource`, where the masters' metadata is let go and made again from.
+  std::shared_ptr<const LightroomMasterFolders> readingFolders(
+      std::string smartPreviews, std::shared_ptr<const LightroomPhotoSource> photoSource = nullptr) const;
   /// "previews.db" in the previews folder: the preview readers open it themselves.
   std::string previewsDatabasePath() const;
   /// The pyramid of each image (`id_local` of its row) the load found in the previews database.

@@ -86,8 +86,9 @@ ImportDefinitionPtr LightroomCatalogHelper::importSessionForMasterId(const std::
   if (!importMap_) buildImportMaps();
   if (!masterMap_) return nullptr;
   const auto master = masterMap_->find(masterId);
-  if (master == masterMap_->end() || !master->second->_importUuid) return nullptr;
-  const auto it = importMap_->find(*master->second->_importUuid);
+  const auto importUuid = master == masterMap_->end() ? std::nullopt : master->second->importUuid();
+  if (!importUuid) return nullptr;
+  const auto it = importMap_->find(*importUuid);
   return it == importMap_->end() ? nullptr : it->second;
 }
 
@@ -138,7 +139,7 @@ LightroomCatalogHelper::mastersByImportSession() const {
   std::map<std::string, std::vector<std::shared_ptr<const LightroomMasterDefinition>>> sessions;
   if (!masterMap_) return sessions;
   const auto add = [&](const std::shared_ptr<LightroomMasterDefinition>& master) {
-    if (master && master->_importUuid) sessions[*master->_importUuid].push_back(master);
+    if (const auto importUuid = master ? master->importUuid() : std::nullopt) sessions[*importUuid].push_back(master);
   };
   for (const auto& [key, master] : *masterMap_) {
     if (!master || pairedJpegIds_.count(master->uuid())) continue;
@@ -369,8 +370,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
       std::int64_t built = 0;
-      // One copy of the folders for every master: their preview paths are made from it when asked for.
-      const auto folders = readingFolders(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath());
+      // For a writer that takes one part at a time, a master's metadata is let go as soon as it is
+      // made, as its versions' are: held to its own version's reading, every master's was most of
+      // the reading's peak. Its own version then reads the same image's rows itself.
+      const auto photoSource = filter ? nullptr : photoSource_;
+      // One copy of the folders for every master: their preview paths are made from it when asked
+      // for, and their let-go metadata again from its source.
+      const auto folders = readingFolders(rows ? rows->smartPreviewsFolder : smartPreviewsFolderPath(), photoSource);
       // The rows are read here, in query order; the masters are built from them on the other
       // processors, one batch while the next is read, and taken in reading order.
       constexpr std::size_t kBuildBatch = 256;
@@ -390,13 +396,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         countProgress(ProgressScope::masterScanning, built);
         if (masterTrigger()) masterTrigger()->trigger(master, static_cast<double>(built) / total);
       };
-      // For a writer that takes one part at a time, a master's metadata is let go as soon as it is
-      // made, as its versions' are: held to its own version's reading, every master's was most of
-      // the reading's peak. Its own version then reads the same image's rows itself.
-      const auto photoSource = filter ? nullptr : photoSource_;
       const auto build = [&](MasterInput& input) {
         if (!input.error) buildMasterKeepingError(input, skipMetadata, folders, &roots);
         if (photoSource && input.master) input.master->deferMetadata(photoSource);
+        // Those that hold their metadata (the JPEG of a pair keeps the raw file's) do not keep
+        // the source.
+        if (input.master && !input.master->_metadataDeferred) input.master->letPhotoSourceGo();
+        if (input.companion) input.companion->letPhotoSourceGo();
       };
       platform::PipelinedBatches<MasterInput> batches(kBuildBatch, build, take);
       const auto addInput = [&](Row row, MasterRows* from) {
@@ -733,7 +739,8 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   if (tag != masterVersionChangeTag_.end() && tag->first == m->id_local) m->setChangeTag(tag->second);
   if (const auto import = optionalColumn<std::int64_t>(row, "import"); import && importMap_) {
     const auto session = importMap_->find(std::to_string(*import));
-    if (session != importMap_->end() && session->second) m->_importUuid = sharedTexts_->text(session->second->uuid());
+    // The session's uuid is the text of its id, found by it: the master keeps the id.
+    if (session != importMap_->end() && session->second) m->setImportId(*import);
   }
   if (const auto recorded = recordedCaptureTime(row, true)) {
     m->_captureDate = recorded->date;
@@ -759,21 +766,13 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_hasSmartPreview = !file.id_global.empty();
   // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
   m->setName(file.baseName);
-  m->_fileWidth = numberColumn(row, "fileWidth");
-  m->_fileHeight = numberColumn(row, "fileHeight");
+  m->setFileDimensions(numberColumn(row, "fileWidth"), numberColumn(row, "fileHeight"));
   const auto orientationText = optionalColumn<std::string>(row, "orientation");
   m->lrOrientation = lrImageOrientationFromRawValue(orientationText.value_or("AB"));
-  if (!m->lrOrientation || !m->_fileWidth || !m->_fileHeight) {
+  const bool sizesKnown = m->lrOrientation && m->fileWidth() && m->fileHeight();
+  if (!sizesKnown)
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Unexpected missing orientation/fw/fh in Lightroom."));
-    m->_pixelWidth = m->_fileWidth;
-    m->_pixelHeight = m->_fileHeight;
-  } else if (swapsDimensions(*m->lrOrientation)) {
-    m->_pixelWidth = m->_fileHeight;
-    m->_pixelHeight = m->_fileWidth;
-  } else {
-    m->_pixelWidth = m->_fileWidth;
-    m->_pixelHeight = m->_fileHeight;
-  }
+  m->takePixelSizesFromFile(sizesKnown && swapsDimensions(*m->lrOrientation));
   // The file itself is read only where the configuration allows it, and never when it is offline:
   // that path is only the recorded text, and one climbing out of its root ("..") would reach a file
   // elsewhere. Where its properties are read, the file is read once, and its bytes also give its

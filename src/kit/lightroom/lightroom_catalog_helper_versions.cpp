@@ -298,8 +298,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   if (master) {
     v->_masterPath = master->_masterPath;
     v->_masterFileIsOffline = master->isOffline();
-    v->_masterPixelWidth = master->_pixelWidth;
-    v->_masterPixelHeight = master->_pixelHeight;
+    v->_masterPixelWidth = master->pixelWidth();
+    v->_masterPixelHeight = master->pixelHeight();
     v->_masterLrOrientation = master->lrOrientation;
   }
   const auto fw = numberColumn(row, "fileWidth");
@@ -534,7 +534,7 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
   std::vector<std::int64_t> images, packets;
   for (auto* master : masters) {
     images.push_back(master->id_local);
-    if (master->_deferredHasXmp && master->_metadataSource) packets.push_back(master->id_local);
+    if (master->_deferredHasXmp && master->_metadataDeferred) packets.push_back(master->id_local);
   }
   for (auto* version : versions) {
     images.push_back(version->modelId);

@@ -787,8 +787,7 @@ LightroomMasterDefinition::Uncommon& LightroomMasterDefinition::madeUncommon() {
 }
 
 void LightroomMasterDefinition::dropEmptyUncommon() {
-  if (_uncommon && !_uncommon->name && !_uncommon->alternateMasterUuid && !_uncommon->pathResolution)
-    _uncommon = std::nullopt;
+  if (_uncommon && _uncommon->empty()) _uncommon = std::nullopt;
 }
 
 std::string LightroomMasterDefinition::description() const {
@@ -820,39 +819,100 @@ std::optional<EXIF::EXIFOrientation> LightroomMasterDefinition::orientation() co
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::metadata() const {
-  if (_metadata || !_metadataSource) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid.text(), _metadataSource, [this] { return remadeMetadata(); });
+  if (_metadata || !_metadataDeferred || !_folders || !_folders->photoSource) return _metadata;
+  return lastRemadeOnThisThread(this, _uuid.text(), _folders->photoSource, [this] { return remadeMetadata(); });
 }
 
 std::shared_ptr<const PhotoMetadata> LightroomMasterDefinition::remadeMetadata() const {
-  auto metadata = _metadataSource->metadata(id_local, _deferredHasXmp, _captureDate, std::nullopt, _deferredRating);
+  auto metadata =
+      _folders->photoSource->metadata(id_local, _deferredHasXmp, _captureDate, std::nullopt, _deferredRating);
   if (!metadata) return nullptr;
   metadata->setDateOffsets(captureDateOffset(), std::nullopt);
   if (lrOrientation) metadata->setOrientation(exifOrientation(*lrOrientation));
   return metadata;
 }
 
-void LightroomMasterDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
+void LightroomMasterDefinition::deferMetadata(const std::shared_ptr<const LightroomPhotoSource>& source) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
-  if (!made || !source) return;
+  if (!made || !source || !_folders) return;
   const std::int64_t rating = made->storedRating().value_or(0);
   if (rating < std::numeric_limits<std::int32_t>::min() || rating > std::numeric_limits<std::int32_t>::max()) return;
-  _metadataSource = std::move(source);
+  if (_folders->photoSource != source) _folders = _folders->withSource(source);
+  _metadataDeferred = true;
   _deferredRating = static_cast<std::int32_t>(rating);
   _deferredHasXmp = made->inflatedXmp() != nullptr;
   _metadata.reset();
 }
 
 void LightroomMasterDefinition::holdMetadata() {
-  if (!_metadata && _metadataSource) _metadata = remadeMetadata();
+  if (!_metadata && _metadataDeferred && _folders && _folders->photoSource) _metadata = remadeMetadata();
 }
 
 void LightroomMasterDefinition::letWrittenBulkGo() {
-  _metadataSource.reset();
+  _metadataDeferred = false;
+  letPhotoSourceGo();
   _deferredRating = 0;
   _deferredHasXmp = false;
   _metadata.reset();
   if (!_defersIOProperties) _fileProperties.reset();
+}
+
+std::shared_ptr<const LightroomMasterFolders> LightroomMasterFolders::make(
+    std::weak_ptr<PrivateFolder> previewFolder, std::string smartPreviews,
+    std::shared_ptr<const LightroomPhotoSource> photoSource) {
+  auto folders = std::make_shared<LightroomMasterFolders>();
+  folders->previewFolder = std::move(previewFolder);
+  folders->smartPreviews = std::move(smartPreviews);
+  if (photoSource) {
+    folders->photoSource = std::move(photoSource);
+    folders->withoutSource = make(folders->previewFolder, folders->smartPreviews, nullptr);
+  }
+  return folders;
+}
+
+std::shared_ptr<const LightroomMasterFolders> LightroomMasterFolders::withSource(
+    const std::shared_ptr<const LightroomPhotoSource>& source) const {
+  std::lock_guard lock(withSourceMutex_);
+  if (!withSource_ || withSource_->photoSource != source) withSource_ = make(previewFolder, smartPreviews, source);
+  return withSource_;
+}
+
+std::optional<std::int64_t> LightroomMasterDefinition::importId() const {
+  if (_importIdValue != 0) return _importIdValue;
+  return _uncommon ? _uncommon->importId : std::nullopt;
+}
+
+void LightroomMasterDefinition::setImportId(std::optional<std::int64_t> id) {
+  const bool fits = id && *id > 0 && *id <= std::numeric_limits<std::uint32_t>::max();
+  _importIdValue = fits ? static_cast<std::uint32_t>(*id) : 0;
+  if (fits) id.reset();
+  if (id || _uncommon) madeUncommon().importId = id;
+  dropEmptyUncommon();
+}
+
+void LightroomMasterDefinition::setFileSize(std::optional<std::uint64_t> size) {
+  _hasFileSize = size.has_value();
+  const bool fits = size.value_or(0) <= std::numeric_limits<std::uint32_t>::max();
+  _fileSizeValue = fits ? static_cast<std::uint32_t>(size.value_or(0)) : 0;
+  if (fits) size.reset();
+  if (size || _uncommon) madeUncommon().fileSize = size;
+  dropEmptyUncommon();
+}
+
+void LightroomMasterDefinition::setFileDimensions(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+  if (_pixelSizes != PixelSizes::own) {
+    const auto pixelWidth = pixelSize(true);
+    const auto pixelHeight = pixelSize(false);
+    _pixelSizes = PixelSizes::own;
+    if (pixelWidth || pixelHeight || _uncommon) {
+      auto& uncommon = madeUncommon();
+      uncommon.pixelWidth = pixelWidth;
+      uncommon.pixelHeight = pixelHeight;
+    }
+  }
+  _fileWidth = width;
+  _fileHeight = height;
+  dropEmptyUncommon();
 }
 
 // ---- Version -------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/metadata/xml_element.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/counted_part.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/heap_optional.h"
 #include "kit/model/packed_optional_date.h"
@@ -369,6 +370,21 @@ struct LightroomMasterFolders {
   std::weak_ptr<PrivateFolder> previewFolder;
   /// The smart previews folder: a master's preview path is made in it from its file uuid.
   std::string smartPreviews;
+  /// Where the masters' let-go metadata is made again from; none where the reading lets none go.
+  std::shared_ptr<const LightroomPhotoSource> photoSource;
+  /// The same without the photo source, for the masters that hold their metadata or were written:
+  /// they do not keep the source. None where it has none.
+  std::shared_ptr<const LightroomMasterFolders> withoutSource;
+  static std::shared_ptr<const LightroomMasterFolders> make(std::weak_ptr<PrivateFolder> previewFolder,
+                                                            std::string smartPreviews,
+                                                            std::shared_ptr<const LightroomPhotoSource> photoSource);
+  /// The same with `source`, for the masters read before it was made: one for all of them.
+  std::shared_ptr<const LightroomMasterFolders> withSource(
+      const std::shared_ptr<const LightroomPhotoSource>& source) const;
+
+ private:
+  mutable std::mutex withSourceMutex_;
+  mutable std::shared_ptr<const LightroomMasterFolders> withSource_;
 };
 
 /// The one lasting copy of a text naming how a file was found ("offline", the volume service's
@@ -381,11 +397,16 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
                                         public HasMasterFileProperties,
                                         public CanSynthesizeMasterForVersionPreview {
  public:
-  // Small fields first, in bits where they are flags, then the packed uuids: a held master of a
-  // large catalog takes a block of 384 bytes from the allocator, not one of 448.
+  // Small fields first, in bits where they are flags, then the packed uuids: with make_shared's
+  // 16 bytes a held master of a large catalog takes a block of 256 bytes from the allocator.
   std::int32_t _captureDateOffsetValue = 0;
   /// The rating of the deferred metadata: a rating beyond these 32 bits is never deferred.
   std::int32_t _deferredRating = 0;
+  /// The import session's id, whose text is its uuid; 0 for none. One of 0 or beyond these 32
+  /// bits is kept in `_uncommon`.
+  std::uint32_t _importIdValue = 0;
+  /// The file's size where `_hasFileSize`; one beyond these 32 bits is kept in `_uncommon`.
+  std::uint32_t _fileSizeValue = 0;
   bool _isTrulyRaw : 1 = true;
   /// The recorded path is the master path: `recordedPath` is left out rather than a copy.
   bool _recordedPathIsMasterPath : 1 = false;
@@ -411,6 +432,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// The name is the master file's name without its extension (`setName`): most are, and an own
   /// copy of it was 40 bytes a master.
   bool _nameIsFileStem : 1 = false;
+  /// The metadata was let go after the reading (`deferMetadata`): it is made again from the photo
+  /// source of `_folders` when asked for.
+  bool _metadataDeferred : 1 = false;
+  /// Where the displayed sizes are: the file's sizes as they were read from the catalog, those
+  /// turned a quarter, or sizes of their own in `_uncommon` (none without). Nearly every master's
+  /// are the file's, and two sizes of their own were 16 bytes a master.
+  enum class PixelSizes : std::uint8_t { own, asFile, turned };
+  PixelSizes _pixelSizes : 2 = PixelSizes::own;
   std::optional<LRImageOrientation> lrOrientation;
   ImageType _fileFormat = ImageType::Unknown;
   PackedUuidText _uuid{std::string_view("Unset")};
@@ -420,21 +449,15 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   /// (`setPathResolution`); 0 for none.
   std::uint8_t _pathResolutionIndex = 0;
   std::int64_t id_local = 0;
-  // A text many masters share, kept as a shared copy.
-  std::shared_ptr<const std::string> _importUuid;
   PackedOptionalDate _captureDate;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  /// Set where the metadata was let go after the reading: it is made again from here when asked for.
-  std::shared_ptr<const LightroomPhotoSource> _metadataSource;
   /// Shared with the master's versions: one copy of the path per file. Set through `setMasterPath`
   /// once the master has a name, which may be read from it.
   SharedFilePath _masterPath;
   /// The path the catalog's root folder, folder and file rows give, before mapping.
   SharedFilePath recordedPath;
-  /// The folders of the reading, the same for all its masters.
+  /// What the masters of the reading share: its folders and the source of let-go metadata.
   std::shared_ptr<const LightroomMasterFolders> _folders;
-  PackedOptionalDouble _pixelWidth, _pixelHeight, _fileWidth, _fileHeight;
-  std::uint64_t _fileSizeValue = 0;
   PackedOptionalDate _lastEditedDate;
   std::int64_t _changeTagValue = 0;
   /// The properties of a file read only when first asked for (`deferIOProperties`); shared by the
@@ -454,13 +477,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   mutable std::shared_ptr<void> _fileProperties;
   /// The colour temperature of a raw file measured on the first request (`deferCCT`): few writers
   /// ask for it. Shared by the master's copies, which keep the original file's. One measured at
-  /// once is held here too, its request already made. Made like `_deferredIOProperties`.
+  /// once is held here too, its request already made. Made like `DeferredFileProperties`.
   struct DeferredCCT {
     std::once_flag once;
     SharedFilePath path;
     std::shared_ptr<const CCT> cct;
   };
-  mutable std::shared_ptr<DeferredCCT> _deferredCCT;
+  mutable CountedPart<DeferredCCT> _deferredCCT;
   /// What few masters have, apart from the rest.
   struct Uncommon {
     /// A name that is not the file's name without its extension.
@@ -469,6 +492,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     std::optional<std::string> alternateMasterUuid;
     /// A rule's text beyond the places `_pathResolutionIndex` has.
     const std::string* pathResolution = nullptr;
+    /// A file size or an import id that `_fileSizeValue` or `_importIdValue` cannot hold.
+    std::optional<std::uint64_t> fileSize;
+    std::optional<std::int64_t> importId;
+    /// Displayed sizes that are not the file's (`PixelSizes::own`).
+    PackedOptionalDouble pixelWidth, pixelHeight;
+    bool empty() const {
+      return !name && !alternateMasterUuid && !pathResolution && !fileSize && !importId && !pixelWidth && !pixelHeight;
+    }
   };
   HeapOptional<Uncommon> _uncommon;
 
@@ -477,8 +508,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::string description() const override;
   std::string debugDescription() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
-  /// Lets the metadata go, to be made again from `source` when asked for.
-  void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source);
+  /// Lets the metadata go, to be made again from `source` when asked for (the photo source
+  /// of `_folders` from then on).
+  void deferMetadata(const std::shared_ptr<const LightroomPhotoSource>& source);
   /// Makes deferred metadata again and keeps it until the master is let go.
   void holdMetadata();
   /// MD5 of "LRMasterDigest" followed by the uuid.
@@ -503,7 +535,13 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     _hasCaptureDateOffset = offset.has_value();
     _captureDateOffsetValue = offset.value_or(0);
   }
-  std::optional<std::string> importUuid() const override { return sharedTextValue(_importUuid); }
+  std::optional<std::string> importUuid() const override {
+    const auto id = importId();
+    return id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt;
+  }
+  /// The id of the import session, whose uuid is its text.
+  std::optional<std::int64_t> importId() const;
+  void setImportId(std::optional<std::int64_t> id);
   std::optional<std::string> projectName() const override { return std::nullopt; }
   std::optional<std::string> pathResolution() const override {
     const auto* text = pathResolutionText();
@@ -528,18 +566,21 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> previewPath() const override;
   std::optional<CGFloat> fileWidth() const override { return _fileWidth; }
   std::optional<CGFloat> fileHeight() const override { return _fileHeight; }
+  /// Sets the file's sizes; the displayed sizes stay as they were.
+  void setFileDimensions(std::optional<CGFloat> width, std::optional<CGFloat> height);
+  /// The displayed sizes are the file's as they are now, turned a quarter where `turned`.
+  void takePixelSizesFromFile(bool turned) { _pixelSizes = turned ? PixelSizes::turned : PixelSizes::asFile; }
   /// The EXIF orientation of the code; an absent code counts as AB (TopLeft).
   std::optional<EXIF::EXIFOrientation> orientation() const override;
-  std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
-  std::optional<CGFloat> pixelHeight() const override { return _pixelHeight; }
-  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(_pixelWidth, _pixelHeight); }
+  std::optional<CGFloat> pixelWidth() const override { return pixelSize(true); }
+  std::optional<CGFloat> pixelHeight() const override { return pixelSize(false); }
+  std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelSize(true), pixelSize(false)); }
   std::optional<std::uint64_t> fileSize() const override {
-    return _hasFileSize ? std::optional<std::uint64_t>(_fileSizeValue) : std::nullopt;
+    if (!_hasFileSize) return std::nullopt;
+    if (_uncommon && _uncommon->fileSize) return _uncommon->fileSize;
+    return _fileSizeValue;
   }
-  void setFileSize(std::optional<std::uint64_t> size) {
-    _hasFileSize = size.has_value();
-    _fileSizeValue = size.value_or(0);
-  }
+  void setFileSize(std::optional<std::uint64_t> size);
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
   /// The profile name of the properties read from the file; none before they are read.
@@ -604,8 +645,27 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   }
   /// Lets go of the metadata and the file's properties once a writer wrote the master.
   void letWrittenBulkGo();
+  /// Keeps the reading's folders without its photo source: nothing is made again from it.
+  void letPhotoSourceGo() {
+    if (_folders && _folders->withoutSource) _folders = _folders->withoutSource;
+  }
 
  private:
+  PackedOptionalDouble _fileWidth, _fileHeight;
+
+  // The displayed width, else the height.
+  PackedOptionalDouble pixelSize(bool width) const {
+    switch (_pixelSizes) {
+      case PixelSizes::asFile:
+        return width ? _fileWidth : _fileHeight;
+      case PixelSizes::turned:
+        return width ? _fileHeight : _fileWidth;
+      case PixelSizes::own:
+        break;
+    }
+    if (!_uncommon) return std::nullopt;
+    return width ? _uncommon->pixelWidth : _uncommon->pixelHeight;
+  }
   // Holds a colour temperature measured now; none for none.
   void setMeasuredCCT(std::shared_ptr<const CCT> cct);
   // What waits for a first request, made now where it was not yet; null where nothing waits.
@@ -619,14 +679,14 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   Uncommon& madeUncommon();
   // Drops `_uncommon` once it holds nothing.
   void dropEmptyUncommon();
-  std::shared_ptr<DeferredCCT> deferredCCT() const;
+  CountedPart<DeferredCCT> deferredCCT() const;
   // readIOProperties, the file opened by path unless `alreadyRead` hands over its bytes.
   void readFileProperties(bool force, std::optional<std::vector<std::uint8_t>> fileBytes, bool alreadyRead);
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
-// With the 16 bytes make_shared puts before it, a master fills a 320-byte block of the allocator.
-static_assert(sizeof(LightroomMasterDefinition) <= 304, "a master is held for the whole reading");
+// With the 16 bytes make_shared puts before it, a master fills a 256-byte block of the allocator.
+static_assert(sizeof(LightroomMasterDefinition) <= 240, "a master is held for the whole reading");
 
 /// What the versions of one reading share: the previews folder their pyramid paths are made in,
 /// and where what the reading let go is made again from.

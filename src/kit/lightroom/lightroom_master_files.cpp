@@ -78,18 +78,6 @@ std::mutex& deferredPartsLock(const void* master) {
   return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
 }
 
-// A master's deferred part for its file at `path`, made by the first request.
-template <class Part>
-std::shared_ptr<Part> madeOnFirstRequest(const void* master, std::shared_ptr<Part>& part, const SharedFilePath& path) {
-  std::lock_guard lock(deferredPartsLock(master));
-  if (!part) {
-    auto made = std::make_shared<Part>();
-    made->path = path;
-    part = std::move(made);
-  }
-  return part;
-}
-
 }  // namespace
 
 std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMasterDefinition::deferredFile() const {
@@ -103,9 +91,15 @@ std::shared_ptr<LightroomMasterDefinition::DeferredFileProperties> LightroomMast
   return std::static_pointer_cast<DeferredFileProperties>(_fileProperties);
 }
 
-std::shared_ptr<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::deferredCCT() const {
-  if (!_defersCCT) return nullptr;
-  return madeOnFirstRequest(this, _deferredCCT, _masterPath);
+CountedPart<LightroomMasterDefinition::DeferredCCT> LightroomMasterDefinition::deferredCCT() const {
+  if (!_defersCCT) return {};
+  std::lock_guard lock(deferredPartsLock(this));
+  if (!_deferredCCT) {
+    auto made = CountedPart<DeferredCCT>::made();
+    made->path = _masterPath;
+    _deferredCCT = std::move(made);
+  }
+  return _deferredCCT;
 }
 
 void LightroomMasterDefinition::shareDeferredFile() const {
@@ -160,7 +154,7 @@ void LightroomMasterDefinition::setMeasuredCCT(std::shared_ptr<const CCT> cct) {
   _deferredCCT.reset();
   _defersCCT = cct != nullptr;
   if (!cct) return;
-  auto measured = std::make_shared<DeferredCCT>();
+  auto measured = CountedPart<DeferredCCT>::made();
   measured->cct = std::move(cct);
   std::call_once(measured->once, [] {});
   _deferredCCT = std::move(measured);
@@ -229,8 +223,12 @@ void LightroomMasterDefinition::readFileProperties(bool force, std::optional<std
     return width ? properties->pixelWidth() : properties->pixelHeight();
   };
   // A zero size in the catalog is no size.
-  if (!_fileWidth || *_fileWidth == 0) _fileWidth = fromFile(true);
-  if (!_fileHeight || *_fileHeight == 0) _fileHeight = fromFile(false);
+  const bool takesWidth = !_fileWidth || *_fileWidth == 0;
+  const bool takesHeight = !_fileHeight || *_fileHeight == 0;
+  if (takesWidth || takesHeight) {
+    setFileDimensions(takesWidth ? fromFile(true) : std::optional<CGFloat>(_fileWidth),
+                      takesHeight ? fromFile(false) : std::optional<CGFloat>(_fileHeight));
+  }
   platform::signpostEnd(log, "readIOProperties inside Master", signpostID, "Type: %@ - EXT: %@", format, extension);
 }
 
@@ -282,8 +280,8 @@ std::tuple<MasterDefinitionPtr, VersionDefinitionPtr, std::optional<std::string>
                          "Failed to write the preview to a temporary location.");
     }
     const auto size = preview.size();
-    master->_fileWidth = size ? std::optional<CGFloat>(size->width) : std::nullopt;
-    master->_fileHeight = size ? std::optional<CGFloat>(size->height) : std::nullopt;
+    master->setFileDimensions(size ? std::optional<CGFloat>(size->width) : std::nullopt,
+                              size ? std::optional<CGFloat>(size->height) : std::nullopt);
     master->setMasterPath(ownFilePath(std::move(file)));
   }
   master->_hasSmartPreview = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <set>
 
@@ -609,6 +610,39 @@ TEST_F(LightroomCatalogTest, AMasterReadForAWriterByPartHoldsNoMetadataUntilItsP
     SCOPED_TRACE(master->uuid());
     expectSameMetadata(whole->master(master->uuid())->metadata(), master->metadata());
   }
+}
+
+// Masters read before a writer asks for its parts let their metadata go with their own versions'
+// reading, all to one source, as the masters read after do; written, they keep no source.
+TEST_F(LightroomCatalogTest, AMasterReadBeforeTheWriterByPartLetsItsMetadataGoWithItsVersion) {
+  const auto whole = loaded();
+  whole->versions(nullptr);
+  const auto byPart = loaded();
+  const auto masters = byPart->masters(nullptr);
+  ASSERT_FALSE(masters.empty());
+  std::map<std::string, std::optional<std::string>> previews;
+  for (const auto& master : masters) previews[master->uuid()] = master->previewPath();
+  byPart->willWritePhotosByPart();
+  const auto versions = byPart->versions(nullptr);
+  ASSERT_EQ(versions.size(), 6u);
+  std::set<const LightroomMasterFolders*> folders;
+  for (const auto& master : masters) {
+    SCOPED_TRACE(master->uuid());
+    const auto lightroom = std::dynamic_pointer_cast<LightroomMasterDefinition>(master);
+    ASSERT_TRUE(lightroom && lightroom->_folders);
+    EXPECT_FALSE(lightroom->_metadata);
+    EXPECT_TRUE(lightroom->_metadataDeferred);
+    EXPECT_TRUE(lightroom->_folders->photoSource);
+    folders.insert(lightroom->_folders.get());
+    expectSameMetadata(whole->master(master->uuid())->metadata(), master->metadata());
+    EXPECT_EQ(master->previewPath(), previews[master->uuid()]);
+  }
+  EXPECT_EQ(folders.size(), 1u) << "one copy of the folders for the reading's masters";
+  byPart->letWrittenPhotosGo({"M1"});
+  const auto written = std::dynamic_pointer_cast<LightroomMasterDefinition>(byPart->master("M1"));
+  EXPECT_FALSE(written->metadata());
+  EXPECT_FALSE(written->_folders->photoSource);
+  EXPECT_EQ(written->previewPath(), previews["M1"]);
 }
 
 TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {

@@ -212,7 +212,7 @@ TEST(LightroomPreviewPaths, AreMadeFromTheCatalogsFolders) {
 // The file uuid is kept in its bytes where it can be: the paths spell it as the catalog gave it.
 TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
   const auto folder = std::make_shared<const std::string>("/previews");
-  const auto folders = std::make_shared<const LightroomMasterFolders>(LightroomMasterFolders{{}, *folder});
+  const auto folders = LightroomMasterFolders::make({}, *folder, nullptr);
   for (const std::string id : {"0F3A61F2-9C1B-4E7D-8A2B-5C6D7E8F9A0B", "0f3a61f2-9c1b-4e7d-8a2b-5c6d7e8f9a0b",
                                "0F3a61f2-9C1B-4E7D-8A2B-5C6D7E8F9A0B", "PYR-1"}) {
     SCOPED_TRACE(id);

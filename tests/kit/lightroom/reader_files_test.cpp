@@ -111,8 +111,7 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   EXPECT_FALSE(gone->masterIOProperties().has_value());
 
   LightroomMasterDefinition master;
-  master._fileWidth = 0;
-  master._fileHeight = 12;
+  master.setFileDimensions(0, 12);
   master.lrOrientation = LRImageOrientation::AB;
   master.readIOProperties(true);  // no path: nothing
   EXPECT_FALSE(master.masterIOProperties());
@@ -125,7 +124,7 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   master._masterPath = ownFilePath((folder.path() / "nothing.jpg").string());
   LightroomMasterDefinition missing = master;
   missing._fileProperties.reset();
-  missing._fileWidth = 0;
+  missing.setFileDimensions(0, missing.fileHeight());
   missing.readIOProperties(true);
   EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing
 }

@@ -85,12 +85,28 @@ TEST(LightroomDigest, CopiesAndMovesKeepTheirText) {
 // Sizes, tags and offsets are kept beside their flags: zero and the extremes are values, not none.
 TEST(LightroomDefinitions, PackedOptionalsKeepEveryValueAndNone) {
   LightroomMasterDefinition master;
+  // Sizes and ids beyond 32 bits are kept apart, beside the master's other rare values.
+  master.setName("Renamed");
   for (const std::optional<std::uint64_t> size :
-       {std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1), std::optional<std::uint64_t>(UINT64_MAX),
-        std::optional<std::uint64_t>()}) {
+       {std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1), std::optional<std::uint64_t>(UINT32_MAX),
+        std::optional<std::uint64_t>(std::uint64_t{UINT32_MAX} + 1), std::optional<std::uint64_t>(UINT64_MAX),
+        std::optional<std::uint64_t>(12), std::optional<std::uint64_t>()}) {
     master.setFileSize(size);
     EXPECT_EQ(master.fileSize(), size);
   }
+  for (const std::optional<std::int64_t> id :
+       {std::optional<std::int64_t>(1), std::optional<std::int64_t>(0), std::optional<std::int64_t>(-1),
+        std::optional<std::int64_t>(UINT32_MAX), std::optional<std::int64_t>(std::int64_t{UINT32_MAX} + 1),
+        std::optional<std::int64_t>(INT64_MIN), std::optional<std::int64_t>(INT64_MAX), std::optional<std::int64_t>(42),
+        std::optional<std::int64_t>()}) {
+    SCOPED_TRACE(id ? std::to_string(*id) : "none");
+    master.setImportId(id);
+    EXPECT_EQ(master.importId(), id);
+    EXPECT_EQ(master.importUuid(), id ? std::optional<std::string>(std::to_string(*id)) : std::nullopt);
+  }
+  EXPECT_EQ(master.fileName(), "Renamed");
+  master.setName(std::nullopt);
+  EXPECT_FALSE(master._uncommon) << "nothing rare is left to keep";
   LightroomVersionDefinition version("V", "M");
   for (const std::optional<std::int64_t> tag :
        {std::optional<std::int64_t>(0), std::optional<std::int64_t>(-1), std::optional<std::int64_t>(INT64_MIN),
@@ -114,6 +130,44 @@ TEST(LightroomDefinitions, PackedOptionalsKeepEveryValueAndNone) {
 
 // A name that is its file's name without the extension is read from the path; any other is kept
 // apart. Either way the master answers the name it was given, after its path changes and in a copy.
+
+// The displayed sizes are the catalog's file sizes, turned by the orientation; sizes the file gives
+// later, or a preview's, change the file's alone, in the master and not in its copies.
+TEST(LightroomDefinitions, DisplayedSizesStayAsReadWhenTheFileSizesChange) {
+  struct Case {
+    const char* name;
+    std::optional<CGFloat> width, height;
+    bool turned;
+    std::optional<CGFloat> pixelWidth, pixelHeight;
+  };
+  for (const auto& c :
+       {Case{"as the file", 6000, 4000, false, 6000, 4000}, Case{"turned", 6000, 4000, true, 4000, 6000},
+        Case{"a size missing", std::nullopt, 4000, false, std::nullopt, 4000},
+        Case{"a zero size", 0, 12, false, 0, 12}}) {
+    SCOPED_TRACE(c.name);
+    LightroomMasterDefinition master;
+    master.setFileDimensions(c.width, c.height);
+    master.takePixelSizesFromFile(c.turned);
+    EXPECT_EQ(master.pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(master.pixelHeight(), c.pixelHeight);
+    const auto ratio = master.aspectRatio();
+    const LightroomMasterDefinition copy = master;
+    master.setFileDimensions(30, 12);
+    EXPECT_EQ(master.fileWidth(), 30);
+    EXPECT_EQ(master.fileHeight(), 12);
+    EXPECT_EQ(master.pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(master.pixelHeight(), c.pixelHeight);
+    EXPECT_EQ(master.aspectRatio(), ratio);
+    EXPECT_EQ(copy.fileWidth(), c.width);
+    EXPECT_EQ(copy.pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(copy.pixelHeight(), c.pixelHeight);
+  }
+  // A master made by hand shows no sizes until it is given some; the file's do not become them.
+  LightroomMasterDefinition bare;
+  bare.setFileDimensions(30, 12);
+  EXPECT_FALSE(bare.pixelWidth());
+  EXPECT_FALSE(bare._uncommon);
+}
 TEST(LightroomDefinitions, NamesComeBackAsGivenWhateverThePath) {
   struct Case {
     std::optional<std::string> path;
