@@ -254,16 +254,35 @@ void CaptureOneMemberships::PairSet::erase(std::uint64_t pair) {
   --size_;
 }
 
+bool CaptureOneMemberships::containsIndex(std::uint32_t collection, std::int64_t member) const {
+  if (dense(collection, member) && static_cast<std::size_t>(member) < firstOf_.size()) {
+    const auto& first = firstOf_[static_cast<std::size_t>(member)];
+    if (first[0] == collection || first[1] == collection) return true;
+  }
+  if (const auto pair = packed(collection, member)) return byPair_.contains(*pair);
+  return others_.count({collection, member}) > 0;
+}
+
 bool CaptureOneMemberships::contains(const std::string& collection, std::int64_t member) const {
   const auto index = collectionIndex(collection);
-  if (!index) return false;
-  if (const auto pair = packed(*index, member)) return byPair_.contains(*pair);
-  return others_.count({*index, member}) > 0;
+  return index && containsIndex(*index, member);
 }
 
 void CaptureOneMemberships::add(const std::string& collection, std::int64_t member) {
   const auto index =
       collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
+  // A pair is kept in one place only, so that taking it back leaves no copy.
+  if (containsIndex(index, member)) return;
+  if (dense(index, member)) {
+    const auto at = static_cast<std::size_t>(member);
+    if (at >= firstOf_.size()) firstOf_.resize(at + 1, {kNoCollection, kNoCollection});
+    for (auto& slot : firstOf_[at]) {
+      if (slot != kNoCollection) continue;
+      slot = index;
+      ++firstCount_;
+      return;
+    }
+  }
   if (const auto pair = packed(index, member)) {
     byPair_.insert(*pair);
   } else {
@@ -274,6 +293,14 @@ void CaptureOneMemberships::add(const std::string& collection, std::int64_t memb
 void CaptureOneMemberships::remove(const std::string& collection, std::int64_t member) {
   const auto index = collectionIndex(collection);
   if (!index) return;
+  if (dense(*index, member) && static_cast<std::size_t>(member) < firstOf_.size()) {
+    for (auto& slot : firstOf_[static_cast<std::size_t>(member)]) {
+      if (slot != *index) continue;
+      slot = kNoCollection;
+      --firstCount_;
+      return;
+    }
+  }
   if (const auto pair = packed(*index, member)) {
     byPair_.erase(*pair);
   } else {

@@ -41,9 +41,18 @@ class CaptureOneMemberships {
   /// Records the pair; one recorded before stays as it is.
   void add(const std::string& collection, std::int64_t member);
   void remove(const std::string& collection, std::int64_t member);
-  std::size_t size() const { return byPair_.size() + others_.size(); }
+  std::size_t size() const { return firstCount_ + byPair_.size() + others_.size(); }
 
  private:
+  // A member's first two collections, by its key where keys are dense (the writer numbers its rows
+  // upwards): nearly every member sits in its folder and its import session, so the pairs set
+  // apart are mostly the albums'.
+  static constexpr std::uint32_t kNoCollection = UINT32_MAX;
+  static bool dense(std::uint32_t collection, std::int64_t member) {
+    return collection != kNoCollection && member >= 0 && member < (std::int64_t{1} << 24);
+  }
+  bool containsIndex(std::uint32_t collection, std::int64_t member) const;
+
   // The collection's number and a member key below 2^32 in one word, any other pair apart.
   std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
   std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
@@ -67,6 +76,8 @@ class CaptureOneMemberships {
   static constexpr std::uint64_t kFreeSlot = UINT64_MAX;
 
   std::unordered_map<std::string, std::uint32_t> collections_;
+  std::vector<std::array<std::uint32_t, 2>> firstOf_;
+  std::size_t firstCount_ = 0;
   PairSet byPair_;
   std::set<std::pair<std::uint32_t, std::int64_t>> others_;
 };

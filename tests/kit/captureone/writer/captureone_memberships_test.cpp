@@ -59,6 +59,35 @@ TEST(CaptureOneMemberships, ARowTakenBackIsNoLongerThereAndCanBeMadeAgain) {
   EXPECT_TRUE(table.contains("Album", 5));
 }
 
+// A member sits in its folder, its session and any number of albums; each pair is found until it
+// is taken back, whichever of the member's collections came first, and a place freed by one is
+// taken by the next without losing the others.
+TEST(CaptureOneMemberships, AMemberInManyCollectionsKeepsEachUntilItIsTakenBack) {
+  CaptureOneMemberships table;
+  const std::string collections[] = {"Folder", "Session", "Album|1", "Album|2", "Album|3"};
+  for (const std::int64_t member : {std::int64_t{0}, std::int64_t{3}, std::int64_t{-2}, std::int64_t{1} << 30}) {
+    for (const auto& collection : collections) table.add(collection, member);
+    table.add("Session", member);  // again: still one row
+    EXPECT_EQ(table.size(), 5u) << member;
+    table.remove("Folder", member);
+    table.remove("Album|2", member);
+    table.add("Album|4", member);
+    table.add("Folder", member);
+    struct Case {
+      const char* collection;
+      bool there;
+    };
+    const Case cases[] = {{"Folder", true},   {"Session", true}, {"Album|1", true},
+                          {"Album|2", false}, {"Album|3", true}, {"Album|4", true}};
+    for (const auto& c : cases)
+      EXPECT_EQ(table.contains(c.collection, member), c.there) << c.collection << " / " << member;
+    EXPECT_FALSE(table.contains("Folder", member + 1)) << member;
+    for (const auto& c : cases) table.remove(c.collection, member);
+    EXPECT_EQ(table.size(), 0u) << member;
+    for (const auto& c : cases) EXPECT_FALSE(table.contains(c.collection, member)) << c.collection << " / " << member;
+  }
+}
+
 // Thousands of rows made and taken back in a mixed order, as un-arrived copies and failed tasks take
 // theirs: every pair must still be found, and a taken-back one not at all, however the rows crowd
 // each other in the table.
