@@ -36,12 +36,11 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
   });
   try {
     db.forEachRow(q::kCollectionOrderQuery, {id}, [&](const Row& member) {
-      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
-        album->_orderedVersionsUuids.push_back(*uuid);
-      }
+      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) album->addOrderedVersionUuid(*uuid);
     });
+    album->shrinkOrderedVersionsUuids();
   } catch (const std::exception&) {
-    album->_orderedVersionsUuids.clear();  // a catalog without positions keeps the set order
+    album->clearOrderedVersionsUuids();  // a catalog without positions keeps the set order
   }
   return album;
 }

@@ -1070,9 +1070,16 @@ std::vector<std::string> LightroomAlbumDefinition::orderedVersionsUuids() const 
   return ordered;
 }
 
+void LightroomAlbumDefinition::setOrderedVersionsUuids(const std::vector<std::string>& uuids) {
+  _orderedVersionsUuids.clear();
+  _orderedVersionsUuids.reserve(uuids.size());
+  for (const auto& uuid : uuids) _orderedVersionsUuids.emplace_back(uuid);
+}
+
 void LightroomAlbumDefinition::forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const {
   std::set<std::string> seen;
-  for (const auto& uuid : _orderedVersionsUuids) {
+  for (const auto& packed : _orderedVersionsUuids) {
+    auto uuid = packed.text();
     if (containsVersionUuid(uuid) && seen.insert(uuid).second) visit(uuid);
   }
   _versionsUuids.forEach([&seen, &visit](const UuidKey& key) {

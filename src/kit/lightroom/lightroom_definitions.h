@@ -1050,7 +1050,18 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   /// The collection's custom order (`positionInCollection`), members without a position last.
   std::vector<std::string> orderedVersionsUuids() const override;
   void forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const override;
-  std::vector<std::string> _orderedVersionsUuids;
+  /// The custom order as the catalog lists it: a name of no member, or one named again, is passed
+  /// over when the order is read.
+  void setOrderedVersionsUuids(const std::vector<std::string>& uuids);
+  void addOrderedVersionUuid(std::string_view uuid) { _orderedVersionsUuids.emplace_back(uuid); }
+  void clearOrderedVersionsUuids() { _orderedVersionsUuids.clear(); }
+  /// Gives back the room the listing grew beyond its members.
+  void shrinkOrderedVersionsUuids() { _orderedVersionsUuids.shrink_to_fit(); }
+
+ private:
+  // Each name in its 16 bytes where it is a uuid: a writer holds every album it writes at once,
+  // and a name as a string took five times the room.
+  std::vector<PackedUuidText> _orderedVersionsUuids;
 };
 
 /// One collection set, handed out as an organisation folder.

@@ -196,7 +196,7 @@ std::optional<std::uint64_t> CaptureOneMemberships::packed(std::uint32_t collect
   return pair;
 }
 
-std::size_t CaptureOneMemberships::PairKeys::home(std::uint64_t pair) const {
+std::size_t CaptureOneMemberships::PairSet::home(std::uint64_t pair) const {
   // A pair's halves are small counters: mixed, so that neighbours do not crowd one run of slots.
   pair ^= pair >> 33;
   pair *= 0xff51afd7ed558ccdULL;
@@ -204,81 +204,103 @@ std::size_t CaptureOneMemberships::PairKeys::home(std::uint64_t pair) const {
   return static_cast<std::size_t>(pair) & (slots_.size() - 1);
 }
 
-const std::int64_t* CaptureOneMemberships::PairKeys::find(std::uint64_t pair) const {
-  if (slots_.empty()) return nullptr;
+bool CaptureOneMemberships::PairSet::contains(std::uint64_t pair) const {
+  if (slots_.empty()) return false;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = home(pair);; at = (at + 1) & mask) {
-    if (slots_[at].first == pair) return &slots_[at].second;
-    if (slots_[at].first == kFreeSlot) return nullptr;
+    if (slots_[at] == pair) return true;
+    if (slots_[at] == kFreeSlot) return false;
   }
 }
 
-void CaptureOneMemberships::PairKeys::grow() {
+void CaptureOneMemberships::PairSet::grow() {
   auto old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, {kFreeSlot, 0});
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, kFreeSlot);
   const std::size_t mask = slots_.size() - 1;
-  for (const auto& slot : old) {
-    if (slot.first == kFreeSlot) continue;
-    std::size_t at = home(slot.first);
-    while (slots_[at].first != kFreeSlot) at = (at + 1) & mask;
-    slots_[at] = slot;
+  for (const auto pair : old) {
+    if (pair == kFreeSlot) continue;
+    std::size_t at = home(pair);
+    while (slots_[at] != kFreeSlot) at = (at + 1) & mask;
+    slots_[at] = pair;
   }
 }
 
-void CaptureOneMemberships::PairKeys::tryEmplace(std::uint64_t pair, std::int64_t key) {
+void CaptureOneMemberships::PairSet::insert(std::uint64_t pair) {
   // At most three quarters full, so that a search meets a free slot soon.
   if ((size_ + 1) * 4 > slots_.size() * 3) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = home(pair);
-  for (; slots_[at].first != kFreeSlot; at = (at + 1) & mask)
-    if (slots_[at].first == pair) return;
-  slots_[at] = {pair, key};
+  for (; slots_[at] != kFreeSlot; at = (at + 1) & mask)
+    if (slots_[at] == pair) return;
+  slots_[at] = pair;
   ++size_;
 }
 
-void CaptureOneMemberships::PairKeys::erase(std::uint64_t pair) {
+void CaptureOneMemberships::PairSet::erase(std::uint64_t pair) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = home(pair);
-  for (; slots_[hole].first != pair; hole = (hole + 1) & mask)
-    if (slots_[hole].first == kFreeSlot) return;
+  for (; slots_[hole] != pair; hole = (hole + 1) & mask)
+    if (slots_[hole] == kFreeSlot) return;
   // Each follower of the run that the hole would cut off from its home moves into the hole.
-  for (std::size_t next = (hole + 1) & mask; slots_[next].first != kFreeSlot; next = (next + 1) & mask) {
-    const std::size_t wanted = home(slots_[next].first);
+  for (std::size_t next = (hole + 1) & mask; slots_[next] != kFreeSlot; next = (next + 1) & mask) {
+    const std::size_t wanted = home(slots_[next]);
     const bool reachable = hole <= next ? (wanted > hole && wanted <= next) : (wanted > hole || wanted <= next);
     if (reachable) continue;
     slots_[hole] = slots_[next];
     hole = next;
   }
-  slots_[hole] = {kFreeSlot, 0};
+  slots_[hole] = kFreeSlot;
   --size_;
 }
 
-std::optional<std::int64_t> CaptureOneMemberships::find(const std::string& collection, std::int64_t member) const {
-  const auto index = collectionIndex(collection);
-  if (!index) return std::nullopt;
-  if (const auto key = packed(*index, member)) {
-    if (const auto* found = byPair_.find(*key)) return *found;
-    return std::nullopt;
+bool CaptureOneMemberships::containsIndex(std::uint32_t collection, std::int64_t member) const {
+  if (dense(collection, member) && static_cast<std::size_t>(member) < firstOf_.size()) {
+    const auto& first = firstOf_[static_cast<std::size_t>(member)];
+    if (first[0] == collection || first[1] == collection) return true;
   }
-  const auto found = others_.find({*index, member});
-  if (found != others_.end()) return found->second;
-  return std::nullopt;
+  if (const auto pair = packed(collection, member)) return byPair_.contains(*pair);
+  return others_.count({collection, member}) > 0;
 }
 
-void CaptureOneMemberships::add(const std::string& collection, std::int64_t member, std::int64_t key) {
+bool CaptureOneMemberships::contains(const std::string& collection, std::int64_t member) const {
+  const auto index = collectionIndex(collection);
+  return index && containsIndex(*index, member);
+}
+
+void CaptureOneMemberships::add(const std::string& collection, std::int64_t member) {
   const auto index =
       collections_.try_emplace(collection, static_cast<std::uint32_t>(collections_.size())).first->second;
+  // A pair is kept in one place only, so that taking it back leaves no copy.
+  if (containsIndex(index, member)) return;
+  if (dense(index, member)) {
+    const auto at = static_cast<std::size_t>(member);
+    if (at >= firstOf_.size()) firstOf_.resize(at + 1, {kNoCollection, kNoCollection});
+    for (auto& slot : firstOf_[at]) {
+      if (slot != kNoCollection) continue;
+      slot = index;
+      ++firstCount_;
+      return;
+    }
+  }
   if (const auto pair = packed(index, member)) {
-    byPair_.tryEmplace(*pair, key);
+    byPair_.insert(*pair);
   } else {
-    others_.try_emplace({index, member}, key);
+    others_.insert({index, member});
   }
 }
 
 void CaptureOneMemberships::remove(const std::string& collection, std::int64_t member) {
   const auto index = collectionIndex(collection);
   if (!index) return;
+  if (dense(*index, member) && static_cast<std::size_t>(member) < firstOf_.size()) {
+    for (auto& slot : firstOf_[static_cast<std::size_t>(member)]) {
+      if (slot != *index) continue;
+      slot = kNoCollection;
+      --firstCount_;
+      return;
+    }
+  }
   if (const auto pair = packed(*index, member)) {
     byPair_.erase(*pair);
   } else {

@@ -29,45 +29,57 @@ namespace tremoline::kit {
 class CatalogHelper;
 class HasKeywords;
 
-/// The membership rows of one table made so far (a photo in a collection), each found by its
-/// collection's reference and its member's row key: a photo sits in several collections, so a row is
-/// kept as a few bytes and its key, not as an entity. A member's row key stands for its uuid for the
-/// whole run: a key is never given twice, and a member's row taken back takes the memberships made
-/// with it. Not thread-safe: the database tasks use it one at a time.
+/// The membership rows of one table made so far (a photo in a collection), each as its collection's
+/// reference and its member's row key: a photo sits in several collections, so a row is kept as a
+/// few bytes, not as an entity, and without its own key, which only a folder's placement needs (and
+/// keeps, `CaptureOneTaskContext::folderPlacementOfImage`). A member's row key stands for its uuid
+/// for the whole run: a key is never given twice, and a member's row taken back takes the
+/// memberships made with it. Not thread-safe: the database tasks use it one at a time.
 class CaptureOneMemberships {
  public:
-  std::optional<std::int64_t> find(const std::string& collection, std::int64_t member) const;
-  /// Records the row's key; a pair recorded before keeps its first key.
-  void add(const std::string& collection, std::int64_t member, std::int64_t key);
+  bool contains(const std::string& collection, std::int64_t member) const;
+  /// Records the pair; one recorded before stays as it is.
+  void add(const std::string& collection, std::int64_t member);
   void remove(const std::string& collection, std::int64_t member);
-  std::size_t size() const { return byPair_.size() + others_.size(); }
+  std::size_t size() const { return firstCount_ + byPair_.size() + others_.size(); }
 
  private:
+  // A member's first two collections, by its key where keys are dense (the writer numbers its rows
+  // upwards): nearly every member sits in its folder and its import session, so the pairs set
+  // apart are mostly the albums'.
+  static constexpr std::uint32_t kNoCollection = UINT32_MAX;
+  static bool dense(std::uint32_t collection, std::int64_t member) {
+    return collection != kNoCollection && member >= 0 && member < (std::int64_t{1} << 24);
+  }
+  bool containsIndex(std::uint32_t collection, std::int64_t member) const;
+
   // The collection's number and a member key below 2^32 in one word, any other pair apart.
   std::optional<std::uint64_t> packed(std::uint32_t collection, std::int64_t member) const;
   std::optional<std::uint32_t> collectionIndex(const std::string& collection) const;
 
-  // Packed pairs to keys in one array, probed linearly: 16 bytes a slot, where a map's node and
-  // bucket took 40, and no allocation per membership. A taken-back pair shifts its followers back.
-  class PairKeys {
+  // Packed pairs in one array, probed linearly: 8 bytes a slot, where a map's node and bucket took
+  // 40, and no allocation per membership. A taken-back pair shifts its followers back.
+  class PairSet {
    public:
-    const std::int64_t* find(std::uint64_t pair) const;
-    void tryEmplace(std::uint64_t pair, std::int64_t key);
+    bool contains(std::uint64_t pair) const;
+    void insert(std::uint64_t pair);
     void erase(std::uint64_t pair);
     std::size_t size() const { return size_; }
 
    private:
     std::size_t home(std::uint64_t pair) const;
     void grow();
-    std::vector<std::pair<std::uint64_t, std::int64_t>> slots_;
+    std::vector<std::uint64_t> slots_;
     std::size_t size_ = 0;
   };
   // The packed pair that marks a free slot; such a pair is kept apart.
   static constexpr std::uint64_t kFreeSlot = UINT64_MAX;
 
   std::unordered_map<std::string, std::uint32_t> collections_;
-  PairKeys byPair_;
-  std::map<std::pair<std::uint32_t, std::int64_t>, std::int64_t> others_;
+  std::vector<std::array<std::uint32_t, 2>> firstOf_;
+  std::size_t firstCount_ = 0;
+  PairSet byPair_;
+  std::set<std::pair<std::uint32_t, std::int64_t>> others_;
 };
 
 /// The keys of the image and variant rows made so far, each found by the uuid its row stands for:

@@ -110,7 +110,7 @@ std::optional<GenericEntity> CaptureOneTaskRun::make(const std::string& referenc
 std::int64_t CaptureOneTaskRun::makeMembership(CaptureOneMemberships& table, const std::string& category,
                                                const std::string& collection, std::int64_t member) {
   const auto key = generator.nextKey(category);
-  table.add(collection, member, key);
+  table.add(collection, member);
   newMembershipsInTransaction.emplace_back(&table, collection, member);
   return key;
 }
@@ -422,17 +422,18 @@ bool appendMasterLegacy(CaptureOneTaskRun& run, const std::string& catalogObject
 
 bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
                          const std::optional<GenericEntity>& master, const std::string& masterUUID,
-                         const GenericEntity& collection) {
+                         const GenericEntity& collection, std::optional<std::int64_t>* madeKey) {
   if (!master) {
     logError("Cannot append a nil master identified " + masterUUID + " to collection identified by " +
              catalogObjectUUID);
     return false;
   }
   auto& memberships = run.context.imagesInCollections;
-  if (memberships.find(catalogObjectUUID, master->id_local)) return true;
+  if (memberships.contains(catalogObjectUUID, master->id_local)) return true;
   ZIMAGEINCOLLECTION member;
   member.Z_ENT = entity::imageInCollection;
   member.Z_PK = run.makeMembership(memberships, "ZIMAGEINCOLLECTION", catalogObjectUUID, master->id_local);
+  if (madeKey) *madeKey = member.Z_PK;
   member.ZCOLLECTION = collection.id_local;
   member.ZIMAGE = master->id_local;
   ZIMAGEINCOLLECTIONPROPERTIES properties;
@@ -455,10 +456,10 @@ bool appendMasterCurrent(CaptureOneTaskRun& run, const std::string& catalogObjec
 
 bool appendMasterToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
                                  const std::optional<GenericEntity>& master, const std::string& masterUUID,
-                                 const GenericEntity& collectionEntity) {
+                                 const GenericEntity& collectionEntity, std::optional<std::int64_t>* madeKey) {
   if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20)
     return appendMasterLegacy(run, catalogObjectUUID, master, masterUUID, collectionEntity);
-  return appendMasterCurrent(run, catalogObjectUUID, master, masterUUID, collectionEntity);
+  return appendMasterCurrent(run, catalogObjectUUID, master, masterUUID, collectionEntity, madeKey);
 }
 
 bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
@@ -471,7 +472,7 @@ bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& cat
     return false;
   }
   auto& memberships = run.context.variantsInCollections;
-  if (memberships.find(catalogObjectUUID, variant->id_local)) return true;
+  if (memberships.contains(catalogObjectUUID, variant->id_local)) return true;
   ZVARIANTINCOLLECTION member;
   member.Z_ENT = entity::variantInCollection;
   member.Z_PK = run.makeMembership(memberships, "ZVARIANTINCOLLECTION", catalogObjectUUID, variant->id_local);

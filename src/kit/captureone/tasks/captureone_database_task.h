@@ -164,10 +164,11 @@ struct PathLocationParts {
 std::optional<PathLocationParts> pathLocationParts(const std::string& folder);
 
 /// A master in a collection as the generation keeps it (a stack for v20, image rows later); true
-/// when it is there now, written by this call or before.
+/// when it is there now, written by this call or before. `madeKey`, where given, takes the key of
+/// the membership row this call wrote (none for v20 or a master that was there before).
 bool appendMasterToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
                                  const std::optional<GenericEntity>& master, const std::string& masterUUID,
-                                 const GenericEntity& collectionEntity);
+                                 const GenericEntity& collectionEntity, std::optional<std::int64_t>* madeKey = nullptr);
 /// A variant in a collection (v23 only; true without a row for the older generations).
 bool appendVariantToCatalogObject(CaptureOneTaskRun& run, const std::string& catalogObjectUUID,
                                   const std::string& variantUUID, const std::optional<GenericEntity>& variant,

@@ -34,10 +34,12 @@ std::string optionalText(const std::optional<std::string>& text) {
 // The folder collection of the master's folder takes the master in as its member.
 bool placeInFolder(CaptureOneTaskRun& run, const std::pair<GenericEntity, GenericEntity>& location,
                    const GenericEntity& image, const std::string& masterUuid) {
-  if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second)) return false;
-  if (run.context.targetLibraryVersion == CaptureOneLibraryVersion::v20) return true;
-  if (const auto member = run.context.imagesInCollections.find(location.second.uuid, image.id_local))
-    run.context.folderPlacementOfImage.tryEmplace(image.id_local, {*member, location.second.id_local});
+  // Only a membership made here can be the image's first placement: one that was there before was
+  // made by an earlier placement, which recorded it.
+  std::optional<std::int64_t> member;
+  if (!appendMasterToCatalogObject(run, location.second.uuid, image, masterUuid, location.second, &member))
+    return false;
+  if (member) run.context.folderPlacementOfImage.tryEmplace(image.id_local, {*member, location.second.id_local});
   return true;
 }
 

@@ -1131,7 +1131,7 @@ struct ExportRun {
           progress();
           auto definition = makeAlbum(album->uuid(), album->name(), std::nullopt);
           for (const auto& version : album->versionsUuids()) definition->addVersionUuid(version);
-          definition->_orderedVersionsUuids = album->orderedVersionsUuids();
+          definition->setOrderedVersionsUuids(album->orderedVersionsUuids());
           coordinator.registerAlbum(definition);
           if (!sameAsOriginal) {
             addCollectionTask(*definition, albumsSet, false);

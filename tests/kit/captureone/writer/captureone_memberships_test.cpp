@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -18,60 +18,89 @@ constexpr const char* kLower = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
 TEST(CaptureOneMemberships, APairIsFoundByItsExactCollectionAndMemberKey) {
   CaptureOneMemberships table;
   constexpr std::int64_t kBeyondAWord = (std::int64_t{1} << 32) + 5;
-  table.add("Session|1", 5, 7);
-  table.add("Session|1", 6, 8);
-  table.add("Session|1", kBeyondAWord, 9);
-  table.add("Session|2", 6, 11);
-  table.add("Session|1", 5, 10);  // already there: keeps its first row
+  table.add("Session|1", 5);
+  table.add("Session|1", 6);
+  table.add("Session|1", kBeyondAWord);
+  table.add("Session|2", 6);
+  table.add("Session|1", 5);  // already there: still one row
   struct Case {
     const char* collection;
     std::int64_t member;
-    std::optional<std::int64_t> key;
+    bool there;
   };
   const Case cases[] = {
-      {"Session|1", 5, 7},
-      {"Session|1", 6, 8},
-      {"Session|2", 6, 11},
+      {"Session|1", 5, true},
+      {"Session|1", 6, true},
+      {"Session|2", 6, true},
       // A key past 32 bits is another member than the one its low bits name.
-      {"Session|1", kBeyondAWord, 9},
-      {"Session|2", kBeyondAWord, std::nullopt},
-      {"Session|2", 5, std::nullopt},
-      {"Session|", 5, std::nullopt},
-      {"Session|3", 5, std::nullopt},
+      {"Session|1", kBeyondAWord, true},
+      {"Session|2", kBeyondAWord, false},
+      {"Session|2", 5, false},
+      {"Session|", 5, false},
+      {"Session|3", 5, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(table.find(c.collection, c.member), c.key) << c.collection << " / " << c.member;
+  for (const auto& c : cases)
+    EXPECT_EQ(table.contains(c.collection, c.member), c.there) << c.collection << " / " << c.member;
   EXPECT_EQ(table.size(), 4u);
 }
 
 TEST(CaptureOneMemberships, ARowTakenBackIsNoLongerThereAndCanBeMadeAgain) {
   CaptureOneMemberships table;
   constexpr std::int64_t kBeyondAWord = (std::int64_t{1} << 32) + 5;
-  table.add("Album", 5, 1);
-  table.add("Album", kBeyondAWord, 2);
+  table.add("Album", 5);
+  table.add("Album", kBeyondAWord);
   table.remove("Album", 5);
   table.remove("Album", kBeyondAWord);
   table.remove("Elsewhere", 5);  // never there: nothing happens
-  EXPECT_FALSE(table.find("Album", 5));
-  EXPECT_FALSE(table.find("Album", kBeyondAWord));
-  table.add("Album", 5, 3);
-  EXPECT_EQ(table.find("Album", 5), 3);
+  EXPECT_FALSE(table.contains("Album", 5));
+  EXPECT_FALSE(table.contains("Album", kBeyondAWord));
+  EXPECT_EQ(table.size(), 0u);
+  table.add("Album", 5);
+  EXPECT_TRUE(table.contains("Album", 5));
+}
+
+// A member sits in its folder, its session and any number of albums; each pair is found until it
+// is taken back, whichever of the member's collections came first, and a place freed by one is
+// taken by the next without losing the others.
+TEST(CaptureOneMemberships, AMemberInManyCollectionsKeepsEachUntilItIsTakenBack) {
+  CaptureOneMemberships table;
+  const std::string collections[] = {"Folder", "Session", "Album|1", "Album|2", "Album|3"};
+  for (const std::int64_t member : {std::int64_t{0}, std::int64_t{3}, std::int64_t{-2}, std::int64_t{1} << 30}) {
+    for (const auto& collection : collections) table.add(collection, member);
+    table.add("Session", member);  // again: still one row
+    EXPECT_EQ(table.size(), 5u) << member;
+    table.remove("Folder", member);
+    table.remove("Album|2", member);
+    table.add("Album|4", member);
+    table.add("Folder", member);
+    struct Case {
+      const char* collection;
+      bool there;
+    };
+    const Case cases[] = {{"Folder", true},   {"Session", true}, {"Album|1", true},
+                          {"Album|2", false}, {"Album|3", true}, {"Album|4", true}};
+    for (const auto& c : cases)
+      EXPECT_EQ(table.contains(c.collection, member), c.there) << c.collection << " / " << member;
+    EXPECT_FALSE(table.contains("Folder", member + 1)) << member;
+    for (const auto& c : cases) table.remove(c.collection, member);
+    EXPECT_EQ(table.size(), 0u) << member;
+    for (const auto& c : cases) EXPECT_FALSE(table.contains(c.collection, member)) << c.collection << " / " << member;
+  }
 }
 
 // Thousands of rows made and taken back in a mixed order, as un-arrived copies and failed tasks take
-// theirs: every pair must still be found with its own key, and a taken-back one not at all, however
-// the rows crowd each other in the table.
-TEST(CaptureOneMemberships, ManyRowsMadeAndTakenBackAgreeWithAPlainMap) {
+// theirs: every pair must still be found, and a taken-back one not at all, however the rows crowd
+// each other in the table.
+TEST(CaptureOneMemberships, ManyRowsMadeAndTakenBackAgreeWithAPlainSet) {
   CaptureOneMemberships table;
-  std::map<std::pair<std::string, std::int64_t>, std::int64_t> expected;
+  std::set<std::pair<std::string, std::int64_t>> expected;
   const std::string collections[] = {"Folder|a", "Folder|b", "All"};
   std::mt19937 random(7);
-  std::int64_t nextKey = 1;
   for (int round = 0; round < 3; ++round) {
     for (std::int64_t member = 0; member < 6000; ++member) {
       const auto& collection = collections[random() % 3];
-      const std::int64_t key = nextKey++;
-      table.add(collection, member, key);
-      expected.try_emplace({collection, member}, key);
+      table.add(collection, member);
+      expected.insert({collection, member});
     }
     for (std::int64_t member = 0; member < 6000; member += 1 + static_cast<std::int64_t>(random() % 3)) {
       const auto& collection = collections[random() % 3];
@@ -80,11 +109,9 @@ TEST(CaptureOneMemberships, ManyRowsMadeAndTakenBackAgreeWithAPlainMap) {
     }
     ASSERT_EQ(table.size(), expected.size());
     for (const auto& collection : collections)
-      for (std::int64_t member = 0; member < 6000; ++member) {
-        const auto found = expected.find({collection, member});
-        const auto key = found == expected.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
-        ASSERT_EQ(table.find(collection, member), key) << collection << " / " << member << " in round " << round;
-      }
+      for (std::int64_t member = 0; member < 6000; ++member)
+        ASSERT_EQ(table.contains(collection, member), expected.count({collection, member}) > 0)
+            << collection << " / " << member << " in round " << round;
   }
 }
 

@@ -313,7 +313,7 @@ TEST(LightroomAlbumMembers, ComeBackAsTheirTextsInTextOrder) {
 
   // A custom order comes first, members it does not name follow in text order; names of no member
   // and repeated names are passed over.
-  album._orderedVersionsUuids = {"M1", "6f9619ff-8b86-d011-b42d-00c04fc964ff", "unknown", "M1"};
+  album.setOrderedVersionsUuids({"M1", "6f9619ff-8b86-d011-b42d-00c04fc964ff", "unknown", "M1"});
   std::vector<std::string> expected{"M1", "6f9619ff-8b86-d011-b42d-00c04fc964ff"};
   for (const auto& uuid : texts)
     if (uuid != "M1" && uuid != "6f9619ff-8b86-d011-b42d-00c04fc964ff") expected.push_back(uuid);
