@@ -13,6 +13,7 @@
 
 #include "kit/conversion/file_tasks.h"
 #include "kit/photos/photos_entities.h"
+#include "support/kit/engine/engine_fake_reader.h"
 
 namespace tremoline::kit {
 namespace {
@@ -114,6 +115,56 @@ TEST(PhotosPlannedPart, EveryPhaseGetsBackEachVersionsEdit) {
   ASSERT_EQ(paths.size(), 3u);
   // A lower-case identifier keeps its case in the file's name.
   EXPECT_EQ(paths[2], "New Apple photo preview creation at /lib/resources/derivatives/0/" + uuids[2] + "_1_105_c.jpeg");
+}
+
+// The writer's own albums list their members from the parts as they are written: each album gets
+// the versions planned into it, part after part in their order, and a version planned into none
+// is in none. A crop's size kept apart comes back to its own version only.
+TEST(PhotosPlannedPart, EachOfTheWritersAlbumsGetsTheVersionsPlannedIntoIt) {
+  using Q = AdjustmentConversionQuality;
+  const auto thumbnails = std::make_shared<const std::string>("/lib/resources/derivatives/0");
+  struct Planned {
+    const char* uuid;
+    std::optional<Q> album;
+    bool cropped;
+  };
+  const std::vector<std::vector<Planned>> parts{
+      {{"V1", Q::exact, false}, {"V2", std::nullopt, true}, {"V3", Q::withLosses, true}, {"V4", Q::exact, false}},
+      {{"V5", Q::approximate, false}, {"V6", Q::exact, true}, {"V7", Q::original, false}}};
+  std::vector<std::shared_ptr<PhotosPlannedPart>> planned;
+  for (const auto& part : parts) {
+    auto& made = planned.emplace_back(std::make_shared<PhotosPlannedPart>(false));
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      PhotosEdit edit;
+      edit.carried = part[i].cropped;
+      if (part[i].cropped) edit.shownSize = core::CGSize{100.0 + static_cast<double>(i), 50.5};
+      const std::string asset = "0A1B2C3D-0000-4000-8000-00000000000" + std::to_string(i);
+      made->addAsset(std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{part[i].uuid, "M", std::nullopt}),
+                     edit, asset, PhotosFilePath(thumbnails, asset + PhotosPlannedPart::kThumbnailSuffix), std::nullopt,
+                     "", part[i].album);
+    }
+  }
+  const auto membersOf = [&planned](Q album) {
+    std::vector<VersionDefinitionPtr> members;
+    for (const auto& part : planned) part->addAlbumMembers(album, members);
+    std::vector<std::string> uuids;
+    for (const auto& member : members) uuids.push_back(member ? member->uuid() : "null");
+    return uuids;
+  };
+  EXPECT_EQ(membersOf(Q::exact), (std::vector<std::string>{"V1", "V4", "V6"}));
+  EXPECT_EQ(membersOf(Q::withLosses), (std::vector<std::string>{"V3"}));
+  EXPECT_EQ(membersOf(Q::approximate), (std::vector<std::string>{"V5"}));
+  EXPECT_EQ(membersOf(Q::original), (std::vector<std::string>{"V7"}));
+  EXPECT_TRUE(membersOf(Q::unknown).empty());
+  std::vector<std::string> sizes;
+  for (const auto& part : planned)
+    for (const auto& task : part->resourceTasks()) {
+      const auto& edit = dynamic_cast<const NewApplePhotosInternalResAndBookmarkTask&>(*task).edit();
+      sizes.push_back(edit && edit->shownSize ? std::to_string(static_cast<int>(edit->shownSize->width * 2)) + "x" +
+                                                    std::to_string(static_cast<int>(edit->shownSize->height * 2))
+                                              : "none");
+    }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"none", "202x101", "204x101", "none", "none", "202x101", "none"}));
 }
 
 TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned) {
