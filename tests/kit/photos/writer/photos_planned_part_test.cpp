@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -190,6 +191,45 @@ TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned
                                          {6, "/src/f.jpg", std::nullopt}}) {
     SCOPED_TRACE(c.row);
     EXPECT_EQ(destinations.of(c.row, c.source), c.expected);
+  }
+}
+
+// Rows in a run, with a few left out, far past them, before the first, and at either end of the
+// keys; a row planned far out and again once the run reached it keeps its later place.
+TEST(PhotosDestinations, RowsFarFromTheRestAndGapsBetweenThemAreEachTheirOwn) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  PhotosDestinations destinations;
+  destinations.plan(10, "/out/10.jpg", "/src/10.jpg");
+  destinations.plan(50, "/out/50.jpg", "/src/50.jpg");
+  destinations.plan(1000, "/out/1000.jpg", "/src/1000.jpg");
+  destinations.plan(kMax, "/out/max.jpg", "/src/max.jpg");
+  destinations.plan(kMin, "/src/min.jpg", "/src/min.jpg");
+  destinations.plan(3, "/out/3.jpg", "/src/3.jpg");
+  for (std::int64_t row = 51; row < 1000; ++row) destinations.plan(row, "/src/x.jpg", "/src/x.jpg");
+  destinations.plan(1000, "/out/1000-again.jpg", "/src/1000.jpg");
+  destinations.plan(1001, "/out/1001.jpg", "/src/1001.jpg");
+  struct Case {
+    std::int64_t row;
+    std::optional<std::string> expected;
+  };
+  for (const auto& c : std::vector<Case>{{10, "/out/10.jpg"},
+                                         {11, std::nullopt},
+                                         {49, std::nullopt},
+                                         {50, "/out/50.jpg"},
+                                         {51, "/src/x.jpg"},
+                                         {999, "/src/x.jpg"},
+                                         {1000, "/out/1000-again.jpg"},
+                                         {1001, "/out/1001.jpg"},
+                                         {1002, std::nullopt},
+                                         {3, "/out/3.jpg"},
+                                         {9, std::nullopt},
+                                         {kMax, "/out/max.jpg"},
+                                         {kMax - 1, std::nullopt},
+                                         {kMin, "/src/x.jpg"},
+                                         {kMin + 1, std::nullopt}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(destinations.of(c.row, "/src/x.jpg"), c.expected);
   }
 }
 
