@@ -518,7 +518,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         albumParts->push_back(plannedPart);
         add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
         add(PhotosPlannedPart::deferredResources(plannedPart), CoordinatorTaskType::postFileTask);
-        plannedPart->reserve(assets);
         // The versions are tested for the list of what the library cannot hold as their edits are
         // worked out, while the reader has them at hand: the list keeps a few bytes of each
         // through the run, where the report's issues made before the run kept many times that.
@@ -536,6 +535,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
           if (list[i]) coordinator.testDestinationLosses({list[i]->uuid()});
         });
+        std::size_t shownSizes = 0;
+        for (const auto& planned : part)
+          for (const auto& version : planned.planned) shownSizes += version.edit.shownSize ? 1 : 0;
+        plannedPart->reserve(assets, shownSizes);
       };
       // The files of a part (its thumbnails and property lists) are the last to read what the
       // reader holds of its versions: once they are written, the reader may let the part go. The

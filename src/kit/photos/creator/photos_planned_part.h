@@ -29,8 +29,11 @@ class PhotosPlannedPart {
 
   explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
 
-  /// Room for the assets of the versions the part may have.
-  void reserve(std::size_t versions) { assets_.reserve(versions); }
+  /// Room for the assets of the versions the part may have, `shownSizes` of them with a crop's size.
+  void reserve(std::size_t versions, std::size_t shownSizes = 0) {
+    assets_.reserve(versions);
+    shownSizes_.reserve(shownSizes);
+  }
   /// A copy of a master's file, written before the files of the next version added.
   void addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy);
   /// One version's asset: its row (counted on `countedCopy` when not empty), its thumbnail, its
