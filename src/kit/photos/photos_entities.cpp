@@ -154,6 +154,17 @@ std::optional<std::int64_t> nextLocalId(NewApplePhotosStructure table, core::db:
   return *last + 1;
 }
 
+namespace {
+// How far `id` lies past `first`, which it does not precede; unsigned, as any two rows may be far apart.
+std::uint64_t distancePast(std::int64_t first, std::int64_t id) {
+  return static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(first);
+}
+}  // namespace
+
+bool PhotosDestinations::inDense(std::int64_t assetId) const {
+  return !dense_.empty() && assetId >= firstDense_ && distancePast(firstDense_, assetId) < dense_.size();
+}
+
 void PhotosDestinations::plan(std::int64_t assetId, const std::string& destination, const std::string& source) {
   std::unique_lock lock(mutex_);
   std::uint32_t place = 0;
@@ -161,24 +172,38 @@ void PhotosDestinations::plan(std::int64_t assetId, const std::string& destinati
     paths_.push_back(destination);
     place = static_cast<std::uint32_t>(paths_.size());
   }
-  if (entries_.empty() || entries_.back().first < assetId) {
-    entries_.emplace_back(assetId, place);
+  const auto other = std::lower_bound(others_.begin(), others_.end(), assetId,
+                                      [](const auto& entry, std::int64_t id) { return entry.first < id; });
+  if (other != others_.end() && other->first == assetId) {
+    other->second = place;
     return;
   }
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), assetId,
-                                   [](const auto& entry, std::int64_t id) { return entry.first < id; });
-  if (at != entries_.end() && at->first == assetId)
-    at->second = place;
-  else
-    entries_.emplace(at, assetId, place);
+  if (inDense(assetId)) {
+    dense_[distancePast(firstDense_, assetId)] = place;
+    return;
+  }
+  // The next rows, or a few past them: the rows between wait unplanned.
+  constexpr std::uint64_t kGap = 64;
+  if (dense_.empty()) firstDense_ = assetId;
+  if (assetId >= firstDense_ && distancePast(firstDense_, assetId) - dense_.size() <= kGap) {
+    dense_.resize(distancePast(firstDense_, assetId), kUnplanned);
+    dense_.push_back(place);
+    return;
+  }
+  others_.emplace(other, assetId, place);
 }
 
 std::optional<std::string> PhotosDestinations::of(std::int64_t assetId, const std::string& source) const {
   std::shared_lock lock(mutex_);
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), assetId,
-                                   [](const auto& entry, std::int64_t id) { return entry.first < id; });
-  if (at == entries_.end() || at->first != assetId) return std::nullopt;
-  return at->second == 0 ? source : paths_[at->second - 1];
+  std::uint32_t place = kUnplanned;
+  const auto other = std::lower_bound(others_.begin(), others_.end(), assetId,
+                                      [](const auto& entry, std::int64_t id) { return entry.first < id; });
+  if (other != others_.end() && other->first == assetId)
+    place = other->second;
+  else if (inDense(assetId))
+    place = dense_[distancePast(firstDense_, assetId)];
+  if (place == kUnplanned) return std::nullopt;
+  return place == 0 ? source : paths_[place - 1];
 }
 
 }  // namespace tremoline::kit

@@ -178,11 +178,19 @@ class PhotosDestinations {
   std::optional<std::string> of(std::int64_t assetId, const std::string& source) const;
 
  private:
+  static constexpr std::uint32_t kUnplanned = 0xffffffffu;
+  // Where an asset's row is one of `dense_`'s; false for a row planned among `others_`.
+  bool inDense(std::int64_t assetId) const;
+
   mutable std::shared_mutex mutex_;
-  // By the asset's row, in order (the rows are drawn in order, so planning mostly appends): the
-  // place of its path in `paths_` from 1, 0 for a file left at its source. A node of a hash map for
-  // each asset of a large library was several times this.
-  std::vector<std::pair<std::int64_t, std::uint32_t>> entries_;
+  // By the asset's row: the place of its path in `paths_` from 1, 0 for a file left at its source.
+  // The rows are drawn in order, one after another, so most are kept by their distance from the
+  // first (`kUnplanned` for a row between them not planned); a row far from them, or planned again
+  // after it was kept among the others, is kept in order among `others_`. A node of a hash map for
+  // each asset of a large library was several times this, and a pair for each four times.
+  std::int64_t firstDense_ = 0;
+  std::vector<std::uint32_t> dense_;
+  std::vector<std::pair<std::int64_t, std::uint32_t>> others_;
   std::vector<std::string> paths_;
 };
 

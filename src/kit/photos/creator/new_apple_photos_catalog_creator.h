@@ -28,8 +28,8 @@ struct NewApplePhotosInternalAlbum {
   std::string uuid;
   std::string name;
   std::int64_t orderNumber = 0;
-  /// Its members as they were planned; the album lists them sorted, each once.
-  std::vector<VersionDefinitionPtr> versions;
+  /// The number of versions planned into it; the plan keeps which they are.
+  std::size_t memberCount = 0;
 };
 
 /// The writer of a new Apple Photos library: builds the empty library in the destination, reads

@@ -303,6 +303,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // peak. The rows the run writes after them wait here too, so that the order of rows stays. The
   // part's files and resource rows wait in their phases' lists the same way.
   std::vector<std::shared_ptr<const PhotosPlannedPart>> pendingParts;
+  // Every part, for the members of the writer's own albums.
+  const auto albumParts = std::make_shared<std::vector<std::shared_ptr<const PhotosPlannedPart>>>();
   std::vector<std::pair<std::shared_ptr<CoordinatorTask>, CoordinatorTaskType>> afterParts;
   const auto addAfterParts = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
     afterParts.emplace_back(std::move(task), type);
@@ -513,9 +515,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         // In the lists of the phases where the tasks of the part before would have been.
         plannedPart = std::make_shared<PhotosPlannedPart>(embed);
         pendingParts.push_back(plannedPart);
+        albumParts->push_back(plannedPart);
         add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
         add(PhotosPlannedPart::deferredResources(plannedPart), CoordinatorTaskType::postFileTask);
-        plannedPart->reserve(assets);
         // The versions are tested for the list of what the library cannot hold as their edits are
         // worked out, while the reader has them at hand: the list keeps a few bytes of each
         // through the run, where the report's issues made before the run kept many times that.
@@ -533,6 +535,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
           if (list[i]) coordinator.testDestinationLosses({list[i]->uuid()});
         });
+        std::size_t shownSizes = 0;
+        for (const auto& planned : part)
+          for (const auto& version : planned.planned) shownSizes += version.edit.shownSize ? 1 : 0;
+        plannedPart->reserve(assets, shownSizes);
       };
       // The files of a part (its thumbnails and property lists) are the last to read what the
       // reader holds of its versions: once they are written, the reader may let the part go. The
@@ -637,15 +643,16 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           std::optional<PhotosFilePath> plistPath;
           if (_renderFolderUrl && edit.carried)
             plistPath = renderPlacement.keptInLetterFolder(asset->uuid, asset->uuid + PhotosPlannedPart::kPlistSuffix);
-          if (const auto quality = planned.planned[v].quality) {
-            if (auto found = tremolineInternalAlbums.find(*quality); found != tremolineInternalAlbums.end())
-              found->second.versions.push_back(version);
-          } else {
-            tremolineInternalAlbums[AdjustmentConversionQuality::exact].versions.push_back(version);
+          // The writer's album of the version's quality lists it from the plan, when it is written.
+          const auto albumQuality = planned.planned[v].quality.value_or(AdjustmentConversionQuality::exact);
+          std::optional<AdjustmentConversionQuality> album;
+          if (auto found = tremolineInternalAlbums.find(albumQuality); found != tremolineInternalAlbums.end()) {
+            ++found->second.memberCount;
+            album = albumQuality;
           }
           // A copied master counts once its copy is there.
           plannedPart->addAsset(version, edit, asset->uuid, thumbnailPath, plistPath,
-                                destination != *path ? destination : std::string());
+                                destination != *path ? destination : std::string(), album);
         }
       }
       if (!list.empty()) letPartGo((list.size() - 1) / mastersPerPart * mastersPerPart);
@@ -757,7 +764,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // has no empty folder of ours.
     bool setFolderAdded = false;
     for (auto& [quality, album] : tremolineInternalAlbums) {
-      if (album.versions.empty()) continue;
+      if (album.memberCount == 0) continue;
       if (!setFolderAdded) {
         NewApplePhotosCollectionSource setFolder;
         setFolder.uuid = "__TremolineCollectionSet__";
@@ -773,8 +780,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.parentUuid = "__TremolineCollectionSet__";
       source.orderNumber = album.orderNumber;
       source.kind = NewApplePhotosCollectionSource::Kind::album;
-      // Handed over rather than copied: one list per version is enough.
-      source.memberVersions = std::exchange(album.versions, {});
+      // The parts stay planned until their resources' rows, after the albums.
+      source.memberVersions = [parts = albumParts, quality = quality, count = album.memberCount] {
+        std::vector<VersionDefinitionPtr> members;
+        members.reserve(count);
+        for (const auto& part : *parts) part->addAlbumMembers(quality, members);
+        return members;
+      };
       addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
                     CoordinatorTaskType::coreTask);
     }

@@ -56,15 +56,16 @@ std::optional<std::uint8_t> PhotosPlannedPart::folderOf(const PhotosFilePath& pa
 
 void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit& edit, const std::string& assetUuid,
                                  const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist,
-                                 std::string countedCopy) {
+                                 std::string countedCopy, std::optional<AdjustmentConversionQuality> album) {
   const std::size_t at = assets_.size();
   Asset& asset = assets_.emplace_back();
   asset.version = std::move(version);
   asset.carried = edit.carried;
   asset.hasShownSize = edit.shownSize.has_value();
-  if (edit.shownSize) asset.shownSize = *edit.shownSize;
+  if (edit.shownSize) shownSizes_.emplace_back(at, *edit.shownSize);
   asset.changesGeometry = edit.changesGeometry;
   asset.flip = static_cast<std::uint8_t>(edit.flip);
+  if (album) asset.album = static_cast<std::int8_t>(rawValue(*album));
   asset.uuid = assetUuid;
   if (const auto folder = folderOf(thumbnail, assetUuid, kThumbnailSuffix))
     asset.thumbnailFolder = *folder;
@@ -78,6 +79,13 @@ void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit&
       otherPlists_.emplace_back(at, *plist);
   }
   if (!countedCopy.empty()) countedCopies_.emplace_back(at, std::move(countedCopy));
+}
+
+void PhotosPlannedPart::addAlbumMembers(AdjustmentConversionQuality album,
+                                        std::vector<VersionDefinitionPtr>& members) const {
+  const auto wanted = static_cast<std::int8_t>(rawValue(album));
+  for (const auto& asset : assets_)
+    if (asset.album == wanted) members.push_back(asset.version);
 }
 
 std::size_t PhotosPlannedPart::fileTaskCount() const {
@@ -98,12 +106,14 @@ PhotosFilePath PhotosPlannedPart::pathOf(std::size_t asset, std::uint8_t folder,
 // the later phases would silently go without it.
 static_assert(sizeof(PhotosEdit) == 48, "PhotosPlannedPart::Asset keeps each field of PhotosEdit");
 
-PhotosEdit PhotosPlannedPart::Asset::edit() const {
+PhotosEdit PhotosPlannedPart::editOf(std::size_t at) const {
+  const auto& asset = assets_[at];
   PhotosEdit made;
-  made.carried = carried;
-  if (hasShownSize) made.shownSize = shownSize;
-  made.changesGeometry = changesGeometry;
-  made.flip = static_cast<FlipType>(flip);
+  made.carried = asset.carried;
+  if (asset.hasShownSize)
+    if (const auto* size = foundAt(shownSizes_, at)) made.shownSize = *size;
+  made.changesGeometry = asset.changesGeometry;
+  made.flip = static_cast<FlipType>(asset.flip);
   return made;
 }
 
@@ -114,7 +124,7 @@ PhotosPlannedPart::rowTasks() const {
   for (std::size_t i = 0; i < assets_.size(); ++i) {
     const auto& asset = assets_[i];
     auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(asset.version, nullptr);
-    preparation->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
+    preparation->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
     auto row = std::make_shared<NewApplePhotosMasterAndVersionTask>(asset.version, nullptr, embedMediaInLibrary_);
     row->setPreparation(preparation);
     if (const auto* copy = foundAt(countedCopies_, i)) row->setCountedCopy(*copy);
@@ -132,7 +142,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::fileTasks() con
     const auto& asset = assets_[i];
     auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(
         asset.version, pathOf(i, asset.thumbnailFolder, kThumbnailSuffix, false));
-    preview->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
+    preview->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
     tasks.push_back(std::move(preview));
     if (asset.hasPlist)
       tasks.push_back(std::make_shared<NewApplePhotosPlistFileTask>(asset.version,
@@ -146,10 +156,10 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::fileTasks() con
 std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::resourceTasks() const {
   std::vector<std::shared_ptr<CoordinatorTask>> tasks;
   tasks.reserve(assets_.size());
-  for (const auto& asset : assets_) {
+  for (std::size_t i = 0; i < assets_.size(); ++i) {
     auto resources =
-        std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(asset.version, nullptr, !embedMediaInLibrary_);
-    resources->setEdit(std::make_shared<const PhotosEdit>(asset.edit()));
+        std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(assets_[i].version, nullptr, !embedMediaInLibrary_);
+    resources->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
     tasks.push_back(std::move(resources));
   }
   return tasks;

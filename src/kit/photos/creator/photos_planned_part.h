@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/packed_uuid_text.h"
@@ -28,18 +29,25 @@ class PhotosPlannedPart {
 
   explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
 
-  /// Room for the assets of the versions the part may have.
-  void reserve(std::size_t versions) { assets_.reserve(versions); }
+  /// Room for the assets of the versions the part may have, `shownSizes` of them with a crop's size.
+  void reserve(std::size_t versions, std::size_t shownSizes = 0) {
+    assets_.reserve(versions);
+    shownSizes_.reserve(shownSizes);
+  }
   /// A copy of a master's file, written before the files of the next version added.
   void addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy);
   /// One version's asset: its row (counted on `countedCopy` when not empty), its thumbnail, its
-  /// adjustment property list when it has one, and its resource rows.
+  /// adjustment property list when it has one, and its resource rows; a member of the writer's
+  /// album of `album` when there is one.
   void addAsset(VersionDefinitionPtr version, const PhotosEdit& edit, const std::string& assetUuid,
-                const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist, std::string countedCopy);
+                const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist, std::string countedCopy,
+                std::optional<AdjustmentConversionQuality> album = std::nullopt);
   /// The task that runs after the part's files.
   void setAfterFiles(std::shared_ptr<FileBasedCoordinatorTask> task) { afterFiles_ = std::move(task); }
 
   std::size_t assetCount() const { return assets_.size(); }
+  /// Adds the versions planned as members of the writer's album of `album`, in their order.
+  void addAlbumMembers(AdjustmentConversionQuality album, std::vector<VersionDefinitionPtr>& members) const;
   std::size_t fileTaskCount() const;
 
   /// The asset rows, each a preparation and the task that awaits it, in the order of the versions.
@@ -56,22 +64,25 @@ class PhotosPlannedPart {
 
  private:
   static constexpr std::uint8_t kNoFolder = 0xff;
+  static constexpr std::int8_t kNoAlbum = -2;
   // One per version of a library, held from the planning to the resources' rows: its edit's
-  // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes.
+  // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes. A crop's
+  // size, which many versions lack, is kept apart.
   struct Asset {
     VersionDefinitionPtr version;
-    core::CGSize shownSize;
     // The asset's identifier names its files, in the folders below by their place.
     PackedUuidText uuid;
     std::uint8_t thumbnailFolder = kNoFolder;
     std::uint8_t plistFolder = kNoFolder;
-    bool hasPlist = false;
-    bool carried = false;
-    bool hasShownSize = false;
-    bool changesGeometry = false;
+    bool hasPlist : 1 = false;
+    bool carried : 1 = false;
+    bool hasShownSize : 1 = false;
+    bool changesGeometry : 1 = false;
     std::uint8_t flip = 0;
-    PhotosEdit edit() const;
+    // The raw quality of the writer's album it is a member of; `kNoAlbum` for none.
+    std::int8_t album = kNoAlbum;
   };
+  PhotosEdit editOf(std::size_t asset) const;
   // The place of `path`'s folder when its name is the asset's identifier and `suffix`; none otherwise.
   std::optional<std::uint8_t> folderOf(const PhotosFilePath& path, const std::string& uuid, const char* suffix);
   PhotosFilePath pathOf(std::size_t asset, std::uint8_t folder, const char* suffix, bool plist) const;
@@ -82,6 +93,7 @@ class PhotosPlannedPart {
   // The few that are not kept as an asset's records are: by the asset's place.
   std::vector<std::pair<std::size_t, std::string>> countedCopies_;
   std::vector<std::pair<std::size_t, PhotosFilePath>> otherThumbnails_, otherPlists_;
+  std::vector<std::pair<std::size_t, core::CGSize>> shownSizes_;
   // By the place of the asset whose files they come before.
   std::vector<std::pair<std::size_t, std::shared_ptr<FileBasedCoordinatorTask>>> copies_;
   std::shared_ptr<FileBasedCoordinatorTask> afterFiles_;

@@ -58,9 +58,10 @@ struct NewApplePhotosCollectionSource {
   /// written: the albums wait for every asset, and a copy of each member list meanwhile is a
   /// large run's share of the peak.
   std::optional<std::string> readerAlbumId;
-  /// Or its members as versions, named only as the album is written (in the order of their
-  /// identifiers, each once): an album of every version of a run holds no text of each meanwhile.
-  std::vector<VersionDefinitionPtr> memberVersions;
+  /// Or its members as versions, asked for and named only as the album is written (in the order
+  /// of their identifiers, each once): an album of every version of a run holds no list of them
+  /// meanwhile, as the writer's plan has them already.
+  std::function<std::vector<VersionDefinitionPtr>()> memberVersions;
 };
 
 class NewApplePhotosCollectionTask final : public NewApplePhotosDatabaseTaskBase {

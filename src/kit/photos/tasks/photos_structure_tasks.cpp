@@ -311,13 +311,14 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                       album ? album->orderedVersionsUuids() : std::vector<std::string>{}, parent);
           break;
         }
-        if (source_.memberVersions.empty()) {
+        if (!source_.memberVersions) {
           createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
           break;
         }
+        const auto versions = source_.memberVersions();
         std::vector<std::string> members;
-        members.reserve(source_.memberVersions.size());
-        for (const auto& version : source_.memberVersions)
+        members.reserve(versions.size());
+        for (const auto& version : versions)
           if (version) members.push_back(version->uuid());
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());

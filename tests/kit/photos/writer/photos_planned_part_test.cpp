@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "kit/conversion/file_tasks.h"
 #include "kit/photos/photos_entities.h"
+#include "support/kit/engine/engine_fake_reader.h"
 
 namespace tremoline::kit {
 namespace {
@@ -116,6 +118,56 @@ TEST(PhotosPlannedPart, EveryPhaseGetsBackEachVersionsEdit) {
   EXPECT_EQ(paths[2], "New Apple photo preview creation at /lib/resources/derivatives/0/" + uuids[2] + "_1_105_c.jpeg");
 }
 
+// The writer's own albums list their members from the parts as they are written: each album gets
+// the versions planned into it, part after part in their order, and a version planned into none
+// is in none. A crop's size kept apart comes back to its own version only.
+TEST(PhotosPlannedPart, EachOfTheWritersAlbumsGetsTheVersionsPlannedIntoIt) {
+  using Q = AdjustmentConversionQuality;
+  const auto thumbnails = std::make_shared<const std::string>("/lib/resources/derivatives/0");
+  struct Planned {
+    const char* uuid;
+    std::optional<Q> album;
+    bool cropped;
+  };
+  const std::vector<std::vector<Planned>> parts{
+      {{"V1", Q::exact, false}, {"V2", std::nullopt, true}, {"V3", Q::withLosses, true}, {"V4", Q::exact, false}},
+      {{"V5", Q::approximate, false}, {"V6", Q::exact, true}, {"V7", Q::original, false}}};
+  std::vector<std::shared_ptr<PhotosPlannedPart>> planned;
+  for (const auto& part : parts) {
+    auto& made = planned.emplace_back(std::make_shared<PhotosPlannedPart>(false));
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      PhotosEdit edit;
+      edit.carried = part[i].cropped;
+      if (part[i].cropped) edit.shownSize = core::CGSize{100.0 + static_cast<double>(i), 50.5};
+      const std::string asset = "0A1B2C3D-0000-4000-8000-00000000000" + std::to_string(i);
+      made->addAsset(std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{part[i].uuid, "M", std::nullopt}),
+                     edit, asset, PhotosFilePath(thumbnails, asset + PhotosPlannedPart::kThumbnailSuffix), std::nullopt,
+                     "", part[i].album);
+    }
+  }
+  const auto membersOf = [&planned](Q album) {
+    std::vector<VersionDefinitionPtr> members;
+    for (const auto& part : planned) part->addAlbumMembers(album, members);
+    std::vector<std::string> uuids;
+    for (const auto& member : members) uuids.push_back(member ? member->uuid() : "null");
+    return uuids;
+  };
+  EXPECT_EQ(membersOf(Q::exact), (std::vector<std::string>{"V1", "V4", "V6"}));
+  EXPECT_EQ(membersOf(Q::withLosses), (std::vector<std::string>{"V3"}));
+  EXPECT_EQ(membersOf(Q::approximate), (std::vector<std::string>{"V5"}));
+  EXPECT_EQ(membersOf(Q::original), (std::vector<std::string>{"V7"}));
+  EXPECT_TRUE(membersOf(Q::unknown).empty());
+  std::vector<std::string> sizes;
+  for (const auto& part : planned)
+    for (const auto& task : part->resourceTasks()) {
+      const auto& edit = dynamic_cast<const NewApplePhotosInternalResAndBookmarkTask&>(*task).edit();
+      sizes.push_back(edit && edit->shownSize ? std::to_string(static_cast<int>(edit->shownSize->width * 2)) + "x" +
+                                                    std::to_string(static_cast<int>(edit->shownSize->height * 2))
+                                              : "none");
+    }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"none", "202x101", "204x101", "none", "none", "202x101", "none"}));
+}
+
 TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned) {
   PhotosDestinations destinations;
   destinations.plan(3, "/src/c.jpg", "/src/c.jpg");
@@ -139,6 +191,45 @@ TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned
                                          {6, "/src/f.jpg", std::nullopt}}) {
     SCOPED_TRACE(c.row);
     EXPECT_EQ(destinations.of(c.row, c.source), c.expected);
+  }
+}
+
+// Rows in a run, with a few left out, far past them, before the first, and at either end of the
+// keys; a row planned far out and again once the run reached it keeps its later place.
+TEST(PhotosDestinations, RowsFarFromTheRestAndGapsBetweenThemAreEachTheirOwn) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  PhotosDestinations destinations;
+  destinations.plan(10, "/out/10.jpg", "/src/10.jpg");
+  destinations.plan(50, "/out/50.jpg", "/src/50.jpg");
+  destinations.plan(1000, "/out/1000.jpg", "/src/1000.jpg");
+  destinations.plan(kMax, "/out/max.jpg", "/src/max.jpg");
+  destinations.plan(kMin, "/src/min.jpg", "/src/min.jpg");
+  destinations.plan(3, "/out/3.jpg", "/src/3.jpg");
+  for (std::int64_t row = 51; row < 1000; ++row) destinations.plan(row, "/src/x.jpg", "/src/x.jpg");
+  destinations.plan(1000, "/out/1000-again.jpg", "/src/1000.jpg");
+  destinations.plan(1001, "/out/1001.jpg", "/src/1001.jpg");
+  struct Case {
+    std::int64_t row;
+    std::optional<std::string> expected;
+  };
+  for (const auto& c : std::vector<Case>{{10, "/out/10.jpg"},
+                                         {11, std::nullopt},
+                                         {49, std::nullopt},
+                                         {50, "/out/50.jpg"},
+                                         {51, "/src/x.jpg"},
+                                         {999, "/src/x.jpg"},
+                                         {1000, "/out/1000-again.jpg"},
+                                         {1001, "/out/1001.jpg"},
+                                         {1002, std::nullopt},
+                                         {3, "/out/3.jpg"},
+                                         {9, std::nullopt},
+                                         {kMax, "/out/max.jpg"},
+                                         {kMax - 1, std::nullopt},
+                                         {kMin, "/src/x.jpg"},
+                                         {kMin + 1, std::nullopt}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(destinations.of(c.row, "/src/x.jpg"), c.expected);
   }
 }
 

@@ -171,7 +171,9 @@ TEST(PhotosWriterTasks, AnAlbumOfVersionsListsEachAssetOnceInIdentifierOrder) {
   album.uuid = "__Exact Conversion__";
   album.name = "Exact";
   album.kind = NewApplePhotosCollectionSource::Kind::album;
-  album.memberVersions = {version("V3"), nullptr, version("V1"), version("V3"), version("V2")};
+  album.memberVersions = [&version] {
+    return std::vector<VersionDefinitionPtr>{version("V3"), nullptr, version("V1"), version("V3"), version("V2")};
+  };
   NewApplePhotosCollectionTask task(album, true, false, true);
   const auto result = bench.run(task);
   ASSERT_TRUE(result->success());
