@@ -303,8 +303,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // peak. The rows the run writes after them wait here too, so that the order of rows stays. The
   // part's files and resource rows wait in their phases' lists the same way.
   std::vector<std::shared_ptr<const PhotosPlannedPart>> pendingParts;
-  // Every part, for the members of the writer's own albums.
-  const auto albumParts = std::make_shared<std::vector<std::shared_ptr<const PhotosPlannedPart>>>();
+  // Every part, for the members of the writer's own albums: only their tasks keep it.
+  auto albumParts = std::make_shared<std::vector<std::shared_ptr<const PhotosPlannedPart>>>();
   std::vector<std::pair<std::shared_ptr<CoordinatorTask>, CoordinatorTaskType>> afterParts;
   const auto addAfterParts = [&](std::shared_ptr<CoordinatorTask> task, CoordinatorTaskType type) {
     afterParts.emplace_back(std::move(task), type);
@@ -790,6 +790,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       addAfterParts(std::make_shared<NewApplePhotosCollectionTask>(std::move(source), true, false, true),
                     CoordinatorTaskType::coreTask);
     }
+    // Each part goes after its resources' rows, or after the albums that list it, not at the run's end.
+    albumParts.reset();
     if (auto* albums = capability<HasAlbums>(readerPointer)) {
       const auto ids = albums->albumIds();
       const double count = static_cast<double>(std::max<std::size_t>(ids.size(), 1));
