@@ -314,7 +314,7 @@ void ConversionCoordinator::noteWrittenFile(const std::string& path) {
   std::lock_guard lock(writtenFilesMutex_);
   auto normal = std::filesystem::path(path).lexically_normal().string();
   countsAwaitingCopies_.erase(normal);
-  writtenFiles_.insert(std::move(normal));
+  writtenFiles_.add(normal);
 }
 
 void ConversionCoordinator::noteOutOfSpace(const std::string& message) {
@@ -335,14 +335,14 @@ std::optional<std::string> ConversionCoordinator::outOfSpace() const {
 
 bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
   std::lock_guard lock(writtenFilesMutex_);
-  return writtenFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
+  return writtenFiles_.find(std::filesystem::path(path).lexically_normal().string()).has_value();
 }
 
 void ConversionCoordinator::noteReusedFile(const std::string& path) {
   std::lock_guard lock(writtenFilesMutex_);
   auto normal = std::filesystem::path(path).lexically_normal().string();
   countsAwaitingCopies_.erase(normal);
-  reusedFiles_.insert(std::move(normal));
+  reusedFiles_.add(normal);
 }
 
 void ConversionCoordinator::countResult(CatalogCreatorResult& result, const TaskResult& taskResult,
@@ -351,7 +351,7 @@ void ConversionCoordinator::countResult(CatalogCreatorResult& result, const Task
   if (task == nullptr || !task->countedCopy() || !taskResult.success()) return;
   auto normal = std::filesystem::path(*task->countedCopy()).lexically_normal().string();
   std::lock_guard lock(writtenFilesMutex_);
-  if (writtenFiles_.count(normal) || reusedFiles_.count(normal)) return;
+  if (writtenFiles_.find(normal) || reusedFiles_.find(normal)) return;
   auto& waiting = countsAwaitingCopies_[std::move(normal)];
   waiting.masters += taskResult.masterIncrement().value_or(0);
   waiting.versions += taskResult.versionIncrement().value_or(0);
@@ -389,7 +389,7 @@ void ConversionCoordinator::takeBackUnarrivedCounts(CatalogCreatorResult& result
 
 bool ConversionCoordinator::wasReused(const std::string& path) const {
   std::lock_guard lock(writtenFilesMutex_);
-  return reusedFiles_.count(std::filesystem::path(path).lexically_normal().string()) > 0;
+  return reusedFiles_.find(std::filesystem::path(path).lexically_normal().string()).has_value();
 }
 
 void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {

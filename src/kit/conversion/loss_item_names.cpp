@@ -1,11 +1,11 @@
 #include "kit/conversion/loss_item_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <set>
 #include <system_error>
-#include <unordered_map>
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/metadata/meta_container.h"
@@ -57,75 +57,115 @@ std::vector<std::string> foldersOf(const std::optional<std::string>& path) {
   return folders;
 }
 
+// The label of a name that others share: its innermost `depth` folders, the outermost first, then
+// the name.
+std::string labelled(const std::vector<std::string>& folders, std::size_t depth, const std::string& name) {
+  std::string label;
+  for (std::size_t i = std::min(depth, folders.size()); i-- > 0;) label += folders[i] + "/";
+  return label + name;
+}
+
 // Photos and videos of one name (two "IMG_0001.jpg" of a takeout's year folders) get as many of
 // their folders as tell them apart ("Photos from 2019/IMG_0001.jpg"), as the listing keys them by
 // their paths; a unique name stays as it is. By master uuid, "video:" before a video's.
 NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
-  struct Item {
-    std::string key;
-    std::vector<std::string> folders;
-  };
-  // Grouped by name first: only a name that several share needs their folders (a large catalog's
-  // every path split into folders took most of the time and memory of this), and only one group's
-  // at a time.
-  // A photo's uuid is spelt only where its name is shared (the map's entries are made as they are read).
-  struct Named {
-    UuidKeyedMap<MasterDefinitionPtr>::const_iterator master;
-    const std::string* videoUuid;
+  // Grouped by a hash of the name first, in one array: only a name that several share needs their
+  // folders (a large catalog's every path split into folders took most of the time and memory of
+  // this), and only one group's at a time. A hash map of every name and its items held several
+  // times what is kept while it was made.
+  struct Member {
+    std::uint64_t hash;
+    const MasterDefinition* master;
     const VideoMasterDefinition* video;
+    PackedUuidText key;
   };
-  std::unordered_map<std::string, std::vector<Named>> byPlainName;
+  std::vector<Member> members;
   const auto& masters = coordinator.masterPhotoUuids();
+  members.reserve(masters.size() + coordinator.masterVideoUuids().size());
+  const std::hash<std::string> hashOf;
   for (auto it = masters.begin(); it != masters.end(); ++it)
-    if (const auto& master = it.value()) byPlainName[plainName(*master, it.key())].push_back({it, nullptr, nullptr});
-  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-    if (video) byPlainName[plainName(*video, uuid)].push_back({{}, &uuid, video.get()});
-  NamesakeNames::Builder names;
-  std::vector<Item> items;
-  for (const auto& group : byPlainName) {
-    // Named, not bound: a lambda below takes the name, which a structured binding cannot give it.
-    const std::string& name = group.first;
-    const auto& named = group.second;
-    if (named.size() < 2) continue;
-    items.clear();
-    for (const auto& one : named)
-      items.push_back(one.video ? Item{"video:" + *one.videoUuid, foldersOf(one.video->videoPath())}
-                                : Item{one.master.key(), foldersOf(one.master.value()->masterPath())});
-    std::size_t deepest = 0;
-    for (const auto& item : items) deepest = std::max(deepest, item.folders.size());
-    const auto labelled = [&](const Item& item, std::size_t depth) {
-      std::string label;
-      for (std::size_t i = std::min(depth, item.folders.size()); i-- > 0;) label += item.folders[i] + "/";
-      return label + name;
-    };
-    std::size_t depth = 1;
-    for (; depth < deepest; ++depth) {
-      std::set<std::string> seen;
-      for (const auto& item : items) seen.insert(labelled(item, depth));
-      if (seen.size() == items.size()) break;
+    if (const auto& master = it.value()) {
+      auto key = it.key();
+      members.push_back({hashOf(plainName(*master, key)), master.get(), nullptr, PackedUuidText(key)});
     }
-    for (const auto& item : items) names.add(UuidKey(item.key), labelled(item, depth));
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video)
+      members.push_back({hashOf(plainName(*video, uuid)), nullptr, video.get(), PackedUuidText("video:" + uuid)});
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.hash < b.hash; });
+
+  const auto nameOf = [](const Member& member) {
+    const auto key = member.key.text();
+    return member.video ? plainName(*member.video, key.substr(6)) : plainName(*member.master, key);
+  };
+  const auto foldersOfMember = [](const Member& member) {
+    return foldersOf(member.video ? member.video->videoPath() : member.master->masterPath());
+  };
+  NamesakeNames::Builder names;
+  std::size_t shared = 0;
+  for (std::size_t begin = 0, end = 0; begin < members.size(); begin = end) {
+    for (end = begin + 1; end < members.size() && members[end].hash == members[begin].hash;) ++end;
+    if (end - begin > 1) shared += end - begin;
+  }
+  names.reserve(shared);
+  std::vector<std::pair<std::string, const Member*>> run;
+  std::vector<std::vector<std::string>> folders;
+  for (std::size_t begin = 0, end = 0; begin < members.size(); begin = end) {
+    for (end = begin + 1; end < members.size() && members[end].hash == members[begin].hash;) ++end;
+    if (end - begin < 2) continue;
+    // One hash may stand for several names.
+    run.clear();
+    for (std::size_t i = begin; i < end; ++i) run.emplace_back(nameOf(members[i]), &members[i]);
+    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t first = 0, last = 0; first < run.size(); first = last) {
+      for (last = first + 1; last < run.size() && run[last].first == run[first].first;) ++last;
+      if (last - first < 2) continue;
+      const std::string& name = run[first].first;
+      folders.clear();
+      std::size_t deepest = 0;
+      for (std::size_t i = first; i < last; ++i) {
+        folders.push_back(foldersOfMember(*run[i].second));
+        deepest = std::max(deepest, folders.back().size());
+      }
+      std::size_t depth = 1;
+      for (; depth < deepest; ++depth) {
+        std::set<std::string> seen;
+        for (const auto& of : folders) seen.insert(labelled(of, depth, name));
+        if (seen.size() == folders.size()) break;
+      }
+      for (std::size_t i = first; i < last; ++i) names.add(run[i].second->key.text(), depth);
+    }
   }
   return std::move(names).build();
 }
 
-std::string distinctName(const ConversionCoordinator* coordinator, const std::string& key, std::string name) {
+// The name the report gives an item of the run's maps: its folders before it where others share it.
+std::string distinctName(const ConversionCoordinator* coordinator, const std::string& key, std::string name,
+                         bool video) {
   if (!coordinator) return name;
   const auto& names = coordinator->namesakeNames([coordinator] { return namesakes(*coordinator); });
-  const auto found = names.find(key);
-  return found ? std::string(*found) : name;
+  const auto depth = names.find(video ? "video:" + key : key);
+  if (!depth) return name;
+  // Made again from the item the search named, as the search made it.
+  if (video) {
+    const auto found = coordinator->masterVideoUuids().find(key);
+    if (found == coordinator->masterVideoUuids().end() || !found->second) return name;
+    return labelled(foldersOf(found->second->videoPath()), *depth, plainName(*found->second, key));
+  }
+  const auto master = coordinator->master(key);
+  if (!master) return name;
+  return labelled(foldersOf(master->masterPath()), *depth, plainName(*master, key));
 }
 
 }  // namespace
 
 std::string lossItemName(const MasterDefinition& master, const std::string& uuid,
                          const ConversionCoordinator* coordinator) {
-  return distinctName(coordinator, uuid, plainName(master, uuid));
+  return distinctName(coordinator, uuid, plainName(master, uuid), false);
 }
 
 std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid,
                          const ConversionCoordinator* coordinator) {
-  return distinctName(coordinator, "video:" + uuid, plainName(video, uuid));
+  return distinctName(coordinator, uuid, plainName(video, uuid), true);
 }
 
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
@@ -140,7 +180,7 @@ std::string lossItemName(const VersionDefinition& version, const ConversionCoord
   std::string name;
   if (const auto master = coordinator.master(version.masterUuid())) {
     name = importedName(master->originalFileName(), master->masterFileName());
-    if (!name.empty()) name = distinctName(&coordinator, version.masterUuid(), name);
+    if (!name.empty()) name = distinctName(&coordinator, version.masterUuid(), name, false);
   }
   if (name.empty())
     if (auto path = version.masterPath()) name = path->substr(path->find_last_of('/') + 1);

@@ -1,51 +1,47 @@
 #include "kit/conversion/namesake_names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 namespace tremoline::kit {
 
-NamesakeNames::NamesakeNames(const std::map<std::string, std::string>& names) {
-  Builder builder;
-  for (const auto& [key, name] : names) builder.add(UuidKey(key), name);
-  *this = std::move(builder).build();
-}
-
-void NamesakeNames::Builder::add(UuidKey key, std::string_view name) {
-  if (text_.size() + name.size() > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("namesake names beyond 4 GiB");
-  pending_.push_back(
-      {std::move(key), static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
-  text_ += name;
+void NamesakeNames::Builder::add(std::string_view key, std::size_t folders) {
+  if (folders > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("namesake folders beyond 2^32");
+  Entry entry{PackedUuidText(key), {}};
+  const auto count = static_cast<std::uint32_t>(folders);
+  std::memcpy(entry.folders.data(), &count, sizeof count);
+  entries_.push_back(std::move(entry));
 }
 
 NamesakeNames NamesakeNames::Builder::build() && {
-  // Stable, so that of a key added twice the last name holds, as a map assigned twice keeps it.
-  std::stable_sort(pending_.begin(), pending_.end(),
-                   [](const Pending& a, const Pending& b) { return compare(a.key, b.key) < 0; });
+  // Stable, so that of a key added twice the last count holds, as a map assigned twice keeps it.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Entry& a, const Entry& b) { return compare(a.key, b.key) < 0; });
   NamesakeNames names;
-  names.entries_.reserve(pending_.size());
-  names.text_.reserve(text_.size());
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (i + 1 < pending_.size() && pending_[i + 1].key == pending_[i].key) continue;
-    names.text_.append(text_, pending_[i].start, pending_[i].size);
-    names.entries_.push_back({std::move(pending_[i].key), static_cast<std::uint32_t>(names.text_.size())});
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + 1 < entries_.size() && compare(entries_[i + 1].key, entries_[i].key) == 0) continue;
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    ++kept;
   }
-  names.entries_.shrink_to_fit();
-  names.text_.shrink_to_fit();
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+  entries_.shrink_to_fit();
+  names.entries_ = std::move(entries_);
   return names;
 }
 
-std::optional<std::string_view> NamesakeNames::find(std::string_view key) const {
-  const auto compact = UuidKey::compact(key);
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), key, [&](const Entry& entry, std::string_view) {
-    return compact ? compare(entry.key, *compact) < 0 : compare(entry.key, key) < 0;
-  });
-  if (at == entries_.end() || (compact ? compare(at->key, *compact) != 0 : compare(at->key, key) != 0))
-    return std::nullopt;
-  const std::uint32_t start = at == entries_.begin() ? 0 : std::prev(at)->end;
-  return std::string_view(text_).substr(start, at->end - start);
+std::optional<std::size_t> NamesakeNames::find(std::string_view key) const {
+  if (entries_.empty()) return std::nullopt;
+  const PackedUuidText probe(key);
+  const auto at =
+      std::lower_bound(entries_.begin(), entries_.end(), probe,
+                       [](const Builder::Entry& entry, const PackedUuidText& k) { return compare(entry.key, k) < 0; });
+  if (at == entries_.end() || compare(at->key, probe) != 0) return std::nullopt;
+  std::uint32_t count = 0;
+  std::memcpy(&count, at->folders.data(), sizeof count);
+  return count;
 }
 
 }  // namespace tremoline::kit

@@ -1,53 +1,48 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "kit/model/uuid_keyed_map.h"
+#include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
 
-/// The report's names of the items whose names others of the run share, by the item's key (a
-/// master's uuid, a video's after "video:"). Made once and read to the run's end, when a large
-/// catalog has a shared name for most of its photos: one sorted array of keys held as their 16
-/// bytes and one text of the names, not a tree of two strings an entry.
+/// Which items of a run share their names with others, by the item's key (a master's uuid, a video's
+/// after "video:"), and how many of its innermost folders the report puts before the name to tell
+/// them apart. A large catalog has a shared name for most of its photos: an entry is the key's 17
+/// bytes and the count, and the name is made again from the item when the report asks for it.
 class NamesakeNames {
  public:
   NamesakeNames() = default;
-  explicit NamesakeNames(const std::map<std::string, std::string>& names);
 
-  /// Takes the names in any order, one a key: a large run's names are made group by group, never
-  /// all at once as a tree of texts.
+  /// Takes the keys in any order; of a key added twice the last count holds.
   class Builder {
    public:
-    void add(UuidKey key, std::string_view name);
+    void add(std::string_view key, std::size_t folders);
+    /// Room for this many keys.
+    void reserve(std::size_t count) { entries_.reserve(count); }
     NamesakeNames build() &&;
 
    private:
-    struct Pending {
-      UuidKey key;
-      std::uint32_t start;
-      std::uint32_t size;
+    friend class NamesakeNames;
+    struct Entry {
+      PackedUuidText key;
+      // Unaligned: an entry stays 21 bytes.
+      std::array<std::uint8_t, sizeof(std::uint32_t)> folders;
     };
-    std::vector<Pending> pending_;
-    std::string text_;
+    std::vector<Entry> entries_;
   };
 
-  /// The name of the item, none when its name is its own.
-  std::optional<std::string_view> find(std::string_view key) const;
+  /// How many folders the item's name takes; none when its name is its own.
+  std::optional<std::size_t> find(std::string_view key) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct Entry {
-    UuidKey key;
-    std::uint32_t end;  // where the name ends in `text_`; it starts where the one before ends
-  };
-  std::vector<Entry> entries_;
-  std::string text_;
+  std::vector<Builder::Entry> entries_;
 };
 
 }  // namespace tremoline::kit

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
+#include "kit/model/keyword_links.h"
 #include "kit/model/keywords.h"
 #include "kit/model/uuid_keyed_map.h"
 #include "kit/model/uuid_table.h"
@@ -500,21 +501,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
-  /// A version's keyword ids in one block, their count first: an entry costs a pointer, not a
-  /// vector's three, and no block at all without keywords.
-  class KeywordTags {
-   public:
-    KeywordTags() = default;
-    explicit KeywordTags(const std::vector<std::int64_t>& tags);
-    std::vector<std::int64_t> ids() const;
-
-   private:
-    // Its first word is the count, doubled, plus one where each id takes two words: a catalog's
-    // keyword ids fit one word, and every version read keeps its block until its part.
-    std::unique_ptr<std::uint32_t[]> block_;
-  };
-  // By version uuid, kept as its 16 bytes in one sorted array: one entry for every version read.
-  UuidKeyedMap<KeywordTags> kwvMap_;
+  // By version uuid: one entry for every version read, until its part is written.
+  KeywordLinks kwvMap_;
   void setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags);
   void eraseVersionTags(std::string_view uuid);
   std::map<std::string, std::shared_ptr<LightroomFileVolume>> fileVolumes_;

@@ -170,43 +170,9 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
 
 // Both with kwvMutex_ held.
 void LightroomCatalogHelper::setVersionTags(std::string_view uuid, std::vector<std::int64_t> tags) {
-  kwvMap_.assign(uuid, KeywordTags(tags));
+  kwvMap_.assign(uuid, tags);
 }
 
-LightroomCatalogHelper::KeywordTags::KeywordTags(const std::vector<std::int64_t>& tags) {
-  if (tags.empty()) return;
-  // No image has two thousand million keywords: the count always fits.
-  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(tags.size(), 0x7fffffff));
-  const bool wide = std::any_of(tags.begin(), tags.begin() + count, [](std::int64_t id) {
-    return id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max();
-  });
-  block_ = std::make_unique_for_overwrite<std::uint32_t[]>(1 + std::size_t{count} * (wide ? 2 : 1));
-  block_[0] = count * 2 + (wide ? 1 : 0);
-  auto* word = block_.get() + 1;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto bits = static_cast<std::uint64_t>(tags[i]);
-    *word++ = static_cast<std::uint32_t>(bits);
-    if (wide) *word++ = static_cast<std::uint32_t>(bits >> 32);
-  }
-}
-
-std::vector<std::int64_t> LightroomCatalogHelper::KeywordTags::ids() const {
-  std::vector<std::int64_t> ids;
-  if (!block_) return ids;
-  const std::uint32_t count = block_[0] / 2;
-  const bool wide = block_[0] % 2 != 0;
-  ids.reserve(count);
-  const auto* word = block_.get() + 1;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (wide) {
-      ids.push_back(static_cast<std::int64_t>(std::uint64_t{word[0]} | std::uint64_t{word[1]} << 32));
-      word += 2;
-    } else {
-      ids.push_back(static_cast<std::int32_t>(*word++));
-    }
-  }
-  return ids;
-}
 void LightroomCatalogHelper::eraseVersionTags(std::string_view uuid) { kwvMap_.erase(uuid); }
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
@@ -224,9 +190,9 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   if (const auto* version = dynamic_cast<const LightroomVersionDefinition*>(forPhoto); version && version->keywordTags())
     return keywordsOf(*version->keywordTags());
   std::lock_guard lock(kwvMutex_);
-  const auto it = kwvMap_.find(forPhoto->uuid());
-  if (it == kwvMap_.end()) return std::nullopt;
-  return keywordsOf(it.value().ids());
+  const auto ids = kwvMap_.find(forPhoto->uuid());
+  if (!ids) return std::nullopt;
+  return keywordsOf(*ids);
 }
 
 // ---- Stacks --------------------------------------------------------------------------------

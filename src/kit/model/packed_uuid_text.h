@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/model/uuid_keyed_map.h"
+#include "kit/model/uuid_key.h"
 
 namespace tremoline::kit {
 

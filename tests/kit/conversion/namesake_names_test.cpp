@@ -1,5 +1,5 @@
-// The report's names of items that share a name: found by their keys as a map of texts finds them,
-// and made for a run's masters from the folders that tell them apart.
+// The report's names of items that share a name: their folder counts found by their keys as a map
+// of texts finds them, and the names made for a run's masters from the folders that tell them apart.
 
 #include "kit/conversion/namesake_names.h"
 
@@ -18,39 +18,38 @@
 namespace tremoline::kit {
 namespace {
 
-TEST(NamesakeNames, FindsEveryNameByItsKeyAsTheMapOfTextsDoes) {
+TEST(NamesakeNames, FindsEveryCountByItsKeyAsAMapOfTextsDoes) {
   // Uuids in either case, a video's key and keys that are no uuid, in the order their texts sort.
-  const std::map<std::string, std::string> names{
-      {"0A1B2C3D-0000-4000-8000-00000000000A", "2019/IMG_0001.jpg"},
-      {"0a1b2c3d-0000-4000-8000-00000000000b", "2020/IMG_0001.jpg"},
-      {"7F000000-0000-4000-8000-000000000001", ""},
-      {"FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFFF", "Trips/Rome/DSC_0042.NEF"},
-      {"M1", "a/x.jpg"},
-      {"video:0A1B2C3D-0000-4000-8000-00000000000A", "2019/MOV_0001.mov"},
-      {"video:clip", "b/MOV_0001.mov"},
+  const std::map<std::string, std::size_t> folders{
+      {"0A1B2C3D-0000-4000-8000-00000000000A", 1},
+      {"0a1b2c3d-0000-4000-8000-00000000000b", 2},
+      {"7F000000-0000-4000-8000-000000000001", 0},
+      {"FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFFF", 70000},
+      {"M1", 3},
+      {"video:0A1B2C3D-0000-4000-8000-00000000000A", 1},
+      {"video:clip", 4},
   };
-  // The same names added in reverse order, one of them first under another name: the last one holds.
+  // Added in reverse order, one of them first with another count: the last one holds.
   NamesakeNames::Builder builder;
-  builder.add(UuidKey("M1"), "stale/x.jpg");
-  for (auto it = names.rbegin(); it != names.rend(); ++it) builder.add(UuidKey(it->first), it->second);
-  for (const auto& table : {NamesakeNames(names), std::move(builder).build()}) {
-    EXPECT_EQ(table.size(), names.size());
-    for (const auto& [key, name] : names) {
-      const auto found = table.find(key);
-      ASSERT_TRUE(found) << key;
-      EXPECT_EQ(*found, name) << key;
-    }
-    // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
-    for (const std::string absent : {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
-                                     "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000",
-                                     "M0", "M10", "video:", "video:clip2", "zzz", ""})
-      EXPECT_EQ(table.find(absent), std::nullopt) << absent;
+  builder.add("M1", 9);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) builder.add(it->first, it->second);
+  const auto table = std::move(builder).build();
+  EXPECT_EQ(table.size(), folders.size());
+  for (const auto& [key, count] : folders) {
+    const auto found = table.find(key);
+    ASSERT_TRUE(found) << key;
+    EXPECT_EQ(*found, count) << key;
   }
+  // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
+  for (const std::string absent : {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
+                                   "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000", "M0",
+                                   "M10", "video:", "video:clip2", "zzz", ""})
+    EXPECT_EQ(table.find(absent), std::nullopt) << absent;
 }
 
 TEST(NamesakeNames, AnEmptyTableFindsNothing) {
   EXPECT_EQ(NamesakeNames().find("0A1B2C3D-0000-4000-8000-00000000000A"), std::nullopt);
-  EXPECT_EQ(NamesakeNames(std::map<std::string, std::string>{}).find(""), std::nullopt);
+  EXPECT_EQ(NamesakeNames::Builder().build().find(""), std::nullopt);
 }
 
 // Masters of one name get as many of their folders as tell the whole group apart; a unique name, and
@@ -85,6 +84,7 @@ TEST(NamesakeNames, ARunNamesSharedNamesByTheFoldersThatTellThemApart) {
     row.fileName = c.fileName;
     row.masterPath = c.path;
     catalog.masters.push_back(row);
+    catalog.versions.push_back({"v-" + c.uuid, c.uuid, std::nullopt});
   }
   auto reader = std::make_shared<testing::FakeReader>(catalog);
   ConversionCoordinator coordinator(reader, nullptr);
@@ -94,6 +94,10 @@ TEST(NamesakeNames, ARunNamesSharedNamesByTheFoldersThatTellThemApart) {
     const auto master = coordinator.master(c.uuid);
     ASSERT_TRUE(master) << c.uuid;
     EXPECT_EQ(lossItemName(*master, c.uuid, &coordinator), c.expected) << c.uuid;
+    // A version is named as its master is.
+    const auto version = reader->version("v-" + c.uuid);
+    ASSERT_TRUE(version) << c.uuid;
+    EXPECT_EQ(lossItemName(*version, coordinator), c.expected) << c.uuid;
   }
 }
 

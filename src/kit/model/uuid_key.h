@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/model/hex_bytes.h"
+
+namespace tremoline::kit {
+
+/// A uuid text kept in the 16 bytes it stands for where it is the usual 8-4-4-4-12 hexadecimal
+/// form in one case (every uuid of a large catalog), else as the text itself. Orders as its text.
+class UuidKey {
+ public:
+  explicit UuidKey(std::string_view text);
+  /// The key of a text held as its 16 bytes, made without allocating; none for any other text.
+  static std::optional<UuidKey> compact(std::string_view text);
+  UuidKey(const UuidKey& other);
+  UuidKey(UuidKey&& other) noexcept;
+  UuidKey& operator=(UuidKey other) noexcept;
+  ~UuidKey();
+
+  std::string text() const;
+  /// Whether the text is held as its 16 bytes.
+  bool isCompact() const { return form_ != Form::text; }
+
+  friend int compare(const UuidKey& a, const UuidKey& b);
+  friend int compare(const UuidKey& a, std::string_view b);
+  /// Equal as their texts are: a compact key never spells a text kept as text.
+  friend bool operator==(const UuidKey& a, const UuidKey& b) noexcept;
+  /// Equal for equal keys.
+  std::size_t hash() const noexcept;
+
+ private:
+  enum class Form : std::uint8_t { text, lower, upper };
+  UuidKey() : bytes_{}, form_(Form::lower) {}
+  void setBytes(const HexBytes& parsed);
+  // Writes the 36 characters of a compact key.
+  void spell(char* out) const;
+  union {
+    std::array<std::uint8_t, 16> bytes_;
+    std::string* text_;
+  };
+  Form form_ = Form::text;
+};
+
+/// Orders keys and texts alike, so a text finds its key without a key being made.
+struct UuidKeyLess {
+  using is_transparent = void;
+  bool operator()(const UuidKey& a, const UuidKey& b) const { return compare(a, b) < 0; }
+  bool operator()(const UuidKey& a, std::string_view b) const { return compare(a, b) < 0; }
+  bool operator()(std::string_view a, const UuidKey& b) const { return compare(b, a) > 0; }
+};
+
+/// Hashes keys for an unordered container: an entry then costs the key's 24 bytes, not a string and
+/// its heap text.
+struct UuidKeyHash {
+  std::size_t operator()(const UuidKey& key) const noexcept { return key.hash(); }
+};
+
+/// `map.find(uuid)` in a map keyed by `UuidKey`: a uuid text is made a key once, so that the keys it
+/// passes compare by their bytes instead of each being spelt.
+template <class Map>
+auto findUuid(Map& map, std::string_view uuid) {
+  if (const auto key = UuidKey::compact(uuid)) return map.find(*key);
+  return map.find(uuid);
+}
+
+}  // namespace tremoline::kit
