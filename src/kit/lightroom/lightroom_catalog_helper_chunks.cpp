@@ -366,7 +366,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       releasing);
   MasterChunk chunk;
   // Each master row's uuid, built or not: a version names its master by its row.
-  std::unordered_map<std::int64_t, std::pair<std::string, const LightroomMasterDefinition*>> byLocal;
+  std::unordered_map<std::int64_t, std::pair<std::string, std::shared_ptr<LightroomMasterDefinition>>> byLocal;
   for (auto& input : inputs) {
     const auto idLocal = optionalColumn<std::int64_t>(input.row, "id_local");
     const auto idGlobal = optionalColumn<std::string>(input.row, "id_global");
@@ -374,7 +374,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     const auto master = acceptedMaster(input, offline);
     if (!master) continue;
     masterLocalRoots_.insert(input.localRoot);
-    byLocal[master->id_local] = {master->uuid(), master.get()};
+    byLocal[master->id_local] = {master->uuid(), master};
     chunk.masters.push_back(master);
     if (input.companion) chunk.masters.push_back(input.companion);
   }
@@ -392,7 +392,8 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
         return;
       }
       input.masterUuid = found->second.first;
-      input.master = found->second.second;
+      input.master = found->second.second.get();
+      input.masterOwner = found->second.second;
       input.ownVersion = input.master && input.master->id_local == input.idLocal &&
                          dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
       requireColumn<std::string>(row, "id_global", "Adobe_images");

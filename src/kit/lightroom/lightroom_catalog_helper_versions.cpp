@@ -77,6 +77,15 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
     ownIds = masterIdKeys();
   }
   const auto& accepted = knownMasterIds && !restrictTo ? *knownMasterIds : ownIds;
+  // The versions hold their master: one master's are given the reader's where it is that one, else
+  // one copy of it as it is now.
+  std::shared_ptr<LightroomMasterDefinition> restrictedOwner;
+  if (restrictTo) {
+    if (masterMap_)
+      if (const auto m = masterMap_->find(restrictTo->uuid()); m != masterMap_->end() && m->second.get() == restrictTo)
+        restrictedOwner = m->second;
+    if (!restrictedOwner) restrictedOwner = std::make_shared<LightroomMasterDefinition>(*restrictTo);
+  }
   // In reading order; grouped by master once read. A map by master's text took a node, a text and a
   // list block for every master of the catalog, all at once beside the versions.
   std::vector<std::shared_ptr<LightroomVersionDefinition>> collected;
@@ -152,8 +161,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
             const auto& built = input.version;
             if (photoSource && built) {
               if (input.developChecked || (built->_adjustments && !built->_adjustments->decodingError))
-                built->deferAdjustments(photoSource, input.masterOwner, input.isRawFile);
-              built->deferMetadata(photoSource, input.masterOwner);
+                built->deferAdjustments(photoSource, input.isRawFile);
+              built->deferMetadata(photoSource);
             }
           } catch (const std::exception& error) {
             const auto id = rowIdentifier(input.row);
@@ -187,6 +196,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
               return;
             } else {
               input.master = restrictTo;
+              input.masterOwner = restrictedOwner;
               if (!restrictTo && masterMap_) {
                 const auto m = masterMap_->find(input.masterUuid);
                 if (m != masterMap_->end()) {
@@ -295,19 +305,14 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     v->_captureDate = recorded->date;
     v->setCaptureDateOffset(recorded->utcOffset);
   }
-  if (master) {
-    v->_masterPath = master->_masterPath;
-    v->_masterFileIsOffline = master->isOffline();
-    v->_masterPixelWidth = master->pixelWidth();
-    v->_masterPixelHeight = master->pixelHeight();
-    v->_masterLrOrientation = master->lrOrientation;
-  }
+  if (master) v->_master = input.masterOwner.lock();
   const auto fw = numberColumn(row, "fileWidth");
   const auto fh = numberColumn(row, "fileHeight");
-  if (fw && fh) {
-    v->_masterFileWidth = fw;
-    v->_masterFileHeight = fh;
-  }
+  if (fw && fh) v->setMasterFileSize(fw, fh);
+  const auto masterPixelWidth = v->masterPixelWidth();
+  const auto masterPixelHeight = v->masterPixelHeight();
+  const auto masterFileWidth = v->masterFileWidth();
+  const auto masterFileHeight = v->masterFileHeight();
   v->lrOrientation = lrImageOrientationFromRawValue(optionalColumn<std::string>(row, "orientation").value_or("AB"));
   std::optional<Adobe_imageDevelopSettings> develop;
   auto developFailure = std::move(input.developFailure);
@@ -322,18 +327,18 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   const bool swap = v->lrOrientation && swapsDimensions(*v->lrOrientation);
   if (develop && develop->croppedWidth && develop->croppedHeight) {
     if (!v->lrOrientation) {
-      v->_pixelWidth = v->_masterPixelWidth;
-      v->_pixelHeight = v->_masterPixelHeight;
+      v->_pixelWidth = masterPixelWidth;
+      v->_pixelHeight = masterPixelHeight;
     } else {
       v->_pixelWidth = swap ? develop->croppedHeight : develop->croppedWidth;
       v->_pixelHeight = swap ? develop->croppedWidth : develop->croppedHeight;
     }
-  } else if (!v->lrOrientation || !v->_masterFileWidth || !v->_masterFileHeight) {
-    v->_pixelWidth = v->_masterPixelWidth;
-    v->_pixelHeight = v->_masterPixelHeight;
+  } else if (!v->lrOrientation || !masterFileWidth || !masterFileHeight) {
+    v->_pixelWidth = masterPixelWidth;
+    v->_pixelHeight = masterPixelHeight;
   } else {
-    v->_pixelWidth = swap ? v->_masterFileHeight : v->_masterFileWidth;
-    v->_pixelHeight = swap ? v->_masterFileWidth : v->_masterFileHeight;
+    v->_pixelWidth = swap ? masterFileHeight : masterFileWidth;
+    v->_pixelHeight = swap ? masterFileWidth : masterFileHeight;
   }
   const auto preview = pyramidPreviewData_.find(idLocal);
   if (preview != pyramidPreviewData_.end()) {
@@ -352,7 +357,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
 
   // The master's file was read with the master (or is now, once), from the same path: its
   // properties serve every version of it. Only a raw master's versions take anything of them.
-  const bool takesCameraWhiteBalance = !skipMetadata && v->_masterPath && !v->_masterFileIsOffline && v->_hasRawMaster;
+  const bool takesCameraWhiteBalance =
+      !skipMetadata && v->masterFilePath() && !v->masterFileIsOffline() && v->_hasRawMaster;
   const core::ImageProperties* masterProperties =
       master && takesCameraWhiteBalance ? master->fileProperties() : nullptr;
   if (developFailure) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -636,30 +637,73 @@ std::optional<int> LightroomPhotoMetadata::starRating() const {
 
 // ---- Master --------------------------------------------------------------------------------
 
+const std::string* LightroomDigest::heldText() const {
+  if (form_ != Form::text) return nullptr;
+  const std::string* text = nullptr;
+  std::memcpy(&text, bytes_.data(), sizeof text);
+  return text;
+}
+
+void LightroomDigest::release() {
+  delete heldText();
+  bytes_ = {};
+  form_ = Form::none;
+}
+
+LightroomDigest::LightroomDigest(const LightroomDigest& other) : bytes_(other.bytes_), form_(other.form_) {
+  if (const auto* text = other.heldText()) {
+    const auto* copy = new std::string(*text);
+    std::memcpy(bytes_.data(), &copy, sizeof copy);
+  }
+}
+
+LightroomDigest::LightroomDigest(LightroomDigest&& other) noexcept : bytes_(other.bytes_), form_(other.form_) {
+  other.bytes_ = {};
+  other.form_ = Form::none;
+}
+
+LightroomDigest& LightroomDigest::operator=(const LightroomDigest& other) {
+  if (this != &other) {
+    LightroomDigest copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+LightroomDigest& LightroomDigest::operator=(LightroomDigest&& other) noexcept {
+  if (this != &other) {
+    release();
+    bytes_ = other.bytes_;
+    form_ = other.form_;
+    other.bytes_ = {};
+    other.form_ = Form::none;
+  }
+  return *this;
+}
+
+LightroomDigest::~LightroomDigest() { release(); }
+
 LightroomDigest& LightroomDigest::operator=(std::optional<std::string> text) {
-  if (!text) {
-    form_ = std::monostate{};
-  } else if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
-    if (parsed->letters == HexLetters::lower) {
-      form_ = LowerHex{parsed->bytes};
-    } else {
-      form_ = UpperHex{parsed->bytes};
-    }
+  release();
+  if (!text) return *this;
+  if (const auto parsed = hexBytes(*text, HexLayout::digits)) {
+    bytes_ = parsed->bytes;
+    form_ = parsed->letters == HexLetters::lower ? Form::lowerHex : Form::upperHex;
   } else {
-    form_ = std::make_shared<const std::string>(std::move(*text));
+    const auto* held = new std::string(std::move(*text));
+    std::memcpy(bytes_.data(), &held, sizeof held);
+    form_ = Form::text;
   }
   return *this;
 }
 
 std::string LightroomDigest::operator*() const {
-  const auto spelled = [](const std::array<std::uint8_t, 16>& bytes, bool upper) {
+  if (form_ == Form::upperHex || form_ == Form::lowerHex) {
     std::string text(hexTextSize(HexLayout::digits), '0');
-    spellHexBytes(bytes, HexLayout::digits, upper, text.data());
+    spellHexBytes(bytes_, HexLayout::digits, form_ == Form::upperHex, text.data());
     return text;
-  };
-  if (const auto* hex = std::get_if<UpperHex>(&form_)) return spelled(hex->bytes, true);
-  if (const auto* hex = std::get_if<LowerHex>(&form_)) return spelled(hex->bytes, false);
-  if (const auto* text = std::get_if<std::shared_ptr<const std::string>>(&form_)) return **text;
+  }
+  if (const auto* text = heldText()) return *text;
   return {};
 }
 
@@ -924,7 +968,7 @@ std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::metadata() cons
 
 // As the reading made it (a master's own version has the master's rows: the same image's).
 std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata() const {
-  const auto master = _masterOwner.lock();
+  const auto& master = _master;
   if (!master) return nullptr;
   auto metadata = photoSource()->metadata(modelId, _deferredHasXmp, master->_captureDate, _captureDate, _deferredRating);
   if (!metadata) return nullptr;
@@ -933,17 +977,15 @@ std::shared_ptr<const PhotoMetadata> LightroomVersionDefinition::remadeMetadata(
   return metadata;
 }
 
-void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
-                                               std::weak_ptr<const LightroomMasterDefinition> master) {
+void LightroomVersionDefinition::deferMetadata(std::shared_ptr<const LightroomPhotoSource> source) {
   const auto* made = dynamic_cast<const LightroomPhotoMetadata*>(_metadata.get());
-  if (!made || !source || master.expired()) return;
+  if (!made || !source || !_master) return;
   const std::int64_t rating = made->storedRating().value_or(0);
   if (rating < std::numeric_limits<std::int32_t>::min() || rating > std::numeric_limits<std::int32_t>::max()) return;
   setPhotoSource(std::move(source));
   _deferredRating = static_cast<std::int32_t>(rating);
   _deferredHasXmp = made->inflatedXmp() != nullptr;
   _metadataDeferred = true;
-  _masterOwner = std::move(master);
   _metadata.reset();
 }
 
@@ -997,9 +1039,83 @@ void LightroomVersionDefinition::setPreviewsFolder(std::shared_ptr<const std::st
 }
 
 void LightroomVersionDefinition::changeRare(const std::function<void(Rare&)>& change) {
-  auto rare = _rare ? *_rare : Rare{};
-  change(rare);
-  _rare = rare.empty() ? nullptr : std::make_shared<const Rare>(std::move(rare));
+  if (!_rare) _rare = Rare{};
+  change(*_rare);
+  if (_rare->empty()) _rare = std::nullopt;
+}
+
+const SharedFilePath* LightroomVersionDefinition::masterFilePath() const {
+  return _master && _master->_masterPath ? &_master->_masterPath : nullptr;
+}
+
+bool LightroomVersionDefinition::masterFileIsOffline() const { return _master && _master->isOffline(); }
+
+std::optional<std::string> LightroomVersionDefinition::masterPath() const {
+  return _master ? filePathValue(_master->_masterPath) : std::nullopt;
+}
+
+std::optional<EXIF::EXIFOrientation> LightroomVersionDefinition::masterOrientation() const {
+  if (!_master || !_master->lrOrientation) return std::nullopt;
+  return exifOrientation(*_master->lrOrientation);
+}
+
+std::optional<CGFloat> LightroomVersionDefinition::masterPixelWidth() const {
+  return _master ? _master->pixelWidth() : std::nullopt;
+}
+
+std::optional<CGFloat> LightroomVersionDefinition::masterPixelHeight() const {
+  return _master ? _master->pixelHeight() : std::nullopt;
+}
+
+namespace {
+// A size in whole pixels that 32 bits hold; a negative zero keeps its sign elsewhere.
+bool isWholePixels(const std::optional<CGFloat>& value) {
+  return !value || (*value >= 0 && *value <= std::numeric_limits<std::uint32_t>::max() &&
+                    std::floor(*value) == *value && !std::signbit(*value));
+}
+}  // namespace
+
+void LightroomVersionDefinition::setMasterFileSize(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+  _hasMasterFileWidth = width.has_value();
+  _hasMasterFileHeight = height.has_value();
+  const bool wide = !isWholePixels(width) || !isWholePixels(height);
+  _masterFileSizeIsWide = wide;
+  _masterFileWidthValue = wide ? 0 : static_cast<std::uint32_t>(width.value_or(0));
+  _masterFileHeightValue = wide ? 0 : static_cast<std::uint32_t>(height.value_or(0));
+  if (wide || (_rare && (_rare->wideMasterFileWidth || _rare->wideMasterFileHeight))) {
+    changeRare([&](Rare& rare) {
+      rare.wideMasterFileWidth = wide ? PackedOptionalDouble(width) : PackedOptionalDouble();
+      rare.wideMasterFileHeight = wide ? PackedOptionalDouble(height) : PackedOptionalDouble();
+    });
+  }
+}
+
+std::optional<CGFloat> LightroomVersionDefinition::masterFileWidth() const {
+  if (!_hasMasterFileWidth) return std::nullopt;
+  if (_masterFileSizeIsWide) return _rare->wideMasterFileWidth;
+  return static_cast<CGFloat>(_masterFileWidthValue);
+}
+
+std::optional<CGFloat> LightroomVersionDefinition::masterFileHeight() const {
+  if (!_hasMasterFileHeight) return std::nullopt;
+  if (_masterFileSizeIsWide) return _rare->wideMasterFileHeight;
+  return static_cast<CGFloat>(_masterFileHeightValue);
+}
+
+std::optional<std::int64_t> LightroomVersionDefinition::changeTag() const {
+  if (!_hasChangeTag) return std::nullopt;
+  return _changeTagIsWide ? _rare->wideChangeTag : _changeTagValue;
+}
+
+void LightroomVersionDefinition::setChangeTag(std::optional<std::int64_t> tag) {
+  _hasChangeTag = tag.has_value();
+  const auto value = tag.value_or(0);
+  const bool wide =
+      value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max();
+  _changeTagIsWide = wide;
+  _changeTagValue = wide ? 0 : static_cast<std::int32_t>(value);
+  if (wide || (_rare && _rare->wideChangeTag != 0))
+    changeRare([&](Rare& rare) { rare.wideChangeTag = wide ? value : 0; });
 }
 
 void LightroomVersionDefinition::setKeywordTags(std::vector<std::int64_t> tags) {

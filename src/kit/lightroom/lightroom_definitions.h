@@ -89,22 +89,27 @@ inline SharedFilePath ownFilePath(std::string path) {
 /// version has one), any other text as it is.
 class LightroomDigest {
  public:
+  LightroomDigest() = default;
+  LightroomDigest(const LightroomDigest& other);
+  LightroomDigest(LightroomDigest&& other) noexcept;
+  LightroomDigest& operator=(const LightroomDigest& other);
+  LightroomDigest& operator=(LightroomDigest&& other) noexcept;
+  ~LightroomDigest();
   LightroomDigest& operator=(std::optional<std::string> text);
-  explicit operator bool() const { return !std::holds_alternative<std::monostate>(form_); }
+  explicit operator bool() const { return form_ != Form::none; }
   /// The text as it was given.
   std::string operator*() const;
 
  private:
-  struct UpperHex {
-    std::array<std::uint8_t, 16> bytes;
-  };
-  struct LowerHex {
-    std::array<std::uint8_t, 16> bytes;
-  };
-  // A text that is not 32 digits is rare: it is held on the heap, shared by copies.
-  std::variant<std::monostate, UpperHex, LowerHex, std::shared_ptr<const std::string>> form_;
+  enum class Form : std::uint8_t { none, upperHex, lowerHex, text };
+  // The 16 bytes of 32 hex digits; for a text that is not (rare), the address of its own heap
+  // copy. Bytes alone keep the digest unaligned, beside the version's packed uuids.
+  std::array<std::uint8_t, 16> bytes_{};
+  Form form_ = Form::none;
+  const std::string* heldText() const;
+  void release();
 };
-static_assert(sizeof(LightroomDigest) <= 24, "a digest is kept per version");
+static_assert(sizeof(LightroomDigest) == 17 && alignof(LightroomDigest) == 1, "a digest is kept per version");
 
 /// One shared copy of each text that many photos repeat (folders of their paths, the rules that
 /// found their files, their import sessions). Safe to use from several threads.
@@ -711,13 +716,12 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// None where it is the version's own uuid, as for every master's own version (`masterUuidIsOwn`).
   PackedUuidText _masterUuid;
   PackedUuidText pyramidUuid;
+  LightroomDigest _digest;
   bool _masterUuidIsOwn : 1 = false;
   bool _isMasterVersion : 1 = false;
   bool hasAdjustments : 1 = false;
   bool hasEnabledAdjustments : 1 = false;
   bool _hasRawMaster : 1 = false;
-  /// The master's file was not found here: it is never opened.
-  bool _masterFileIsOffline : 1 = false;
   bool _developIsRaw : 1 = false;
   /// The stack was let go after the reading: it is decoded again from the photo source when asked for.
   bool _adjustmentsDeferred : 1 = false;
@@ -727,20 +731,26 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   bool _deferredHasXmp : 1 = false;
   bool _hasCaptureDateOffset : 1 = false;
   bool _hasChangeTag : 1 = false;
+  // Set where a value did not fit its 32 bits here: the whole one is in `_rare`.
+  bool _changeTagIsWide : 1 = false;
+  bool _masterFileSizeIsWide : 1 = false;
+  bool _hasMasterFileWidth : 1 = false;
+  bool _hasMasterFileHeight : 1 = false;
   /// The pyramid path is made in the reading's previews folder from `pyramidUuid` and `_digest`.
   bool _pyramidInPreviewsFolder : 1 = false;
   std::optional<LRImageOrientation> lrOrientation;
-  /// The master's orientation in the catalog's code (`masterOrientation()` gives it in EXIF's).
-  std::optional<LRImageOrientation> _masterLrOrientation;
   // `flagStatus()` and `colorTag()` in a byte each (their values are -1 to 10).
   std::int8_t _flagStatusValue = 0;
   std::int8_t _colorTagValue = 0;
+  /// -1, or 0 for a copy made for a preview.
+  std::int8_t _versionNumber = -1;
   /// Its value and flag side by side with the others, where an optional would take padding.
   std::int32_t _captureDateOffsetValue = 0;
-  /// -1, or 0 for a copy made for a preview.
-  std::int32_t _versionNumber = -1;
   /// The rating of the deferred metadata (a rating beyond 32 bits keeps its metadata).
   std::int32_t _deferredRating = 0;
+  std::int32_t _changeTagValue = 0;
+  // The file's size as the version's row gives it: whole pixels, nearly always.
+  std::uint32_t _masterFileWidthValue = 0, _masterFileHeightValue = 0;
   void setCaptureDateOffset(std::optional<int> offset) {
     _hasCaptureDateOffset = offset.has_value();
     _captureDateOffsetValue = offset.value_or(0);
@@ -758,12 +768,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   PackedOptionalDate _captureDate;
   /// Set for virtual copies alone.
   void setVersionName(std::shared_ptr<const std::string> name);
-  LightroomDigest _digest;
   std::shared_ptr<const PhotoMetadata> _metadata;
   PackedOptionalDouble _pixelWidth, _pixelHeight;
-  PackedOptionalDouble _masterFileWidth, _masterFileHeight, _masterPixelWidth, _masterPixelHeight;
-  /// The master's own path, shared.
-  SharedFilePath _masterPath;
+  void setMasterFileSize(std::optional<CGFloat> width, std::optional<CGFloat> height);
   /// Preview paths a catalog recorded; rarely given (previews are found through the previews
   /// folders).
   void setFullSizePreviewPath(std::optional<std::string> path);
@@ -772,14 +779,20 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   void setPreviewsFolder(std::shared_ptr<const std::string> folder);
   PackedOptionalDate _lastEditedDate;
   PackedOptionalDate _lastMetadataSyncDate;
-  std::int64_t _changeTagValue = 0;
   std::shared_ptr<LightroomImageAdjustmentStack> _adjustments;
   /// What the versions of one reading share, held by each rather than a pointer apiece.
   std::shared_ptr<const LightroomVersionReading> _reading;
   /// Where what was let go after the reading (the stack, the metadata) is made again from: one
   /// source for both; none when nothing was let go.
   const std::shared_ptr<const LightroomPhotoSource>& photoSource() const;
-  std::weak_ptr<const LightroomMasterDefinition> _masterOwner;
+  /// The master it was read with, none without one: its path, pixel size, orientation and whether
+  /// its file is offline are the version's master's, and the dates of deferred metadata are its.
+  /// Held rather than copied: the reader keeps its masters as long as their versions anyway.
+  std::shared_ptr<const LightroomMasterDefinition> _master;
+  /// The master's path, shared; none without a master or path.
+  const SharedFilePath* masterFilePath() const;
+  /// The master's file was not found here: it is never opened.
+  bool masterFileIsOffline() const;
 
   /// Builds, stores and returns the stack from the develop-settings record; none without one. Its
   /// shared groups come from `interner` when given. A text that cannot be decoded leaves a partial
@@ -801,8 +814,7 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
       LightroomDevelopInterner* interner, const core::ImageProperties* masterProperties) const;
   /// Lets the stack go, to be decoded again from `source` when asked for: for a stack that decoded
   /// whole, so that decoding it again gives it again.
-  void deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
-                        std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw);
+  void deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source, bool isRaw);
   /// Decodes a deferred stack again and keeps it until the version is let go.
   void holdAdjustments();
   /// The error line of a version whose develop settings could not be read, ending with `tail`.
@@ -816,15 +828,14 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   /// "Lightroom Version-<number> <name>".
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
-  /// Lets the metadata go, to be made again from `source` when asked for; `master` is the
-  /// version's (its dates are the metadata's).
-  void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source,
-                     std::weak_ptr<const LightroomMasterDefinition> master);
+  /// Lets the metadata go, to be made again from `source` when asked for; kept without `_master`
+  /// (its dates are the metadata's).
+  void deferMetadata(std::shared_ptr<const LightroomPhotoSource> source);
   /// Makes deferred metadata again and keeps it until the version is let go.
   void holdMetadata();
   /// `_digest`, else the MD5 of "LightroomVersionDigest" followed by the uuid.
   std::string digest() const override;
-  std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }
+  std::optional<std::string> masterPath() const override;
   PhotoStatusFlag flagStatus() const override { return static_cast<PhotoStatusFlag>(_flagStatusValue); }
   PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
   std::string masterUuid() const override { return masterUuidText(); }
@@ -839,16 +850,13 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<int> captureDateOffset() const override {
     return _hasCaptureDateOffset ? std::optional<int>(_captureDateOffsetValue) : std::nullopt;
   }
-  std::optional<CGFloat> masterFileWidth() const override { return _masterFileWidth; }
-  std::optional<CGFloat> masterFileHeight() const override { return _masterFileHeight; }
-  std::optional<EXIF::EXIFOrientation> masterOrientation() const override {
-    return _masterLrOrientation ? std::optional<EXIF::EXIFOrientation>(exifOrientation(*_masterLrOrientation))
-                                : std::nullopt;
-  }
-  std::optional<CGFloat> masterPixelWidth() const override { return _masterPixelWidth; }
-  std::optional<CGFloat> masterPixelHeight() const override { return _masterPixelHeight; }
+  std::optional<CGFloat> masterFileWidth() const override;
+  std::optional<CGFloat> masterFileHeight() const override;
+  std::optional<EXIF::EXIFOrientation> masterOrientation() const override;
+  std::optional<CGFloat> masterPixelWidth() const override;
+  std::optional<CGFloat> masterPixelHeight() const override;
   std::optional<CGFloat> masterAspectRatio() const override {
-    return kit::aspectRatio(_masterPixelWidth, _masterPixelHeight);
+    return kit::aspectRatio(masterPixelWidth(), masterPixelHeight());
   }
   bool hasRawMaster() const override { return _hasRawMaster; }
   std::optional<CGFloat> pixelWidth() const override { return _pixelWidth; }
@@ -866,13 +874,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<std::string> pyramidPreviewPath() const override;
   std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
-  std::optional<std::int64_t> changeTag() const override {
-    return _hasChangeTag ? std::optional<std::int64_t>(_changeTagValue) : std::nullopt;
-  }
-  void setChangeTag(std::optional<std::int64_t> tag) {
-    _hasChangeTag = tag.has_value();
-    _changeTagValue = tag.value_or(0);
-  }
+  std::optional<std::int64_t> changeTag() const override;
+  void setChangeTag(std::optional<std::int64_t> tag);
   /// Lets go of the metadata, the edits and the keyword ids once a writer wrote the version.
   void letWrittenBulkGo();
 
@@ -883,9 +886,16 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
     std::shared_ptr<const std::string> versionName;
     std::optional<std::string> fullSizePreviewPath, pyramidPreviewPath;
     std::shared_ptr<const std::vector<std::int64_t>> keywordTags;
-    bool empty() const { return !versionName && !fullSizePreviewPath && !pyramidPreviewPath && !keywordTags; }
+    // Values beyond the 32 bits kept in the version.
+    std::int64_t wideChangeTag = 0;
+    PackedOptionalDouble wideMasterFileWidth, wideMasterFileHeight;
+    bool empty() const {
+      return !versionName && !fullSizePreviewPath && !pyramidPreviewPath && !keywordTags && wideChangeTag == 0 &&
+             !wideMasterFileWidth && !wideMasterFileHeight;
+    }
   };
-  std::shared_ptr<const Rare> _rare;
+  // Copied with the version (a copy made for a preview), never shared with it.
+  HeapOptional<Rare> _rare;
   // Sets `_rare` to a changed copy of itself; none once it holds nothing.
   void changeRare(const std::function<void(Rare&)>& change);
   void setPhotoSource(std::shared_ptr<const LightroomPhotoSource> source);
@@ -903,8 +913,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::shared_ptr<const PhotoMetadata> remadeMetadata() const;
 };
 
-// With the 16 bytes make_shared puts before it, a version fills a 320-byte block of the allocator.
-static_assert(sizeof(LightroomVersionDefinition) <= 304, "a version is held until its part is written");
+// With the 16 bytes make_shared puts before it, a version fills a 256-byte block of the allocator.
+static_assert(sizeof(LightroomVersionDefinition) <= 240, "a version is held until its part is written");
 
 /// One video file of the catalog.
 class LightroomVideoMasterDefinition final : public VideoMasterDefinition {

@@ -339,7 +339,7 @@ PhotoDevelopmentAdjustment LightroomDevelopParts::adjustment() const {
 }
 
 LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const LightroomVersionDefinition& version)
-    : originalImageSize_{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)},
+    : originalImageSize_{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)},
       originalImageIsRaw_(version._hasRawMaster),
       originalImageRotation_(rotationDegrees(version.masterOrientation())),
       combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0) {}
@@ -480,15 +480,15 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
       straighten.rotation = -*settings.CropAngle;
       stack->straightenAdjustment_ = straighten;
     }
+    const auto fileWidth = masterFileWidth();
+    const auto fileHeight = masterFileHeight();
     const std::optional<core::CGSize> masterSize =
-        _masterFileWidth && _masterFileHeight
-            ? std::optional<core::CGSize>(core::CGSize{*_masterFileWidth, *_masterFileHeight})
-            : std::nullopt;
+        fileWidth && fileHeight ? std::optional<core::CGSize>(core::CGSize{*fileWidth, *fileHeight}) : std::nullopt;
     if (!settings.cropIsFullFrameOrSynthetic(masterSize)) {
       CropAdjustment crop;
       crop.model = lightroom;
-      if (_masterFileWidth && _masterFileHeight) {
-        crop.originalSize = {*_masterFileWidth, *_masterFileHeight};
+      if (masterSize) {
+        crop.originalSize = *masterSize;
         if (_pixelWidth && _pixelHeight) {
           const bool swap = lrOrientation && swapsDimensions(*lrOrientation);
           crop.newSize = swap ? core::CGSize{*_pixelHeight, *_pixelWidth} : core::CGSize{*_pixelWidth, *_pixelHeight};
@@ -527,11 +527,9 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
   return stack;
 }
 
-void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source,
-                                                  std::weak_ptr<const LightroomMasterDefinition> master, bool isRaw) {
+void LightroomVersionDefinition::deferAdjustments(std::shared_ptr<const LightroomPhotoSource> source, bool isRaw) {
   _adjustmentsDeferred = source != nullptr;
   setPhotoSource(std::move(source));
-  _masterOwner = std::move(master);
   _developIsRaw = isRaw;
   _adjustments.reset();
 }
@@ -543,8 +541,8 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::redec
   if (!record) return nullptr;
   const bool skip = source->skipsReadingMetadataFromDisk();
   // The master's file properties, as the reading took them (they are read once and kept).
-  const bool takesCameraWhiteBalance = !skip && _masterPath && !_masterFileIsOffline && _hasRawMaster;
-  const auto master = takesCameraWhiteBalance ? _masterOwner.lock() : nullptr;
+  const bool takesCameraWhiteBalance = !skip && masterFilePath() && !masterFileIsOffline() && _hasRawMaster;
+  const auto* master = takesCameraWhiteBalance ? _master.get() : nullptr;
   return decodeAdjustments(record, _developIsRaw, skip, source->interner(),
                            master ? master->fileProperties() : nullptr);
 }
@@ -585,11 +583,12 @@ void LightroomVersionDefinition::finishAdjustments(const std::shared_ptr<Lightro
                                                    bool skipReadMetadataFromDisk,
                                                    const core::ImageProperties* masterProperties) const {
   // The camera's own white-balance mode and light source, also for settings that did not decode.
-  if (!skipReadMetadataFromDisk && _masterPath && !_masterFileIsOffline && _hasRawMaster) {
+  const auto* path = masterFilePath();
+  if (!skipReadMetadataFromDisk && path && !masterFileIsOffline() && _hasRawMaster) {
     if (masterProperties) {
       applyCameraWhiteBalance(stack->developParts_.cameraWB, *masterProperties);
     } else {
-      applyCameraWhiteBalance(stack->developParts_.cameraWB, _masterPath->text());
+      applyCameraWhiteBalance(stack->developParts_.cameraWB, (*path)->text());
     }
   }
 }

@@ -301,6 +301,33 @@ TEST_F(LightroomCatalogTest, MasterWithTwoVirtualCopies) {
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
 }
 
+// A version answers for its master (path, sizes, orientation) from the master it was read with,
+// in a whole reading, in one master's and after the reader is gone.
+TEST_F(LightroomCatalogTest, VersionsAnswerForTheirMasterHoweverRead) {
+  VersionDefinitionPtr kept;
+  std::optional<std::string> path;
+  {
+    const auto reader = loaded();
+    const auto master = reader->master("M2");
+    ASSERT_TRUE(master && master->masterPath());
+    path = master->masterPath();
+    const auto same = [&master](const VersionDefinition& version) {
+      EXPECT_EQ(version.masterPath(), master->masterPath());
+      EXPECT_EQ(version.masterPixelWidth(), master->pixelWidth());
+      EXPECT_EQ(version.masterPixelHeight(), master->pixelHeight());
+      EXPECT_EQ(version.masterOrientation(), master->orientation());
+    };
+    const auto alone = reader->incrementalVersions(*master);
+    ASSERT_TRUE(alone && alone->size() == 1u);
+    same(*alone->front());
+    reader->versions(nullptr);
+    kept = reader->version("M2");
+    ASSERT_TRUE(kept);
+    same(*kept);
+  }
+  EXPECT_EQ(kept->masterPath(), path);
+}
+
 TEST_F(LightroomCatalogTest, DevelopSettingsCropStraightenAndUndecodableTexts) {
   const auto reader = loaded();
   reader->versions(nullptr);

@@ -181,7 +181,9 @@ TEST_F(MetadataWriteBackTest, WhatCannotBeWrittenIsReportedAsSuch) {
   EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
   {
     ScopedInFileWrites inFile(true);
-    orphan._masterPath = ownFilePath("/somewhere/IMG.jpg");
+    const auto placed = std::make_shared<LightroomMasterDefinition>();
+    placed->setMasterPath(ownFilePath("/somewhere/IMG.jpg"));
+    orphan._master = placed;
     EXPECT_EQ(writeVersionMetadata(orphan, {{"Title", "x"}}, lookup, true), MetadataWriteOutcome::masterWithoutPath);
     EXPECT_EQ(writeVersionMetadata(
                   orphan, {{"Title", "x"}}, [](const std::string&) { return nullptr; }, true),

@@ -57,8 +57,7 @@ class PreviewFoldersTest : public ::testing::Test {
     v->setPyramidPreviewPath(pyramidPath);
     v->_pixelWidth = width;
     v->_pixelHeight = height;
-    v->_masterFileWidth = 6000;
-    v->_masterFileHeight = 4000;
+    v->setMasterFileSize(6000, 4000);
     return v;
   }
 
@@ -240,8 +239,10 @@ TEST_F(PreviewFoldersTest, FailuresGiveNoEntriesButKeepTheFullSizeFile) {
   const auto dng = folder.file("M1.dng");
   std::ofstream(dng) << "dng";
   v->setFullSizePreviewPath(dng);
-  v->_masterPixelWidth = 6000;
-  v->_masterPixelHeight = 4000;
+  const auto master = std::make_shared<LightroomMasterDefinition>();
+  master->setFileDimensions(6000, 4000);
+  master->takePixelSizesFromFile(false);
+  v->_master = master;
   const auto withFile = byQuality(folders.allPreviews(*v));
   ASSERT_EQ(withFile.size(), 1u);
   EXPECT_EQ(withFile.at(PreviewQuality::fullSize).path(), dng);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
@@ -122,10 +126,46 @@ TEST(LightroomDefinitions, PackedOptionalsKeepEveryValueAndNone) {
     EXPECT_EQ(version.captureDateOffset(), offset);
   }
   EXPECT_EQ(version.masterOrientation(), std::nullopt);
+  const auto owner = std::make_shared<LightroomMasterDefinition>();
+  version._master = owner;
+  EXPECT_EQ(version.masterOrientation(), std::nullopt);
   for (int code = 0; code < 8; ++code) {
-    version._masterLrOrientation = static_cast<LRImageOrientation>(code);
+    owner->lrOrientation = static_cast<LRImageOrientation>(code);
     EXPECT_EQ(version.masterOrientation(), exifOrientation(static_cast<LRImageOrientation>(code)));
   }
+}
+
+// A file size in whole pixels is kept in 32 bits, any other whole beside: each comes back as given,
+// and a narrow one after a wide one leaves nothing of it behind.
+TEST(LightroomDefinitions, VersionsKeepEveryMasterFileSize) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::pair<std::optional<double>, std::optional<double>>> sizes = {
+      {6000, 4000}, {0, 0},     {4294967295.0, 1}, {4294967296.0, 2}, {2560.5, 1707},    {-0.0, 3},
+      {-1, 4},      {1e300, 5}, {nan, 6},          {std::nullopt, 7}, {8, std::nullopt}, {std::nullopt, std::nullopt}};
+  const auto same = [](const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b) || (std::isnan(*a) && std::isnan(*b));
+  };
+  LightroomVersionDefinition version("V", "M");
+  for (const auto& [width, height] : sizes) {
+    version.setMasterFileSize(width, height);
+    EXPECT_TRUE(same(version.masterFileWidth(), width)) << width.value_or(-42);
+    EXPECT_TRUE(same(version.masterFileHeight(), height)) << height.value_or(-42);
+  }
+  // A narrow value after a wide one is the one given.
+  version.setMasterFileSize(0.5, 0.25);
+  version.setChangeTag(INT64_MAX);
+  version.setMasterFileSize(6000, 4000);
+  version.setChangeTag(7);
+  EXPECT_EQ(version.masterFileWidth(), 6000);
+  EXPECT_EQ(version.masterFileHeight(), 4000);
+  EXPECT_EQ(version.changeTag(), 7);
+  // What few versions have stays through a wide value's coming and going.
+  version.setVersionName(std::make_shared<const std::string>("Copy 1"));
+  version.setChangeTag(INT64_MIN);
+  version.setChangeTag(1);
+  EXPECT_EQ(version.versionName(), "Copy 1");
+  EXPECT_EQ(version.changeTag(), 1);
 }
 
 // A name that is its file's name without the extension is read from the path; any other is kept
