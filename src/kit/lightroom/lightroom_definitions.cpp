@@ -1176,7 +1176,7 @@ bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) cons
 
 std::set<std::string> LightroomAlbumDefinition::versionsUuids() const {
   std::set<std::string> texts;
-  _versionsUuids.forEach([&texts](const UuidKey& key) { texts.emplace_hint(texts.end(), key.text()); });
+  _versionsUuids.forEach([&texts](const PackedUuidText& key) { texts.emplace_hint(texts.end(), key.text()); });
   return texts;
 }
 
@@ -1198,7 +1198,7 @@ void LightroomAlbumDefinition::forEachOrderedVersionUuid(const std::function<voi
     auto uuid = packed.text();
     if (containsVersionUuid(uuid) && seen.insert(uuid).second) visit(uuid);
   }
-  _versionsUuids.forEach([&seen, &visit](const UuidKey& key) {
+  _versionsUuids.forEach([&seen, &visit](const PackedUuidText& key) {
     const auto uuid = key.text();
     if (!seen.count(uuid)) visit(uuid);
   });
