@@ -301,6 +301,34 @@ class UuidKeySet {
     for (; later != later_.end(); ++later) visit(*later);
   }
 
+  /// The keys one at a time in the order of the texts, so that sets can be walked side by side.
+  /// Valid while the set is not changed.
+  class Cursor {
+   public:
+    explicit Cursor(const UuidKeySet& set) : set_(&set), later_(set.later_.begin()) {}
+    /// The key at the cursor; null past the last.
+    const PackedUuidText* current() const {
+      if (inSorted()) return &set_->sorted_[at_];
+      return later_ != set_->later_.end() ? &*later_ : nullptr;
+    }
+    void next() {
+      if (inSorted())
+        ++at_;
+      else if (later_ != set_->later_.end())
+        ++later_;
+    }
+
+   private:
+    // Whether the key at the cursor is the array's: the smaller of the two places goes first.
+    bool inSorted() const {
+      if (at_ == set_->sorted_.size()) return false;
+      return later_ == set_->later_.end() || compare(set_->sorted_[at_], *later_) < 0;
+    }
+    const UuidKeySet* set_;
+    std::size_t at_ = 0;
+    Later::const_iterator later_;
+  };
+
  private:
   static constexpr std::size_t kLaterAtLeast = 64;
 
