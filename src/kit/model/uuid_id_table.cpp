@@ -27,16 +27,18 @@ std::size_t UuidIdTable::home(const std::array<std::uint8_t, 16>& key, bool uppe
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ULL;
   h ^= h >> 32;
-  return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  // The array grows by half, so its size is no power of two.
+  return static_cast<std::size_t>(h % slots_.size());
 }
 
 bool UuidIdTable::matches(const Slot& slot, const Probe& probe) {
   return slot.word != kFree && ((slot.word & kUpper) != 0) == probe.upper && slot.key == probe.key;
 }
 
+std::size_t UuidIdTable::after(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
+
 std::size_t UuidIdTable::locate(const Probe& probe) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = home(probe.key, probe.upper);; at = (at + 1) & mask) {
+  for (std::size_t at = home(probe.key, probe.upper);; at = after(at)) {
     if (slots_[at].word == kFree || matches(slots_[at], probe)) return at;
   }
 }
@@ -54,8 +56,8 @@ bool UuidIdTable::set(std::string_view uuid, std::int64_t id) {
   if (id < 0 || id > kLargestId) return false;
   const auto probe = probeOf(uuid);
   if (!probe) return false;
-  // At most three slots in four taken, so that a probe stays short.
-  if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+  // At most four slots in five taken, so that a probe stays short.
+  if ((size_ + 1) * 5 > slots_.size() * 4) grow();
   Slot& slot = slots_[locate(*probe)];
   if (slot.word == kFree) {
     slot.key = probe->key;
@@ -73,8 +75,7 @@ bool UuidIdTable::erase(std::string_view uuid) {
   if (slots_[hole].word == kFree) return false;
   // The followers of the run move back into the hole where their home allows, so that no probe
   // stops early at it.
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t next = (hole + 1) & mask; slots_[next].word != kFree; next = (next + 1) & mask) {
+  for (std::size_t next = after(hole); slots_[next].word != kFree; next = after(next)) {
     const std::size_t wanted = home(slots_[next].key, (slots_[next].word & kUpper) != 0);
     const bool staysAfterHole = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
     if (staysAfterHole) continue;
@@ -89,12 +90,12 @@ bool UuidIdTable::erase(std::string_view uuid) {
 void UuidIdTable::grow() {
   std::vector<Slot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{{}, kFree});
-  const std::size_t mask = slots_.size() - 1;
+  // Half as many again, not twice: a table just past a doubling held two free slots for each taken.
+  slots_.assign(old.empty() ? 16 : old.size() + old.size() / 2, Slot{{}, kFree});
   for (const Slot& slot : old) {
     if (slot.word == kFree) continue;
     std::size_t at = home(slot.key, (slot.word & kUpper) != 0);
-    while (slots_[at].word != kFree) at = (at + 1) & mask;
+    while (slots_[at].word != kFree) at = after(at);
     slots_[at] = slot;
   }
 }

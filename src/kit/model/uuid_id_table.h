@@ -47,6 +47,8 @@ class UuidIdTable {
   };
   static std::optional<Probe> probeOf(std::string_view uuid);
   std::size_t home(const std::array<std::uint8_t, 16>& key, bool upper) const;
+  // The slot after `at`, the first after the last.
+  std::size_t after(std::size_t at) const;
   // The slot of the key, or the free slot where it would go.
   std::size_t locate(const Probe& probe) const;
   static bool matches(const Slot& slot, const Probe& probe);
