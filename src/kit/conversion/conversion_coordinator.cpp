@@ -132,6 +132,12 @@ std::optional<std::any> ConversionCoordinator::takeData(const std::string& key) 
 
 void ConversionCoordinator::registerObject(std::any object, const std::optional<std::string>& uuid) {
   if (!uuid) return;
+  std::unique_lock lock(uuidsMutex_);
+  if (const auto* id = std::any_cast<std::int64_t>(&object); id && writtenIds_.set(*uuid, *id)) {
+    if (!uuids_.empty()) uuids_.erase(UuidKey(*uuid));
+    return;
+  }
+  writtenIds_.erase(*uuid);
   uuids_.insert_or_assign(UuidKey(*uuid), std::move(object));
 }
 
@@ -427,6 +433,9 @@ Value lookup(const UuidKeyedMap<Value>& map, const std::string& key) {
 
 std::optional<std::any> ConversionCoordinator::object(const std::optional<std::string>& uuid) const {
   if (!uuid) return std::nullopt;
+  std::shared_lock lock(uuidsMutex_);
+  if (const auto id = writtenIds_.find(*uuid)) return std::any(*id);
+  if (uuids_.empty()) return std::nullopt;
   const auto compact = UuidKey::compact(*uuid);
   auto it = compact ? uuids_.find(*compact) : uuids_.find(UuidKey(*uuid));
   if (it == uuids_.end()) return std::nullopt;

@@ -23,6 +23,7 @@
 #include "kit/conversion/namesake_names.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/model/uuid_id_table.h"
 #include "kit/model/uuid_keyed_map.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
@@ -295,8 +296,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::shared_ptr<CatalogHelper> reader_;
   std::shared_ptr<CatalogCreator> creator_;
   std::shared_ptr<const CatalogCreatorOptions> optionsWithoutCreator_;
-  // Written ids by uuid, one for every master and version written: keyed by the uuid's bytes.
+  // Written ids by uuid, one for every master and version written. The row ids a writer gives its
+  // uuids sit in a flat table; any other value (or text) in the map beside it. Tasks ask from the
+  // worker pool while a writer may still be registering.
+  UuidIdTable writtenIds_;
   std::unordered_map<UuidKey, std::any, UuidKeyHash> uuids_;
+  mutable std::shared_mutex uuidsMutex_;
   UuidKeyedMap<MasterDefinitionPtr> masterPhotoUuids_;
   UuidKeyedMap<VersionDefinitionPtr> versionPhotoUuids_;
   std::map<std::string, VideoMasterDefinitionPtr> masterVideoUuids_;

@@ -5,12 +5,15 @@
 namespace tremoline::kit {
 
 ModelShortfallRecord::Members ModelShortfallRecord::internedLocked(std::set<std::string>&& members) const {
-  return &*sets_.insert(std::move(members)).first;
+  const auto [at, added] = sets_.try_emplace(std::move(members), static_cast<Members>(setsByNumber_.size()));
+  if (added) setsByNumber_.push_back(&at->first);
+  return at->second;
 }
 
 void ModelShortfallRecord::takeLocked(std::string_view item, std::set<std::string>&& members, std::uint32_t name) {
   const auto order = static_cast<std::uint32_t>(taken_.size());
-  taken_.push_back({UuidKey(item), internedLocked(std::move(members)), name, order});
+  const Members interned = internedLocked(std::move(members));
+  taken_.push_back({PackedUuidText(item), name, order, interned});
   sorted_ = false;
 }
 
@@ -33,7 +36,7 @@ void ModelShortfallRecord::record(std::string_view item, std::set<std::string>&&
 }
 
 void ModelShortfallRecord::mergedLocked(
-    const std::function<void(const UuidKey&, Members, std::uint32_t)>& visit) const {
+    const std::function<void(const PackedUuidText&, Members, std::uint32_t)>& visit) const {
   if (!sorted_) {
     std::sort(taken_.begin(), taken_.end(), [](const Taken& a, const Taken& b) {
       const int order = compare(a.item, b.item);
@@ -48,8 +51,9 @@ void ModelShortfallRecord::mergedLocked(
     for (; next != taken_.end() && next->item == at->item; ++next) {
       if (next->name != kUnnamed) name = next->name;
       if (next->members == members) continue;
-      auto both = *members;
-      both.insert(next->members->begin(), next->members->end());
+      auto both = membersOf(members);
+      const auto& more = membersOf(next->members);
+      both.insert(more.begin(), more.end());
       members = internedLocked(std::move(both));
     }
     visit(at->item, members, name);
@@ -60,8 +64,8 @@ void ModelShortfallRecord::mergedLocked(
 std::map<std::string, std::set<std::string>> ModelShortfallRecord::byItem() const {
   std::lock_guard lock(mutex_);
   std::map<std::string, std::set<std::string>> items;
-  mergedLocked([&items](const UuidKey& item, Members members, std::uint32_t) {
-    items.emplace_hint(items.end(), item.text(), *members);
+  mergedLocked([this, &items](const PackedUuidText& item, Members members, std::uint32_t) {
+    items.emplace_hint(items.end(), item.text(), membersOf(members));
   });
   return items;
 }
@@ -69,13 +73,16 @@ std::map<std::string, std::set<std::string>> ModelShortfallRecord::byItem() cons
 void ModelShortfallRecord::forEachItem(
     const std::function<void(const std::string&, const std::set<std::string>&)>& visit) const {
   std::lock_guard lock(mutex_);
-  mergedLocked([&visit](const UuidKey& item, Members members, std::uint32_t) { visit(item.text(), *members); });
+  mergedLocked([this, &visit](const PackedUuidText& item, Members members, std::uint32_t) {
+    visit(item.text(), membersOf(members));
+  });
 }
 
 void ModelShortfallRecord::clear() {
   std::lock_guard lock(mutex_);
   std::deque<Taken>().swap(taken_);
   sets_.clear();
+  std::vector<const std::set<std::string>*>().swap(setsByNumber_);
   names_ = core::TextPool();
   sorted_ = true;
 }
@@ -83,8 +90,8 @@ void ModelShortfallRecord::clear() {
 void ModelShortfallRecord::forEachNamedItem(const std::function<void(const std::string&, const std::set<std::string>&,
                                                                      std::optional<std::string_view>)>& visit) const {
   std::lock_guard lock(mutex_);
-  mergedLocked([this, &visit](const UuidKey& item, Members members, std::uint32_t name) {
-    visit(item.text(), *members, name == kUnnamed ? std::nullopt : std::optional(names_.text(name)));
+  mergedLocked([this, &visit](const PackedUuidText& item, Members members, std::uint32_t name) {
+    visit(item.text(), membersOf(members), name == kUnnamed ? std::nullopt : std::optional(names_.text(name)));
   });
 }
 

@@ -9,9 +9,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/util/text_pool.h"
-#include "kit/model/uuid_keyed_map.h"
+#include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
 
@@ -38,24 +39,29 @@ class ModelShortfallRecord {
                                                  std::optional<std::string_view> name)>& visit) const;
 
  private:
-  using Members = const std::set<std::string>*;
+  // A number of `setsByNumber_`.
+  using Members = std::uint32_t;
   static constexpr std::uint32_t kUnnamed = UINT32_MAX;
+  // 32 bytes: the item in its 17, then three numbers; a pointer would pad it to 40.
   struct Taken {
-    UuidKey item;
-    Members members;
+    PackedUuidText item;
     // A number of `names_`, or kUnnamed.
     std::uint32_t name;
     // The order of recording, so that sorting in place keeps the latest name of an item last.
     std::uint32_t order;
+    Members members;
   };
+  static_assert(sizeof(Taken) == 32, "an item is recorded for every version of a run");
   Members internedLocked(std::set<std::string>&& members) const;
+  const std::set<std::string>& membersOf(Members members) const { return *setsByNumber_[members]; }
   void takeLocked(std::string_view item, std::set<std::string>&& members, std::uint32_t name);
   // Sorts the items in place (no copy of the record beside it) and visits each item once, with the
   // union of its members and its latest name.
-  void mergedLocked(const std::function<void(const UuidKey&, Members, std::uint32_t)>& visit) const;
+  void mergedLocked(const std::function<void(const PackedUuidText&, Members, std::uint32_t)>& visit) const;
 
   mutable std::mutex mutex_;
-  mutable std::set<std::set<std::string>> sets_;
+  mutable std::map<std::set<std::string>, Members> sets_;
+  mutable std::vector<const std::set<std::string>*> setsByNumber_;
   // A deque: it grows without moving what it holds or reserving twice its size.
   mutable std::deque<Taken> taken_;
   mutable bool sorted_ = true;

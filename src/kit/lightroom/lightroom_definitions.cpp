@@ -1171,12 +1171,40 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustme
 }
 
 bool LightroomAlbumDefinition::containsVersionUuid(const std::string& uuid) const {
-  return _versionsUuids.contains(uuid);
+  if (_versionsUuids.contains(uuid)) return true;
+  for (const auto& album : _membersOf)
+    if (album->_versionsUuids.contains(uuid)) return true;
+  return false;
+}
+
+void LightroomAlbumDefinition::forEachMember(const std::function<void(const PackedUuidText&)>& visit) const {
+  if (_membersOf.empty()) {
+    _versionsUuids.forEach(visit);
+    return;
+  }
+  std::vector<UuidKeySet::Cursor> cursors{UuidKeySet::Cursor(_versionsUuids)};
+  for (const auto& album : _membersOf) cursors.emplace_back(album->_versionsUuids);
+  for (;;) {
+    const PackedUuidText* least = nullptr;
+    for (const auto& cursor : cursors) {
+      const auto* key = cursor.current();
+      if (key && (!least || compare(*key, *least) < 0)) least = key;
+    }
+    if (!least) return;
+    visit(*least);
+    // A member of several sets is passed in each; the key stays in its set while the others move.
+    for (auto& cursor : cursors) {
+      const auto* key = cursor.current();
+      if (key && key != least && compare(*key, *least) == 0) cursor.next();
+    }
+    for (auto& cursor : cursors)
+      if (cursor.current() == least) cursor.next();
+  }
 }
 
 std::set<std::string> LightroomAlbumDefinition::versionsUuids() const {
   std::set<std::string> texts;
-  _versionsUuids.forEach([&texts](const UuidKey& key) { texts.emplace_hint(texts.end(), key.text()); });
+  forEachMember([&texts](const PackedUuidText& key) { texts.emplace_hint(texts.end(), key.text()); });
   return texts;
 }
 
@@ -1198,7 +1226,7 @@ void LightroomAlbumDefinition::forEachOrderedVersionUuid(const std::function<voi
     auto uuid = packed.text();
     if (containsVersionUuid(uuid) && seen.insert(uuid).second) visit(uuid);
   }
-  _versionsUuids.forEach([&seen, &visit](const UuidKey& key) {
+  forEachMember([&seen, &visit](const PackedUuidText& key) {
     const auto uuid = key.text();
     if (!seen.count(uuid)) visit(uuid);
   });

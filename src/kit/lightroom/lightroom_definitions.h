@@ -1050,6 +1050,10 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   /// The identity of the collection row a writer gives this album, when it made one up front.
   std::optional<GenericEntity> entity;
   void addVersionUuid(const std::string& uuid) { _versionsUuids.insert(uuid); }
+  /// Takes the members `album` adds itself (not those it takes in) as members of this one too, as
+  /// they are when asked: a writer's collection of everything it writes is the union of the
+  /// collections it sorts the same versions into, and need not name each a second time.
+  void addMembersOf(std::shared_ptr<const LightroomAlbumDefinition> album) { _membersOf.push_back(std::move(album)); }
   bool containsVersionUuid(const std::string& uuid) const;
   std::string uuid() const override { return _uuid; }
   std::string description() const override;
@@ -1072,6 +1076,9 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   // Each name in its 16 bytes where it is a uuid: a writer holds every album it writes at once,
   // and a name as a string took five times the room.
   std::vector<PackedUuidText> _orderedVersionsUuids;
+  std::vector<std::shared_ptr<const LightroomAlbumDefinition>> _membersOf;
+  // Each member of the set and of the albums taken in, once, in the order of the texts.
+  void forEachMember(const std::function<void(const PackedUuidText&)>& visit) const;
 };
 
 /// One collection set, handed out as an organisation folder.

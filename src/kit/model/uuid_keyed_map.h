@@ -271,31 +271,26 @@ class UuidKeyedMap {
 };
 
 /// A set of uuid texts in the order of the texts, as `std::set<std::string>` gives it, held as one
-/// sorted array of keys: a collection of a large catalog names hundreds of thousands of versions,
-/// and a tree node per member costs more than twice its key. A key added below the last goes into
-/// a small tree first, merged into the array once it holds a sixteenth as many.
+/// sorted array of keys in their 17 bytes: a collection of a large catalog names hundreds of
+/// thousands of versions, and a tree node per member costs more than three times its key. A key
+/// added below the last goes into a small tree first, merged into the array once it holds a
+/// sixteenth as many.
 class UuidKeySet {
-  using Later = std::set<UuidKey, UuidKeyLess>;
+  struct KeyLess {
+    bool operator()(const PackedUuidText& a, const PackedUuidText& b) const { return compare(a, b) < 0; }
+  };
+  using Later = std::set<PackedUuidText, KeyLess>;
 
  public:
   UuidKeySet() = default;
 
   /// Adds `uuid` unless it is there.
-  void insert(std::string_view uuid) {
-    if (const auto key = UuidKey::compact(uuid)) {
-      insertKey(*key, uuid);
-    } else {
-      insertKey(uuid, uuid);
-    }
-  }
-  bool contains(std::string_view uuid) const {
-    if (const auto key = UuidKey::compact(uuid)) return has(*key);
-    return has(uuid);
-  }
+  void insert(std::string_view uuid) { insertKey(PackedUuidText(uuid)); }
+  bool contains(std::string_view uuid) const { return has(PackedUuidText(uuid)); }
   std::size_t size() const { return sorted_.size() + later_.size(); }
   bool empty() const { return size() == 0; }
 
-  /// Each key in the order of the texts.
+  /// Each key (a `PackedUuidText`) in the order of the texts.
   template <class Visit>
   void forEach(Visit&& visit) const {
     auto later = later_.begin();
@@ -306,41 +301,68 @@ class UuidKeySet {
     for (; later != later_.end(); ++later) visit(*later);
   }
 
+  /// The keys one at a time in the order of the texts, so that sets can be walked side by side.
+  /// Valid while the set is not changed.
+  class Cursor {
+   public:
+    explicit Cursor(const UuidKeySet& set) : set_(&set), later_(set.later_.begin()) {}
+    /// The key at the cursor; null past the last.
+    const PackedUuidText* current() const {
+      if (inSorted()) return &set_->sorted_[at_];
+      return later_ != set_->later_.end() ? &*later_ : nullptr;
+    }
+    void next() {
+      if (inSorted())
+        ++at_;
+      else if (later_ != set_->later_.end())
+        ++later_;
+    }
+
+   private:
+    // Whether the key at the cursor is the array's: the smaller of the two places goes first.
+    bool inSorted() const {
+      if (at_ == set_->sorted_.size()) return false;
+      return later_ == set_->later_.end() || compare(set_->sorted_[at_], *later_) < 0;
+    }
+    const UuidKeySet* set_;
+    std::size_t at_ = 0;
+    Later::const_iterator later_;
+  };
+
  private:
   static constexpr std::size_t kLaterAtLeast = 64;
 
-  template <class Key>
-  bool has(const Key& key) const {
+  bool has(const PackedUuidText& key) const {
     const auto at = located(key);
     if (at != sorted_.end() && compare(*at, key) == 0) return true;
     return !later_.empty() && later_.find(key) != later_.end();
   }
-  template <class Key>
-  std::vector<UuidKey>::const_iterator located(const Key& key) const {
+  std::vector<PackedUuidText>::const_iterator located(const PackedUuidText& key) const {
     return std::lower_bound(sorted_.begin(), sorted_.end(), key,
-                            [](const UuidKey& entry, const Key& k) { return compare(entry, k) < 0; });
+                            [](const PackedUuidText& entry, const PackedUuidText& k) { return compare(entry, k) < 0; });
   }
-  template <class Key>
-  void insertKey(const Key& key, std::string_view uuid) {
+  void insertKey(PackedUuidText key) {
     const auto at = located(key);
     if (at != sorted_.end() && compare(*at, key) == 0) return;
     if (at == sorted_.end()) {
       if (!later_.empty() && later_.find(key) != later_.end()) return;
-      sorted_.emplace_back(uuid);
+      // Keys that come in order grow the array by a quarter, not twice its size.
+      if (sorted_.size() == sorted_.capacity()) sorted_.reserve(sorted_.size() + sorted_.size() / 4 + 16);
+      sorted_.push_back(std::move(key));
       return;
     }
-    if (!later_.emplace(uuid).second) return;
+    if (!later_.insert(std::move(key)).second) return;
     if (later_.size() > std::max(kLaterAtLeast, sorted_.size() / 16)) mergeLater();
   }
   void mergeLater() {
-    std::vector<UuidKey> merged;
+    std::vector<PackedUuidText> merged;
     merged.reserve(size() + size() / 8);
-    forEach([&merged](const UuidKey& key) { merged.push_back(key); });
+    forEach([&merged](const PackedUuidText& key) { merged.push_back(key); });
     sorted_ = std::move(merged);
     later_.clear();
   }
 
-  std::vector<UuidKey> sorted_;
+  std::vector<PackedUuidText> sorted_;
   // Keys added below the array's last, until they are merged into it.
   Later later_;
 };

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/kit/engine/engine_fake_reader.h"
@@ -124,10 +130,14 @@ TEST(ConversionCoordinator, RegistryAndReaderQueries) {
   EXPECT_FALSE(coordinator.object(std::nullopt).has_value());
   // Ids written under texts that spell one uuid in other ways, or none, each stay their own.
   const std::vector<std::string> ids = {
-      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F", "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
-      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f", "{E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F}",
-      "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",     "00000000-0000-0000-0000-000000000000",
-      "",                                     "42",
+      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F",
+      "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f",
+      "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5f",
+      "{E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F}",
+      "E0F5B8C24A1D4C3B9E2F0A1B2C3D4E5F",
+      "00000000-0000-0000-0000-000000000000",
+      "",
+      "42",
   };
   for (std::size_t i = 0; i < ids.size(); ++i) coordinator.registerObject(static_cast<int>(i), ids[i]);
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -160,6 +170,66 @@ TEST(ConversionCoordinator, RegistryAndReaderQueries) {
   EXPECT_FALSE(bare.versions().has_value());
   EXPECT_FALSE(bare.albumIds().has_value());
   EXPECT_EQ(bare.readerAlbum("A1"), nullptr);
+}
+
+// Row ids and other values registered under one uuid in turn: each answer is the latest value with
+// the type it was given, an id never stays behind a later value (nor a value behind a later id), and
+// ids answer alike when asked from many threads while others are registered.
+TEST(ConversionCoordinator, WrittenIdsKeepTheLatestValueAndItsType) {
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(1, 1)), nullptr);
+  const std::string upper = "E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F";
+  const std::string lower = "e0f5b8c2-4a1d-4c3b-9e2f-0a1b2c3d4e5f";
+  coordinator.registerObject(std::int64_t{11}, upper);
+  coordinator.registerObject(std::int64_t{12}, lower);
+  EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator.object(upper)), 11);
+  EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator.object(lower)), 12);
+
+  struct Step {
+    std::any value;
+    const char* kind;
+  };
+  const std::vector<Step> steps = {
+      {std::string("not an id"), "string"}, {std::int64_t{5}, "int64"},  {7, "int"},
+      {std::int64_t{1} << 40, "int64"},     {std::int64_t{-3}, "int64"}, {std::int64_t{8}, "int64"},
+  };
+  for (const auto& step : steps) {
+    coordinator.registerObject(step.value, upper);
+    const auto found = coordinator.object(upper);
+    ASSERT_TRUE(found.has_value()) << step.kind;
+    ASSERT_EQ(found->type(), step.value.type()) << step.kind;
+    if (const auto* id = std::any_cast<std::int64_t>(&*found))
+      EXPECT_EQ(*id, std::any_cast<std::int64_t>(step.value));
+    else if (const auto* small = std::any_cast<int>(&*found))
+      EXPECT_EQ(*small, std::any_cast<int>(step.value));
+    else
+      EXPECT_EQ(std::any_cast<std::string>(*found), std::any_cast<std::string>(step.value));
+    EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator.object(lower)), 12) << "the other case is its own key";
+  }
+
+  std::vector<std::string> uuids;
+  for (int n = 0; n < 2000; ++n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012X", n);
+    uuids.emplace_back(text);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&coordinator, &uuids, &wrong, t] {
+      for (int n = t; n < static_cast<int>(uuids.size()); n += 4) {
+        coordinator.registerObject(std::int64_t{n} * 3, uuids[static_cast<std::size_t>(n)]);
+        // Every id registered so far by this thread still answers while the table grows.
+        for (int m = t; m <= n; m += 40) {
+          const auto found = coordinator.object(uuids[static_cast<std::size_t>(m)]);
+          if (!found || std::any_cast<std::int64_t>(*found) != std::int64_t{m} * 3) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (int n = 0; n < static_cast<int>(uuids.size()); ++n)
+    EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator.object(uuids[static_cast<std::size_t>(n)])), n * 3);
 }
 
 }  // namespace

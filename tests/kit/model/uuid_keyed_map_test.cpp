@@ -290,7 +290,7 @@ TEST(UuidKeySetTest, AnswersAsAStringSetWhateverTheOrderOfAdding) {
     const auto check = [&] {
       ASSERT_EQ(set.size(), expected.size());
       std::vector<std::string> texts;
-      set.forEach([&texts](const UuidKey& key) { texts.push_back(key.text()); });
+      set.forEach([&texts](const auto& key) { texts.push_back(key.text()); });
       ASSERT_EQ(texts, std::vector<std::string>(expected.begin(), expected.end()));
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {

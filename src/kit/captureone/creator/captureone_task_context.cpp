@@ -10,7 +10,6 @@
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
-#include "kit/model/hex_bytes.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 
@@ -128,44 +127,27 @@ std::string withoutPrivateTmp(std::string path) {
   return path;
 }
 
-namespace {
-
-// The 16 bytes of "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper case; none for any other text, so
-// that two texts never share their bytes.
-std::optional<std::array<unsigned char, 16>> canonicalUUIDBytes(const std::string& text) {
-  const auto parsed = hexBytes(text, HexLayout::uuid);
-  if (!parsed || parsed->letters == HexLetters::lower) return std::nullopt;
-  return parsed->bytes;
-}
-
-}  // namespace
-
-std::size_t CaptureOneRowKeys::UuidHash::operator()(const std::array<unsigned char, 16>& uuid) const noexcept {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(uuid.data()), uuid.size()));
-}
-
 std::optional<std::int64_t> CaptureOneRowKeys::find(const std::string& reference) const {
-  if (const auto bytes = canonicalUUIDBytes(reference)) {
-    const auto found = byUuid_.find(*bytes);
-    if (found != byUuid_.end()) return found->second;
-    return std::nullopt;
-  }
+  if (const auto key = byUuid_.find(reference)) return key;
+  if (byText_.empty()) return std::nullopt;
   const auto found = byText_.find(reference);
   if (found != byText_.end()) return found->second;
   return std::nullopt;
 }
 
 void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
-  if (const auto bytes = canonicalUUIDBytes(reference)) {
-    byUuid_.insert_or_assign(*bytes, key);
-  } else {
-    byText_.insert_or_assign(reference, key);
+  if (byUuid_.set(reference, key)) {
+    if (!byText_.empty()) byText_.erase(reference);
+    return;
   }
+  byUuid_.erase(reference);
+  byText_.insert_or_assign(reference, key);
 }
 
 bool CaptureOneRowKeys::remove(const std::string& reference) {
-  if (const auto bytes = canonicalUUIDBytes(reference)) return byUuid_.erase(*bytes) > 0;
-  return byText_.erase(reference) > 0;
+  const bool fromTable = byUuid_.erase(reference);
+  const bool fromText = !byText_.empty() && byText_.erase(reference) > 0;
+  return fromTable || fromText;
 }
 
 void CaptureOneTaskContext::letWrittenRowsGo() {

@@ -22,6 +22,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_type.h"
 #include "kit/model/generic_entity.h"
+#include "kit/model/uuid_id_table.h"
 #include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
@@ -83,8 +84,9 @@ class CaptureOneMemberships {
 };
 
 /// The keys of the image and variant rows made so far, each found by the uuid its row stands for:
-/// a run makes one image a master and one variant a version, so a row is kept as 16 bytes and its
-/// key, not as an entity of the generator. Not thread-safe: the database tasks use it one at a time.
+/// a run makes one image a master and one variant a version, so a row is kept as a 20-byte slot of
+/// a flat table, not as an entity of the generator. Not thread-safe: the database tasks use it one
+/// at a time.
 class CaptureOneRowKeys {
  public:
   std::optional<std::int64_t> find(const std::string& reference) const;
@@ -95,11 +97,9 @@ class CaptureOneRowKeys {
   std::size_t size() const { return byUuid_.size() + byText_.size(); }
 
  private:
-  struct UuidHash {
-    std::size_t operator()(const std::array<unsigned char, 16>& uuid) const noexcept;
-  };
-  // References that are an upper-case canonical uuid are kept as its 16 bytes; any other text whole.
-  std::unordered_map<std::array<unsigned char, 16>, std::int64_t, UuidHash> byUuid_;
+  // References that are a uuid in one case, with a key the table holds, are kept as its 16 bytes;
+  // any other text (or key) whole.
+  UuidIdTable byUuid_;
   std::unordered_map<std::string, std::int64_t> byText_;
 };
 

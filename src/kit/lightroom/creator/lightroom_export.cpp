@@ -198,6 +198,9 @@ struct ExportRun {
     exactCollection = makeAlbum("__Exact Conversion__", creator.EXACT_CONVERSION_COLLECTION, PhotoColorTag::green);
     approxCollection = makeAlbum("_Approx. Conversion__", creator.APPROX_CONVERSION_COLLECTION, PhotoColorTag::yellow);
     lossyCollection = makeAlbum("__With Losses Conversion__", creator.LOSSY_CONVERSION_COLLECTION, PhotoColorTag::red);
+    // Every version written goes into one of the three by quality: together they are the import's.
+    for (const auto& byQuality : {exactCollection, approxCollection, lossyCollection})
+      importCollection->addMembersOf(byQuality);
     complexStacksCollection = makeAlbum("__ComplexStacks__", creator.COMPLEX_STACKS_COLLECTION, std::nullopt);
     videosCollection = makeAlbum("__Videos__", creator.VIDEOS_COLLECTION, std::nullopt);
     previewsCollection =
@@ -690,7 +693,6 @@ struct ExportRun {
         }
         pre(std::move(xmpTask));
         core(std::move(rowsTask));
-        importCollection->addVersionUuid(versionUuid);
 
         AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
         if (const auto stack = version->adjustments()) {

@@ -139,6 +139,18 @@ TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
   EXPECT_FALSE(keys.remove(kUpper));
   EXPECT_FALSE(keys.find(kUpper));
   EXPECT_EQ(keys.find(kLower), 9);
+
+  // Keys too large or negative for the compact form are kept beside it: a uuid whose key moves
+  // between the two still finds only its latest, and counts once.
+  const std::int64_t far = std::int64_t{1} << 40;
+  for (const std::int64_t key : {far, std::int64_t{5}, std::int64_t{-2}, std::int64_t{6}, far + 1}) {
+    keys.set(kUpper, key);
+    EXPECT_EQ(keys.find(kUpper), key);
+    EXPECT_EQ(keys.size(), 3u) << key;
+  }
+  EXPECT_TRUE(keys.remove(kUpper));
+  EXPECT_FALSE(keys.find(kUpper));
+  EXPECT_FALSE(keys.remove(kUpper));
 }
 
 // Keys in the vector's range and outside it (negative, far above) keep their own values; a key

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -321,6 +323,47 @@ TEST(LightroomAlbumMembers, ComeBackAsTheirTextsInTextOrder) {
   std::vector<std::string> visited;
   album.forEachOrderedVersionUuid([&](const std::string& uuid) { visited.push_back(uuid); });
   EXPECT_EQ(visited, expected);
+}
+
+// A collection that takes in the members of others (the writer's import collection, of its three by
+// quality) answers as one set of all their texts would: each member once, in text order, also one
+// that several name, one added later to a taken-in set, and one of its own; a custom order first.
+TEST(LightroomAlbumMembers, TakenInMembersAnswerAsOneSet) {
+  std::mt19937 random(3);
+  std::vector<std::shared_ptr<LightroomAlbumDefinition>> parts;
+  for (int p = 0; p < 3; ++p) parts.push_back(std::make_shared<LightroomAlbumDefinition>("p" + std::to_string(p), "P"));
+  LightroomAlbumDefinition whole("whole", "Whole");
+  for (const auto& part : parts) whole.addMembersOf(part);
+  std::set<std::string> expected;
+  const auto add = [&](LightroomAlbumDefinition& album, const std::string& uuid) {
+    album.addVersionUuid(uuid);
+    expected.insert(uuid);
+  };
+  for (unsigned n = 0; n < 3000; ++n) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-8B86-D011-B42D-00C04FC964FF", static_cast<unsigned>(random()));
+    add(*parts[n % 3], text);
+    if (n % 7 == 0) add(*parts[(n + 1) % 3], text);  // named by two
+  }
+  for (const char* odd : {"M1", "", "6f9619ff-8b86-d011-b42d-00c04fc964ff", "6F9619ff-8B86-d011-B42D-00C04FC964FE"})
+    add(*parts[1], odd);
+  add(whole, "own-member");
+  add(whole, "M1");  // its own and a taken-in one
+  add(*parts[2], "00000000-0000-0000-0000-000000000000");
+
+  EXPECT_EQ(whole.versionsUuids(), expected);
+  EXPECT_EQ(whole.orderedVersionsUuids(), std::vector<std::string>(expected.begin(), expected.end()));
+  for (const auto& uuid : expected) EXPECT_TRUE(whole.containsVersionUuid(uuid)) << uuid;
+  EXPECT_FALSE(whole.containsVersionUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+  EXPECT_FALSE(parts[0]->containsVersionUuid("own-member")) << "a taken-in album keeps only its own";
+
+  whole.setOrderedVersionsUuids({"own-member", "M1"});
+  std::vector<std::string> ordered{"own-member", "M1"};
+  for (const auto& uuid : expected)
+    if (uuid != "own-member" && uuid != "M1") ordered.push_back(uuid);
+  std::vector<std::string> visited;
+  whole.forEachOrderedVersionUuid([&](const std::string& uuid) { visited.push_back(uuid); });
+  EXPECT_EQ(visited, ordered);
 }
 
 TEST_F(LightroomTaskTest, VariablesAreUpdatedOrInsertedAndUnstorableValuesFail) {
