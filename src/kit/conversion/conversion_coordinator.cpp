@@ -341,7 +341,7 @@ std::optional<std::string> ConversionCoordinator::outOfSpace() const {
 
 bool ConversionCoordinator::wasWrittenByRun(const std::string& path) const {
   std::lock_guard lock(writtenFilesMutex_);
-  return writtenFiles_.find(std::filesystem::path(path).lexically_normal().string()).has_value();
+  return writtenFiles_.contains(std::filesystem::path(path).lexically_normal().string());
 }
 
 void ConversionCoordinator::noteReusedFile(const std::string& path) {
@@ -357,7 +357,7 @@ void ConversionCoordinator::countResult(CatalogCreatorResult& result, const Task
   if (task == nullptr || !task->countedCopy() || !taskResult.success()) return;
   auto normal = std::filesystem::path(*task->countedCopy()).lexically_normal().string();
   std::lock_guard lock(writtenFilesMutex_);
-  if (writtenFiles_.find(normal) || reusedFiles_.find(normal)) return;
+  if (writtenFiles_.contains(normal) || reusedFiles_.contains(normal)) return;
   auto& waiting = countsAwaitingCopies_[std::move(normal)];
   waiting.masters += taskResult.masterIncrement().value_or(0);
   waiting.versions += taskResult.versionIncrement().value_or(0);
@@ -395,7 +395,7 @@ void ConversionCoordinator::takeBackUnarrivedCounts(CatalogCreatorResult& result
 
 bool ConversionCoordinator::wasReused(const std::string& path) const {
   std::lock_guard lock(writtenFilesMutex_);
-  return reusedFiles_.find(std::filesystem::path(path).lexically_normal().string()).has_value();
+  return reusedFiles_.contains(std::filesystem::path(path).lexically_normal().string());
 }
 
 void ConversionCoordinator::addVersionWithMissingPreview(const std::string& versionUuid) {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/util/text_pool.h"
+#include "core/util/path_pool.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/namesake_names.h"
@@ -318,9 +318,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   mutable std::unordered_map<std::string, std::string> resolvedFolders_;
   mutable std::mutex resolvedRootsMutex_;
   std::optional<std::filesystem::path> resolvedFolder(const std::filesystem::path& folder) const;
-  // Every file a run writes is noted: a pool of texts, not a tree node and a string each.
-  core::TextPool writtenFiles_;
-  core::TextPool reusedFiles_;
+  // Every file a run writes is noted: a pool of folders and names, not a tree node and a string each.
+  core::PathPool writtenFiles_;
+  core::PathPool reusedFiles_;
   mutable std::mutex writtenFilesMutex_;
   std::optional<std::string> outOfSpace_;
   // The counts waiting for their copies, by the copy's path; gone once it arrives.

@@ -211,6 +211,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
+  void letWholeReadingsGo() override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
                                               const std::function<bool(const std::string&)>& keepsVersions) override;

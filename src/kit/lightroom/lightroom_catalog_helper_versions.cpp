@@ -566,6 +566,11 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
   photoSource_->letHeldRowsGo();
 }
 
+void LightroomCatalogHelper::letWholeReadingsGo() {
+  std::lock_guard lock(kwvMutex_);
+  masterLocalGlobalMap_.reset();
+}
+
 void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {
   letWrittenPhotosGo(masterUuids, {});
 }

@@ -30,6 +30,10 @@ class LetsWrittenPhotosGo {
   /// until they are let go. A writer may call it on a thread of its own for the next part while
   /// the photos of the part before are read, never while any of these are.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
+  /// Said by a writer that has planned every photo and reads the catalog whole no more, before it
+  /// writes them: the reader may let go of what it keeps only for such readings (a reading after
+  /// makes it again). Its photos stay as they are until they are let go.
+  virtual void letWholeReadingsGo() {}
   /// Forgets the versions of these written masters altogether, for a run that asks nothing more of
   /// them: the masters stay, but asking for their versions again (by master or the whole list)
   /// throws CatalogError, and a forgotten version is unknown by its uuid. Answers the uuids of the

@@ -411,6 +411,33 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   }
 }
 
+// A writer that reads the catalog whole no more says so before it writes: the photos keep all
+// they hold, and a reading of one master's versions after still finds the masters by their ids.
+TEST_F(LightroomCatalogTest, WholeReadingsLetGoKeepEveryPhotoAsItWas) {
+  const auto reader = loaded();
+  reader->versions(nullptr);
+  const auto m1Master = reader->master("M1");
+  const auto copy = reader->version("V1B");
+  ASSERT_TRUE(m1Master && m1Master->metadata() && copy);
+  const auto edits = asLightroom(copy)->adjustments();
+  ASSERT_TRUE(edits);
+  ASSERT_TRUE(reader->keywords(reader->version("V1A").get()));
+
+  reader->letWholeReadingsGo();
+  EXPECT_EQ(reader->master("M1"), m1Master);
+  EXPECT_TRUE(m1Master->metadata());
+  EXPECT_EQ(reader->version("V1B"), copy);
+  EXPECT_EQ(asLightroom(copy)->adjustments(), edits);
+  EXPECT_TRUE(reader->keywords(reader->version("V1A").get()));
+  EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+  for (const auto* uuid : {"M1", "M2"}) {
+    const auto again = reader->incrementalVersions(*reader->master(uuid));
+    ASSERT_TRUE(again) << uuid;
+    EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
+    for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
+  }
+}
+
 // Forgotten versions are gone from every map of the reader (the objects are freed), and asking for
 // them again is an error rather than an empty answer; the master and the other photos stay.
 TEST_F(LightroomCatalogTest, ForgottenVersionsAreFreedAndNotAnsweredAgain) {

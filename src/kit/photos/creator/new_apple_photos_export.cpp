@@ -817,6 +817,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     return fail(CatalogCreatorError::cannotRunCreationSequence(localizedDescriptionOf(e)), result);
   }
 
+  // Every photo is planned and the rows, the run's largest moment, come next: what the reader
+  // keeps only for readings of the whole catalog is no longer needed.
+  if (auto* lets = capability<LetsWrittenPhotosGo>(readerPointer)) lets->letWholeReadingsGo();
+
   NewApplePhotosTaskContext context(reader.getCatalogType(), _entityGenerator,
                                     fs::path(*_databaseURL).parent_path().string(),
                                     _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);

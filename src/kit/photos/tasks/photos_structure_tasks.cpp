@@ -11,6 +11,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/insert_only_task.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
@@ -21,6 +22,10 @@ namespace tremoline::kit {
 namespace {
 
 using Values = PhotosOutputStore::ColumnValues;
+
+// An album's member as its rows take it: the source's uuid text.
+const std::string& memberUuid(const std::string& uuid) { return uuid; }
+std::string memberUuid(const PackedUuidText& uuid) { return uuid.text(); }
 using core::db::DatabaseValue;
 
 void logError(const std::string& what, const std::exception& e) {
@@ -248,13 +253,14 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                   std::nullopt, {});
     return entity;
   };
-  const auto createAlbum = [&](const std::string& reference, const std::string& title,
-                               const std::vector<std::string>& members, std::optional<std::int64_t> parentId) {
+  const auto createAlbum = [&](const std::string& reference, const std::string& title, const auto& members,
+                               std::optional<std::int64_t> parentId) {
     const auto entity = makeEntity(context, reference, "ZGENERICALBUM", newEntities);
     std::optional<std::int64_t> keyAsset;
     std::vector<double> dates;
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
-    for (const auto& member : members) {
+    for (const auto& packed : members) {
+      const auto& member = memberUuid(packed);
       if (!keyAsset)
         if (const auto asset = generator.existingEntity(member, std::string("ZASSET"))) keyAsset = asset->id_local;
       std::optional<Date> date;
@@ -269,7 +275,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "ASSETS (Z_" + std::to_string(a) + "ALBUMS, Z_" +
                             std::to_string(s) + "ASSETS, Z_FOK_" + std::to_string(s) + "ASSETS) values (?, ?, ?) ";
     std::int64_t position = 0;
-    for (const auto& member : members) {
+    for (const auto& packed : members) {
+      const auto& member = memberUuid(packed);
       ++position;
       const auto asset = generator.existingEntity(member, std::string("ZASSET"));
       if (!asset) {
@@ -315,12 +322,17 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
           createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
           break;
         }
-        const auto versions = source_.memberVersions();
-        std::vector<std::string> members;
-        members.reserve(versions.size());
-        for (const auto& version : versions)
-          if (version) members.push_back(version->uuid());
-        std::sort(members.begin(), members.end());
+        // Most of a library may be one of these albums: its members are kept packed while it is
+        // written, not as a text each beside the versions, which made the run's highest moment.
+        std::vector<PackedUuidText> members;
+        {
+          const auto versions = source_.memberVersions();
+          members.reserve(versions.size());
+          for (const auto& version : versions)
+            if (version) members.emplace_back(version->uuid());
+        }
+        std::sort(members.begin(), members.end(),
+                  [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
         members.erase(std::unique(members.begin(), members.end()), members.end());
         createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, members, parent);
         break;

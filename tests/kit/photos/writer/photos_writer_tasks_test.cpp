@@ -189,6 +189,43 @@ TEST(PhotosWriterTasks, AnAlbumOfVersionsListsEachAssetOnceInIdentifierOrder) {
               position);
 }
 
+// The same with identifiers of every form a catalog has: uuids in either case beside other texts.
+// Each asset is found by its identifier as given, and the order is that of the texts.
+TEST(PhotosWriterTasks, AnAlbumOfVersionsKeepsEveryFormOfIdentifierAsGiven) {
+  PhotosTaskBench bench;
+  auto& generator = *bench.creator->entityGenerator();
+  // In the order of the texts: digits, capitals (a text that is no uuid before a uuid it begins), small
+  // letters.
+  const std::vector<std::string> ordered{
+      "0A1B2C3D-0000-4000-8000-00000000000F", "9F000000-0000-4000-8000-000000000000",
+      "AB000000-0000-4000-8000-00000000000",  "AB000000-0000-4000-8000-000000000000",
+      "ab000000-0000-4000-8000-000000000000", "ab000000-0000-4000-8000-00000000000g"};
+  std::vector<std::int64_t> assets;
+  for (const auto& uuid : ordered) assets.push_back(generator.makeEntity(uuid, std::string("ZASSET"))->id_local);
+  NewApplePhotosCollectionSource album;
+  album.uuid = "__Exact Conversion__";
+  album.name = "Exact";
+  album.kind = NewApplePhotosCollectionSource::Kind::album;
+  album.memberVersions = [&ordered] {
+    std::vector<VersionDefinitionPtr> versions;
+    for (const std::size_t i : {5, 2, 0, 4, 2, 1, 3, 5})
+      versions.push_back(
+          std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{ordered[i], "M" + ordered[i], std::nullopt}));
+    return versions;
+  };
+  NewApplePhotosCollectionTask task(album, true, false, true);
+  ASSERT_TRUE(bench.run(task)->success());
+  const auto pk = bench.count("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'Exact'");
+  EXPECT_EQ(bench.count("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE Z_PK = ?", {pk}), 6);
+  EXPECT_EQ(bench.count("SELECT ZKEYASSET FROM ZGENERICALBUM WHERE Z_PK = ?", {pk}), assets[0]);
+  EXPECT_EQ(bench.count("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {pk}), 6);
+  for (std::size_t i = 0; i < assets.size(); ++i)
+    EXPECT_EQ(
+        bench.count("SELECT Z_FOK_3ASSETS FROM Z_28ASSETS WHERE Z_28ALBUMS = ? AND Z_3ASSETS = ?", {pk, assets[i]}),
+        static_cast<std::int64_t>(i + 1) * 1024)
+        << ordered[i];
+}
+
 TEST(PhotosWriterTasks, AFailedTaskLeavesNoRowAndForgetsItsEntities) {
   PhotosTaskBench bench;
   auto& generator = *bench.creator->entityGenerator();
