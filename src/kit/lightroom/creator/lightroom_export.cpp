@@ -462,10 +462,9 @@ struct ExportRun {
   // the next is planned; false once the run is cancelled.
   bool processMastersAndVersions(const std::function<bool()>& runQueued) {
     send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
-    const double versionCount = [this] {  // counted, not held: the written versions go
-      const auto versionIds = coordinator.versions();
-      return versionIds && !versionIds->empty() ? static_cast<double>(versionIds->size()) : 1.0;
-    }();
+    // The versions registered, counted before any is let go: listing them again from the reader
+    // took a reference to every one at the moment the run holds the most.
+    const double versionCount = std::max(1.0, static_cast<double>(coordinator.versionPhotoUuids().size()));
     send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     StepInterval interval("Processing Masters and Versions");
 

@@ -561,8 +561,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto stopPlanning = [&](bool withEvents) { planningCancelled = withEvents; };
         _writtenVersions = std::make_shared<LuminarWrittenVersions>();
         context.writtenVersions = _writtenVersions;
-        const double versionTotal = static_cast<double>(
-            std::max<std::size_t>(1, coordinator.versions().value_or(std::vector<VersionDefinitionPtr>{}).size()));
+        // Counted in the registry, as no part is let go yet: not a list of every version again.
+        const double versionTotal =
+            static_cast<double>(std::max<std::size_t>(1, coordinator.versionPhotoUuids().size()));
         const auto allMasters = coordinator.masters();
         const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
         sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
