@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,10 +44,9 @@ class DirectDecoder {
     skipSpace();
     expect('{');
     readTable(1, [&](std::string_view key, std::size_t valueStart) {
-      const auto& fields = rootFields();
-      const auto found = fields.find(key);
-      if (found == fields.end()) return skipValue(key, valueStart, 1);
-      const Field& field = found->second;
+      const Field* found = rootFields().find(key);
+      if (!found) return skipValue(key, valueStart, 1);
+      const Field& field = *found;
       switch (field.kind) {
         case Field::boolean:
           s.*field.boolField = readBool();
@@ -167,7 +165,49 @@ class DirectDecoder {
       return static_cast<std::size_t>(mixed ^ (mixed >> 32));
     }
   };
-  using FieldMap = std::unordered_map<std::string_view, Field, KeyHash>;
+  // The root's keys in open addressing over a table at most half full: every text asks it a few
+  // hundred times, and a node map's division and pointer chase were most of each look-up. The
+  // first field added under a key holds.
+  class FieldMap {
+   public:
+    void emplace(std::string_view key, Field field) {
+      if (find(key)) return;
+      added_.emplace_back(key, field);
+      // Rebuilt whenever it would be more than half full: only while the table is made, once.
+      if (slots_.size() < 2 * added_.size()) {
+        std::size_t size = 16;
+        while (size < 4 * added_.size()) size *= 2;
+        slots_.assign(size, Slot{});
+        for (std::size_t k = 0; k < added_.size(); ++k) slots_[freeSlot(added_[k].first)] = Slot{added_[k].first, k};
+      } else {
+        slots_[freeSlot(key)] = Slot{key, added_.size() - 1};
+      }
+    }
+    const Field* find(std::string_view key) const {
+      if (slots_.empty()) return nullptr;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = KeyHash{}(key)&mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.field == kNone) return nullptr;
+        if (slot.key == key) return &added_[slot.field].second;
+      }
+    }
+
+   private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Slot {
+      std::string_view key;
+      std::size_t field = kNone;
+    };
+    std::size_t freeSlot(std::string_view key) const {
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t at = KeyHash{}(key)&mask;
+      while (slots_[at].field != kNone) at = (at + 1) & mask;
+      return at;
+    }
+    std::vector<std::pair<std::string_view, Field>> added_;
+    std::vector<Slot> slots_;
+  };
 
   static const FieldMap& rootFields() {
     static const FieldMap fields = [] {

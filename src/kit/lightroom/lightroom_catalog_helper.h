@@ -401,6 +401,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
     /// Orders what was added, once, before anything is looked up.
     void seal();
     std::optional<std::string> find(std::int64_t id) const;
+    /// The key held for the id, or none: valid until the map changes.
+    const UuidKey* findKey(std::int64_t id) const;
 
    private:
     std::vector<std::pair<std::int64_t, std::optional<UuidKey>>> added_;

@@ -922,9 +922,15 @@ void LightroomCatalogHelper::TextsById::seal() {
 }
 
 std::optional<std::string> LightroomCatalogHelper::TextsById::find(std::int64_t id) const {
+  const auto* key = findKey(id);
+  if (!key) return std::nullopt;
+  return key->text();
+}
+
+const UuidKey* LightroomCatalogHelper::TextsById::findKey(std::int64_t id) const {
   const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
-  if (at == ids_.end() || *at != id) return std::nullopt;
-  return keys_[static_cast<std::size_t>(at - ids_.begin())].text();
+  if (at == ids_.end() || *at != id) return nullptr;
+  return &keys_[static_cast<std::size_t>(at - ids_.begin())];
 }
 
 const LightroomCatalogHelper::TextsById& LightroomCatalogHelper::masterLocalGlobalMap(Database& db,

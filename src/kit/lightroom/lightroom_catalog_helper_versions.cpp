@@ -183,22 +183,23 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           try {
             input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
             const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-            const auto masterUuid = localGlobal.find(masterImage.value_or(input.idLocal));
-            if (!masterUuid) {
+            // The master's key serves both look-ups below, without its text read twice.
+            const auto* masterKey = localGlobal.findKey(masterImage.value_or(input.idLocal));
+            if (!masterKey) {
               TREMOLINE_KIT_LOG(LogLevel::severe, std::string("Encountered a `nil` masterId when building the "
                                                               "master->version map for LR. Skipping this master."));
               input.issue = LightroomReadingIssue{
                   LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
                   optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
                   "The version has no master in the catalog."};
-            } else if (input.masterUuid = *masterUuid; !accepted.count(input.masterUuid)) {
+            } else if (input.masterUuid = masterKey->text(); !accepted.count(*masterKey)) {
               batches.dropLast();
               return;
             } else {
               input.master = restrictTo;
               input.masterOwner = restrictedOwner;
               if (!restrictTo && masterMap_) {
-                const auto m = masterMap_->find(input.masterUuid);
+                const auto m = masterMap_->find(*masterKey);
                 if (m != masterMap_->end()) {
                   input.master = m->second.get();
                   input.masterOwner = m->second;

@@ -102,6 +102,10 @@ class UuidTable {
   iterator find(std::string_view key) { return {located(entries_, key), entries_.end()}; }
   const_iterator find(std::string_view key) const { return {located(entries_, key), entries_.end()}; }
   size_type count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+  /// The same for a key made already: a uuid looked up in several tables is read from its text once.
+  iterator find(const UuidKey& key) { return {search(entries_, key), entries_.end()}; }
+  const_iterator find(const UuidKey& key) const { return {search(entries_, key), entries_.end()}; }
+  size_type count(const UuidKey& key) const { return find(key) == end() ? 0 : 1; }
   const Value& at(std::string_view key) const {
     const auto found = find(key);
     if (found == end()) throw std::out_of_range("no entry of that key");
@@ -150,16 +154,16 @@ class UuidTable {
   }
   // The entry of the key, the end where there is none or it is erased. A uuid text is made a key
   // once, so that the entries it passes compare by their bytes.
+  template <class Table, class Key>
+  static auto search(Table& entries, const Key& wanted) {
+    const auto at = std::lower_bound(entries.begin(), entries.end(), wanted,
+                                     [](const value_type& entry, const Key& k) { return compare(entry.first, k) < 0; });
+    return at != entries.end() && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
+  }
   template <class Table>
   static auto located(Table& entries, std::string_view key) {
-    const auto search = [&](const auto& wanted) {
-      const auto at =
-          std::lower_bound(entries.begin(), entries.end(), wanted,
-                           [](const value_type& entry, const auto& k) { return compare(entry.first, k) < 0; });
-      return at != entries.end() && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
-    };
-    if (const auto compact = UuidKey::compact(key)) return search(*compact);
-    return search(key);
+    if (const auto compact = UuidKey::compact(key)) return search(entries, *compact);
+    return search(entries, key);
   }
 
   Entries entries_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -58,6 +59,37 @@ TEST(UuidTableTest, SealedKeepsTheLastValueOfAKeyInTheOrderOfTheTexts) {
   EXPECT_EQ(table.count("E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5"), 1U);
   EXPECT_EQ(table.count("E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E"), 0U);
   EXPECT_THROW((void)table.at("M2"), std::out_of_range);
+}
+
+// A key made once from a text finds what the text finds, whatever its form (either case, digits
+// only, a text that is no uuid), misses included, and an erased entry neither way.
+TEST(UuidTableTest, AKeyMadeAlreadyFindsWhatItsTextFinds) {
+  Table table;
+  for (std::size_t i = 0; i < kTexts.size(); i += 2) table.add(kTexts[i], std::make_shared<int>(static_cast<int>(i)));
+  table.seal();
+  ASSERT_GT(table.size(), 2U);
+  const auto erased = table.begin()->first.text();
+  table.erase(erased);
+  std::vector<std::string> asked(kTexts.begin(), kTexts.end());
+  for (const auto& text : kTexts) {
+    std::string otherCase = text;
+    for (char& c : otherCase)
+      c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    asked.push_back(otherCase);
+    asked.push_back(text + "0");
+  }
+  asked.push_back(erased);
+  for (const auto& text : asked) {
+    const UuidKey key(text);
+    const auto byText = table.find(text);
+    const auto byKey = table.find(key);
+    EXPECT_EQ(byKey, byText) << text;
+    EXPECT_EQ(table.count(key), table.count(text)) << text;
+    if (byKey != table.end()) {
+      EXPECT_EQ(byKey->first.text(), text);
+    }
+  }
+  EXPECT_EQ(table.count(UuidKey(erased)), 0U);
 }
 
 // Erased entries stay in place: they are neither found nor walked nor counted, and the entries
