@@ -483,6 +483,7 @@ struct ExportRun {
         });
       }
       const bool ran = runQueued();
+      if (ran) creator.startWritingBack();
       // The next part's photos are made before anything of this part is let go.
       if (holding.valid()) holding.get();
       if (!ran) return false;
