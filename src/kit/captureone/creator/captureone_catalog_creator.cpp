@@ -351,8 +351,10 @@ void CaptureOneCatalogCreator::startWritingBack() {
 }
 
 void CaptureOneCatalogCreator::closeDatabases() {
-  if (_writingBack.valid()) _writingBack.wait();
-  if (!_databaseQueueWrite) return;
+  if (!_databaseQueueWrite) {
+    if (_writingBack.valid()) _writingBack.wait();
+    return;
+  }
   const auto queue = std::move(_databaseQueueWrite);
   _databaseQueueWrite.reset();
   try {
@@ -361,7 +363,8 @@ void CaptureOneCatalogCreator::closeDatabases() {
     // The indexes only make the catalog larger: its rows are what they should be.
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot drop the removal indexes: ") + e.what());
   }
-  // What the last steps wrote goes to disk while the indexes are made.
+  // What the last steps wrote goes to disk while the indexes are made, unless the parts' write-back
+  // still runs.
   startWritingBack();
   std::exception_ptr failure;
   // A catalog is only whole with its indexes. Their keys are sorted on file, so that the build does

@@ -483,7 +483,6 @@ struct ExportRun {
         });
       }
       const bool ran = runQueued();
-      if (ran) creator.startWritingBack();
       // The next part's photos are made before anything of this part is let go.
       if (holding.valid()) holding.get();
       if (!ran) return false;
@@ -494,6 +493,9 @@ struct ExportRun {
       ahead = std::move(next);
       neededNow = std::move(neededNext);
     }
+    // The parts' pages go to disk while the steps after them run, mostly on this thread alone;
+    // started after each part, the write-back took the processors the parts were short of.
+    creator.startWritingBack();
     return true;
   }
 
