@@ -1,9 +1,12 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -328,8 +331,30 @@ CreatorDatabases CaptureOneCatalogCreator::openDatabases() {
   return {_databaseQueueWrite, nullptr};
 }
 
+void CaptureOneCatalogCreator::startWritingBack() {
+  // Without syncs the kernel kept every written page for the close's sync, which then waited on the
+  // disk for all of them at once.
+  if (!_bulkJournal || !_databaseURL) return;
+  if (_writingBack.valid() && _writingBack.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (_writingBack.valid()) _writingBack.get();
+  // Only a head start: the close's sync still makes the catalog durable, so a failure here is none.
+  try {
+    _writingBack = std::async(std::launch::async, [path = *_databaseURL] {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the sync at the close does it all.
+  }
+}
+
 void CaptureOneCatalogCreator::closeDatabases() {
-  if (!_databaseQueueWrite) return;
+  if (!_databaseQueueWrite) {
+    if (_writingBack.valid()) _writingBack.wait();
+    return;
+  }
   const auto queue = std::move(_databaseQueueWrite);
   _databaseQueueWrite.reset();
   try {
@@ -338,6 +363,9 @@ void CaptureOneCatalogCreator::closeDatabases() {
     // The indexes only make the catalog larger: its rows are what they should be.
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Cannot drop the removal indexes: ") + e.what());
   }
+  // What the last steps wrote goes to disk while the indexes are made, unless the parts' write-back
+  // still runs.
+  startWritingBack();
   std::exception_ptr failure;
   // A catalog is only whole with its indexes. Their keys are sorted on file, so that the build does
   // not hold them all in memory beside the run.
@@ -351,6 +379,7 @@ void CaptureOneCatalogCreator::closeDatabases() {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (_writingBack.valid()) _writingBack.wait();
   if (std::exchange(_bulkJournal, false)) {
     try {
       queue->writeWithoutTransaction([](core::db::Database& db) { core::db::leaveBulkJournalForRollbackJournal(db); });

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> catalogURL() const;
   /// Renames the finished package to "NAME.cocatalog"; throws CatalogCreatorError when it cannot.
   void publishCatalog();
+  /// Starts putting on disk what the catalog holds so far, beside the run, so that its one sync at
+  /// the close waits for less. One at a time: a call while the last one runs does nothing.
+  void startWritingBack();
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
@@ -100,6 +104,8 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   bool _isPrepared = false;
   /// The new catalog is written with its journal in memory and no syncs until it is closed.
   bool _bulkJournal = false;
+  /// The write-back started last; the close waits for it before it syncs.
+  std::future<void> _writingBack;
   /// The template's indexes, made again from the written rows when the catalog is closed.
   core::db::DeferredIndexes _deferredIndexes;
 };

@@ -493,6 +493,9 @@ struct ExportRun {
       ahead = std::move(next);
       neededNow = std::move(neededNext);
     }
+    // The parts' pages go to disk while the steps after them run, mostly on this thread alone;
+    // started after each part, the write-back took the processors the parts were short of.
+    creator.startWritingBack();
     return true;
   }
 
