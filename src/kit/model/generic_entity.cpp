@@ -27,12 +27,31 @@ std::string GenericEntity::description() const {
 GenericEntityGenerator::GenericEntityGenerator(std::map<std::string, std::int64_t> seededCounts)
     : counts_(std::move(seededCounts)) {}
 
+std::uint32_t GenericEntityGenerator::Category::add(std::string_view reference) {
+  const std::uint32_t number =
+      UuidTextPool::holds(reference) ? uuidReferences.add(reference) | kUuidReference : references.add(reference);
+  if ((number & ~kUuidReference) >= kUuidReference || superseded.size() >= kSuperseded)
+    throw std::length_error("an entity category holds fewer than 2^30 entities of each kind of reference");
+  return number;
+}
+
+std::optional<std::uint32_t> GenericEntityGenerator::Category::find(std::string_view reference) const {
+  if (!UuidTextPool::holds(reference)) return references.find(reference);
+  const auto number = uuidReferences.find(reference);
+  if (!number) return std::nullopt;
+  return *number | kUuidReference;
+}
+
+std::string GenericEntityGenerator::Category::text(std::uint32_t number) const {
+  if (number & kUuidReference) return uuidReferences.text(number & ~kUuidReference);
+  return std::string(references.text(number));
+}
+
 GenericEntity GenericEntityGenerator::entityOf(const std::string& name, const Category& category,
                                                std::uint32_t reference, const Kept& kept) {
   std::optional<std::string> data;
   if (kept.data != 0) data = category.data[kept.data - 1];
-  return GenericEntity(kept.id_local, kept.uuid.text(), std::string(category.references.text(reference)), name,
-                       std::move(data));
+  return GenericEntity(kept.id_local, kept.uuid.text(), category.text(reference), name, std::move(data));
 }
 
 void GenericEntityGenerator::reset() {
@@ -57,7 +76,7 @@ void GenericEntityGenerator::supersedeLocked(Category& category, std::uint32_t n
   for (auto it = category.order.rbegin(); it != category.order.rend(); ++it) {
     if (*it != number) continue;
     *it = kSuperseded | static_cast<std::uint32_t>(category.superseded.size());
-    category.superseded.emplace_back(number, category.kept[number]);
+    category.superseded.emplace_back(number, category.at(number));
     return;
   }
 }
@@ -77,14 +96,13 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
     list.data.push_back(*data);
     kept.data = static_cast<std::uint32_t>(list.data.size());
   }
-  const std::uint32_t number = list.references.add(reference);
-  if (number >= kSuperseded || list.superseded.size() >= kSuperseded)
-    throw std::length_error("an entity category holds fewer than 2^31 entities");
-  if (number == list.kept.size()) {
-    list.kept.push_back(kept);
+  const std::uint32_t number = list.add(reference);
+  auto& held = list.keptOf(number);
+  if ((number & ~kUuidReference) == held.size()) {
+    held.push_back(kept);
   } else {
-    if (list.kept[number].live()) supersedeLocked(list, number);
-    list.kept[number] = kept;
+    if (list.at(number).live()) supersedeLocked(list, number);
+    list.at(number) = kept;
   }
   list.order.push_back(number);
   return entity;
@@ -99,9 +117,9 @@ std::optional<GenericEntityGenerator::Found> GenericEntityGenerator::findLocked(
                                                                                 std::string_view reference) const {
   const auto list = categories_.find(category);
   if (list == categories_.end()) return std::nullopt;
-  const auto number = list->second.references.find(reference);
-  if (!number || !list->second.kept[*number].live()) return std::nullopt;
-  return Found{&list->second, *number, &list->second.kept[*number]};
+  const auto number = list->second.find(reference);
+  if (!number || !list->second.at(*number).live()) return std::nullopt;
+  return Found{&list->second, *number, &list->second.at(*number)};
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::string& reference,
@@ -147,7 +165,7 @@ std::optional<std::vector<GenericEntity>> GenericEntityGenerator::entities(const
       const auto& [number, kept] = list.superseded[at & ~kSuperseded];
       listed.push_back(entityOf(it->first, list, number, kept));
     } else {
-      listed.push_back(entityOf(it->first, list, at, list.kept[at]));
+      listed.push_back(entityOf(it->first, list, at, list.at(at)));
     }
   }
   return listed;
@@ -158,10 +176,9 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
   // The look-up loses the key whichever of its entities this is; an entity without a category is
   // looked up under the empty one, as its key says.
   if (const auto list = categories_.find(entity.category.value_or("")); list != categories_.end())
-    if (const auto number = list->second.references.find(entity.reference);
-        number && list->second.kept[*number].live()) {
+    if (const auto number = list->second.find(entity.reference); number && list->second.at(*number).live()) {
       supersedeLocked(list->second, *number);
-      list->second.kept[*number] = Kept{};
+      list->second.at(*number) = Kept{};
     }
   if (!entity.category) return false;
   const auto found = categories_.find(*entity.category);
@@ -175,9 +192,9 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
       number = superseded.first;
       kept = &superseded.second;
     } else {
-      kept = &list.kept[number];
+      kept = &list.at(number);
     }
-    if (kept->id_local == entity.id_local && list.references.text(number) == entity.reference) {
+    if (kept->id_local == entity.id_local && list.text(number) == entity.reference) {
       list.order.erase(it);
       return true;
     }

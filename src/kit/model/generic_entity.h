@@ -13,6 +13,7 @@
 
 #include "core/util/text_pool.h"
 #include "kit/model/packed_uuid_text.h"
+#include "kit/model/uuid_text_pool.h"
 
 namespace tremoline::kit {
 
@@ -121,17 +122,32 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
     bool live() const { return uuid.has_value(); }
   };
   struct Category {
+    // A reference in the usual uuid form (an asset's, one per photo) is held as its bytes and
+    // numbered with `kUuidReference` set; any other as its text.
     core::TextPool references;
-    // By the reference's number; a deque, so that growing it copies nothing.
+    UuidTextPool uuidReferences;
+    // By the reference's number; deques, so that growing them copies nothing.
     std::deque<Kept> kept;
+    std::deque<Kept> uuidKept;
     std::vector<std::string> data;
     // Every entity made, in the order made: the number of its reference while it holds it, else
     // `kSuperseded` and its place in `superseded` (an entity whose reference another took, or one
     // taken back that is still listed).
     std::vector<std::uint32_t> order;
     std::vector<std::pair<std::uint32_t, Kept>> superseded;  // (its reference's number, the entity)
+
+    std::uint32_t add(std::string_view reference);
+    std::optional<std::uint32_t> find(std::string_view reference) const;
+    std::string text(std::uint32_t number) const;
+    // The entities by the numbers of one kind of reference, and the place of `number` in them.
+    std::deque<Kept>& keptOf(std::uint32_t number) { return number & kUuidReference ? uuidKept : kept; }
+    Kept& at(std::uint32_t number) { return keptOf(number)[number & ~kUuidReference]; }
+    const Kept& at(std::uint32_t number) const {
+      return (number & kUuidReference ? uuidKept : kept)[number & ~kUuidReference];
+    }
   };
   static constexpr std::uint32_t kSuperseded = 0x80000000u;
+  static constexpr std::uint32_t kUuidReference = 0x40000000u;
 
   static GenericEntity entityOf(const std::string& name, const Category& category, std::uint32_t reference,
                                 const Kept& kept);

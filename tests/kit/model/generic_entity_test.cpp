@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -80,6 +83,44 @@ TEST(GenericEntityGenerator, DataComesBackAsMade) {
   EXPECT_FALSE(generator.existingData("a", "live"));
   EXPECT_EQ(generator.existingEntity("a", std::string("live")), again);
   EXPECT_EQ(again->id_local, 4);
+}
+
+// A category mixes references held as uuid bytes with texts: each is found by exactly its own text
+// (another case is another reference), and taking one's place or back touches no entity of the other kind.
+TEST(GenericEntityGenerator, UuidAndTextReferencesStayApart) {
+  const std::string lower = "0f8e2d1c-aa10-4b2c-9d3e-5f6a7b8c9d0e";
+  const std::string upper = "0F8E2D1C-AA10-4B2C-9D3E-5F6A7B8C9D0E";
+  const std::string mixed = "0f8e2d1c-AA10-4b2c-9d3e-5f6a7b8c9d0e";
+  const std::string braced = "{" + lower + "}";
+  GenericEntityGenerator generator;
+  // Each kind's first reference is number 0 of its own store.
+  const auto text = generator.makeEntity("a", std::string("ZASSET"), std::string("text"));
+  const auto low = generator.makeEntity(lower, std::string("ZASSET"), std::string("lower"));
+  const auto up = generator.makeEntity(upper, std::string("ZASSET"));
+  const auto mix = generator.makeEntity(mixed, std::string("ZASSET"));
+  const auto brace = generator.makeEntity(braced, std::string("ZASSET"));
+  for (const auto& [reference, made] : std::vector<std::pair<std::string, std::optional<GenericEntity>>>{
+           {"a", text}, {lower, low}, {upper, up}, {mixed, mix}, {braced, brace}}) {
+    EXPECT_EQ(generator.existingEntity(reference, std::string("ZASSET")), made) << reference;
+    EXPECT_EQ(generator.existingEntity(reference, std::string("ZASSET"))->reference, reference);
+  }
+  EXPECT_FALSE(generator.existingId("0f8e2d1c-aa10-4b2c-9d3e-5f6a7b8c9d0f", "ZASSET"));
+  EXPECT_FALSE(generator.existingId(lower, "OTHER"));
+  EXPECT_EQ(generator.existingData(lower, "ZASSET"), "lower");
+  EXPECT_EQ(generator.existingData("a", "ZASSET"), "text");
+
+  const auto again = generator.makeEntity(lower, std::string("ZASSET"));
+  EXPECT_FALSE(generator.existingData(lower, "ZASSET"));
+  EXPECT_EQ(generator.existingData("a", "ZASSET"), "text");
+  EXPECT_EQ(*generator.entities("ZASSET"), (std::vector<GenericEntity>{*text, *low, *up, *mix, *brace, *again}));
+  EXPECT_TRUE(generator.remove(*again));
+  EXPECT_FALSE(generator.existingId(lower, "ZASSET"));
+  EXPECT_EQ(generator.existingId(upper, "ZASSET"), up->id_local);
+  EXPECT_EQ(generator.existingId("a", "ZASSET"), text->id_local);
+  EXPECT_TRUE(generator.remove(*text));
+  EXPECT_FALSE(generator.existingId("a", "ZASSET"));
+  EXPECT_EQ(generator.existingId(upper, "ZASSET"), up->id_local);
+  EXPECT_EQ(*generator.entities("ZASSET"), (std::vector<GenericEntity>{*low, *up, *mix, *brace}));
 }
 
 TEST(GenericEntityGenerator, SeededCountsContinue) {
