@@ -164,6 +164,16 @@ class LightroomCatalogTest : public ::testing::Test {
     return std::dynamic_pointer_cast<LightroomVersionDefinition>(version);
   }
 
+  // A reading of one master's versions finds the masters by their ids, whatever was let go before.
+  static void expectEachMastersVersionsReadAgain(LightroomCatalogHelper& reader) {
+    for (const auto* uuid : {"M1", "M2"}) {
+      const auto again = reader.incrementalVersions(*reader.master(uuid));
+      ASSERT_TRUE(again) << uuid;
+      EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
+      for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
+    }
+  }
+
   tests::TemporaryFolder folder;
   fs::path photos;
   std::string catalogPath;
@@ -403,12 +413,7 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
   EXPECT_TRUE(reader->master("M2")->metadata());
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
   // A reading of one master's versions after the release still finds the masters by their ids.
-  for (const auto* uuid : {"M1", "M2"}) {
-    const auto again = reader->incrementalVersions(*reader->master(uuid));
-    ASSERT_TRUE(again) << uuid;
-    EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
-    for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
-  }
+  expectEachMastersVersionsReadAgain(*reader);
 }
 
 // A writer that reads the catalog whole no more says so before it writes: the photos keep all
@@ -430,12 +435,7 @@ TEST_F(LightroomCatalogTest, WholeReadingsLetGoKeepEveryPhotoAsItWas) {
   EXPECT_EQ(asLightroom(copy)->adjustments(), edits);
   EXPECT_TRUE(reader->keywords(reader->version("V1A").get()));
   EXPECT_EQ(reader->versions(nullptr).size(), 6u);
-  for (const auto* uuid : {"M1", "M2"}) {
-    const auto again = reader->incrementalVersions(*reader->master(uuid));
-    ASSERT_TRUE(again) << uuid;
-    EXPECT_EQ(again->size(), std::string(uuid) == "M1" ? 3u : 1u) << uuid;
-    for (const auto& version : *again) EXPECT_EQ(version->masterUuid(), uuid);
-  }
+  expectEachMastersVersionsReadAgain(*reader);
 }
 
 // Forgotten versions are gone from every map of the reader (the objects are freed), and asking for
