@@ -28,16 +28,17 @@ GenericEntityGenerator::GenericEntityGenerator(std::map<std::string, std::int64_
     : counts_(std::move(seededCounts)) {}
 
 std::uint32_t GenericEntityGenerator::Category::add(std::string_view reference) {
-  const std::uint32_t number =
-      UuidTextPool::holds(reference) ? uuidReferences.add(reference) | kUuidReference : references.add(reference);
+  const auto uuid = UuidTextPool::packed(reference);
+  const std::uint32_t number = uuid ? uuidReferences.add(*uuid) | kUuidReference : references.add(reference);
   if ((number & ~kUuidReference) >= kUuidReference || superseded.size() >= kSuperseded)
     throw std::length_error("an entity category holds fewer than 2^30 entities of each kind of reference");
   return number;
 }
 
 std::optional<std::uint32_t> GenericEntityGenerator::Category::find(std::string_view reference) const {
-  if (!UuidTextPool::holds(reference)) return references.find(reference);
-  const auto number = uuidReferences.find(reference);
+  const auto uuid = UuidTextPool::packed(reference);
+  if (!uuid) return references.find(reference);
+  const auto number = uuidReferences.find(*uuid);
   if (!number) return std::nullopt;
   return *number | kUuidReference;
 }

@@ -39,13 +39,17 @@ void UuidTextPool::rehash(std::size_t slotCount) {
 std::uint32_t UuidTextPool::add(std::string_view text) {
   const auto key = packed(text);
   if (!key) throw std::invalid_argument("not a uuid text in one case: " + std::string(text));
+  return add(*key);
+}
+
+std::uint32_t UuidTextPool::add(const Packed& text) {
   // At most half the slots taken keeps the probes short.
   if (slots_.empty() || (texts_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : slots_.size() * 2);
-  const std::size_t slot = slotOf(*key);
+  const std::size_t slot = slotOf(text);
   if (slots_[slot] != 0) return slots_[slot] - 1;
   if (texts_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
     throw std::length_error("a uuid text pool holds fewer than 2^32 texts");
-  texts_.push_back(*key);
+  texts_.push_back(text);
   const auto number = static_cast<std::uint32_t>(texts_.size() - 1);
   slots_[slot] = number + 1;
   return number;
@@ -55,7 +59,12 @@ std::optional<std::uint32_t> UuidTextPool::find(std::string_view text) const {
   if (slots_.empty()) return std::nullopt;
   const auto key = packed(text);
   if (!key) return std::nullopt;
-  const std::uint32_t held = slots_[slotOf(*key)];
+  return find(*key);
+}
+
+std::optional<std::uint32_t> UuidTextPool::find(const Packed& text) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t held = slots_[slotOf(text)];
   if (held == 0) return std::nullopt;
   return held - 1;
 }
