@@ -52,10 +52,29 @@ std::vector<ApplePhotosCatalogHelper::RKMaster> fetchMasters(core::db::Database&
 }
 
 // One queue for the deliveries of every library, outliving the readers: a reader may go away
-// while one of its deliveries runs there.
+// while one of its deliveries runs there, and is then destroyed on the queue's thread. A delivery
+// in progress holds the queue too, so at exit the queue is drained rather than merely let go: else
+// the process could end under a reader's destruction, which still logs.
+class MonitoringQueue {
+ public:
+  MonitoringQueue() {
+    // The logger is made first so that it outlives the drain at exit.
+    static_cast<void>(KespCatalogKitModule::logger());
+    queue_ = std::make_shared<platform::SerialQueue>("ApplePhotos.Monitoring");
+  }
+  ~MonitoringQueue() { queue_->drain(); }
+  MonitoringQueue(const MonitoringQueue&) = delete;
+  MonitoringQueue& operator=(const MonitoringQueue&) = delete;
+
+  const std::shared_ptr<platform::SerialQueue>& queue() const { return queue_; }
+
+ private:
+  std::shared_ptr<platform::SerialQueue> queue_;
+};
+
 const std::shared_ptr<platform::SerialQueue>& monitoringQueue() {
-  static const auto queue = std::make_shared<platform::SerialQueue>("ApplePhotos.Monitoring");
-  return queue;
+  static const MonitoringQueue instance;
+  return instance.queue();
 }
 
 std::string describe(const std::vector<ApplePhotosCatalogHelper::RKMaster>& records) {

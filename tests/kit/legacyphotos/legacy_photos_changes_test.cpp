@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/db/database.h"
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
@@ -148,6 +151,14 @@ TEST(LegacyPhotosFingerPrintedVersion, TellsAnUpdateFromAnotherVersion) {
             std::hash<ApplePhotosFingerPrintedVersion>{}(ApplePhotosFingerPrintedVersion{"V-1", when}));
 }
 
+// Another program writing into the library while it is open.
+void writeInto(const std::string& library, const std::string& sql) {
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWrite;
+  core::db::Database db(fs::path(library) / "database" / "photos.db", configuration);
+  db.execute(sql);
+}
+
 class CountingObserver final : public CatalogChangeObserver {
  public:
   void catalogDidChange(CatalogHelper& catalog) override {
@@ -184,12 +195,7 @@ TEST(LegacyPhotosMonitoring, AChangeOfTheMastersReachesTheObserver) {
   ASSERT_TRUE(reader->isMonitoringChanges());
   const auto names = namesIn(library);
 
-  const auto write = [&](const std::string& sql) {
-    core::db::Configuration configuration;
-    configuration.openMode = core::db::OpenMode::readWrite;
-    core::db::Database db(fs::path(library) / "database" / "photos.db", configuration);
-    db.execute(sql);
-  };
+  const auto write = [&](const std::string& sql) { writeInto(library, sql); };
   write("INSERT INTO RKMaster (uuid, isInTrash, imagePath, duration) VALUES ('M-2', 0, '2019/05/02/IMG_2.jpg', NULL)");
   ASSERT_TRUE(observer->waitForChanges(1)) << "the new master was seen";
   EXPECT_EQ(observer->name, "Cafe\u0301");
@@ -219,6 +225,64 @@ TEST(LegacyPhotosMonitoring, AReaderThatIsNotLoadedMonitorsNothing) {
   auto observer = std::make_shared<CountingObserver>();
   reader->startMonitoringChanges(observer);
   EXPECT_FALSE(reader->isMonitoringChanges());
+}
+
+// Holds its delivery until the owner has let the reader go, then takes its time: the delivery's
+// copy is then the reader's last, so the reader is destroyed on the delivering thread after it.
+class HoldingObserver final : public CatalogChangeObserver {
+ public:
+  void catalogDidChange(CatalogHelper&) override {
+    std::unique_lock lock(mutex_);
+    inside_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::fputs("delivered\n", stderr);
+    std::fflush(stderr);
+  }
+  bool waitUntilInside() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false;
+  bool released_ = false;
+};
+
+// Quitting while a change is delivered to a reader its owner has let go: the process waits for
+// the delivery and the reader's destruction after it, and ends cleanly, instead of ending under
+// them (a crash at quit, or a log line written through a logger already gone).
+TEST(LegacyPhotosMonitoringDeathTest, QuittingWaitsForADeliveryThatEndsTheReader) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto quitDuringADelivery = [] {
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      LegacyPhotosFixture f(folder.path().string(), "Quit");
+      library = f.libraryPath();
+      f.addPhoto("M-1", "2019/05/01/IMG_1.jpg");
+      f.close();
+    }
+    auto reader = loaded(library);
+    auto observer = std::make_shared<HoldingObserver>();
+    reader->startMonitoringChanges(observer);
+    if (!reader->isMonitoringChanges()) std::_Exit(2);
+    writeInto(library, "INSERT INTO RKMaster (uuid, isInTrash, imagePath, duration) VALUES ('M-2', 0, 'IMG_2.jpg', NULL)");
+    if (!observer->waitUntilInside()) std::_Exit(3);
+    reader.reset();
+    observer->release();
+    std::exit(0);
+  };
+  EXPECT_EXIT(quitDuringADelivery(), ::testing::ExitedWithCode(0), "delivered");
 }
 
 }  // namespace
