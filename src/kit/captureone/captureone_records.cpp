@@ -8,6 +8,19 @@
 
 namespace tremoline::kit::captureone_detail {
 
+namespace {
+
+// A row's values in column order, each made once in place: a braced list would copy every one.
+template <class... Fields>
+std::vector<core::db::DatabaseValue> rowValues(const Fields&... fields) {
+  std::vector<core::db::DatabaseValue> values;
+  values.reserve(sizeof...(fields));
+  (values.emplace_back(fields), ...);
+  return values;
+}
+
+}  // namespace
+
 std::string insertText(std::string_view table, std::span<const std::string_view> columns) {
   std::string sql = "INSERT INTO " + std::string(table) + " (";
   std::string marks;
@@ -80,62 +93,16 @@ ZIMAGE ZIMAGE::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZIMAGE::values() const {
-  return {core::db::DatabaseValue(Z_ENT),
-          core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZAUTHOR),
-          core::db::DatabaseValue(ZIMAGEUUID),
-          core::db::DatabaseValue(ZINDEX),
-          core::db::DatabaseValue(ZRAWMETADATAMODIFICATIONDATE),
-          core::db::DatabaseValue(ZSETTINGSMODIFICATIONDATE),
-          core::db::DatabaseValue(ZVERSION),
-          core::db::DatabaseValue(ZXMPMETADATAMODIFICATIONDATE),
-          core::db::DatabaseValue(ZIMPORTDATE),
-          core::db::DatabaseValue(ZSIDECARPATH),
-          core::db::DatabaseValue(ZBITMAPHASH),
-          core::db::DatabaseValue(ZDISPLAYNAME),
-          core::db::DatabaseValue(ZISINSIDECATALOG),
-          core::db::DatabaseValue(ZIMAGELOCATION),
-          core::db::DatabaseValue(ZIMAGEFILENAME),
-          core::db::DatabaseValue(ZIMAGECLASSIFICATION),
-          core::db::DatabaseValue(ZISTRASHED),
-          core::db::DatabaseValue(ZWIDTH),
-          core::db::DatabaseValue(ZHEIGHT),
-          core::db::DatabaseValue(ZEXP_DRIVEMODE),
-          core::db::DatabaseValue(ZEXP_FOCALLENGTH),
-          core::db::DatabaseValue(ZEXP_EXPOSUREPROG),
-          core::db::DatabaseValue(ZEXP_FLASHMODE),
-          core::db::DatabaseValue(ZEXP_WHITEBALANCE),
-          core::db::DatabaseValue(ZEXP_METERINGMODE),
-          core::db::DatabaseValue(ZEXP_EXPOSURECOMPENSATION),
-          core::db::DatabaseValue(ZEXP_FORMAT),
-          core::db::DatabaseValue(ZEXP_FLASHCOMPENSATION),
-          core::db::DatabaseValue(ZEXP_COLORSPACE),
-          core::db::DatabaseValue(ZEXP_APERTURE),
-          core::db::DatabaseValue(ZEXP_SHUTTERSPEED),
-          core::db::DatabaseValue(ZEXP_EXPOSUREMODE),
-          core::db::DatabaseValue(ZEXP_DATE),
-          core::db::DatabaseValue(ZCAMERA_SOFTWARE),
-          core::db::DatabaseValue(ZCAMERA_SERIAL),
-          core::db::DatabaseValue(ZCAMERA_FIRMWARE),
-          core::db::DatabaseValue(ZCAMERA_MODEL),
-          core::db::DatabaseValue(ZCAMERA_MAKE),
-          core::db::DatabaseValue(ZCAMERA_OWNER),
-          core::db::DatabaseValue(ZCAMERA_LENS),
-          core::db::DatabaseValue(ZFILE_SIZE),
-          core::db::DatabaseValue(ZPIXELWIDTH),
-          core::db::DatabaseValue(ZPIXELHEIGHT),
-          core::db::DatabaseValue(ZCAMERADISPLAYNAME),
-          core::db::DatabaseValue(ZISO),
-          core::db::DatabaseValue(ZMULTISHOT_SEQUENCEID),
-          core::db::DatabaseValue(ZMULTISHOT_TYPE),
-          core::db::DatabaseValue(ZMULTISHOT_COUNT),
-          core::db::DatabaseValue(ZMULTISHOT_TOTAL),
-          core::db::DatabaseValue(ZGPSALTITUDE),
-          core::db::DatabaseValue(ZGPSLATITUDE),
-          core::db::DatabaseValue(ZGPSLONGITUDE),
-          core::db::DatabaseValue(ZRAWFILEFULLHASH),
-          core::db::DatabaseValue(ZRAWFILEQUICKHASH),
-          core::db::DatabaseValue(ZRAWFILEHASHDATE)};
+  return rowValues(Z_ENT, Z_PK, ZAUTHOR, ZIMAGEUUID, ZINDEX, ZRAWMETADATAMODIFICATIONDATE, ZSETTINGSMODIFICATIONDATE,
+                   ZVERSION, ZXMPMETADATAMODIFICATIONDATE, ZIMPORTDATE, ZSIDECARPATH, ZBITMAPHASH, ZDISPLAYNAME,
+                   ZISINSIDECATALOG, ZIMAGELOCATION, ZIMAGEFILENAME, ZIMAGECLASSIFICATION, ZISTRASHED, ZWIDTH, ZHEIGHT,
+                   ZEXP_DRIVEMODE, ZEXP_FOCALLENGTH, ZEXP_EXPOSUREPROG, ZEXP_FLASHMODE, ZEXP_WHITEBALANCE,
+                   ZEXP_METERINGMODE, ZEXP_EXPOSURECOMPENSATION, ZEXP_FORMAT, ZEXP_FLASHCOMPENSATION, ZEXP_COLORSPACE,
+                   ZEXP_APERTURE, ZEXP_SHUTTERSPEED, ZEXP_EXPOSUREMODE, ZEXP_DATE, ZCAMERA_SOFTWARE, ZCAMERA_SERIAL,
+                   ZCAMERA_FIRMWARE, ZCAMERA_MODEL, ZCAMERA_MAKE, ZCAMERA_OWNER, ZCAMERA_LENS, ZFILE_SIZE, ZPIXELWIDTH,
+                   ZPIXELHEIGHT, ZCAMERADISPLAYNAME, ZISO, ZMULTISHOT_SEQUENCEID, ZMULTISHOT_TYPE, ZMULTISHOT_COUNT,
+                   ZMULTISHOT_TOTAL, ZGPSALTITUDE, ZGPSLATITUDE, ZGPSLONGITUDE, ZRAWFILEFULLHASH, ZRAWFILEQUICKHASH,
+                   ZRAWFILEHASHDATE);
 }
 
 void ZIMAGE::insert(core::db::Database& db) const {
@@ -173,10 +140,7 @@ ZPATHLOCATION ZPATHLOCATION::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZPATHLOCATION::values() const {
-  return {core::db::DatabaseValue(Z_ENT),         core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZWINROOT),      core::db::DatabaseValue(ZMACROOT),
-          core::db::DatabaseValue(ZRELATIVEPATH), core::db::DatabaseValue(ZISRELATIVE),
-          core::db::DatabaseValue(ZVOLUME),       core::db::DatabaseValue(ZWINATTRIBUTE)};
+  return rowValues(Z_ENT, Z_PK, ZWINROOT, ZMACROOT, ZRELATIVEPATH, ZISRELATIVE, ZVOLUME, ZWINATTRIBUTE);
 }
 
 void ZPATHLOCATION::insert(core::db::Database& db) const {
@@ -220,25 +184,10 @@ ZVARIANT ZVARIANT::decode(const core::db::Statement& statement, const FieldPosit
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANT::values() const {
-  return {core::db::DatabaseValue(Z_ENT),
-          core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZINDEX),
-          core::db::DatabaseValue(ZLASTMETADATAMODIFICATIONDATE),
-          core::db::DatabaseValue(ZRAWMETADATAMODIFICATIONDATE),
-          core::db::DatabaseValue(ZVARIANTUUID),
-          core::db::DatabaseValue(ZXMPMETADATAMODIFICATIONDATE),
-          core::db::DatabaseValue(ZADJUSTMENTLAYER),
-          core::db::DatabaseValue(ZCOMBINEDSETTINGS),
-          core::db::DatabaseValue(ZDEFAULTLAYER),
-          core::db::DatabaseValue(ZIMAGE),
-          core::db::DatabaseValue(ZISMODIFIED),
-          core::db::DatabaseValue(ZCANVASSIZE),
-          core::db::DatabaseValue(ZPROCESSINGENGINE),
-          core::db::DatabaseValue(ZHIGHRESPROCESSCOUNTER),
-          core::db::DatabaseValue(ZLOWRESPROCESSCOUNTER),
-          core::db::DatabaseValue(ZSYNCPROCESSCOUNTER),
-          core::db::DatabaseValue(ZPRODUCTID),
-          core::db::DatabaseValue(ZANNOTATION)};
+  return rowValues(Z_ENT, Z_PK, ZINDEX, ZLASTMETADATAMODIFICATIONDATE, ZRAWMETADATAMODIFICATIONDATE, ZVARIANTUUID,
+                   ZXMPMETADATAMODIFICATIONDATE, ZADJUSTMENTLAYER, ZCOMBINEDSETTINGS, ZDEFAULTLAYER, ZIMAGE,
+                   ZISMODIFIED, ZCANVASSIZE, ZPROCESSINGENGINE, ZHIGHRESPROCESSCOUNTER, ZLOWRESPROCESSCOUNTER,
+                   ZSYNCPROCESSCOUNTER, ZPRODUCTID, ZANNOTATION);
 }
 
 void ZVARIANT::insert(core::db::Database& db) const {
@@ -306,47 +255,15 @@ ZVARIANTMETADATA ZVARIANTMETADATA::decode(const core::db::Statement& statement, 
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANTMETADATA::values() const {
-  return {core::db::DatabaseValue(Z_ENT),
-          core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZLAYER),
-          core::db::DatabaseValue(ZBASIC_RATING),
-          core::db::DatabaseValue(ZBASIC_LABEL),
-          core::db::DatabaseValue(ZCONTACT_CREATOR),
-          core::db::DatabaseValue(ZCONTACT_EMAILS),
-          core::db::DatabaseValue(ZCONTACT_PHONES),
-          core::db::DatabaseValue(ZCONTACT_POSTALCODE),
-          core::db::DatabaseValue(ZCONTACT_WEBSITES),
-          core::db::DatabaseValue(ZCONTACT_ADDRESS),
-          core::db::DatabaseValue(ZCONTACT_CITY),
-          core::db::DatabaseValue(ZCONTACT_COUNTRY),
-          core::db::DatabaseValue(ZCONTACT_CREATORSTITLE),
-          core::db::DatabaseValue(ZCONTENT_SUBJECTCODE),
-          core::db::DatabaseValue(ZCONTENT_DESCRIPTIONWRITER),
-          core::db::DatabaseValue(ZCONTENT_HEADLINE),
-          core::db::DatabaseValue(ZCONTENT_DESCRIPTION),
-          core::db::DatabaseValue(ZCONTENT_KEYWORDS),
-          core::db::DatabaseValue(ZCONTACT_STATE_PROVINCE),
-          core::db::DatabaseValue(ZIMAGE_CITY),
-          core::db::DatabaseValue(ZIMAGE_LOCATION),
-          core::db::DatabaseValue(ZIMAGE_INTELLECTUALGENRE),
-          core::db::DatabaseValue(ZIMAGE_DATECREATED),
-          core::db::DatabaseValue(ZIMAGE_ISOCOUNTRYCODE),
-          core::db::DatabaseValue(ZIMAGE_SCENE),
-          core::db::DatabaseValue(ZIMAGE_STATE),
-          core::db::DatabaseValue(ZSTATUS_SOURCE),
-          core::db::DatabaseValue(ZSTATUS_USAGETERMS),
-          core::db::DatabaseValue(ZSTATUS_JOBIDENTIFIER),
-          core::db::DatabaseValue(ZSTATUS_PROVIDER),
-          core::db::DatabaseValue(ZSTATUS_INSTRUCTIONS),
-          core::db::DatabaseValue(ZSTATUS_COPYRIGHTNOTICE),
-          core::db::DatabaseValue(ZSTATUS_TITLE),
-          core::db::DatabaseValue(ZCOLOR_TAG_INDEX),
-          core::db::DatabaseValue(ZCONTENT_CATEGORY),
-          core::db::DatabaseValue(ZCONTENT_SUPPLEMENTALCATEGORIES),
-          core::db::DatabaseValue(ZIMAGE_COUNTRY),
-          core::db::DatabaseValue(ZGETTY_PARENTMEID),
-          core::db::DatabaseValue(ZGETTY_ORIGINALFILENAME),
-          core::db::DatabaseValue(ZGETTY_PERSONALITY)};
+  return rowValues(Z_ENT, Z_PK, ZLAYER, ZBASIC_RATING, ZBASIC_LABEL, ZCONTACT_CREATOR, ZCONTACT_EMAILS, ZCONTACT_PHONES,
+                   ZCONTACT_POSTALCODE, ZCONTACT_WEBSITES, ZCONTACT_ADDRESS, ZCONTACT_CITY, ZCONTACT_COUNTRY,
+                   ZCONTACT_CREATORSTITLE, ZCONTENT_SUBJECTCODE, ZCONTENT_DESCRIPTIONWRITER, ZCONTENT_HEADLINE,
+                   ZCONTENT_DESCRIPTION, ZCONTENT_KEYWORDS, ZCONTACT_STATE_PROVINCE, ZIMAGE_CITY, ZIMAGE_LOCATION,
+                   ZIMAGE_INTELLECTUALGENRE, ZIMAGE_DATECREATED, ZIMAGE_ISOCOUNTRYCODE, ZIMAGE_SCENE, ZIMAGE_STATE,
+                   ZSTATUS_SOURCE, ZSTATUS_USAGETERMS, ZSTATUS_JOBIDENTIFIER, ZSTATUS_PROVIDER, ZSTATUS_INSTRUCTIONS,
+                   ZSTATUS_COPYRIGHTNOTICE, ZSTATUS_TITLE, ZCOLOR_TAG_INDEX, ZCONTENT_CATEGORY,
+                   ZCONTENT_SUPPLEMENTALCATEGORIES, ZIMAGE_COUNTRY, ZGETTY_PARENTMEID, ZGETTY_ORIGINALFILENAME,
+                   ZGETTY_PERSONALITY);
 }
 
 void ZVARIANTMETADATA::insert(core::db::Database& db) const {
@@ -491,126 +408,27 @@ ZVARIANTLAYER ZVARIANTLAYER::decode(const core::db::Statement& statement, const 
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANTLAYER::values() const {
-  return {core::db::DatabaseValue(Z_ENT),
-          core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZINDEX),
-          core::db::DatabaseValue(ZMETADATA),
-          core::db::DatabaseValue(ZVARIANT),
-          core::db::DatabaseValue(ZBRIGHTNESS),
-          core::db::DatabaseValue(ZBWBLUE),
-          core::db::DatabaseValue(ZBWCYAN),
-          core::db::DatabaseValue(ZBWDARKTONEHUE),
-          core::db::DatabaseValue(ZBWDARKTONESATURATION),
-          core::db::DatabaseValue(ZBWENABLED),
-          core::db::DatabaseValue(ZBWGREEN),
-          core::db::DatabaseValue(ZBWLIGHTTONEHUE),
-          core::db::DatabaseValue(ZBWLIGHTTONESATURATION),
-          core::db::DatabaseValue(ZBWMAGENTA),
-          core::db::DatabaseValue(ZBWRED),
-          core::db::DatabaseValue(ZBWYELLOW),
-          core::db::DatabaseValue(ZCANVASSIZE),
-          core::db::DatabaseValue(ZCLARITY),
-          core::db::DatabaseValue(ZCLARITYMETHOD),
-          core::db::DatabaseValue(ZCLARITYSTRUCTURE),
-          core::db::DatabaseValue(ZCLEANLONGEXPOSUREAMOUNT),
-          core::db::DatabaseValue(ZCNRAMOUNT),
-          core::db::DatabaseValue(ZCOLORBALANCE),
-          core::db::DatabaseValue(ZCOLORCORRECTIONS),
-          core::db::DatabaseValue(ZCONTRAST),
-          core::db::DatabaseValue(ZCORRESPONDINGPOINTS),
-          core::db::DatabaseValue(ZCROP),
-          core::db::DatabaseValue(ZCROPOUTSIDEIMAGE),
-          core::db::DatabaseValue(ZENABLED),
-          core::db::DatabaseValue(ZEXPOSURE),
-          core::db::DatabaseValue(ZFILMCURVE),
-          core::db::DatabaseValue(ZFINEGRAINAMOUNT),
-          core::db::DatabaseValue(ZGEOMETRYCANVASCLIPPING),
-          core::db::DatabaseValue(ZGEOMETRYKEYSTONEAMOUNT),
-          core::db::DatabaseValue(ZGEOMETRYKEYSTONEASPECT),
-          core::db::DatabaseValue(ZGEOMETRYKEYSTONEFOCALLENGTH),
-          core::db::DatabaseValue(ZGEOMETRYKEYSTONETILTX),
-          core::db::DatabaseValue(ZGEOMETRYKEYSTONETILTY),
-          core::db::DatabaseValue(ZGRADATIONCURVE),
-          core::db::DatabaseValue(ZGRADATIONCURVEBLUE),
-          core::db::DatabaseValue(ZGRADATIONCURVEGREEN),
-          core::db::DatabaseValue(ZGRADATIONCURVERED),
-          core::db::DatabaseValue(ZGRADATIONCURVEY),
-          core::db::DatabaseValue(ZHIGHLIGHTRECOVERY),
-          core::db::DatabaseValue(ZIMAGEDIMENSIONS),
-          core::db::DatabaseValue(ZLENSAPERTURE),
-          core::db::DatabaseValue(ZLENSCHROMABRENABLED),
-          core::db::DatabaseValue(ZLENSCHROMABRORIGIN),
-          core::db::DatabaseValue(ZLENSCOLORCASTENABLED),
-          core::db::DatabaseValue(ZLENSCUSTOMCHROMABR),
-          core::db::DatabaseValue(ZLENSCUSTOMCHROMABRNAME),
-          core::db::DatabaseValue(ZLENSDEFAULTCHROMABR),
-          core::db::DatabaseValue(ZLENSDISTORTION),
-          core::db::DatabaseValue(ZLENSDUSTREMOVALENABLED),
-          core::db::DatabaseValue(ZLENSFOCALLENGTH),
-          core::db::DatabaseValue(ZLENSLCCLIGHTFALLOFF),
-          core::db::DatabaseValue(ZLENSLIGHTFALLOFF),
-          core::db::DatabaseValue(ZLENSLCCLIGHTFALLOFFAMOUNT),
-          core::db::DatabaseValue(ZLENSLCCBITMAPHASH),
-          core::db::DatabaseValue(ZLENSOPTICCENTER),
-          core::db::DatabaseValue(ZLENSOPTICCENTERENABLED),
-          core::db::DatabaseValue(ZLENSIDGUID),
-          core::db::DatabaseValue(ZLENSREVISIONIDGUID),
-          core::db::DatabaseValue(ZLENSPURPLEFRINGINGAMOUNT),
-          core::db::DatabaseValue(ZLENSRADIALBLUR),
-          core::db::DatabaseValue(ZLENSSHIFT),
-          core::db::DatabaseValue(ZLENSSHIFTDIRECTION),
-          core::db::DatabaseValue(ZLENSTILT),
-          core::db::DatabaseValue(ZLENSTILTDIRECTION),
-          core::db::DatabaseValue(ZLENSVIGNETTING),
-          core::db::DatabaseValue(ZLEVELSHIGHLIGHT),
-          core::db::DatabaseValue(ZLEVELSSHADOW),
-          core::db::DatabaseValue(ZLEVELSTARGETENABLE),
-          core::db::DatabaseValue(ZLEVELSTARGETHIGHLIGHT),
-          core::db::DatabaseValue(ZLEVELSTARGETSHADOW),
-          core::db::DatabaseValue(ZMASKUUID),
-          core::db::DatabaseValue(ZMIDTONE),
-          core::db::DatabaseValue(ZMOIRE),
-          core::db::DatabaseValue(ZNAME),
-          core::db::DatabaseValue(ZNOISEREDUCTIONAMOUNT),
-          core::db::DatabaseValue(ZRELATIVEDUST),
-          core::db::DatabaseValue(ZRELATIVESPOTS),
-          core::db::DatabaseValue(ZROTATION),
-          core::db::DatabaseValue(ZSATURATION),
-          core::db::DatabaseValue(ZSHADOWRECOVERY),
-          core::db::DatabaseValue(ZSPOTS),
-          core::db::DatabaseValue(ZSTYLEMODIFIED),
-          core::db::DatabaseValue(ZSTYLESOURCE),
-          core::db::DatabaseValue(ZSTYLEUUID),
-          core::db::DatabaseValue(ZSURFACESMOOTHNESSAMOUNT),
-          core::db::DatabaseValue(ZUSMAMOUNT),
-          core::db::DatabaseValue(ZUSMRADIUS),
-          core::db::DatabaseValue(ZUSMTHRESHOLD),
-          core::db::DatabaseValue(ZWHITEBALANCE),
-          core::db::DatabaseValue(ZICCPROFILE),
-          core::db::DatabaseValue(ZLENSLCC),
-          core::db::DatabaseValue(ZLENSSHIFTXY),
-          core::db::DatabaseValue(ZLENSCHROMAFRINGING),
-          core::db::DatabaseValue(ZFLIP),
-          core::db::DatabaseValue(ZNOISEDETAILSAMOUNT),
-          core::db::DatabaseValue(ZLAYERSELECTPOINT),
-          core::db::DatabaseValue(ZFILMGRAINAMOUNT),
-          core::db::DatabaseValue(ZFILMGRAINDENSITY),
-          core::db::DatabaseValue(ZFILMGRAINGRANULARITY),
-          core::db::DatabaseValue(ZFILMGRAINTYPE),
-          core::db::DatabaseValue(ZTECHNICALPROCESSINGMETHOD),
-          core::db::DatabaseValue(ZCOLORBALANCESHADOW),
-          core::db::DatabaseValue(ZCOLORBALANCEMIDTONE),
-          core::db::DatabaseValue(ZCOLORBALANCEHIGHLIGHT),
-          core::db::DatabaseValue(ZLENSDIFFRACTIONCORRECTIONENABLED),
-          core::db::DatabaseValue(ZUSMMETHOD),
-          core::db::DatabaseValue(ZUSMHALOCONTROL),
-          core::db::DatabaseValue(ZOPACITY),
-          core::db::DatabaseValue(ZWHITERECOVERY),
-          core::db::DatabaseValue(ZBLACKRECOVERY),
-          core::db::DatabaseValue(ZDEHAZEAMOUNT),
-          core::db::DatabaseValue(ZDEHAZECOLOR),
-          core::db::DatabaseValue(ZDEHAZELEVELLOW),
-          core::db::DatabaseValue(ZDEHAZELEVELHIGH)};
+  return rowValues(
+      Z_ENT, Z_PK, ZINDEX, ZMETADATA, ZVARIANT, ZBRIGHTNESS, ZBWBLUE, ZBWCYAN, ZBWDARKTONEHUE, ZBWDARKTONESATURATION,
+      ZBWENABLED, ZBWGREEN, ZBWLIGHTTONEHUE, ZBWLIGHTTONESATURATION, ZBWMAGENTA, ZBWRED, ZBWYELLOW, ZCANVASSIZE,
+      ZCLARITY, ZCLARITYMETHOD, ZCLARITYSTRUCTURE, ZCLEANLONGEXPOSUREAMOUNT, ZCNRAMOUNT, ZCOLORBALANCE,
+      ZCOLORCORRECTIONS, ZCONTRAST, ZCORRESPONDINGPOINTS, ZCROP, ZCROPOUTSIDEIMAGE, ZENABLED, ZEXPOSURE, ZFILMCURVE,
+      ZFINEGRAINAMOUNT, ZGEOMETRYCANVASCLIPPING, ZGEOMETRYKEYSTONEAMOUNT, ZGEOMETRYKEYSTONEASPECT,
+      ZGEOMETRYKEYSTONEFOCALLENGTH, ZGEOMETRYKEYSTONETILTX, ZGEOMETRYKEYSTONETILTY, ZGRADATIONCURVE,
+      ZGRADATIONCURVEBLUE, ZGRADATIONCURVEGREEN, ZGRADATIONCURVERED, ZGRADATIONCURVEY, ZHIGHLIGHTRECOVERY,
+      ZIMAGEDIMENSIONS, ZLENSAPERTURE, ZLENSCHROMABRENABLED, ZLENSCHROMABRORIGIN, ZLENSCOLORCASTENABLED,
+      ZLENSCUSTOMCHROMABR, ZLENSCUSTOMCHROMABRNAME, ZLENSDEFAULTCHROMABR, ZLENSDISTORTION, ZLENSDUSTREMOVALENABLED,
+      ZLENSFOCALLENGTH, ZLENSLCCLIGHTFALLOFF, ZLENSLIGHTFALLOFF, ZLENSLCCLIGHTFALLOFFAMOUNT, ZLENSLCCBITMAPHASH,
+      ZLENSOPTICCENTER, ZLENSOPTICCENTERENABLED, ZLENSIDGUID, ZLENSREVISIONIDGUID, ZLENSPURPLEFRINGINGAMOUNT,
+      ZLENSRADIALBLUR, ZLENSSHIFT, ZLENSSHIFTDIRECTION, ZLENSTILT, ZLENSTILTDIRECTION, ZLENSVIGNETTING,
+      ZLEVELSHIGHLIGHT, ZLEVELSSHADOW, ZLEVELSTARGETENABLE, ZLEVELSTARGETHIGHLIGHT, ZLEVELSTARGETSHADOW, ZMASKUUID,
+      ZMIDTONE, ZMOIRE, ZNAME, ZNOISEREDUCTIONAMOUNT, ZRELATIVEDUST, ZRELATIVESPOTS, ZROTATION, ZSATURATION,
+      ZSHADOWRECOVERY, ZSPOTS, ZSTYLEMODIFIED, ZSTYLESOURCE, ZSTYLEUUID, ZSURFACESMOOTHNESSAMOUNT, ZUSMAMOUNT,
+      ZUSMRADIUS, ZUSMTHRESHOLD, ZWHITEBALANCE, ZICCPROFILE, ZLENSLCC, ZLENSSHIFTXY, ZLENSCHROMAFRINGING, ZFLIP,
+      ZNOISEDETAILSAMOUNT, ZLAYERSELECTPOINT, ZFILMGRAINAMOUNT, ZFILMGRAINDENSITY, ZFILMGRAINGRANULARITY,
+      ZFILMGRAINTYPE, ZTECHNICALPROCESSINGMETHOD, ZCOLORBALANCESHADOW, ZCOLORBALANCEMIDTONE, ZCOLORBALANCEHIGHLIGHT,
+      ZLENSDIFFRACTIONCORRECTIONENABLED, ZUSMMETHOD, ZUSMHALOCONTROL, ZOPACITY, ZWHITERECOVERY, ZBLACKRECOVERY,
+      ZDEHAZEAMOUNT, ZDEHAZECOLOR, ZDEHAZELEVELLOW, ZDEHAZELEVELHIGH);
 }
 
 void ZVARIANTLAYER::insert(core::db::Database& db) const {
@@ -669,51 +487,16 @@ ZCOLLECTION ZCOLLECTION::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZCOLLECTION::values() const {
-  return {core::db::DatabaseValue(Z_ENT),
-          core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZCAPTURECOUNTER),
-          core::db::DatabaseValue(ZCAPTURECOUNTERINCREMENT),
-          core::db::DatabaseValue(ZCAPTURENAMINGNAME),
-          core::db::DatabaseValue(ZCAPTURENAMINGTOKENBASEDFORMAT),
-          core::db::DatabaseValue(ZCOLLAPSED),
-          core::db::DatabaseValue(ZDATECREATED),
-          core::db::DatabaseValue(ZDATEMODIFIED),
-          core::db::DatabaseValue(ZIMPORTCOUNTER),
-          core::db::DatabaseValue(ZIMPORTCOUNTERINCREMENT),
-          core::db::DatabaseValue(ZCOLLECTIONINDEX),
-          core::db::DatabaseValue(ZNAME),
-          core::db::DatabaseValue(ZOUTPUTCOUNTER),
-          core::db::DatabaseValue(ZOUTPUTCOUNTERINCREMENT),
-          core::db::DatabaseValue(ZSELECTEDRECIPENAME),
-          core::db::DatabaseValue(ZSERVEDBYCAPTUREPILOT),
-          core::db::DatabaseValue(ZSORTORDER),
-          core::db::DatabaseValue(ZCAPTURECOLLECTION),
-          core::db::DatabaseValue(ZCOMPAREVARIANT),
-          core::db::DatabaseValue(ZDOCUMENT),
-          core::db::DatabaseValue(ZMOVETOCOLLECTION),
-          core::db::DatabaseValue(ZPARENT),
-          core::db::DatabaseValue(ZPRIMARYVARIANT),
-          core::db::DatabaseValue(ZPROCESSCOLLECTION),
-          core::db::DatabaseValue(ZPROJECT),
-          core::db::DatabaseValue(ZSELECTEDINDOCUMENT),
-          core::db::DatabaseValue(ZTRASHCOLLECTION),
-          core::db::DatabaseValue(ZSELECTIONATTRIBUTES),
-          core::db::DatabaseValue(ZCOLLECTIONSEARCHSTATS),
-          core::db::DatabaseValue(ZCAPTUREDESTINATIONLOCATION),
-          core::db::DatabaseValue(ZPROCESSDESTINATIONLOCATION),
-          core::db::DatabaseValue(ZSELECTSDESTINATIONLOCATION),
-          core::db::DatabaseValue(ZTRASHDESTINATIONLOCATION),
-          core::db::DatabaseValue(ZCAPTURECOLLECTIONOPTIONS),
-          core::db::DatabaseValue(ZPROCESSCOLLECTIONOPTIONS),
-          core::db::DatabaseValue(ZALLIMAGESCOLLECTION),
-          core::db::DatabaseValue(ZLASTCAPTURESCOLLECTION),
-          core::db::DatabaseValue(ZLASTIMPORTSCOLLECTION),
-          core::db::DatabaseValue(ZCONTENTMODIFIEDDATE),
-          core::db::DatabaseValue(ZLASTCAPTUREDIMAGE),
-          core::db::DatabaseValue(ZSEARCHCRITERIA),
-          core::db::DatabaseValue(ZFILTERCRITERIA),
-          core::db::DatabaseValue(ZSMARTCRITERIA),
-          core::db::DatabaseValue(ZFOLDERLOCATION)};
+  return rowValues(Z_ENT, Z_PK, ZCAPTURECOUNTER, ZCAPTURECOUNTERINCREMENT, ZCAPTURENAMINGNAME,
+                   ZCAPTURENAMINGTOKENBASEDFORMAT, ZCOLLAPSED, ZDATECREATED, ZDATEMODIFIED, ZIMPORTCOUNTER,
+                   ZIMPORTCOUNTERINCREMENT, ZCOLLECTIONINDEX, ZNAME, ZOUTPUTCOUNTER, ZOUTPUTCOUNTERINCREMENT,
+                   ZSELECTEDRECIPENAME, ZSERVEDBYCAPTUREPILOT, ZSORTORDER, ZCAPTURECOLLECTION, ZCOMPAREVARIANT,
+                   ZDOCUMENT, ZMOVETOCOLLECTION, ZPARENT, ZPRIMARYVARIANT, ZPROCESSCOLLECTION, ZPROJECT,
+                   ZSELECTEDINDOCUMENT, ZTRASHCOLLECTION, ZSELECTIONATTRIBUTES, ZCOLLECTIONSEARCHSTATS,
+                   ZCAPTUREDESTINATIONLOCATION, ZPROCESSDESTINATIONLOCATION, ZSELECTSDESTINATIONLOCATION,
+                   ZTRASHDESTINATIONLOCATION, ZCAPTURECOLLECTIONOPTIONS, ZPROCESSCOLLECTIONOPTIONS,
+                   ZALLIMAGESCOLLECTION, ZLASTCAPTURESCOLLECTION, ZLASTIMPORTSCOLLECTION, ZCONTENTMODIFIEDDATE,
+                   ZLASTCAPTUREDIMAGE, ZSEARCHCRITERIA, ZFILTERCRITERIA, ZSMARTCRITERIA, ZFOLDERLOCATION);
 }
 
 void ZCOLLECTION::insert(core::db::Database& db) const {
@@ -735,9 +518,7 @@ ZKEYWORD ZKEYWORD::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZKEYWORD::values() const {
-  return {core::db::DatabaseValue(Z_ENT),         core::db::DatabaseValue(Z_PK),        core::db::DatabaseValue(ZNAME),
-          core::db::DatabaseValue(ZPARENT),       core::db::DatabaseValue(ZLEFT),       core::db::DatabaseValue(ZRIGHT),
-          core::db::DatabaseValue(ZISEXPORTABLE), core::db::DatabaseValue(ZDESCRIPTION)};
+  return rowValues(Z_ENT, Z_PK, ZNAME, ZPARENT, ZLEFT, ZRIGHT, ZISEXPORTABLE, ZDESCRIPTION);
 }
 
 void ZKEYWORD::insert(core::db::Database& db) const {
@@ -758,10 +539,7 @@ ZSTACK ZSTACK::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZSTACK::values() const {
-  return {core::db::DatabaseValue(Z_ENT),       core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZINDEX),      core::db::DatabaseValue(ZOUTLINE),
-          core::db::DatabaseValue(ZSORTORDER),  core::db::DatabaseValue(ZCOLLECTION),
-          core::db::DatabaseValue(ZPICKEDIMAGE)};
+  return rowValues(Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, ZPICKEDIMAGE);
 }
 
 void ZSTACK::insert(core::db::Database& db) const {
@@ -780,8 +558,7 @@ ZSTACKIMAGELINK ZSTACKIMAGELINK::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZSTACKIMAGELINK::values() const {
-  return {core::db::DatabaseValue(Z_ENT), core::db::DatabaseValue(Z_PK), core::db::DatabaseValue(ZINDEX),
-          core::db::DatabaseValue(ZIMAGE), core::db::DatabaseValue(ZSTACK)};
+  return rowValues(Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK);
 }
 
 void ZSTACKIMAGELINK::insert(core::db::Database& db) const {
@@ -799,8 +576,7 @@ ZIMAGEINCOLLECTION ZIMAGEINCOLLECTION::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZIMAGEINCOLLECTION::values() const {
-  return {core::db::DatabaseValue(Z_ENT), core::db::DatabaseValue(Z_PK), core::db::DatabaseValue(ZCOLLECTION),
-          core::db::DatabaseValue(ZIMAGE)};
+  return rowValues(Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE);
 }
 
 void ZIMAGEINCOLLECTION::insert(core::db::Database& db) const {
@@ -818,8 +594,7 @@ ZVARIANTINCOLLECTION ZVARIANTINCOLLECTION::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZVARIANTINCOLLECTION::values() const {
-  return {core::db::DatabaseValue(Z_ENT), core::db::DatabaseValue(Z_PK), core::db::DatabaseValue(ZCOLLECTION),
-          core::db::DatabaseValue(ZVARIANT)};
+  return rowValues(Z_ENT, Z_PK, ZCOLLECTION, ZVARIANT);
 }
 
 void ZVARIANTINCOLLECTION::insert(core::db::Database& db) const {
@@ -839,9 +614,7 @@ ZIMAGEINCOLLECTIONPROPERTIES ZIMAGEINCOLLECTIONPROPERTIES::decode(const core::db
 }
 
 std::vector<core::db::DatabaseValue> ZIMAGEINCOLLECTIONPROPERTIES::values() const {
-  return {core::db::DatabaseValue(Z_ENT),       core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZCOLLECTION), core::db::DatabaseValue(ZIMAGE),
-          core::db::DatabaseValue(ZCOLLAPSED),  core::db::DatabaseValue(ZMANUALSORTINDEX)};
+  return rowValues(Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, ZMANUALSORTINDEX);
 }
 
 void ZIMAGEINCOLLECTIONPROPERTIES::insert(core::db::Database& db) const {
@@ -859,8 +632,7 @@ ZSELECTEDVARIANTS ZSELECTEDVARIANTS::decode(const core::db::Row& row) {
 }
 
 std::vector<core::db::DatabaseValue> ZSELECTEDVARIANTS::values() const {
-  return {core::db::DatabaseValue(Z_ENT), core::db::DatabaseValue(Z_PK),
-          core::db::DatabaseValue(ZSELECTEDINCOLLECTIONS), core::db::DatabaseValue(ZSELECTEDVARIANTS)};
+  return rowValues(Z_ENT, Z_PK, ZSELECTEDINCOLLECTIONS, ZSELECTEDVARIANTS);
 }
 
 void ZSELECTEDVARIANTS::insert(core::db::Database& db) const {

@@ -222,9 +222,10 @@ bool isKernelFileSystem(const struct statfs& info) {
   }
 }
 
-}  // namespace
-
-std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path, std::optional<std::uint64_t> recordedSize) {
+// `askReadable` false leaves out the check for read permission: an opener, which takes an
+// unreadable file as openable, need not walk the path a third time to learn it.
+std::optional<MasterFileRefusal> refusalOf(const std::string& path, std::optional<std::uint64_t> recordedSize,
+                                           bool askReadable) {
   using Case = MasterFileRefusal::Case;
   if (!core::isUsablePathText(path)) {
     std::string shown;
@@ -247,14 +248,20 @@ std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path, std:
     return MasterFileRefusal{Case::sizeMismatch, "The file " + path + " is empty where the catalog records " +
                                                      std::to_string(*recordedSize) + " bytes"};
   }
-  if (::access(path.c_str(), R_OK) != 0) {
+  if (askReadable && ::access(path.c_str(), R_OK) != 0) {
     return MasterFileRefusal{Case::unreadable, "Cannot read " + path + ": " + core::systemErrorText(errno)};
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path, std::optional<std::uint64_t> recordedSize) {
+  return refusalOf(path, recordedSize, true);
+}
+
 bool isOpenableMasterFile(const std::string& path) {
-  const auto refusal = masterFileRefusal(path);
+  const auto refusal = refusalOf(path, std::nullopt, false);
   return !refusal || refusal->which == MasterFileRefusal::Case::unreadable;
 }
 

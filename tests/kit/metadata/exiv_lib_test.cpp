@@ -1,6 +1,7 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
@@ -128,6 +129,8 @@ TEST(ExivBridge, AsShotNeutralReadsAlikeFromSmallAndLargeFiles) {
     std::ofstream out(junk, std::ios::binary);
     out << "not an image at all";
   }
+  const std::string pipe = folder.file("pipe.dng");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::optional<std::vector<float>> expected;
@@ -140,6 +143,8 @@ TEST(ExivBridge, AsShotNeutralReadsAlikeFromSmallAndLargeFiles) {
       {junk, std::nullopt},
       {folder.file("missing.dng"), std::nullopt},
       {folder.path(), std::nullopt},
+      // A pipe is not opened: it would hold the reading.
+      {pipe, std::nullopt},
   };
   testing::internal::CaptureStderr();
   for (const auto& c : cases) {

@@ -114,6 +114,45 @@ TEST_F(FileUtilitiesTest, SidecarsFollowTheFinderFeatures) {
   KespCatalogKitModule::setFinderFeatures({Finder::XMP});
 }
 
+TEST_F(FileUtilitiesTest, OnlyRegularFilesAreOpenedAsMasters) {
+  using Case = MasterFileRefusal::Case;
+  const fs::path photo = write("photo.jpg", 10);
+  const fs::path empty = write("empty.jpg", 0);
+  const fs::path pipe = folder / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(photo, folder / "link.jpg");
+  fs::create_directory_symlink(folder, folder / "folder-link.jpg");
+  struct Row {
+    std::string path;
+    std::optional<std::uint64_t> recordedSize;
+    std::optional<Case> refusal;
+    bool openable;
+  };
+  const std::vector<Row> rows = {
+      {photo.string(), 10, std::nullopt, true},
+      {(folder / "link.jpg").string(), std::nullopt, std::nullopt, true},
+      // Only an empty file counts against a recorded size; it may still be opened.
+      {empty.string(), 10, Case::sizeMismatch, true},
+      {photo.string(), 99, std::nullopt, true},
+      {(folder / "missing.jpg").string(), std::nullopt, Case::missing, false},
+      {(folder / "photo.jpg" / "below").string(), std::nullopt, Case::missing, false},
+      {folder.string(), std::nullopt, Case::notARegularFile, false},
+      {(folder / "folder-link.jpg").string(), std::nullopt, Case::notARegularFile, false},
+      // Opening a pipe would hold the run; a file of the kernel's reads nonsense.
+      {pipe.string(), std::nullopt, Case::notARegularFile, false},
+      {"/proc/self/status", std::nullopt, Case::notARegularFile, false},
+      {(folder / "bad\nname.jpg").string(), std::nullopt, Case::unusablePath, false},
+  };
+  for (const auto& row : rows) {
+    const auto refusal = masterFileRefusal(row.path, row.recordedSize);
+    EXPECT_EQ(refusal ? std::optional<Case>(refusal->which) : std::nullopt, row.refusal) << row.path;
+    if (refusal) {
+      EXPECT_FALSE(refusal->message.empty()) << row.path;
+    }
+    EXPECT_EQ(isOpenableMasterFile(row.path), row.openable) << row.path;
+  }
+}
+
 TEST_F(FileUtilitiesTest, ContentDigestIsLowerCaseSha256) {
   const fs::path empty = write("empty.bin", 0);
   EXPECT_EQ(contentDigest(empty), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

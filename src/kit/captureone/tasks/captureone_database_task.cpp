@@ -1011,8 +1011,7 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
   }
   const auto path = master.masterPath();
   if (!path) return std::nullopt;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  // The reading refuses a path that is no regular file itself.
   try {
     const auto values = ExivLib().readAsShotFrom(*path);
     if (values && values->size() == 3) return captureOneWhiteBalanceString((*values)[0], (*values)[1], (*values)[2]);

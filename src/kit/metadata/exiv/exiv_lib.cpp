@@ -299,10 +299,9 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
 
 namespace {
 
-// The whole of a file up to 1 MiB; false for a larger or unreadable one.
-bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
+// The whole of a file `fileExists` let through, up to 1 MiB; false for a larger or unreadable one.
+bool readCheckedSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
   constexpr off_t kLargest = 1 << 20;
-  if (!fileExists(path)) return false;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat info {};
@@ -320,6 +319,11 @@ bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
   }
   ::close(descriptor);
   return read;
+}
+
+// The whole of a file up to 1 MiB; false for a larger or unreadable one.
+bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
+  return fileExists(path) && readCheckedSmallFile(path, bytes);
 }
 
 }  // namespace
@@ -794,13 +798,16 @@ bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std:
 }
 
 std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {
+  // Asked of every raw master whose multipliers could not be had: its path is checked once, and a
+  // small file is read once.
+  if (!fileExists(path)) return std::nullopt;
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   try {
-    // Asked of every raw master whose multipliers could not be had: a small file is read once.
     std::vector<Exiv2::byte> bytes;
-    auto image = readSmallFile(path, bytes) ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
-                                            : openFile(path);
+    auto image = readCheckedSmallFile(path, bytes)
+                     ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
+                     : openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& data = image->exifData();

@@ -83,7 +83,8 @@ class ExivLib {
   static std::optional<ExivGPSMetaData> getGPSFrom(const Exiv2::ExifData& data);
   /// "d/1 m/1 s/1" of the absolute value in whole degrees, minutes and seconds.
   static std::string gpsRationalText(double value);
-  /// Camera multipliers 1/x of the as-shot neutral; empty without one, nothing on a zero component.
+  /// Camera multipliers 1/x of the as-shot neutral; empty without one, nothing on a zero component
+  /// or for a path that is no regular file (which is not opened).
   std::optional<std::vector<float>> readAsShotFrom(const std::string& path) const;
 
   /// Every EXIF entry as "key":"written value" lines between braces.
