@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -504,14 +505,17 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
            adjustments.description() + "\n-------------------";
   });
   LRDevelopSettings result;
+  // A version writes about a hundred entries: room for them at once, not a growth step after step.
   std::vector<std::string> entries;
+  entries.reserve(128);
   const auto develop = adjustments.developAdjustment();
   const bool transfer = options.shouldTransferDevelopSettings;
 
   // Crop.
   auto crop = lightroomCropEntries(adjustments.cropAdjustment(), adjustments.straightenAdjustment(),
                                    options.masterFileWidth, options.masterFileHeight);
-  entries.insert(entries.end(), crop.entries.begin(), crop.entries.end());
+  entries.insert(entries.end(), std::make_move_iterator(crop.entries.begin()),
+                 std::make_move_iterator(crop.entries.end()));
   result.croppedSize = crop.croppedSize;
   bool hasAdjustments = crop.fromEnabledCrop;
 
