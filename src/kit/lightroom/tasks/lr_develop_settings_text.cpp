@@ -1,8 +1,10 @@
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -651,6 +653,11 @@ namespace {
 // numbers compare as their bytes do.
 std::uint64_t orderWord(std::string_view text, std::size_t from) {
   std::uint64_t word = 0;
+  if (from + 8 <= text.size()) {
+    std::memcpy(&word, text.data() + from, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
   for (std::size_t k = from; k < from + 8; ++k)
     word = (word << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0U);
   return word;
