@@ -1,12 +1,17 @@
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kit/adjustments/number_text.h"
 #include "kit/lightroom/develop_settings.h"
@@ -502,14 +507,17 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
            adjustments.description() + "\n-------------------";
   });
   LRDevelopSettings result;
+  // A version writes about a hundred entries: room for them at once, not a growth step after step.
   std::vector<std::string> entries;
+  entries.reserve(128);
   const auto develop = adjustments.developAdjustment();
   const bool transfer = options.shouldTransferDevelopSettings;
 
   // Crop.
   auto crop = lightroomCropEntries(adjustments.cropAdjustment(), adjustments.straightenAdjustment(),
                                    options.masterFileWidth, options.masterFileHeight);
-  entries.insert(entries.end(), crop.entries.begin(), crop.entries.end());
+  entries.insert(entries.end(), std::make_move_iterator(crop.entries.begin()),
+                 std::make_move_iterator(crop.entries.end()));
   result.croppedSize = crop.croppedSize;
   bool hasAdjustments = crop.fromEnabledCrop;
 
@@ -639,19 +647,49 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   return result;
 }
 
+namespace {
+
+// Eight bytes of `text` from `from` as one big-endian number, zeros past its end: two entries'
+// numbers compare as their bytes do.
+std::uint64_t orderWord(std::string_view text, std::size_t from) {
+  std::uint64_t word = 0;
+  if (from + 8 <= text.size()) {
+    std::memcpy(&word, text.data() + from, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+  for (std::size_t k = from; k < from + 8; ++k)
+    word = (word << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0U);
+  return word;
+}
+
+}  // namespace
+
 std::string lightroomDevelopSettingsText(std::vector<std::string> entries) {
   // Views are sorted, not the entries: swapping a hundred strings per version cost more than
-  // comparing them. Equal entries are equal texts, so the order is the same.
-  std::vector<std::string_view> sorted(entries.begin(), entries.end());
-  std::sort(sorted.begin(), sorted.end());
+  // comparing them. Equal entries are equal texts, so the order is the same. Their first sixteen
+  // bytes, taken once as two numbers, decide almost every comparison without a call to memcmp;
+  // the whole texts decide where those are equal.
+  struct Ordered {
+    std::uint64_t head, next;
+    std::string_view text;
+  };
+  std::vector<Ordered> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& entry : entries) sorted.push_back({orderWord(entry, 0), orderWord(entry, 8), entry});
+  std::sort(sorted.begin(), sorted.end(), [](const Ordered& a, const Ordered& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    return a.text < b.text;
+  });
   std::size_t size = 10;
-  for (const auto entry : sorted) size += entry.size() + 2;
+  for (const auto& entry : sorted) size += entry.text.size() + 2;
   std::string text;
   text.reserve(size);
   text += "s = { \n ";
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (i > 0) text += ",\n";
-    text += sorted[i];
+    text += sorted[i].text;
   }
   text += " \n}";
   return text;

@@ -465,6 +465,31 @@ TEST_F(LightroomDevelopTextTest, EntriesAreSortedAndWrapped) {
   EXPECT_TRUE(hasEntry(text, "PostCropVignetteFeather =  50"));
 }
 
+// The entries' order is their bytes' order, wherever two entries first differ: within the first
+// sixteen bytes, after them, one the start of the other, a byte above 0x7F, a zero byte.
+TEST(LightroomDevelopSettingsText, EntriesComeInTheOrderOfTheirBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::vector<std::string>> cases{
+      {"Exposure2012 =  1.00", "Exposure =  1.00", "Contrast = 0"},
+      {"ColorGradeMidtoneLum = 0", "ColorGradeMidtoneHue = 0", "ColorGradeMidtoneHue = -1"},
+      {"HueAdjustmentAqua = 1", "HueAdjustmentAqua = 10", "HueAdjustmentAqua", "HueAdjustmentAqu"},
+      {"SharpenEdgeMasking = 0", "SharpenDetail = 25", "Sharpness = 40", "Sharpen"},
+      {"Name = \"\xC3\xA9t\xC3\xA9\"", "Name = \"ete\"", "Name = \"\x7F\""},
+      {"A\0B"s, "A"s, "A\0"s, "A\x01"s, "A\0A"s},
+      {"0123456789abcdefX", "0123456789abcdef", "0123456789abcdeg", "0123456789abcdefW"},
+      {"Same = 1", "Same = 1", "Other = 2"},
+      {},
+  };
+  for (const auto& entries : cases) {
+    auto expected = entries;
+    std::sort(expected.begin(), expected.end());
+    std::string text = "s = { \n ";
+    for (std::size_t i = 0; i < expected.size(); ++i) text += (i > 0 ? ",\n" : "") + expected[i];
+    text += " \n}";
+    EXPECT_EQ(lightroomDevelopSettingsText(entries), text) << ::testing::PrintToString(entries);
+  }
+}
+
 TEST_F(LightroomDevelopTextTest, TargetGenerationEntries) {
   FixtureAdjustmentStack stack;
   options.targetLibraryVersion = LRLibraryVersion::v9;
