@@ -272,7 +272,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// (a reader may leave the versions it forgot out of its stacks).
   std::vector<StackDefinitionPtr> stacks() const;
   /// The master of a stack's version as it was at the first release, whether or not the version is
-  /// still known; absent before, and for a version of no stack.
+  /// still known; absent before, and for a version of no stack or one the run never registered.
   std::optional<std::string> stackVersionMaster(const std::string& versionUuid) const;
   std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) const;
   // Faces: absent when the reader has no faces or fails.
