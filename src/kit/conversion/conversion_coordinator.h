@@ -25,6 +25,7 @@
 #include "kit/model/catalog_labels.h"
 #include "kit/model/uuid_id_table.h"
 #include "kit/model/uuid_keyed_map.h"
+#include "kit/model/uuid_table.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/reader_preparation.h"
@@ -113,8 +114,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   /// For a writer that asks nothing more of these written masters' versions: the reader lets the
   /// masters' bulk go (`LetsWrittenPhotosGo`) and forgets their versions, and so does this map, but
-  /// for the versions a later phase looks up (those of a stack, and those of a master another names
-  /// as its pair), which stay known. The masters stay.
+  /// for the versions of a master another names as its pair, which a later part looks up and which
+  /// stay known. The masters stay. What the stacks' phase asks of their versions (the stacks and
+  /// each member's master) is kept from the first release on: `stacks`, `stackVersionMaster`.
   void releaseWrittenPhotos(const std::vector<std::string>& masterUuids);
   /// The run's list of what the destination loses, when its versions are tested as the writer
   /// holds them (`CatalogCreator::testsLossesWhileWriting`); none otherwise. `releaseWrittenPhotos`
@@ -266,6 +268,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::optional<bool> isRootFolder(const std::string& id) const;
   std::set<std::string> presetIds() const;
   StackDefinitionPtr stack(const std::string& forId) const;
+  /// The reader's stacks; once written photos were let go, those it gave before the first release
+  /// (a reader may leave the versions it forgot out of its stacks).
+  std::vector<StackDefinitionPtr> stacks() const;
+  /// The master of a stack's version as it was at the first release, whether or not the version is
+  /// still known; absent before, and for a version of no stack or one the run never registered.
+  std::optional<std::string> stackVersionMaster(const std::string& versionUuid) const;
   std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) const;
   // Faces: absent when the reader has no faces or fails.
   bool readerHasFaces() const;
@@ -353,6 +361,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   // The masters whose versions a later phase asks for, gathered at the first release.
   std::optional<std::unordered_set<std::string>> mastersKeepingVersions_;
+  // Gathered with them: the stacks and their versions' masters, so that no stack keeps its
+  // members' versions (and their masters' others) to the end of the run.
+  std::optional<std::vector<StackDefinitionPtr>> stacksAtRelease_;
+  UuidTable<PackedUuidText> stackVersionMasters_;
   bool forgetsWrittenVersions_ = true;
   DestinationLossList* lossesTestedWhileWriting_ = nullptr;
 

@@ -73,12 +73,17 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
         if (const auto alternate = paired->alternateMasterUuid()) keeping.insert(*alternate);
     if (auto* stacks = capability<HasStacks>(reader_)) {
       try {
-        for (const auto& stack : stacks->stacks()) {
+        auto& gathered = stacksAtRelease_.emplace(stacks->stacks());
+        for (const auto& stack : gathered) {
           if (!stack) continue;
           for (const auto& versionUuid : stack->versionUuids())
-            if (const auto version = this->version(versionUuid)) keeping.insert(version->masterUuid());
+            if (const auto version = this->version(versionUuid))
+              stackVersionMasters_.add(versionUuid, PackedUuidText(version->masterUuid()));
         }
+        stackVersionMasters_.seal();
       } catch (const std::exception& error) {
+        stacksAtRelease_.reset();
+        stackVersionMasters_ = {};
         // Without the stacks, no version is known to be asked for no more: all are kept.
         forgetsWrittenVersions_ = false;
         logger().log(platform::LogLevel::error,
@@ -281,6 +286,16 @@ std::set<std::string> ConversionCoordinator::presetIds() const {
 StackDefinitionPtr ConversionCoordinator::stack(const std::string& forId) const {
   if (auto* r = capability<HasStacks>(reader_)) return r->stack(forId);
   return nullptr;
+}
+std::vector<StackDefinitionPtr> ConversionCoordinator::stacks() const {
+  if (stacksAtRelease_) return *stacksAtRelease_;
+  if (auto* r = capability<HasStacks>(reader_)) return r->stacks();
+  return {};
+}
+std::optional<std::string> ConversionCoordinator::stackVersionMaster(const std::string& versionUuid) const {
+  const auto found = stackVersionMasters_.find(versionUuid);
+  if (found == stackVersionMasters_.end()) return std::nullopt;
+  return found->second.value();
 }
 bool ConversionCoordinator::readerHasFaces() const { return capability<HasFaces>(reader_) != nullptr; }
 bool ConversionCoordinator::readerHasPreviews() const { return capability<HasPreviews>(reader_) != nullptr; }

@@ -752,9 +752,10 @@ TEST_F(CaptureOneReaderTest, VersionsOfAnUnfinishedReadingAreNotForgotten) {
   EXPECT_EQ(versions->size(), 2u);
 }
 
-// The run's release keeps the versions a later phase looks up (here a stack's, whose members stay
-// whole); the others are forgotten by the reader and the run alike.
-TEST_F(CaptureOneReaderTest, ReleasedPhotosKeepTheVersionsOfStacks) {
+// The run's release forgets every written version, a stack's too, while the stacks' phase still
+// finds the stack whole and each member's master: as the first release found them, since the
+// reader leaves the versions it forgot out of its stacks.
+TEST_F(CaptureOneReaderTest, ReleasedPhotosLetTheVersionsOfStacksGoButNotTheStacks) {
   const auto reader = open(writeForgettingCatalog(folder_.path()));
   ConversionCoordinator coordinator(reader, nullptr);
   std::exception_ptr error;
@@ -766,26 +767,63 @@ TEST_F(CaptureOneReaderTest, ReleasedPhotosKeepTheVersionsOfStacks) {
   for (const auto& master : reader->masters(nullptr)) all.push_back(master->uuid());
   ASSERT_EQ(all.size(), 4u);
   const auto two = masterNamed(*reader, "two.jpg");
+  const auto left = masterNamed(*reader, "left.jpg");
+  const auto right = masterNamed(*reader, "right.jpg");
+  ASSERT_TRUE(two && left && right);
+  EXPECT_FALSE(coordinator.stackVersionMaster("V3-LEFT")) << "nothing is gathered before a release";
+  std::weak_ptr<const VersionDefinition> stacked = reader->version("V3-LEFT");
+  ASSERT_FALSE(stacked.expired());
 
   coordinator.releaseWrittenPhotos(all);
-  for (const std::string uuid : {"V3-LEFT", "V4-RIGHT"}) {
-    SCOPED_TRACE(uuid);
-    EXPECT_TRUE(coordinator.version(uuid));
-    EXPECT_TRUE(reader->version(uuid));
-    EXPECT_TRUE(reader->versions(*reader->master(coordinator.version(uuid)->masterUuid())));
-  }
-  const auto stacks = reader->stacks();
-  ASSERT_EQ(stacks.size(), 1u);
-  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"V3-LEFT", "V4-RIGHT"}));
-  for (const std::string uuid : {"V0-KEPT", "V1-FIRST", "V2-SECOND"}) {
+  for (const std::string uuid : {"V0-KEPT", "V1-FIRST", "V2-SECOND", "V3-LEFT", "V4-RIGHT"}) {
     SCOPED_TRACE(uuid);
     EXPECT_FALSE(coordinator.version(uuid));
     EXPECT_FALSE(reader->version(uuid));
   }
-  EXPECT_THROW(reader->versions(*two), CatalogError);
+  EXPECT_TRUE(stacked.expired());
+  EXPECT_THROW(reader->versions(*left), CatalogError);
+  EXPECT_TRUE(reader->stacks().empty()) << "the reader's own stacks lose the forgotten members";
+  const auto stacks = coordinator.stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks.front()->versionUuids(), (std::vector<std::string>{"V3-LEFT", "V4-RIGHT"}));
+  EXPECT_EQ(coordinator.stackVersionMaster("V3-LEFT"), left->uuid());
+  EXPECT_EQ(coordinator.stackVersionMaster("V4-RIGHT"), right->uuid());
+  EXPECT_FALSE(coordinator.stackVersionMaster("V1-FIRST"));
   EXPECT_EQ(coordinator.master(two->uuid()), two);
   // Released masters' bulk goes as before.
   EXPECT_FALSE(reader->master(two->uuid())->metadata());
+}
+
+// A writer by parts lets each part's versions go before its stacks are written: a stack whose
+// members are written parts before comes out as from a catalog written in one part.
+TEST_F(CaptureOneReaderTest, AStackWrittenAfterItsMembersPartsIsTheStackOfOnePart) {
+  const auto catalog = writeForgettingCatalog(folder_.path());
+  std::vector<std::string> stacks;
+  for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
+    SCOPED_TRACE(mastersPerPart);
+    LightroomCatalogCreatorOptions options("Stacked", LRLibraryVersion::v12,
+                                           (folder_.path() / ("out-" + std::to_string(mastersPerPart))).string());
+    options._copyReferencedMasterFiles = false;
+    options._mastersPerPart = mastersPerPart;
+    const auto outcome = convertIntoLightroom(open(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database db(*outcome.catalogPath);
+    std::string rows;
+    for (const char* query : {"SELECT 'folder', i.id_global, CAST(m.position AS TEXT) "
+                              "FROM AgLibraryFolderStackImage m JOIN Adobe_images i ON i.id_local = m.image "
+                              "ORDER BY m.stack, m.position",
+                              "SELECT 'collection', i.id_global, CAST(m.position AS TEXT) "
+                              "FROM AgLibraryCollectionStackImage m JOIN Adobe_images i ON i.id_local = m.image "
+                              "ORDER BY m.stack, m.position"})
+      for (const auto& row : db.fetchAll(query))
+        rows += row.get<std::string>(0).value_or("") + " " + row.get<std::string>(1).value_or("") + " " +
+                row.get<std::string>(2).value_or("") + "; ";
+    stacks.push_back(rows);
+  }
+  EXPECT_NE(stacks[0].find("V3-LEFT"), std::string::npos) << stacks[0];
+  EXPECT_NE(stacks[0].find("V4-RIGHT"), std::string::npos) << stacks[0];
+  EXPECT_EQ(stacks[1], stacks[0]);
 }
 
 TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {

@@ -472,9 +472,9 @@ TEST_F(LightroomCatalogTest, VersionsOfAnUnfinishedReadingAreNotForgotten) {
   EXPECT_EQ(versions->size(), 3u);
 }
 
-// The run's release keeps the versions a later phase looks up (here those of a stack); the others
-// are forgotten by the reader and the run alike.
-TEST_F(LightroomCatalogTest, ReleasedPhotosKeepTheVersionsOfStacks) {
+// The run's release forgets every written version, those of stacks too; the stacks' phase finds
+// each member's master in what the first release gathered. A master not released keeps its own.
+TEST_F(LightroomCatalogTest, ReleasedPhotosLetTheVersionsOfStacksGoButKnowTheirMasters) {
   const auto reader = loaded();
   ConversionCoordinator coordinator(reader, nullptr);
   std::exception_ptr error;
@@ -482,26 +482,35 @@ TEST_F(LightroomCatalogTest, ReleasedPhotosKeepTheVersionsOfStacks) {
       coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
   ASSERT_FALSE(error);
   ASSERT_TRUE(coordinator.isPrepared());
+  const auto m1Master = coordinator.master("M1");
   const auto m3Master = coordinator.master("M3");
-  ASSERT_TRUE(m3Master && coordinator.version("M3") && coordinator.version("V1A"));
-  ASSERT_TRUE(reader->keywords(reader->version("V1A").get()));
+  ASSERT_TRUE(m1Master && m3Master && coordinator.version("M3") && coordinator.version("V1A"));
+  std::weak_ptr<const VersionDefinition> m1Version = reader->version("M1");
   std::weak_ptr<const VersionDefinition> m3Version = reader->version("M3");
 
   coordinator.releaseWrittenPhotos({"M1", "M3"});
-  // M1's own version is in a stack.
-  EXPECT_TRUE(coordinator.version("M1"));
-  EXPECT_TRUE(coordinator.version("V1B"));
-  EXPECT_TRUE(reader->versions(*reader->master("M1")));
-  EXPECT_FALSE(coordinator.version("M3"));
-  EXPECT_FALSE(reader->version("M3"));
+  // M1's own version is in a folder stack, V1A in a collection stack.
+  for (const std::string uuid : {"M1", "V1A", "V1B", "M3"}) {
+    SCOPED_TRACE(uuid);
+    EXPECT_FALSE(coordinator.version(uuid));
+    EXPECT_FALSE(reader->version(uuid));
+  }
+  EXPECT_TRUE(m1Version.expired());
+  EXPECT_TRUE(m3Version.expired());
+  EXPECT_THROW(reader->versions(*m1Master), CatalogError);
   EXPECT_THROW(reader->versions(*m3Master), CatalogError);
   EXPECT_EQ(coordinator.master("M3"), m3Master);
-  EXPECT_TRUE(m3Version.expired());
-  // Released masters' bulk goes as before, that of the versions kept too, with their keyword links.
+  EXPECT_TRUE(coordinator.version("M2"));
+  EXPECT_EQ(coordinator.stackVersionMaster("M1"), "M1");
+  EXPECT_EQ(coordinator.stackVersionMaster("V1A"), "M1");
+  EXPECT_EQ(coordinator.stackVersionMaster("M2"), "M2");
+  for (const std::string uuid : {"V1B", "M3"}) EXPECT_FALSE(coordinator.stackVersionMaster(uuid)) << uuid;
+  std::set<std::string> stackUuids;
+  for (const auto& stack : coordinator.stacks()) stackUuids.insert(stack->uuid());
+  EXPECT_EQ(stackUuids, (std::set<std::string>{"STACK-1", "STACK-2"}));
+  // Released masters' bulk goes as before.
   EXPECT_FALSE(reader->master("M1")->metadata());
   EXPECT_FALSE(reader->master("M3")->metadata());
-  EXPECT_FALSE(asLightroom(reader->version("V1B"))->adjustments());
-  EXPECT_FALSE(reader->keywords(reader->version("V1A").get()));
 }
 
 // The metadata of two readings of one photo say the same (rows, dates, orientation, XMP).

@@ -707,13 +707,19 @@ struct ExportRun {
   void processStacks() {
     auto* stacks = capability<HasStacks>(coordinator.readerPointer());
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
-    const auto list = stacks && versions ? stacks->stacks() : std::vector<StackDefinitionPtr>{};
+    const auto list = stacks && versions ? coordinator.stacks() : std::vector<StackDefinitionPtr>{};
+    // A member's version may be let go once written: its master is known for the stacks.
+    const auto masterUuidOf = [&](const std::string& uuid) -> std::optional<std::string> {
+      if (auto master = coordinator.stackVersionMaster(uuid)) return master;
+      if (const auto version = versions->version(uuid)) return version->masterUuid();
+      return std::nullopt;
+    };
     std::set<std::string> stacked;
     if (options._targetLibraryVersion != CaptureOneLibraryVersion::v20) {
       for (const auto& stack : list)
         if (stack)
           for (const auto& uuid : stack->versionUuids())
-            if (const auto version = versions->version(uuid)) stacked.insert(version->masterUuid());
+            if (auto master = masterUuidOf(uuid)) stacked.insert(std::move(*master));
       for (const auto& [raw, second] : pairsToStack)
         if (!stacked.count(raw) && !stacked.count(second))
           core(std::make_shared<CaptureOneStackCreationTask>("PAIR-" + raw, std::vector<std::string>{raw, second},
@@ -731,7 +737,7 @@ struct ExportRun {
       if (!stack) continue;
       std::vector<std::string> masters;
       for (const auto& uuid : stack->versionUuids()) {
-        if (const auto version = versions->version(uuid)) masters.push_back(version->masterUuid());
+        if (auto master = masterUuidOf(uuid)) masters.push_back(std::move(*master));
       }
       if (masters.size() > 1)
         core(std::make_shared<CaptureOneStackCreationTask>(stack->uuid(), masters, stack->isExpanded()));

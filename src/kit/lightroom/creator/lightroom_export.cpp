@@ -832,8 +832,8 @@ struct ExportRun {
     send(messageState(creator.PROCESSING_STACKS_MESSAGE));
     {
       StepInterval interval("Processing Stacks");
-      if (auto* stacks = capability<HasStacks>(coordinator.readerPointer())) {
-        for (const auto& stack : stacks->stacks()) {
+      if (capability<HasStacks>(coordinator.readerPointer())) {
+        for (const auto& stack : coordinator.stacks()) {
           if (!stack) continue;
           const auto entity = generator.makeEntity("Stack" + stack->uuid());
           core(lightroom_export_tasks::stackCreation(entity, stack, complexStacksCollection->uuid()));

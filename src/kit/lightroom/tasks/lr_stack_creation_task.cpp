@@ -60,10 +60,16 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
   const std::int64_t stack = entity.id_local;
   const std::int64_t collapsed = stackDefinition->isExpanded() ? 0 : 1;
 
+  // A member's version may be let go once written: its master is known for the stacks.
+  const auto masterUuidOf = [&coordinator](const std::string& versionUuid) -> std::optional<std::string> {
+    if (auto master = coordinator.stackVersionMaster(versionUuid)) return master;
+    if (const auto version = coordinator.version(versionUuid)) return version->masterUuid();
+    return std::nullopt;
+  };
   std::set<std::string> roots;
   for (const auto& versionUuid : versions) {
-    const auto version = coordinator.version(versionUuid);
-    const auto master = version ? coordinator.master(version->masterUuid()) : nullptr;
+    const auto masterUuid = masterUuidOf(versionUuid);
+    const auto master = masterUuid ? coordinator.master(*masterUuid) : nullptr;
     const auto path = master ? master->masterPath() : std::nullopt;
     if (!path) {
       roots.insert(UNKNOWN);
@@ -71,7 +77,7 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
     }
     const auto root = coordinator.masterRootFolder(*path);
     KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
-      return "found version " + version->description() + " with root folder " + (root ? root->path : "nil");
+      return "found version " + versionUuid + " with root folder " + (root ? root->path : "nil");
     });
     roots.insert(root ? root->path : UNKNOWN);
   }
@@ -104,7 +110,7 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
 
     std::int64_t position = 1;
     for (const auto& versionUuid : versions) {
-      if (!coordinator.version(versionUuid)) {
+      if (!masterUuidOf(versionUuid)) {
         allWritten = false;
         continue;
       }
