@@ -151,6 +151,13 @@ TEST(LegacyPhotosFingerPrintedVersion, TellsAnUpdateFromAnotherVersion) {
             std::hash<ApplePhotosFingerPrintedVersion>{}(ApplePhotosFingerPrintedVersion{"V-1", when}));
 }
 
+std::string libraryOfOnePhoto(const tests::TemporaryFolder& folder, const std::string& name) {
+  LegacyPhotosFixture f(folder.path().string(), name);
+  f.addPhoto("M-1", "2019/05/01/IMG_1.jpg");
+  f.close();
+  return f.libraryPath();
+}
+
 // Another program writing into the library while it is open.
 void writeInto(const std::string& library, const std::string& sql) {
   core::db::Configuration configuration;
@@ -181,13 +188,7 @@ class CountingObserver final : public CatalogChangeObserver {
 // masters table and tells its observer, without adding a file to the library.
 TEST(LegacyPhotosMonitoring, AChangeOfTheMastersReachesTheObserver) {
   tests::TemporaryFolder folder;
-  std::string library;
-  {
-    LegacyPhotosFixture f(folder.path().string(), "Cafe\u0301");
-    library = f.libraryPath();
-    f.addPhoto("M-1", "2019/05/01/IMG_1.jpg");
-    f.close();
-  }
+  const auto library = libraryOfOnePhoto(folder, "Cafe\u0301");
   auto reader = loaded(library);
   ASSERT_TRUE(reader);
   auto observer = std::make_shared<CountingObserver>();
@@ -265,13 +266,7 @@ TEST(LegacyPhotosMonitoringDeathTest, QuittingWaitsForADeliveryThatEndsTheReader
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto quitDuringADelivery = [] {
     tests::TemporaryFolder folder;
-    std::string library;
-    {
-      LegacyPhotosFixture f(folder.path().string(), "Quit");
-      library = f.libraryPath();
-      f.addPhoto("M-1", "2019/05/01/IMG_1.jpg");
-      f.close();
-    }
+    const auto library = libraryOfOnePhoto(folder, "Quit");
     auto reader = loaded(library);
     auto observer = std::make_shared<HoldingObserver>();
     reader->startMonitoringChanges(observer);
