@@ -105,6 +105,33 @@ void DatabasePool::readAccess(const std::function<void(Database&)>& body) {
   releaseReader(reader);
 }
 
+void DatabasePool::withEachIdleConnection(const std::function<void(Database&)>& body) {
+  // The writer is held by whoever writes; only the readers are visited.
+  if (detail::AccessScope::find(this)) return;
+  std::vector<Database*> taken;
+  {
+    std::lock_guard lock(readersMutex_);
+    if (closed_) return;
+    taken.swap(idleReaders_);
+  }
+  // Given back however `body` ends, so that no reader is lost to the pool.
+  struct GiveBack {
+    DatabasePool& pool;
+    std::vector<Database*>& taken;
+    ~GiveBack() {
+      {
+        std::lock_guard lock(pool.readersMutex_);
+        pool.idleReaders_.insert(pool.idleReaders_.end(), taken.begin(), taken.end());
+      }
+      pool.readerAvailable_.notify_all();
+    }
+  } giveBack{*this, taken};
+  for (auto* reader : taken) {
+    detail::AccessScope scope(this, reader, detail::AccessKind::read);
+    body(*reader);
+  }
+}
+
 void DatabasePool::writeAccess(const std::function<void(Database&)>& body, bool inTransaction) {
   if (const auto* entry = detail::AccessScope::find(this)) {
     if (entry->kind == detail::AccessKind::read) {

@@ -26,6 +26,7 @@ class DatabasePool final : public DatabaseWriter {
   void close() override;
   const std::string& path() const override { return path_; }
   const Configuration& configuration() const override { return configuration_; }
+  void withEachIdleConnection(const std::function<void(Database&)>& body) override;
 
   /// Reader connections opened so far.
   int readerCount() const;

@@ -69,6 +69,15 @@ void DatabaseQueue::readAccess(const std::function<void(Database&)>& body) {
   runRead(database_, body);
 }
 
+void DatabaseQueue::withEachIdleConnection(const std::function<void(Database&)>& body) {
+  // Held by a closure of this thread, or of another: not idle.
+  if (detail::AccessScope::find(this)) return;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || !database_.isOpen()) return;
+  detail::AccessScope scope(this, &database_, detail::AccessKind::read);
+  body(database_);
+}
+
 void DatabaseQueue::writeAccess(const std::function<void(Database&)>& body, bool inTransaction) {
   if (const auto* entry = detail::AccessScope::find(this)) {
     if (entry->kind == detail::AccessKind::read) throw writeInsideRead(path_);

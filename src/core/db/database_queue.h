@@ -20,6 +20,7 @@ class DatabaseQueue final : public DatabaseWriter {
   void close() override;
   const std::string& path() const override { return path_; }
   const Configuration& configuration() const override { return configuration_; }
+  void withEachIdleConnection(const std::function<void(Database&)>& body) override;
 
  protected:
   void readAccess(const std::function<void(Database&)>& body) override;

@@ -40,6 +40,12 @@ class DatabaseReader {
   /// cancellation of their own still end promptly; null ends that. `stop` must outlive its use.
   void interruptWhen(const HasCancellation* stop) { interruption_.store(stop); }
 
+  /// Runs `body` outside a transaction on each reading connection that no closure holds now (a
+  /// queue's one connection when it is free), for what belongs to the connections themselves, such
+  /// as the size of their page caches; closures started meanwhile wait for a connection as usual.
+  /// From inside one of its closures it visits none.
+  virtual void withEachIdleConnection(const std::function<void(Database&)>& body) = 0;
+
  protected:
   virtual void readAccess(const std::function<void(Database&)>& body) = 0;
 

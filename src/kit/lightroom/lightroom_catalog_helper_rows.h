@@ -171,6 +171,12 @@ inline std::string rowIdentifier(const core::db::Row& row) {
 // beside are scanned in order and the packets read on other connections, so 8 MB is enough; the
 // setting writes nothing.
 inline void useLargeReadCache(core::db::Database& db) { db.execute("PRAGMA cache_size = -8192"); }
+/// SQLite's own page cache again, its pages beyond it given back now: for a connection whose whole
+/// readings are over.
+inline void useOrdinaryReadCache(core::db::Database& db) {
+  db.execute("PRAGMA cache_size = -2000");
+  db.execute("PRAGMA shrink_memory");
+}
 
 }  // namespace lightroom_rows
 

@@ -570,6 +570,9 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
 void LightroomCatalogHelper::letWholeReadingsGo() {
   std::lock_guard lock(kwvMutex_);
   masterLocalGlobalMap_.reset();
+  // Their large page caches too: some 8 MB a connection, full after a large catalog, that a photo
+  // read alone does not need.
+  if (const auto& db = dbQueue()) db->withEachIdleConnection(lightroom_rows::useOrdinaryReadCache);
 }
 
 void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -202,6 +203,46 @@ TEST_P(WriterTest, AnInterruptionEndsTheQueriesOfEveryClosureWhileSet) {
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n");
   }),
             100000);
+}
+
+std::int64_t cacheSize(Database& db) { return db.fetchValue<std::int64_t>("PRAGMA cache_size").value_or(0); }
+
+// The idle connections take a setting of their own and stay in use: one held by a read elsewhere
+// is left alone, a body that throws loses none, and from inside a closure none is visited.
+TEST_P(WriterTest, EachIdleConnectionIsVisitedOnceAndGivenBack) {
+  const bool pool = GetParam();
+  // A pool opens its readers as reads need them: two reads at once open two.
+  std::promise<void> opened;
+  std::promise<void> done;
+  std::thread holder([&] {
+    writer->read([&](Database&) {
+      opened.set_value();
+      done.get_future().wait();
+    });
+  });
+  opened.get_future().wait();
+  if (pool) writer->read([](Database&) {});
+  int visited = 0;
+  writer->withEachIdleConnection([&](Database& db) {
+    ++visited;
+    db.execute("PRAGMA cache_size = -1234");
+  });
+  // The held one is not idle: a queue's only connection, or one of the pool's two readers.
+  EXPECT_EQ(visited, pool ? 1 : 0);
+  done.set_value();
+  holder.join();
+
+  EXPECT_THROW(writer->withEachIdleConnection([](Database&) { throw std::runtime_error("failed"); }),
+               std::runtime_error);
+  writer->read([&](Database&) {
+    writer->withEachIdleConnection([&](Database&) { ADD_FAILURE() << "visited from inside a closure"; });
+  });
+  // Every connection is back, with what it was given.
+  std::vector<std::int64_t> sizes;
+  writer->withEachIdleConnection([&](Database& db) { sizes.push_back(cacheSize(db)); });
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, pool ? (std::vector<std::int64_t>{-2000, -1234}) : (std::vector<std::int64_t>{-2000}));
+  EXPECT_EQ(writer->read([](Database& db) { return countRows(db); }), 0);
 }
 
 TEST(DatabaseQueueTest, InMemoryQueueWorksAndPreparesOnce) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/db/database.h"
+#include "core/db/database_writer.h"
 #include "core/util/cancellation.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -417,7 +418,8 @@ TEST_F(LightroomCatalogTest, WrittenPhotosLetTheirMetadataAndEditsGo) {
 }
 
 // A writer that reads the catalog whole no more says so before it writes: the photos keep all
-// they hold, and a reading of one master's versions after still finds the masters by their ids.
+// they hold, and a reading of one master's versions after still finds the masters by their ids;
+// the connections' large page caches of the whole readings go with them.
 TEST_F(LightroomCatalogTest, WholeReadingsLetGoKeepEveryPhotoAsItWas) {
   const auto reader = loaded();
   reader->versions(nullptr);
@@ -428,7 +430,18 @@ TEST_F(LightroomCatalogTest, WholeReadingsLetGoKeepEveryPhotoAsItWas) {
   ASSERT_TRUE(edits);
   ASSERT_TRUE(reader->keywords(reader->version("V1A").get()));
 
+  std::vector<std::int64_t> caches;
+  const auto cacheSizes = [&](core::db::Database& db) {
+    caches.push_back(db.fetchValue<std::int64_t>("PRAGMA cache_size").value_or(0));
+  };
+  reader->dbQueue()->withEachIdleConnection(cacheSizes);
+  ASSERT_FALSE(caches.empty());
+  EXPECT_NE(std::count(caches.begin(), caches.end(), -2000), static_cast<std::ptrdiff_t>(caches.size()));
+
   reader->letWholeReadingsGo();
+  caches.clear();
+  reader->dbQueue()->withEachIdleConnection(cacheSizes);
+  EXPECT_EQ(caches, std::vector<std::int64_t>(caches.size(), -2000));
   EXPECT_EQ(reader->master("M1"), m1Master);
   EXPECT_TRUE(m1Master->metadata());
   EXPECT_EQ(reader->version("V1B"), copy);

@@ -64,7 +64,7 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         "NewApplePhotosPlistFileTask", "Impossible to create adjustment plist", version_->debugDescription()));
   }
-  coordinator.noteWrittenFile(plistPath);
+  // Not noted as written, as the thumbnail is not (below).
   return std::make_unique<BasicTaskResult>(true);
 }
 
@@ -73,11 +73,10 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
   if (!version_) return std::make_unique<BasicTaskResult>(true);
   const std::string destination = destinationPath_.path();
   coordinator.requireInsideDestination(destination);
-  const auto written = [&](const core::CGImage& image) {
-    if (!image.writeJPEG(destination, false, true, 0.8)) return false;
-    coordinator.noteWrittenFile(destination);
-    return true;
-  };
+  // Not noted as written: a library's thumbnails and property lists are named by their asset,
+  // written once, and no task replaces them or writes beside them. Noted, they were the list that
+  // grew most while a large library's files were written, the run's largest moment.
+  const auto written = [&](const core::CGImage& image) { return image.writeJPEG(destination, false, true, 0.8); };
   const auto masterName = [&] {
     return version_->masterPath() ? fs::path(*version_->masterPath()).filename().string() : std::string();
   };
