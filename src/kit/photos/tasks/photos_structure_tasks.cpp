@@ -45,6 +45,16 @@ GenericEntity makeEntity(NewApplePhotosTaskContext& context, const std::string& 
 
 std::unique_ptr<TaskResult> success(BasicTaskResult result) { return std::make_unique<BasicTaskResult>(result); }
 
+// The earliest and latest of the dates added, in the order added; none without any. Kept as the
+// dates come: an album of a whole library would otherwise list every member's date.
+struct DateSpan {
+  std::optional<double> start, end;
+  void add(double date) {
+    if (!start || date < *start) start = date;
+    if (!end || date > *end) end = date;
+  }
+};
+
 }  // namespace
 
 std::string collectionReference(NewApplePhotosCollectionSource::Kind kind, const std::string& uuid) {
@@ -201,12 +211,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
   const auto insertGeneric = [&](const GenericEntity& entity, const std::string& title, std::int64_t entityNumber,
                                  std::int64_t kind, std::optional<std::int64_t> parentId,
                                  std::optional<std::int64_t> count, std::optional<std::int64_t> keyAsset,
-                                 const std::vector<double>& dates) {
-    std::optional<double> start, end;
-    for (const double d : dates) {
-      if (!start || d < *start) start = d;
-      if (!end || d > *end) end = d;
-    }
+                                 const DateSpan& dates) {
     const double now = photosReferenceSeconds(std::chrono::system_clock::now());
     store.insert(db, "ZGENERICALBUM",
                  Values{{"Z_PK", entity.id_local},
@@ -231,8 +236,8 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                         {"Z_FOK_PARENTFOLDER",
                          source_.orderNumber ? DatabaseValue(*source_.orderNumber * 1024) : DatabaseValue()},
                         {"ZCREATIONDATE", now},
-                        {"ZSTARTDATE", start},
-                        {"ZENDDATE", end},
+                        {"ZSTARTDATE", dates.start},
+                        {"ZENDDATE", dates.end},
                         {"ZTITLE", title},
                         {"ZUUID", entity.uuid}});
     KespCatalogKitModule::log(platform::LogLevel::debug, [&] {
@@ -257,7 +262,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                                std::optional<std::int64_t> parentId) {
     const auto entity = makeEntity(context, reference, "ZGENERICALBUM", newEntities);
     std::optional<std::int64_t> keyAsset;
-    std::vector<double> dates;
+    DateSpan dates;
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
@@ -267,7 +272,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       if (versions)
         if (const auto version = versions->version(member)) date = version->captureDate();
       // An undated member leaves the album's span alone: no date is no date of 2001.
-      if (date) dates.push_back(photosReferenceSeconds(*date));
+      if (date) dates.add(photosReferenceSeconds(*date));
     }
     const auto a = context.entityNumber(NewApplePhotosEntity::Album);
     const auto s = context.entityNumber(NewApplePhotosEntity::Asset);
@@ -354,19 +359,13 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
   const auto sessionEntity = makeEntity(context, session_->uuid(), "ZIMPORTSESSION", newEntities);
   const auto entity = makeEntity(context, importSessionReference(session_->uuid()), "ZGENERICALBUM", newEntities);
   // The counts and span of the source; the finished library counts the assets the session got.
-  std::vector<double> dates;
+  DateSpan dates;
   std::int64_t count = 0;
   if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
     for (const auto& master : sessions->masters(*session_)) {
       ++count;
-      if (const auto date = master ? master->captureDate() : std::nullopt)
-        dates.push_back(photosReferenceSeconds(*date));
+      if (const auto date = master ? master->captureDate() : std::nullopt) dates.add(photosReferenceSeconds(*date));
     }
-  }
-  std::optional<double> start, end;
-  for (const double d : dates) {
-    if (!start || d < *start) start = d;
-    if (!end || d > *end) end = d;
   }
   const auto created = session_->importDate().value_or(std::chrono::system_clock::now());
   try {
@@ -389,8 +388,8 @@ std::unique_ptr<TaskResult> NewApplePhotosImportSessionTask::work(core::db::Data
                                  {"ZSYNCEVENTORDERKEY", 0},
                                  {"ZTRASHEDSTATE", 0},
                                  {"ZCREATIONDATE", photosReferenceSeconds(created)},
-                                 {"ZSTARTDATE", start},
-                                 {"ZENDDATE", end},
+                                 {"ZSTARTDATE", dates.start},
+                                 {"ZENDDATE", dates.end},
                                  {"ZUUID", entity.uuid},
                                  {"ZIMPORTSESSIONID", sessionEntity.uuid}});
   } catch (const std::exception& e) {
