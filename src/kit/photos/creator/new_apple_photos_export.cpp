@@ -781,8 +781,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       source.orderNumber = album.orderNumber;
       source.kind = NewApplePhotosCollectionSource::Kind::album;
       // The parts stay planned until their resources' rows, after the albums.
-      source.memberVersions = [parts = albumParts, quality = quality, count = album.memberCount] {
-        std::vector<VersionDefinitionPtr> members;
+      source.memberUuids = [parts = albumParts, quality = quality, count = album.memberCount] {
+        std::vector<PackedUuidText> members;
         members.reserve(count);
         for (const auto& part : *parts) part->addAlbumMembers(quality, members);
         return members;

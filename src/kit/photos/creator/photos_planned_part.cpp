@@ -81,11 +81,10 @@ void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit&
   if (!countedCopy.empty()) countedCopies_.emplace_back(at, std::move(countedCopy));
 }
 
-void PhotosPlannedPart::addAlbumMembers(AdjustmentConversionQuality album,
-                                        std::vector<VersionDefinitionPtr>& members) const {
+void PhotosPlannedPart::addAlbumMembers(AdjustmentConversionQuality album, std::vector<PackedUuidText>& members) const {
   const auto wanted = static_cast<std::int8_t>(rawValue(album));
   for (const auto& asset : assets_)
-    if (asset.album == wanted) members.push_back(asset.version);
+    if (asset.album == wanted && asset.version) members.emplace_back(asset.version->uuid());
 }
 
 std::size_t PhotosPlannedPart::fileTaskCount() const {

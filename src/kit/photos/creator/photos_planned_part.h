@@ -46,8 +46,9 @@ class PhotosPlannedPart {
   void setAfterFiles(std::shared_ptr<FileBasedCoordinatorTask> task) { afterFiles_ = std::move(task); }
 
   std::size_t assetCount() const { return assets_.size(); }
-  /// Adds the versions planned as members of the writer's album of `album`, in their order.
-  void addAlbumMembers(AdjustmentConversionQuality album, std::vector<VersionDefinitionPtr>& members) const;
+  /// Adds the identifiers of the versions planned as members of the writer's album of `album`, in
+  /// their order.
+  void addAlbumMembers(AdjustmentConversionQuality album, std::vector<PackedUuidText>& members) const;
   std::size_t fileTaskCount() const;
 
   /// The asset rows, each a preparation and the task that awaits it, in the order of the versions.

@@ -17,6 +17,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/keywords.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -58,10 +59,10 @@ struct NewApplePhotosCollectionSource {
   /// written: the albums wait for every asset, and a copy of each member list meanwhile is a
   /// large run's share of the peak.
   std::optional<std::string> readerAlbumId;
-  /// Or its members as versions, asked for and named only as the album is written (in the order
-  /// of their identifiers, each once): an album of every version of a run holds no list of them
+  /// Or its members' identifiers, packed, asked for only as the album is written (in the order of
+  /// the identifiers, each once): an album of every version of a run holds no list of them
   /// meanwhile, as the writer's plan has them already.
-  std::function<std::vector<VersionDefinitionPtr>()> memberVersions;
+  std::function<std::vector<PackedUuidText>()> memberUuids;
 };
 
 class NewApplePhotosCollectionTask final : public NewApplePhotosDatabaseTaskBase {

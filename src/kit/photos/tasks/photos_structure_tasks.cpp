@@ -323,19 +323,13 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
                       album ? album->orderedVersionsUuids() : std::vector<std::string>{}, parent);
           break;
         }
-        if (!source_.memberVersions) {
+        if (!source_.memberUuids) {
           createAlbum(collectionReference(Kind::album, source_.uuid), source_.name, source_.versionsUuids, parent);
           break;
         }
         // Most of a library may be one of these albums: its members are kept packed while it is
         // written, not as a text each beside the versions, which made the run's highest moment.
-        std::vector<PackedUuidText> members;
-        {
-          const auto versions = source_.memberVersions();
-          members.reserve(versions.size());
-          for (const auto& version : versions)
-            if (version) members.emplace_back(version->uuid());
-        }
+        auto members = source_.memberUuids();
         std::sort(members.begin(), members.end(),
                   [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
         members.erase(std::unique(members.begin(), members.end()), members.end());

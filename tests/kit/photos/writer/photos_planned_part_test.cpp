@@ -146,10 +146,10 @@ TEST(PhotosPlannedPart, EachOfTheWritersAlbumsGetsTheVersionsPlannedIntoIt) {
     }
   }
   const auto membersOf = [&planned](Q album) {
-    std::vector<VersionDefinitionPtr> members;
+    std::vector<PackedUuidText> members;
     for (const auto& part : planned) part->addAlbumMembers(album, members);
     std::vector<std::string> uuids;
-    for (const auto& member : members) uuids.push_back(member ? member->uuid() : "null");
+    for (const auto& member : members) uuids.push_back(member.text());
     return uuids;
   };
   EXPECT_EQ(membersOf(Q::exact), (std::vector<std::string>{"V1", "V4", "V6"}));

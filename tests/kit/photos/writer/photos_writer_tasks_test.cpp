@@ -156,7 +156,7 @@ TEST(PhotosWriterTasks, AlbumsJoinTheirAssetsAndTheAlbumList) {
       albumPK * 1024);
 }
 
-// The writer's own albums are given their versions, out of order and a version twice when two
+// The writer's own albums are given their members' identifiers, out of order and one twice when two
 // passes planned it: the album lists each asset once, in the order of the identifiers.
 TEST(PhotosWriterTasks, AnAlbumOfVersionsListsEachAssetOnceInIdentifierOrder) {
   PhotosTaskBench bench;
@@ -164,15 +164,13 @@ TEST(PhotosWriterTasks, AnAlbumOfVersionsListsEachAssetOnceInIdentifierOrder) {
   const auto first = generator.makeEntity("V1", std::string("ZASSET"));
   const auto second = generator.makeEntity("V2", std::string("ZASSET"));
   const auto third = generator.makeEntity("V3", std::string("ZASSET"));
-  const auto version = [](const std::string& uuid) -> VersionDefinitionPtr {
-    return std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{uuid, "M" + uuid, std::nullopt});
-  };
   NewApplePhotosCollectionSource album;
   album.uuid = "__Exact Conversion__";
   album.name = "Exact";
   album.kind = NewApplePhotosCollectionSource::Kind::album;
-  album.memberVersions = [&version] {
-    return std::vector<VersionDefinitionPtr>{version("V3"), nullptr, version("V1"), version("V3"), version("V2")};
+  album.memberUuids = [] {
+    return std::vector<PackedUuidText>{PackedUuidText("V3"), PackedUuidText("V1"), PackedUuidText("V3"),
+                                       PackedUuidText("V2")};
   };
   NewApplePhotosCollectionTask task(album, true, false, true);
   const auto result = bench.run(task);
@@ -206,12 +204,10 @@ TEST(PhotosWriterTasks, AnAlbumOfVersionsKeepsEveryFormOfIdentifierAsGiven) {
   album.uuid = "__Exact Conversion__";
   album.name = "Exact";
   album.kind = NewApplePhotosCollectionSource::Kind::album;
-  album.memberVersions = [&ordered] {
-    std::vector<VersionDefinitionPtr> versions;
-    for (const std::size_t i : {5, 2, 0, 4, 2, 1, 3, 5})
-      versions.push_back(
-          std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{ordered[i], "M" + ordered[i], std::nullopt}));
-    return versions;
+  album.memberUuids = [&ordered] {
+    std::vector<PackedUuidText> uuids;
+    for (const std::size_t i : {5, 2, 0, 4, 2, 1, 3, 5}) uuids.emplace_back(ordered[i]);
+    return uuids;
   };
   NewApplePhotosCollectionTask task(album, true, false, true);
   ASSERT_TRUE(bench.run(task)->success());
