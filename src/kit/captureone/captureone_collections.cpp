@@ -60,7 +60,7 @@ std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumFromRow
   auto album = std::make_shared<CaptureOneAlbumDefinition>(*name, uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
                                                            std::nullopt, field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
   const auto members = collectionMembers(db, *pk);
-  album->_versionUuids = std::set<std::string>(members.begin(), members.end());
+  album->setVersionUuids(members);
   return album;
 }
 

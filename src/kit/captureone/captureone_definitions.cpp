@@ -1,5 +1,6 @@
 #include "kit/captureone/captureone_definitions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -417,15 +418,32 @@ CaptureOneAlbumDefinition::CaptureOneAlbumDefinition(std::string name, std::stri
                                                      std::optional<std::vector<std::string>> versionUuids,
                                                      std::optional<std::int64_t> orderNumber)
     : uuid_(std::move(uuid)), name_(std::move(name)), parentUuid_(std::move(parentUuid)), order_(orderNumber) {
-  if (versionUuids) _versionUuids = std::set<std::string>(versionUuids->begin(), versionUuids->end());
+  if (versionUuids) setVersionUuids(*versionUuids);
+}
+
+void CaptureOneAlbumDefinition::setVersionUuids(const std::vector<std::string>& uuids) {
+  std::vector<PackedUuidText> packed;
+  packed.reserve(uuids.size());
+  for (const auto& uuid : uuids) packed.emplace_back(uuid);
+  const auto before = [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; };
+  std::sort(packed.begin(), packed.end(), before);
+  packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
+  packed.shrink_to_fit();
+  versionUuids_ = std::move(packed);
+}
+
+std::set<std::string> CaptureOneAlbumDefinition::versionsUuids() const {
+  std::set<std::string> uuids;
+  for (const auto& uuid : versionUuids_) uuids.insert(uuids.end(), uuid.text());
+  return uuids;
 }
 
 std::string CaptureOneAlbumDefinition::description() const {
-  return "Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
+  return "Album '" + name_ + "' : size=" + std::to_string(versionUuids_.size()) +
          " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
 }
 std::string CaptureOneAlbumDefinition::debugDescription() const {
-  return "C1 Album '" + name_ + "' : size=" + std::to_string(_versionUuids ? _versionUuids->size() : 0) +
+  return "C1 Album '" + name_ + "' : size=" + std::to_string(versionUuids_.size()) +
          " uuid=" + uuid_ + ", parentUuid=" + parentUuid_.value_or("unspecified");
 }
 

@@ -22,6 +22,7 @@
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/packed_optional_date.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -470,20 +471,22 @@ class CaptureOneAlbumDefinition final : public AlbumDefinition {
   CaptureOneAlbumDefinition(std::string name, std::string uuid, std::optional<std::string> parentUuid,
                             std::optional<std::vector<std::string>> versionUuids,
                             std::optional<std::int64_t> orderNumber);
-  std::optional<std::set<std::string>> _versionUuids;
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
   std::string debugDescription() const override;
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
   std::optional<std::int64_t> orderNumber() const override { return order_; }
-  std::set<std::string> versionsUuids() const override { return _versionUuids.value_or(std::set<std::string>{}); }
+  std::set<std::string> versionsUuids() const override;
+  void setVersionUuids(const std::vector<std::string>& uuids);
 
  private:
   std::string uuid_;
   std::string name_;
   std::optional<std::string> parentUuid_;
   std::optional<std::int64_t> order_;
+  // Every album's members stay for the run: packed, sorted and without repeats, not a set of texts.
+  std::vector<PackedUuidText> versionUuids_;
 };
 
 /// A smart album: its rule in Capture One's XML form.

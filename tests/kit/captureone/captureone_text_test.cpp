@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/row.h"
 #include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/captureone_queries.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/temporary_folder.h"
@@ -100,6 +101,25 @@ TEST(CaptureOneConstantsTest, EntitiesAndIdentifiers) {
   EXPECT_EQ(documentTypeFromRawValue(-1), CaptureOneDocumentType::unknown);
   EXPECT_FALSE(documentTypeFromRawValue(2));
   EXPECT_FALSE(documentTypeFromRawValue(-2));
+}
+
+TEST(CaptureOneConstantsTest, AnAlbumKeepsEachMemberOnceAsItsText) {
+  // Members as the reader names them (compound keys), canonical uuids in either case, and texts
+  // that only look like them; repeats count once.
+  const std::vector<std::string> members{"7C9E6679-7425-40DE-944B-E07FC1F90AE7|3|12",
+                                         "7c9e6679-7425-40de-944b-e07fc1f90ae7",
+                                         "7C9E6679-7425-40DE-944B-E07FC1F90AE7",
+                                         "7C9E6679-7425-40DE-944B-E07FC1F90AE7|3|012",
+                                         "7C9E6679-7425-40DE-944B-E07FC1F90AE7|3|12",
+                                         "",
+                                         "v\xC3\xA9rsion"};
+  CaptureOneAlbumDefinition album("Trip", "A1", std::nullopt, members, std::nullopt);
+  const std::set<std::string> expected(members.begin(), members.end());
+  EXPECT_EQ(album.versionsUuids(), expected);
+  EXPECT_EQ(album.description(), "Album 'Trip' : size=" + std::to_string(expected.size()) +
+                                     " uuid=A1, parentUuid=unspecified");
+  album.setVersionUuids({});
+  EXPECT_TRUE(album.versionsUuids().empty());
 }
 
 TEST(CaptureOneConstantsTest, OrientationCodes) {
