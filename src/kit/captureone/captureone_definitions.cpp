@@ -61,9 +61,32 @@ void CaptureOneMasterDefinition::setOriginalVariantPK(std::optional<std::int64_t
 }
 
 void CaptureOneMasterDefinition::setFileKind(std::optional<std::string> format, std::optional<std::string> resolution,
-                                             FileKinds& kinds) {
-  auto& kind = kinds[{format, resolution}];
-  if (!kind) kind = std::make_shared<const FileKind>(FileKind{std::move(format), std::move(resolution)});
+                                             std::string_view recordedPath, FileKinds& kinds) {
+  const auto path = masterPath();
+  std::optional<std::string> recordedFolder;
+  _recordedFrom = RecordedFrom::held;
+  if (path && *path == recordedPath) {
+    _recordedFrom = RecordedFrom::masterPath;
+  } else if (path) {
+    // A file found elsewhere keeps its name: its recorded folder is that of its location's files.
+    const auto slash = recordedPath.rfind('/');
+    const auto own = path->rfind('/');
+    if (slash != std::string_view::npos && own != std::string::npos &&
+        recordedPath.substr(slash + 1) == std::string_view(*path).substr(own + 1)) {
+      recordedFolder = std::string(recordedPath.substr(0, slash));
+      _recordedFrom = RecordedFrom::kindFolder;
+    }
+  }
+  if (_recordedFrom == RecordedFrom::held) {
+    rare().recordedMasterPath = std::string(recordedPath);
+  } else if (_rare) {
+    _rare->recordedMasterPath.reset();
+    dropRareIfEmpty();
+  }
+  auto& kind = kinds[{format, resolution, recordedFolder}];
+  if (!kind) {
+    kind = std::make_shared<const FileKind>(FileKind{std::move(format), std::move(resolution), std::move(recordedFolder)});
+  }
   _fileKind = kind;
 }
 
@@ -115,18 +138,20 @@ void CaptureOneMasterDefinition::setCopyright(std::optional<std::string> copyrig
 }
 
 std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() const {
-  if (_recordedIsMasterPath) return masterPath();
-  return _rare && _rare->recordedMasterPath ? _rare->recordedMasterPath->text() : std::nullopt;
-}
-
-void CaptureOneMasterDefinition::setRecordedMasterPath(std::string_view path, captureone_detail::FolderTexts& folders) {
-  _recordedIsMasterPath = masterPath() == path;
-  if (_recordedIsMasterPath) {
-    if (_rare) _rare->recordedMasterPath.reset();
-    dropRareIfEmpty();
-    return;
+  switch (_recordedFrom) {
+    case RecordedFrom::none:
+      return std::nullopt;
+    case RecordedFrom::held:
+      return _rare ? _rare->recordedMasterPath : std::nullopt;
+    case RecordedFrom::masterPath:
+      return masterPath();
+    case RecordedFrom::kindFolder:
+      break;
   }
-  rare().recordedMasterPath = captureone_detail::FolderSharedPath(path, folders);
+  const auto path = masterPath();
+  const auto slash = path ? path->rfind('/') : std::string::npos;
+  if (slash == std::string::npos || !_fileKind || !_fileKind->recordedFolder) return std::nullopt;
+  return *_fileKind->recordedFolder + path->substr(slash);
 }
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -89,8 +90,10 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   struct FileKind {
     std::optional<std::string> format;
     std::optional<std::string> pathResolution;
+    /// The recorded folder of a file found in another folder under the same name.
+    std::optional<std::string> recordedFolder;
   };
-  using FileKinds = std::map<std::pair<std::optional<std::string>, std::optional<std::string>>,
+  using FileKinds = std::map<std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>,
                              std::shared_ptr<const FileKind>>;
 
   std::int64_t modelId = 0;
@@ -128,14 +131,14 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> originalVersionUuid() const;
   void setOriginalVariantPK(std::optional<std::int64_t> pk);
   std::optional<std::string> format() const { return _fileKind ? _fileKind->format : std::nullopt; }
-  /// The format and path resolution, shared with the masters of `kinds` of the same.
-  void setFileKind(std::optional<std::string> format, std::optional<std::string> resolution, FileKinds& kinds);
+  /// The format, path resolution and recorded path (set after the path, as is the name), shared
+  /// with the masters of `kinds` of the same.
+  void setFileKind(std::optional<std::string> format, std::optional<std::string> resolution,
+                   std::string_view recordedPath, FileKinds& kinds);
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> name);
   void setCaption(std::optional<std::string> caption);
   void setCopyright(std::optional<std::string> copyright);
-  /// Held apart only where it is not the master's own path: set after that one, as is the name.
-  void setRecordedMasterPath(std::string_view path, captureone_detail::FolderTexts& folders);
 
   std::string uuid() const override { return _uuid; }
   std::string description() const override { return "CaptureOne Master " + name().value_or("Unnamed"); }
@@ -208,7 +211,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   // a recorded path other than the found one), behind one pointer: every master is held for the run.
   struct Rare {
     std::optional<std::string> caption, copyright, name;
-    std::optional<captureone_detail::FolderSharedPath> recordedMasterPath;
+    std::optional<std::string> recordedMasterPath;
     bool empty() const { return !caption && !copyright && !name && !recordedMasterPath; }
   };
   Rare& rare();
@@ -232,7 +235,9 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   // Where the name comes from: held, or the file's name or stem (as the catalogs name most images).
   enum class NameFrom : std::uint8_t { held, fileName, fileStem };
   NameFrom _nameFrom = NameFrom::held;
-  bool _recordedIsMasterPath = false;
+  // Where the recorded path comes from: none, held, the path, or the kind's folder and the file's name.
+  enum class RecordedFrom : std::uint8_t { none, held, masterPath, kindFolder };
+  RecordedFrom _recordedFrom = RecordedFrom::none;
 };
 
 // With the 16 bytes make_shared puts before it, a master fills 320 bytes; every one is held for the run.

@@ -201,9 +201,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         master->_captureDate = captureDateOf(row);
         master->_fileIsReference = file->isReference;
         master->_masterPath = FolderSharedPath(file->path, folders);
-        master->setRecordedMasterPath(file->recorded, folders);
         master->setName(field<std::string>(row, "name").value_or(""));
-        master->setFileKind(field<std::string>(row, "type"), file->resolution, kinds);
+        master->setFileKind(field<std::string>(row, "type"), file->resolution, file->recorded, kinds);
         master->_fileFormat = imageTypeFromCaptureOneFormat(master->format());
         if (master->_fileFormat == ImageType::Unknown) {
           auto extension = fs::path(file->path).extension().string();

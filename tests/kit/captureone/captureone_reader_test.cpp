@@ -230,6 +230,19 @@ TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
       }
     }
   }
+
+  // Recorded paths no catalog above gives: another name, no folder, a folder only.
+  CaptureOneMasterDefinition::FileKinds kinds;
+  captureone_detail::FolderTexts folders;
+  for (const std::string recorded : {"/Volumes/Old/y.JPG", "y.JPG", "/Volumes/Old/", "/x.JPG", "/a/x.JPG"}) {
+    SCOPED_TRACE(recorded);
+    CaptureOneMasterDefinition master;
+    master._masterPath = captureone_detail::FolderSharedPath("/a/x.JPG", folders);
+    master.setFileKind("JPEG", "path-map", recorded, kinds);
+    EXPECT_EQ(master.recordedMasterPath(), recorded);
+    EXPECT_EQ(master.masterPath(), "/a/x.JPG");
+  }
+  EXPECT_EQ(CaptureOneMasterDefinition().recordedMasterPath(), std::nullopt);
 }
 
 // A variant answers for its master's file, date and sizes from the master itself, and still does
