@@ -60,8 +60,9 @@ void CaptureOneMasterDefinition::setOriginalVariantPK(std::optional<std::int64_t
   _originalVariantPK = pk.value_or(0);
 }
 
-void CaptureOneMasterDefinition::setFileKind(std::optional<std::string> format, std::optional<std::string> resolution,
-                                             std::string_view recordedPath, FileKinds& kinds) {
+void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
+                                                std::string_view recordedPath, std::optional<std::string> copyright,
+                                                SharedTextSets& sets) {
   const auto path = masterPath();
   std::optional<std::string> recordedFolder;
   _recordedFrom = RecordedFrom::held;
@@ -83,11 +84,12 @@ void CaptureOneMasterDefinition::setFileKind(std::optional<std::string> format, 
     _rare->recordedMasterPath.reset();
     dropRareIfEmpty();
   }
-  auto& kind = kinds[{format, resolution, recordedFolder}];
-  if (!kind) {
-    kind = std::make_shared<const FileKind>(FileKind{std::move(format), std::move(resolution), std::move(recordedFolder)});
+  auto& shared = sets[{format, resolution, recordedFolder, copyright}];
+  if (!shared) {
+    shared = std::make_shared<const SharedTexts>(
+        SharedTexts{std::move(format), std::move(resolution), std::move(recordedFolder), std::move(copyright)});
   }
-  _fileKind = kind;
+  _shared = shared;
 }
 
 CaptureOneMasterDefinition::Rare& CaptureOneMasterDefinition::rare() {
@@ -132,11 +134,6 @@ void CaptureOneMasterDefinition::setCaption(std::optional<std::string> caption) 
   dropRareIfEmpty();
 }
 
-void CaptureOneMasterDefinition::setCopyright(std::optional<std::string> copyright) {
-  if (_rare || copyright) rare().copyright = std::move(copyright);
-  dropRareIfEmpty();
-}
-
 std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() const {
   switch (_recordedFrom) {
     case RecordedFrom::none:
@@ -150,8 +147,8 @@ std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() cons
   }
   const auto path = masterPath();
   const auto slash = path ? path->rfind('/') : std::string::npos;
-  if (slash == std::string::npos || !_fileKind || !_fileKind->recordedFolder) return std::nullopt;
-  return *_fileKind->recordedFolder + path->substr(slash);
+  if (slash == std::string::npos || !_shared || !_shared->recordedFolder) return std::nullopt;
+  return *_shared->recordedFolder + path->substr(slash);
 }
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {

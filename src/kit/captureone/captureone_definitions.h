@@ -86,15 +86,17 @@ const std::string* longestRootHolding(const std::set<std::string>& roots, const 
 /// One still image of a catalog (a ZIMAGE row that is no movie).
 class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
  public:
-  /// The texts of a file's kind, one per kind of a reading: few masters differ in them.
-  struct FileKind {
+  /// Texts most masters of a reading have alike with many others, held once for them.
+  struct SharedTexts {
     std::optional<std::string> format;
     std::optional<std::string> pathResolution;
     /// The recorded folder of a file found in another folder under the same name.
     std::optional<std::string> recordedFolder;
+    std::optional<std::string> copyright;
   };
-  using FileKinds = std::map<std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>,
-                             std::shared_ptr<const FileKind>>;
+  using SharedTextSets = std::map<std::tuple<std::optional<std::string>, std::optional<std::string>,
+                                             std::optional<std::string>, std::optional<std::string>>,
+                                  std::shared_ptr<const SharedTexts>>;
 
   std::int64_t modelId = 0;
   std::string _uuid{captureone_detail::kUnsetText};
@@ -130,15 +132,14 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// The key of its first variant, as text.
   std::optional<std::string> originalVersionUuid() const;
   void setOriginalVariantPK(std::optional<std::int64_t> pk);
-  std::optional<std::string> format() const { return _fileKind ? _fileKind->format : std::nullopt; }
-  /// The format, path resolution and recorded path (set after the path, as is the name), shared
-  /// with the masters of `kinds` of the same.
-  void setFileKind(std::optional<std::string> format, std::optional<std::string> resolution,
-                   std::string_view recordedPath, FileKinds& kinds);
+  std::optional<std::string> format() const { return _shared ? _shared->format : std::nullopt; }
+  /// The format, path resolution, recorded path (set after the path, as is the name) and copyright,
+  /// shared with the masters of `sets` that have the same.
+  void setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
+                      std::string_view recordedPath, std::optional<std::string> copyright, SharedTextSets& sets);
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> name);
   void setCaption(std::optional<std::string> caption);
-  void setCopyright(std::optional<std::string> copyright);
 
   std::string uuid() const override { return _uuid; }
   std::string description() const override { return "CaptureOne Master " + name().value_or("Unnamed"); }
@@ -153,7 +154,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::string> masterPath() const override { return _masterPath.text(); }
   std::optional<std::string> recordedMasterPath() const override;
   std::optional<std::string> pathResolution() const override {
-    return _fileKind ? _fileKind->pathResolution : std::nullopt;
+    return _shared ? _shared->pathResolution : std::nullopt;
   }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }
@@ -161,7 +162,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
     return _importUuid ? std::optional<std::string>(*_importUuid) : std::nullopt;
   }
   std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::optional<std::string> copyright() const override { return _rare ? _rare->copyright : std::nullopt; }
+  std::optional<std::string> copyright() const override { return _shared ? _shared->copyright : std::nullopt; }
   std::optional<std::string> caption() const override { return _rare ? _rare->caption : std::nullopt; }
   bool fileIsReference() const override { return _fileIsReference; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
@@ -207,12 +208,12 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
 
  private:
-  // What few masters have (texts the catalog left empty for most, a name not made of the file's,
+  // What few masters have (a caption, a name not made of the file's,
   // a recorded path other than the found one), behind one pointer: every master is held for the run.
   struct Rare {
-    std::optional<std::string> caption, copyright, name;
+    std::optional<std::string> caption, name;
     std::optional<std::string> recordedMasterPath;
-    bool empty() const { return !caption && !copyright && !name && !recordedMasterPath; }
+    bool empty() const { return !caption && !name && !recordedMasterPath; }
   };
   Rare& rare();
   void dropRareIfEmpty();
@@ -226,7 +227,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   };
 
   HeapOptional<Rare> _rare;
-  std::shared_ptr<const FileKind> _fileKind;
+  std::shared_ptr<const SharedTexts> _shared;
   std::shared_ptr<CCTState> _cctState;
   std::int64_t _originalVariantPK = 0;
   std::uint64_t _fileSize = 0;

@@ -140,7 +140,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   bool failed = false;
   std::set<std::string> localRoots;
   FolderTexts folders;
-  CaptureOneMasterDefinition::FileKinds kinds;
+  CaptureOneMasterDefinition::SharedTextSets shared;
   std::map<std::int64_t, std::shared_ptr<const std::string>> locationTexts;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
@@ -202,8 +202,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         master->_fileIsReference = file->isReference;
         master->_masterPath = FolderSharedPath(file->path, folders);
         master->setName(field<std::string>(row, "name").value_or(""));
-        master->setFileKind(field<std::string>(row, "type"), file->resolution, file->recorded, kinds);
-        master->_fileFormat = imageTypeFromCaptureOneFormat(master->format());
+        auto format = field<std::string>(row, "type");
+        master->_fileFormat = imageTypeFromCaptureOneFormat(format);
         if (master->_fileFormat == ImageType::Unknown) {
           auto extension = fs::path(file->path).extension().string();
           if (!extension.empty()) extension.erase(0, 1);
@@ -249,7 +249,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         }
         auto metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, master->_captureDate);
         master->setCaption(metadata->caption());
-        master->setCopyright(metadata->copyright());
+        master->setSharedTexts(std::move(format), file->resolution, file->recorded, metadata->copyright(), shared);
         master->_metadata = std::move(metadata);
         // A writer by parts has it made again for its part: held, every master's was most of the
         // reading's peak.

@@ -232,13 +232,13 @@ TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
   }
 
   // Recorded paths no catalog above gives: another name, no folder, a folder only.
-  CaptureOneMasterDefinition::FileKinds kinds;
+  CaptureOneMasterDefinition::SharedTextSets sets;
   captureone_detail::FolderTexts folders;
   for (const std::string recorded : {"/Volumes/Old/y.JPG", "y.JPG", "/Volumes/Old/", "/x.JPG", "/a/x.JPG"}) {
     SCOPED_TRACE(recorded);
     CaptureOneMasterDefinition master;
     master._masterPath = captureone_detail::FolderSharedPath("/a/x.JPG", folders);
-    master.setFileKind("JPEG", "path-map", recorded, kinds);
+    master.setSharedTexts("JPEG", "path-map", recorded, std::nullopt, sets);
     EXPECT_EQ(master.recordedMasterPath(), recorded);
     EXPECT_EQ(master.masterPath(), "/a/x.JPG");
   }
