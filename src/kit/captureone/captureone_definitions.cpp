@@ -75,7 +75,7 @@ void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> forma
     if (slash != std::string_view::npos && own != std::string::npos &&
         recordedPath.substr(slash + 1) == std::string_view(*path).substr(own + 1)) {
       recordedFolder = std::string(recordedPath.substr(0, slash));
-      _recordedFrom = RecordedFrom::kindFolder;
+      _recordedFrom = RecordedFrom::sharedFolder;
     }
   }
   if (_recordedFrom == RecordedFrom::held) {
@@ -142,7 +142,7 @@ std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() cons
       return _rare ? _rare->recordedMasterPath : std::nullopt;
     case RecordedFrom::masterPath:
       return masterPath();
-    case RecordedFrom::kindFolder:
+    case RecordedFrom::sharedFolder:
       break;
   }
   const auto path = masterPath();

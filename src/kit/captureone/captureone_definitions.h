@@ -208,8 +208,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
 
  private:
-  // What few masters have (a caption, a name not made of the file's,
-  // a recorded path other than the found one), behind one pointer: every master is held for the run.
+  // What few masters have (a caption, a name not made of the file's, a recorded path other than the
+  // found one), behind one pointer: every master is held for the run.
   struct Rare {
     std::optional<std::string> caption, name;
     std::optional<std::string> recordedMasterPath;
@@ -236,8 +236,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   // Where the name comes from: held, or the file's name or stem (as the catalogs name most images).
   enum class NameFrom : std::uint8_t { held, fileName, fileStem };
   NameFrom _nameFrom = NameFrom::held;
-  // Where the recorded path comes from: none, held, the path, or the kind's folder and the file's name.
-  enum class RecordedFrom : std::uint8_t { none, held, masterPath, kindFolder };
+  // Where the recorded path comes from: none, held, the path, or the shared folder and the file's name.
+  enum class RecordedFrom : std::uint8_t { none, held, masterPath, sharedFolder };
   RecordedFrom _recordedFrom = RecordedFrom::none;
 };
 
