@@ -38,6 +38,11 @@ std::optional<std::string> lastComponent(const std::optional<std::string>& path)
   return fs::path(*path).filename().string();
 }
 
+std::optional<std::string> fileStem(const std::optional<std::string>& fileName) {
+  if (!fileName) return std::nullopt;
+  return fs::path(*fileName).stem().string();
+}
+
 }  // namespace
 
 // ---- Master --------------------------------------------------------------------------------
@@ -45,6 +50,107 @@ std::optional<std::string> lastComponent(const std::optional<std::string>& path)
 std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid); }
 
 std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(masterPath()); }
+
+std::optional<std::string> CaptureOneMasterDefinition::originalVersionUuid() const {
+  if (!_hasOriginalVariant) return std::nullopt;
+  return std::to_string(_originalVariantPK);
+}
+
+void CaptureOneMasterDefinition::setOriginalVariantPK(std::optional<std::int64_t> pk) {
+  _hasOriginalVariant = pk.has_value();
+  _originalVariantPK = pk.value_or(0);
+}
+
+void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
+                                                std::string_view recordedPath, std::optional<std::string> copyright,
+                                                SharedTextSets& sets) {
+  const auto path = masterPath();
+  std::optional<std::string> recordedFolder;
+  _recordedFrom = RecordedFrom::held;
+  if (path && *path == recordedPath) {
+    _recordedFrom = RecordedFrom::masterPath;
+  } else if (path) {
+    // A file found elsewhere keeps its name: its recorded folder is that of its location's files.
+    const auto slash = recordedPath.rfind('/');
+    const auto own = path->rfind('/');
+    if (slash != std::string_view::npos && own != std::string::npos &&
+        recordedPath.substr(slash + 1) == std::string_view(*path).substr(own + 1)) {
+      recordedFolder = std::string(recordedPath.substr(0, slash));
+      _recordedFrom = RecordedFrom::sharedFolder;
+    }
+  }
+  if (_recordedFrom == RecordedFrom::held) {
+    rare().recordedMasterPath = std::string(recordedPath);
+  } else if (_rare) {
+    _rare->recordedMasterPath.reset();
+    dropRareIfEmpty();
+  }
+  auto& shared = sets[{format, resolution, recordedFolder, copyright}];
+  if (!shared) {
+    shared = std::make_shared<const SharedTexts>(
+        SharedTexts{std::move(format), std::move(resolution), std::move(recordedFolder), std::move(copyright)});
+  }
+  _shared = shared;
+}
+
+CaptureOneMasterDefinition::Rare& CaptureOneMasterDefinition::rare() {
+  if (!_rare) _rare = Rare{};
+  return *_rare;
+}
+
+void CaptureOneMasterDefinition::dropRareIfEmpty() {
+  if (_rare && _rare->empty()) _rare = std::nullopt;
+}
+
+std::optional<std::string> CaptureOneMasterDefinition::name() const {
+  switch (_nameFrom) {
+    case NameFrom::fileName:
+      return fileName();
+    case NameFrom::fileStem:
+      return fileStem(fileName());
+    case NameFrom::held:
+      break;
+  }
+  return _rare ? _rare->name : std::nullopt;
+}
+
+void CaptureOneMasterDefinition::setName(std::optional<std::string> name) {
+  // Most names are made of the file's: derived from the path instead of held beside it.
+  const auto file = fileName();
+  _nameFrom = NameFrom::held;
+  if (name && file) {
+    if (*name == *file) {
+      _nameFrom = NameFrom::fileName;
+    } else if (name == fileStem(file)) {
+      _nameFrom = NameFrom::fileStem;
+    }
+  }
+  if (_nameFrom != NameFrom::held) name.reset();
+  if (_rare || name) rare().name = std::move(name);
+  dropRareIfEmpty();
+}
+
+void CaptureOneMasterDefinition::setCaption(std::optional<std::string> caption) {
+  if (_rare || caption) rare().caption = std::move(caption);
+  dropRareIfEmpty();
+}
+
+std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() const {
+  switch (_recordedFrom) {
+    case RecordedFrom::none:
+      return std::nullopt;
+    case RecordedFrom::held:
+      return _rare ? _rare->recordedMasterPath : std::nullopt;
+    case RecordedFrom::masterPath:
+      return masterPath();
+    case RecordedFrom::sharedFolder:
+      break;
+  }
+  const auto path = masterPath();
+  const auto slash = path ? path->rfind('/') : std::string::npos;
+  if (slash == std::string::npos || !_shared || !_shared->recordedFolder) return std::nullopt;
+  return *_shared->recordedFolder + path->substr(slash);
+}
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {
   return coOrientation && swapsDimensions(*coOrientation) ? _fileHeight : _fileWidth;
@@ -58,7 +164,7 @@ std::optional<CGFloat> CaptureOneMasterDefinition::aspectRatio() const { return 
 
 std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
   // The head of the file gives the name at a fraction of a probe's cost.
-  if (!_masterIOProperties && _masterPath) {
+  if (_masterPath) {
     if (const auto deferred = deferredIOProperties(); deferred && !deferred->read.load()) {
       if (auto name = core::profileNameFromHead(*masterPath())) return std::move(*name);
     }
@@ -91,7 +197,6 @@ std::shared_ptr<CaptureOneMasterDefinition::DeferredFileProperties> CaptureOneMa
 }
 
 const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const {
-  if (_masterIOProperties) return &*_masterIOProperties;
   if (!_masterPath) return nullptr;
   const auto deferred = deferredIOProperties();
   if (!deferred) return nullptr;
@@ -118,24 +223,35 @@ void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOneP
 }
 
 std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
-  if (!_deferredCCT) return _cct;
-  auto& deferred = *_deferredCCT;
+  const auto state = _cctState;
+  if (!state) return nullptr;
+  if (!state->deferred) return state->cct;
   // The path is the master's own, set before the deferral and never changed after it.
-  std::call_once(deferred.once, [this, &deferred] { deferred.cct = rawFileCCT(*masterPath()); });
-  return deferred.cct;
+  std::call_once(state->once, [this, &state] { state->cct = rawFileCCT(*masterPath()); });
+  return state->cct;
 }
 
 void CaptureOneMasterDefinition::deferCCT() {
-  _cct.reset();
-  _deferredCCT.reset();
+  _cctState.reset();
   if (!measuresCCT()) return;
-  _deferredCCT = std::make_shared<DeferredCCT>();
+  _cctState = std::make_shared<CCTState>();
+  _cctState->deferred = true;
+}
+
+void CaptureOneMasterDefinition::readRAWProperties() {
+  auto cct = computeCCT();
+  if (!cct) {
+    _cctState.reset();
+    return;
+  }
+  auto state = std::make_shared<CCTState>();
+  state->cct = std::move(cct);
+  _cctState = std::move(state);
 }
 
 void CaptureOneMasterDefinition::letWrittenBulkGo() {
   _photoSource.reset();
   _metadata.reset();
-  _masterIOProperties.reset();
   std::lock_guard lock(deferredPropertiesLock(this));
   _defersIOProperties = false;
   _deferredIOProperties.reset();
@@ -143,7 +259,7 @@ void CaptureOneMasterDefinition::letWrittenBulkGo() {
 
 void CaptureOneMasterDefinition::readIOProperties(bool force) {
   std::lock_guard lock(deferredPropertiesLock(this));
-  if (_masterIOProperties || _defersIOProperties) return;
+  if (_defersIOProperties) return;
   if (!force && _fileWidth && _fileHeight && coOrientation) return;
   if (!_masterPath) return;
   _defersIOProperties = true;

@@ -15,13 +15,17 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/heap_optional.h"
 #include "kit/model/packed_optional_date.h"
+#include "kit/model/packed_optional_double.h"
 #include "kit/model/packed_uuid_text.h"
 #include "kit/reader/catalog_helper.h"
 
@@ -83,37 +87,29 @@ const std::string* longestRootHolding(const std::set<std::string>& roots, const 
 /// One still image of a catalog (a ZIMAGE row that is no movie).
 class CaptureOneMasterDefinition final : public HasMasterFileProperties, public Editable, public MetaSourceDefinition {
  public:
+  /// Texts most masters of a reading have alike with many others, held once for them.
+  struct SharedTexts {
+    std::optional<std::string> format;
+    std::optional<std::string> pathResolution;
+    /// The recorded folder of a file found in another folder under the same name.
+    std::optional<std::string> recordedFolder;
+    std::optional<std::string> copyright;
+  };
+  using SharedTextSets = std::map<std::tuple<std::optional<std::string>, std::optional<std::string>,
+                                             std::optional<std::string>, std::optional<std::string>>,
+                                  std::shared_ptr<const SharedTexts>>;
+
   std::int64_t modelId = 0;
-  bool _isTrulyRaw = false;
-  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
-  bool _versionsForgotten = false;
   std::string _uuid{captureone_detail::kUnsetText};
-  std::optional<std::string> originalVersionUuid;
-  bool _fileIsReference = false;
-  std::optional<std::string> format;
   /// One text for all the masters of a session.
   std::shared_ptr<const std::string> _importUuid;
-  PackedOptionalDate _captureDate;
-  std::optional<std::string> _caption;
-  std::optional<std::string> _copyright;
   std::shared_ptr<const PhotoMetadata> _metadata;
   /// The folder of the location below its root, as recorded: one text for the masters of a location.
   std::shared_ptr<const std::string> pathLocation;
-  /// The key of the image's ZPATHLOCATION row.
-  std::optional<std::int64_t> locationPK;
-  std::optional<std::string> name;
   captureone_detail::FolderSharedPath _masterPath;
-  captureone_detail::FolderSharedPath _recordedMasterPath;
-  std::optional<std::string> _pathResolution;
-  std::optional<CGFloat> _fileWidth;
-  std::optional<CGFloat> _fileHeight;
-  std::optional<captureone_detail::COImageOrientation> coOrientation;
-  std::optional<std::uint64_t> _fileSize;
-  ImageType _fileFormat = ImageType::Unknown;
-  std::optional<core::ImageProperties> _masterIOProperties;
-  /// The file's properties are read on the first request (`readIOProperties`): a writer that asks
-  /// for none (into Lightroom) has none held, nor anything for them, from the reading on.
-  bool _defersIOProperties = false;
+  PackedOptionalDouble _fileWidth;
+  PackedOptionalDouble _fileHeight;
+  PackedOptionalDate _captureDate;
   struct DeferredFileProperties {
     std::once_flag once;
     std::optional<core::ImageProperties> properties;
@@ -122,19 +118,32 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   };
   /// Made on the first request, under a lock of the master's.
   mutable std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
-  std::shared_ptr<const CCT> _cct;
-  /// The colour temperature of a raw master measured on the first request (`deferCCT`): of the
-  /// writers only some ask for it, and LibRaw opening every raw file was much of the reading.
-  struct DeferredCCT {
-    std::once_flag once;
-    std::shared_ptr<const CCT> cct;
-  };
-  std::shared_ptr<DeferredCCT> _deferredCCT;
-
-  std::string uuid() const override { return _uuid; }
-  std::string description() const override { return "CaptureOne Master " + name.value_or("Unnamed"); }
   /// Set once the reading let the metadata go: it is made again from there when asked.
   std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  ImageType _fileFormat = ImageType::Unknown;
+  bool _isTrulyRaw = false;
+  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
+  bool _versionsForgotten = false;
+  bool _fileIsReference = false;
+  /// The file's properties are read on the first request (`readIOProperties`): a writer that asks
+  /// for none (into Lightroom) has none held, nor anything for them, from the reading on.
+  bool _defersIOProperties = false;
+
+  /// The key of its first variant, as text.
+  std::optional<std::string> originalVersionUuid() const;
+  void setOriginalVariantPK(std::optional<std::int64_t> pk);
+  std::optional<std::string> format() const { return _shared ? _shared->format : std::nullopt; }
+  /// The format, path resolution, recorded path (set after the path, as is the name) and copyright,
+  /// shared with the masters of `sets` that have the same.
+  void setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
+                      std::string_view recordedPath, std::optional<std::string> copyright, SharedTextSets& sets);
+  std::optional<std::string> name() const;
+  void setName(std::optional<std::string> name);
+  void setCaption(std::optional<std::string> caption);
+
+  std::string uuid() const override { return _uuid; }
+  std::string description() const override { return "CaptureOne Master " + name().value_or("Unnamed"); }
 
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata go, to be made again from `source`.
@@ -144,16 +153,18 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// MD5 of "CaptureOneMasterDigest" and the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return _masterPath.text(); }
-  std::optional<std::string> recordedMasterPath() const override { return _recordedMasterPath.text(); }
-  std::optional<std::string> pathResolution() const override { return _pathResolution; }
+  std::optional<std::string> recordedMasterPath() const override;
+  std::optional<std::string> pathResolution() const override {
+    return _shared ? _shared->pathResolution : std::nullopt;
+  }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return _captureDate; }
   std::optional<std::string> importUuid() const override {
     return _importUuid ? std::optional<std::string>(*_importUuid) : std::nullopt;
   }
   std::optional<std::string> projectName() const override { return std::nullopt; }
-  std::optional<std::string> copyright() const override { return _copyright; }
-  std::optional<std::string> caption() const override { return _caption; }
+  std::optional<std::string> copyright() const override { return _shared ? _shared->copyright : std::nullopt; }
+  std::optional<std::string> caption() const override { return _rare ? _rare->caption : std::nullopt; }
   bool fileIsReference() const override { return _fileIsReference; }
   std::optional<std::string> originalFileName() const override { return std::nullopt; }
   std::optional<std::string> thumbnailPath() const override { return std::nullopt; }
@@ -168,7 +179,13 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<CGFloat> pixelHeight() const override;
   /// 0 when a size is unknown or the height is not positive; never absent.
   std::optional<CGFloat> aspectRatio() const override;
-  std::optional<std::uint64_t> fileSize() const override { return _fileSize; }
+  std::optional<std::uint64_t> fileSize() const override {
+    return _hasFileSize ? std::optional<std::uint64_t>(_fileSize) : std::nullopt;
+  }
+  void setFileSize(std::optional<std::uint64_t> size) {
+    _hasFileSize = size.has_value();
+    _fileSize = size.value_or(0);
+  }
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
   std::optional<std::string> colorSpaceName() const override;
@@ -182,10 +199,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   /// The state of the deferred properties, made now; null when they are not deferred.
   std::shared_ptr<DeferredFileProperties> deferredIOProperties() const;
   void readIOProperties(bool force) override;
-  void readRAWProperties() override {
-    _deferredCCT.reset();
-    _cct = computeCCT();
-  }
+  void readRAWProperties() override;
 
   /// The modification date of the master's XMP sidecar.
   std::optional<Date> lastEditedDate() const override { return xmpSidecarModificationDate(); }
@@ -193,7 +207,43 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<std::int64_t> changeTag() const override { return std::nullopt; }
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
+
+ private:
+  // What few masters have (a caption, a name not made of the file's, a recorded path other than the
+  // found one), behind one pointer: every master is held for the run.
+  struct Rare {
+    std::optional<std::string> caption, name;
+    std::optional<std::string> recordedMasterPath;
+    bool empty() const { return !caption && !name && !recordedMasterPath; }
+  };
+  Rare& rare();
+  void dropRareIfEmpty();
+
+  /// The colour temperature, given, or of a raw master measured on the first request (`deferCCT`):
+  /// of the writers only some ask for it, and LibRaw opening every raw file was much of the reading.
+  struct CCTState {
+    std::once_flag once;
+    std::shared_ptr<const CCT> cct;
+    bool deferred = false;
+  };
+
+  HeapOptional<Rare> _rare;
+  std::shared_ptr<const SharedTexts> _shared;
+  std::shared_ptr<CCTState> _cctState;
+  std::int64_t _originalVariantPK = 0;
+  std::uint64_t _fileSize = 0;
+  bool _hasOriginalVariant = false;
+  bool _hasFileSize = false;
+  // Where the name comes from: held, or the file's name or stem (as the catalogs name most images).
+  enum class NameFrom : std::uint8_t { held, fileName, fileStem };
+  NameFrom _nameFrom = NameFrom::held;
+  // Where the recorded path comes from: none, held, the path, or the shared folder and the file's name.
+  enum class RecordedFrom : std::uint8_t { none, held, masterPath, sharedFolder };
+  RecordedFrom _recordedFrom = RecordedFrom::none;
 };
+
+// With the 16 bytes make_shared puts before it, a master fills 320 bytes; every one is held for the run.
+static_assert(sizeof(CaptureOneMasterDefinition) <= 304, "a master is held for the whole reading");
 
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {

@@ -140,6 +140,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   bool failed = false;
   std::set<std::string> localRoots;
   FolderTexts folders;
+  CaptureOneMasterDefinition::SharedTextSets shared;
   std::map<std::int64_t, std::shared_ptr<const std::string>> locationTexts;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
@@ -191,21 +192,18 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         master->_uuid = key;
         master->modelId = *modelId;
         const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
-        if (variantPK) master->originalVersionUuid = std::to_string(*variantPK);
-        master->name = field<std::string>(row, "name").value_or("");
+        master->setOriginalVariantPK(variantPK);
         if (location->ZRELATIVEPATH) {
           auto& text = locationTexts[*locationPK];
           if (!text) text = std::make_shared<const std::string>(*location->ZRELATIVEPATH);
           master->pathLocation = text;
         }
-        master->locationPK = *locationPK;
         master->_captureDate = captureDateOf(row);
         master->_fileIsReference = file->isReference;
         master->_masterPath = FolderSharedPath(file->path, folders);
-        master->_recordedMasterPath = FolderSharedPath(file->recorded, folders);
-        master->_pathResolution = file->resolution;
-        master->format = field<std::string>(row, "type");
-        master->_fileFormat = imageTypeFromCaptureOneFormat(master->format);
+        master->setName(field<std::string>(row, "name").value_or(""));
+        auto format = field<std::string>(row, "type");
+        master->_fileFormat = imageTypeFromCaptureOneFormat(format);
         if (master->_fileFormat == ImageType::Unknown) {
           auto extension = fs::path(file->path).extension().string();
           if (!extension.empty()) extension.erase(0, 1);
@@ -236,7 +234,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
           }
         }
         const auto size = field<std::int64_t>(row, "fileSize");
-        master->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+        master->setFileSize(size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0);
         std::optional<Row> metadataRow;
         if (!variantPK) {
           TREMOLINE_KIT_LOG(LogLevel::severe,
@@ -250,8 +248,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
           }
         }
         auto metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, master->_captureDate);
-        master->_caption = metadata->caption();
-        master->_copyright = metadata->copyright();
+        master->setCaption(metadata->caption());
+        master->setSharedTexts(std::move(format), file->resolution, file->recorded, metadata->copyright(), shared);
         master->_metadata = std::move(metadata);
         // A writer by parts has it made again for its part: held, every master's was most of the
         // reading's peak.

@@ -116,6 +116,135 @@ TEST_F(CaptureOneReaderTest, MasterPathsAndFiles) {
   EXPECT_EQ(reader->masterFilesSize().managed, 2048u + 100u);
 }
 
+// A master answers with its row's texts and sizes as they are: a name the file's or not, empty
+// texts apart from missing ones, sizes that are no whole numbers, a recorded path apart from a found one.
+TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
+  const auto disk = folder_.path() / "disk";
+  fs::create_directories(disk / "Photos");
+  for (const auto* name : {"found.JPG", "found.tif"}) {
+    ::tremoline::testing::writeBytes(disk / "Photos" / name, *::tremoline::testing::sceneImage(16, 12).jpegData(0.8));
+  }
+  auto service = std::make_shared<platform::VolumeService>();
+  service->addVolumeMapping("Mapped", disk.string());
+  setCatalogVolumeService(service);
+  struct Restore {
+    ~Restore() { setCatalogVolumeService(nullptr); }
+  } restore;
+
+  enum class Where { managed, found, offline };
+  struct Case {
+    std::string file;
+    Where where;
+    // The display name as the row has it; unset keeps the fixture's (the file's stem).
+    std::optional<std::optional<std::string>> displayName;
+    std::optional<std::string> caption, copyright, format;
+    std::optional<double> width, height;
+    std::optional<std::int64_t> fileSize;
+    // What the master answers (an image without a format is none).
+    std::string description;
+    std::optional<std::string> expectedCaption, expectedCopyright;
+    std::optional<double> aspectRatio;
+    std::uint64_t expectedFileSize;
+    ImageType fileFormat;
+  };
+  const std::vector<Case> cases = {
+      {"stem.JPG", Where::managed, std::nullopt, "A caption", "(c) Anna", "JPEG", 6000.0, 4000.0, 5000,
+       "CaptureOne Master stem", "A caption", "(c) Anna", 1.5, 5000, ImageType::JPG},
+      {"whole.JPG", Where::offline, std::optional<std::string>("whole.JPG"), "", "", "JPEG", 1234.5, 0.25, -7,
+       "CaptureOne Master whole.JPG", "", "", 4938.0, 0, ImageType::JPG},
+      {"found.JPG", Where::found, std::optional<std::string>("Holiday"), std::nullopt, std::nullopt, "JPEG", 1.0 / 3.0, 2.0, std::nullopt, "CaptureOne Master Holiday", std::nullopt, std::nullopt, 1.0 / 6.0, 0,
+       ImageType::JPG},
+      {"a.b.c.tif", Where::offline, std::optional<std::string>("a.b.c"), "Only a caption", std::nullopt, "TIFF",
+       7.0, 0.0, 1, "CaptureOne Master a.b.c", "Only a caption", std::nullopt, 0.0, 1, ImageType::TIFF},
+      {"found.tif", Where::found, std::optional<std::string>(""), std::nullopt, "Rights", "", 3.0, 4.0, 9,
+       "CaptureOne Master ", std::nullopt, "Rights", 0.75, 9, ImageType::TIFF},
+      {".hidden", Where::managed, std::optional<std::optional<std::string>>(std::optional<std::string>()),
+       std::nullopt, std::nullopt, "", 2.0, 1.0, 3, "CaptureOne Master ", std::nullopt, std::nullopt,
+       2.0, 3, ImageType::Unknown},
+      {"a.b.c.JPG", Where::offline, std::optional<std::string>("a.b"), std::nullopt, std::nullopt, "JPEG", 2.0,
+       1.0, 3, "CaptureOne Master a.b", std::nullopt, std::nullopt, 2.0, 3, ImageType::JPG},
+  };
+
+  CaptureOneFixture f(folder_.path(), "Rows", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Rows.cocatalog", "Originals", true, std::nullopt);
+  const auto found = f.addLocation("/Volumes/Mapped", "/Photos", false, "Mapped");
+  const auto offline = f.addLocation("/Volumes/Gone", "/Photos", false, "Gone");
+  for (const auto& c : cases) {
+    C1Image image;
+    image.fileName = c.file;
+    image.location = c.where == Where::managed ? managed : c.where == Where::found ? found : offline;
+    image.format = c.format;
+    image.fileSize = c.fileSize;
+    const auto pk = f.addImage(image);
+    f.db().execute("UPDATE ZIMAGE SET ZWIDTH = ?, ZHEIGHT = ? WHERE Z_PK = ?", {c.width, c.height, pk});
+    if (c.displayName) f.db().execute("UPDATE ZIMAGE SET ZDISPLAYNAME = ? WHERE Z_PK = ?", {*c.displayName, pk});
+    C1Variant variant{"V-" + c.file};
+    variant.caption = c.caption;
+    variant.copyright = c.copyright;
+    f.addVariant(pk, variant);
+  }
+  f.close();
+  const auto originals = (f.documentPath() / "Originals").string();
+
+  for (const bool byPart : {false, true}) {
+    auto reader = open(f.documentPath());
+    ASSERT_TRUE(reader);
+    if (byPart) reader->willWritePhotosByPart();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.file + (byPart ? " by part" : ""));
+      const auto master = masterNamed(*reader, c.file);
+      ASSERT_TRUE(master);
+      EXPECT_EQ(master->description(), c.description);
+      EXPECT_EQ(master->caption(), c.expectedCaption);
+      EXPECT_EQ(master->copyright(), c.expectedCopyright);
+      EXPECT_EQ(master->fileWidth(), c.width);
+      EXPECT_EQ(master->fileHeight(), c.height);
+      EXPECT_EQ(master->pixelWidth(), c.width);
+      EXPECT_EQ(master->aspectRatio(), c.aspectRatio);
+      EXPECT_EQ(master->fileSize(), c.expectedFileSize);
+      EXPECT_EQ(master->fileFormat(), c.fileFormat);
+      EXPECT_EQ(master->fileIsReference(), c.where != Where::managed);
+      const auto c1 = std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master);
+      ASSERT_TRUE(c1);
+      EXPECT_EQ(c1->format(), c.format);
+      const auto version = std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("V-" + c.file));
+      ASSERT_TRUE(version);
+      EXPECT_EQ(c1->originalVersionUuid(), std::to_string(version->variantPK));
+      switch (c.where) {
+        case Where::managed:
+          EXPECT_EQ(master->masterPath(), originals + "/" + c.file);
+          EXPECT_EQ(master->recordedMasterPath(), master->masterPath());
+          EXPECT_EQ(master->pathResolution(), "catalog-relative");
+          break;
+        case Where::found:
+          EXPECT_EQ(master->masterPath(), (disk / "Photos" / c.file).string());
+          EXPECT_EQ(master->recordedMasterPath(), "/Volumes/Mapped/Photos/" + c.file);
+          EXPECT_NE(master->pathResolution(), "offline");
+          EXPECT_TRUE(master->pathResolution());
+          break;
+        case Where::offline:
+          EXPECT_EQ(master->masterPath(), "/Volumes/Gone/Photos/" + c.file);
+          EXPECT_EQ(master->recordedMasterPath(), master->masterPath());
+          EXPECT_EQ(master->pathResolution(), "offline");
+          break;
+      }
+    }
+  }
+
+  // Recorded paths no catalog above gives: another name, no folder, a folder only.
+  CaptureOneMasterDefinition::SharedTextSets sets;
+  captureone_detail::FolderTexts folders;
+  for (const std::string recorded : {"/Volumes/Old/y.JPG", "y.JPG", "/Volumes/Old/", "/x.JPG", "/a/x.JPG"}) {
+    SCOPED_TRACE(recorded);
+    CaptureOneMasterDefinition master;
+    master._masterPath = captureone_detail::FolderSharedPath("/a/x.JPG", folders);
+    master.setSharedTexts("JPEG", "path-map", recorded, std::nullopt, sets);
+    EXPECT_EQ(master.recordedMasterPath(), recorded);
+    EXPECT_EQ(master.masterPath(), "/a/x.JPG");
+  }
+  EXPECT_EQ(CaptureOneMasterDefinition().recordedMasterPath(), std::nullopt);
+}
+
 // A variant answers for its master's file, date and sizes from the master itself, and still does
 // once the reading that made them is gone.
 TEST_F(CaptureOneReaderTest, VersionsAnswerForTheirMastersAndOutliveTheReading) {
