@@ -3,10 +3,9 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
 #include <unordered_map>
 
 #include "kit/model/hex_bytes.h"
@@ -28,16 +27,16 @@ class UuidTable {
   static constexpr std::size_t kChunkSize = 256;
   static constexpr std::size_t kChunkCount = 256;  // a number fits in 16 bits
 
-  std::optional<std::uint16_t> find(std::string_view uuid) {
+  std::optional<std::uint16_t> find(const UuidText& uuid) {
     std::shared_lock lock(mutex_);
-    const auto it = numbers_.find(std::string(uuid));
+    const auto it = numbers_.find(uuid);
     if (it == numbers_.end()) return std::nullopt;
     return it->second;
   }
 
-  std::optional<std::uint16_t> add(std::string_view uuid) {
+  std::optional<std::uint16_t> add(const UuidText& uuid) {
     std::unique_lock lock(mutex_);
-    if (const auto it = numbers_.find(std::string(uuid)); it != numbers_.end()) return it->second;
+    if (const auto it = numbers_.find(uuid); it != numbers_.end()) return it->second;
     if (numbers_.size() == kChunkSize * kChunkCount) return std::nullopt;
     const std::size_t number = numbers_.size();
     auto& chunk = chunks_[number / kChunkSize];
@@ -46,8 +45,8 @@ class UuidTable {
       texts = new UuidText[kChunkSize];
       chunk.store(texts, std::memory_order_release);
     }
-    std::memcpy(texts[number % kChunkSize].data(), uuid.data(), kUuidSize);
-    numbers_.emplace(std::string(uuid), static_cast<std::uint16_t>(number));
+    texts[number % kChunkSize] = uuid;
+    numbers_.emplace(uuid, static_cast<std::uint16_t>(number));
     return static_cast<std::uint16_t>(number);
   }
 
@@ -57,8 +56,14 @@ class UuidTable {
   }
 
  private:
+  struct Hash {
+    std::size_t operator()(const UuidText& uuid) const noexcept {
+      return std::hash<std::string_view>{}(std::string_view(uuid.data(), uuid.size()));
+    }
+  };
   std::shared_mutex mutex_;
-  std::unordered_map<std::string, std::uint16_t> numbers_;
+  // Keyed by the characters themselves, so that a look-up allocates nothing.
+  std::unordered_map<UuidText, std::uint16_t, Hash> numbers_;
   std::array<std::atomic<UuidText*>, kChunkCount> chunks_{};
 };
 
@@ -75,9 +80,11 @@ std::optional<std::uint16_t> numberOf(std::string_view uuid, bool intern) {
   if (lastNumber != UINT32_MAX && std::memcmp(lastText.data(), uuid.data(), kUuidSize) == 0)
     return static_cast<std::uint16_t>(lastNumber);
   if (!hexBytes(uuid, HexLayout::uuid)) return std::nullopt;
-  const auto number = intern ? table().add(uuid) : table().find(uuid);
+  UuidText text;
+  std::memcpy(text.data(), uuid.data(), kUuidSize);
+  const auto number = intern ? table().add(text) : table().find(text);
   if (number) {
-    std::memcpy(lastText.data(), uuid.data(), kUuidSize);
+    lastText = text;
     lastNumber = *number;
   }
   return number;
