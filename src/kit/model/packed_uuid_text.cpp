@@ -1,6 +1,5 @@
 #include "kit/model/packed_uuid_text.h"
 
-#include <array>
 #include <cstring>
 
 #include "kit/model/hex_bytes.h"
@@ -16,9 +15,13 @@ std::string* PackedUuidText::heapText() const {
 void PackedUuidText::assign(std::string_view text) {
   // The new text is made before the old one goes: it may be a view of it.
   const auto parsed = hexBytes(text, HexLayout::uuid);
-  std::string* held = parsed ? nullptr : new std::string(text);
+  const auto compound = parsed ? std::nullopt : compound_uuid_text::pack(text, true);
+  std::string* held = parsed || compound ? nullptr : new std::string(text);
   reset();
-  if (parsed) {
+  if (compound) {
+    std::memcpy(data_, compound->data(), sizeof data_);
+    form_ = Form::compound;
+  } else if (parsed) {
     std::memcpy(data_, parsed->bytes.data(), sizeof data_);
     // A text of digits alone spells the same in either case.
     form_ = parsed->letters == HexLetters::upper ? Form::upper : Form::lower;
@@ -62,24 +65,30 @@ void PackedUuidText::reset() {
 }
 
 std::string PackedUuidText::text() const {
-  char spelt[36];
+  char spelt[compound_uuid_text::kLongest];
   return std::string(view(spelt));
 }
 
-std::string_view PackedUuidText::view(char (&buffer)[36]) const {
+compound_uuid_text::Bytes PackedUuidText::bytes() const {
+  compound_uuid_text::Bytes bytes{};
+  std::memcpy(bytes.data(), data_, bytes.size());
+  return bytes;
+}
+
+std::string_view PackedUuidText::view(char (&buffer)[compound_uuid_text::kLongest]) const {
   switch (form_) {
     case Form::none:
       return {};
     case Form::text:
       return *heapText();
+    case Form::compound:
+      return compound_uuid_text::spell(bytes(), buffer);
     case Form::lower:
     case Form::upper:
       break;
   }
-  std::array<std::uint8_t, 16> bytes{};
-  std::memcpy(bytes.data(), data_, bytes.size());
-  spellHexBytes(bytes, HexLayout::uuid, form_ == Form::upper, buffer);
-  return std::string_view(buffer, sizeof buffer);
+  spellHexBytes(bytes(), HexLayout::uuid, form_ == Form::upper, buffer);
+  return std::string_view(buffer, hexTextSize(HexLayout::uuid));
 }
 
 std::optional<UuidKey> PackedUuidText::key() const {
@@ -90,13 +99,16 @@ std::optional<UuidKey> PackedUuidText::key() const {
 bool operator==(const PackedUuidText& a, std::string_view b) {
   if (a.form_ == PackedUuidText::Form::none) return false;
   if (a.form_ == PackedUuidText::Form::text) return *a.heapText() == b;
-  return b.size() == hexTextSize(HexLayout::uuid) && a.text() == b;
+  if (a.form_ != PackedUuidText::Form::compound && b.size() != hexTextSize(HexLayout::uuid)) return false;
+  char spelt[compound_uuid_text::kLongest];
+  return a.view(spelt) == b;
 }
 
 bool operator==(const PackedUuidText& a, const PackedUuidText& b) {
   if (a.form_ != b.form_) return a.has_value() && b.has_value() && a.text() == b.text();
   if (a.form_ == PackedUuidText::Form::none) return true;
   if (a.form_ == PackedUuidText::Form::text) return *a.heapText() == *b.heapText();
+  // One text has one compound form, as it has one form of bytes.
   return std::memcmp(a.data_, b.data_, sizeof a.data_) == 0;
 }
 
@@ -106,7 +118,9 @@ int compare(const PackedUuidText& a, const PackedUuidText& b) {
     const int c = std::memcmp(a.data_, b.data_, sizeof a.data_);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  char spelt[2][36];
+  if (a.form_ == b.form_ && a.form_ == PackedUuidText::Form::compound)
+    return compound_uuid_text::compare(a.bytes(), b.bytes());
+  char spelt[2][compound_uuid_text::kLongest];
   const auto c = a.view(spelt[0]).compare(b.view(spelt[1]));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

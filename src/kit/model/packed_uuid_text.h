@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "kit/model/compound_uuid_text.h"
 #include "kit/model/uuid_key.h"
 
 namespace tremoline::kit {
 
 /// An optional uuid text in 17 bytes without alignment of its own: the 16 bytes it stands for where
-/// it is the usual 8-4-4-4-12 form in one case, else the text on the heap. A reading holds one or
+/// it is the usual 8-4-4-4-12 form in one case, the compound form of a text a catalog's uuid names
+/// with two numbers (compound_uuid_text.h), else the text on the heap. A reading holds one or
 /// two for every master of a catalog, beside flags and small numbers that leave no room for padding.
 class PackedUuidText {
  public:
@@ -41,11 +43,12 @@ class PackedUuidText {
   friend int compare(const PackedUuidText& a, const PackedUuidText& b);
 
  private:
-  enum class Form : std::uint8_t { none, text, lower, upper };
+  enum class Form : std::uint8_t { none, text, lower, upper, compound };
   void assign(std::string_view text);
   std::string* heapText() const;
-  // The text, spelt into `buffer` where it is held as its bytes.
-  std::string_view view(char (&buffer)[36]) const;
+  // The text, spelt into `buffer` where it is held in the 16 bytes.
+  std::string_view view(char (&buffer)[compound_uuid_text::kLongest]) const;
+  compound_uuid_text::Bytes bytes() const;
   // The 16 bytes, or the address of the heap text.
   std::uint8_t data_[16] = {};
   Form form_ = Form::none;

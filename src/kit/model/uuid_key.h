@@ -7,16 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "kit/model/compound_uuid_text.h"
 #include "kit/model/hex_bytes.h"
 
 namespace tremoline::kit {
 
 /// A uuid text kept in the 16 bytes it stands for where it is the usual 8-4-4-4-12 hexadecimal
-/// form in one case (every uuid of a large catalog), else as the text itself. Orders as its text.
+/// form in one case (every uuid of a large catalog), in its compound form where a catalog's uuid
+/// names it with two numbers (compound_uuid_text.h), else as the text itself. Orders as its text.
 class UuidKey {
  public:
   explicit UuidKey(std::string_view text);
-  /// The key of a text held as its 16 bytes, made without allocating; none for any other text.
+  /// The key of a text held in 16 bytes, made without allocating; none for any other text, and for a
+  /// compound text whose catalog uuid no key named before.
   static std::optional<UuidKey> compact(std::string_view text);
   UuidKey(const UuidKey& other);
   UuidKey(UuidKey&& other) noexcept;
@@ -24,7 +27,7 @@ class UuidKey {
   ~UuidKey();
 
   std::string text() const;
-  /// Whether the text is held as its 16 bytes.
+  /// Whether the text is held in the 16 bytes, not on the heap.
   bool isCompact() const { return form_ != Form::text; }
 
   friend int compare(const UuidKey& a, const UuidKey& b);
@@ -35,11 +38,11 @@ class UuidKey {
   std::size_t hash() const noexcept;
 
  private:
-  enum class Form : std::uint8_t { text, lower, upper };
+  enum class Form : std::uint8_t { text, lower, upper, compound };
   UuidKey() : bytes_{}, form_(Form::lower) {}
   void setBytes(const HexBytes& parsed);
-  // Writes the 36 characters of a compact key.
-  void spell(char* out) const;
+  // The text of a compact key, spelt into `buffer`.
+  std::string_view spell(char (&buffer)[compound_uuid_text::kLongest]) const;
   union {
     std::array<std::uint8_t, 16> bytes_;
     std::string* text_;

@@ -16,10 +16,15 @@ int ordered(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<UuidKey> UuidKey::compact(std::string_view text) {
-  const auto parsed = hexBytes(text, HexLayout::uuid);
-  if (!parsed) return std::nullopt;
   UuidKey key;
-  key.setBytes(*parsed);
+  if (const auto parsed = hexBytes(text, HexLayout::uuid)) {
+    key.setBytes(*parsed);
+    return key;
+  }
+  const auto compound = compound_uuid_text::pack(text, false);
+  if (!compound) return std::nullopt;
+  key.bytes_ = *compound;
+  key.form_ = Form::compound;
   return key;
 }
 
@@ -32,6 +37,11 @@ void UuidKey::setBytes(const HexBytes& parsed) {
 UuidKey::UuidKey(std::string_view text) {
   if (const auto parsed = hexBytes(text, HexLayout::uuid)) {
     setBytes(*parsed);
+    return;
+  }
+  if (const auto compound = compound_uuid_text::pack(text, true)) {
+    bytes_ = *compound;
+    form_ = Form::compound;
     return;
   }
   text_ = new std::string(text);
@@ -65,25 +75,29 @@ UuidKey::~UuidKey() {
   if (form_ == Form::text) delete text_;
 }
 
-void UuidKey::spell(char* out) const { spellHexBytes(bytes_, HexLayout::uuid, form_ == Form::upper, out); }
+std::string_view UuidKey::spell(char (&buffer)[compound_uuid_text::kLongest]) const {
+  if (form_ == Form::compound) return compound_uuid_text::spell(bytes_, buffer);
+  spellHexBytes(bytes_, HexLayout::uuid, form_ == Form::upper, buffer);
+  return std::string_view(buffer, hexTextSize(HexLayout::uuid));
+}
 
 std::string UuidKey::text() const {
   if (form_ == Form::text) return *text_;
-  std::string out(36, '\0');
-  spell(out.data());
-  return out;
+  char spelt[compound_uuid_text::kLongest];
+  return std::string(spell(spelt));
 }
 
 int compare(const UuidKey& a, const UuidKey& b) {
+  if (a.form_ == UuidKey::Form::compound && b.form_ == UuidKey::Form::compound)
+    return compound_uuid_text::compare(a.bytes_, b.bytes_);
   // Within one case the bytes order as the hexadecimal texts do.
   if (a.form_ != UuidKey::Form::text && a.form_ == b.form_) {
     const int c = std::memcmp(a.bytes_.data(), b.bytes_.data(), a.bytes_.size());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   if (b.form_ == UuidKey::Form::text) return compare(a, std::string_view(*b.text_));
-  char spelt[36];
-  b.spell(spelt);
-  return compare(a, std::string_view(spelt, sizeof spelt));
+  char spelt[compound_uuid_text::kLongest];
+  return compare(a, b.spell(spelt));
 }
 
 bool operator==(const UuidKey& a, const UuidKey& b) noexcept {
@@ -102,9 +116,8 @@ std::size_t UuidKey::hash() const noexcept {
 
 int compare(const UuidKey& a, std::string_view b) {
   if (a.form_ == UuidKey::Form::text) return ordered(*a.text_, b);
-  char spelt[36];
-  a.spell(spelt);
-  return ordered(std::string_view(spelt, sizeof spelt), b);
+  char spelt[compound_uuid_text::kLongest];
+  return ordered(a.spell(spelt), b);
 }
 
 }  // namespace tremoline::kit

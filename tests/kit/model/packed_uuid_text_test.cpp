@@ -44,8 +44,8 @@ TEST(PackedUuidTextTest, ComparesAsTheTexts) {
 
 // Copies own their own heap text; a moved-from value and a reset one hold none.
 TEST(PackedUuidTextTest, CopiesMovesAndResetsKeepTheirTexts) {
-  for (const std::string text :
-       {"E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F", "a text longer than a small string buffer", ""}) {
+  for (const std::string text : {"E0F5B8C2-4A1D-4C3B-9E2F-0A1B2C3D4E5F", "01FEE1C7-86A3-68E7-D289-AA25109F02A0|18|1234",
+                                 "a text longer than a small string buffer", ""}) {
     SCOPED_TRACE(text);
     auto original = std::make_unique<PackedUuidText>(text);
     PackedUuidText copy(*original);
