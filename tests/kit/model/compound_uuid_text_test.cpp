@@ -21,17 +21,7 @@ const auto& kTexts = testing::kUuidKeyTexts;
 // Only texts that spell back exactly are held packed; the rest keep their heap text (and their
 // round trip, checked with every other form over the same table).
 TEST(CompoundUuidTextTest, PacksOnlyTextsThatSpellBackExactly) {
-  const std::vector<std::string> packed = {
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|18|1234",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|18|12340",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|18|124",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|1|1234",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|2|0",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A0|4294967295|18446744073709551615",
-      "01fee1c7-86a3-68e7-d289-aa25109f02a0|18|1234",
-      "00000000-0000-0000-0000-000000000000|0|0",
-      "01FEE1C7-86A3-68E7-D289-AA25109F02A1|18|1234",
-  };
+  const auto& packed = testing::kPackedCompoundUuidTexts;
   for (const auto& text : kTexts) {
     SCOPED_TRACE(text);
     const bool compound = std::find(packed.begin(), packed.end(), text) != packed.end();
