@@ -150,7 +150,7 @@ void CaptureOneMasterDefinition::readIOProperties(bool force) {
 
 // ---- Version -------------------------------------------------------------------------------
 
-std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid); }
+std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid.text()); }
 
 std::string CaptureOneVersionDefinition::description() const {
   return "CaptureOne Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
@@ -177,7 +177,7 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
   const std::shared_ptr<const void> source = _photoSource;
   if (run.source == source) {
     for (std::size_t i = run.next; i < run.versions.size(); ++i) {
-      if (run.versions[i] != this || run.uuids[i] != _uuid) continue;
+      if (run.versions[i] != this || !(_uuid == run.uuids[i])) continue;
       for (; run.next < i; ++run.next) run.made[run.next].reset();
       return run.made[i];
     }
@@ -187,7 +187,7 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
   auto made = remadeTogether(versions, *_photoSource);
   run.source = source;
   run.uuids.clear();
-  for (const auto* version : versions) run.uuids.push_back(version->_uuid);
+  for (const auto* version : versions) run.uuids.push_back(version->_uuid.text());
   run.versions = std::move(versions);
   run.made = std::move(made);
   run.next = 0;
@@ -280,10 +280,18 @@ std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::remadeA
 void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source) {
   if (!source) return;
   _photoSource = std::move(source);
-  _keptTitle = _metadata ? _metadata->title() : std::nullopt;
-  _keepsTitle = true;
+  keepTitle(_metadata ? _metadata->title() : std::nullopt);
   _metadata.reset();
   _adjustments.reset();
+}
+
+void CaptureOneVersionDefinition::keepTitle(std::optional<std::string> title) {
+  if (title) {
+    _keptTitle = std::move(*title);
+  } else {
+    _keptTitle = std::nullopt;
+  }
+  _keepsTitle = true;
 }
 
 void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRows>& layers) {
@@ -303,7 +311,7 @@ void CaptureOneVersionDefinition::letWrittenBulkGo() {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::thumbnailPath() const {
-  if (!_thumbnailFolder) return _thumbnailPath;
+  if (!_thumbnailFolder) return _rare ? _rare->thumbnailPath : std::nullopt;
   return *_thumbnailFolder + '/' + thumbnailFileName(variantPK);
 }
 

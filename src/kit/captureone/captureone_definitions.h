@@ -21,7 +21,10 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/heap_optional.h"
 #include "kit/model/packed_optional_date.h"
+#include "kit/model/packed_optional_double.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -197,55 +200,86 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {
  public:
-  CaptureOneVersionDefinition(std::string uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
-      : _uuid(std::move(uuid)), _master(std::move(master)) {}
+  CaptureOneVersionDefinition(std::string_view uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
+      : _uuid(uuid), _master(std::move(master)) {}
 
-  std::string _uuid;
+  // A reading holds every version until its part is written: the fields are ordered so that none
+  // pads another, and what few versions have lies behind one pointer.
+  PackedUuidText _uuid;
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
+  bool _isMasterVersion : 1 = false;
+  bool hasAdjustments : 1 = false;
+  bool hasEnabledAdjustments : 1 = false;
+  /// The master's sizes are its version's only where the reading took its default layer.
+  bool _hasMasterGeometry : 1 = false;
+  bool _hasRawMaster : 1 = false;
+  /// The master's file is the full-size preview (a version without adjustments of no raw).
+  bool _previewIsMasterFile : 1 = false;
+  bool hasAdjustmentLayers : 1 = false;
+  bool isAsShotWB : 1 = false;
+
+ private:
+  bool _keepsTitle : 1 = false;
+  bool _hasChangeTag : 1 = false;
+
+ public:
+  PhotoColorTag _colorTag = PhotoColorTag::clear;
+  /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
+  std::uint32_t _readingIndex = 0;
   /// What a version has of its master (uuid, path, date, geometry) is asked of it, not copied: a
   /// large catalog held each path three times.
   std::shared_ptr<const CaptureOneMasterDefinition> _master;
-  std::int64_t _versionNumber = -1;
-  bool _isMasterVersion = false;
-  bool hasAdjustments = false;
-  bool hasEnabledAdjustments = false;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  std::optional<CGFloat> _pixelWidth;
-  std::optional<CGFloat> _pixelHeight;
-  std::optional<captureone_detail::COImageOrientation> coOrientation;
-  std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
-  /// The master's sizes are its version's only where the reading took its default layer.
-  bool _hasMasterGeometry = false;
-  bool _hasRawMaster = false;
-  /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
-  /// session's each have their path.
-  std::shared_ptr<const std::string> _thumbnailFolder;
-  std::optional<std::string> _thumbnailPath;
-  /// The master's file is the full-size preview (a version without adjustments of no raw).
-  bool _previewIsMasterFile = false;
-  PhotoColorTag _colorTag = PhotoColorTag::clear;
-  PackedOptionalDate lastMetadataEditedDate;
-  // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
-  // layer's record is kilobytes even when empty, which every version kept for the whole run.
-  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
-  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
-  std::int64_t variantPK = 0;
-  bool hasAdjustmentLayers = false;
-  bool isAsShotWB = false;
-  /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
-  std::uint32_t _readingIndex = 0;
-  std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
-  std::optional<std::int64_t> _changeTag;
+  /// Set once the reading let the metadata and stack go: they are made again from there when asked.
+  std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
+  /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
+  /// session's each have their path (`setThumbnailPath`).
+  std::shared_ptr<const std::string> _thumbnailFolder;
+  PackedOptionalDouble _pixelWidth;
+  PackedOptionalDouble _pixelHeight;
+  std::int64_t _versionNumber = -1;
+  std::int64_t variantPK = 0;
   // The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
   std::int64_t combinedLayerPK = 0;
   std::int64_t defaultLayerPK = 0;
-  /// Set once the reading let the metadata and stack go: they are made again from there when asked.
-  std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
-  // The name is asked far more often than the rest (every listing of the version): kept apart.
-  std::optional<std::string> _keptTitle;
-  bool _keepsTitle = false;
+  PackedOptionalDate lastMetadataEditedDate;
 
-  std::string uuid() const override { return _uuid; }
+ private:
+  std::int64_t _changeTagValue = 0;
+  struct Rare {
+    std::optional<std::array<float, 3>> asShotXYZ;
+    std::optional<std::string> thumbnailPath;
+  };
+  // Copied with the version, never shared with it.
+  HeapOptional<Rare> _rare;
+  // The name is asked far more often than the rest (every listing of the version): kept apart.
+  HeapOptional<std::string> _keptTitle;
+  Rare& rare() {
+    if (!_rare) _rare = Rare{};
+    return *_rare;
+  }
+
+ public:
+  void setChangeTag(std::int64_t tag) {
+    _changeTagValue = tag;
+    _hasChangeTag = true;
+  }
+  const std::optional<std::array<float, 3>>& asShotXYZ() const {
+    static const std::optional<std::array<float, 3>> none;
+    return _rare ? _rare->asShotXYZ : none;
+  }
+  void setAsShotXYZ(std::optional<std::array<float, 3>> xyz) {
+    if (xyz || _rare) rare().asShotXYZ = std::move(xyz);
+  }
+  void setThumbnailPath(std::optional<std::string> path) {
+    if (path || _rare) rare().thumbnailPath = std::move(path);
+  }
+  /// The name kept when the metadata is let go.
+  void keepTitle(std::optional<std::string> title);
+
+  std::string uuid() const override { return _uuid.text(); }
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata and stack go, to be made again from `source` (and the master's metadata).
@@ -291,7 +325,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }
   std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataEditedDate; }
-  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  std::optional<std::int64_t> changeTag() const override {
+    return _hasChangeTag ? std::optional<std::int64_t>(_changeTagValue) : std::nullopt;
+  }
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
 
@@ -309,6 +345,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::shared_ptr<const ImageAdjustmentStack> remadeAdjustments(const captureone_detail::LayerRows* combined,
                                                                 const captureone_detail::LayerRows* defaultLayer) const;
 };
+
+// With the 16 bytes make_shared puts before it, a version fills a 256-byte block of the allocator.
+static_assert(sizeof(CaptureOneVersionDefinition) <= 240, "a version is held until its part is written");
 
 /// One movie of a catalog.
 class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {

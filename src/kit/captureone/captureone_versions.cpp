@@ -104,7 +104,7 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
     lastWhiteBalance = layer.ZWHITEBALANCE;
   } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *lastWhiteBalance) {
     version.isAsShotWB = true;
-    version.asShotXYZ = whiteBalanceMultipliers(layer);
+    version.setAsShotXYZ(whiteBalanceMultipliers(layer));
   }
 }
 
@@ -119,9 +119,7 @@ void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std
       ++it;
       continue;
     }
-    const std::string_view key = photo->second->_uuid;
-    kwvMap_.erase(key);
-    kwvMap_.emplace(key, std::move(it->second));
+    kwvMap_.assign(photo->second->uuid(), it->second);
     it = read.erase(it);
   }
 }
@@ -130,7 +128,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
   VersionMap byId;
-  VersionsOfMasterMap byMaster;
+  // Views of the masters' own uuids, grouped while reading and kept as a table after.
+  std::map<std::string_view, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   const auto imageEntity = entity("Image");
   const auto defaultEntity = entity("VariantDefaultLayer");
@@ -181,9 +180,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         std::optional<std::string> lastWhiteBalance;
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
+        // The layers' rows (a few kilobytes each) only serve the adjustments built below.
+        const ZVARIANTLAYER* defaultRow = nullptr;
+        const ZVARIANTLAYER* combinedRow = nullptr;
         if (defaultHasMetadata) {
           version->defaultLayerPK = defaultLayer->layer.Z_PK;
-          version->variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>(defaultLayer->layer);
+          defaultRow = &defaultLayer->layer;
           whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
           const auto rotation = defaultLayer->layer.ZROTATION;
           TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
@@ -202,7 +204,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
           version->combinedLayerPK = combinedLayer->layer.Z_PK;
-          version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
+          combinedRow = &combinedLayer->layer;
           whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
           // A writer by parts has it made again for its part; of it the reading keeps the name, the
@@ -221,31 +223,26 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           const auto ids = keywordIds(combinedLayer->metadata);
           std::int64_t sum = 0;
           for (const auto id : ids) sum += id;
-          version->_changeTag = 17 + 31 * sum;
-          keywordsByVersion[version->_uuid] = ids;
+          version->setChangeTag(17 + 31 * sum);
+          keywordsByVersion[*variant.ZVARIANTUUID] = ids;
         }
         if (thumbnails) {
           version->_thumbnailFolder = thumbnails;
         } else {
-          version->_thumbnailPath = thumbnailPath(*version);
+          version->setThumbnailPath(thumbnailPath(*version));
         }
-        if (const auto failure = buildAdjustments(*version)) {
-          addIssue(CatalogObjectType::version, version->_uuid, *failure);
+        if (const auto failure = buildAdjustments(*version, combinedRow, defaultRow)) {
+          addIssue(CatalogObjectType::version, *variant.ZVARIANTUUID, *failure);
         }
-        // The layers' rows (a few kilobytes each) only serve the adjustments just built; kept, they
-        // stayed with every version for the whole run.
-        version->variantCombinedLayer.reset();
-        version->variantDefaultLayer.reset();
         version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
         // A writer by parts has them made again for its part.
         if (photoSource_) {
           version->deferBulk(photoSource_);
-          version->_keptTitle = std::move(keptTitle);
+          version->keepTitle(std::move(keptTitle));
         }
-        // The key views the version's own uuid: a later variant of the same uuid brings its own key.
-        byId.erase(version->_uuid);
-        byId.emplace(version->_uuid, version);
-        byMaster[master->_uuid].push_back(version);
+        // A later variant of the same uuid replaces the earlier when the table is sealed.
+        byId.add(*variant.ZVARIANTUUID, version);
+        byMaster[master->_uuid].push_back(std::move(version));
       });
     });
   } catch (const std::exception& error) {
@@ -258,8 +255,13 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   // A cancelled read is dropped: the next request reads again.
   if (cancelled) return false;
   completeProgress(ProgressScope::versionScanning);
+  byId.seal();
   versionMap_ = std::move(byId);
-  versionsForMasterMap_ = std::move(byMaster);
+  VersionsOfMasterMap ofMaster;
+  for (auto& [uuid, versions] : byMaster) ofMaster.add(uuid, std::move(versions));
+  byMaster.clear();
+  ofMaster.seal();
+  versionsForMasterMap_ = std::move(ofMaster);
   keepKeywords(keywordsByVersion, *versionMap_);
   if (photoSource_) {
     // The variants took what they needed of their masters' metadata.
@@ -267,7 +269,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
     // A run asks for the versions in this order: one made again brings the next ones.
     std::vector<const CaptureOneVersionDefinition*> order;
     order.reserve(versionMap_->size());
-    for (auto& [uuid, version] : *versionMap_) {
+    for (auto& entry : *versionMap_) {
+      auto& version = entry.second;
       version->_readingIndex = static_cast<std::uint32_t>(order.size());
       order.push_back(version.get());
     }
@@ -295,7 +298,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   }
   std::set<std::string> ids;
   if (versionMap_) {
-    for (const auto& [uuid, version] : *versionMap_) ids.emplace(uuid);
+    for (const auto& entry : *versionMap_) ids.emplace(entry.first.text());
   }
   return ids;
 }
@@ -317,7 +320,7 @@ std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versio
   if (!versionMap_) return std::nullopt;
   if (!master(forMaster.uuid())) return std::nullopt;
   if (const auto master = masterMap_->find(forMaster.uuid()); master->second->_versionsForgotten)
-    throw forgottenVersions("the master '" + master->second->_uuid + "'");
+    throw forgottenVersions("the master '" + master->second->uuid() + "'");
   std::vector<VersionDefinitionPtr> list;
   if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
     list.assign(it->second.begin(), it->second.end());
@@ -494,9 +497,10 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
     for (const auto& version : versions->second) {
       if (!version) continue;
       version->letWrittenBulkGo();
-      kwvMap_.erase(version->_uuid);
+      kwvMap_.erase(version->uuid());
     }
   }
+  kwvMap_.letHolesGo();
 }
 
 std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
@@ -511,10 +515,10 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
     if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_.end()) continue;
     for (const auto& version : versions->second) {
       if (!version) continue;
-      forgotten.push_back(version->_uuid);
+      forgotten.push_back(version->uuid());
       gone.push_back(version.get());
-      kwvMap_.erase(version->_uuid);
-      versionMap_->erase(version->_uuid);
+      kwvMap_.erase(forgotten.back());
+      versionMap_->erase(forgotten.back());
     }
     // The photo source's order views these versions: they leave it before they are freed.
     if (photoSource_) photoSource_->forgetVersions(gone);
@@ -523,6 +527,10 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
     master->second->_versionsForgotten = true;
     versionsForgotten_ = true;
   }
+  // A run that wrote most of its photos no longer keeps a place for each.
+  versionMap_->letHolesGo();
+  versionsForMasterMap_.letHolesGo();
+  kwvMap_.letHolesGo();
   return forgotten;
 }
 
