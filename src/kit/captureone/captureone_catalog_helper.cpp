@@ -192,7 +192,7 @@ CatalogType CaptureOneCatalogHelper::getCatalogType() const {
 }
 
 std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
-  return *thumbnailFolder() + '/' + CaptureOneVersionDefinition::thumbnailFileName(version.variantPK);
+  return *thumbnailFolder() + '/' + CaptureOneVersionDefinition::thumbnailFileName(version.variantPK());
 }
 
 std::shared_ptr<const std::string> CaptureOneCatalogHelper::thumbnailFolder() const {

@@ -203,12 +203,12 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   std::vector<const CaptureOneMasterDefinition*> masters;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
-    if (version.combinedLayerPK != 0) {
-      keys.push_back(version.combinedLayerPK);
+    if (version.combinedLayerPK() != 0) {
+      keys.push_back(version.combinedLayerPK());
       owners[i] = version._master;
       if (owners[i]) masters.push_back(owners[i].get());
     }
-    if (version.hasAdjustments && version.defaultLayerPK != 0) keys.push_back(version.defaultLayerPK);
+    if (version.hasAdjustments && version.defaultLayerPK() != 0) keys.push_back(version.defaultLayerPK());
   }
   const auto layers = source.layers(keys);
   const auto masterMetadata = source.masterMetadata(masters);
@@ -221,8 +221,8 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
     auto remade = std::make_shared<Remade>();
-    if (version.combinedLayerPK != 0) {
-      const auto* combined = find(version.combinedLayerPK);
+    if (version.combinedLayerPK() != 0) {
+      const auto* combined = find(version.combinedLayerPK());
       if (combined && owners[i]) {
         const auto master = masterMetadata.find(owners[i]->modelId);
         remade->metadata = CaptureOneMetadata::forVariant(combined->metadata, combined->layer.ZROTATION,
@@ -231,14 +231,14 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
       }
     }
     if (version.hasAdjustments)
-      remade->adjustments = version.remadeAdjustments(find(version.combinedLayerPK), find(version.defaultLayerPK));
+      remade->adjustments = version.remadeAdjustments(find(version.combinedLayerPK()), find(version.defaultLayerPK()));
     made.push_back(std::move(remade));
   }
   return made;
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
-  if (_metadata || !_photoSource || combinedLayerPK == 0) return _metadata;
+  if (_metadata || !_photoSource || combinedLayerPK() == 0) return _metadata;
   return remade()->metadata;
 }
 
@@ -300,8 +300,9 @@ void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRow
     const auto it = layers.find(key);
     return it == layers.end() ? nullptr : &it->second;
   };
-  if (!_metadata && combinedLayerPK != 0) _metadata = remadeMetadata(find(combinedLayerPK));
-  if (!_adjustments && hasAdjustments) _adjustments = remadeAdjustments(find(combinedLayerPK), find(defaultLayerPK));
+  if (!_metadata && combinedLayerPK() != 0) _metadata = remadeMetadata(find(combinedLayerPK()));
+  if (!_adjustments && hasAdjustments)
+    _adjustments = remadeAdjustments(find(combinedLayerPK()), find(defaultLayerPK()));
 }
 
 void CaptureOneVersionDefinition::letWrittenBulkGo() {
@@ -312,12 +313,12 @@ void CaptureOneVersionDefinition::letWrittenBulkGo() {
 
 std::optional<std::string> CaptureOneVersionDefinition::thumbnailPath() const {
   if (!_thumbnailFolder) return _rare ? _rare->thumbnailPath : std::nullopt;
-  return *_thumbnailFolder + '/' + thumbnailFileName(variantPK);
+  return *_thumbnailFolder + '/' + thumbnailFileName(variantPK());
 }
 
-std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantPK) {
+std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantKey) {
   char name[40];
-  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(variantPK));
+  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(variantKey));
   return name;
 }
 

@@ -240,17 +240,18 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   PackedOptionalDouble _pixelWidth;
   PackedOptionalDouble _pixelHeight;
   std::int64_t _versionNumber = -1;
-  std::int64_t variantPK = 0;
-  // The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
-  std::int64_t combinedLayerPK = 0;
-  std::int64_t defaultLayerPK = 0;
   PackedOptionalDate lastMetadataEditedDate;
 
  private:
-  std::int64_t _changeTagValue = 0;
+  // The keys and the change tag in 32 bits each, as a catalog's nearly always are; a wider value
+  // lies in `_rare`, its place holding `kWide`.
+  enum Narrow : std::size_t { kVariant, kCombinedLayer, kDefaultLayer, kChangeTag, kNarrowCount };
+  static constexpr std::int32_t kWide = INT32_MIN;
+  std::array<std::int32_t, kNarrowCount> _narrow{};
   struct Rare {
     std::optional<std::array<float, 3>> asShotXYZ;
     std::optional<std::string> thumbnailPath;
+    std::array<std::int64_t, kNarrowCount> wide{};
   };
   // Copied with the version, never shared with it.
   HeapOptional<Rare> _rare;
@@ -260,10 +261,26 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
     if (!_rare) _rare = Rare{};
     return *_rare;
   }
+  std::int64_t narrow(Narrow which) const { return _narrow[which] == kWide ? _rare->wide[which] : _narrow[which]; }
+  void setNarrow(Narrow which, std::int64_t value) {
+    if (value > kWide && value <= INT32_MAX) {
+      _narrow[which] = static_cast<std::int32_t>(value);
+    } else {
+      rare().wide[which] = value;
+      _narrow[which] = kWide;
+    }
+  }
 
  public:
+  std::int64_t variantPK() const { return narrow(kVariant); }
+  void setVariantPK(std::int64_t key) { setNarrow(kVariant, key); }
+  /// The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
+  std::int64_t combinedLayerPK() const { return narrow(kCombinedLayer); }
+  void setCombinedLayerPK(std::int64_t key) { setNarrow(kCombinedLayer, key); }
+  std::int64_t defaultLayerPK() const { return narrow(kDefaultLayer); }
+  void setDefaultLayerPK(std::int64_t key) { setNarrow(kDefaultLayer, key); }
   void setChangeTag(std::int64_t tag) {
-    _changeTagValue = tag;
+    setNarrow(kChangeTag, tag);
     _hasChangeTag = true;
   }
   const std::optional<std::array<float, 3>>& asShotXYZ() const {
@@ -316,7 +333,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
   std::optional<std::string> thumbnailPath() const override;
   /// The name of a catalog's thumbnail of the variant of this key.
-  static std::string thumbnailFileName(std::int64_t variantPK);
+  static std::string thumbnailFileName(std::int64_t variantKey);
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override {
@@ -326,7 +343,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }
   std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataEditedDate; }
   std::optional<std::int64_t> changeTag() const override {
-    return _hasChangeTag ? std::optional<std::int64_t>(_changeTagValue) : std::nullopt;
+    return _hasChangeTag ? std::optional<std::int64_t>(narrow(kChangeTag)) : std::nullopt;
   }
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
@@ -346,8 +363,8 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
                                                                 const captureone_detail::LayerRows* defaultLayer) const;
 };
 
-// With the 16 bytes make_shared puts before it, a version fills a 256-byte block of the allocator.
-static_assert(sizeof(CaptureOneVersionDefinition) <= 240, "a version is held until its part is written");
+// With the 16 bytes make_shared puts before it, a version fills a 224-byte block of the allocator.
+static_assert(sizeof(CaptureOneVersionDefinition) <= 208, "a version is held until its part is written");
 
 /// One movie of a catalog.
 class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {

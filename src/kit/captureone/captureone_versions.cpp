@@ -168,7 +168,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           return;
         }
         auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
-        version->variantPK = variant.Z_PK;
+        version->setVariantPK(variant.Z_PK);
         // Variants are numbered 127 apart: the first has the index 127.
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
         version->_hasRawMaster = master->_isTrulyRaw;
@@ -184,7 +184,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         const ZVARIANTLAYER* defaultRow = nullptr;
         const ZVARIANTLAYER* combinedRow = nullptr;
         if (defaultHasMetadata) {
-          version->defaultLayerPK = defaultLayer->layer.Z_PK;
+          version->setDefaultLayerPK(defaultLayer->layer.Z_PK);
           defaultRow = &defaultLayer->layer;
           whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
           const auto rotation = defaultLayer->layer.ZROTATION;
@@ -203,7 +203,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
-          version->combinedLayerPK = combinedLayer->layer.Z_PK;
+          version->setCombinedLayerPK(combinedLayer->layer.Z_PK);
           combinedRow = &combinedLayer->layer;
           whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
@@ -472,8 +472,8 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
     for (const auto& version : found->second) {
       if (!version || !version->_photoSource) continue;
       versions.push_back(version.get());
-      if (version->combinedLayerPK != 0) layerKeys.push_back(version->combinedLayerPK);
-      if (version->hasAdjustments && version->defaultLayerPK != 0) layerKeys.push_back(version->defaultLayerPK);
+      if (version->combinedLayerPK() != 0) layerKeys.push_back(version->combinedLayerPK());
+      if (version->hasAdjustments && version->defaultLayerPK() != 0) layerKeys.push_back(version->defaultLayerPK());
     }
   }
   // One statement for the part's masters and one for its layers, not one per photo.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "core/db/database.h"
@@ -814,6 +815,44 @@ TEST_F(CaptureOneReaderTest, VersionUuidsOfEveryFormAnswerAsTheCatalogSpellsThem
         EXPECT_EQ(keywordNames(*reader, *version), cases[i].keywords);
       }
     }
+  }
+}
+
+// A version's keys and change tag are whatever 64-bit values the catalog holds, the narrow
+// storage's edges included, and a copy of the version answers the same.
+TEST(CaptureOneVersionKeys, EveryValueIsAnsweredAsSetAndCopied) {
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} + 1,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1,
+                                 5'000'000'000,
+                                 std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max()};
+  for (const auto value : values) {
+    SCOPED_TRACE(value);
+    CaptureOneVersionDefinition version("V", nullptr);
+    EXPECT_FALSE(version.changeTag());
+    version.setVariantPK(value);
+    version.setCombinedLayerPK(value / 2);
+    version.setDefaultLayerPK(-value / 3);
+    version.setChangeTag(value);
+    version._thumbnailFolder = std::make_shared<const std::string>("/cache");
+    const CaptureOneVersionDefinition copy = version;
+    const CaptureOneVersionDefinition& original = version;
+    for (const auto* each : {&original, &copy}) {
+      EXPECT_EQ(each->variantPK(), value);
+      EXPECT_EQ(each->combinedLayerPK(), value / 2);
+      EXPECT_EQ(each->defaultLayerPK(), -value / 3);
+      EXPECT_EQ(each->changeTag(), value);
+      EXPECT_EQ(each->thumbnailPath(), "/cache/" + CaptureOneVersionDefinition::thumbnailFileName(value));
+    }
+    // A narrow value after a wide one is the narrow one.
+    version.setVariantPK(7);
+    EXPECT_EQ(version.variantPK(), 7);
   }
 }
 
