@@ -325,10 +325,13 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // The photos by uuid, each keyed by a view of its own uuid: a large catalog's keys were a second
   // copy of every uuid.
   using MasterMap = std::map<std::string_view, std::shared_ptr<CaptureOneMasterDefinition>>;
-  // Versions wait for their part in arrays sorted by uuid text (the order the lists are given in),
-  // not a tree node each.
+  // Versions wait for their part in an array sorted by uuid text (the order the lists are given
+  // in), not a tree node each.
   using VersionMap = UuidTable<std::shared_ptr<CaptureOneVersionDefinition>>;
-  using VersionsOfMasterMap = UuidTable<std::vector<std::shared_ptr<CaptureOneVersionDefinition>>>;
+  using Versions = std::vector<std::shared_ptr<CaptureOneVersionDefinition>>;
+  // A master's versions in reading order, by the master's key, sorted: its uuid (the catalog's
+  // uuid, entity and key in one text) was as a key a second copy of each on the heap.
+  using VersionsOfMasterMap = std::vector<std::pair<std::int64_t, Versions>>;
   std::optional<MasterMap> readMasters(CancellationToken cancellation, const std::set<std::string>* filter);
   void readVideos(CancellationToken cancellation);
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
@@ -374,6 +377,10 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<MasterMap> masterMap_;
   std::optional<VersionMap> versionMap_;
   VersionsOfMasterMap versionsForMasterMap_;
+  // The masters whose versions were forgotten, whose places are left empty until they are many.
+  std::size_t mastersForgotten_ = 0;
+  /// The versions read of the master of this uuid; null for none (or none left).
+  Versions* versionsOfMaster(const std::string& masterUuid);
   // Some versions were forgotten once written: the whole list is no longer at hand.
   bool versionsForgotten_ = false;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;

@@ -1,6 +1,7 @@
 // Versions (variants) of a Capture One catalog, read through one ordered join of the layers with their
 // variants and metadata rows.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -128,8 +129,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
   VersionMap byId;
-  // Views of the masters' own uuids, grouped while reading and kept as a table after.
-  std::map<std::string_view, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
+  // Each version by its master's key, in reading order.
+  std::vector<std::pair<std::int64_t, std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   const auto imageEntity = entity("Image");
   const auto defaultEntity = entity("VariantDefaultLayer");
@@ -242,7 +243,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         }
         // A later variant of the same uuid replaces the earlier when the table is sealed.
         byId.add(*variant.ZVARIANTUUID, version);
-        byMaster[master->_uuid].push_back(std::move(version));
+        byMaster.emplace_back(master->modelId, std::move(version));
       });
     });
   } catch (const std::exception& error) {
@@ -257,11 +258,17 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   completeProgress(ProgressScope::versionScanning);
   byId.seal();
   versionMap_ = std::move(byId);
+  // Stable: a master's versions stay in the order read.
+  std::stable_sort(byMaster.begin(), byMaster.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   VersionsOfMasterMap ofMaster;
-  for (auto& [uuid, versions] : byMaster) ofMaster.add(uuid, std::move(versions));
-  byMaster.clear();
-  ofMaster.seal();
+  for (auto& [key, version] : byMaster) {
+    if (ofMaster.empty() || ofMaster.back().first != key) ofMaster.emplace_back(key, Versions{});
+    ofMaster.back().second.push_back(std::move(version));
+  }
+  decltype(byMaster)().swap(byMaster);
+  ofMaster.shrink_to_fit();
   versionsForMasterMap_ = std::move(ofMaster);
+  mastersForgotten_ = 0;
   keepKeywords(keywordsByVersion, *versionMap_);
   if (photoSource_) {
     // The variants took what they needed of their masters' metadata.
@@ -322,10 +329,19 @@ std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versio
   if (const auto master = masterMap_->find(forMaster.uuid()); master->second->_versionsForgotten)
     throw forgottenVersions("the master '" + master->second->uuid() + "'");
   std::vector<VersionDefinitionPtr> list;
-  if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
-    list.assign(it->second.begin(), it->second.end());
-  }
+  if (const auto* versions = versionsOfMaster(forMaster.uuid())) list.assign(versions->begin(), versions->end());
   return list;
+}
+
+CaptureOneCatalogHelper::Versions* CaptureOneCatalogHelper::versionsOfMaster(const std::string& masterUuid) {
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterUuid);
+  if (master == masterMap_->end() || !master->second) return nullptr;
+  const auto key = master->second->modelId;
+  const auto at = std::lower_bound(versionsForMasterMap_.begin(), versionsForMasterMap_.end(), key,
+                                   [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
+  if (at == versionsForMasterMap_.end() || at->first != key || at->second.empty()) return nullptr;
+  return &at->second;
 }
 
 VersionDefinitionPtr CaptureOneCatalogHelper::version(const std::string& forId) {
@@ -467,9 +483,9 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
     if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second) {
       if (master->second->_photoSource && !master->second->_metadata) masters.push_back(master->second.get());
     }
-    const auto found = versionsForMasterMap_.find(uuid);
-    if (found == versionsForMasterMap_.end()) continue;
-    for (const auto& version : found->second) {
+    const auto* found = versionsOfMaster(uuid);
+    if (!found) continue;
+    for (const auto& version : *found) {
       if (!version || !version->_photoSource) continue;
       versions.push_back(version.get());
       if (version->combinedLayerPK() != 0) layerKeys.push_back(version->combinedLayerPK());
@@ -492,9 +508,9 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
       if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
         master->second->letWrittenBulkGo();
     }
-    const auto versions = versionsForMasterMap_.find(uuid);
-    if (versions == versionsForMasterMap_.end()) continue;
-    for (const auto& version : versions->second) {
+    const auto* versions = versionsOfMaster(uuid);
+    if (!versions) continue;
+    for (const auto& version : *versions) {
       if (!version) continue;
       version->letWrittenBulkGo();
       kwvMap_.erase(version->uuid());
@@ -511,9 +527,9 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
   std::vector<const CaptureOneVersionDefinition*> gone;
   for (const auto& uuid : masterUuids) {
     const auto master = masterMap_->find(uuid);
-    const auto versions = versionsForMasterMap_.find(uuid);
-    if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_.end()) continue;
-    for (const auto& version : versions->second) {
+    auto* versions = versionsOfMaster(uuid);
+    if (master == masterMap_->end() || !master->second || !versions) continue;
+    for (const auto& version : *versions) {
       if (!version) continue;
       forgotten.push_back(version->uuid());
       gone.push_back(version.get());
@@ -523,13 +539,18 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
     // The photo source's order views these versions: they leave it before they are freed.
     if (photoSource_) photoSource_->forgetVersions(gone);
     gone.clear();
-    versionsForMasterMap_.erase(versions);
+    Versions().swap(*versions);
+    ++mastersForgotten_;
     master->second->_versionsForgotten = true;
     versionsForgotten_ = true;
   }
   // A run that wrote most of its photos no longer keeps a place for each.
   versionMap_->letHolesGo();
-  versionsForMasterMap_.letHolesGo();
+  if (mastersForgotten_ >= VersionMap::kHolesAtLeast && mastersForgotten_ >= versionsForMasterMap_.size() / 2) {
+    std::erase_if(versionsForMasterMap_, [](const auto& entry) { return entry.second.empty(); });
+    versionsForMasterMap_.shrink_to_fit();
+    mastersForgotten_ = 0;
+  }
   kwvMap_.letHolesGo();
   return forgotten;
 }
