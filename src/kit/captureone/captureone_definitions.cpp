@@ -153,7 +153,7 @@ void CaptureOneMasterDefinition::readIOProperties(bool force) {
 std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid.text()); }
 
 std::string CaptureOneVersionDefinition::description() const {
-  return "CaptureOne Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
+  return "CaptureOne Version-" + std::to_string(versionNumber()) + " " + versionName().value_or("");
 }
 
 namespace {

@@ -222,11 +222,24 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
  private:
   bool _keepsTitle : 1 = false;
   bool _hasChangeTag : 1 = false;
+  bool _hasAsShotXYZ : 1 = false;
+  // A colour label's value fits a byte.
+  std::uint8_t _colorTagValue = 0;
 
  public:
-  PhotoColorTag _colorTag = PhotoColorTag::clear;
   /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
   std::uint32_t _readingIndex = 0;
+
+ private:
+  // The keys, the number and the change tag in 32 bits each, as a catalog's nearly always are; a
+  // wider value lies in `_rare`, its place holding `kWide`.
+  enum Narrow : std::size_t { kVariant, kCombinedLayer, kDefaultLayer, kChangeTag, kVersionNumber, kNarrowCount };
+  static constexpr std::int32_t kWide = INT32_MIN;
+  std::array<std::int32_t, kNarrowCount> _narrow{0, 0, 0, 0, -1};
+  // Most variants keep the white balance of their first layer: kept in place, not behind `_rare`.
+  std::array<float, 3> _asShotXYZ{};
+
+ public:
   /// What a version has of its master (uuid, path, date, geometry) is asked of it, not copied: a
   /// large catalog held each path three times.
   std::shared_ptr<const CaptureOneMasterDefinition> _master;
@@ -239,17 +252,10 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::shared_ptr<const std::string> _thumbnailFolder;
   PackedOptionalDouble _pixelWidth;
   PackedOptionalDouble _pixelHeight;
-  std::int64_t _versionNumber = -1;
   PackedOptionalDate lastMetadataEditedDate;
 
  private:
-  // The keys and the change tag in 32 bits each, as a catalog's nearly always are; a wider value
-  // lies in `_rare`, its place holding `kWide`.
-  enum Narrow : std::size_t { kVariant, kCombinedLayer, kDefaultLayer, kChangeTag, kNarrowCount };
-  static constexpr std::int32_t kWide = INT32_MIN;
-  std::array<std::int32_t, kNarrowCount> _narrow{};
   struct Rare {
-    std::optional<std::array<float, 3>> asShotXYZ;
     std::optional<std::string> thumbnailPath;
     std::array<std::int64_t, kNarrowCount> wide{};
   };
@@ -283,13 +289,15 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
     setNarrow(kChangeTag, tag);
     _hasChangeTag = true;
   }
-  const std::optional<std::array<float, 3>>& asShotXYZ() const {
-    static const std::optional<std::array<float, 3>> none;
-    return _rare ? _rare->asShotXYZ : none;
+  std::optional<std::array<float, 3>> asShotXYZ() const {
+    return _hasAsShotXYZ ? std::optional<std::array<float, 3>>(_asShotXYZ) : std::nullopt;
   }
-  void setAsShotXYZ(std::optional<std::array<float, 3>> xyz) {
-    if (xyz || _rare) rare().asShotXYZ = std::move(xyz);
+  void setAsShotXYZ(const std::optional<std::array<float, 3>>& xyz) {
+    _hasAsShotXYZ = xyz.has_value();
+    _asShotXYZ = xyz.value_or(std::array<float, 3>{});
   }
+  void setColorTag(PhotoColorTag tag) { _colorTagValue = static_cast<std::uint8_t>(tag); }
+  void setVersionNumber(std::int64_t number) { setNarrow(kVersionNumber, number); }
   void setThumbnailPath(std::optional<std::string> path) {
     if (path || _rare) rare().thumbnailPath = std::move(path);
   }
@@ -311,12 +319,12 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   /// The folder of the master's location below its root, as recorded.
   std::optional<std::string> masterPathLocation() const;
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return _colorTag; }
+  PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
   std::string masterUuid() const override { return _master ? _master->_uuid : std::string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;
-  std::int64_t versionNumber() const override { return _versionNumber; }
+  std::int64_t versionNumber() const override { return narrow(kVersionNumber); }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override;
   std::optional<CGFloat> masterFileWidth() const override;
@@ -363,8 +371,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
                                                                 const captureone_detail::LayerRows* defaultLayer) const;
 };
 
-// With the 16 bytes make_shared puts before it, a version fills a 224-byte block of the allocator.
-static_assert(sizeof(CaptureOneVersionDefinition) <= 208, "a version is held until its part is written");
+// With the 16 bytes make_shared puts before it, a version fits a 256-byte block of the allocator,
+// its white balance included.
+static_assert(sizeof(CaptureOneVersionDefinition) <= 216, "a version is held until its part is written");
 
 /// One movie of a catalog.
 class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {

@@ -207,7 +207,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           version->setCombinedLayerPK(combinedLayer->layer.Z_PK);
           combinedRow = &combinedLayer->layer;
           whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
-          if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
+          if (variant.ZINDEX) version->setVersionNumber((*variant.ZINDEX - 1) / 127);
           // A writer by parts has it made again for its part; of it the reading keeps the name, the
           // variant's own title over its master's metadata.
           if (photoSource_) {
@@ -216,7 +216,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
             version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
                                                                 master->metadata(), master->_captureDate);
           }
-          version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
+          version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
           version->coOrientation = orientation;
