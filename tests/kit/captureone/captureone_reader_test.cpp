@@ -836,6 +836,8 @@ TEST(CaptureOneVersionKeys, EveryValueIsAnsweredAsSetAndCopied) {
     SCOPED_TRACE(value);
     CaptureOneVersionDefinition version("V", nullptr);
     EXPECT_FALSE(version.changeTag());
+    EXPECT_EQ(version.versionNumber(), -1);
+    version.setVersionNumber(value);
     version.setVariantPK(value);
     version.setCombinedLayerPK(value / 2);
     version.setDefaultLayerPK(-value / 3);
@@ -844,6 +846,7 @@ TEST(CaptureOneVersionKeys, EveryValueIsAnsweredAsSetAndCopied) {
     const CaptureOneVersionDefinition copy = version;
     const CaptureOneVersionDefinition& original = version;
     for (const auto* each : {&original, &copy}) {
+      EXPECT_EQ(each->versionNumber(), value);
       EXPECT_EQ(each->variantPK(), value);
       EXPECT_EQ(each->combinedLayerPK(), value / 2);
       EXPECT_EQ(each->defaultLayerPK(), -value / 3);
