@@ -529,20 +529,21 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
       }
     }
     applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version.masterPath(), version._hasRawMaster,
-                         version.isAsShotWB, version.asShotXYZ);
+                         version.isAsShotWB, version.asShotXYZ());
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.
     stack->_hasNonSupportedAdjustments = true;
-    failure = "Cannot build the adjustements for CP virtual copy 'uuid=" + version._uuid +
+    failure = "Cannot build the adjustements for CP virtual copy 'uuid=" + version._uuid.text() +
               "' because of an unexpected error. The error was : " + error.what();
   }
   return {std::move(stack), std::move(failure)};
 }
 
-std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version) {
-  if (!version.variantCombinedLayer || !version.variantDefaultLayer) return std::nullopt;
-  const auto& layer = *version.variantCombinedLayer;
-  auto [stack, failure] = adjustmentStack(version, layer, *version.variantDefaultLayer);
+std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version, const ZVARIANTLAYER* combinedLayer,
+                                            const ZVARIANTLAYER* defaultLayer) {
+  if (!combinedLayer || !defaultLayer) return std::nullopt;
+  const auto& layer = *combinedLayer;
+  auto [stack, failure] = adjustmentStack(version, layer, *defaultLayer);
   if (layer.ZCROP && *layer.ZCROP != kEmptyCrop) {
     const auto values = fourValuesFromCaptureOneString(*layer.ZCROP);
     if (values[2] >= 1 && values[3] >= 1) {

@@ -56,8 +56,10 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
                                  const ZVARIANTLAYER& defaultLayer);
 
 /// Builds the version's stack from its combined and default layers. A fill that fails keeps the
-/// geometry, marks the stack as holding unsupported settings and gives the message to report.
-std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version);
+/// geometry, marks the stack as holding unsupported settings and gives the message to report. No
+/// stack without both layers.
+std::optional<std::string> buildAdjustments(CaptureOneVersionDefinition& version, const ZVARIANTLAYER* combinedLayer,
+                                            const ZVARIANTLAYER* defaultLayer);
 
 }  // namespace captureone_detail
 }  // namespace tremoline::kit

@@ -192,7 +192,7 @@ CatalogType CaptureOneCatalogHelper::getCatalogType() const {
 }
 
 std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
-  return *thumbnailFolder() + '/' + CaptureOneVersionDefinition::thumbnailFileName(version.variantPK);
+  return *thumbnailFolder() + '/' + CaptureOneVersionDefinition::thumbnailFileName(version.variantPK());
 }
 
 std::shared_ptr<const std::string> CaptureOneCatalogHelper::thumbnailFolder() const {
@@ -495,10 +495,10 @@ std::optional<std::vector<CatalogKeyword>> CaptureOneCatalogHelper::keywords(con
   std::lock_guard lock(mutex_);
   // A video's keywords are its variants': read with them.
   if (!videoVersionMap_ && dynamic_cast<const VideoMasterDefinition*>(forPhoto)) readVideoVersions(nullptr);
-  const auto it = kwvMap_.find(forPhoto->uuid());
-  if (it == kwvMap_.end()) return std::nullopt;
+  const auto ids = kwvMap_.find(forPhoto->uuid());
+  if (!ids) return std::nullopt;
   std::vector<CatalogKeyword> result;
-  for (const auto id : it->second) {
+  for (const auto id : *ids) {
     if (auto keyword = kwm_->keyword(id)) result.push_back(*keyword);
   }
   return result;

@@ -16,7 +16,9 @@
 #include "core/db/database_writer.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_definitions.h"
+#include "kit/model/keyword_links.h"
 #include "kit/model/keywords.h"
+#include "kit/model/uuid_table.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_quick_fingerprint.h"
 #include "kit/reader/change_detection.h"
@@ -323,8 +325,13 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // The photos by uuid, each keyed by a view of its own uuid: a large catalog's keys were a second
   // copy of every uuid.
   using MasterMap = std::map<std::string_view, std::shared_ptr<CaptureOneMasterDefinition>>;
-  using VersionMap = std::map<std::string_view, std::shared_ptr<CaptureOneVersionDefinition>>;
-  using VersionsOfMasterMap = std::map<std::string_view, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>>;
+  // Versions wait for their part in an array sorted by uuid text (the order the lists are given
+  // in), not a tree node each.
+  using VersionMap = UuidTable<std::shared_ptr<CaptureOneVersionDefinition>>;
+  using Versions = std::vector<std::shared_ptr<CaptureOneVersionDefinition>>;
+  // A master's versions in reading order, by the master's key, sorted: its uuid (the catalog's
+  // uuid, entity and key in one text) was as a key a second copy of each on the heap.
+  using VersionsOfMasterMap = std::vector<std::pair<std::int64_t, Versions>>;
   std::optional<MasterMap> readMasters(CancellationToken cancellation, const std::set<std::string>* filter);
   void readVideos(CancellationToken cancellation);
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
@@ -370,14 +377,18 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<MasterMap> masterMap_;
   std::optional<VersionMap> versionMap_;
   VersionsOfMasterMap versionsForMasterMap_;
+  // The masters whose versions were forgotten, whose places are left empty until they are many.
+  std::size_t mastersForgotten_ = 0;
+  /// The versions read of the master of this uuid; null for none (or none left).
+  Versions* versionsOfMaster(const std::string& masterUuid);
   // Some versions were forgotten once written: the whole list is no longer at hand.
   bool versionsForgotten_ = false;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> importMap_;
-  // By a view of the uuid of the photo that holds them (which lives as long as its entry).
-  std::map<std::string_view, std::vector<std::int64_t>> kwvMap_;
+  // The keyword keys by the uuid of the photo that holds them.
+  KeywordLinks kwvMap_;
   /// Takes the keyword keys read for each photo, keyed by the uuid the photo itself holds.
   template <class Photos>
   void keepKeywords(std::map<std::string, std::vector<std::int64_t>>& read, const Photos& photos);

@@ -267,10 +267,10 @@ void CaptureOneMasterDefinition::readIOProperties(bool force) {
 
 // ---- Version -------------------------------------------------------------------------------
 
-std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid); }
+std::string CaptureOneVersionDefinition::digest() const { return md5Hex("CaptureOneVersionDigest" + _uuid.text()); }
 
 std::string CaptureOneVersionDefinition::description() const {
-  return "CaptureOne Version-" + std::to_string(_versionNumber) + " " + versionName().value_or("");
+  return "CaptureOne Version-" + std::to_string(versionNumber()) + " " + versionName().value_or("");
 }
 
 namespace {
@@ -294,7 +294,7 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
   const std::shared_ptr<const void> source = _photoSource;
   if (run.source == source) {
     for (std::size_t i = run.next; i < run.versions.size(); ++i) {
-      if (run.versions[i] != this || run.uuids[i] != _uuid) continue;
+      if (run.versions[i] != this || !(_uuid == run.uuids[i])) continue;
       for (; run.next < i; ++run.next) run.made[run.next].reset();
       return run.made[i];
     }
@@ -304,7 +304,7 @@ std::shared_ptr<const CaptureOneVersionDefinition::Remade> CaptureOneVersionDefi
   auto made = remadeTogether(versions, *_photoSource);
   run.source = source;
   run.uuids.clear();
-  for (const auto* version : versions) run.uuids.push_back(version->_uuid);
+  for (const auto* version : versions) run.uuids.push_back(version->_uuid.text());
   run.versions = std::move(versions);
   run.made = std::move(made);
   run.next = 0;
@@ -320,12 +320,12 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   std::vector<const CaptureOneMasterDefinition*> masters;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
-    if (version.combinedLayerPK != 0) {
-      keys.push_back(version.combinedLayerPK);
+    if (version.combinedLayerPK() != 0) {
+      keys.push_back(version.combinedLayerPK());
       owners[i] = version._master;
       if (owners[i]) masters.push_back(owners[i].get());
     }
-    if (version.hasAdjustments && version.defaultLayerPK != 0) keys.push_back(version.defaultLayerPK);
+    if (version.hasAdjustments && version.defaultLayerPK() != 0) keys.push_back(version.defaultLayerPK());
   }
   const auto layers = source.layers(keys);
   const auto masterMetadata = source.masterMetadata(masters);
@@ -338,8 +338,8 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
   for (std::size_t i = 0; i < versions.size(); ++i) {
     const auto& version = *versions[i];
     auto remade = std::make_shared<Remade>();
-    if (version.combinedLayerPK != 0) {
-      const auto* combined = find(version.combinedLayerPK);
+    if (version.combinedLayerPK() != 0) {
+      const auto* combined = find(version.combinedLayerPK());
       if (combined && owners[i]) {
         const auto master = masterMetadata.find(owners[i]->modelId);
         remade->metadata = CaptureOneMetadata::forVariant(combined->metadata, combined->layer.ZROTATION,
@@ -348,14 +348,14 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
       }
     }
     if (version.hasAdjustments)
-      remade->adjustments = version.remadeAdjustments(find(version.combinedLayerPK), find(version.defaultLayerPK));
+      remade->adjustments = version.remadeAdjustments(find(version.combinedLayerPK()), find(version.defaultLayerPK()));
     made.push_back(std::move(remade));
   }
   return made;
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
-  if (_metadata || !_photoSource || combinedLayerPK == 0) return _metadata;
+  if (_metadata || !_photoSource || combinedLayerPK() == 0) return _metadata;
   return remade()->metadata;
 }
 
@@ -397,10 +397,18 @@ std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::remadeA
 void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source) {
   if (!source) return;
   _photoSource = std::move(source);
-  _keptTitle = _metadata ? _metadata->title() : std::nullopt;
-  _keepsTitle = true;
+  keepTitle(_metadata ? _metadata->title() : std::nullopt);
   _metadata.reset();
   _adjustments.reset();
+}
+
+void CaptureOneVersionDefinition::keepTitle(std::optional<std::string> title) {
+  if (title) {
+    _keptTitle = std::move(*title);
+  } else {
+    _keptTitle = std::nullopt;
+  }
+  _keepsTitle = true;
 }
 
 void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRows>& layers) {
@@ -409,8 +417,9 @@ void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRow
     const auto it = layers.find(key);
     return it == layers.end() ? nullptr : &it->second;
   };
-  if (!_metadata && combinedLayerPK != 0) _metadata = remadeMetadata(find(combinedLayerPK));
-  if (!_adjustments && hasAdjustments) _adjustments = remadeAdjustments(find(combinedLayerPK), find(defaultLayerPK));
+  if (!_metadata && combinedLayerPK() != 0) _metadata = remadeMetadata(find(combinedLayerPK()));
+  if (!_adjustments && hasAdjustments)
+    _adjustments = remadeAdjustments(find(combinedLayerPK()), find(defaultLayerPK()));
 }
 
 void CaptureOneVersionDefinition::letWrittenBulkGo() {
@@ -420,13 +429,13 @@ void CaptureOneVersionDefinition::letWrittenBulkGo() {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::thumbnailPath() const {
-  if (!_thumbnailFolder) return _thumbnailPath;
-  return *_thumbnailFolder + '/' + thumbnailFileName(variantPK);
+  if (!_thumbnailFolder) return _rare ? _rare->thumbnailPath : std::nullopt;
+  return *_thumbnailFolder + '/' + thumbnailFileName(variantPK());
 }
 
-std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantPK) {
+std::string CaptureOneVersionDefinition::thumbnailFileName(std::int64_t variantKey) {
   char name[40];
-  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(variantPK));
+  std::snprintf(name, sizeof(name), "%08lld.cot", static_cast<long long>(variantKey));
   return name;
 }
 

@@ -248,55 +248,111 @@ static_assert(sizeof(CaptureOneMasterDefinition) <= 304, "a master is held for t
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {
  public:
-  CaptureOneVersionDefinition(std::string uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
-      : _uuid(std::move(uuid)), _master(std::move(master)) {}
+  CaptureOneVersionDefinition(std::string_view uuid, std::shared_ptr<const CaptureOneMasterDefinition> master)
+      : _uuid(uuid), _master(std::move(master)) {}
 
-  std::string _uuid;
+  // A reading holds every version until its part is written: the fields are ordered so that none
+  // pads another, and what few versions have lies behind one pointer.
+  PackedUuidText _uuid;
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
+  bool _isMasterVersion : 1 = false;
+  bool hasAdjustments : 1 = false;
+  bool hasEnabledAdjustments : 1 = false;
+  /// The master's sizes are its version's only where the reading took its default layer.
+  bool _hasMasterGeometry : 1 = false;
+  bool _hasRawMaster : 1 = false;
+  /// The master's file is the full-size preview (a version without adjustments of no raw).
+  bool _previewIsMasterFile : 1 = false;
+  bool hasAdjustmentLayers : 1 = false;
+  bool isAsShotWB : 1 = false;
+
+ private:
+  bool _keepsTitle : 1 = false;
+  bool _hasChangeTag : 1 = false;
+  bool _hasAsShotXYZ : 1 = false;
+  // A colour label's value fits a byte.
+  std::uint8_t _colorTagValue = 0;
+
+ public:
+  /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
+  std::uint32_t _readingIndex = 0;
+
+ private:
+  // The keys, the number and the change tag in 32 bits each, as a catalog's nearly always are; a
+  // wider value lies in `_rare`, its place holding `kWide`.
+  enum Narrow : std::size_t { kVariant, kCombinedLayer, kDefaultLayer, kChangeTag, kVersionNumber, kNarrowCount };
+  static constexpr std::int32_t kWide = INT32_MIN;
+  std::array<std::int32_t, kNarrowCount> _narrow{0, 0, 0, 0, -1};
+  // Most variants keep the white balance of their first layer: kept in place, not behind `_rare`.
+  std::array<float, 3> _asShotXYZ{};
+
+ public:
   /// What a version has of its master (uuid, path, date, geometry) is asked of it, not copied: a
   /// large catalog held each path three times.
   std::shared_ptr<const CaptureOneMasterDefinition> _master;
-  std::int64_t _versionNumber = -1;
-  bool _isMasterVersion = false;
-  bool hasAdjustments = false;
-  bool hasEnabledAdjustments = false;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  std::optional<CGFloat> _pixelWidth;
-  std::optional<CGFloat> _pixelHeight;
-  std::optional<captureone_detail::COImageOrientation> coOrientation;
-  std::optional<captureone_detail::COImageOrientation> intrisicOrientation;
-  /// The master's sizes are its version's only where the reading took its default layer.
-  bool _hasMasterGeometry = false;
-  bool _hasRawMaster = false;
-  /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
-  /// session's each have their path.
-  std::shared_ptr<const std::string> _thumbnailFolder;
-  std::optional<std::string> _thumbnailPath;
-  /// The master's file is the full-size preview (a version without adjustments of no raw).
-  bool _previewIsMasterFile = false;
-  PhotoColorTag _colorTag = PhotoColorTag::clear;
-  PackedOptionalDate lastMetadataEditedDate;
-  // The layers' rows, read for the adjustments and let go once they are built. Held apart: a
-  // layer's record is kilobytes even when empty, which every version kept for the whole run.
-  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantCombinedLayer;
-  std::shared_ptr<const captureone_detail::ZVARIANTLAYER> variantDefaultLayer;
-  std::int64_t variantPK = 0;
-  bool hasAdjustmentLayers = false;
-  bool isAsShotWB = false;
-  /// Its place among the reading's versions (`CaptureOnePhotoSource::versionsFrom`).
-  std::uint32_t _readingIndex = 0;
-  std::optional<std::array<float, 3>> asShotXYZ;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
-  std::optional<std::int64_t> _changeTag;
-  // The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
-  std::int64_t combinedLayerPK = 0;
-  std::int64_t defaultLayerPK = 0;
   /// Set once the reading let the metadata and stack go: they are made again from there when asked.
   std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
-  // The name is asked far more often than the rest (every listing of the version): kept apart.
-  std::optional<std::string> _keptTitle;
-  bool _keepsTitle = false;
+  /// A catalog's thumbnails are all in one folder (shared), named after the variant's key; a
+  /// session's each have their path (`setThumbnailPath`).
+  std::shared_ptr<const std::string> _thumbnailFolder;
+  PackedOptionalDouble _pixelWidth;
+  PackedOptionalDouble _pixelHeight;
+  PackedOptionalDate lastMetadataEditedDate;
 
-  std::string uuid() const override { return _uuid; }
+ private:
+  struct Rare {
+    std::optional<std::string> thumbnailPath;
+    std::array<std::int64_t, kNarrowCount> wide{};
+  };
+  // Copied with the version, never shared with it.
+  HeapOptional<Rare> _rare;
+  // The name is asked far more often than the rest (every listing of the version): kept apart.
+  HeapOptional<std::string> _keptTitle;
+  Rare& rare() {
+    if (!_rare) _rare = Rare{};
+    return *_rare;
+  }
+  std::int64_t narrow(Narrow which) const { return _narrow[which] == kWide ? _rare->wide[which] : _narrow[which]; }
+  void setNarrow(Narrow which, std::int64_t value) {
+    if (value > kWide && value <= INT32_MAX) {
+      _narrow[which] = static_cast<std::int32_t>(value);
+    } else {
+      rare().wide[which] = value;
+      _narrow[which] = kWide;
+    }
+  }
+
+ public:
+  std::int64_t variantPK() const { return narrow(kVariant); }
+  void setVariantPK(std::int64_t key) { setNarrow(kVariant, key); }
+  /// The combined layer (metadata, stack) and the default layer (stack) the reading took; 0 for none.
+  std::int64_t combinedLayerPK() const { return narrow(kCombinedLayer); }
+  void setCombinedLayerPK(std::int64_t key) { setNarrow(kCombinedLayer, key); }
+  std::int64_t defaultLayerPK() const { return narrow(kDefaultLayer); }
+  void setDefaultLayerPK(std::int64_t key) { setNarrow(kDefaultLayer, key); }
+  void setChangeTag(std::int64_t tag) {
+    setNarrow(kChangeTag, tag);
+    _hasChangeTag = true;
+  }
+  std::optional<std::array<float, 3>> asShotXYZ() const {
+    return _hasAsShotXYZ ? std::optional<std::array<float, 3>>(_asShotXYZ) : std::nullopt;
+  }
+  void setAsShotXYZ(const std::optional<std::array<float, 3>>& xyz) {
+    _hasAsShotXYZ = xyz.has_value();
+    _asShotXYZ = xyz.value_or(std::array<float, 3>{});
+  }
+  void setColorTag(PhotoColorTag tag) { _colorTagValue = static_cast<std::uint8_t>(tag); }
+  void setVersionNumber(std::int64_t number) { setNarrow(kVersionNumber, number); }
+  void setThumbnailPath(std::optional<std::string> path) {
+    if (path || _rare) rare().thumbnailPath = std::move(path);
+  }
+  /// The name kept when the metadata is let go.
+  void keepTitle(std::optional<std::string> title);
+
+  std::string uuid() const override { return _uuid.text(); }
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata and stack go, to be made again from `source` (and the master's metadata).
@@ -311,12 +367,12 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   /// The folder of the master's location below its root, as recorded.
   std::optional<std::string> masterPathLocation() const;
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return _colorTag; }
+  PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
   std::string masterUuid() const override { return _master ? _master->_uuid : std::string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;
-  std::int64_t versionNumber() const override { return _versionNumber; }
+  std::int64_t versionNumber() const override { return narrow(kVersionNumber); }
   bool isMasterVersion() const override { return _isMasterVersion; }
   std::optional<Date> captureDate() const override;
   std::optional<CGFloat> masterFileWidth() const override;
@@ -333,7 +389,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
   std::optional<std::string> thumbnailPath() const override;
   /// The name of a catalog's thumbnail of the variant of this key.
-  static std::string thumbnailFileName(std::int64_t variantPK);
+  static std::string thumbnailFileName(std::int64_t variantKey);
   std::optional<std::string> miniThumbnailPath() const override { return std::nullopt; }
   std::optional<std::string> previewPath() const override { return std::nullopt; }
   std::optional<std::string> fullSizePreviewPath() const override {
@@ -342,7 +398,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }
   std::optional<Date> lastMetadataSyncDate() const override { return lastMetadataEditedDate; }
-  std::optional<std::int64_t> changeTag() const override { return _changeTag; }
+  std::optional<std::int64_t> changeTag() const override {
+    return _hasChangeTag ? std::optional<std::int64_t>(narrow(kChangeTag)) : std::nullopt;
+  }
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneVersion; }
 
@@ -360,6 +418,10 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::shared_ptr<const ImageAdjustmentStack> remadeAdjustments(const captureone_detail::LayerRows* combined,
                                                                 const captureone_detail::LayerRows* defaultLayer) const;
 };
+
+// With the 16 bytes make_shared puts before it, a version fits a 256-byte block of the allocator,
+// its white balance included.
+static_assert(sizeof(CaptureOneVersionDefinition) <= 216, "a version is held until its part is written");
 
 /// One movie of a catalog.
 class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {

@@ -170,7 +170,7 @@ PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> fro
         if (auto location = field<std::string>(row, "ZRELATIVEPATH"))
           master->pathLocation = std::make_shared<const std::string>(std::move(*location));
         CaptureOneVersionDefinition version(*variantUUID, std::move(master));
-        version.variantPK = *variantPK;
+        version.setVariantPK(*variantPK);
         if (auto bytes = decodableThumbnail(thumbnailPath(version))) images.push_back(std::move(*bytes));
       });
     });

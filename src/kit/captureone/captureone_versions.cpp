@@ -1,6 +1,7 @@
 // Versions (variants) of a Capture One catalog, read through one ordered join of the layers with their
 // variants and metadata rows.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -104,7 +105,7 @@ void whiteBalanceStep(CaptureOneVersionDefinition& version, const ZVARIANTLAYER&
     lastWhiteBalance = layer.ZWHITEBALANCE;
   } else if (layer.ZWHITEBALANCE && *layer.ZWHITEBALANCE == *lastWhiteBalance) {
     version.isAsShotWB = true;
-    version.asShotXYZ = whiteBalanceMultipliers(layer);
+    version.setAsShotXYZ(whiteBalanceMultipliers(layer));
   }
 }
 
@@ -119,9 +120,7 @@ void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std
       ++it;
       continue;
     }
-    const std::string_view key = photo->second->_uuid;
-    kwvMap_.erase(key);
-    kwvMap_.emplace(key, std::move(it->second));
+    kwvMap_.assign(photo->second->uuid(), it->second);
     it = read.erase(it);
   }
 }
@@ -130,7 +129,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
   VersionMap byId;
-  VersionsOfMasterMap byMaster;
+  // Each version by its master's key, in reading order.
+  std::vector<std::pair<std::int64_t, std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   const auto imageEntity = entity("Image");
   const auto defaultEntity = entity("VariantDefaultLayer");
@@ -169,7 +169,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           return;
         }
         auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
-        version->variantPK = variant.Z_PK;
+        version->setVariantPK(variant.Z_PK);
         // Variants are numbered 127 apart: the first has the index 127.
         version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
         version->_hasRawMaster = master->_isTrulyRaw;
@@ -181,9 +181,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
         std::optional<std::string> lastWhiteBalance;
         // A layer whose metadata row is missing has every metadata column NULL.
         const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
+        // The layers' rows (a few kilobytes each) only serve the adjustments built below.
+        const ZVARIANTLAYER* defaultRow = nullptr;
+        const ZVARIANTLAYER* combinedRow = nullptr;
         if (defaultHasMetadata) {
-          version->defaultLayerPK = defaultLayer->layer.Z_PK;
-          version->variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>(defaultLayer->layer);
+          version->setDefaultLayerPK(defaultLayer->layer.Z_PK);
+          defaultRow = &defaultLayer->layer;
           whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
           const auto rotation = defaultLayer->layer.ZROTATION;
           TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
@@ -201,10 +204,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           }
         }
         if (combinedLayer && combinedLayer->metadata.Z_PK) {
-          version->combinedLayerPK = combinedLayer->layer.Z_PK;
-          version->variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combinedLayer->layer);
+          version->setCombinedLayerPK(combinedLayer->layer.Z_PK);
+          combinedRow = &combinedLayer->layer;
           whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
-          if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
+          if (variant.ZINDEX) version->setVersionNumber((*variant.ZINDEX - 1) / 127);
           // A writer by parts has it made again for its part; of it the reading keeps the name, the
           // variant's own title over its master's metadata.
           if (photoSource_) {
@@ -213,7 +216,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
             version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
                                                                 master->metadata(), master->_captureDate);
           }
-          version->_colorTag = colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX);
+          version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
           version->coOrientation = orientation;
@@ -221,31 +224,26 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           const auto ids = keywordIds(combinedLayer->metadata);
           std::int64_t sum = 0;
           for (const auto id : ids) sum += id;
-          version->_changeTag = 17 + 31 * sum;
-          keywordsByVersion[version->_uuid] = ids;
+          version->setChangeTag(17 + 31 * sum);
+          keywordsByVersion[*variant.ZVARIANTUUID] = ids;
         }
         if (thumbnails) {
           version->_thumbnailFolder = thumbnails;
         } else {
-          version->_thumbnailPath = thumbnailPath(*version);
+          version->setThumbnailPath(thumbnailPath(*version));
         }
-        if (const auto failure = buildAdjustments(*version)) {
-          addIssue(CatalogObjectType::version, version->_uuid, *failure);
+        if (const auto failure = buildAdjustments(*version, combinedRow, defaultRow)) {
+          addIssue(CatalogObjectType::version, *variant.ZVARIANTUUID, *failure);
         }
-        // The layers' rows (a few kilobytes each) only serve the adjustments just built; kept, they
-        // stayed with every version for the whole run.
-        version->variantCombinedLayer.reset();
-        version->variantDefaultLayer.reset();
         version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
         // A writer by parts has them made again for its part.
         if (photoSource_) {
           version->deferBulk(photoSource_);
-          version->_keptTitle = std::move(keptTitle);
+          version->keepTitle(std::move(keptTitle));
         }
-        // The key views the version's own uuid: a later variant of the same uuid brings its own key.
-        byId.erase(version->_uuid);
-        byId.emplace(version->_uuid, version);
-        byMaster[master->_uuid].push_back(version);
+        // A later variant of the same uuid replaces the earlier when the table is sealed.
+        byId.add(*variant.ZVARIANTUUID, version);
+        byMaster.emplace_back(master->modelId, std::move(version));
       });
     });
   } catch (const std::exception& error) {
@@ -258,8 +256,19 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   // A cancelled read is dropped: the next request reads again.
   if (cancelled) return false;
   completeProgress(ProgressScope::versionScanning);
+  byId.seal();
   versionMap_ = std::move(byId);
-  versionsForMasterMap_ = std::move(byMaster);
+  // Stable: a master's versions stay in the order read.
+  std::stable_sort(byMaster.begin(), byMaster.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  VersionsOfMasterMap ofMaster;
+  for (auto& [key, version] : byMaster) {
+    if (ofMaster.empty() || ofMaster.back().first != key) ofMaster.emplace_back(key, Versions{});
+    ofMaster.back().second.push_back(std::move(version));
+  }
+  decltype(byMaster)().swap(byMaster);
+  ofMaster.shrink_to_fit();
+  versionsForMasterMap_ = std::move(ofMaster);
+  mastersForgotten_ = 0;
   keepKeywords(keywordsByVersion, *versionMap_);
   if (photoSource_) {
     // The variants took what they needed of their masters' metadata.
@@ -267,7 +276,8 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
     // A run asks for the versions in this order: one made again brings the next ones.
     std::vector<const CaptureOneVersionDefinition*> order;
     order.reserve(versionMap_->size());
-    for (auto& [uuid, version] : *versionMap_) {
+    for (auto& entry : *versionMap_) {
+      auto& version = entry.second;
       version->_readingIndex = static_cast<std::uint32_t>(order.size());
       order.push_back(version.get());
     }
@@ -295,7 +305,7 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
   }
   std::set<std::string> ids;
   if (versionMap_) {
-    for (const auto& [uuid, version] : *versionMap_) ids.emplace(uuid);
+    for (const auto& entry : *versionMap_) ids.emplace(entry.first.text());
   }
   return ids;
 }
@@ -317,12 +327,21 @@ std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versio
   if (!versionMap_) return std::nullopt;
   if (!master(forMaster.uuid())) return std::nullopt;
   if (const auto master = masterMap_->find(forMaster.uuid()); master->second->_versionsForgotten)
-    throw forgottenVersions("the master '" + master->second->_uuid + "'");
+    throw forgottenVersions("the master '" + master->second->uuid() + "'");
   std::vector<VersionDefinitionPtr> list;
-  if (const auto it = versionsForMasterMap_.find(forMaster.uuid()); it != versionsForMasterMap_.end()) {
-    list.assign(it->second.begin(), it->second.end());
-  }
+  if (const auto* versions = versionsOfMaster(forMaster.uuid())) list.assign(versions->begin(), versions->end());
   return list;
+}
+
+CaptureOneCatalogHelper::Versions* CaptureOneCatalogHelper::versionsOfMaster(const std::string& masterUuid) {
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterUuid);
+  if (master == masterMap_->end() || !master->second) return nullptr;
+  const auto key = master->second->modelId;
+  const auto at = std::lower_bound(versionsForMasterMap_.begin(), versionsForMasterMap_.end(), key,
+                                   [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
+  if (at == versionsForMasterMap_.end() || at->first != key || at->second.empty()) return nullptr;
+  return &at->second;
 }
 
 VersionDefinitionPtr CaptureOneCatalogHelper::version(const std::string& forId) {
@@ -464,13 +483,13 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
     if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second) {
       if (master->second->_photoSource && !master->second->_metadata) masters.push_back(master->second.get());
     }
-    const auto found = versionsForMasterMap_.find(uuid);
-    if (found == versionsForMasterMap_.end()) continue;
-    for (const auto& version : found->second) {
+    const auto* found = versionsOfMaster(uuid);
+    if (!found) continue;
+    for (const auto& version : *found) {
       if (!version || !version->_photoSource) continue;
       versions.push_back(version.get());
-      if (version->combinedLayerPK != 0) layerKeys.push_back(version->combinedLayerPK);
-      if (version->hasAdjustments && version->defaultLayerPK != 0) layerKeys.push_back(version->defaultLayerPK);
+      if (version->combinedLayerPK() != 0) layerKeys.push_back(version->combinedLayerPK());
+      if (version->hasAdjustments && version->defaultLayerPK() != 0) layerKeys.push_back(version->defaultLayerPK());
     }
   }
   // One statement for the part's masters and one for its layers, not one per photo.
@@ -489,14 +508,15 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
       if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
         master->second->letWrittenBulkGo();
     }
-    const auto versions = versionsForMasterMap_.find(uuid);
-    if (versions == versionsForMasterMap_.end()) continue;
-    for (const auto& version : versions->second) {
+    const auto* versions = versionsOfMaster(uuid);
+    if (!versions) continue;
+    for (const auto& version : *versions) {
       if (!version) continue;
       version->letWrittenBulkGo();
-      kwvMap_.erase(version->_uuid);
+      kwvMap_.erase(version->uuid());
     }
   }
+  kwvMap_.letHolesGo();
 }
 
 std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
@@ -507,22 +527,31 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
   std::vector<const CaptureOneVersionDefinition*> gone;
   for (const auto& uuid : masterUuids) {
     const auto master = masterMap_->find(uuid);
-    const auto versions = versionsForMasterMap_.find(uuid);
-    if (master == masterMap_->end() || !master->second || versions == versionsForMasterMap_.end()) continue;
-    for (const auto& version : versions->second) {
+    auto* versions = versionsOfMaster(uuid);
+    if (master == masterMap_->end() || !master->second || !versions) continue;
+    for (const auto& version : *versions) {
       if (!version) continue;
-      forgotten.push_back(version->_uuid);
+      forgotten.push_back(version->uuid());
       gone.push_back(version.get());
-      kwvMap_.erase(version->_uuid);
-      versionMap_->erase(version->_uuid);
+      kwvMap_.erase(forgotten.back());
+      versionMap_->erase(forgotten.back());
     }
     // The photo source's order views these versions: they leave it before they are freed.
     if (photoSource_) photoSource_->forgetVersions(gone);
     gone.clear();
-    versionsForMasterMap_.erase(versions);
+    Versions().swap(*versions);
+    ++mastersForgotten_;
     master->second->_versionsForgotten = true;
     versionsForgotten_ = true;
   }
+  // A run that wrote most of its photos no longer keeps a place for each.
+  versionMap_->letHolesGo();
+  if (mastersForgotten_ >= VersionMap::kHolesAtLeast && mastersForgotten_ >= versionsForMasterMap_.size() / 2) {
+    std::erase_if(versionsForMasterMap_, [](const auto& entry) { return entry.second.empty(); });
+    versionsForMasterMap_.shrink_to_fit();
+    mastersForgotten_ = 0;
+  }
+  kwvMap_.letHolesGo();
   return forgotten;
 }
 

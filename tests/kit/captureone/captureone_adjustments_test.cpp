@@ -17,7 +17,7 @@ namespace {
 
 using namespace captureone_detail;
 
-CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
+CaptureOneVersionDefinition versionWith() {
   auto master = std::make_shared<CaptureOneMasterDefinition>();
   master->_uuid = "M";
   master->_fileWidth = 6000;
@@ -25,9 +25,12 @@ CaptureOneVersionDefinition versionWith(const ZVARIANTLAYER& combined) {
   master->_masterPath = std::string("/photos/a.jpg");
   CaptureOneVersionDefinition version("V", std::move(master));
   version._hasMasterGeometry = true;
-  version.variantCombinedLayer = std::make_shared<const ZVARIANTLAYER>(combined);
-  version.variantDefaultLayer = std::make_shared<const ZVARIANTLAYER>();
   return version;
+}
+
+std::optional<std::string> built(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& combined) {
+  static const ZVARIANTLAYER defaultLayer;
+  return buildAdjustments(version, &combined, &defaultLayer);
 }
 
 const CaptureOneImageAdjustmentStack& stackOf(const CaptureOneVersionDefinition& version) {
@@ -41,8 +44,8 @@ TEST(CaptureOneAdjustmentsTest, StraightenAndFlip) {
   for (const auto& [rotation, expected] : rotations) {
     ZVARIANTLAYER layer;
     layer.ZROTATION = rotation;
-    auto version = versionWith(layer);
-    EXPECT_FALSE(buildAdjustments(version));
+    auto version = versionWith();
+    EXPECT_FALSE(built(version, layer));
     const auto straighten = stackOf(version).straightenAdjustment();
     EXPECT_EQ(straighten.has_value(), expected.has_value()) << rotation;
     if (straighten && expected) {
@@ -57,8 +60,8 @@ TEST(CaptureOneAdjustmentsTest, StraightenAndFlip) {
   for (const auto& [code, expected] : flips) {
     ZVARIANTLAYER layer;
     layer.ZFLIP = code;
-    auto version = versionWith(layer);
-    buildAdjustments(version);
+    auto version = versionWith();
+    built(version, layer);
     const auto flip = stackOf(version).flipAdjustment();
     ASSERT_EQ(flip.has_value(), expected.has_value());
     if (flip) {
@@ -72,8 +75,8 @@ TEST(CaptureOneAdjustmentsTest, CropAndPixelSize) {
   ZVARIANTLAYER layer;
   layer.ZCROP = "3000.000000;2000.000000;1500.000000;1000.000000";
   layer.ZCROPOUTSIDEIMAGE = false;
-  auto version = versionWith(layer);
-  buildAdjustments(version);
+  auto version = versionWith();
+  built(version, layer);
   ASSERT_TRUE(stackOf(version).cropAdjustment());
   EXPECT_EQ(stackOf(version).cropAdjustment()->newSize, (core::CGSize{1500, 1000}));
   EXPECT_EQ(stackOf(version).cropAdjustment()->origin, (core::CGPoint{2250, 1500}));
@@ -81,14 +84,14 @@ TEST(CaptureOneAdjustmentsTest, CropAndPixelSize) {
   EXPECT_FALSE(stackOf(version).hasNonSupportedAdjustments());
   // A crop that may reach outside the image is no crop the model can carry.
   layer.ZCROPOUTSIDEIMAGE = std::nullopt;
-  version = versionWith(layer);
-  buildAdjustments(version);
+  version = versionWith();
+  built(version, layer);
   EXPECT_FALSE(stackOf(version).cropAdjustment());
   EXPECT_TRUE(stackOf(version).hasNonSupportedAdjustments());
   EXPECT_EQ(version.pixelHeight(), 1000);
   layer.ZCROP = "0.000000;0.000000;0.000000;0.000000";
-  version = versionWith(layer);
-  buildAdjustments(version);
+  version = versionWith();
+  built(version, layer);
   EXPECT_FALSE(stackOf(version).cropAdjustment());
   EXPECT_FALSE(stackOf(version).hasNonSupportedAdjustments());
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "core/db/database.h"
@@ -849,6 +850,180 @@ TEST_F(CaptureOneReaderTest, ForgottenVersionsAreFreedAndNotAnsweredAgain) {
   }
   // Forgetting again, or an unknown master, forgets nothing more.
   EXPECT_TRUE(reader->forgetWrittenVersions({two->uuid(), "NOT-A-MASTER"}).empty());
+}
+
+std::vector<std::string> uuidsOf(const std::vector<VersionDefinitionPtr>& versions) {
+  std::vector<std::string> uuids;
+  for (const auto& version : versions) uuids.push_back(version->uuid());
+  return uuids;
+}
+
+std::optional<std::vector<std::string>> keywordNames(CaptureOneCatalogHelper& reader,
+                                                     const VersionDefinition& version) {
+  const auto keywords = reader.keywords(&version);
+  if (!keywords) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& keyword : *keywords) names.push_back(keyword.name.value_or("?"));
+  return names;
+}
+
+// A uuid is answered with the very text the catalog holds, whatever its form: found only by that
+// text, listed in the order of the texts, a master's versions in the order read, with their own
+// keywords, for a whole reading and through a writer's parts alike.
+TEST_F(CaptureOneReaderTest, VersionUuidsOfEveryFormAnswerAsTheCatalogSpellsThem) {
+  struct Case {
+    std::string uuid;
+    std::string master;
+    std::vector<std::string> keywords;
+  };
+  const std::vector<Case> cases = {
+      {"B2C3D4E5-0000-4000-8000-00000000000B", "one.jpg", {"B"}},
+      {"b2c3d4e5-0000-4000-8000-00000000000a", "one.jpg", {"A"}},
+      {"b2C3d4e5-0000-4000-8000-00000000000C", "one.jpg", {}},
+      {"{B2C3D4E5-0000-4000-8000-00000000000D}", "two.jpg", {"A", "B"}},
+      {"short-7", "two.jpg", {}},
+  };
+  const std::vector<std::string> otherSpellings = {
+      "b2c3d4e5-0000-4000-8000-00000000000b", "B2C3D4E5-0000-4000-8000-00000000000A",
+      "b2c3d4e5-0000-4000-8000-00000000000c", "B2C3D4E5-0000-4000-8000-00000000000D", "SHORT-7"};
+  std::vector<std::string> sorted;
+  for (const auto& c : cases) sorted.push_back(c.uuid);
+  std::sort(sorted.begin(), sorted.end());
+  const auto package = testing::writeUuidFormsCaptureOneCatalog(folder_.path());
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    const auto reader = open(package);
+    ASSERT_TRUE(reader);
+    if (byPart) reader->willWritePhotosByPart();
+    EXPECT_EQ(uuidsOf(reader->versions(nullptr)), sorted);
+    EXPECT_EQ(reader->versionIds(), std::set<std::string>(sorted.begin(), sorted.end()));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.uuid);
+      const auto version = reader->version(c.uuid);
+      ASSERT_TRUE(version);
+      EXPECT_EQ(version->uuid(), c.uuid);
+      EXPECT_EQ(version->versionName(), c.uuid);
+      const auto master = reader->master(version->masterUuid());
+      ASSERT_TRUE(master);
+      EXPECT_EQ(master->fileName(), c.master);
+      EXPECT_EQ(keywordNames(*reader, *version), c.keywords);
+    }
+    for (const auto& other : otherSpellings) {
+      EXPECT_FALSE(reader->hasVersion(other)) << other;
+    }
+    const auto one = masterNamed(*reader, "one.jpg");
+    const auto two = masterNamed(*reader, "two.jpg");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(uuidsOf(reader->versions(*one).value_or(std::vector<VersionDefinitionPtr>{})),
+              (std::vector<std::string>{cases[0].uuid, cases[1].uuid, cases[2].uuid}));
+    EXPECT_EQ(uuidsOf(reader->versions(*two).value_or(std::vector<VersionDefinitionPtr>{})),
+              (std::vector<std::string>{cases[3].uuid, cases[4].uuid}));
+    if (!byPart) continue;
+
+    // A part held, written and forgotten leaves the other master's versions as they were.
+    reader->holdPhotosForWriting({one->uuid()});
+    const auto ofOne = reader->versions(*one);
+    ASSERT_TRUE(ofOne);
+    for (const auto& version : *ofOne) {
+      ASSERT_TRUE(version->metadata());
+      EXPECT_EQ(version->metadata()->title(), version->uuid());
+    }
+    reader->letWrittenPhotosGo({one->uuid()});
+    for (const auto& version : *ofOne) {
+      EXPECT_FALSE(reader->keywords(version.get())) << version->uuid();
+      EXPECT_EQ(version->versionName(), version->uuid());
+    }
+    auto forgotten = reader->forgetWrittenVersions({one->uuid()});
+    std::sort(forgotten.begin(), forgotten.end());
+    EXPECT_EQ(forgotten, (std::vector<std::string>{cases[0].uuid, cases[2].uuid, cases[1].uuid}));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].uuid);
+      const auto version = reader->version(cases[i].uuid);
+      EXPECT_EQ(!version, i < 3);
+      if (version) {
+        EXPECT_EQ(keywordNames(*reader, *version), cases[i].keywords);
+      }
+    }
+  }
+}
+
+// A version's keys and change tag are whatever 64-bit values the catalog holds, the narrow
+// storage's edges included, and a copy of the version answers the same.
+TEST(CaptureOneVersionKeys, EveryValueIsAnsweredAsSetAndCopied) {
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} + 1,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1,
+                                 5'000'000'000,
+                                 std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max()};
+  for (const auto value : values) {
+    SCOPED_TRACE(value);
+    CaptureOneVersionDefinition version("V", nullptr);
+    EXPECT_FALSE(version.changeTag());
+    EXPECT_EQ(version.versionNumber(), -1);
+    version.setVersionNumber(value);
+    version.setVariantPK(value);
+    version.setCombinedLayerPK(value / 2);
+    version.setDefaultLayerPK(-value / 3);
+    version.setChangeTag(value);
+    version._thumbnailFolder = std::make_shared<const std::string>("/cache");
+    const CaptureOneVersionDefinition copy = version;
+    const CaptureOneVersionDefinition& original = version;
+    for (const auto* each : {&original, &copy}) {
+      EXPECT_EQ(each->versionNumber(), value);
+      EXPECT_EQ(each->variantPK(), value);
+      EXPECT_EQ(each->combinedLayerPK(), value / 2);
+      EXPECT_EQ(each->defaultLayerPK(), -value / 3);
+      EXPECT_EQ(each->changeTag(), value);
+      EXPECT_EQ(each->thumbnailPath(), "/cache/" + CaptureOneVersionDefinition::thumbnailFileName(value));
+    }
+    // A narrow value after a wide one is the narrow one.
+    version.setVariantPK(7);
+    EXPECT_EQ(version.variantPK(), 7);
+  }
+}
+
+// Once most photos are written and forgotten the reader's tables are made again of the rest: those
+// are still found, with their keywords, and can be held for their part.
+TEST_F(CaptureOneReaderTest, VersionsLeftAfterMostAreForgottenAreFoundAndHeld) {
+  const std::size_t fillers = 5000;
+  const std::size_t kept = 10;
+  const auto reader = open(testing::writeUuidFormsCaptureOneCatalog(folder_.path(), fillers));
+  ASSERT_TRUE(reader);
+  reader->willWritePhotosByPart();
+  ASSERT_EQ(reader->versions(nullptr).size(), fillers + 5);
+  std::vector<std::string> written;
+  std::vector<std::string> left;
+  for (const auto& master : reader->masters(nullptr)) {
+    const auto name = master->fileName().value_or("");
+    if (name.front() != 'f') continue;
+    // The names are zero-padded: the last `kept` are "f004990.jpg" on.
+    (name >= "f004990" ? left : written).push_back(master->uuid());
+  }
+  ASSERT_EQ(left.size(), kept);
+  reader->letWrittenPhotosGo(written);
+  EXPECT_EQ(reader->forgetWrittenVersions(written).size(), written.size());
+  for (const std::string uuid : {"B2C3D4E5-0000-4000-8000-00000000000B", "short-7", "F-004990", "F-004999"}) {
+    SCOPED_TRACE(uuid);
+    EXPECT_TRUE(reader->version(uuid));
+  }
+  EXPECT_FALSE(reader->version("F-004989"));
+  reader->holdPhotosForWriting(left);
+  for (const auto& master : left) {
+    const auto versions = reader->versions(*reader->master(master));
+    ASSERT_TRUE(versions);
+    ASSERT_EQ(versions->size(), 1u);
+    const auto& version = versions->front();
+    EXPECT_EQ(version->uuid().substr(0, 2), "F-");
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->title(), version->uuid());
+    EXPECT_EQ(keywordNames(*reader, *version), std::vector<std::string>{"A"});
+  }
 }
 
 // For a writer by parts the masters keep no metadata from their reading on, before any version is

@@ -1,5 +1,6 @@
 #include "support/kit/captureone/captureone_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -476,6 +477,44 @@ fs::path writeGoldenCaptureOneSession(const fs::path& folder, bool writeFiles) {
     writeBytes(f.documentPath() / "Capture" / "SHOOT_001.JPG", datedJpeg("2021:07:03 10:20:30", std::nullopt));
     writeBytes(f.documentPath() / "Selects" / "SHOOT_002.JPG", datedJpeg("2021:07:04 18:05:00", std::nullopt));
   }
+  return f.documentPath();
+}
+
+fs::path writeUuidFormsCaptureOneCatalog(const fs::path& folder, std::size_t fillers) {
+  CaptureOneFixture f(folder, "Uuids", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const auto a = f.addKeyword("A", std::nullopt);
+  f.addKeyword("B", a);
+  const auto image = [&](const std::string& name) {
+    C1Image row;
+    row.fileName = name;
+    row.location = location;
+    return f.addImage(row);
+  };
+  const auto variant = [&](std::int64_t imagePK, const std::string& uuid, std::int64_t index,
+                           std::optional<std::string> keywords) {
+    C1Variant row{uuid};
+    row.index = index;
+    row.title = uuid;
+    row.keywords = std::move(keywords);
+    row.exposure = 0.25;
+    f.addVariant(imagePK, row);
+  };
+  const auto one = image("one.jpg");
+  variant(one, "B2C3D4E5-0000-4000-8000-00000000000B", 127, "A|B");
+  variant(one, "b2c3d4e5-0000-4000-8000-00000000000a", 254, "A");
+  variant(one, "b2C3d4e5-0000-4000-8000-00000000000C", 381, std::nullopt);
+  const auto two = image("two.jpg");
+  variant(two, "{B2C3D4E5-0000-4000-8000-00000000000D}", 127, "A,A|B");
+  variant(two, "short-7", 254, std::nullopt);
+  f.db().execute("BEGIN");
+  for (std::size_t n = 0; n < fillers; ++n) {
+    std::string number = std::to_string(n);
+    number.insert(0, 6 - std::min<std::size_t>(6, number.size()), '0');
+    variant(image("f" + number + ".jpg"), "F-" + number, 127, "A");
+  }
+  f.db().execute("COMMIT");
+  f.close();
   return f.documentPath();
 }
 

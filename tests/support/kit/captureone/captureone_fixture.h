@@ -119,6 +119,11 @@ std::string captureOneSchemaSQL();
 /// a trashed image, a second variant and a movie.
 std::filesystem::path writeGoldenCaptureOneCatalog(const std::filesystem::path& folder, std::int64_t dbVersion,
                                                    bool writeFiles = true);
+/// "Uuids.cocatalog" below `folder`: "one.jpg" with three variants of uuids in upper, lower and mixed
+/// case (read in that order), "two.jpg" with two whose uuids are no uuids at all, each titled with its
+/// uuid and some with the keywords "A" and "A|B"; then `fillers` images "f<n>.jpg" of one variant
+/// "F-<n>" (zero-padded to six digits) with the keyword "A".
+std::filesystem::path writeUuidFormsCaptureOneCatalog(const std::filesystem::path& folder, std::size_t fillers = 0);
 /// The session of the golden listings ("Shoot" below `folder`): its files in Capture/ next to it.
 std::filesystem::path writeGoldenCaptureOneSession(const std::filesystem::path& folder, bool writeFiles = true);
 
