@@ -210,7 +210,7 @@ TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
       EXPECT_EQ(c1->format(), c.format);
       const auto version = std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("V-" + c.file));
       ASSERT_TRUE(version);
-      EXPECT_EQ(c1->originalVersionUuid(), std::to_string(version->variantPK));
+      EXPECT_EQ(c1->originalVersionUuid(), std::to_string(version->variantPK()));
       switch (c.where) {
         case Where::managed:
           EXPECT_EQ(master->masterPath(), originals + "/" + c.file);
