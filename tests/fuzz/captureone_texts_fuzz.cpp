@@ -1,11 +1,16 @@
 // The texts a Capture One database stores and the reader decodes: rectangles and four-number texts
-// of layers (levels, vignetting, colour corrections), object identifiers, GPS and exposure texts of images and IPTC
-// lists of variants.
+// of layers (levels, vignetting, colour corrections), object identifiers (and the packed forms that
+// hold them), GPS and exposure texts of images and IPTC lists of variants.
+
+#include <cstdlib>
+#include <string>
 
 #include "fuzz_support.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/model/packed_uuid_text.h"
+#include "kit/model/uuid_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tremoline::kit;
@@ -13,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)captureone_detail::rectFromCaptureOneString(text);
   (void)captureone_detail::fourValuesFromCaptureOneString(text);
   (void)captureone_detail::pkFromUUID(text);
+  // Whatever form holds an identifier, it gives back its text and orders as the text does.
+  static const std::string kNamed = "01FEE1C7-86A3-68E7-D289-AA25109F02A0|18|1234";
+  const UuidKey key(text);
+  const PackedUuidText packed(text);
+  if (key.text() != text || packed.text() != text) std::abort();
+  const int order = text.compare(kNamed);
+  const int keyOrder = compare(key, UuidKey(kNamed));
+  if ((order < 0) != (keyOrder < 0) || (order == 0) != (keyOrder == 0)) std::abort();
+  if ((order < 0) != (compare(packed, PackedUuidText(kNamed)) < 0)) std::abort();
   captureone_detail::ZVARIANTLAYER layer;
   layer.ZLEVELSSHADOW = layer.ZLEVELSHIGHLIGHT = layer.ZMIDTONE = text;
   layer.ZLEVELSTARGETSHADOW = layer.ZLEVELSTARGETHIGHLIGHT = text;
