@@ -324,7 +324,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                        const std::optional<std::string>& fileName, const std::string& key);
   // The photos by uuid, each keyed by a view of its own uuid: a large catalog's keys were a second
   // copy of every uuid.
-  using MasterMap = std::map<std::string_view, std::shared_ptr<CaptureOneMasterDefinition>>;
+  // In the order of the uuid texts, as the tree it replaced: an entry is a key and a pointer.
+  using MasterMap = UuidTable<std::shared_ptr<CaptureOneMasterDefinition>>;
   // Versions wait for their part in an array sorted by uuid text (the order the lists are given
   // in), not a tree node each.
   using VersionMap = UuidTable<std::shared_ptr<CaptureOneVersionDefinition>>;

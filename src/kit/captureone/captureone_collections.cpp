@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <unordered_map>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -380,7 +381,7 @@ void CaptureOneCatalogHelper::buildImportMaps() {
   // A session lists its variants; a master belongs to the session of its variants (the first
   // session that lists one), which it keeps as the session's one shared uuid.
   std::map<std::string, std::string> imageOfVariant;
-  std::map<std::string_view, std::shared_ptr<const std::string>> importOfMaster;
+  std::unordered_map<CaptureOneMasterDefinition*, std::shared_ptr<const std::string>> importOfMaster;
   try {
     read([&](Database& db) {
       db.forEachRow(sqlText(Q::GetAllVersions), {}, [&](const Row& row) {
@@ -396,7 +397,7 @@ void CaptureOneCatalogHelper::buildImportMaps() {
           const auto it = imageOfVariant.find(variant);
           if (it == imageOfVariant.end()) continue;
           if (const auto master = masterMap_->find(it->second); master != masterMap_->end()) {
-            importOfMaster.emplace(master->first, shared);
+            importOfMaster.emplace(master->second.get(), shared);
           }
         }
       }
@@ -405,9 +406,7 @@ void CaptureOneCatalogHelper::buildImportMaps() {
     TREMOLINE_KIT_LOG(LogLevel::severe,
                       std::string("Unable to read the import sessions of the masters: ") + error.what());
   }
-  for (auto& [uuid, master] : *masterMap_) {
-    if (const auto it = importOfMaster.find(uuid); it != importOfMaster.end()) master->_importUuid = it->second;
-  }
+  for (auto& [master, session] : importOfMaster) master->_importUuid = std::move(session);
 }
 
 ImportDefinitionPtr CaptureOneCatalogHelper::importSession(const std::string& forId) {

@@ -47,7 +47,7 @@ std::optional<std::string> fileStem(const std::optional<std::string>& fileName) 
 
 // ---- Master --------------------------------------------------------------------------------
 
-std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid); }
+std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureOneMasterDigest" + _uuid.text()); }
 
 std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(masterPath()); }
 
@@ -209,7 +209,7 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
 
 std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
   if (_metadata || !_photoSource) return _metadata;
-  return lastRemadeOnThisThread(this, _uuid, _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
+  return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
     auto made = _photoSource->masterMetadata({this});
     const auto it = made.find(modelId);
     return it == made.end() ? nullptr : std::move(it->second);

@@ -100,7 +100,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
                                   std::shared_ptr<const SharedTexts>>;
 
   std::int64_t modelId = 0;
-  std::string _uuid{captureone_detail::kUnsetText};
+  // Its "<catalog>|<entity>|<key>" text packs into the key's 16 bytes, not a heap text per master.
+  PackedUuidText _uuid{captureone_detail::kUnsetText};
   /// One text for all the masters of a session.
   std::shared_ptr<const std::string> _importUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
@@ -142,7 +143,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   void setName(std::optional<std::string> name);
   void setCaption(std::optional<std::string> caption);
 
-  std::string uuid() const override { return _uuid; }
+  std::string uuid() const override { return _uuid.text(); }
   std::string description() const override { return "CaptureOne Master " + name().value_or("Unnamed"); }
 
   std::shared_ptr<const PhotoMetadata> metadata() const override;
@@ -368,7 +369,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> masterPathLocation() const;
   PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
-  std::string masterUuid() const override { return _master ? _master->_uuid : std::string(); }
+  std::string masterUuid() const override { return _master ? _master->_uuid.text() : std::string(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override;

@@ -152,9 +152,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
       if (!skipRaw) master->deferCCT();
     }
     for (const auto& master : batch) {
-      // The key views the master's own uuid: a later master of the same uuid brings its own key.
-      result.erase(master->_uuid);
-      result.emplace(master->_uuid, master);
+      // Of masters of one uuid the table keeps the last read, once sealed.
+      result.add(master->_uuid.text(), master);
       if (const auto& trigger = masterTrigger()) trigger->trigger(master, 0);
     }
     batch.clear();
@@ -268,6 +267,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   if (cancelled || failed) return std::nullopt;
   if (!filter) completeProgress(ProgressScope::masterScanning);
   if (!filter) masterLocalRoots_ = std::move(localRoots);
+  result.seal();
   return result;
 }
 

@@ -165,7 +165,7 @@ PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> fro
         if (masterIds && !masterIds->count(uuidFor(*pk, *ent, catalogUUID_))) return;
         // A stand-in holding only what the thumbnail's name is made of.
         auto master = std::make_shared<CaptureOneMasterDefinition>();
-        master->_uuid.clear();
+        master->_uuid = std::string_view();
         master->_masterPath = field<std::string>(row, "ZIMAGEFILENAME");
         if (auto location = field<std::string>(row, "ZRELATIVEPATH"))
           master->pathLocation = std::make_shared<const std::string>(std::move(*location));
