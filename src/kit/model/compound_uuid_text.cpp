@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -117,6 +118,33 @@ std::uint16_t uuidNumber(const Bytes& form) {
 
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
+int digitsOf(std::uint64_t n) {
+  int digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// How the decimal spellings of two numbers compare as texts, without spelling them: the longer
+// cut to the shorter's length decides, and a spelling that begins the other comes first, unless a
+// separator greater than any digit follows it. The sorted tables compare their keys this way
+// at every step of a search.
+int compareSpelt(std::uint64_t a, std::uint64_t b, bool separatorFollows) {
+  if (a == b) return 0;
+  const int digitsA = digitsOf(a);
+  const int digitsB = digitsOf(b);
+  if (digitsA == digitsB) return a < b ? -1 : 1;
+  const bool aShorter = digitsA < digitsB;
+  std::uint64_t shorter = aShorter ? a : b;
+  std::uint64_t longer = aShorter ? b : a;
+  for (int cut = std::abs(digitsA - digitsB); cut > 0; --cut) longer /= 10;
+  int shorterFirst = shorter < longer ? -1 : 1;
+  if (shorter == longer) shorterFirst = separatorFollows ? 1 : -1;
+  return aShorter ? shorterFirst : -shorterFirst;
+}
+
 }  // namespace
 
 std::optional<Bytes> pack(std::string_view text, bool intern) {
@@ -148,11 +176,15 @@ int compare(const Bytes& a, const Bytes& b) {
   const auto uuidB = uuidNumber(b);
   // Two numbers of the table are two different uuid texts of one length.
   if (uuidA != uuidB) return sign(std::memcmp(table().text(uuidA).data(), table().text(uuidB).data(), kUuidSize));
-  char spelt[2][kLongest - kUuidSize];
-  const char* endA = spellNumbers(a, spelt[0], spelt[0] + sizeof spelt[0]);
-  const char* endB = spellNumbers(b, spelt[1], spelt[1] + sizeof spelt[1]);
-  return sign(std::string_view(spelt[0], static_cast<std::size_t>(endA - spelt[0]))
-                  .compare(std::string_view(spelt[1], static_cast<std::size_t>(endB - spelt[1]))));
+  std::uint32_t entityA = 0, entityB = 0;
+  std::memcpy(&entityA, a.data() + kEntityAt, sizeof entityA);
+  std::memcpy(&entityB, b.data() + kEntityAt, sizeof entityB);
+  // "|" follows the entity, and sorts after every digit.
+  if (entityA != entityB) return compareSpelt(entityA, entityB, true);
+  std::uint64_t keyA = 0, keyB = 0;
+  std::memcpy(&keyA, a.data() + kKeyAt, sizeof keyA);
+  std::memcpy(&keyB, b.data() + kKeyAt, sizeof keyB);
+  return compareSpelt(keyA, keyB, false);
 }
 
 }  // namespace tremoline::kit::compound_uuid_text

@@ -46,8 +46,9 @@ TEST(CompoundUuidTextTest, PacksOnlyTextsThatSpellBackExactly) {
 // among themselves and beside uuids in bytes, heap texts and none.
 TEST(CompoundUuidTextTest, ShuffledMixtureSortsAsTheTexts) {
   std::vector<std::string> texts(kTexts.begin(), kTexts.end());
-  for (int entity : {1, 2, 9, 10, 18, 100}) {
-    for (unsigned long long row : {0ULL, 1ULL, 9ULL, 10ULL, 99ULL, 100ULL, 18446744073709551615ULL}) {
+  for (unsigned entity : {1U, 2U, 9U, 10U, 12U, 18U, 100U, 4294967295U}) {
+    for (unsigned long long row : {0ULL, 1ULL, 9ULL, 10ULL, 12ULL, 99ULL, 100ULL, 1000000000000000000ULL,
+                                   10000000000000000000ULL, 18446744073709551615ULL}) {
       texts.push_back("01FEE1C7-86A3-68E7-D289-AA25109F02A0|" + std::to_string(entity) + "|" + std::to_string(row));
       texts.push_back("01fee1c7-86a3-68e7-d289-aa25109f02a0|" + std::to_string(entity) + "|" + std::to_string(row));
     }
