@@ -411,6 +411,82 @@ TEST(LightroomMasterFiles, ARawMastersTemperatureIsMeasuredWhenFirstAskedFor) {
   EXPECT_EQ(named->fileSize(), fs::file_size(photos / "named.NEF"));
 }
 
+// A reading for a writer by part gives raw masters what a whole reading gives: their versions take
+// the camera's white balance again for their part (an undecodable text's partial stack too), the
+// JPEG paired with a raw file has its own file's properties, and a written raw master lets them go.
+TEST(LightroomMasterFiles, ARawMastersFileGivesTheSameAnswersToAWriterByPart) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
+  testing::ExifFields manual;
+  manual.whiteBalance = 1;
+  manual.lightSource = 1;
+  testing::writeBytes(photos / "copied.CR2", testing::withExifFields(jpeg, manual));
+  testing::writeBytes(photos / "paired.CR2", testing::withExifFields(jpeg, manual));
+  testing::writeBytes(photos / "paired.jpg", *testing::sceneImage(16, 12).jpegData(0.9));
+  const auto catalogPath = folder.file("Raw.lrcat");
+  {
+    LightroomFixture f(catalogPath);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    LightroomImageRow raw;
+    raw.fileFormat = "RAW";
+    const auto copiedId = f.addMaster("COPIED", root, "copied", raw);
+    f.addDevelopSettings(copiedId, LightroomFixture::developText("Temperature = 5000"));
+    LightroomImageRow copy = raw;
+    copy.uuid = "COPIED-COPY";
+    copy.masterImage = copiedId;
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {copiedId}).value();
+    f.addDevelopSettings(f.addImage(copy), std::string("not a develop text"));
+    const auto pairedId = f.addMaster("PAIRED", root, "paired", raw);
+    f.addDevelopSettings(pairedId, LightroomFixture::developText("Temperature = 5000"));
+    f.db().execute(
+        "UPDATE AgLibraryFile SET sidecarExtensions = 'JPG' WHERE id_local = (SELECT rootFile FROM Adobe_images "
+        "WHERE id_local = ?)",
+        {pairedId});
+    f.close();
+  }
+  const auto whiteBalance = [](const VersionDefinitionPtr& version) {
+    const auto stack = version ? version->adjustments() : nullptr;
+    const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+    return develop ? develop->cameraWB.cameraWB : std::nullopt;
+  };
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    auto reader = LightroomCatalogHelper::make(catalogPath, {});
+    ASSERT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    if (byPart) reader->willWritePhotosByPart();
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 3u);
+    ASSERT_EQ(reader->versions(nullptr).size(), 3u);
+    std::vector<std::string> uuids;
+    for (const auto& master : masters) uuids.push_back(master->uuid());
+    reader->holdPhotosForWriting(uuids);
+    EXPECT_EQ(whiteBalance(reader->version("COPIED")), EXIF::EXIFWhiteBalance::Manual);
+    EXPECT_EQ(whiteBalance(reader->version("COPIED-COPY")), EXIF::EXIFWhiteBalance::Manual);
+    EXPECT_EQ(reader->version("COPIED-COPY")->adjustments()->origin(), DataOrigin::originalPartial);
+    EXPECT_EQ(whiteBalance(reader->version("PAIRED")), EXIF::EXIFWhiteBalance::Manual);
+
+    const auto paired = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("PAIRED"));
+    ASSERT_TRUE(paired && paired->alternateMasterUuid());
+    const auto jpegMaster = std::dynamic_pointer_cast<LightroomMasterDefinition>(
+        reader->master(std::string(*paired->alternateMasterUuid())));
+    ASSERT_TRUE(jpegMaster && jpegMaster->masterIOProperties());
+    EXPECT_EQ(jpegMaster->masterIOProperties()->imageSize(), (core::CGSize{16, 12}));
+    ASSERT_TRUE(paired->masterIOProperties());
+    EXPECT_EQ(paired->masterIOProperties()->imageSize(), (core::CGSize{30, 20}));
+    const auto copied = reader->master("COPIED");
+    EXPECT_EQ(copied->colorSpaceName(),
+              core::ImageSource::fromURL((photos / "copied.CR2").string())->properties(0)->profileName());
+
+    reader->letWrittenPhotosGo(uuids);
+    EXPECT_FALSE(std::dynamic_pointer_cast<LightroomMasterDefinition>(copied)->masterIOProperties());
+    EXPECT_FALSE(paired->masterIOProperties());
+  }
+}
+
 // The colour profile's name of a master read later is its file's, as the probe gives it; a file
 // without a profile tells so without being probed, so its properties are still read when first
 // asked for.
