@@ -32,6 +32,23 @@ using tests::LightroomImageRow;
 
 const std::string kPacket = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
 
+// A raw master of a develop text, and a virtual copy of it ("<uuid>-COPY") whose text cannot be
+// decoded; answers the master's id.
+std::int64_t addRawWithUndecodableCopy(LightroomFixture& f, std::int64_t folder, const std::string& uuid,
+                                       const std::string& baseName) {
+  LightroomImageRow raw;
+  raw.fileFormat = "RAW";
+  const auto rawId = f.addMaster(uuid, folder, baseName, raw);
+  f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
+  LightroomImageRow copy = raw;
+  copy.uuid = uuid + "-COPY";
+  copy.masterImage = rawId;
+  copy.rootFile =
+      f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {rawId}).value();
+  f.addDevelopSettings(f.addImage(copy), std::string("not a develop text"));
+  return rawId;
+}
+
 // A raw master whose file carries a white-balance mode and a light source, a JPEG master with a
 // real file, and a master whose file is missing.
 class LightroomFilesTest : public ::testing::Test {
@@ -48,17 +65,7 @@ class LightroomFilesTest : public ::testing::Test {
     catalogPath = folder.file("Files.lrcat");
     LightroomFixture f(catalogPath);
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    LightroomImageRow raw;
-    raw.fileFormat = "RAW";
-    const auto rawId = f.addMaster("RAW", root, "raw", raw);
-    f.addDevelopSettings(rawId, LightroomFixture::developText("Temperature = 5000"));
-    LightroomImageRow copy = raw;
-    copy.uuid = "RAW-COPY";
-    copy.masterImage = rawId;
-    copy.rootFile =
-        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {rawId}).value();
-    const auto copyId = f.addImage(copy);
-    f.addDevelopSettings(copyId, std::string("not a develop text"));
+    addRawWithUndecodableCopy(f, root, "RAW", "raw");
     LightroomImageRow small;
     small.fileWidth = 0;
     small.fileHeight = 12;
@@ -429,16 +436,9 @@ TEST(LightroomMasterFiles, ARawMastersFileGivesTheSameAnswersToAWriterByPart) {
   {
     LightroomFixture f(catalogPath);
     const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    addRawWithUndecodableCopy(f, root, "COPIED", "copied");
     LightroomImageRow raw;
     raw.fileFormat = "RAW";
-    const auto copiedId = f.addMaster("COPIED", root, "copied", raw);
-    f.addDevelopSettings(copiedId, LightroomFixture::developText("Temperature = 5000"));
-    LightroomImageRow copy = raw;
-    copy.uuid = "COPIED-COPY";
-    copy.masterImage = copiedId;
-    copy.rootFile =
-        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {copiedId}).value();
-    f.addDevelopSettings(f.addImage(copy), std::string("not a develop text"));
     const auto pairedId = f.addMaster("PAIRED", root, "paired", raw);
     f.addDevelopSettings(pairedId, LightroomFixture::developText("Temperature = 5000"));
     f.db().execute(
