@@ -322,9 +322,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   /// a managed file would leave the document folder.
   std::optional<MasterFile> masterFile(const captureone_detail::ZPATHLOCATION& location,
                                        const std::optional<std::string>& fileName, const std::string& key);
-  // The photos by uuid, each keyed by a view of its own uuid: a large catalog's keys were a second
-  // copy of every uuid.
-  // In the order of the uuid texts, as the tree it replaced: an entry is a key and a pointer.
+  // The masters by uuid, in the order of the uuid texts, as one sorted array of packed keys: a
+  // tree node and a key text apiece grew with the catalog.
   using MasterMap = UuidTable<std::shared_ptr<CaptureOneMasterDefinition>>;
   // Versions wait for their part in an array sorted by uuid text (the order the lists are given
   // in), not a tree node each.

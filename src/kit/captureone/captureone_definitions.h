@@ -100,7 +100,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
                                   std::shared_ptr<const SharedTexts>>;
 
   std::int64_t modelId = 0;
-  // Its "<catalog>|<entity>|<key>" text packs into the key's 16 bytes, not a heap text per master.
+  // Its "<catalog>|<entity>|<key>" text is held in 16 bytes, not on the heap for each master.
   PackedUuidText _uuid{captureone_detail::kUnsetText};
   /// One text for all the masters of a session.
   std::shared_ptr<const std::string> _importUuid;
