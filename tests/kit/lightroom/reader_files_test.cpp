@@ -32,6 +32,14 @@ using tests::LightroomImageRow;
 
 const std::string kPacket = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
 
+// EXIF of a shot with manual white balance under daylight.
+testing::ExifFields manualWhiteBalance() {
+  testing::ExifFields fields;
+  fields.whiteBalance = 1;
+  fields.lightSource = 1;
+  return fields;
+}
+
 // A raw master of a develop text, and a virtual copy of it ("<uuid>-COPY") whose text cannot be
 // decoded; answers the master's id.
 std::int64_t addRawWithUndecodableCopy(LightroomFixture& f, std::int64_t folder, const std::string& uuid,
@@ -57,9 +65,7 @@ class LightroomFilesTest : public ::testing::Test {
     const auto photos = folder.path() / "Photos";
     fs::create_directories(photos);
     const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
-    testing::ExifFields fields;
-    fields.whiteBalance = 1;
-    fields.lightSource = 1;
+    const auto fields = manualWhiteBalance();
     testing::writeBytes(photos / "raw.CR2", testing::withExifFields(jpeg, fields));
     testing::writeBytes(photos / "small.jpg", jpeg);
     catalogPath = folder.file("Files.lrcat");
@@ -146,9 +152,7 @@ TEST(LightroomOfflineFiles, AFileOutsideItsRootIsNeverOpened) {
   fs::create_directories(photos);
   fs::create_directories(outside);
   const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
-  testing::ExifFields fields;
-  fields.whiteBalance = 1;
-  fields.lightSource = 1;
+  const auto fields = manualWhiteBalance();
   testing::writeBytes(outside / "escape.CR2", testing::withExifFields(jpeg, fields));
   testing::writeBytes(outside / "escape.jpg", jpeg);
   testing::writeBytes(photos / "inside.CR2", testing::withExifFields(jpeg, fields));
@@ -287,9 +291,7 @@ TEST(LightroomMasterFiles, PropertiesNothingReadingNeedsAreReadWhenFirstAskedFor
   const auto photos = folder.path() / "Photos";
   fs::create_directories(photos);
   const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
-  testing::ExifFields fields;
-  fields.whiteBalance = 1;
-  fields.lightSource = 1;
+  const auto fields = manualWhiteBalance();
   testing::writeBytes(photos / "late.jpg", jpeg);
   testing::writeBytes(photos / "often.jpg", jpeg);
   testing::writeBytes(photos / "shot.dng", testing::withExifFields(jpeg, fields));
@@ -426,9 +428,7 @@ TEST(LightroomMasterFiles, ARawMastersFileGivesTheSameAnswersToAWriterByPart) {
   const auto photos = folder.path() / "Photos";
   fs::create_directories(photos);
   const auto jpeg = *testing::sceneImage(30, 20).jpegData(0.9);
-  testing::ExifFields manual;
-  manual.whiteBalance = 1;
-  manual.lightSource = 1;
+  const auto manual = manualWhiteBalance();
   testing::writeBytes(photos / "copied.CR2", testing::withExifFields(jpeg, manual));
   testing::writeBytes(photos / "paired.CR2", testing::withExifFields(jpeg, manual));
   testing::writeBytes(photos / "paired.jpg", *testing::sceneImage(16, 12).jpegData(0.9));
