@@ -1,11 +1,13 @@
 #include "kit/lightroom/lightroom_records.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -349,13 +351,13 @@ struct LightroomScansAhead::Shared {
     std::deque<core::db::Row> rows;
     bool done = false;
     std::exception_ptr failure;
+    // No connection could be had for its thread: the scan steps on its own.
+    bool unavailable = false;
   };
   std::mutex mutex;
   std::condition_variable rowsReady, roomReady;
   std::vector<Queue> queues;
   bool stop = false;
-  // No connection could be had for the other thread: the scans step on their own.
-  bool unavailable = false;
 };
 
 struct LightroomKeyedScan::State {
@@ -404,11 +406,12 @@ struct LightroomKeyedScan::State {
   bool takeAhead() {
     std::unique_lock lock(ahead->mutex);
     auto& queue = ahead->queues[aheadIndex];
-    ahead->rowsReady.wait(lock, [&] { return !queue.rows.empty() || queue.done || ahead->unavailable; });
-    if (ahead->unavailable && queue.rows.empty()) return false;
+    ahead->rowsReady.wait(lock, [&] { return !queue.rows.empty() || queue.done || queue.unavailable; });
+    if (queue.unavailable && queue.rows.empty()) return false;
     taken.swap(queue.rows);
     lock.unlock();
-    ahead->roomReady.notify_one();
+    // Each thread waits for room in its own queues.
+    ahead->roomReady.notify_all();
     return true;
   }
   void advance() {
@@ -499,8 +502,10 @@ namespace {
 // megabytes.
 constexpr std::size_t kRowsAhead = 256;
 constexpr std::size_t kRowsAtATime = 32;
+constexpr std::size_t kReadingThreads = 3;
 
-void readAhead(LightroomScansAhead::Shared& shared, core::db::Database& db) {
+// Steps the scans of `mine` (indexes of the shared queues) on one connection.
+void readAhead(LightroomScansAhead::Shared& shared, core::db::Database& db, const std::vector<std::size_t>& mine) {
   std::vector<std::optional<core::db::Statement>> statements(shared.queues.size());
   std::vector<core::db::Row> stepped;
   for (;;) {
@@ -511,7 +516,7 @@ void readAhead(LightroomScansAhead::Shared& shared, core::db::Database& db) {
       const auto choose = [&] {
         pick = shared.queues.size();
         bool open = false;
-        for (std::size_t i = 0; i < shared.queues.size(); ++i) {
+        for (const std::size_t i : mine) {
           const auto& queue = shared.queues[i];
           if (queue.done) continue;
           open = true;
@@ -571,39 +576,54 @@ LightroomScansAhead::LightroomScansAhead(const std::vector<LightroomKeyedScan*>&
     shared_->queues.push_back(Shared::Queue{state.scanSql, state.scanArgument, {}, false, nullptr});
   }
   if (shared_->queues.empty()) return;
-  reading_ = std::async(std::launch::async, [shared = shared_, withConnection = std::move(withConnection)] {
-    bool ran = false;
-    std::exception_ptr failure;
+  // One thread stepping every scan was the reading's slowest step: they are shared out among a
+  // few threads, each on a connection of its own.
+  const std::size_t threads = std::min(shared_->queues.size(), kReadingThreads);
+  std::vector<std::vector<std::size_t>> groups(threads);
+  for (std::size_t i = 0; i < shared_->queues.size(); ++i) groups[i % threads].push_back(i);
+  for (auto& group : groups) {
     try {
-      withConnection([&](core::db::Database& db) {
-        ran = true;
-        readAhead(*shared, db);
-      });
-    } catch (...) {
-      failure = std::current_exception();
+      reading_.push_back(std::async(std::launch::async, [shared = shared_, withConnection, mine = group] {
+        bool ran = false;
+        std::exception_ptr failure;
+        try {
+          withConnection([&](core::db::Database& db) {
+            ran = true;
+            readAhead(*shared, db, mine);
+          });
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        // Without a connection the scans step on the reading thread's own; a reading that broke off
+        // fails each scan it left unfinished.
+        std::lock_guard lock(shared->mutex);
+        for (const std::size_t i : mine) {
+          auto& queue = shared->queues[i];
+          if (!ran) queue.unavailable = true;
+          if (queue.done) continue;
+          queue.done = true;
+          if (ran && !shared->stop)
+            queue.failure =
+                failure ? failure : std::make_exception_ptr(std::runtime_error("The reading ahead stopped"));
+        }
+        shared->rowsReady.notify_all();
+      }));
+    } catch (const std::system_error&) {
+      // No thread for them: these scans step on the reading thread, as without a connection.
+      std::lock_guard lock(shared_->mutex);
+      for (const std::size_t i : group) shared_->queues[i].unavailable = true;
     }
-    // Without a connection the scans step on the reading thread's own; a reading that broke off
-    // fails each scan it left unfinished.
-    std::lock_guard lock(shared->mutex);
-    if (!ran) shared->unavailable = true;
-    for (auto& queue : shared->queues) {
-      if (queue.done) continue;
-      queue.done = true;
-      if (ran && !shared->stop)
-        queue.failure = failure ? failure : std::make_exception_ptr(std::runtime_error("The reading ahead stopped"));
-    }
-    shared->rowsReady.notify_all();
-  });
+  }
 }
 
 LightroomScansAhead::~LightroomScansAhead() {
-  if (!reading_.valid()) return;
+  if (reading_.empty()) return;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stop = true;
   }
   shared_->roomReady.notify_all();
-  reading_.wait();
+  for (auto& reading : reading_) reading.wait();
 }
 
 std::vector<core::db::Row> LightroomKeyedScan::all(std::int64_t key) {

@@ -204,10 +204,10 @@ class LightroomKeyedScan {
   std::unique_ptr<State> state_;
 };
 
-/// Steps scans on another thread, with a connection of its own, while this thread asks them for
-/// their rows: the next rows of each wait in a short queue, so the reading thread no longer steps
-/// the tables beside its own. The scans must not have begun; they outlive this and are asked for
-/// no rows once it ends.
+/// Steps scans on a few other threads, each with a connection of its own, while this thread asks
+/// them for their rows: the next rows of each wait in a short queue, so the reading thread no
+/// longer steps the tables beside its own. The scans must not have begun; they outlive this and
+/// are asked for no rows once it ends.
 class LightroomScansAhead {
  public:
   /// Runs a task with a connection (the catalog's own readers give one per thread), on the thread
@@ -223,7 +223,7 @@ class LightroomScansAhead {
 
  private:
   std::shared_ptr<Shared> shared_;
-  std::future<void> reading_;
+  std::vector<std::future<void>> reading_;
 };
 
 /// The first row of `table` whose `image` is the key (the query a scan asks for a key it passed),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -84,11 +85,11 @@ TEST(LightroomKeyedScan, PreloadedOnAnotherConnectionGivesTheSameRows) {
   EXPECT_EQ(caption(missing.first(1)), "one");
 }
 
-// Several scans stepped on another thread through queues far shorter than the tables: every row
+// Several scans stepped on other threads through queues far shorter than the tables: every row
 // arrives, in order, across the queues' refills; a scan that cannot run fails at its first use
-// while the others go on; without a connection for that thread the scans step on their own; and a
-// reading left half-way ends without waiting for the rest.
-TEST(LightroomKeyedScan, ReadAheadOnAnotherThreadGivesTheSameRows) {
+// while the others go on; the scans of a thread without a connection step on their own, whether or
+// not the other threads have one; and a reading left half-way ends without waiting for the rest.
+TEST(LightroomKeyedScan, ReadAheadOnOtherThreadsGivesTheSameRows) {
   tests::TemporaryFolder folder;
   const auto path = folder.file("many.db");
   {
@@ -114,16 +115,20 @@ TEST(LightroomKeyedScan, ReadAheadOnAnotherThreadGivesTheSameRows) {
     Database other(path);
     task(other);
   };
-  const auto noConnection = [](const std::function<void(Database&)>&) { throw std::runtime_error("no reader"); };
-  for (const bool connected : {true, false}) {
+  // The scans are shared out among a few threads: some of them may get no connection.
+  for (const int connections : {4, 0, 1}) {
+    std::atomic<int> given{0};
+    const auto someConnections = [&](const std::function<void(Database&)>& task) {
+      if (given.fetch_add(1) >= connections) throw std::runtime_error("no reader");
+      connection(task);
+    };
     Database db(path);
     LightroomKeyedScan firsts(db, whole, kLookup, "image"), everyRow(db, whole, kLookup, "image"),
         odds(db, odd, kLookup, "image"), missing(db, "SELECT * FROM AgLibraryMissing ORDER BY image", kLookup, "image");
     Database reference(path);
     LightroomKeyedScan expectedOdds(reference, odd, kLookup, "image");
-    LightroomScansAhead ahead({&firsts, &everyRow, &odds, &missing},
-                              connected ? LightroomScansAhead::WithConnection(connection) : noConnection);
-    EXPECT_THROW(missing.first(5), std::exception) << connected;
+    LightroomScansAhead ahead({&firsts, &everyRow, &odds, &missing}, someConnections);
+    EXPECT_THROW(missing.first(5), std::exception) << connections;
     for (std::int64_t image = 0; image < 3000; image += image % 5 == 0 ? 3 : 1) {
       EXPECT_EQ(caption(firsts.first(image)), caption(db.fetchOne(kLookup, {image}))) << image;
       EXPECT_EQ(rowIds(everyRow.all(image)), rowIds(db.fetchAll(kLookup, {image}))) << image;
