@@ -19,6 +19,7 @@
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "kit/lightroom/lightroom_rows_ahead.h"
 #include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
@@ -464,7 +465,10 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           ++table;
         });
       };
-      db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
+      const auto withConnection = [this](const std::function<void(Database&)>& task) {
+        read([&](Database& other) { task(other); });
+      };
+      forEachRowSteppedAhead(db, q::kMastersPhotoQuery, withConnection, cancellation, [&](Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
         if (filter) {
@@ -473,7 +477,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           if (!id || (!filter->count(*id) && !filter->count(pairedJpegUuid(*id)))) return;
         }
         if (byChunks) {
-          stepped.push_back(row);
+          stepped.push_back(std::move(row));
           if (stepped.size() < kSideRowsChunk) return;
           // This chunk's rows are read beside while the one before is handed to the builders.
           auto next = startChunk();
@@ -481,7 +485,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           return;
         }
         awaitPreload();
-        addInput(row, rows ? &*rows : nullptr);
+        addInput(std::move(row), rows ? &*rows : nullptr);
       });
       if (byChunks && keepGoing) {
         takeChunk(std::move(ahead));

@@ -11,6 +11,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "kit/lightroom/lightroom_rows_ahead.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
@@ -221,7 +222,10 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
         } else {
-          db.forEachRow(q::kVersionsQuery, {}, handle);
+          const auto withConnection = [this](const std::function<void(Database&)>& task) {
+            read([&](Database& other) { task(other); });
+          };
+          forEachRowSteppedAhead(db, q::kVersionsQuery, withConnection, cancellation, [&](Row& row) { handle(row); });
         }
         batches.finish();
       });

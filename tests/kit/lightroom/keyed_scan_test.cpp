@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/util/cancellation.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "kit/lightroom/lightroom_rows_ahead.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -139,6 +143,51 @@ TEST(LightroomKeyedScan, ReadAheadOnOtherThreadsGivesTheSameRows) {
   LightroomKeyedScan halfWay(db, whole, kLookup, "image");
   LightroomScansAhead ahead({&halfWay}, connection);
   EXPECT_EQ(caption(halfWay.first(1)), "c1");
+}
+
+// The rows of one statement stepped on another thread arrive in order, through far fewer batches
+// waiting than the table has rows; without a connection there the caller's steps them; a
+// statement that fails, a cancelled reading and a taker that stops all end the call with their
+// error, without waiting for the rest.
+TEST(LightroomRowsAhead, HandsEveryRowInOrderAndEndsWithTheFirstError) {
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("rows.db");
+  {
+    Database db(path);
+    db.execute("CREATE TABLE Adobe_images (id_local INTEGER PRIMARY KEY, id_global TEXT)");
+    db.execute("BEGIN");
+    for (std::int64_t id = 1; id <= 5000; ++id)
+      db.execute("INSERT INTO Adobe_images VALUES (?, ?)", {id, "uuid-" + std::to_string(id)});
+    db.execute("COMMIT");
+  }
+  const std::string sql = "SELECT * FROM Adobe_images ORDER BY id_local";
+  std::vector<std::int64_t> expected(5000);
+  std::iota(expected.begin(), expected.end(), 1);
+  const auto connection = [&](const std::function<void(Database&)>& task) {
+    Database other(path);
+    task(other);
+  };
+  const auto noConnection = [](const std::function<void(Database&)>&) { throw std::runtime_error("no reader"); };
+  Database db(path);
+  for (const bool connected : {true, false}) {
+    std::vector<std::int64_t> ids;
+    forEachRowSteppedAhead(db, sql, connected ? LightroomScansAhead::WithConnection(connection) : noConnection, nullptr,
+                           [&](core::db::Row& row) { ids.push_back(*row.get<std::int64_t>("id_local")); });
+    EXPECT_EQ(ids, expected) << connected;
+  }
+  const auto rowsUntilError = [&](const std::string& statement, const core::HasCancellation* cancellation,
+                                  std::size_t stopAt) {
+    std::size_t rows = 0;
+    EXPECT_ANY_THROW(forEachRowSteppedAhead(db, statement, connection, cancellation, [&](core::db::Row&) {
+      if (++rows == stopAt) throw std::runtime_error("the taker stops");
+    })) << statement;
+    return rows;
+  };
+  EXPECT_EQ(rowsUntilError("SELECT * FROM AgLibraryMissing", nullptr, 0), 0u);
+  core::SimpleCancellable cancelled;
+  cancelled.cancel();
+  EXPECT_LT(rowsUntilError(sql, &cancelled, 0), 5000u);
+  EXPECT_EQ(rowsUntilError(sql, nullptr, 100), 100u);
 }
 
 TEST(LightroomKeyedScan, AllGivesEveryRowOfTheKeyInRowidOrder) {
