@@ -429,6 +429,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The built master of `input`, counted as offline when it is; none when the row could not be
   /// read (an issue noted) or its file is unknown (the trigger fired).
   std::shared_ptr<LightroomMasterDefinition> acceptedMaster(MasterInput& input, std::int64_t& offline);
+  // Gives a task a reader connection of its own, on the caller's thread; without a database the
+  // task does not run.
+  void withOtherConnection(const std::function<void(core::db::Database&)>& task);
   // Runs the reading on another thread with a reader connection of its own.
   std::future<void> beside(std::function<void(core::db::Database&)> task);
   // Waits for a reading beside; what did not run is left to the caller's connection.

@@ -213,8 +213,12 @@ struct LightroomCatalogHelper::BesideThreads {
   std::vector<std::thread> threads;
 };
 
+void LightroomCatalogHelper::withOtherConnection(const std::function<void(Database&)>& task) {
+  read([&](Database& other) { task(other); });
+}
+
 std::future<void> LightroomCatalogHelper::beside(std::function<void(Database&)> task) {
-  auto run = [this, task = std::move(task)] { read([&](Database& other) { task(other); }); };
+  auto run = [this, task = std::move(task)] { withOtherConnection(task); };
   if (besideThreads_) return besideThreads_->post(std::move(run));
   return std::async(std::launch::async, std::move(run));
 }

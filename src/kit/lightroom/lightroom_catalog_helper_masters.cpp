@@ -465,9 +465,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           ++table;
         });
       };
-      const auto withConnection = [this](const std::function<void(Database&)>& task) {
-        read([&](Database& other) { task(other); });
-      };
+      const auto withConnection = [this](const std::function<void(Database&)>& task) { withOtherConnection(task); };
       forEachRowSteppedAhead(db, q::kMastersPhotoQuery, withConnection, cancellation, [&](Row& row) {
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;

@@ -113,9 +113,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         // hands rows to the builders, and was the reading's slowest step.
         std::optional<LightroomScansAhead> scansAhead;
         if (rows) {
-          scansAhead.emplace(rows->scans.each(), [this](const std::function<void(Database&)>& task) {
-            read([&](Database& other) { task(other); });
-          });
+          scansAhead.emplace(rows->scans.each(),
+                             [this](const std::function<void(Database&)>& task) { withOtherConnection(task); });
         }
         // One text for every version: their pyramid paths are made from it when asked for.
         const auto previewsFolder =
@@ -222,9 +221,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
         if (restrictTo) {
           db.forEachRow(q::kVersionsForMasterQuery, {restrictTo->id_local, restrictTo->id_local}, handle);
         } else {
-          const auto withConnection = [this](const std::function<void(Database&)>& task) {
-            read([&](Database& other) { task(other); });
-          };
+          const auto withConnection = [this](const std::function<void(Database&)>& task) { withOtherConnection(task); };
           forEachRowSteppedAhead(db, q::kVersionsQuery, withConnection, cancellation, [&](Row& row) { handle(row); });
         }
         batches.finish();
