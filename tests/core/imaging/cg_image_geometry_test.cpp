@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/imaging/cg_image.h"
 #include "support/image_fixtures.h"
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(AllEight, OrientationTable,
                          ::testing::Values(OrientationCase{1, 4, 2, 0, 0, 3, 0}, OrientationCase{2, 4, 2, 3, 0, 0, 0},
                                            OrientationCase{3, 4, 2, 3, 1, 0, 1}, OrientationCase{4, 4, 2, 0, 1, 3, 1},
                                            OrientationCase{5, 2, 4, 0, 0, 0, 1}, OrientationCase{6, 2, 4, 0, 1, 0, 0},
-                                           OrientationCase{7, 2, 4, 3, 1, 3, 0}, OrientationCase{8, 2, 4, 3, 0, 3, 1}));
+                                           OrientationCase{7, 2, 4, 3, 1, 3, 0}, OrientationCase{8, 2, 4, 3, 0, 3, 1}),
+                         [](const auto& info) { return "Orientation" + std::to_string(info.param.orientation); });
 
 TEST(CGImageOrientation, OrientationSixTopRowIsLeftColumnReadUpwards) {
   const CGImage upright = distinctImage(4, 2).byFixingOrientation(6u);
@@ -93,7 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoundCase{4000, 3000, 1024, 1, 1024, 768}, BoundCase{6000, 4000, 1024, 1, 1024, 683},
                       BoundCase{4000, 3000, 5000, 6, 3000, 4000}, BoundCase{4000, 3000, 4000, 1, 4000, 3000},
                       BoundCase{4000, 3000, std::numeric_limits<double>::quiet_NaN(), 6, 3000, 4000},
-                      BoundCase{6000, 4000, 1024, 6, 683, 1024}));
+                      BoundCase{6000, 4000, 1024, 6, 683, 1024}),
+    [](const auto& info) {
+      const BoundCase& c = info.param;
+      const std::string bound =
+          std::isnan(c.bound) ? "Unbounded" : "Within" + std::to_string(static_cast<long>(c.bound));
+      return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + bound + "_Orientation" +
+             std::to_string(c.orientation);
+    });
 
 TEST(CGImageResize, OwnSizeReturnsTheReceiverForEveryMethod) {
   const CGImage source = distinctImage(4, 2);

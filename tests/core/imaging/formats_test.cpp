@@ -42,7 +42,11 @@ TEST_P(FormatTable, EncodesAndDecodesThroughTheImageSource) {
 INSTANTIATE_TEST_SUITE_P(Types, FormatTable,
                          ::testing::Values(FormatCase{uti::png, true}, FormatCase{uti::tiff, true},
                                            FormatCase{uti::jpeg, false}, FormatCase{uti::webp, false},
-                                           FormatCase{uti::gif, false}, FormatCase{uti::heic, false}));
+                                           FormatCase{uti::gif, false}, FormatCase{uti::heic, false}),
+                         // "public.png" gives "png".
+                         [](const auto& info) {
+                           return std::string(info.param.type.substr(info.param.type.rfind('.') + 1));
+                         });
 
 // A one-page PDF whose page is a filled red rectangle of 100 x 50 points.
 std::vector<uint8_t> redPDF() {

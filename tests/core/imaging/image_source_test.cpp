@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <string>
 
 #include "core/imaging/image_properties.h"
 #include "core/imaging/image_utilities.h"
@@ -304,7 +305,8 @@ TEST_P(FileOrientationTable, ThumbnailsComeOutUpright) {
   EXPECT_EQ(stored.width(), 40u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEight, FileOrientationTable, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8));
+INSTANTIATE_TEST_SUITE_P(AllEight, FileOrientationTable, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8),
+                         [](const auto& info) { return "Orientation" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace tremoline::core

@@ -285,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, LightroomCreatorPrepareTest,
                          ::testing::Values(LayoutCase{LRLibraryVersion::v12, "Trip.lrcat-data"},
                                            LayoutCase{LRLibraryVersion::v10, "Trip Previews.lrdata"},
                                            LayoutCase{LRLibraryVersion::v9, "Trip Previews.lrdata"},
-                                           LayoutCase{LRLibraryVersion::v8, "Trip Previews.lrdata"}));
+                                           LayoutCase{LRLibraryVersion::v8, "Trip Previews.lrdata"}),
+                         [](const auto& info) { return std::string(name(info.param.version)); });
 
 TEST(LightroomCatalogCreatorPrepare, FolderRulesForPreviewsAndVideos) {
   TemporaryFolder folder;

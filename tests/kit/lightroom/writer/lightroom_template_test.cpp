@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Generation{LRLibraryVersion::v12, "empty-catalog-db1100000.lrcat", "1100000"},
                       Generation{LRLibraryVersion::v10, "empty-catalog-db1100000.lrcat", "1100000"},
                       Generation{LRLibraryVersion::v9, "empty-catalog-db0700003.lrcat", "0700003"},
-                      Generation{LRLibraryVersion::v8, "empty-catalog-db0700003.lrcat", "0700003"}));
+                      Generation{LRLibraryVersion::v8, "empty-catalog-db0700003.lrcat", "0700003"}),
+    [](const auto& info) { return std::string(name(info.param.version)); });
 
 TEST(LightroomTemplateBuild, RefusesAnExistingDestinationAndLeavesNothingOnBadSql) {
   TemporaryFolder folder;

@@ -300,7 +300,12 @@ TEST(LuminarParts, AWrittenPartLeavesNoEntityPerImageInTheGenerator) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarRoundTrip,
                          ::testing::Values(LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI,
-                                           LuminarAppVersion::luminarNeo));
+                                           LuminarAppVersion::luminarNeo),
+                         [](const auto& info) {
+                           std::string name(displayName(info.param));
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tremoline::kit

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/db/database.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
@@ -63,7 +64,12 @@ TEST_P(LuminarTemplate, AnEmptyWrittenCatalogReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarTemplate,
                          ::testing::Values(LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI,
-                                           LuminarAppVersion::luminarNeo));
+                                           LuminarAppVersion::luminarNeo),
+                         [](const auto& info) {
+                           std::string name(displayName(info.param));
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 TEST(LuminarTemplateFiles, TheMigrationAndCacheDatabasesAreSQLite) {
   tests::TemporaryFolder folder;
