@@ -483,7 +483,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const auto send = [&](const CatalogCreationState& state) {
     if (observable.onValue) observable.onValue(state);
   };
-  const auto failWith = [&](const std::exception& error) {
+  // Each error is handed on as its own type: taken as a std::exception, it would be cut down to
+  // one, its message and case lost.
+  const auto failWith = [&](const auto& error) {
     if (observable.onError) observable.onError(std::make_exception_ptr(error));
   };
   auto& reader = coordinator.reader();
@@ -524,7 +526,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
   };
   // A run that fails once it has begun writing keeps its catalog under the working name too, and says so.
-  const auto failWriting = [&](const std::exception& error) {
+  const auto failWriting = [&](const auto& error) {
     failWith(error);
     std::error_code missing;
     if (_databaseURL && _databaseURL != _finalDatabaseURL && fs::exists(*_databaseURL, missing))

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <typeinfo>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -584,6 +585,34 @@ TEST(LuminarCopies, ACopyKeepsTheOriginalNameAndAnUndatedPhotoStaysUndated) {
     EXPECT_EQ(openCatalog(*outcome.catalogPath)
                   .fetchValue<std::int64_t>("SELECT count(*) FROM images WHERE creation_date_int_64 IS NOT NULL"),
               0);
+  }
+}
+
+// A reader whose summary has photo counts but no video counts, which the writer refuses.
+class NoVideoCountReader final : public testing::FakeBareReader {
+ public:
+  NoVideoCountReader() : FakeBareReader(testing::makeFakeCatalog(1)) {}
+  std::optional<CatalogInfo> getInfo() override {
+    auto info = FakeBareReader::getInfo();
+    if (info) info->videoCount.reset();
+    return info;
+  }
+};
+
+// The run's error is the writer's own, with its case and message, not a bare std::exception that
+// names nothing (a full disk was reported so).
+TEST(LuminarExportErrors, ARefusedExportHandsOnItsOwnError) {
+  tests::TemporaryFolder folder;
+  LuminarCatalogCreatorOptions options("Refused", (folder.path() / "out").string());
+  const auto outcome = convertIntoLuminar(std::make_shared<NoVideoCountReader>(), options);
+  ASSERT_TRUE(outcome.error);
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const CatalogCreatorError& error) {
+    EXPECT_EQ(error.which(), CatalogCreatorError::Case::inconsistentState);
+    EXPECT_STRNE(error.what(), "std::exception");
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "handed on as " << typeid(error).name() << ": " << error.what();
   }
 }
 
