@@ -120,7 +120,10 @@ void runRoad(benchmark::State& state, const std::string& source, const std::vect
     auto outcome = kit::runConversion(reader, creator);
     // The time a kept run takes to keep its report is not the conversion's.
     std::chrono::steady_clock::duration keeping{};
-    if (outcome.error) {
+    if (outcome.outOfSpace) {
+      // Such a run ends as a cancelled one: its error would only say so.
+      failure = *outcome.outOfSpace;
+    } else if (outcome.error) {
       failure = failureText(outcome.error);
     } else if (!outcome.result) {
       failure = "the conversion ended without a result";
