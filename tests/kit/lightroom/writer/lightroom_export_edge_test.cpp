@@ -50,17 +50,6 @@ FakeVersionRow versionRow(std::string uuid, std::string master) {
 
 using tests::TemporaryFolder;
 
-// A reader whose summary has photo counts but no video counts.
-class NoVideoCountReader final : public testing::FakeBareReader {
- public:
-  NoVideoCountReader() : FakeBareReader(testing::makeFakeCatalog(1)) {}
-  std::optional<CatalogInfo> getInfo() override {
-    auto info = FakeBareReader::getInfo();
-    if (info) info->videoCount.reset();
-    return info;
-  }
-};
-
 struct Run {
   std::vector<CatalogCreationState> states;
   std::vector<std::string> errors;
@@ -133,7 +122,7 @@ class LightroomExportEdgeTest : public ::testing::Test {
 };
 
 TEST_F(LightroomExportEdgeTest, ASummaryWithoutVideoCountsEndsWithOneErrorAndOneCompletion) {
-  const auto run = runExport(std::make_shared<NoVideoCountReader>(), options());
+  const auto run = runExport(std::make_shared<testing::NoVideoCountReader>(), options());
   EXPECT_TRUE(run.states.empty());
   EXPECT_EQ(run.errors, std::vector<std::string>{caseNumber(CatalogCreatorError::Case::inconsistentState)});
   EXPECT_EQ(run.completions, 1);

@@ -588,23 +588,12 @@ TEST(LuminarCopies, ACopyKeepsTheOriginalNameAndAnUndatedPhotoStaysUndated) {
   }
 }
 
-// A reader whose summary has photo counts but no video counts, which the writer refuses.
-class NoVideoCountReader final : public testing::FakeBareReader {
- public:
-  NoVideoCountReader() : FakeBareReader(testing::makeFakeCatalog(1)) {}
-  std::optional<CatalogInfo> getInfo() override {
-    auto info = FakeBareReader::getInfo();
-    if (info) info->videoCount.reset();
-    return info;
-  }
-};
-
 // The run's error is the writer's own, with its case and message, not a bare std::exception that
 // names nothing (a full disk was reported so).
 TEST(LuminarExportErrors, ARefusedExportHandsOnItsOwnError) {
   tests::TemporaryFolder folder;
   LuminarCatalogCreatorOptions options("Refused", (folder.path() / "out").string());
-  const auto outcome = convertIntoLuminar(std::make_shared<NoVideoCountReader>(), options);
+  const auto outcome = convertIntoLuminar(std::make_shared<testing::NoVideoCountReader>(), options);
   ASSERT_TRUE(outcome.error);
   try {
     std::rethrow_exception(outcome.error);

@@ -121,6 +121,21 @@ class FakeBareReader : public virtual CatalogHelper {
   std::optional<CatalogLoadingHint> lastHint_;
 };
 
+/// Masters IMG_<n>.JPG with one version each, uuids "M<n>" and "V<n>".
+FakeCatalog makeFakeCatalog(int masterCount, int albumCount = 0);
+
+/// A bare reader of one master whose summary has photo counts but no video counts, which the
+/// writers refuse.
+class NoVideoCountReader final : public FakeBareReader {
+ public:
+  NoVideoCountReader() : FakeBareReader(makeFakeCatalog(1)) {}
+  std::optional<CatalogInfo> getInfo() override {
+    auto info = FakeBareReader::getInfo();
+    if (info) info->videoCount.reset();
+    return info;
+  }
+};
+
 /// A reader with masters, versions and albums from its tables.
 class FakeReader final : public FakeBareReader, public virtual HasVersions, public virtual HasAlbums {
  public:
@@ -185,9 +200,6 @@ class FakeForwardingReader : public FakeBareReader, public virtual HasVersions, 
  protected:
   FakeReader inner_;
 };
-
-/// Masters IMG_<n>.JPG with one version each, uuids "M<n>" and "V<n>".
-FakeCatalog makeFakeCatalog(int masterCount, int albumCount = 0);
 /// Two masters with their files in `files` (made if missing) and one version each: "M-NAMED" and
 /// "M-NAMELESS", whose definition gives no file name.
 FakeCatalog makeNamedAndNamelessMasters(const std::string& files);
