@@ -1101,6 +1101,15 @@ bool reportedOffline(CatalogCreatorResult& result, CatalogObjectProxy::Case kind
   return true;
 }
 
+// A tree holds only the files it copies: a file the source only references stays out of it when the
+// options keep such files where they are, and the report names each with the reason.
+void reportReferencedLeftOut(CatalogCreatorResult& result, CatalogObjectProxy::Case kind, std::string name,
+                             const char* key) {
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
+                  CatalogObjectProxy::named(kind, std::move(name)));
+}
+
 }  // namespace
 
 void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -1238,7 +1247,12 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           overallProgress(FoldersCreatorProgressSteps::mastersAndVersions, static_cast<double>(i) / n);
       send(state);
       const auto& master = list[i];
-      if (master->fileIsReference() && !options_.copyReferencedMasterFiles()) continue;
+      if (master->fileIsReference() && !options_.copyReferencedMasterFiles()) {
+        reportReferencedLeftOut(result, CatalogObjectProxy::Case::master,
+                                lossItemName(*master, master->uuid(), &coordinator),
+                                "CatalogCreator.Message.Folders.ReferencedMasterLeftOut");
+        continue;
+      }
       const auto fileName = master->fileName();
       const auto masterPath = master->masterPath();
       if (!fileName || !masterPath) {
@@ -1353,7 +1367,12 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         state.videoProgress = static_cast<double>(i) / static_cast<double>(list.size());
         send(state);
         const auto& video = list[i];
-        if (video->fileIsReference() && !options_.copyReferencedMasterFiles()) continue;
+        if (video->fileIsReference() && !options_.copyReferencedMasterFiles()) {
+          reportReferencedLeftOut(result, CatalogObjectProxy::Case::videoMaster,
+                                  lossItemName(*video, video->uuid(), &coordinator),
+                                  "CatalogCreator.Message.Folders.ReferencedVideoLeftOut");
+          continue;
+        }
         const auto videoPath = video->videoPath();
         if (!videoPath) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,

@@ -13,6 +13,7 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "platform/resources/string_table.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -227,6 +228,42 @@ TEST(FolderWriter, CancellingMidRunReportsACancelledResult) {
   EXPECT_TRUE(outcome.error);
 }
 
+// A tree holds only copies: with referenced files kept where they are, a tree read as a catalog (every
+// file referenced) gives an empty tree, and the report names each master and video left out, and why.
+TEST(FolderWriter, ReferencedFilesKeptWhereTheyAreAreNamedInTheReport) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  const auto leftOut = [](const CatalogCreatorResult& result, const char* key) {
+    std::multiset<std::string> names;
+    for (const auto& item : result.issueObjects(
+             CatalogCreatorIssueCategory::catalogContent,
+             CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key))))
+      names.insert(item.displayName());
+    return names;
+  };
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "copied" : "kept where they are");
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / (copies ? "copied" : "kept")).string());
+    options.copyReferencedMasterFiles_ = copies;
+    auto outcome = convertIntoFolders(sampleReader(source), options);
+    ASSERT_TRUE(outcome.result);
+    const auto masters = leftOut(*outcome.result, "CatalogCreator.Message.Folders.ReferencedMasterLeftOut");
+    const auto videos = leftOut(*outcome.result, "CatalogCreator.Message.Folders.ReferencedVideoLeftOut");
+    if (copies) {
+      EXPECT_EQ(outcome.result->masterCount().actual, 6);
+      EXPECT_TRUE(masters.empty());
+      EXPECT_TRUE(videos.empty());
+      continue;
+    }
+    EXPECT_EQ(outcome.result->masterCount().actual, 0);
+    EXPECT_EQ(masters.size(), 6u);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "undated.jpg"}) EXPECT_EQ(masters.count(name), 1u) << name;
+    EXPECT_EQ(videos, std::multiset<std::string>{"clip.mp4"});
+    EXPECT_FALSE(fs::exists(folder.path() / "kept" / "Out" / "Masters" / "2021" / "03" / "a.jpg"));
+  }
+}
+
 // A tree at the destination before a run: a folder with a file of the user's, empty folders, and
 // the set of folders there were, which a run must keep.
 struct ExistingTree {
@@ -423,6 +460,7 @@ TEST(FolderWriter, EveryLayoutGivesItsExpectedListing) {
 #include "kit/adjustments/secondary_adjustments.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
 namespace {
