@@ -5,9 +5,14 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -188,8 +193,22 @@ std::string DateFormatter::string(Date date) const {
   return out;
 }
 
+bool isParsableDateText(std::string_view text) {
+  constexpr int kLongestNumber = 18;
+  int run = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    run = c >= 0 && u_isdigit(c) ? run + 1 : 0;
+    if (run > kLongestNumber) return false;
+  }
+  return true;
+}
+
 std::optional<Date> DateFormatter::date(std::string_view text) const {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || !isParsableDateText(text)) return std::nullopt;
   icu::UnicodeString input =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   Impl::Lease format(*impl_);

@@ -39,6 +39,11 @@ class TimeZone {
   std::optional<int> fixedOffset_;
 };
 
+/// Whether ICU may be asked to parse the text as a date. Its parser divides by zero on a fraction
+/// of seconds some 35 digits long (ASCII or any other decimal digits), which kills the process; no
+/// date needs a number of more than 18 digits, so a text holding one names no date.
+bool isParsableDateText(std::string_view text);
+
 /// Calendars a formatter can use. Both are Gregorian; the ISO 8601 one starts its weeks on
 /// Monday with at least four days in the first week (it only matters for week fields).
 enum class CalendarKind { gregorian, iso8601 };

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "core/util/date_formatter.h"
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
@@ -326,6 +327,7 @@ std::string formatDate(MetaDate date, const std::string& pattern, const std::opt
 
 std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
                                   const std::optional<MetaTimeZone>& zone) {
+  if (!core::isParsableDateText(text)) return std::nullopt;
   auto* formatter = cachedFormatter(pattern, zone);
   if (!formatter) return std::nullopt;
   icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);

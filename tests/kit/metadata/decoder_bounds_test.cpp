@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/date_formatter.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_text_detail.h"
@@ -36,6 +37,21 @@ TEST(DecoderBounds, DatesOutsideWhatAMetaDateHoldsGiveNone) {
   EXPECT_TRUE(metadata_detail::parseDate("2021-01-01T10:00:00.000Z", pattern, std::nullopt));
   for (const char* text : {"3000-01-01T10:00:00.000Z", "200000000-01-01T10:00:00.000Z", "1500-01-01T10:00:00.000Z"}) {
     EXPECT_FALSE(metadata_detail::parseDate(text, pattern, std::nullopt)) << text;
+  }
+
+  // A fraction of seconds dozens of digits long (of any script) made ICU's parser divide by zero:
+  // it names no date, and a nanosecond fraction still parses.
+  EXPECT_TRUE(metadata_detail::parseDate("2021-01-01T10:00:00.123456789Z", pattern, std::nullopt));
+  const auto repeated = [](const std::string& digit, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += digit;
+    return text;
+  };
+  for (const auto& fraction : {repeated("0", 40), repeated("1", 35), repeated("\xEF\xBC\x90", 50),
+                               repeated("\xD9\xA0", 50), repeated("0", 120)}) {
+    const std::string text = "2021-01-01T10:00:00." + fraction + "Z";
+    EXPECT_FALSE(metadata_detail::parseDate(text, pattern, std::nullopt)) << text;
+    EXPECT_FALSE(core::DateFormatter(pattern, core::TimeZone::gmt()).date(text)) << text;
   }
 
   // The stored IPTC form refuses such a date with an error naming it.
