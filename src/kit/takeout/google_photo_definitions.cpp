@@ -55,7 +55,15 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   // "creationTime" and "modificationTime" are the upload and the last change at Google, never the
   // time the photo was taken.
   const auto taken = takenWallClock(takeout, fileOffset);
-  const bool hasPosition = takeout.geoDataExif && isPosition(*takeout.geoDataExif);
+  // "geoDataExif" is the place the camera recorded; a place set by hand in Google Photos, on a photo
+  // without one, is only in "geoData".
+  const bool fileHasPlace = metadata.exif && metadata.exif->gps.latitude() && metadata.exif->gps.longitude();
+  const GooglePhotoModels::Geo* place = nullptr;
+  if (takeout.geoDataExif && isPosition(*takeout.geoDataExif))
+    place = &*takeout.geoDataExif;
+  else if (!fileHasPlace && takeout.geoData && isPosition(*takeout.geoData))
+    place = &*takeout.geoData;
+  const bool hasPosition = place != nullptr;
   if (!taken && !hasPosition) return;
   // A file without EXIF still gets the takeout's dates and position.
   if (!metadata.exif) metadata.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
@@ -64,10 +72,7 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
     metadata.exif->_originalDate = *taken;
     metadata.exif->utcOffset = fileOffset.value_or(0);
   }
-  if (hasPosition) {
-    const auto& geo = *takeout.geoDataExif;
-    metadata.exif->gps = EXIF::ExifGPS(geo.latitude, geo.longitude, geo.altitude, std::nullopt);
-  }
+  if (hasPosition) metadata.exif->gps = EXIF::ExifGPS(place->latitude, place->longitude, place->altitude, std::nullopt);
 }
 
 // The file's metadata with the takeout's laid over it. The writers build sidecars from the record's

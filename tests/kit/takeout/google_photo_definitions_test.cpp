@@ -85,6 +85,45 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
   EXPECT_FALSE(master->isTrulyRaw());
 }
 
+// The camera's place comes first; a place set by hand in Google Photos is only in "geoData" and
+// stands for a photo without one. 0/0 is no place in either.
+TEST_F(TakeoutDefinitions, ThePlaceOfTheExifElseTheOneSetInGooglePhotos) {
+  const std::string munich = R"({"latitude":48.1375,"longitude":11.575,"altitude":519.0})";
+  const std::string tokyo = R"({"latitude":35.6586,"longitude":139.7454,"altitude":0.0})";
+  const std::string none = R"({"latitude":0.0,"longitude":0.0,"altitude":0.0})";
+  struct Case {
+    std::optional<std::string> geoData, geoDataExif;
+    std::optional<double> latitude;
+  };
+  const Case cases[] = {
+      {none, munich, 48.1375},        {tokyo, munich, 48.1375},   {tokyo, none, 35.6586},
+      {tokyo, std::nullopt, 35.6586}, {none, none, std::nullopt}, {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string json = R"({"title":"IMG_0001.jpg","description":"","photoTakenTime":{"timestamp":"1600000000"})";
+    if (c.geoData) json += R"(,"geoData":)" + *c.geoData;
+    if (c.geoDataExif) json += R"(,"geoDataExif":)" + *c.geoDataExif;
+    auto master = this->master(json + "}");
+    master->readIOProperties(false);
+    const auto& gps = master->fsMetadata()->exif->gps;
+    EXPECT_EQ(gps.latitude(), c.latitude) << json;
+    if (c.latitude == 35.6586) {
+      EXPECT_EQ(gps.longitude(), 139.7454) << json;
+    }
+  }
+  // The file's own place is the camera's too: Google's place does not replace it.
+  test::tagWithExiftool(path.string(), {"-GPSLatitude=48.1375", "-GPSLatitudeRef=N", "-GPSLongitude=11.575",
+                                        "-GPSLongitudeRef=E"});
+  auto plain = this->master(std::nullopt);
+  plain->readIOProperties(false);
+  ASSERT_TRUE(plain->fsMetadata()->exif->gps.latitude()) << "the file holds a place";
+  auto master = this->master(R"({"title":"IMG_0001.jpg","geoData":)" + tokyo + R"(,"geoDataExif":)" + none + "}");
+  master->readIOProperties(false);
+  const auto latitude = master->fsMetadata()->exif->gps.latitude();
+  ASSERT_TRUE(latitude);
+  EXPECT_NEAR(*latitude, 48.1375, 1e-4);
+}
+
 TEST_F(TakeoutDefinitions, VersionTakesOrientationAndPreviewFromItsMaster) {
   test::tagWithExiftool(path.string(), {"-Orientation#=6"});
   auto master = this->master(std::nullopt);
