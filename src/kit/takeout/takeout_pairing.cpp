@@ -167,9 +167,16 @@ std::optional<std::string> TakeoutMetadataNames::metadataFileFor(const std::stri
 }
 
 std::optional<std::string> takeoutOriginalNameOfEditedCopy(const std::string& mediaFileName) {
-  const auto original = withoutEditedSuffix(Base{mediaFileName, ""});
+  if (const auto original = withoutEditedSuffix(Base{mediaFileName, ""})) return original->name;
+  // The edited copy of a copy carries the counter behind its suffix: "IMG_0042-edited(1).jpg" is
+  // made from "IMG_0042(1).jpg".
+  const auto counted = trailingCounter(mediaFileName);
+  if (!counted) return std::nullopt;
+  const auto original = withoutEditedSuffix(*counted);
   if (!original) return std::nullopt;
-  return original->name;
+  const auto dot = original->name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return original->name + original->counter;
+  return original->name.substr(0, dot) + original->counter + original->name.substr(dot);
 }
 
 std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,

@@ -22,8 +22,9 @@ inline constexpr std::size_t takeoutFileNameLimit = 51;
 std::optional<std::string> pairTakeoutMetadataFile(const std::string& mediaFileName,
                                                    const std::vector<std::string>& jsonFileNames);
 
-/// The name of the original of an edited copy ("IMG_0042-edited.jpg" gives "IMG_0042.jpg"); absent
-/// for a name without an edited suffix.
+/// The name of the original of an edited copy ("IMG_0042-edited.jpg" gives "IMG_0042.jpg", the copy
+/// counter kept: "IMG_0042-edited(1).jpg" gives "IMG_0042(1).jpg"); absent for a name without an
+/// edited suffix.
 std::optional<std::string> takeoutOriginalNameOfEditedCopy(const std::string& mediaFileName);
 
 /// The JSON file names of one folder, indexed once so that pairing each media file looks names up

@@ -157,6 +157,25 @@ TEST(TakeoutContentEdges, ASecondLoadReadsOnlyTheSameFilesFromBefore) {
   EXPECT_EQ(content.failures.size(), 2u);
 }
 
+// Each edited copy is a second version of the photo it was made from, the copy's own as well.
+TEST(TakeoutContentEdges, AnEditedCopyOfACopyIsAVersionOfTheCopy) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutEditedCopiesOfCopies(folder.path());
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  const fs::path year = folder.path() / "Photos from 2019";
+  EXPECT_EQ(content.images.size(), 2u);
+  ASSERT_EQ(content.editedImages.size(), 2u);
+  std::map<std::string, std::string> originalsByEdited;
+  for (const auto& [key, edited] : content.editedImages)
+    originalsByEdited[edited.url.filename().string()] = content.images.at(*edited.editedCopyOf).url.filename();
+  EXPECT_EQ(originalsByEdited, (std::map<std::string, std::string>{{"IMG_0042-edited.jpg", "IMG_0042.jpg"},
+                                                                   {"IMG_0042-edited(1).jpg", "IMG_0042(1).jpg"}}));
+  EXPECT_EQ(content.photoCount().versionCount, 4);
+  const std::map<Date, std::int64_t> timeline{{at(1550000000), 1}, {at(1550000500), 1}};
+  EXPECT_EQ(content.timeline, timeline);
+}
+
 TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {
   tests::TemporaryFolder folder;
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");

@@ -51,6 +51,23 @@ TEST(TakeoutPairing, FindsTheJsonFileTakeoutsWrite) {
   for (const auto& c : cases) EXPECT_EQ(pairTakeoutMetadataFile(c.media, c.jsons), c.expected) << c.media;
 }
 
+TEST(TakeoutPairing, NamesTheOriginalOfAnEditedCopy) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"IMG_0042-edited.jpg", "IMG_0042.jpg"},
+      {"IMG_0042-bearbeitet.JPG", "IMG_0042.JPG"},
+      // The edited copy of a copy: the counter follows the suffix, or (older exports) precedes it.
+      {"IMG_0042-edited(1).jpg", "IMG_0042(1).jpg"},
+      {"IMG_0042-modifié(12).jpg", "IMG_0042(12).jpg"},
+      {"IMG_0042(1)-edited.jpg", "IMG_0042(1).jpg"},
+      {"Scan-edited(2)", "Scan(2)"},
+      {"IMG_0042.jpg", std::nullopt},
+      {"IMG_0042(1).jpg", std::nullopt},
+      {"-edited(1).jpg", std::nullopt},
+      {"IMG_0042-edited(01).jpg", std::nullopt},
+  };
+  for (const auto& [media, original] : cases) EXPECT_EQ(takeoutOriginalNameOfEditedCopy(media), original) << media;
+}
+
 class TakeoutKeys : public ::testing::Test {
  protected:
   TakeoutMediaFile file(const std::string& name, int seed, std::optional<std::string> signature,

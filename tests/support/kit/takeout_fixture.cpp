@@ -110,6 +110,17 @@ void writeTakeoutFixture(const std::filesystem::path& root, bool decodable) {
   writeTakeoutText(root / "archive_browser.html", "<html></html>");
 }
 
+void writeTakeoutEditedCopiesOfCopies(const std::filesystem::path& root) {
+  const auto year = root / "Photos from 2019";
+  writeTakeoutMedia(year / "IMG_0042.jpg", 1);
+  writeTakeoutText(year / "IMG_0042.jpg.json", takeoutPhotoJson("IMG_0042.jpg", "1550000000"));
+  writeTakeoutMedia(year / "IMG_0042-edited.jpg", 2);
+  writeTakeoutMedia(year / "IMG_0042(1).jpg", 3);
+  writeTakeoutText(year / "IMG_0042.jpg(1).json", takeoutPhotoJson("IMG_0042.jpg", "1550000500"));
+  writeTakeoutMedia(year / "IMG_0042-edited(1).jpg", 4);
+  writeTakeoutText(root / "archive_browser.html", "<html></html>");
+}
+
 std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder) {
   writeTakeoutText(folder / "archive_browser.html", "<html></html>");
   const auto root = folder / "Google Photos";

@@ -39,6 +39,11 @@ inline constexpr const char* takeoutLongName = "PXL_20200612_123456789_holiday_a
 /// - a hidden folder and a file in the root, which are not read.
 void writeTakeoutFixture(const std::filesystem::path& root, bool decodable = false);
 
+/// A year folder "Photos from 2019" below `root` with a photo and its copy, each edited:
+/// IMG_0042.jpg (taken 1550000000) with IMG_0042-edited.jpg, and IMG_0042(1).jpg with
+/// IMG_0042.jpg(1).json (taken 1550000500) and its edited copy IMG_0042-edited(1).jpg.
+void writeTakeoutEditedCopiesOfCopies(const std::filesystem::path& root);
+
 /// The fixture as an export unpacks it: `folder`/archive_browser.html beside `folder`/Google Photos,
 /// with decodable media. Gives the "Google Photos" folder.
 std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder);
