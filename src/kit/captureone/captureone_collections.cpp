@@ -161,6 +161,7 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
   struct Member {
     std::int64_t stack = 0;
     bool expanded = true;
+    std::optional<std::int64_t> picked;
     std::int64_t image = 0;
     std::string variant;
   };
@@ -168,15 +169,16 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
   try {
     read([&](Database& db) {
       static const std::string query =
-          "SELECT zs.Z_PK AS stack, zs.ZOUTLINE AS outline, zsil.ZIMAGE AS image, zv.ZVARIANTUUID AS vuuid FROM ZSTACK "
-          "zs JOIN ZSTACKIMAGELINK zsil ON zsil.ZSTACK = zs.Z_PK JOIN ZVARIANT zv ON zv.ZIMAGE = zsil.ZIMAGE ORDER BY "
-          "zs.Z_PK, zsil.ZINDEX, zsil.Z_PK, zv.ZINDEX, zv.Z_PK";
+          "SELECT zs.Z_PK AS stack, zs.ZOUTLINE AS outline, zs.ZPICKEDIMAGE AS picked, zsil.ZIMAGE AS image, "
+          "zv.ZVARIANTUUID AS vuuid FROM ZSTACK zs JOIN ZSTACKIMAGELINK zsil ON zsil.ZSTACK = zs.Z_PK JOIN ZVARIANT zv "
+          "ON zv.ZIMAGE = zsil.ZIMAGE ORDER BY zs.Z_PK, zsil.ZINDEX, zsil.Z_PK, zv.ZINDEX, zv.Z_PK";
       db.forEachRow(query, {}, [&](const Row& row) {
         const auto stack = field<std::int64_t>(row, "stack");
         const auto image = field<std::int64_t>(row, "image");
         auto variant = field<std::string>(row, "vuuid");
         if (!stack || !image || !variant) return;
-        members.push_back({*stack, field<std::string>(row, "outline") != "Collapsed", *image, std::move(*variant)});
+        members.push_back({*stack, field<std::string>(row, "outline") != "Collapsed",
+                           field<std::int64_t>(row, "picked"), *image, std::move(*variant)});
       });
     });
   } catch (const std::exception& error) {
@@ -189,10 +191,17 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
     std::size_t end = first;
     std::vector<std::string> versions;
     std::set<std::int64_t> images;
+    // The pick is the stack's top whatever its place among the links: its variants lead, the
+    // others keep their order.
+    std::size_t picks = 0;
     for (; end < members.size() && members[end].stack == members[first].stack; ++end) {
       // Variants the catalog does not list (in the trash) are no members.
       if (!hasVersion(members[end].variant)) continue;
-      versions.push_back(members[end].variant);
+      if (members[end].picked == members[end].image) {
+        versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(picks++), members[end].variant);
+      } else {
+        versions.push_back(members[end].variant);
+      }
       images.insert(members[end].image);
     }
     if (images.size() > 1) {

@@ -1130,6 +1130,69 @@ TEST_F(CaptureOneReaderTest, AStackWrittenAfterItsMembersPartsIsTheStackOfOnePar
   EXPECT_EQ(stacks[1], stacks[0]);
 }
 
+// A stack's pick is its top wherever its link stands: the pick's variants lead in their own order,
+// the other images follow in link order; a pick that is no member, or none, leaves the link order.
+TEST_F(CaptureOneReaderTest, AStackStartsWithItsPickWhereverItsLinkStands) {
+  struct Case {
+    std::string name;
+    // Index into the stack's images (first, second, third), -1 for an image outside the stack, or
+    // none for a NULL pick.
+    std::optional<int> pick;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"first", 0, {"P-A", "P-B1", "P-B2", "P-C"}},
+      {"second, of two variants", 1, {"P-B1", "P-B2", "P-A", "P-C"}},
+      {"last", 2, {"P-C", "P-A", "P-B1", "P-B2"}},
+      {"outside", -1, {"P-A", "P-B1", "P-B2", "P-C"}},
+      {"null", std::nullopt, {"P-A", "P-B1", "P-B2", "P-C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto where = folder_.path() / c.name;
+    fs::create_directories(where);
+    CaptureOneFixture f(where, "Picks", 1600);
+    const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+    const auto image = [&](const std::string& name, const std::vector<std::string>& variants) {
+      C1Image row;
+      row.fileName = name;
+      row.location = location;
+      const auto pk = f.addImage(row);
+      std::int64_t index = 127;
+      for (const auto& uuid : variants) {
+        C1Variant variant{uuid};
+        variant.index = index;
+        index += 127;
+        f.addVariant(pk, variant);
+      }
+      return pk;
+    };
+    const std::vector<std::int64_t> images = {image("a.jpg", {"P-A"}), image("b.jpg", {"P-B1", "P-B2"}),
+                                              image("c.jpg", {"P-C"})};
+    const auto outside = image("d.jpg", {"P-D"});
+    std::optional<std::int64_t> picked;
+    if (c.pick) picked = *c.pick < 0 ? outside : images[static_cast<std::size_t>(*c.pick)];
+    f.addStack(1, images, picked);
+    f.close();
+
+    const auto reader = open(f.documentPath());
+    const auto stacks = reader->stacks();
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0]->versionUuids(), c.expected);
+    if (c.name != "second, of two variants") continue;
+    // Lightroom's top of the stack is position 1.
+    LightroomCatalogCreatorOptions options("Picks", LRLibraryVersion::v12, (where / "out").string());
+    options._copyReferencedMasterFiles = false;
+    const auto outcome = convertIntoLightroom(open(f.documentPath()), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database db(*outcome.catalogPath);
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT i.id_global FROM AgLibraryFolderStackImage m JOIN Adobe_images i "
+                                         "ON i.id_local = m.image WHERE m.position = 1"),
+              "P-B1");
+  }
+}
+
 TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {
   CaptureOneFixture f(folder_.path(), "Words", 1600);
   const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");

@@ -234,14 +234,19 @@ void CaptureOneFixture::addMember(std::int64_t collectionPK, std::int64_t imageP
   }
 }
 
-std::int64_t CaptureOneFixture::addStack(std::int64_t folderCollectionPK, const std::vector<std::int64_t>& imagePKs) {
+std::int64_t CaptureOneFixture::addStack(std::int64_t folderCollectionPK, const std::vector<std::int64_t>& imagePKs,
+                                         std::optional<std::optional<std::int64_t>> pickedImagePK) {
   ZSTACK stack;
   stack.Z_ENT = c1entity::stack;
   stack.Z_PK = nextKey("ZSTACK");
   stack.ZOUTLINE = "Expanded";
   stack.ZSORTORDER = "filename";
   stack.ZCOLLECTION = folderCollectionPK;
-  if (!imagePKs.empty()) stack.ZPICKEDIMAGE = imagePKs.front();
+  if (pickedImagePK) {
+    stack.ZPICKEDIMAGE = *pickedImagePK;
+  } else if (!imagePKs.empty()) {
+    stack.ZPICKEDIMAGE = imagePKs.front();
+  }
   stack.insert(*db_);
   for (std::size_t i = 0; i < imagePKs.size(); ++i) {
     ZSTACKIMAGELINK link;

@@ -95,9 +95,10 @@ class CaptureOneFixture {
                              std::optional<double> created = std::nullopt);
   /// Puts the variant (and its image) into the collection the way the database version keeps members.
   void addMember(std::int64_t collectionPK, std::int64_t imagePK, std::int64_t variantPK);
-  /// A stack of these images (the first the pick) in the folder collection, as Capture One stacks
-  /// the images of one folder.
-  std::int64_t addStack(std::int64_t folderCollectionPK, const std::vector<std::int64_t>& imagePKs);
+  /// A stack of these images in the folder collection, as Capture One stacks the images of one
+  /// folder; the pick is the first unless `pickedImagePK` names another (NULL when it holds none).
+  std::int64_t addStack(std::int64_t folderCollectionPK, const std::vector<std::int64_t>& imagePKs,
+                        std::optional<std::optional<std::int64_t>> pickedImagePK = std::nullopt);
   /// Closes the database (the fixture's files are then complete).
   void close();
 
