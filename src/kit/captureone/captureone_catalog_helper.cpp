@@ -525,9 +525,10 @@ void CaptureOneCatalogMetadataValuesHelper::load(Database& db) {
     pathLocations_.clear();
     core::FilePathTrie trie(true);
     for (const auto& row : rows) {
-      if (!row.Z_PK || !row.ZMACROOT) continue;
+      if (!row.Z_PK) continue;
+      // A managed folder lies inside the document whatever root the recording machine gave it.
       pathLocations_[*row.Z_PK] = row;
-      if (row.ZISRELATIVE && !*row.ZISRELATIVE) trie.insert(*fullMacPath(row));
+      if (row.ZMACROOT && row.ZISRELATIVE && !*row.ZISRELATIVE) trie.insert(*fullMacPath(row));
     }
     std::vector<ZPATHLOCATION> videos;
     db.forEachRow(sqlText(CaptureOneSQLQuery::VideoLocationQuery), {},
@@ -560,7 +561,8 @@ const ZPATHLOCATION* CaptureOneCatalogMetadataValuesHelper::pathLocation(std::in
 std::vector<std::string> CaptureOneCatalogMetadataValuesHelper::allAbsoluteFolderFullPaths() const {
   std::vector<std::string> paths;
   for (const auto& [pk, location] : pathLocations_) {
-    if (location.ZISRELATIVE && !*location.ZISRELATIVE) paths.push_back(*fullMacPath(location));
+    if (!location.ZISRELATIVE || *location.ZISRELATIVE) continue;
+    if (const auto path = fullMacPath(location)) paths.push_back(*path);
   }
   return paths;
 }

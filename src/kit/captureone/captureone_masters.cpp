@@ -95,7 +95,13 @@ std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::mast
     return file;
   }
   const auto folder = CaptureOneCatalogMetadataValuesHelper::fullMacPath(location);
-  if (!folder) return std::nullopt;
+  if (!folder) {
+    // A folder only a Windows machine recorded: this reader knows Mac roots alone.
+    addIssue(CatalogObjectType::master, key,
+             "The referenced file '" + *fileName + "' of the CaptureOne master " + key +
+                 " lies in a folder recorded without a Mac root: " + location.description());
+    return std::nullopt;
+  }
   platform::RecordedPath recorded;
   recorded.root = *folder;
   recorded.pathFromRoot = *fileName;
@@ -173,10 +179,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         if (!filter) stepProgress(ProgressScope::masterScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
-        if (!locationPK) return;
-        const auto* location = metadataHelper_.pathLocation(*locationPK);
-        if (!location) return;
-        if (isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
+        if (location && isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (!modelId || !ent) {
@@ -185,6 +189,13 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         }
         const auto key = uuidFor(*modelId, *ent, catalogUUID_);
         if (filter && !filter->count(key)) return;
+        // An image whose location row is gone has no path: counted among the masters, so named
+        // among the losses.
+        if (!location) {
+          if (!isSession())
+            addIssue(CatalogObjectType::master, key, "No path was defined for CaptureOne master with uuid: " + key);
+          return;
+        }
         const auto file = masterFile(*location, field<std::string>(row, "imagePath"), key);
         if (!file) return;
         auto master = std::make_shared<CaptureOneMasterDefinition>();
@@ -414,14 +425,17 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         stepProgress(ProgressScope::videoScanning, 2 * ++seen);
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
-        if (!locationPK) return;
-        const auto* location = metadataHelper_.pathLocation(*locationPK);
-        if (!location) return;
-        if (isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
+        if (location && isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (!modelId || !ent) return;
         const auto key = uuidFor(*modelId, *ent, catalogUUID_);
+        if (!location) {
+          if (!isSession())
+            addIssue(CatalogObjectType::master, key, "No path was defined for CaptureOne master with uuid: " + key);
+          return;
+        }
         // Managed movies lie where their location says, as images do.
         const auto file = masterFile(*location, field<std::string>(row, "imagePath"), key);
         if (!file) return;

@@ -112,9 +112,69 @@ TEST_F(CaptureOneReaderTest, MasterPathsAndFiles) {
   // A managed file that would lie outside the package is an issue, never a master.
   EXPECT_FALSE(masterNamed(*reader, "passwd"));
   const auto issues = reader->readingIssues();
-  ASSERT_EQ(issues.size(), 1u);
-  EXPECT_NE(issues[0].message.find("lies outside"), std::string::npos);
+  ASSERT_EQ(issues.size(), 2u);
+  std::string messages;
+  for (const auto& issue : issues) messages += issue.message + "\n";
+  EXPECT_NE(messages.find("lies outside"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("'windows.jpg'"), std::string::npos) << messages;
   EXPECT_EQ(reader->masterFilesSize().managed, 2048u + 100u);
+}
+
+// A folder recorded without a Mac root (a catalog made on Windows): a managed one still lies in
+// the package, a referenced one is a reading issue naming the file, and so is a location row
+// that is gone; none is left out unnamed.
+TEST_F(CaptureOneReaderTest, LocationsWithoutAMacRootAreReadOrNamed) {
+  struct Case {
+    std::string file;
+    std::optional<std::string> macRoot;
+    bool isRelative;
+    bool locationRowKept;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"managed-mac.jpg", "/Users/anna/Pictures/Win.cocatalog", true, true, true},
+      {"managed-windows.jpg", std::nullopt, true, true, true},
+      {"referenced-windows.jpg", std::nullopt, false, true, false},
+      {"gone.jpg", "/Volumes/Disk", false, false, false},
+  };
+  CaptureOneFixture f(folder_.path(), "Win", 1600);
+  std::vector<std::string> keys;
+  for (const auto& c : cases) {
+    const auto location = f.addLocation(c.macRoot, c.isRelative ? "Originals" : "Photos", c.isRelative,
+                                        c.isRelative ? std::nullopt : std::optional<std::string>("D"));
+    f.db().execute("UPDATE ZPATHLOCATION SET ZWINROOT = ? WHERE Z_PK = ?",
+                   {std::string(c.isRelative ? "C:\\Users\\anna\\Pictures\\Win.cocatalog" : "D:\\"), location});
+    C1Image image;
+    image.fileName = c.file;
+    image.location = location;
+    const auto pk = f.addImage(image);
+    f.addVariant(pk, C1Variant{"V-" + c.file});
+    keys.push_back("8C2F1A7E-5B3D-4E9A-9F10-2D6C7B8A9E01|12|" + std::to_string(pk));
+    if (!c.locationRowKept) f.db().execute("DELETE FROM ZPATHLOCATION WHERE Z_PK = ?", {location});
+    if (c.isRelative) {
+      testing::writeBytes(f.documentPath() / "Originals" / c.file, testing::datedJpeg(std::nullopt, std::nullopt));
+    }
+  }
+  f.close();
+  auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->masterIds().size(), cases.size());
+  EXPECT_EQ(reader->masters(nullptr).size(), 2u);
+  const auto issues = reader->readingIssues();
+  EXPECT_EQ(issues.size(), 2u);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.file);
+    const auto master = masterNamed(*reader, c.file);
+    EXPECT_EQ(!!master, c.read);
+    if (master) {
+      EXPECT_EQ(master->masterPath(), (f.documentPath() / "Originals" / c.file).string());
+    }
+    const auto named = std::count_if(issues.begin(), issues.end(), [&](const auto& issue) {
+      return issue.objectId == keys[i] && issue.objectType == CatalogObjectType::master;
+    });
+    EXPECT_EQ(named, c.read ? 0 : 1);
+  }
 }
 
 // A master answers with its row's texts and sizes as they are: a name the file's or not, empty
