@@ -494,11 +494,16 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           if (const auto size = fs::file_size(motion.path, error); !error) video->fileSize_ = size;
           video->fileIsReference_ = r.isReference;
           video->videoFormat_ = videoTypeFromFileExtension(extensionOf(name));
-          video->captureDate_ = m->captureDate_;
-          video->captureDateOffset_ = m->captureDateOffset_;
+          // The moment Photos shows the Live Photo at, as its version's: a date adjusted in Photos
+          // moves the motion with the still, not back to the camera's clock.
+          video->captureDate_ = localDate ? localDate : m->captureDate_;
+          video->captureDateOffset_ = localDate ? offset : m->captureDateOffset_;
           video->fileWidth_ = m->fileWidth_;
           video->fileHeight_ = m->fileHeight_;
-          video->metadata_ = m->metadata_;
+          video->metadata_ =
+              video->captureDate_ == m->captureDate_
+                  ? m->metadata_
+                  : makeMetadata(row, cols, r, video->captureDate_, localDate, m->pixelWidth(), m->pixelHeight());
           keywordsOf(r, arena->text(video->uuid_).view());
           if (r.isReference) {
             const auto folder = fs::path(motion.path).parent_path().string();

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
-#include "core/db/database.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -148,14 +146,7 @@ TEST_F(PhotosConversion, IntoFoldersWithSidecars) {
 // that is a Live Photo stays one photo of two files.
 // Makes the sunset and the RAW+JPEG pair Live Photos, each with its motion beside it.
 void makeLivePhotos(const tremoline::testing::PhotosSampleLibrary& sample) {
-  for (const auto& uuid : {sample.sunset, sample.rawPair}) {
-    {
-      core::db::Database db(sample.database.string());
-      db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {uuid});
-    }
-    std::ofstream(sample.package / "originals" / uuid.substr(0, 1) / (uuid + "_3.mov"), std::ios::binary)
-        << "motion of " << uuid;
-  }
+  for (const auto& uuid : {sample.sunset, sample.rawPair}) tremoline::testing::makePhotosLivePhoto(sample, uuid);
 }
 
 TEST_F(PhotosConversion, LivePhotosBringTheirMotionBesideTheStill) {

@@ -165,17 +165,21 @@ class PhotosReaderTest : public ::testing::Test {
 };
 
 // The version follows ZDATECREATED (adjusted in Photos); the master prefers the camera's EXIF clock.
+// The motion of a Live Photo is dated as its version: the moment Photos shows.
 TEST_F(PhotosReaderTest, CaptureDatesFollowTheAdjustedMomentAndTheirOffsets) {
   const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma());
+  // The harbour's date was adjusted in Photos, the sunset's was not.
+  for (const auto& uuid : {sample.sunset, sample.harbour}) testing::makePhotosLivePhoto(sample, uuid);
   const auto reader = load(sample.package);
   struct Case {
     std::string uuid;
     std::string version, master;
     std::optional<int> offset;
+    bool livePhoto = false;
   };
   const std::vector<Case> cases{
-      {sample.sunset, "2023-07-14T18:30:00", "2023-07-14T18:30:00", 3600},
-      {sample.harbour, "2021-06-01T12:00:00", "2020-01-01T10:00:00", std::nullopt},
+      {sample.sunset, "2023-07-14T18:30:00", "2023-07-14T18:30:00", 3600, true},
+      {sample.harbour, "2021-06-01T12:00:00", "2020-01-01T10:00:00", std::nullopt, true},
       {sample.referenced, "2019-08-10T15:00:00", "2019-08-10T15:00:00", -18000},
       // 123456789012345 seconds fit no date: the import date stands in.
       {sample.edited, "2023-03-08T20:26:40", "2023-03-08T20:26:40", std::nullopt},
@@ -188,6 +192,14 @@ TEST_F(PhotosReaderTest, CaptureDatesFollowTheAdjustedMomentAndTheirOffsets) {
     EXPECT_EQ(wallClock(version->captureDate()), c.version);
     EXPECT_EQ(version->captureDateOffset(), c.offset);
     EXPECT_EQ(wallClock(reader->master(c.uuid)->captureDate()), c.master);
+    const auto motion = reader->video(c.uuid + "_LIVE");
+    ASSERT_EQ(motion != nullptr, c.livePhoto);
+    if (!motion) continue;
+    EXPECT_EQ(wallClock(motion->captureDate()), c.version);
+    EXPECT_EQ(motion->captureDateOffset(), c.offset);
+    const auto* metadata = dynamic_cast<const NewApplePhotosAssetMetadata*>(motion->metadata().get());
+    ASSERT_NE(metadata, nullptr);
+    EXPECT_EQ(wallClock(metadata->values().captureDate), c.version) << "the sidecar's date is the motion's own";
   }
   EXPECT_EQ(wallClock(reader->video(sample.video)->captureDate()), "2023-07-15T12:00:00");
 }

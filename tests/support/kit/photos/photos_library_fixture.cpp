@@ -549,6 +549,16 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   return s;
 }
 
+void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& uuid) {
+  {
+    Database db(sample.database.string());
+    db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {uuid});
+  }
+  const std::string motion = "motion of " + uuid;
+  writeFile(sample.package / "originals" / uuid.substr(0, 1) / (uuid + "_3.mov"),
+            std::vector<std::uint8_t>(motion.begin(), motion.end()));
+}
+
 fs::path buildLargePhotosLibrary(const fs::path& folder, std::int64_t count) {
   const auto& shape = currentPhotosGenerations()[2];
   const auto package = folder / "Large.photoslibrary";

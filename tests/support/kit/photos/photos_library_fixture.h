@@ -69,6 +69,10 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder
                                              const std::string& name = "Sample", bool withWal = true,
                                              bool withImportedNames = false);
 
+/// Makes an asset of the sample a Live Photo: its row marked as one, its motion "<uuid>_3.mov"
+/// (holding "motion of <uuid>") beside its file.
+void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& uuid);
+
 /// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
 /// with raw DEFLATE, beside the format and editor entries.
 void writePhotosAdjustmentPlist(const std::filesystem::path& file, const std::string& json);
