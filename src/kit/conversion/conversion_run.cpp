@@ -184,7 +184,12 @@ void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReading
                          ? CatalogCreatorIssueSubCategory::missingDataInDestination(loss.message)
                      : loss.kind == Kind::missingFile ? CatalogCreatorIssueSubCategory::missingFile()
                                                       : CatalogCreatorIssueSubCategory::corruptedDataInSource();
-    result.addIssue(category, sub, CatalogObjectProxy::named(loss.object, loss.objectId));
+    // Where the issue's own text does not carry the reader's message, the item is named by it: it
+    // names the file and says what is wrong, where the identifier alone says nothing to a reader.
+    const bool textCarriesMessage =
+        loss.kind == Kind::valueLost || loss.kind == Kind::leftOut || loss.kind == Kind::editNotCarried;
+    const auto& name = textCarriesMessage || loss.message.empty() ? loss.objectId : loss.message;
+    result.addIssue(category, sub, CatalogObjectProxy::named(loss.object, name));
   }
 }
 

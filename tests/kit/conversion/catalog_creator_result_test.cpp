@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/reader/reading_losses.h"
 #include "support/kit/engine/engine_fixtures.h"
 
 namespace tremoline::kit {
@@ -248,6 +249,33 @@ TEST(CatalogCreatorResult, IssueLogFieldsAreQuotedAsSpreadsheetsReadThem) {
   EXPECT_EQ(rows[0].name, "a, b.jpg");
   EXPECT_EQ(rows[0].path, "/p/a, b.jpg");
   EXPECT_NE(result.issueLogCSV().find(",\"a, b.jpg\",\"/p/a, b.jpg\"\r\n"), std::string::npos) << result.issueLogCSV();
+}
+
+// A reader's loss names its item in the report by the reader's message where the issue's text
+// does not hold it already: an unreadable row, edit or missing file says which and why.
+TEST(CatalogCreatorResult, ReadingLossesNameTheirItemsByTheReadersMessage) {
+  using Kind = HasReadingLosses::Loss::Kind;
+  using Case = Proxy::Case;
+  const std::string message = "The referenced file 'windows.jpg' of the master 7|12|5 lies in a folder without a root";
+  struct Row {
+    Kind kind;
+    std::string message, name, details;
+  };
+  const std::vector<Row> rows{
+      {Kind::unreadable, message, message, ""},
+      {Kind::unreadableEdits, message, message, ""},
+      {Kind::missingFile, message, message, ""},
+      {Kind::unreadable, "", "7|12|5", ""},
+      {Kind::leftOut, message, "7|12|5", message},
+  };
+  for (const auto& row : rows) {
+    auto result = emptyResult();
+    addReadingLosses(result, {{row.kind, Case::master, "7|12|5", row.message}});
+    const auto issues = result.issueRows();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].name, row.name) << static_cast<int>(row.kind);
+    EXPECT_NE(issues[0].details.find(row.details), std::string::npos) << issues[0].details;
+  }
 }
 
 TEST(CatalogCreatorResult, IssueLogIntoAMissingFolderIsAnError) {
