@@ -163,7 +163,6 @@ TEST(TakeoutContentEdges, AnEditedCopyOfACopyIsAVersionOfTheCopy) {
   testing::writeTakeoutEditedCopiesOfCopies(folder.path());
   TakeoutCatalogContent content(folder.path());
   content.load();
-  const fs::path year = folder.path() / "Photos from 2019";
   EXPECT_EQ(content.images.size(), 2u);
   ASSERT_EQ(content.editedImages.size(), 2u);
   std::map<std::string, std::string> originalsByEdited;
