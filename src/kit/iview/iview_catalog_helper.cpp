@@ -69,6 +69,31 @@ Date dayOf(Date date) {
   return std::chrono::system_clock::from_time_t(seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
 }
 
+// The names of a set path and each name as the path records it; a "\" keeps the character after
+// it in the name, and empty names are passed over.
+std::vector<std::pair<std::string, std::string>> setPathComponents(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> components;
+  std::string name, recorded;
+  const auto close = [&] {
+    if (!name.empty()) components.emplace_back(std::move(name), std::move(recorded));
+    name.clear();
+    recorded.clear();
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '/') {
+      close();
+    } else if (path[i] == '\\' && i + 1 < path.size()) {
+      recorded += path.substr(i, 2);
+      name.push_back(path[++i]);
+    } else {
+      recorded.push_back(path[i]);
+      name.push_back(path[i]);
+    }
+  }
+  close();
+  return components;
+}
+
 std::vector<std::string> uniqueInOrder(const std::vector<std::string>& texts) {
   std::vector<std::string> result;
   std::set<std::string> seen;
@@ -270,10 +295,8 @@ void IVCatalogHelper::processEntities() {
   for (const auto& set : membersBySet) {
     const auto& setPath = set.first;
     const auto& members = set.second;
-    std::string trimmed = setPath;
-    while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
-    if (trimmed.empty()) {
+    const auto components = setPathComponents(setPath);
+    if (components.empty()) {
       // A path of slashes names no set: its entries stay, outside any set.
       KespCatalogKitModule::log(platform::LogLevel::severe,
                                 [&] { return "iView Set='" + setPath + "' should exist for registering version."; });
@@ -281,13 +304,8 @@ void IVCatalogHelper::processEntities() {
     }
     std::optional<std::string> parent;
     std::string cumulative;
-    std::size_t start = 0;
-    while (start <= trimmed.size()) {
-      const auto slash = trimmed.find('/', start);
-      const auto component = trimmed.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      start = slash == std::string::npos ? trimmed.size() + 1 : slash + 1;
-      if (component.empty()) continue;
-      cumulative += (cumulative.empty() ? "" : "/") + component;
+    for (const auto& [component, recorded] : components) {
+      cumulative += (cumulative.empty() ? "" : "/") + recorded;
       auto found = albumUuidsByPath_.find(cumulative);
       if (found == albumUuidsByPath_.end()) {
         auto set =

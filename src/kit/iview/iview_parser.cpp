@@ -220,6 +220,18 @@ bool pathComponent(std::string& name) {
   return name != "." && name != "..";
 }
 
+// A set name as one component of a set path: a "/" or "\" in the name is kept behind a "\", so
+// the reader splits the path only where a level ends.
+std::string setComponent(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '/' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 // A failed step: its status and what was wrong.
 struct Flaw {
   IVParseStatus status;
@@ -672,8 +684,9 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
       if (!node.has(44 + 4 * members, nameLength))
         return Flaw{IVParseStatus::overrun, "the name of a set runs past its node"};
       const std::string name = utf16ToUTF8(chars(node.data + 44 + 4 * members, nameLength));
+      const std::string component = setComponent(name);
       if (members) {
-        const std::string setPath = current + "/" + name;
+        const std::string setPath = current + "/" + component;
         if (auto flaw = checkPath(setPath, "a set path")) return flaw;
         const char* field = keywordMode_ ? "PATH_KeywordTree" : "PATH_SetTree";
         for (std::uint64_t i = 0; i < members; ++i) deliver(be32(node.data + 40 + 4 * i), field, setPath);
@@ -684,7 +697,7 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
         continue;
       }
       lastAppend = current.size();
-      current += "/" + name;
+      current += "/" + component;
       if (auto flaw = checkPath(current, "a set path")) return flaw;
     } else if (operation == 3) {
       return std::nullopt;
@@ -722,7 +735,7 @@ std::optional<Flaw> Walk::cset(Bytes payload) {
   while (at < payload.size) {
     if (!payload.has(at, 268)) return Flaw{IVParseStatus::overrun, "a \"CSET\" record runs past its chunk"};
     const std::uint8_t* entry = payload.data + at;
-    const std::string name = macRomanToUTF8(chars(entry + 1, entry[0]));
+    const std::string name = setComponent(macRomanToUTF8(chars(entry + 1, entry[0])));
     const std::size_t depth = entry[257];
     const std::uint64_t members = be32(entry + 264);
     if (members > (payload.size - at - 268) / 4)

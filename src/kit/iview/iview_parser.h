@@ -3,7 +3,8 @@
 // The reader of the iView MediaPro / MediaPro catalog file: one file holding a record per media file
 // (properties, IPTC, EXIF, thumbnail, preview), the folder tree, catalog sets, keyword trees and the
 // user-field definitions. Both layouts are read: "025i" (32-bit offsets) and "030i" (64-bit).
-// Every field found goes to a delegate, one call per field; the parser keeps nothing. Each parse is
+// Every field found goes to a delegate, one call per field; the parser keeps nothing. Set and
+// keyword paths join names with "/", each "/" or "\" inside a name kept behind a "\". Each parse is
 // an object of its own, and every length, count, offset and depth is checked against its container
 // before anything is read or allocated.
 

@@ -158,6 +158,34 @@ TEST_P(IVCatalogHelperTest, SetsShareOneIdSpaceAndKnowTheirMembersAtOnce) {
   EXPECT_FALSE(folder->containsVersion("nothing"));
 }
 
+// A set's name is one name: a "/" or "\" in it makes no level of the hierarchy, in either layout.
+TEST_P(IVCatalogHelperTest, SlashesInSetNamesStayInTheName) {
+  const struct {
+    std::string name;
+  } cases[] = {{"Jan/Feb 2004"}, {"/Lead"}, {"Trail/"}, {"a\\b"}, {"a\\/b"}, {"Café/Bar"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+    if (GetParam()) {
+      catalog.sets = {fx::SetNode{"Trips", {}, {fx::SetNode{c.name, {101}, {}}}}, fx::SetNode{"Jan", {102}, {}}};
+    } else {
+      catalog.flatSets = {fx::CSETRecord{"Trips", 0, {}}, fx::CSETRecord{c.name, 1, {101}},
+                          fx::CSETRecord{"Jan", 0, {102}}};
+    }
+    const auto path = folder_.path() / "Slashes.ivc";
+    fx::write(path, fx::build(catalog));
+    auto reader = loaded(path);
+    std::map<std::string, AlbumDefinitionPtr> byName;
+    for (const auto& album : reader->albums()) byName[album->name()] = album;
+    ASSERT_TRUE(byName.count(c.name));
+    const auto& set = byName.at(c.name);
+    EXPECT_EQ(set->parentUuid(), byName.at("Trips")->uuid());
+    EXPECT_EQ(set->versionsUuids().size(), 1u);
+    EXPECT_EQ(byName.at("Jan")->versionsUuids().size(), 1u);
+    EXPECT_EQ(reader->albums().size(), 3u);
+  }
+}
+
 // A video version is filed under the id it reports.
 TEST_P(IVCatalogHelperTest, VideoVersionsAreKeyedByTheirOwnId) {
   auto reader = loaded(writeStandard());
