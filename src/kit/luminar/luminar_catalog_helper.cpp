@@ -60,6 +60,12 @@ std::string LuminarCatalogMetadataValuesHelper::mountPoint(std::int64_t volumeId
 }
 
 std::string LuminarCatalogMetadataValuesHelper::fullPath(const LuminarPath& path) const {
+  // A Windows volume's folders are named as its masters' are ("C:/Users/..."), whichever slash Luminar wrote.
+  if (const auto found = _l4Volumes.find(path.volume_id_int_64); found != _l4Volumes.end()) {
+    if (const auto volume = LuminarFileVolume::fromLuminarVolume(found->second); volume && volume->isWindowsRoot()) {
+      return volume->folderPath(path.path_wide_ch);
+    }
+  }
   return joinPath(mountPoint(path.volume_id_int_64), path.path_wide_ch);
 }
 

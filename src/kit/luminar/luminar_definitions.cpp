@@ -1,5 +1,7 @@
 #include "kit/luminar/luminar_definitions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +11,7 @@
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -270,7 +273,32 @@ std::optional<LuminarFileVolume> LuminarFileVolume::fromLuminarVolume(const Lumi
   return volume;
 }
 
+bool LuminarFileVolume::isWindowsRoot() const {
+  const auto& m = mountPoint;
+  const bool drive = m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':' &&
+                     (m.size() == 2 || m[2] == '/' || m[2] == '\\');
+  return drive || m.rfind("\\\\", 0) == 0;
+}
+
+std::string LuminarFileVolume::folderPath(const std::string& recordedFolder) const {
+  const auto root = url();
+  if (!isWindowsRoot()) {
+    if (recordedFolder.empty()) return fs::path(root).lexically_normal().string();
+    std::size_t start = 0;
+    while (start < recordedFolder.size() && recordedFolder[start] == '/') ++start;
+    const auto joined = root + (root.back() == '/' ? "" : "/") + recordedFolder.substr(start);
+    return fs::path(joined).lexically_normal().string();
+  }
+  // Windows separates with either slash; a path that climbs keeps its text and resolves nowhere.
+  std::string joined = root + "/" + recordedFolder;
+  std::replace(joined.begin(), joined.end(), '\\', '/');
+  return platform::VolumeService::normalizedRecordedPath(joined).value_or(joined);
+}
+
 std::string LuminarFileVolume::url() const {
+  if (isWindowsRoot()) {
+    if (const auto path = platform::VolumeService::normalizedRecordedPath(mountPoint)) return *path;
+  }
   auto path = fs::path("/" + mountPoint).lexically_normal().string();
   // "//" is a path of its own on POSIX; a recorded mount point never means it.
   while (path.size() > 1 && path[0] == '/' && path[1] == '/') path.erase(0, 1);

@@ -323,8 +323,13 @@ class LuminarFileVolume final : public FileVolume {
 
   std::string uuid() const override { return _uuid; }
   bool isOnline() const override { return _isOnline; }
-  /// The mount point made absolute and standardised.
+  /// The mount point made absolute and standardised; a Windows drive or share keeps its own form
+  /// ("C:", "//server/share").
   std::string url() const override;
+  /// Whether Luminar recorded the volume on Windows: a drive letter or a share.
+  bool isWindowsRoot() const;
+  /// A folder of the `paths` table below this volume, standardised as `url()` is.
+  std::string folderPath(const std::string& recordedFolder) const;
   std::string description() const override { return "Luminar File Volume at '" + mountPoint + "'"; }
   std::string debugDescription() const override;
 };

@@ -103,9 +103,12 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
                             "Skipping master " + *master->name + " because of an inconsistent volume"};
     return nullptr;
   }
-  const auto recordedFolder =
-      fs::path(joinPath(fileVolume->second->url(), folder->second.path_wide_ch)).lexically_normal().string();
-  master->path = fs::path(joinPath(recordedFolder, *master->name)).lexically_normal().string();
+  const auto recordedFolder = fileVolume->second->folderPath(folder->second.path_wide_ch);
+  const auto joined = joinPath(recordedFolder, *master->name);
+  // A share's leading "//" is its own; POSIX normalising would make it a local folder.
+  master->path = fileVolume->second->isWindowsRoot()
+                     ? platform::VolumeService::normalizedRecordedPath(joined).value_or(joined)
+                     : fs::path(joined).lexically_normal().string();
   platform::RecordedPath recorded;
   recorded.root = recordedFolder;
   recorded.pathFromRoot = *master->name;

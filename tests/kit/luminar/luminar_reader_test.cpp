@@ -545,6 +545,59 @@ TEST(LuminarReader, AnOfflineMasterIsNotReadThroughItsRecordedText) {
   EXPECT_EQ(masters[0]->fileWidth(), 6000);
 }
 
+// Luminar on Windows records a drive or a share as the volume's mount point and its folders with
+// either separator: a master's recorded path is the Windows path, which the path map finds.
+TEST(LuminarReader, WindowsRootsResolveThroughThePathMap) {
+  struct Case {
+    const char* mountPoint;
+    const char* folder;
+    const char* mapFrom;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"C:/", "Users/anna/Pictures/\xE6\x9D\xB1\xE4\xBA\xAC", "C:/Users/anna",
+       "C:/Users/anna/Pictures/\xE6\x9D\xB1\xE4\xBA\xAC/IMG_0001.jpg"},
+      {"C:\\", "Users\\anna\\Pictures\\\xE6\x9D\xB1\xE4\xBA\xAC", "c:\\Users\\anna",
+       "C:/Users/anna/Pictures/\xE6\x9D\xB1\xE4\xBA\xAC/IMG_0001.jpg"},
+      {"D:", "Fotos/2021", "D:/Fotos", "D:/Fotos/2021/IMG_0001.jpg"},
+      {"\\\\nas\\photos", "Fotos\\2021", "//nas/photos/Fotos", "//nas/photos/Fotos/2021/IMG_0001.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mountPoint);
+    TemporaryFolder folder;
+    const auto path = folder.file("Windows.luminar");
+    LuminarFixture fixture(path);
+    const auto volume = fixture.addVolume("VOL-W", c.mountPoint);
+    LuminarImageRow recipe;
+    recipe.guid = "IMG-1";
+    recipe.fileName = "IMG_0001.jpg";
+    recipe.pathId = fixture.addPath(volume, c.folder);
+    fixture.addImage(recipe);
+    fixture.close();
+    const auto local = folder.path() / "mapped";
+    const auto below = fs::path(std::string(c.recorded).substr(std::string(c.mapFrom).size() + 1)).parent_path();
+    fs::create_directories(local / below);
+    writeBytes(local / below / "IMG_0001.jpg", *solidImage(30, 20, 200, 10, 10).jpegData(0.9));
+    auto service = std::make_shared<platform::VolumeService>();
+    ASSERT_TRUE(service->addPathMapping(c.mapFrom, local.string()));
+    setCatalogVolumeService(service);
+    const auto reader = load(path);
+    const auto masters = reader->masters(nullptr);
+    const auto volumes = reader->fileVolumes();
+    setCatalogVolumeService(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    const auto* luminar = dynamic_cast<const LuminarMasterDefinition*>(masters[0].get());
+    ASSERT_TRUE(luminar);
+    EXPECT_EQ(luminar->path, c.recorded);
+    EXPECT_NE(masters[0]->pathResolution(), "offline");
+    EXPECT_EQ(*masters[0]->masterPath(), (local / below / "IMG_0001.jpg").string());
+    ASSERT_EQ(volumes.size(), 1u);
+    // The catalog's folders are named as its masters are.
+    const auto folders = reader->masterFolders();
+    EXPECT_EQ(folders, std::vector<std::string>{fs::path(c.recorded).parent_path().string()});
+  }
+}
+
 // A catalog large enough to be read on several threads gives what one thread gives, and reports its
 // losses in reading order: the masters' in row order, the versions' in the order of their masters.
 TEST(LuminarReader, ALargeCatalogReportsItsLossesInReadingOrder) {
