@@ -114,9 +114,14 @@ std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOf
 
 std::optional<Date> sqliteDate(const core::db::DatabaseValue& value) {
   if (const auto* text = value.text()) return sqliteDate(std::string_view(*text));
-  if (const auto* integer = value.integer()) return fromMilliseconds(*integer * 1000);
+  // Beyond some 300,000 years the milliseconds would overflow: no date, as for a real.
+  constexpr std::int64_t kLimit = 10'000'000'000'000;
+  if (const auto* integer = value.integer()) {
+    if (*integer > kLimit || *integer < -kLimit) return std::nullopt;
+    return fromMilliseconds(*integer * 1000);
+  }
   if (const auto* real = value.real()) {
-    if (!std::isfinite(*real) || std::abs(*real) > 1e13) return std::nullopt;
+    if (!std::isfinite(*real) || std::abs(*real) > static_cast<double>(kLimit)) return std::nullopt;
     return fromMilliseconds(static_cast<std::int64_t>(std::llround(*real * 1000)));
   }
   return std::nullopt;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <limits>
+
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_definitions.h"
@@ -160,6 +162,12 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   EXPECT_FALSE(q::sqliteDate(std::string_view("yesterday")));
   EXPECT_FALSE(q::sqliteDate(core::db::DatabaseValue()));
   EXPECT_EQ(seconds(q::sqliteDate(core::db::DatabaseValue(std::int64_t{86400}))), 86400);
+  // Seconds whose milliseconds no 64-bit count holds are no date (another tool's or a damaged row).
+  for (const auto huge : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                          std::int64_t{20'000'000'000'000}}) {
+    EXPECT_FALSE(q::sqliteDate(core::db::DatabaseValue(huge))) << huge;
+    EXPECT_FALSE(q::captureTime(core::db::DatabaseValue(huge))) << huge;
+  }
   // Julian day 2458909.916666... is 2020-03-01 10:00:00 UTC.
   EXPECT_EQ(seconds(q::dateFromJulianDay(2458909.9166666665)), 1583056800);
   EXPECT_FALSE(q::referenceDateFromReal(core::db::DatabaseValue(std::int64_t{5})));
