@@ -1123,6 +1123,74 @@ TEST(LightroomCatalogTexts, LatinOneTextsBecomeUTF8) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
+// Lightroom stores a label by its name in the label set in use: the default set as the user's
+// language spells it, or one of the other sets Lightroom ships. Each name keeps its colour, on a
+// photo and on a video; a name of the user's own set has none.
+TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
+  const struct {
+    const char* label;
+    PhotoColorTag expected;
+  } cases[] = {
+      {"Red", PhotoColorTag::red},
+      {"purple", PhotoColorTag::purple},
+      {"Rot", PhotoColorTag::red},
+      {"Gelb", PhotoColorTag::yellow},
+      {"Gr\xC3\xBCn", PhotoColorTag::green},
+      {"Gru\xCC\x88n", PhotoColorTag::green},
+      {"Blau", PhotoColorTag::blue},
+      {"Lila", PhotoColorTag::purple},
+      {"Rouge", PhotoColorTag::red},
+      {"Violet", PhotoColorTag::purple},
+      {"Verde", PhotoColorTag::green},
+      {"Paars", PhotoColorTag::purple},
+      {"\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x89", PhotoColorTag::red},
+      {"Select", PhotoColorTag::red},
+      {"Second", PhotoColorTag::yellow},
+      {"Approved", PhotoColorTag::green},
+      {"Review", PhotoColorTag::blue},
+      {"To Do", PhotoColorTag::purple},
+      {"To Delete", PhotoColorTag::red},
+      {"Good to Use", PhotoColorTag::green},
+      {"To Print", PhotoColorTag::purple},
+      {"teal", PhotoColorTag::clear},
+      {"", PhotoColorTag::clear},
+  };
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Labels.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
+    const auto year = f.addFolder(root, "2024/");
+    int n = 0;
+    for (const auto& c : cases) {
+      LightroomImageRow photo;
+      photo.colorLabels = c.label;
+      const auto number = std::to_string(++n);
+      f.addMaster("P" + number, year, "IMG_" + number, photo);
+    }
+    LightroomImageRow video;
+    video.uuid = "VID";
+    video.fileFormat = "VIDEO";
+    video.colorLabels = "Gelb";
+    video.rootFile = f.addFile(year, "clip", "mov");
+    f.addVideoInfo(f.addImage(video), 3);
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto version = reader->version("P" + std::to_string(++n));
+    ASSERT_TRUE(version) << c.label;
+    EXPECT_EQ(version->colorTag(), c.expected) << c.label;
+  }
+  ASSERT_FALSE(reader->videos(nullptr).empty());
+  ASSERT_TRUE(reader->videoVersion("VID"));
+  EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::yellow);
+}
+
 TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   tests::TemporaryFolder folder;
   {
