@@ -768,7 +768,7 @@ void LightroomCatalogHelper::buildMaster(MasterInput& input, bool skipMetadata,
   m->_hasSmartPreview = !file.id_global.empty();
   // A copy name on a master image is its version's name (other tools write one): the file is named by its own.
   m->setName(file.baseName);
-  m->setFileDimensions(numberColumn(row, "fileWidth"), numberColumn(row, "fileHeight"));
+  m->setFileDimensions(sizeColumn(row, "fileWidth"), sizeColumn(row, "fileHeight"));
   const auto orientationText = optionalColumn<std::string>(row, "orientation");
   m->lrOrientation = lrImageOrientationFromRawValue(orientationText.value_or("AB"));
   const bool sizesKnown = m->lrOrientation && m->fileWidth() && m->fileHeight();

@@ -92,6 +92,13 @@ inline std::optional<double> numberColumn(const core::db::Row& row, const char* 
   return std::nullopt;
 }
 
+// A stored image size: zero (or less) is no size, and the file's own is taken as for a NULL.
+inline std::optional<double> sizeColumn(const core::db::Row& row, const char* column) {
+  const auto size = numberColumn(row, column);
+  if (size && !(*size > 0)) return std::nullopt;
+  return size;
+}
+
 // A capture time and its recorded offset: the original capture time when the row has one.
 inline std::optional<lightroom_detail::LightroomCaptureTime> recordedCaptureTime(const core::db::Row& row,
                                                                                  bool preferOriginal) {

@@ -308,8 +308,8 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
     v->setCaptureDateOffset(recorded->utcOffset);
   }
   if (master) v->_master = input.masterOwner.lock();
-  const auto fw = numberColumn(row, "fileWidth");
-  const auto fh = numberColumn(row, "fileHeight");
+  const auto fw = sizeColumn(row, "fileWidth");
+  const auto fh = sizeColumn(row, "fileHeight");
   if (fw && fh) v->setMasterFileSize(fw, fh);
   const auto masterPixelWidth = v->masterPixelWidth();
   const auto masterPixelHeight = v->masterPixelHeight();

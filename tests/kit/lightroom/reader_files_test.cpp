@@ -142,6 +142,47 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing
 }
 
+// A size the catalog records as zero is no size: the master and its version take the file's, as for
+// a size the catalog lacks, so that a writer needing one (Luminar's) gets the photo's.
+TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsTheFilesSize) {
+  const struct {
+    const char* uuid;
+    std::optional<double> width, height;
+    double expectedWidth, expectedHeight;
+  } cases[] = {
+      {"BOTH-ZERO", 0.0, 0.0, 30, 20},
+      {"WIDTH-ZERO", 0.0, 20.0, 30, 20},
+      {"ABSENT", std::nullopt, std::nullopt, 30, 20},
+      {"RECORDED", 30.0, 20.0, 30, 20},
+  };
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  const auto catalog = folder.file("Sizes.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/")), "");
+    for (const auto& c : cases) {
+      testing::writeBytes(photos / (std::string(c.uuid) + ".jpg"), *testing::sceneImage(30, 20).jpegData(0.9));
+      LightroomImageRow row;
+      row.fileWidth = c.width;
+      row.fileHeight = c.height;
+      f.addMaster(c.uuid, root, c.uuid, row);
+    }
+    f.close();
+  }
+  const auto reader = tests::loadedLightroomReader(catalog);
+  for (const auto& c : cases) {
+    const auto master = reader->master(c.uuid);
+    ASSERT_TRUE(master) << c.uuid;
+    EXPECT_EQ(master->resolvedPixelWidth(), c.expectedWidth) << c.uuid;
+    EXPECT_EQ(master->resolvedPixelHeight(), c.expectedHeight) << c.uuid;
+    const auto version = reader->version(c.uuid);
+    ASSERT_TRUE(version) << c.uuid;
+    EXPECT_NE(version->pixelWidth(), std::optional<CGFloat>(0)) << c.uuid;
+    EXPECT_NE(version->pixelHeight(), std::optional<CGFloat>(0)) << c.uuid;
+  }
+}
+
 // A folder recorded as climbing out of its root ("../") is offline, and so is its file: nothing is
 // read from the file that the climb would reach, neither its properties, nor its camera white
 // balance, nor its size; a zero size in the catalog stays absent as for any missing file.
