@@ -57,11 +57,10 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   const auto taken = takenWallClock(takeout, fileOffset);
   // "geoDataExif" is the place the camera recorded; a place set by hand in Google Photos, on a photo
   // without one, is only in "geoData".
-  const bool fileHasPlace = metadata.exif && metadata.exif->gps.latitude() && metadata.exif->gps.longitude();
   const GooglePhotoModels::Geo* place = nullptr;
   if (takeout.geoDataExif && isPosition(*takeout.geoDataExif))
     place = &*takeout.geoDataExif;
-  else if (!fileHasPlace && takeout.geoData && isPosition(*takeout.geoData))
+  else if (takeout.geoData && isPosition(*takeout.geoData))
     place = &*takeout.geoData;
   const bool hasPosition = place != nullptr;
   if (!taken && !hasPosition) return;
