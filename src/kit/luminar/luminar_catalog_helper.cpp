@@ -31,17 +31,6 @@ namespace {
 
 Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
 
-std::string joinPath(const std::string& base, const std::string& component) {
-  if (component.empty()) return base;
-  if (base.empty()) return component;
-  std::string result = base;
-  if (result.back() != '/') result += '/';
-  std::size_t start = 0;
-  while (start < component.size() && component[start] == '/') ++start;
-  result += component.substr(start);
-  return result;
-}
-
 }  // namespace
 
 // ---- location tables ----
@@ -66,7 +55,7 @@ std::string LuminarCatalogMetadataValuesHelper::fullPath(const LuminarPath& path
       return volume->folderPath(path.path_wide_ch);
     }
   }
-  return joinPath(mountPoint(path.volume_id_int_64), path.path_wide_ch);
+  return luminarJoinedPath(mountPoint(path.volume_id_int_64), path.path_wide_ch);
 }
 
 void LuminarCatalogMetadataValuesHelper::load(Database& database) {

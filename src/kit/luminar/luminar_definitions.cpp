@@ -280,15 +280,20 @@ bool LuminarFileVolume::isWindowsRoot() const {
   return drive || m.rfind("\\\\", 0) == 0;
 }
 
+std::string luminarJoinedPath(const std::string& base, const std::string& component) {
+  if (component.empty()) return base;
+  if (base.empty()) return component;
+  std::string result = base;
+  if (result.back() != '/') result += '/';
+  std::size_t start = 0;
+  while (start < component.size() && component[start] == '/') ++start;
+  result += component.substr(start);
+  return result;
+}
+
 std::string LuminarFileVolume::folderPath(const std::string& recordedFolder) const {
   const auto root = url();
-  if (!isWindowsRoot()) {
-    if (recordedFolder.empty()) return fs::path(root).lexically_normal().string();
-    std::size_t start = 0;
-    while (start < recordedFolder.size() && recordedFolder[start] == '/') ++start;
-    const auto joined = root + (root.back() == '/' ? "" : "/") + recordedFolder.substr(start);
-    return fs::path(joined).lexically_normal().string();
-  }
+  if (!isWindowsRoot()) return fs::path(luminarJoinedPath(root, recordedFolder)).lexically_normal().string();
   // Windows separates with either slash; a path that climbs keeps its text and resolves nowhere.
   std::string joined = root + "/" + recordedFolder;
   std::replace(joined.begin(), joined.end(), '\\', '/');

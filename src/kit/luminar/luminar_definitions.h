@@ -304,6 +304,9 @@ class LuminarImportDefinition final : public ImportDefinition {
 };
 
 /// A volume of the `volumes` table, from its JSON description.
+/// `component` below `base`, one "/" between them whatever slashes either side brings.
+std::string luminarJoinedPath(const std::string& base, const std::string& component);
+
 class LuminarFileVolume final : public FileVolume {
  public:
   std::string _uuid;
