@@ -473,14 +473,20 @@ void ApertureImageAdjustmentData::update(ApertureImageAdjustmentStack& adj) cons
 
 // ---- Version property list ------------------------------------------------------------------
 
-std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file) {
+std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file,
+                                                                            std::vector<std::string>* failures) {
   std::vector<ApertureImageAdjustmentData> out;
+  // Named by the file unless the decoder's message names it already.
+  const auto fail = [&](const std::string& why) {
+    if (failures) failures->push_back(why.find(file.string()) != std::string::npos ? why : file.string() + ": " + why);
+  };
   PlistValue plist;
   try {
     platform::PlistLimits limits;
     limits.maxBytes = kMaxVersionFileBytes;
     plist = platform::Plist::read(file, limits);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    fail(error.what());
     return out;
   }
   const auto* root = plist.dict();
@@ -501,6 +507,7 @@ std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(cons
                         "[APERTURE_DB_ERROR] Failed to process an Aperture adjustment because some data is corrupt "
                         "in PLIST : " +
                             file.string());
+      fail("an adjustment without its name, uuid or index");
       continue;
     }
     try {
@@ -518,6 +525,7 @@ std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(cons
       TREMOLINE_KIT_LOG(platform::LogLevel::severe,
                         "[APERTURE_DB_ERROR] Failed to process an Aperture adjustment because of this error : " +
                             std::string(error.what()));
+      fail("the adjustment " + *uuid->string() + ": " + error.what());
     }
   }
   return out;

@@ -267,8 +267,10 @@ struct ApertureImageAdjustmentData {
 };
 
 /// The entries of a version property list ("RKImageAdjustments"), in file order; empty when the file
-/// does not read as a dictionary. A malformed or undecodable entry is logged and skipped.
-std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(const std::filesystem::path& file);
+/// does not read as a dictionary. A malformed or undecodable entry is logged and skipped. Each file
+/// or entry that cannot be read adds one line saying why to `failures`, when given.
+std::vector<ApertureImageAdjustmentData> apertureAdjustmentsFromVersionFile(
+    const std::filesystem::path& file, std::vector<std::string>* failures = nullptr);
 
 class AperturePhotoVersionDefinition;
 

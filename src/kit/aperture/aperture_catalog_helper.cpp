@@ -686,6 +686,23 @@ std::optional<std::string> ApertureCatalogHelper::filePath(bool isReference, con
   return platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
 }
 
+std::string ApertureCatalogHelper::unlocatedReason(bool isReference, const std::optional<std::string>& volume,
+                                                   const std::optional<std::string>& imagePath) const {
+  if (!imagePath || imagePath->empty()) return "it has no file path";
+  if (!isReference) return "its path leaves the library's Masters folder";
+  if (!volume) return "it names no volume";
+  if (!fileVolumes_.contains(*volume)) return "its volume " + *volume + " is not listed in the library";
+  return "its path is no path on its volume";
+}
+
+std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const {
+  std::lock_guard lock(lossesMutex_);
+  std::vector<Loss> losses = masterLosses_;
+  losses.insert(losses.end(), videoLosses_.begin(), videoLosses_.end());
+  losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
+  return losses;
+}
+
 void ApertureCatalogHelper::buildMasters() {
   if (masterMap_) return;
   const auto query = std::string(kMastersQuery) + photoStreamFilter() + " GROUP BY ma.uuid";
@@ -693,6 +710,7 @@ void ApertureCatalogHelper::buildMasters() {
   masterOrder_.clear();
   importMasterMap_.clear();
   masterFolders_.clear();
+  std::vector<Loss> losses;
   if (!dbQueue()) {
     TREMOLINE_KIT_LOG(LogLevel::debug, "Databases are not defined");
     return;
@@ -703,10 +721,18 @@ void ApertureCatalogHelper::buildMasters() {
         const auto uuid = textOf(row, "uuid");
         const auto modelId = integerOf(row, "modelId");
         const auto imagePath = textOf(row, "imagePath");
-        const auto skipped = [](const ApertureMasterDefinition& master) {
+        // Left out with its versions: the report names it, the file it names and why.
+        const auto skipped = [&](const ApertureMasterDefinition& master) {
           TREMOLINE_KIT_LOG(LogLevel::error, "The master " + master.description() +
                                                  " was skipped because of an error/inconsistency in the "
                                                  "processing of the DB data.");
+          const auto reference = integerOf(row, "fileIsReference").value_or(0) != 0;
+          losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::master, uuid.value_or("?"),
+                            "The master '" + imagePath.value_or(master.name.value_or("?")) + "' (" +
+                                uuid.value_or("?") + ") of the Aperture library '" + catalogFileName() +
+                                "' is left out with its versions: " +
+                                (uuid && modelId ? unlocatedReason(reference, textOf(row, "fileVolumeUuid"), imagePath)
+                                                 : std::string("its row has no uuid or model id"))});
         };
         auto master = std::make_shared<ApertureMasterDefinition>();
         if (!uuid || !modelId || !imagePath || imagePath->empty()) {
@@ -766,6 +792,8 @@ void ApertureCatalogHelper::buildMasters() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the Aperture masters: " + std::string(error.what()));
   }
+  std::lock_guard lock(lossesMutex_);
+  masterLosses_ = std::move(losses);
 }
 
 std::vector<std::string> ApertureCatalogHelper::masterFolders() {
@@ -1055,7 +1083,19 @@ void ApertureCatalogHelper::buildVersions() {
   }
   const bool skipReadMetadataFromDisk =
       configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  for (const auto& version : versionOrder_) version->buildAdjustments(skipReadMetadataFromDisk);
+  std::vector<Loss> losses;
+  for (const auto& version : versionOrder_) {
+    version->buildAdjustments(skipReadMetadataFromDisk);
+    if (version->unreadableEdits.empty()) continue;
+    std::string why;
+    for (const auto& line : version->unreadableEdits) why += (why.empty() ? "" : "; ") + line;
+    const auto file = version->masterPath_ ? fs::path(*version->masterPath_).filename().string() : std::string("?");
+    losses.push_back(
+        {Loss::Kind::unreadableEdits, CatalogObjectProxy::Case::version, version->uuid_,
+         "The edits of version " + version->uuid_ + " (" + file + ") cannot be read; it goes on without them: " + why});
+  }
+  std::lock_guard lock(lossesMutex_);
+  versionLosses_ = std::move(losses);
 }
 
 void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersionDefinition& version,
@@ -1101,6 +1141,9 @@ void ApertureCatalogHelper::locateAdjustments(Database& db, AperturePhotoVersion
     } catch (const std::exception& error) {
       TREMOLINE_KIT_LOG(LogLevel::error, "apversion does not exist at the expected path for version " + versionName +
                                              ". Fallback to database failed because of error " + error.what());
+      const std::string why = error.what();
+      version.unreadableEdits.push_back(
+          why.find(*uuid) != std::string::npos ? why : "RKImageAdjustment " + *uuid + ": " + why);
     }
   });
   TREMOLINE_KIT_LOG(LogLevel::debug, "Successfully built adjustments from DB for version " + versionName +

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "kit/reader/change_detection.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -50,6 +52,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                     public HasPreviews,
                                     public HasFastCatalogPreview,
                                     public HasCloudSynchronization,
+                                    public HasReadingLosses,
                                     public CatalogHelperChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
@@ -70,6 +73,11 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   CatalogType getCatalogType() const override { return CatalogType::aperture(); }
   std::string getCatalogName() const override { return catalogFileName(); }
   std::string catalogFileName() const;
+
+  /// The masters and videos left out because their file cannot be located (no path, a volume the
+  /// library does not list, a path that leaves its folder), and the versions whose edits cannot be
+  /// read, as far as the lists have been read.
+  std::vector<Loss> readingLosses() const override;
 
   /// True for a library of Aperture 3.6 or later (its Info.plist), whose photo-stream masters carry
   /// a stream asset id.
@@ -260,6 +268,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// a volume the library does not know or a path that leaves its folder.
   std::optional<std::string> filePath(bool isReference, const std::optional<std::string>& volume,
                                       const std::string& imagePath) const;
+  /// Why `filePath` found no file for these values, for the report.
+  std::string unlocatedReason(bool isReference, const std::optional<std::string>& volume,
+                              const std::optional<std::string>& imagePath) const;
   void buildMasters();
   /// Adds one row of the summary's count by type and subtype to its photo or video counts.
   static void countMasterKind(CatalogInfo& info, const std::optional<std::string>& type,
@@ -322,6 +333,11 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<KeywordManager> keywords_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
   std::vector<std::shared_ptr<ApertureImportDefinition>> importOrder_;
+  // Each list is filled anew by the pass that reads its kind.
+  mutable std::mutex lossesMutex_;
+  std::vector<Loss> masterLosses_;
+  std::vector<Loss> videoLosses_;
+  std::vector<Loss> versionLosses_;
 };
 
 }  // namespace tremoline::kit

@@ -70,7 +70,7 @@ void AperturePhotoVersionDefinition::buildAdjustments(bool skipReadMetadataFromD
   std::vector<ApertureImageAdjustmentData> entries;
   bool mayReadMasterFile = true;
   if (apversionUrl) {
-    entries = apertureAdjustmentsFromVersionFile(*apversionUrl);
+    entries = apertureAdjustmentsFromVersionFile(*apversionUrl, &unreadableEdits);
     mayReadMasterFile = !skipReadMetadataFromDisk;
   } else if (_rawImageAdjustmentData) {
     // The entries of the database are read whatever the option says; so is the master file.

@@ -189,6 +189,9 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<std::string> apversionUrl;
   /// Entries read from the library database when there is no version property list.
   std::optional<std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
+  /// Why edits of the version could not be read (a damaged property list, an undecodable row), one
+  /// line each; the version goes on without them.
+  std::vector<std::string> unreadableEdits;
   std::shared_ptr<const ImageAdjustmentStack> _adjustments;
   /// The image proxies of ImageProxies.apdb: the preview below "Previews", the thumbnails below
   /// "Thumbnails".

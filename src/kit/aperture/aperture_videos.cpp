@@ -120,6 +120,7 @@ void ApertureCatalogHelper::buildVideos() {
   videoFolders_.clear();
   if (!dbQueue()) return;
   buildMasters();  // the import map is shared with the photos
+  std::vector<Loss> losses;
   try {
     read([&](Database& db) {
       db.forEachRow(query, {}, [&](const Row& row) {
@@ -163,6 +164,11 @@ void ApertureCatalogHelper::buildVideos() {
           TREMOLINE_KIT_LOG(LogLevel::error, "The master " + video->description() +
                                                  " was skipped because of an error/inconsistency in the "
                                                  "processing of the DB data.");
+          losses.push_back(
+              {Loss::Kind::unreadable, CatalogObjectProxy::Case::videoMaster, *uuid,
+               "The video '" + video->imagePath.value_or(video->name_.value_or("?")) + "' (" + *uuid +
+                   ") of the Aperture library '" + catalogFileName() + "' is left out with its versions: " +
+                   unlocatedReason(video->fileIsReference_, textOf(row, "fileVolumeUuid"), video->imagePath)});
           return;
         }
         if (video->fileIsReference_) videoFolders_.insert(fs::path(*video->videoPath_).parent_path().string());
@@ -175,6 +181,8 @@ void ApertureCatalogHelper::buildVideos() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "Error while getting the videos of Aperture catalog " + catalogFileName() + " : " + error.what());
   }
+  std::lock_guard lock(lossesMutex_);
+  videoLosses_ = std::move(losses);
 }
 
 std::vector<VideoMasterDefinitionPtr> ApertureCatalogHelper::videos(CancellationToken) {
