@@ -277,7 +277,10 @@ bool LuminarFileVolume::isWindowsRoot() const {
   const auto& m = mountPoint;
   const bool drive = m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':' &&
                      (m.size() == 2 || m[2] == '/' || m[2] == '\\');
-  return drive || m.rfind("\\\\", 0) == 0;
+  // A share with either slash (\\nas\photos, or //nas/photos as Qt writes it): a Mac or Linux mount
+  // point never starts with two slashes.
+  const bool share = m.rfind("\\\\", 0) == 0 || (m.size() > 2 && m[0] == '/' && m[1] == '/' && m[2] != '/');
+  return drive || share;
 }
 
 std::string luminarJoinedPath(const std::string& base, const std::string& component) {

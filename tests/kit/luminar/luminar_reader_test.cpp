@@ -561,6 +561,8 @@ TEST(LuminarReader, WindowsRootsResolveThroughThePathMap) {
        "C:/Users/anna/Pictures/\xE6\x9D\xB1\xE4\xBA\xAC/IMG_0001.jpg"},
       {"D:", "Fotos/2021", "D:/Fotos", "D:/Fotos/2021/IMG_0001.jpg"},
       {"\\\\nas\\photos", "Fotos\\2021", "//nas/photos/Fotos", "//nas/photos/Fotos/2021/IMG_0001.jpg"},
+      // A share as Qt writes it, with forward slashes.
+      {"//nas/photos", "Fotos/2021", "\\\\nas\\photos\\Fotos", "//nas/photos/Fotos/2021/IMG_0001.jpg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mountPoint);
