@@ -150,11 +150,11 @@ std::string LuminarCatalogHelper::migrationDatabaseUrl() const {
 }
 
 void LuminarCatalogHelper::addIssue(LuminarReadingIssue::Kind kind, CatalogObjectType type, std::string id,
-                                    std::string message) {
+                                    std::string message, std::string valueName) {
   std::lock_guard lock(mutex_);
   // A row met again by a second pass is one loss, not two.
   if (!issueKeys_.insert(id + "\n" + message).second) return;
-  issues_.push_back({kind, type, std::move(id), std::move(message)});
+  issues_.push_back({kind, type, std::move(id), std::move(message), std::move(valueName)});
 }
 
 std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
@@ -165,6 +165,10 @@ std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
 std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::ratingBeyondScale) {
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::version, issue.valueName, issue.message});
+      continue;
+    }
     Loss loss;
     loss.kind = issue.kind == LuminarReadingIssue::Kind::unreadableState ? Loss::Kind::unreadableEdits
                 : issue.kind == LuminarReadingIssue::Kind::missingFile   ? Loss::Kind::missingFile

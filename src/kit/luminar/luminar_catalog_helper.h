@@ -43,12 +43,15 @@ class LuminarStateProxy;
 
 /// A loss met while reading: a row skipped, or a version given without its edits.
 struct LuminarReadingIssue {
-  enum class Kind { corruptedRow, unreadableState, missingFile };
+  /// `ratingBeyondScale`: the version converts with its rating brought onto 0 to 5 stars.
+  enum class Kind { corruptedRow, unreadableState, missingFile, ratingBeyondScale };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The image's guid, or "_id_int_64=<n>" (or the table) when even that could not be read.
   std::string objectId;
   std::string message;
+  /// For a rating beyond the scale: the file and the stored value, as the report names the item.
+  std::string valueName = {};
 };
 
 /// The result of the database integrity check.
@@ -213,7 +216,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
  private:
   template <class F>
   bool read(F&& body);
-  void addIssue(LuminarReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message);
+  void addIssue(LuminarReadingIssue::Kind kind, CatalogObjectType type, std::string id, std::string message,
+                std::string valueName = {});
   std::optional<std::string> stableUUID();
   /// What building a master from its row gave: the master, or why there is none.
   struct MasterOutcome {

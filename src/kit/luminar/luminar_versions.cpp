@@ -332,6 +332,16 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         break;
     }
     rating = attributes.rating;
+    if (rating < 0 || rating > 5) {
+      // Held as the nearest the scale has: destinations take 0 to 5 stars only.
+      const auto file =
+          master._masterPath ? fs::path(*master._masterPath).filename().string() : master.name.value_or(master._uuid);
+      issues.push_back(
+          {LuminarReadingIssue::Kind::ratingBeyondScale, CatalogObjectType::version, version->_uuid,
+           std::string("Luminar ratings beyond 0 to 5 stars, held as ") + (rating > 5 ? "5 stars" : "no stars"),
+           file + ": rating " + std::to_string(rating)});
+      rating = std::clamp<std::int64_t>(rating, 0, 5);
+    }
   }
 
   // Metadata.
@@ -449,7 +459,8 @@ std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> LuminarCatalogH
   for (std::size_t i = 0; i < list.size(); ++i) {
     auto& slot = built[i];
     for (auto& issue : slot.issues)
-      addIssue(issue.kind, issue.objectType, std::move(issue.objectId), std::move(issue.message));
+      addIssue(issue.kind, issue.objectType, std::move(issue.objectId), std::move(issue.message),
+               std::move(issue.valueName));
     if (slot.error) {
       TREMOLINE_KIT_LOG(LogLevel::error,
                         "Skipping the version of Luminar image " + list[i]->_uuid + ": " + *slot.error);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "core/db/database.h"
 #include "kit/luminar/luminar4_state.h"
@@ -222,6 +223,39 @@ TEST(LuminarReader, ReadsOneMasterAndOneVersionPerImageWithFlagsLabelsAndExif) {
   EXPECT_EQ(other->flagStatus(), PhotoStatusFlag::none);
   EXPECT_EQ(other->colorTag(), PhotoColorTag::clear);
   EXPECT_EQ(reader->versionIds(), (std::set<std::string>{"IMG-1-MV", "IMG-2-MV"}));
+}
+
+// Luminar rates 0 to 5 stars; a rating beyond that scale in an edited catalog goes on as the
+// nearest the scale holds (5 stars, or none), and the report names the version and what it held.
+TEST(LuminarReader, RatingsBeyondTheScaleAreBroughtOntoItAndReported) {
+  struct Case {
+    const char* guid;
+    std::int64_t stored;
+    std::optional<int> read;
+  };
+  const Case cases[] = {{"IMG-SEVEN", 7, 5}, {"IMG-MINUS", -3, 0}, {"IMG-FIVE", 5, 5}, {"IMG-ZERO", 0, 0}};
+  Catalog catalog;
+  for (const auto& c : cases) {
+    auto recipe = catalog.image(c.guid);
+    recipe.userAttributes->rating = c.stored;
+    if (std::string(c.guid) == "IMG-SEVEN") recipe.exif = LuminarFixture::filledExif();
+    catalog.fixture->addImage(recipe);
+  }
+  const auto reader = catalog.open();
+  for (const auto& c : cases) {
+    const auto version = reader->version(std::string(c.guid) + "-MV");
+    ASSERT_TRUE(version && version->metadata()) << c.guid;
+    EXPECT_EQ(version->metadata()->starRating(), c.read) << c.guid;
+  }
+  std::set<std::pair<std::string, std::string>> reported;
+  for (const auto& loss : reader->readingLosses()) {
+    if (loss.kind != HasReadingLosses::Loss::Kind::valueLost) continue;
+    EXPECT_EQ(loss.object, CatalogObjectProxy::Case::version);
+    reported.emplace(loss.objectId, loss.message);
+  }
+  EXPECT_EQ(reported, (std::set<std::pair<std::string, std::string>>{
+                          {"IMG-SEVEN.jpg: rating 7", "Luminar ratings beyond 0 to 5 stars, held as 5 stars"},
+                          {"IMG-MINUS.jpg: rating -3", "Luminar ratings beyond 0 to 5 stars, held as no stars"}}));
 }
 
 TEST(LuminarReader, AnImageWithoutUserAttributesIsNotInTheTrash) {
