@@ -69,12 +69,17 @@ std::optional<double> strictDecimal(const std::string& text) {
   return value;
 }
 
-// One XMP coordinate: a decimal followed by its hemisphere letter, or XMP's own "48,51.396N" form
-// (which is what our folder writer puts in its sidecars).
+// One XMP coordinate: a decimal followed by its hemisphere letter, XMP's own "48,51.396N" form
+// (which is what our folder writer puts in its sidecars), or a plain signed decimal.
 std::optional<std::pair<double, std::string>> xmpCoordinate(const std::string& text) {
   if (text.empty()) return std::nullopt;
   const std::string reference = text.substr(text.size() - 1);
-  if (auto value = strictDecimal(text.substr(0, text.size() - 1))) return std::make_pair(*value, reference);
+  // Only a letter is a hemisphere: the last digit of a plain decimal is part of its value.
+  if (std::string("NSEWnsew").find(reference) == std::string::npos) {
+    if (auto value = strictDecimal(text)) return std::make_pair(*value, std::string());
+  } else if (auto value = strictDecimal(text.substr(0, text.size() - 1))) {
+    return std::make_pair(*value, reference);
+  }
   return EXIF::coordinate(text);
 }
 

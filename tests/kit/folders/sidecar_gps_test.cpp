@@ -72,6 +72,11 @@ TEST(SideCarPosition, ON1TextFirstElseBothXMPCoordinates) {
       {std::nullopt, "2.35W", "48.85S", -48.85, -2.35},
       // XMP's own degrees-and-minutes form, as our folder writer writes it.
       {std::nullopt, "2,21.05E", "48,51.402N", 48 + 51.402 / 60, 2 + 21.05 / 60},
+      // A plain decimal, as some writers put it, with its sign for the hemisphere: no digit of it
+      // is taken for a letter.
+      {std::nullopt, "2.3508", "48.8567", 48.8567, 2.3508},
+      {std::nullopt, "-58.3816", "-34.6037", -34.6037, -58.3816},
+      {std::nullopt, "151", "-33", -33.0, 151.0},
       // Half a position is none.
       {std::nullopt, "2.35E", std::nullopt, std::nullopt, std::nullopt},
       {std::nullopt, "", "48.85N", std::nullopt, std::nullopt},
