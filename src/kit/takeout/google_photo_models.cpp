@@ -31,15 +31,16 @@ class Decoder {
  public:
   Decoder(const std::string& fileName, std::vector<std::string>& dropped) : fileName_(fileName), dropped_(dropped) {}
 
-  Models::AlbumMetadata album(const json& value) {
+  // `path` names where the members lie in messages: "albumData." or nothing for a newer file.
+  Models::AlbumMetadata album(const json& value, const std::string& path) {
     if (!value.is_object()) fail("\"albumData\" is not an object");
     Models::AlbumMetadata album;
-    album.title = requiredText(value, "title", "albumData.");
-    album.description = optionalText(value, "description", "albumData.");
-    album.access = requiredText(value, "access", "albumData.");
-    album.date = timestamp(value, "date", "albumData.");
-    album.location = optionalText(value, "location", "albumData.");
-    album.geoData = geo(value, "geoData", "albumData.");
+    album.title = requiredText(value, "title", path);
+    album.description = optionalText(value, "description", path);
+    album.access = requiredText(value, "access", path);
+    album.date = timestamp(value, "date", path);
+    album.location = optionalText(value, "location", path);
+    album.geoData = geo(value, "geoData", path);
     return album;
   }
 
@@ -224,10 +225,14 @@ TakeoutMetadataFile decodeTakeoutMetadata(std::string_view text, const std::stri
   Decoder decoder(fileName, file.droppedMembers);
   if (root.contains("albumData")) {
     file.kind = TakeoutMetadataFile::Kind::album;
-    file.album = decoder.album(root["albumData"]);
+    file.album = decoder.album(root["albumData"], "albumData.");
   } else if (root.contains("title") && root.contains("photoTakenTime")) {
     file.kind = TakeoutMetadataFile::Kind::photo;
     file.photo = decoder.photo(root);
+  } else if (root.contains("title") && root.contains("access")) {
+    // Newer takeouts write the album's members at the top level, without "albumData".
+    file.kind = TakeoutMetadataFile::Kind::album;
+    file.album = decoder.album(root, "");
   }
   return file;
 }

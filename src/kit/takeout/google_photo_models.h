@@ -48,7 +48,7 @@ struct GooglePhotoModels final {
     bool operator==(const Person&) const = default;
   };
 
-  /// The "albumData" object of an album metadata file.
+  /// The "albumData" object of an album metadata file; in newer takeouts, the file's top-level object.
   struct AlbumMetadata {
     std::string title;
     std::optional<std::string> description;
@@ -103,8 +103,9 @@ inline constexpr std::size_t maxTakeoutMetadataFileSize = 4 * 1024 * 1024;
 inline constexpr int maxTakeoutMetadataDepth = 32;
 
 /// Recognises and decodes JSON text: an album file has "albumData", a photo file "title" and
-/// "photoTakenTime"; anything else is `other`. Throws TakeoutMetadataError naming `fileName` when the
-/// text is no JSON, nests too deep, or lacks a required member (or has it null).
+/// "photoTakenTime", and an album file of a newer takeout has "title" and "access" (and no
+/// "photoTakenTime") at the top level; anything else is `other`. Throws TakeoutMetadataError naming
+/// `fileName` when the text is no JSON, nests too deep, or lacks a required member (or has it null).
 TakeoutMetadataFile decodeTakeoutMetadata(std::string_view text, const std::string& fileName);
 
 /// Reads and decodes a file; throws TakeoutMetadataError naming the file when it cannot be read, is

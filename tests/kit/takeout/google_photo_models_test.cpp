@@ -28,7 +28,11 @@ TEST(TakeoutMetadata, RecognisesAlbumPhotoAndOtherFiles) {
       {R"({"albumData":{"title":"Trip","access":"protected"}})", Kind::album},
       // An album file wins even with the photo members.
       {R"({"albumData":{"title":"T","access":"a"},"title":"x","photoTakenTime":null})", Kind::album},
+      // Newer takeouts write the album's members at the top level.
+      {R"({"title":"Chair yoga","description":"","access":"protected","date":{"timestamp":"1672477816"}})",
+       Kind::album},
       {R"({"title":"a.jpg","description":"","photoTakenTime":null})", Kind::photo},
+      {R"({"title":"a.jpg","description":"","access":"protected","photoTakenTime":null})", Kind::photo},
       {R"({"title":"a.jpg","description":""})", Kind::other},
       {R"([1,2,3])", Kind::other},
       {R"({"print":"shared"})", Kind::other},
@@ -115,6 +119,17 @@ TEST(TakeoutMetadata, AlbumMembersAndSignature) {
 
   album = decodeTakeoutMetadata(R"({"albumData":{"title":"","access":"a","date":{"formatted":"x"}}})", "m.json").album;
   EXPECT_EQ(album->signature(), md5("title:"));
+
+  // The newer form carries the same members, read the same way.
+  album = decodeTakeoutMetadata(R"({"title":"Paris / Rome","description":"Ten days","access":"protected",
+                                    "date":{"timestamp":"1672477816","formatted":"x"},"location":"Rome"})",
+                                "metadata.json")
+              .album;
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->title, "Paris / Rome");
+  EXPECT_EQ(album->description, "Ten days");
+  EXPECT_EQ(album->location, "Rome");
+  EXPECT_EQ(album->signature(), md5("title:Paris / Romedate:1672477816"));
 }
 
 TEST(TakeoutMetadata, FailuresNameTheFile) {
