@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
@@ -38,6 +40,25 @@ std::optional<int> captureTimeOffset(MetaContainer& container, const std::string
   return std::nullopt;
 }
 
+// A file that records its time but no offset: Google read that clock at some offset to make the taken
+// instant, and the whole number of quarter hours (at most 14 hours) between the two is that offset.
+// Any other difference is a time changed in Google Photos, which the file's clock does not show.
+std::optional<int> offsetBetween(const std::optional<Date>& fileClock,
+                                 const std::optional<GooglePhotoModels::PhotoMetadata>& takeout) {
+  const auto taken = takeout ? takeout->photoTakenDate() : std::nullopt;
+  if (!fileClock || !taken) return std::nullopt;
+  using std::chrono::milliseconds;
+  const auto difference =
+      std::chrono::duration_cast<milliseconds>(instantOfFloatingDate(*fileClock, 0) - *taken).count();
+  const auto seconds = static_cast<std::int64_t>(std::llround(static_cast<double>(difference) / 1000.0));
+  if (std::llabs(difference - seconds * 1000) >= 1000 || seconds % 900 != 0 || std::llabs(seconds) > 14 * 3600)
+    return std::nullopt;
+  const int offset = static_cast<int>(seconds);
+  // A clock the local zone skips or repeats reads back otherwise: no offset then.
+  if (floatingDate(*taken, offset) != *fileClock) return std::nullopt;
+  return offset;
+}
+
 // The taken time is a UTC instant: its wall clock is the one at the file's own offset, else UTC's.
 std::optional<Date> takenWallClock(const GooglePhotoModels::PhotoMetadata& takeout, std::optional<int> fileOffset) {
   const auto taken = takeout.photoTakenDate();
@@ -48,7 +69,8 @@ std::optional<Date> takenWallClock(const GooglePhotoModels::PhotoMetadata& takeo
 // Lays the takeout metadata over what the file says; the takeout only replaces what it knows.
 void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadata& takeout,
              std::optional<int> fileOffset) {
-  if (!takeout.title.empty()) metadata.title_ = takeout.title;
+  // "title" is the file's name as it was uploaded, never a title the user gave: the file's own title
+  // stays, and a photo without one gets none.
   if (!takeout.description.empty()) metadata.caption_ = takeout.description;
   if (takeout.favorited) metadata.favorite_ = *takeout.favorited;
 
@@ -123,6 +145,7 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
     }
   }
   if (media_.imageType != ImageType::Unknown) fileOffset_ = captureTimeOffset(container, media_.url.string());
+  if (!fileOffset_ && metadata->exif) fileOffset_ = offsetBetween(metadata->exif->originalDate(), media_.gMetadata);
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 
@@ -239,6 +262,13 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
   container._load();
   fsMetadata_ =
       mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container), std::nullopt);
+}
+
+std::optional<std::string> GooglePhotoVideoMasterDefinition::stillMasterUuid() const {
+  // A Live Photo's motion runs about three seconds; a longer video under a photo's name is a video.
+  constexpr double longestMotionSeconds = 6.0;
+  if (const auto seconds = duration(); seconds && *seconds > longestMotionSeconds) return std::nullopt;
+  return media_.stillKey;
 }
 
 std::optional<double> GooglePhotoVideoMasterDefinition::duration() const {

@@ -2,7 +2,7 @@
 
 // The master and version of an image file of a Google Photos takeout. The takeout JSON wins over the
 // file's own metadata where it says something: an empty description or a missing date says nothing,
-// so the file's caption and capture date stay.
+// so the file's caption and capture date stay. Its "title" is the uploaded file's name, no title.
 
 #include <memory>
 #include <optional>
@@ -30,8 +30,9 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return media_.url.string(); }
   std::optional<std::string> fileName() const override { return media_.url.filename().string(); }
-  /// The photo-taken time of the JSON (a UTC instant) at the file's own recorded offset, else at
-  /// UTC; without one the file's own capture date once read.
+  /// The photo-taken time of the JSON (a UTC instant) at the file's own recorded offset, else at the
+  /// offset its recorded time lies from that instant, else at UTC; without one the file's own capture
+  /// date once read.
   std::optional<Date> captureDate() const override;
   /// The file's offset, else 0, with a photo-taken time; else the file's.
   std::optional<int> captureDateOffset() const override;
@@ -70,7 +71,8 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
-  // Seconds east of UTC the file's EXIF records for its original date, once read.
+  // Seconds east of UTC the file's EXIF records for its original date, or that its recorded time
+  // lies from the photo-taken instant, once read.
   std::optional<int> fileOffset_;
 };
 
@@ -185,9 +187,11 @@ class GooglePhotoEditedVersionDefinition final : public VersionDefinition, publi
 
 /// One video file of a takeout. Duration and pixel size come from the video probe once the file is
 /// read; a video's axes are never swapped.
-class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperties {
+class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperties, public VideoOfStill {
  public:
   explicit GooglePhotoVideoMasterDefinition(TakeoutMedia media);
+  /// The still of a Live Photo's motion; none once the probe tells a length no motion has.
+  std::optional<std::string> stillMasterUuid() const override;
   /// Reads the file's metadata and lays the takeout metadata over it.
   void readIOProperties() override;
 

@@ -87,13 +87,17 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
     jsonNames.push_back(fs::path(jsonPath).filename().string());
   const TakeoutMetadataNames names(jsonNames);
 
-  // Originals first, so that each edited copy finds the one it was made from.
+  // Originals first, so that each edited copy finds the one it was made from; Live Photos' motions
+  // after the stills they belong to. Motions have no metadata, so no key depends on this order.
+  const auto stills = livePhotoStills(content, attributes, names);
   std::vector<std::size_t> order;
   order.reserve(content.size());
   for (std::size_t i = 0; i < content.size(); ++i)
-    if (!takeoutOriginalNameOfEditedCopy(content[i].filename().string())) order.push_back(i);
+    if (!takeoutOriginalNameOfEditedCopy(content[i].filename().string()) && !stills.count(i)) order.push_back(i);
+  for (const auto& [motion, still] : stills) order.push_back(motion);
   for (std::size_t i = 0; i < content.size(); ++i)
     if (takeoutOriginalNameOfEditedCopy(content[i].filename().string())) order.push_back(i);
+  stillKeysByPath_.clear();
   for (const std::size_t i : order) {
     const auto& entry = content[i];
     if (attributes[i].isDirectory) continue;
@@ -110,10 +114,41 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
     if (const auto image = imageTypeFromFileExtension(extension); image != ImageType::Unknown)
       processMediaFile(entry, attributes[i], TakeoutMediaKind::image, image, VideoType::Unknown, folderContainer,
                        metadata, names);
-    else if (const auto video = videoTypeFromFileExtension(extension); video != VideoType::Unknown)
+    else if (const auto video = videoTypeFromFileExtension(extension); video != VideoType::Unknown) {
+      const auto still = stills.find(i);
       processMediaFile(entry, attributes[i], TakeoutMediaKind::video, ImageType::Unknown, video, folderContainer,
-                       metadata, names);
+                       metadata, names, still == stills.end() ? nullptr : &content[still->second]);
+    }
   }
+}
+
+// A takeout keeps a Live Photo as its still ("IMG_1234.HEIC", with the metadata) and beside it, under
+// the same name, its motion ("IMG_1234.MP4" or ".MOV") with no metadata of its own. A video with
+// metadata of its own was uploaded as a video; edited copies and names held by more than one still
+// are left alone.
+std::map<std::size_t, std::size_t> TakeoutCatalogContent::livePhotoStills(const std::vector<fs::path>& content,
+                                                                          const std::vector<FileAttributes>& attributes,
+                                                                          const TakeoutMetadataNames& names) {
+  const auto isEdited = [](const fs::path& path) {
+    return takeoutOriginalNameOfEditedCopy(path.filename().string()).has_value();
+  };
+  std::map<std::string, std::vector<std::size_t>> stillsByStem;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (attributes[i].isDirectory || isEdited(content[i])) continue;
+    const auto type = imageTypeFromFileExtension(extensionOf(content[i]));
+    if (type == ImageType::HEIC || type == ImageType::JPG) stillsByStem[content[i].stem().string()].push_back(i);
+  }
+  std::map<std::size_t, std::size_t> stills;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (attributes[i].isDirectory || isEdited(content[i])) continue;
+    const auto type = videoTypeFromFileExtension(extensionOf(content[i]));
+    if (type != VideoType::MP4 && type != VideoType::MOV) continue;
+    const auto found = stillsByStem.find(content[i].stem().string());
+    if (found == stillsByStem.end() || found->second.size() != 1) continue;
+    if (names.metadataFileFor(content[i].filename().string())) continue;
+    stills[i] = found->second.front();
+  }
+  return stills;
 }
 
 TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const TakeoutFolderMetadata& metadata) {
@@ -128,6 +163,9 @@ TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const
   made.url = folder;
   if (metadata.albumMetadata) {
     made.kind = TakeoutContainer::Kind::album;
+    // The export makes the folder name from the title, replacing characters a file name cannot hold
+    // and cutting long ones: the title is the album's name as the user gave it.
+    if (!metadata.albumMetadata->title.empty()) made.name = metadata.albumMetadata->title;
     made.uuid = nodeUuid;
     made.metadata = metadata.albumMetadata;
     made.signature = metadata.albumMetadata->signature();
@@ -153,7 +191,7 @@ TakeoutContainer& TakeoutCatalogContent::container(const fs::path& folder, const
 void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAttributes& attributes,
                                              TakeoutMediaKind kind, ImageType imageType, VideoType videoType,
                                              TakeoutContainer& container, const TakeoutFolderMetadata& metadata,
-                                             const TakeoutMetadataNames& names) {
+                                             const TakeoutMetadataNames& names, const fs::path* stillPath) {
   if (!attributes.fileNumber)
     TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + path.string());
 
@@ -168,13 +206,20 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
     if (const auto found = originals.find(path.parent_path() / *name); found != originals.end())
       original = found->second;
 
-  auto resolution = keys_.resolve(TakeoutMediaFile{path.string(), kind,
-                                                   gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
-                                                   attributes.fileNumber, attributes.size});
+  // A motion whose still was read (here or, as a copy, in an earlier folder) is known by that still.
+  std::optional<std::string> stillKey;
+  if (stillPath)
+    if (const auto found = stillKeysByPath_.find(*stillPath); found != stillKeysByPath_.end()) stillKey = found->second;
+
+  auto resolution = keys_.resolve(
+      TakeoutMediaFile{path.string(), kind, gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
+                       attributes.fileNumber, attributes.size},
+      stillKey ? std::optional("motion:" + *stillKey) : std::nullopt);
   // An edited copy with its original's bytes still is a version of its own, so that writers can say
   // what they do with it.
   const bool sameBytesAsOriginal = original && resolution.isCopy && resolution.key == *original;
   if (sameBytesAsOriginal) resolution = {md5Hex("edited:" + path.string()), false};
+  if (kind == TakeoutMediaKind::image && !original) stillKeysByPath_[path] = resolution.key;
   // One more folder holding a photo already read.
   if (resolution.isCopy) {
     container.versionsUuids.insert(resolution.key);
@@ -197,6 +242,9 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
     if (const auto taken = media.photoTakenDate(); taken && !original) ++timeline[*taken];
   }
   container.versionsUuids.insert(media.key);
+  // A still has one motion: another one (other bytes in another folder) stays a video of its own.
+  if (stillKey && motionKeysByStill_.emplace(*stillKey, media.key).first->second == media.key)
+    media.stillKey = stillKey;
   if (original) {
     media.editedCopyOf = original;
     media.sameBytesAsOriginal = sameBytesAsOriginal;

@@ -34,7 +34,7 @@ struct TakeoutContainer {
   /// Albums: the folder's file number; projects: MD5 of the folder name; the root: a random UUID.
   std::string uuid;
   std::string nodeUuid;
-  /// The folder's name (an album's metadata title is not its name).
+  /// An album's metadata title, else the folder's name.
   std::string name;
   std::filesystem::path url;
   std::optional<std::string> parentUuid;
@@ -60,6 +60,8 @@ struct TakeoutMedia {
   std::optional<std::string> editedCopyOf;
   /// An edited copy holding the same bytes as its original.
   bool sameBytesAsOriginal = false;
+  /// For a Live Photo's motion: the key of its still.
+  std::optional<std::string> stillKey;
   /// The photo-taken instant of the metadata.
   std::optional<Date> photoTakenDate() const { return gMetadata ? gMetadata->photoTakenDate() : std::nullopt; }
 };
@@ -118,9 +120,15 @@ class TakeoutCatalogContent {
   static FileAttributes attributesOf(const std::filesystem::path& path);
 
   TakeoutContainer& container(const std::filesystem::path& folder, const TakeoutFolderMetadata& metadata);
+  /// `stillPath`: for a Live Photo's motion, its still in the same folder.
   void processMediaFile(const std::filesystem::path& path, const FileAttributes& attributes, TakeoutMediaKind kind,
                         ImageType imageType, VideoType videoType, TakeoutContainer& container,
-                        const TakeoutFolderMetadata& metadata, const TakeoutMetadataNames& names);
+                        const TakeoutFolderMetadata& metadata, const TakeoutMetadataNames& names,
+                        const std::filesystem::path* stillPath = nullptr);
+  /// The Live Photos of one folder's entries: the index of each motion's still by the motion's index.
+  static std::map<std::size_t, std::size_t> livePhotoStills(const std::vector<std::filesystem::path>& content,
+                                                            const std::vector<FileAttributes>& attributes,
+                                                            const TakeoutMetadataNames& names);
   void addPeopleKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
 
   std::filesystem::path root_;
@@ -128,6 +136,10 @@ class TakeoutCatalogContent {
   /// The keys of the images read, by path, so that an edited copy finds its original.
   std::map<std::filesystem::path, std::string> imageKeysByPath_;
   std::map<std::filesystem::path, std::string> videoKeysByPath_;
+  /// The key of each image of the folder being read, copies of earlier photos included.
+  std::map<std::filesystem::path, std::string> stillKeysByPath_;
+  /// The motion of each Live Photo's still, by the still's key.
+  std::map<std::string, std::string> motionKeysByStill_;
   GooglePhotoKeywordIdGenerator keywordIds_;
   /// Another load (a run loads its source once to check it, then to convert it) decodes again
   /// only the JSON files that changed since.

@@ -34,9 +34,14 @@ bool TakeoutMediaKeys::sameContent(const Known& known, const TakeoutMediaFile& f
   return second && *first == *second;
 }
 
-TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file) {
-  if (file.signature) {
-    for (const auto& key : keysBySignature_[*file.signature])
+TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file,
+                                               const std::optional<std::string>& copyGroup) {
+  // Groups are prefixed apart from signatures, which are plain hexadecimal digests.
+  const std::optional<std::string> group = file.signature ? file.signature
+                                           : copyGroup    ? std::optional("group:" + *copyGroup)
+                                                          : std::nullopt;
+  if (group) {
+    for (const auto& key : keysBySignature_[*group])
       if (sameContent(files_.at(key), file)) return {key, true};
   }
 
@@ -59,7 +64,7 @@ TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file) {
   }
 
   files_.emplace(key, Known{file.kind, file.path, file.fileSize});
-  if (file.signature) keysBySignature_[*file.signature].push_back(key);
+  if (group) keysBySignature_[*group].push_back(key);
   return {key, false};
 }
 

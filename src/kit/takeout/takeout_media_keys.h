@@ -38,8 +38,10 @@ struct TakeoutKeyResolution {
 /// Hands out keys during one load; files are resolved one at a time.
 class TakeoutMediaKeys {
  public:
-  /// The key of the file, remembered for later files.
-  TakeoutKeyResolution resolve(const TakeoutMediaFile& file);
+  /// The key of the file, remembered for later files. `copyGroup`, for a file without metadata that is
+  /// known by what it belongs to (a Live Photo's motion, by its still), finds its copies in other
+  /// folders as a signature does; the key stays the file's own.
+  TakeoutKeyResolution resolve(const TakeoutMediaFile& file, const std::optional<std::string>& copyGroup = {});
   bool contains(const std::string& key) const { return files_.count(key) > 0; }
 
  private:

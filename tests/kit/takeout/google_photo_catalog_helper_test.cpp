@@ -38,7 +38,7 @@ TEST_F(TakeoutReader, AnswersTheCatalogQueries) {
   EXPECT_EQ(reader->videos(nullptr).size(), 1u);
   EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
   ASSERT_EQ(reader->albums().size(), 1u);
-  EXPECT_EQ(reader->albums().front()->name(), "Trip");
+  EXPECT_EQ(reader->albums().front()->name(), "Summer trip");
   EXPECT_EQ(reader->folderIds().size(), 1u);
   EXPECT_EQ(reader->isRootAlbum("no such album"), true);
 
@@ -49,7 +49,7 @@ TEST_F(TakeoutReader, AnswersTheCatalogQueries) {
   EXPECT_FALSE(reader->isRootProject("unknown"));
   EXPECT_EQ(project->parentUuid(), reader->projectsRoot()->uuid);
   EXPECT_EQ(project->description(), "Google Photos Project 'Photos from 2020' : uuid=" + md5("Photos from 2020"));
-  EXPECT_EQ(reader->albums().front()->description(), "Trip");
+  EXPECT_EQ(reader->albums().front()->description(), "Summer trip");
 
   const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
   const auto version = reader->version(first);

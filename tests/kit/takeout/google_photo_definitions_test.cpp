@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/metadata/meta_container.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
@@ -60,7 +61,6 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
 
   master->readIOProperties(false);
   EXPECT_EQ(master->caption(), "At the lake");
-  EXPECT_EQ(master->metadata()->title(), "IMG_0001.jpg");
   EXPECT_EQ(master->metadata()->favorite(), true);
   const auto& exif = *master->fsMetadata()->exif;
   EXPECT_EQ(exif.captureDate(), Date(std::chrono::seconds(1600000000)));
@@ -83,6 +83,22 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
   EXPECT_EQ(master->previewPath(), path.string());
   EXPECT_EQ(master->projectName(), "Trip");
   EXPECT_FALSE(master->isTrulyRaw());
+}
+
+// A takeout's "title" is the file's name as it was uploaded, not a title: a photo without one gets
+// none, and the title written in the file stays.
+TEST_F(TakeoutDefinitions, TheUploadedFileNameIsNoTitle) {
+  const std::string json = R"({"title":"IMG_0001.jpg","description":"","photoTakenTime":{"timestamp":"1600000000"}})";
+  auto untitled = master(json);
+  untitled->readIOProperties(false);
+  EXPECT_FALSE(untitled->metadata()->title());
+  EXPECT_FALSE(untitled->fsMetadata()->fileContainer->title);
+
+  test::tagWithExiftool(path.string(), {"-XMP-dc:Title=Sunset über dem See"});
+  auto titled = master(json);
+  titled->readIOProperties(false);
+  EXPECT_EQ(titled->metadata()->title(), "Sunset über dem See");
+  EXPECT_EQ(titled->fsMetadata()->fileContainer->title, "Sunset über dem See");
 }
 
 // The camera's place comes first; a place set by hand in Google Photos is only in "geoData" and
@@ -166,10 +182,13 @@ TEST_F(TakeoutDefinitions, RawAndDngVersionsHaveNoFullSizePreview) {
 class TakeoutVideos : public ::testing::Test {
  protected:
   std::shared_ptr<GooglePhotoVideoMasterDefinition> video(const std::string& name, int width, int height,
-                                                          double rotation, std::optional<std::string> json) {
+                                                          double rotation, std::optional<std::string> json,
+                                                          int frames = 10,
+                                                          std::optional<std::string> stillKey = std::nullopt) {
     const auto path = folder.path() / name;
-    if (!test::writeRotatedMP4(path.string(), width, height, rotation)) return nullptr;
+    if (!test::writeRotatedMP4(path.string(), width, height, rotation, frames)) return nullptr;
     TakeoutMedia media;
+    media.stillKey = std::move(stillKey);
     media.key = "clipkey";
     media.url = path;
     media.kind = TakeoutMediaKind::video;
@@ -247,6 +266,30 @@ TEST_F(TakeoutVideos, NamesAndAPortraitVideo) {
   EXPECT_EQ(master->digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSVideoMasterDigestnewkey"));
   EXPECT_EQ(version.uuid(), "newkey");
   EXPECT_EQ(version.digest(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSVideoVersionDigestnewkey"));
+}
+
+// A Live Photo's motion runs a few seconds; a longer video of the same name is one of its own, once
+// the probe tells its length.
+TEST_F(TakeoutVideos, AMotionBelongsToItsStillWhileItIsShort) {
+  struct Case {
+    const char* name;
+    int frames;
+    std::optional<std::string> still;
+  };
+  const Case cases[] = {{"IMG_1234.MP4", 10, "stillkey"}, {"IMG_1235.MP4", 250, std::nullopt}};
+  for (const auto& c : cases) {
+    auto master = video(c.name, 16, 16, 0, std::nullopt, c.frames, "stillkey");
+    if (!master) GTEST_SKIP() << "no MPEG-4 encoder";
+    const auto* ofStill = dynamic_cast<const VideoOfStill*>(master.get());
+    ASSERT_TRUE(ofStill);
+    master->readIOProperties();
+    ASSERT_TRUE(master->duration()) << c.name;
+    EXPECT_EQ(ofStill->stillMasterUuid(), c.still) << c.name;
+  }
+  auto own = video("clip.mp4", 16, 16, 0, std::nullopt);
+  if (!own) GTEST_SKIP() << "no MPEG-4 encoder";
+  own->readIOProperties();
+  EXPECT_FALSE(own->stillMasterUuid());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/crypto/digest.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
@@ -42,7 +44,7 @@ class TakeoutContent : public ::testing::Test {
 TEST_F(TakeoutContent, AlbumsProjectsAndTheProjectsRoot) {
   ASSERT_EQ(content.albums.size(), 1u);
   const auto& album = content.albums.begin()->second;
-  EXPECT_EQ(album.name, "Trip");
+  EXPECT_EQ(album.name, "Summer trip");
   EXPECT_EQ(album.uuid, fileNumber(folder.path() / "Trip"));
   EXPECT_EQ(album.metadata->title, "Summer trip");
   EXPECT_EQ(album.signature, md5("title:Summer tripdate:1590000000"));
@@ -173,6 +175,102 @@ TEST(TakeoutContentEdges, AnEditedCopyOfACopyIsAVersionOfTheCopy) {
   EXPECT_EQ(content.photoCount().versionCount, 4);
   const std::map<Date, std::int64_t> timeline{{at(1550000000), 1}, {at(1550000500), 1}};
   EXPECT_EQ(content.timeline, timeline);
+}
+
+// An album is named as Google Photos shows it, by the title of its metadata file (older or newer
+// form), not by the folder name the export made of it; an album without a title keeps its folder's.
+TEST(TakeoutContentEdges, AlbumsAreNamedByTheirTitle) {
+  tests::TemporaryFolder folder;
+  struct Case {
+    const char* folderName;
+    std::string metadata;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Paris _ Rome", testing::takeoutNewerAlbumJson("Paris / Rome", "Ten days"), "Paris / Rome"},
+      {"東京 2023", testing::takeoutNewerAlbumJson("東京 2023 夏"), "東京 2023 夏"},
+      {"Trip", testing::takeoutAlbumJson("Summer trip", "1590000000"), "Summer trip"},
+      {"Untitled(1)", testing::takeoutNewerAlbumJson(""), "Untitled(1)"},
+  };
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  int seed = 0;
+  for (const auto& c : cases) {
+    const auto album = folder.path() / c.folderName;
+    testing::writeTakeoutText(album / "metadata.json", c.metadata);
+    testing::writeTakeoutMedia(album / "IMG_0001.jpg", ++seed);
+    testing::writeTakeoutText(album / "IMG_0001.jpg.supplemental-metadata.json",
+                              testing::takeoutPhotoJson("IMG_0001.jpg", std::to_string(1600000000 + seed)));
+  }
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  EXPECT_TRUE(content.projects.empty());
+  ASSERT_EQ(content.albums.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const auto album = std::find_if(content.albums.begin(), content.albums.end(), [&](const auto& entry) {
+      return entry.second.url == folder.path() / c.folderName;
+    });
+    ASSERT_NE(album, content.albums.end()) << c.folderName;
+    EXPECT_EQ(album->second.name, c.name) << c.folderName;
+    EXPECT_EQ(album->second.versionsUuids.size(), 1u) << c.folderName;
+  }
+}
+
+// A Live Photo is a still and, beside it under the same name, its motion without metadata of its
+// own: the motion is the still's. Videos with metadata of their own, edited copies, other names and
+// other folders are not; a still has one motion, and its copy in an album folder is no second one.
+TEST(TakeoutContentEdges, ALivePhotosMotionBelongsToItsStill) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2023";
+  const auto album = folder.path() / "Lisbon";
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  testing::writeTakeoutText(album / "metadata.json", testing::takeoutNewerAlbumJson("Lisbon"));
+  for (const auto& at : {year, album}) {
+    testing::writeTakeoutMedia(at / "IMG_1234.HEIC", 1);
+    testing::writeTakeoutText(at / "IMG_1234.HEIC.supplemental-metadata.json",
+                              testing::takeoutPhotoJson("IMG_1234.HEIC", "1680000000"));
+    testing::writeTakeoutMedia(at / "IMG_1234.MP4", 2);
+  }
+  // A copy's Live Photo, and a still in JPEG with a QuickTime motion.
+  testing::writeTakeoutMedia(year / "IMG_1234(1).HEIC", 3);
+  testing::writeTakeoutText(year / "IMG_1234.HEIC.supplemental-metadata(1).json",
+                            testing::takeoutPhotoJson("IMG_1234.HEIC", "1680000100"));
+  testing::writeTakeoutMedia(year / "IMG_1234(1).MP4", 4);
+  testing::writeTakeoutMedia(year / "IMG_2000.JPG", 5);
+  testing::writeTakeoutText(year / "IMG_2000.JPG.json", testing::takeoutPhotoJson("IMG_2000.JPG", "1680000200"));
+  testing::writeTakeoutMedia(year / "IMG_2000.MOV", 6);
+  // Not Live Photos: a video with its own metadata, an edited copy's namesake, another stem.
+  testing::writeTakeoutMedia(year / "PXL_0001.jpg", 7);
+  testing::writeTakeoutText(year / "PXL_0001.jpg.json", testing::takeoutPhotoJson("PXL_0001.jpg", "1680000300"));
+  testing::writeTakeoutMedia(year / "PXL_0001.mp4", 8);
+  testing::writeTakeoutText(year / "PXL_0001.mp4.json", testing::takeoutPhotoJson("PXL_0001.mp4", "1680000400"));
+  testing::writeTakeoutMedia(year / "IMG_3000.jpg", 9);
+  testing::writeTakeoutMedia(year / "IMG_3000-edited.jpg", 10);
+  testing::writeTakeoutMedia(year / "IMG_3000-edited.mp4", 11);
+  testing::writeTakeoutMedia(year / "IMG_4000.mp4", 12);
+
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  // By file name: which of the two folders is read first decides where a master's file lies.
+  std::map<std::string, std::string> stills;
+  std::set<std::string> own;
+  for (const auto& [key, video] : content.videos) {
+    if (video.stillKey)
+      stills[video.url.filename().string()] = content.images.at(*video.stillKey).url.filename().string();
+    else
+      own.insert(video.url.filename().string());
+  }
+  EXPECT_EQ(content.videos.size(), 6u);
+  EXPECT_EQ(stills, (std::map<std::string, std::string>{{"IMG_1234.MP4", "IMG_1234.HEIC"},
+                                                        {"IMG_1234(1).MP4", "IMG_1234(1).HEIC"},
+                                                        {"IMG_2000.MOV", "IMG_2000.JPG"}}));
+  EXPECT_EQ(own, (std::set<std::string>{"PXL_0001.mp4", "IMG_3000-edited.mp4", "IMG_4000.mp4"}));
+  // The album holds the Live Photo it shows, still and motion, and no second motion.
+  const auto& lisbon = content.albums.begin()->second;
+  const auto motion = std::find_if(content.videos.begin(), content.videos.end(),
+                                   [](const auto& entry) { return entry.second.url.filename() == "IMG_1234.MP4"; });
+  ASSERT_NE(motion, content.videos.end());
+  ASSERT_TRUE(motion->second.stillKey);
+  EXPECT_EQ(lisbon.versionsUuids, (std::set<std::string>{*motion->second.stillKey, motion->first}));
 }
 
 TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {

@@ -114,7 +114,8 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
 
   const auto sidecar = XMPFile::fromFile((masters / (renamed ? "IMG_00011.xmp" : "IMG_0001.xmp")).string());
   ASSERT_TRUE(sidecar);
-  EXPECT_EQ(sidecar->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), "IMG_0001.jpg");
+  // The takeout's "title" is the uploaded file's name: no title of the photo.
+  EXPECT_FALSE(sidecar->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}));
   EXPECT_EQ(sidecar->valueAtPath({"dc:description", "rdf:Alt", "rdf:li"}), "At the lake");
   EXPECT_EQ(sidecar->value("exif:GPSLatitude"), "48,8.250000N");
   EXPECT_EQ(sidecar->value("exif:GPSLongitude"), "11,34.500000E");
@@ -126,7 +127,6 @@ TEST_F(TakeoutConversion, IntoFoldersByYearMonthWithSidecars) {
   // The cut JSON name and the supplemental one were paired.
   const auto cut = XMPFile::fromFile((masters / "PXL_20200612_123456789_holiday_at_the_lake_side.xmp").string());
   ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->valueAtPath({"dc:title", "rdf:Alt", "rdf:li"}), tremoline::testing::takeoutLongName);
   EXPECT_EQ(cut->valuesAtPath({"dc:subject", "rdf:Bag", "rdf:li"}), std::vector<std::string>{"Anna"});
   const auto supplemental = XMPFile::fromFile((masters / "IMG_0002.xmp").string());
   ASSERT_TRUE(supplemental);
@@ -185,7 +185,7 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
     }
   }
   using Names = std::set<std::string>;
-  EXPECT_EQ(albums["Trip"], (Names{"IMG_0001.jpg", "IMG_0100.jpg"}));
+  EXPECT_EQ(albums["Summer trip"], (Names{"IMG_0001.jpg", "IMG_0100.jpg"}));
   EXPECT_EQ(albums["Photos from 2021"], Names{"IMG_0001.jpg"});
   EXPECT_EQ(albums["Photos from 2020"], (Names{"IMG_0001.jpg", "IMG_0001(1).jpg", tremoline::testing::takeoutLongName,
                                                "IMG_0002.jpg", "IMG_0002-edited.jpg", "broken.jpg"}));
@@ -311,6 +311,45 @@ TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
 
 // An edited copy is a second version of its original's master, whether its bytes differ or not; a
 // folder tree and a Lightroom virtual copy hold only the master's file, and the log says what was lost.
+// A Live Photo comes out as one photo: its motion beside its still, under the still's name.
+TEST(TakeoutLivePhotos, IntoFoldersTheMotionLiesBesideItsStill) {
+  tests::TemporaryFolder folder;
+  tests::ScopedTimeZone zone("UTC");
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2023";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_2000.JPG", 1, true);
+  tremoline::testing::writeTakeoutText(photos / "IMG_2000.JPG.supplemental-metadata.json",
+                                       tremoline::testing::takeoutPhotoJson("IMG_2000.JPG", "1680000000"));
+  tremoline::testing::writeTakeoutMedia(photos / "IMG_2000.MOV", 2, true);
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(listing(folder.path() / "out"),
+            (std::set<std::string>{"Out/", "Out/Masters/", "Out/Masters/2023/", "Out/Masters/2023/03/",
+                                   "Out/Masters/2023/03/IMG_2000.JPG", "Out/Masters/2023/03/IMG_2000.MOV"}));
+  EXPECT_EQ(tests::readText(folder.path() / "out/Out/Masters/2023/03/IMG_2000.MOV"),
+            tests::readText(photos / "IMG_2000.MOV"));
+
+  // Lightroom copies the pair into one folder, as it imports a Live Photo.
+  LightroomCatalogCreatorOptions lightroom("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  lightroom._copyReferencedMasterFiles = true;
+  const auto intoLightroom = convertIntoLightroom(reader, lightroom);
+  ASSERT_FALSE(intoLightroom.error);
+  ASSERT_TRUE(intoLightroom.catalogPath);
+  std::map<std::string, std::string> folders;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "lr"))
+    if (entry.path().stem() == "IMG_2000")
+      folders[entry.path().filename().string()] = fs::relative(entry.path().parent_path(), folder.path()).string();
+  ASSERT_EQ(folders.size(), 2u) << ::testing::PrintToString(folders);
+  EXPECT_EQ(folders["IMG_2000.JPG"], folders["IMG_2000.MOV"]) << ::testing::PrintToString(folders);
+}
+
 TEST(TakeoutEditedCopies, EachWriterReportsTheEditedCopy) {
   const struct {
     bool sameBytes;

@@ -1,5 +1,6 @@
 // A takeout's "photoTakenTime" is a UTC instant: it reaches sidecars and Lightroom as the wall clock
-// at the photo's own EXIF offset, or as UTC with "+00:00" when the file records none.
+// at the photo's own EXIF offset; for a file that records a time but no offset, at the offset that
+// time lies from the instant; else as UTC with "+00:00".
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -56,6 +57,12 @@ class TakeoutTimes : public ::testing::Test {
     testing::writeTakeoutText(photos / "Zurich.jpg.json", photoJson("Zurich.jpg", "1600039600", "1631575600"));
     testing::writeBytes(photos / "Plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
     testing::writeTakeoutText(photos / "Plain.jpg.json", photoJson("Plain.jpg", "1600039600", "1631575600"));
+    // A camera's clock without an offset, which Google read at +02:00; and one whose time was
+    // changed in Google Photos by minutes, no offset apart from the file's.
+    testing::writeBytes(photos / "Camera.jpg", testing::datedJpeg("2020:09:14 01:26:40", std::nullopt));
+    testing::writeTakeoutText(photos / "Camera.jpg.json", photoJson("Camera.jpg", "1600039600", "1631575600"));
+    testing::writeBytes(photos / "Changed.jpg", testing::datedJpeg("2020:09:14 01:26:40", std::nullopt));
+    testing::writeTakeoutText(photos / "Changed.jpg.json", photoJson("Changed.jpg", "1600040834", "1631575600"));
   }
 
   std::shared_ptr<CatalogHelper> reader() const {
@@ -87,6 +94,8 @@ TEST_F(TakeoutTimes, SidecarsAndDayFoldersFollowTheTakenTimeAtTheFilesOffset) {
   const Expected expected[] = {
       {masters / "2020" / "09" / "14" / "Zurich.xmp", "2020-09-14T01:26:40+02:00"},
       {masters / "2020" / "09" / "13" / "Plain.xmp", "2020-09-13T23:26:40+00:00"},
+      {masters / "2020" / "09" / "14" / "Camera.xmp", "2020-09-14T01:26:40+02:00"},
+      {masters / "2020" / "09" / "13" / "Changed.xmp", "2020-09-13T23:47:14+00:00"},
   };
   for (const auto& e : expected) {
     auto xmp = XMPFile::fromFile(e.sidecar.string());
@@ -110,11 +119,14 @@ TEST_F(TakeoutTimes, LightroomCaptureTimesCarryTheOffset) {
     captureTimes[row.require<std::string>("baseName")] = row.require<std::string>("captureTime");
   }
   EXPECT_EQ(captureTimes, (std::map<std::string, std::string>{{"Zurich", "2020-09-14T01:26:40+02:00"},
-                                                              {"Plain", "2020-09-13T23:26:40+00:00"}}));
+                                                              {"Plain", "2020-09-13T23:26:40+00:00"},
+                                                              {"Camera", "2020-09-14T01:26:40+02:00"},
+                                                              {"Changed", "2020-09-13T23:47:14+00:00"}}));
 }
 
 // The offset comes from the properties the reader read already: the same the file's own EXIF gives
-// when read again for it alone, whichever of its two tags holds it.
+// when read again for it alone, whichever of its two tags holds it; a file without one (taken
+// 01:26:40, 23:26:40 UTC by the takeout) is two hours east.
 TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
   tests::TemporaryFolder folder;
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
@@ -128,7 +140,7 @@ TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
       {"original", {{"Exif.Photo.OffsetTimeOriginal", "+02:00"}, {"Exif.Photo.OffsetTime", "+05:00"}}, 7200},
       {"digitized", {{"Exif.Photo.OffsetTime", "-03:30"}}, -12600},
       {"unreadable", {{"Exif.Photo.OffsetTimeOriginal", "soon"}, {"Exif.Photo.OffsetTime", "+01:00"}}, 3600},
-      {"none", {}, 0},
+      {"none", {}, 7200},
   };
   core::ensureExiv2();
   for (const auto& c : cases) {
@@ -149,7 +161,9 @@ TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
   std::map<std::string, int> offsets;
   for (const auto& master : masters->masters(nullptr)) {
     const auto path = *master->masterPath();
-    EXPECT_EQ(master->captureDateOffset(), ExivLib().readCaptureTimeOffsetFrom(path).value_or(0)) << path;
+    if (const auto recorded = ExivLib().readCaptureTimeOffsetFrom(path)) {
+      EXPECT_EQ(master->captureDateOffset(), *recorded) << path;
+    }
     offsets[fs::path(path).stem().string()] = master->captureDateOffset().value_or(-1);
   }
   for (const auto& c : cases) EXPECT_EQ(offsets[c.name], c.offset) << c.name;

@@ -43,10 +43,16 @@ std::string takeoutAlbumJson(const std::string& title, const std::optional<std::
   return json + "}}\n";
 }
 
+std::string takeoutNewerAlbumJson(const std::string& title, const std::string& description) {
+  return "{\n  \"title\": " + quoted(title) + ",\n  \"description\": " + quoted(description) +
+         ",\n  \"access\": \"protected\",\n  \"date\": {\"timestamp\": \"1672477816\", \"formatted\": \"Dec 31, "
+         "2022, 9:10:16 AM UTC\"}\n}\n";
+}
+
 void writeTakeoutMedia(const std::filesystem::path& path, int seed, bool decodable) {
   std::string bytes;
   const auto extension = path.extension().string();
-  const bool video = extension == ".mp4" || extension == ".MP4" || extension == ".mov";
+  const bool video = extension == ".mp4" || extension == ".MP4" || extension == ".mov" || extension == ".MOV";
   if (decodable) {
     std::filesystem::create_directories(path.parent_path());
     if (!video)

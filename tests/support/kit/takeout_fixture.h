@@ -12,8 +12,10 @@ namespace tremoline::testing {
 /// A photo metadata file's text; without a taken timestamp "photoTakenTime" is null.
 std::string takeoutPhotoJson(const std::string& title, const std::optional<std::string>& takenTimestamp,
                              const std::vector<std::string>& people = {}, const std::string& description = "");
-/// An album metadata file's text.
+/// An album metadata file's text, as older takeouts write it (under "albumData").
 std::string takeoutAlbumJson(const std::string& title, const std::optional<std::string>& timestamp = std::nullopt);
+/// An album metadata file's text as newer takeouts write it: the album's members at the top level.
+std::string takeoutNewerAlbumJson(const std::string& title, const std::string& description = "");
 
 /// Writes a small file of a few dozen bytes: JPEG-like for images, MP4-like for videos (by extension);
 /// distinct seeds give distinct contents of the same size. `decodable` writes a real JPEG (of a size

@@ -181,7 +181,7 @@ void writePixelmatorDocument(const std::string& path, const std::string& xmp, ui
   std::filesystem::remove(database);
 }
 
-bool writeRotatedMP4(const std::string& path, int width, int height, double rotationDegrees) {
+bool writeRotatedMP4(const std::string& path, int width, int height, double rotationDegrees, int frames) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!codec) return false;
   AVFormatContext* format = nullptr;
@@ -210,14 +210,14 @@ bool writeRotatedMP4(const std::string& path, int width, int height, double rota
     frame->height = height;
     av_frame_get_buffer(frame, 0);
     AVPacket* packet = av_packet_alloc();
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i <= frames; ++i) {
       AVFrame* input = nullptr;
-      if (i < 10) {
+      if (i < frames) {
         av_frame_make_writable(frame);
         for (int plane = 0; plane < 3; ++plane) {
           int h = plane == 0 ? height : height / 2;
           for (int y = 0; y < h; ++y)
-            std::memset(frame->data[plane] + y * frame->linesize[plane], 100 + i, frame->linesize[plane]);
+            std::memset(frame->data[plane] + y * frame->linesize[plane], 100 + i % 100, frame->linesize[plane]);
         }
         frame->pts = i;
         input = frame;

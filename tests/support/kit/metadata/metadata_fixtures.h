@@ -33,8 +33,8 @@ void writePNGWithText(const std::string& path, const std::vector<std::pair<std::
 void tagWithExiftool(const std::string& path, const std::vector<std::string>& assignments);
 /// A Pixelmator-style ZIP document whose metadata.info database holds the XMP and size records.
 void writePixelmatorDocument(const std::string& path, const std::string& xmp, uint64_t width, uint64_t height);
-/// A short MP4 (MPEG-4 part 2 video) whose video track carries a display rotation.
-bool writeRotatedMP4(const std::string& path, int width, int height, double rotationDegrees);
+/// A short MP4 (MPEG-4 part 2 video) whose video track carries a display rotation; `frames` at 25 per second.
+bool writeRotatedMP4(const std::string& path, int width, int height, double rotationDegrees, int frames = 10);
 
 /// A tiny linear-raw DNG (16-bit RGB) with the given colour matrix (D65 when `illuminant` is 21) and
 /// as-shot neutral.
