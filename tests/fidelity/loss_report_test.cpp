@@ -442,6 +442,19 @@ TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
 }
 
+// Photos keywords have neither synonyms nor an export flag: Tokyo's synonym "Edo" and Secret's
+// flag are each named under their own loss, and only there.
+TEST_F(LossReport, PhotosNamesKeywordSynonymsAndExportFlagsApart) {
+  NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "photos").string());
+  const auto result =
+      resultOf(runConversion(lightroomReader(source),
+                             NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+  ASSERT_TRUE(result);
+  const auto photos = CatalogType::newApplePhotos();
+  EXPECT_EQ(reported(*result, photos, Feature::keywordSynonyms), std::vector<std::string>{"Places|Japan|Tokyo"});
+  EXPECT_EQ(reported(*result, photos, Feature::keywordExportFlags), std::vector<std::string>{"Secret"});
+}
+
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it
 // is. The takeout's files hold no capture time of their own, so a tree without sidecars loses the
 // time of every dated photo.
@@ -1186,6 +1199,10 @@ TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
        Feature::videoDurations, "IMG_1007.mov"},
       {"a Photos master, by its imported name", photos.package.string(), CatalogType::captureOne(), "v23",
        Feature::captureTimes, "IMG_1002.heic: its version's time"},
+      {"a keyword's synonym", source, CatalogType::newApplePhotos(), "", Feature::keywordSynonyms,
+       "Places|Japan|Tokyo"},
+      {"a keyword kept out of exports", source, CatalogType::newApplePhotos(), "", Feature::keywordExportFlags,
+       "Secret"},
       {"a video's keyword path", iview.string(), CatalogType::newApplePhotos(), "", Feature::keywordHierarchy,
        "clip.MOV"},
       {"a video's colour label", iview.string(), CatalogType::newApplePhotos(), "", Feature::colorLabels, "clip.MOV"},

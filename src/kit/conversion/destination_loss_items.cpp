@@ -540,6 +540,17 @@ VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator
   };
 }
 
+std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  for (const auto& keyword : manager->allKeywords())
+    if (!keyword.synonyms.empty())
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, manager->path(keyword)));
+  return items;
+}
+
 // The keywords of the reader that no photo the destination keeps carries (nor a video, where
 // `videosCarry`), nor any keyword below them: a path names its parents. These destinations hold
 // copies, so a photo whose file is not at hand (offline, deleted) arrives nowhere and carries none.

@@ -23,6 +23,9 @@ std::optional<EXIF> exifOf(const VersionDefinition& version);
 std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
                                                           bool videosCarry);
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+/// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a
+/// loss of its own).
+std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
