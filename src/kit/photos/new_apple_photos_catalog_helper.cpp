@@ -94,6 +94,7 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
                                                                          : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
+                  : issue.objectType == CatalogObjectType::album     ? CatalogObjectProxy::Case::album
                   : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
                                                                      : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
@@ -290,10 +291,12 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
       "Error while retrieving the Volumes of the Apple Photos catalog '");
 
   loadKeywordsAndPeople(db);
+  std::map<std::int64_t, std::int64_t> membersOfOthers;
   step(
-      "- loading the albums Ids", [&] { loadOrganisation(db); },
+      "- loading the albums Ids", [&] { membersOfOthers = loadOrganisation(db); },
       [] { return std::string("- loading the albums Ids - Done"); },
       "Unable to determine the albums for the Apple Photos catalog '");
+  reportContainersLeftOut(db, membersOfOthers);
 
   leftOut_ = {};
   db.forEachRow(q::leftOutAssetsQuery(schema_.hasBursts), {}, [&](const Row& row) {
@@ -424,7 +427,7 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   }
 }
 
-void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
+std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
   albums_.clear();
   folders_.clear();
   std::map<std::int64_t, std::string> uuidOfRow;
@@ -515,6 +518,7 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
     }
     return visibleAssets->count(uuid) > 0;
   };
+  std::map<std::int64_t, std::int64_t> membersOfOthers;
   if (schema_.albumTable) {
     std::map<std::int64_t, std::shared_ptr<NewApplePhotoAlbumDefinition>> byRow;
     for (const auto& [uuid, album] : albums_) byRow[album->modelId_] = album;
@@ -524,11 +528,47 @@ void NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
                     const auto asset = optionalColumn<std::string>(row, "uuid");
                     if (!albumId || !asset || !isVisible(*asset)) return;
                     const auto album = byRow.find(*albumId);
-                    if (album == byRow.end()) return;
+                    if (album == byRow.end()) {
+                      ++membersOfOthers[*albumId];
+                      return;
+                    }
                     auto& members = album->second->members_;
                     const auto member = *asset + "-MV";
                     if (std::find(members.begin(), members.end(), member) == members.end()) members.push_back(member);
                   });
+  }
+  return membersOfOthers;
+}
+
+// Containers of the other kinds are no albums of this reader: the run names each one a user made
+// that is lost with them. A shared album is told by its entity (its assets are invisible ones); a
+// container of a kind not known here only when it holds photos, as the system's own rows hold none.
+void NewApplePhotosCatalogHelper::reportContainersLeftOut(Database& db,
+                                                          const std::map<std::int64_t, std::int64_t>& membersOfOthers) {
+  const auto shared = entityNumber(pk_, NewApplePhotosEntity::CloudSharedAlbum);
+  try {
+    db.forEachRow(q::kLiveContainers, {}, [&](const Row& row) {
+      const auto id = optionalColumn<std::int64_t>(row, "modelId");
+      if (!id) return;
+      const bool isShared = shared >= 0 && optionalColumn<std::int64_t>(row, "entity") == shared;
+      const auto members = membersOfOthers.find(*id);
+      if (!isShared && members == membersOfOthers.end()) return;
+      const auto name = optionalColumn<std::string>(row, "name");
+      const auto uuid = optionalColumn<std::string>(row, "uuid");
+      const std::string named = name && !name->empty() ? *name : uuid.value_or("Z_PK=" + std::to_string(*id));
+      const auto kind = optionalColumn<std::int64_t>(row, "kind");
+      const std::string count = members == membersOfOthers.end() ? "" : std::to_string(members->second);
+      addIssue({PhotosReadingIssue::Kind::albumLeftOut, CatalogObjectType::album, named,
+                isShared ? "Shared album left out of the conversion: iCloud shared albums are not converted"
+                         : "Album left out of the conversion: albums of kind " +
+                               (kind ? std::to_string(*kind) : std::string("none")) +
+                               " are not converted; the photos in it (" + count + ") are converted without it"});
+    });
+  } catch (const std::exception& error) {
+    const std::string line = "Unable to name the albums left out of the Apple Photos catalog '" + getCatalogName() +
+                             "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }
 }
 

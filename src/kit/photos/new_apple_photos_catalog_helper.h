@@ -37,10 +37,12 @@ namespace tremoline::kit {
 struct PhotosReadingIssue {
   /// `editNotCarried`: an edit the library keeps only as a rendered file (made in another
   /// application, or of a video), which no develop setting can stand for.
-  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit, editNotCarried };
+  /// `albumLeftOut`: a container the reader hands out no album of (an iCloud shared album, one of a
+  /// kind it does not know that holds photos).
+  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit, editNotCarried, albumLeftOut };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
-  /// The asset's uuid, or "Z_PK=<n>" when even that could not be read.
+  /// The asset's uuid, or "Z_PK=<n>" when even that could not be read; an album's name.
   std::string objectId;
   std::string message;
 };
@@ -257,7 +259,10 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   auto read(F&& body);
   void loadStructure(core::db::Database& db, CatalogLoadingHint hint);
   void loadKeywordsAndPeople(core::db::Database& db);
-  void loadOrganisation(core::db::Database& db);
+  /// Answers the visible members, by container row, that the album join table gives containers
+  /// that are no album of this reader.
+  std::map<std::int64_t, std::int64_t> loadOrganisation(core::db::Database& db);
+  void reportContainersLeftOut(core::db::Database& db, const std::map<std::int64_t, std::int64_t>& membersOfOthers);
   /// The masters, versions and videos, read once; throws CatalogError for a store that fails, and
   /// keeps nothing then or when cancelled (null is returned for a cancelled read).
   std::shared_ptr<const Content> content(CancellationToken cancellation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <tuple>
 
 #include "core/db/database.h"
@@ -57,6 +58,10 @@ std::string renderedFileName(const std::string& originalName, const std::string&
 
 // The uuid of an edit's rendering is its asset's with this suffix.
 constexpr std::string_view kRenderedSuffix = "_EDITED";
+// The uuid of a Live Photo's motion is its still's with this suffix; a version's is its master's
+// with the other.
+constexpr std::string_view kLiveSuffix = "_LIVE";
+constexpr std::string_view kVersionSuffix = "-MV";
 
 std::optional<std::string> textOrBlob(const DatabaseValue& value) {
   if (const auto* text = value.text()) return *text;
@@ -124,6 +129,17 @@ std::shared_ptr<const NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalo
           at = std::next(members.insert(at, rendering->second));
           break;
         }
+    // A Live Photo's motion is in the albums of its still, just after it: destinations that keep
+    // the two as two items would otherwise leave the motion out of the album.
+    std::optional<std::set<std::string>> present;
+    for (auto at = members.begin(); at != members.end(); ++at) {
+      if (!at->ends_with(kVersionSuffix)) continue;
+      auto motion =
+          at->substr(0, at->size() - kVersionSuffix.size()) + std::string(kLiveSuffix) + std::string(kVersionSuffix);
+      if (!read->videoVersions.count(motion)) continue;
+      if (!present) present.emplace(members.begin(), members.end());
+      if (present->insert(motion).second) at = members.insert(std::next(at), std::move(motion));
+    }
   }
   content_ = read;
   renderingCount_ = static_cast<std::int64_t>(read->renderings.size());
@@ -478,7 +494,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           std::error_code error;
           if (!fs::is_regular_file(motion.path, error)) continue;
           auto video = std::make_shared<NewApplePhotosVideoMasterDefinition>();
-          video->uuid_ = r.uuid + "_LIVE";
+          video->uuid_ = r.uuid + std::string(kLiveSuffix);
           video->modelId_ = r.modelId;
           video->stillMasterUuid_ = std::string(m->uuid_.view());
           video->videoPath_ = motion.path;

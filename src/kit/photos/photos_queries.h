@@ -34,6 +34,10 @@ inline constexpr std::string_view kAllAlbums = rawValue(Q::allAlbums);
 inline constexpr std::string_view kAllFolders =
     "select Z_PK as modelId, ZUUID as uuid, ZTITLE as name, ZPARENTFOLDER as parent, Z_FOK_PARENTFOLDER as "
     "orderNumber from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 4000 AND ZTRASHEDSTATE = 0";
+// Every container not in the trash, whatever its kind, to name the ones left out.
+inline constexpr std::string_view kLiveContainers =
+    "SELECT Z_PK as modelId, Z_ENT as entity, ZKIND as kind, ZTITLE as name, ZUUID as uuid FROM ZGENERICALBUM\nWHERE "
+    "ZTRASHEDSTATE = 0";
 inline constexpr std::string_view kReferencedVolumes = rawValue(Q::referencedVolumes);
 inline constexpr std::string_view kCountOfMastersOnVolume = rawValue(Q::countOfMastersOnVolume);
 inline constexpr std::string_view kMasterFileSizeManaged = rawValue(Q::MasterFileSizeManaged);

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -225,6 +227,87 @@ TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
                                         "Live Photo (the sample's own Live Photo among them)";
   EXPECT_EQ(outcome.result->videoCount().expected, 2);
   EXPECT_EQ(outcome.result->videoCount().actual, 2) << "a Live Photo counts as its still";
+}
+
+// The containers the reader carries no album of (an iCloud shared album, an album of a kind it
+// does not know that holds photos) are named in the run's report; the trashed one and the system's
+// empty rows are not.
+TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
+  tremoline::testing::addPhotosContainersOfOtherKinds(sample, tremoline::testing::currentPhotosGenerations()[4]);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto issues = issueTexts(*outcome.result);
+  std::vector<std::string> albums;
+  for (const auto& text : issues)
+    if (text.find("left out of the conversion") != std::string::npos &&
+        (text.find("album") != std::string::npos || text.find("Album") != std::string::npos))
+      albums.push_back(text);
+  ASSERT_EQ(albums.size(), 2u) << ::testing::PrintToString(issues);
+  EXPECT_TRUE(mentions(albums, "Family 家族")) << ::testing::PrintToString(albums);
+  EXPECT_TRUE(mentions(albums, "Book 本")) << ::testing::PrintToString(albums);
+  EXPECT_TRUE(mentions(albums, "kind 1508")) << "the kind not carried is named";
+  EXPECT_EQ(outcome.result->albumsCount().expected, 2) << "the library's own albums are still the ones carried";
+}
+
+// The file names of the members of each album of a written catalog, by album name (albums of
+// one name together).
+std::map<std::string, std::set<std::string>> albumFiles(const CatalogHelperPtr& catalog) {
+  std::map<std::string, std::set<std::string>> files;
+  auto* albums = capability<HasAlbums>(catalog);
+  auto* versions = capability<HasVersions>(catalog);
+  auto* masters = capability<HasMasters>(catalog);
+  auto* videoVersions = capability<HasVideoVersions>(catalog);
+  if (!albums || !versions || !masters || !videoVersions) return files;
+  for (const auto& album : albums->albums()) {
+    auto& names = files[album->name()];
+    for (const auto& uuid : album->orderedVersionsUuids()) {
+      std::optional<std::string> path;
+      if (const auto version = versions->version(uuid)) {
+        if (const auto master = masters->master(version->masterUuid())) path = master->masterPath();
+      } else if (const auto clip = videoVersions->videoVersion(uuid)) {
+        if (const auto video = videoVersions->video(clip->masterUuid())) path = video->videoPath();
+      }
+      names.insert(path ? fs::path(*path).filename().string() : "?" + uuid);
+    }
+  }
+  return files;
+}
+
+// A Live Photo's motion is in the albums its still is in: Lightroom and Capture One keep the two
+// as two items, and an album holding only the still would lose the motion from it.
+TEST_F(PhotosConversion, LivePhotosMotionIsInTheAlbumsOfItsStill) {
+  makeLivePhotos(sample);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  for (const bool lightroom : {true, false}) {
+    SCOPED_TRACE(lightroom ? "Lightroom" : "Capture One");
+    const auto out = folder.path() / (lightroom ? "lr" : "c1");
+    std::optional<std::string> catalogPath;
+    if (lightroom) {
+      LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, out.string());
+      const auto outcome = convertIntoLightroom(reader(), options);
+      ASSERT_FALSE(outcome.error);
+      catalogPath = outcome.catalogPath;
+    } else {
+      CaptureOneCatalogCreatorOptions options("Sample", CaptureOneLibraryVersion::v23, out.string());
+      const auto outcome = convertIntoCaptureOne(reader(), options);
+      ASSERT_FALSE(outcome.error);
+      catalogPath = outcome.catalogPath;
+    }
+    ASSERT_TRUE(catalogPath);
+    CatalogHelperPtr written;
+    if (lightroom)
+      written = LightroomCatalogHelper::make(*catalogPath, {});
+    else
+      written = CaptureOneCatalogHelper::make(fs::path(*catalogPath).parent_path().string(), {});
+    ASSERT_TRUE(written);
+    written->load(CatalogLoadingHint::standard);
+    const auto trips = albumFiles(written)["Trip"];
+    for (const auto* name : {"IMG_1001.jpeg", "IMG_1001.mov", "IMG_1003.mov"})
+      EXPECT_TRUE(trips.count(name)) << name << " in " << ::testing::PrintToString(trips);
+  }
 }
 
 }  // namespace

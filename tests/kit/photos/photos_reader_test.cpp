@@ -636,6 +636,9 @@ TEST_F(PhotosReaderTest, ReadsTheReferenceEmptyLibrary) {
     EXPECT_TRUE(reader->masters(nullptr).empty());
     EXPECT_TRUE(reader->videos(nullptr).empty());
     EXPECT_TRUE(reader->albums().empty());
+    // The system's own containers of other kinds hold nothing a user made: none is reported.
+    for (const auto& issue : reader->readingIssues())
+      EXPECT_NE(issue.kind, PhotosReadingIssue::Kind::albumLeftOut) << issue.objectId << ": " << issue.message;
     EXPECT_EQ(reader->getInfo()->photoCount->versionCount, 0);
     EXPECT_EQ(reader->catalogUUID(), "FB0D7166-9E8C-4221-B8B7-ECBB52D34CC3");
     reader->unLoad();

@@ -264,10 +264,23 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     std::optional<std::int64_t> keyAsset;
     DateSpan dates;
     auto* versions = capability<HasVersions>(coordinator.readerPointer());
+    // A Live Photo's motion in an album is part of its still's asset here, not an asset of its own.
+    auto* videoVersions = capability<HasVideoVersions>(coordinator.readerPointer());
+    const auto isMotionOfStill = [&](const std::string& member) {
+      const auto clip = videoVersions ? videoVersions->videoVersion(member) : nullptr;
+      const auto video = clip ? videoVersions->video(clip->masterUuid()) : nullptr;
+      const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
+      return ofStill && ofStill->stillMasterUuid();
+    };
+    std::int64_t motions = 0;
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
-      if (!keyAsset)
-        if (const auto asset = generator.existingEntity(member, std::string("ZASSET"))) keyAsset = asset->id_local;
+      const auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      if (!asset && isMotionOfStill(member)) {
+        ++motions;
+        continue;
+      }
+      if (!keyAsset && asset) keyAsset = asset->id_local;
       std::optional<Date> date;
       if (versions)
         if (const auto version = versions->version(member)) date = version->captureDate();
@@ -276,7 +289,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     }
     const auto a = context.entityNumber(NewApplePhotosEntity::Album);
     const auto s = context.entityNumber(NewApplePhotosEntity::Asset);
-    insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()), keyAsset, dates);
+    insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()) - motions, keyAsset, dates);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "ASSETS (Z_" + std::to_string(a) + "ALBUMS, Z_" +
                             std::to_string(s) + "ASSETS, Z_FOK_" + std::to_string(s) + "ASSETS) values (?, ?, ?) ";
     std::int64_t position = 0;
@@ -284,6 +297,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       const auto& member = memberUuid(packed);
       ++position;
       const auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      if (!asset && isMotionOfStill(member)) continue;
       if (!asset) {
         KespCatalogKitModule::log(platform::LogLevel::warning, [&] { return "Not able to find asset for " + member; });
         continue;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +78,24 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
       // the motion is none.
       EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 2);
       EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 2) << "a Live Photo counts as its still";
+      // The sunset's album holds it as one asset with its motion, and counts it once.
+      const auto holds = [](const AlbumDefinition& album, const std::string& member) {
+        const auto members = album.orderedVersionsUuids();
+        return std::find(members.begin(), members.end(), member) != members.end();
+      };
+      std::optional<std::string> trip;
+      for (const auto& album : written->albums())
+        if (holds(*album, stillUuids["IMG_1001.jpeg"] + "-MV")) trip = album->uuid();
+      ASSERT_TRUE(trip);
+      EXPECT_TRUE(holds(*written->album(*trip), stillUuids["IMG_1001.jpeg"] + "_LIVE-MV"));
+      core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string());
+      const auto& schema = written->schema();
+      ASSERT_TRUE(schema.albumTable && schema.albumColumn);
+      const auto counts = db.fetchOne("SELECT a.ZCACHEDCOUNT, (SELECT count(*) FROM " + *schema.albumTable + " WHERE " +
+                                          *schema.albumColumn + " = a.Z_PK) FROM ZGENERICALBUM a WHERE a.ZUUID = ?",
+                                      {*trip});
+      ASSERT_TRUE(counts);
+      EXPECT_EQ(counts->get<std::int64_t>(0), counts->get<std::int64_t>(1)) << "the album counts the assets it holds";
     }
   }
 }

@@ -559,6 +559,37 @@ void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& u
             std::vector<std::uint8_t>(motion.begin(), motion.end()));
 }
 
+void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape) {
+  Database db(sample.database.string());
+  const auto n = namesOf(shape);
+  // Entity numbers between the album's and the folder's, as Core Data orders the album entities.
+  const std::int64_t shared = shape.albumEntity + 1, fetching = shape.albumEntity + 4;
+  db.execute(
+      "INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (?, 'CloudSharedAlbum', ?, 2), (?, "
+      "'FetchingAlbum', ?, 1)",
+      {shared, shape.albumEntity, fetching, shape.albumEntity - 1});
+  const auto container = [&](std::int64_t pk, std::int64_t entity, std::int64_t kind, int trashed,
+                             std::optional<std::string> title, const std::string& uuid) {
+    db.execute(
+        "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, ZUUID, ZTITLE) VALUES (?, ?, "
+        "?, ?, 1, ?, ?)",
+        {pk, entity, kind, trashed, uuid, title});
+  };
+  container(20, shared, 1505, 0, std::string("Family 家族"), "A2000000-0000-4000-8000-000000000020");
+  container(21, shared, 1505, 1, std::string("Old share"), "A2000000-0000-4000-8000-000000000021");
+  container(22, shape.albumEntity, 1508, 0, std::string("Book 本"), "A2000000-0000-4000-8000-000000000022");
+  container(23, shape.albumEntity, 3571, 0, std::string("progress-sync"), "A2000000-0000-4000-8000-000000000023");
+  container(24, fetching, 1602, 0, std::nullopt, "A2000000-0000-4000-8000-000000000024");
+  const auto member = [&](std::int64_t album, const std::string& asset, std::int64_t order) {
+    db.execute("INSERT INTO " + n.albumJoin + " SELECT ?, Z_PK, ? FROM " + n.assetTable + " WHERE ZUUID = ?",
+               {album, order, asset});
+  };
+  member(20, sample.invisible, 1024);
+  member(21, sample.invisible, 1024);
+  member(22, sample.sunset, 1024);
+  member(22, sample.harbour, 2048);
+}
+
 fs::path buildLargePhotosLibrary(const fs::path& folder, std::int64_t count) {
   const auto& shape = currentPhotosGenerations()[2];
   const auto package = folder / "Large.photoslibrary";

@@ -73,6 +73,12 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder
 /// (holding "motion of <uuid>") beside its file.
 void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& uuid);
 
+/// Adds the containers of the library that are no album, folder or import session of its own: an
+/// iCloud shared album "Family 家族" holding the invisible asset (and a trashed one, "Old share"),
+/// a project "Book 本" of the album entity holding the sunset and the harbour, and the system's
+/// empty rows (a "progress-sync" row of the album entity, an untitled fetching album).
+void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape);
+
 /// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
 /// with raw DEFLATE, beside the format and editor entries.
 void writePhotosAdjustmentPlist(const std::filesystem::path& file, const std::string& json);
