@@ -407,7 +407,7 @@ void LightroomCatalogHelper::buildVersion(VersionInput& input, bool skipMetadata
   v->setFlagStatus(pick == -1  ? PhotoStatusFlag::rejected
                    : pick == 1 ? PhotoStatusFlag::picked
                                : PhotoStatusFlag::none);
-  v->setColorTag(lightroomColorTag(optionalColumn<std::string>(row, "colorLabels")));
+  v->setColorTag(photoColorTagFromLabel(optionalColumn<std::string>(row, "colorLabels")));
 
   input.tags.clear();
   for (const auto& link : input.keywords) input.tags.push_back(AgLibraryKeywordImage::decode(link).tag);

@@ -271,7 +271,7 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           v->_flagStatus = pick == -1  ? PhotoStatusFlag::rejected
                            : pick == 1 ? PhotoStatusFlag::picked
                                        : PhotoStatusFlag::none;
-          v->_colorTag = lightroomColorTag(optionalColumn<std::string>(row, "colorLabels"));
+          v->_colorTag = photoColorTagFromLabel(optionalColumn<std::string>(row, "colorLabels"));
           std::vector<std::int64_t> tags;
           for (const auto& link : AgLibraryKeywordImage::fetchAll(db, image)) tags.push_back(link.tag);
           {

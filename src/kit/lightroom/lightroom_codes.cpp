@@ -1,6 +1,5 @@
 #include "kit/lightroom/lightroom_codes.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <filesystem>
@@ -22,72 +21,7 @@ std::optional<int> decimal(std::string_view text) {
   return value;
 }
 
-// Lightroom's own label names beyond the colour names, case-insensitive in ASCII letters. The
-// accented names are here in both forms, as Windows and macOS write them.
-constexpr std::pair<std::string_view, PhotoColorTag> kLabelNames[] = {
-    // German
-    {"rot", PhotoColorTag::red},
-    {"gelb", PhotoColorTag::yellow},
-    {"gr\xC3\xBCn", PhotoColorTag::green},
-    {"gru\xCC\x88n", PhotoColorTag::green},
-    {"blau", PhotoColorTag::blue},
-    {"lila", PhotoColorTag::purple},
-    // French
-    {"rouge", PhotoColorTag::red},
-    {"jaune", PhotoColorTag::yellow},
-    {"vert", PhotoColorTag::green},
-    {"bleu", PhotoColorTag::blue},
-    {"violet", PhotoColorTag::purple},
-    // Spanish, Italian
-    {"rojo", PhotoColorTag::red},
-    {"amarillo", PhotoColorTag::yellow},
-    {"verde", PhotoColorTag::green},
-    {"azul", PhotoColorTag::blue},
-    {"morado", PhotoColorTag::purple},
-    {"p\xC3\xBArpura", PhotoColorTag::purple},
-    {"pu\xCC\x81rpura", PhotoColorTag::purple},
-    {"rosso", PhotoColorTag::red},
-    {"giallo", PhotoColorTag::yellow},
-    {"blu", PhotoColorTag::blue},
-    {"viola", PhotoColorTag::purple},
-    // Dutch
-    {"rood", PhotoColorTag::red},
-    {"geel", PhotoColorTag::yellow},
-    {"groen", PhotoColorTag::green},
-    {"blauw", PhotoColorTag::blue},
-    {"paars", PhotoColorTag::purple},
-    // Japanese
-    {"\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x89", PhotoColorTag::red},
-    {"\xE3\x82\xA4\xE3\x82\xA8\xE3\x83\xAD\xE3\x83\xBC", PhotoColorTag::yellow},
-    {"\xE3\x82\xB0\xE3\x83\xAA\xE3\x83\xBC\xE3\x83\xB3", PhotoColorTag::green},
-    {"\xE3\x83\x96\xE3\x83\xAB\xE3\x83\xBC", PhotoColorTag::blue},
-    {"\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xAB", PhotoColorTag::purple},
-    // Bridge Default
-    {"select", PhotoColorTag::red},
-    {"second", PhotoColorTag::yellow},
-    {"approved", PhotoColorTag::green},
-    {"review", PhotoColorTag::blue},
-    {"to do", PhotoColorTag::purple},
-    // Review Status
-    {"to delete", PhotoColorTag::red},
-    {"color correction needed", PhotoColorTag::yellow},
-    {"good to use", PhotoColorTag::green},
-    {"retouching needed", PhotoColorTag::blue},
-    {"to print", PhotoColorTag::purple},
-};
-
 }  // namespace
-
-PhotoColorTag lightroomColorTag(const std::optional<std::string>& label) {
-  const auto tag = photoColorTagFromColorName(label);
-  if (tag != PhotoColorTag::clear || !label) return tag;
-  std::string lowered = *label;
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  for (const auto& [name, named] : kLabelNames)
-    if (lowered == name) return named;
-  return PhotoColorTag::clear;
-}
 
 std::string_view rawValue(LRImageOrientation orientation) {
   return kOrientationTexts[static_cast<std::size_t>(orientation)];

@@ -11,7 +11,6 @@
 #include "kit/adjustments/secondary_adjustments.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
-#include "kit/metadata/photo_color_tag.h"
 #include "kit/model/semantic_version.h"
 
 namespace tremoline::kit {
@@ -32,11 +31,6 @@ bool swapsDimensions(LRImageOrientation orientation);
 LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip);
 /// 90 gives BC, 180 CD, 270 DA, every other value AB; an absent rotation none.
 std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<int> rotation);
-
-/// The colour of an `Adobe_images.colorLabels` text. Lightroom stores the label's name in the set in
-/// use: the colour names, the default set as Lightroom's other languages spell it, and the names of
-/// the "Bridge Default" and "Review Status" sets it ships. A name of the user's own set gives clear.
-PhotoColorTag lightroomColorTag(const std::optional<std::string>& label);
 
 /// The kind of an `AgLibraryCollection` row, by its creation identifier.
 enum class LRCollectionType { Collection, CollectionSet, SmartCollection };

@@ -621,7 +621,7 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   if (useXMP) {
     auto label = embeddedXMPLabelRead_ ? embeddedXMPLabel_ : ExivLib::embeddedXMPValue(*imagePath_, "Xmp.xmp.Label");
     if (label) {
-      colorTag = photoColorTagFromColorName(label);
+      colorTag = photoColorTagFromLabel(label);
     }
   }
 }

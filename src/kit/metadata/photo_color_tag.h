@@ -29,5 +29,10 @@ std::string name(PhotoColorTag tag);
 std::optional<std::string> colorName(PhotoColorTag tag);
 /// The lower-cased name compared with "clear", "red" ... "brown"; anything else (or absent) is clear.
 PhotoColorTag photoColorTagFromColorName(const std::optional<std::string>& colorName);
+/// The colour of a label as Lightroom writes it (a catalog's `colorLabels`, xmp:Label): its name in
+/// the label set in use. The colour names, the default set as Lightroom's other languages spell it,
+/// and the names of the "Bridge Default" and "Review Status" sets it ships; a name of the user's own
+/// set (or none) gives clear.
+PhotoColorTag photoColorTagFromLabel(const std::optional<std::string>& label);
 
 }  // namespace tremoline::kit

@@ -17,11 +17,11 @@ std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sid
 }
 
 PhotoColorTag colorTagFromLabel(const std::string& label) {
-  // Labels are colour names in most writers; DxO writes the label number.
+  // Labels are their names in the label set in use (Lightroom, Bridge); DxO writes the label number.
   if (!label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; })) {
     return photoColorTagFromRawValue(static_cast<int>(std::stod(label))).value_or(PhotoColorTag::clear);
   }
-  return photoColorTagFromColorName(label);
+  return photoColorTagFromLabel(label);
 }
 
 // Camera and exposure values the file lacks, from what its sidecar recorded.

@@ -9,6 +9,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
+#include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -150,6 +151,69 @@ TEST(FolderReader, SidecarValuesFillInWithoutClearingTheFilesOwn) {
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->captureDate());
   EXPECT_FALSE(c->fsMetadata->starRating());
+}
+
+// Lightroom writes a label into xmp:Label by its name in the label set in use: the default set in the
+// user's language, or one of the other sets it ships. A tree of its sidecars, or of JPEGs it saved
+// the metadata into, keeps each label's colour; a name of the user's own set has none.
+TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
+  const struct {
+    const char* file;
+    const char* label;
+    bool embedded;
+    PhotoColorTag expected;
+  } cases[] = {
+      {"rot.jpg", "Rot", false, PhotoColorTag::red},
+      {"gruen-nfc.jpg", "Gr\xC3\xBCn", false, PhotoColorTag::green},
+      {"gruen-nfd.jpg", "Gru\xCC\x88n", false, PhotoColorTag::green},
+      {"lila.jpg", "Lila", false, PhotoColorTag::purple},
+      {"vert.jpg", "Vert", false, PhotoColorTag::green},
+      {"japanese.jpg", "\xE3\x83\x96\xE3\x83\xAB\xE3\x83\xBC", false, PhotoColorTag::blue},
+      {"select.jpg", "Select", false, PhotoColorTag::red},
+      {"to-print.jpg", "To Print", false, PhotoColorTag::purple},
+      {"blue.jpg", "Blue", false, PhotoColorTag::blue},
+      {"own-set.jpg", "Kunde", false, PhotoColorTag::clear},
+      {"embedded-gelb.jpg", "Gelb", true, PhotoColorTag::yellow},
+      {"embedded-red.jpg", "Red", true, PhotoColorTag::red},
+  };
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const auto root = folder.path() / "Bilder";
+  const auto packet = [](const std::string& label) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+           "   xmp:Rating=\"3\" xmp:Label=\"" +
+           label + "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  };
+  for (const auto& c : cases) {
+    auto jpeg = testing::datedJpeg("2022:08:14 09:30:00", std::nullopt);
+    const auto path = root / c.file;
+    if (c.embedded) {
+      // An APP1 XMP segment right after the start of image, where Lightroom puts it.
+      std::string segment = "http://ns.adobe.com/xap/1.0/";
+      segment.push_back('\0');
+      segment += packet(c.label);
+      const auto length = static_cast<std::uint16_t>(segment.size() + 2);
+      std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length & 0xFF)};
+      app1.insert(app1.end(), segment.begin(), segment.end());
+      jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    } else {
+      testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.label));
+    }
+    testing::writeBytes(path, jpeg);
+  }
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    const auto master = masterNamed(*reader, c.file);
+    ASSERT_TRUE(master) << c.file;
+    const auto version = reader->masterVersion(*master);
+    ASSERT_TRUE(version) << c.file;
+    EXPECT_EQ(version->colorTag(), c.expected) << c.file;
+  }
 }
 
 TEST(FolderReader, EnrichedMastersKeepTheirMetadataOnLaterListings) {
