@@ -92,7 +92,7 @@ inline std::optional<double> numberColumn(const core::db::Row& row, const char* 
   return std::nullopt;
 }
 
-// A stored image size: zero (or less) is no size, and the file's own is taken as for a NULL.
+// A stored size of a photo or video: zero (or less) is no size, as a NULL is; a photo then takes its file's.
 inline std::optional<double> sizeColumn(const core::db::Row& row, const char* column) {
   const auto size = numberColumn(row, column);
   if (size && !(*size > 0)) return std::nullopt;

@@ -122,8 +122,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           // A video on a disk that is not mounted has no catalog-relative path, but its file's name.
           const auto formatPath = v->imagePath ? v->imagePath : v->_videoPath;
           v->_videoFormat = formatPath ? videoTypeFromFileExtension(pathExtension(*formatPath)) : VideoType::Unknown;
-          v->_fileWidth = numberColumn(row, "fileWidth");
-          v->_fileHeight = numberColumn(row, "fileHeight");
+          v->_fileWidth = sizeColumn(row, "fileWidth");
+          v->_fileHeight = sizeColumn(row, "fileHeight");
           const auto iptc = AgLibraryIPTC::fetch(db, image);
           auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
           auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
@@ -246,8 +246,8 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
             const auto master = videoMap_->find(masterUuid);
             if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
           }
-          v->_masterFileWidth = numberColumn(row, "fileWidth");
-          v->_masterFileHeight = numberColumn(row, "fileHeight");
+          v->_masterFileWidth = sizeColumn(row, "fileWidth");
+          v->_masterFileHeight = sizeColumn(row, "fileHeight");
           const auto develop = Adobe_imageDevelopSettings::fetch(db, image);
           if (develop && develop->croppedWidth && develop->croppedHeight) {
             v->_pixelWidth = develop->croppedWidth;

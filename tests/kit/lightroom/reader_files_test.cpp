@@ -183,6 +183,53 @@ TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsTheFilesSize) {
   }
 }
 
+// A video's size recorded as zero is no size either: its master and version say they have none,
+// rather than handing writers a zero size (or an aspect ratio of zero) as the video's.
+TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsNoVideoSize) {
+  using Size = std::optional<CGFloat>;
+  const struct {
+    const char* uuid;
+    std::optional<double> width, height;
+    Size expectedWidth, expectedHeight;
+  } cases[] = {
+      {"BOTH-ZERO", 0.0, 0.0, std::nullopt, std::nullopt},
+      {"WIDTH-ZERO", 0.0, 1080.0, std::nullopt, 1080.0},
+      {"ABSENT", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"RECORDED", 1920.0, 1080.0, 1920.0, 1080.0},
+  };
+  tests::TemporaryFolder folder;
+  const auto catalog = folder.file("Clips.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Clips/", "Clips"), "2023/");
+    for (const auto& c : cases) {
+      LightroomImageRow row;
+      row.uuid = c.uuid;
+      row.fileFormat = "VIDEO";
+      row.fileWidth = c.width;
+      row.fileHeight = c.height;
+      row.rootFile = f.addFile(root, c.uuid, "mov");
+      f.addVideoInfo(f.addImage(row), 4);
+    }
+    f.close();
+  }
+  const auto reader = tests::loadedLightroomReaderWithoutFiles(catalog);
+  ASSERT_EQ(reader->videos(nullptr).size(), std::size(cases));
+  for (const auto& c : cases) {
+    const auto video = reader->video(c.uuid);
+    ASSERT_TRUE(video) << c.uuid;
+    EXPECT_EQ(video->fileWidth(), c.expectedWidth) << c.uuid;
+    EXPECT_EQ(video->fileHeight(), c.expectedHeight) << c.uuid;
+    EXPECT_NE(video->aspectRatio(), Size(0)) << c.uuid;
+    const auto version = reader->videoVersion(c.uuid);
+    ASSERT_TRUE(version) << c.uuid;
+    EXPECT_EQ(version->masterFileWidth(), c.expectedWidth) << c.uuid;
+    EXPECT_EQ(version->pixelWidth(), c.expectedWidth) << c.uuid;
+    EXPECT_EQ(version->pixelHeight(), c.expectedHeight) << c.uuid;
+    EXPECT_NE(version->aspectRatio(), Size(0)) << c.uuid;
+  }
+}
+
 // A folder recorded as climbing out of its root ("../") is offline, and so is its file: nothing is
 // read from the file that the climb would reach, neither its properties, nor its camera white
 // balance, nor its size; a zero size in the catalog stays absent as for any missing file.
