@@ -324,8 +324,10 @@ std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() cons
     Loss loss;
     loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
                 : issue.kind == LightroomReadingIssue::Kind::missingFile              ? Loss::Kind::missingFile
+                : issue.kind == LightroomReadingIssue::Kind::notCarried               ? Loss::Kind::leftOut
                                                                                       : Loss::Kind::unreadable;
     loss.object = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
+                  : issue.objectType == CatalogObjectType::album ? CatalogObjectProxy::Case::album
                                                                  : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;
@@ -449,6 +451,12 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "'" + catalogFileName() + "' : cannot list the JPEGs beside raw files: " + error.what());
+  }
+  try {
+    readUncarriedCollections(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the collections that are no albums: " + error.what());
   }
   try {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");

@@ -52,9 +52,10 @@ namespace tremoline::kit {
 
 class CatalogCreatorResult;
 
-/// A loss met while reading: one master or version that could not be read whole.
+/// A loss met while reading: one master or version that could not be read whole, or a collection
+/// holding photos that no album stands for (`notCarried`).
 struct LightroomReadingIssue {
-  enum class Kind { corruptedRow, undecodableDevelopSettings, missingFile };
+  enum class Kind { corruptedRow, undecodableDevelopSettings, missingFile, notCarried };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The uuid of the object, or "id_local=<n>" when even that could not be read.
@@ -375,6 +376,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readDetectedFaces(core::db::Database& db);
   void readChangeTags(core::db::Database& db);
   void readSidecarJpegs(core::db::Database& db);
+  /// Notes each collection holding photos that is no album (the Quick Collection, saved books,
+  /// slideshows, prints and web galleries) as not carried, in place of what an earlier load noted.
+  void readUncarriedCollections(core::db::Database& db);
   void loadPreviews();
   std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,

@@ -112,6 +112,30 @@ std::optional<bool> LightroomCatalogHelper::isRootFolder(const std::string& forI
   return !it->second->_parentUuid.has_value();
 }
 
+void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
+  std::erase_if(issues_, [](const LightroomReadingIssue& issue) {
+    return issue.kind == LightroomReadingIssue::Kind::notCarried;
+  });
+  if (!db.hasTable("AgLibraryCollectionImage")) return;
+  db.forEachRow(q::kUncarriedCollectionsQuery, {}, [&](const Row& row) {
+    const auto photos = optionalColumn<std::int64_t>(row, "photos").value_or(0);
+    if (photos <= 0) return;
+    const auto kind = optionalText(row, "creationId").value_or("");
+    const std::string count = std::to_string(photos) + (photos == 1 ? " photo" : " photos");
+    auto name = optionalText(row, "name").value_or("");
+    if (name.empty()) name = "id_local=" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
+    // The Quick Collection is the one Lightroom keeps for itself; the others are creations saved
+    // in its Book, Slideshow, Print and Web modules.
+    const std::string what =
+        kind == rawValue(LRCollectionType::Collection)
+            ? "the collection \"" + name + "\" Lightroom keeps for itself (as the Quick Collection)"
+            : "the saved book, slideshow, print or web gallery \"" + name + "\" (" + kind + ")";
+    const std::string message = what + ", of " + count + "; its photos are converted without it";
+    TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
+    issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
+  });
+}
+
 std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {
   std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> result;
   try {

@@ -78,6 +78,15 @@ inline constexpr std::string_view kUnnamedFacesQuery =
     "SELECT f.*, im.id_global AS versionUuid FROM AgLibraryFace f JOIN Adobe_images im ON f.image = im.id_local "
     "WHERE f.id_local NOT IN (SELECT kf.face FROM AgLibraryKeywordFace kf WHERE kf.face IS NOT NULL) "
     "ORDER BY f.id_local";
+/// The collections holding photos that are no albums: those Lightroom keeps for itself (the Quick
+/// Collection) and the saved creations of its modules, whatever their kind is called. A photo is
+/// counted once, and only while it is in the catalog.
+inline constexpr std::string_view kUncarriedCollectionsQuery =
+    "SELECT c.id_local, c.name, c.creationId, count(DISTINCT ai.id_local) AS photos FROM AgLibraryCollection c "
+    "JOIN AgLibraryCollectionImage ci ON ci.collection = c.id_local JOIN Adobe_images ai ON ai.id_local = ci.image "
+    "WHERE (c.creationId = 'com.adobe.ag.library.collection' AND c.systemOnly IS NOT 0) OR (c.creationId NOT IN "
+    "('com.adobe.ag.library.collection', 'com.adobe.ag.library.group', 'com.adobe.ag.library.smart_collection') "
+    "AND c.systemOnly = 0) GROUP BY c.id_local ORDER BY c.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "
