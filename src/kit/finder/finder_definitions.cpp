@@ -264,6 +264,8 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
     // records it, rather than the UTC instant.
     if (const auto recorded = sidecar.captureDateText ? recordedDateFromText(*sidecar.captureDateText) : std::nullopt;
         recorded && recorded->utcOffset) {
+      // The sidecar's date is the original date too, which the packets of the writers take.
+      if (metadata->exif->_originalDate == sidecar.captureDate) metadata->exif->_originalDate = recorded->date;
       metadata->exif->setCaptureDate(recorded->date);
       metadata->exif->utcOffset = recorded->utcOffset;
       captureDate_ = recorded->date;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "core/db/database.h"
 #include "kit/finder/finder_catalog_integrity.h"
@@ -9,11 +10,13 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -263,6 +266,61 @@ TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
       {"faces", "Face: 1 expected, 0 converted"},
   };
   for (const auto& e : expected) EXPECT_NE(log.find(e.line), std::string::npos) << e.what << "\n" << log;
+}
+
+// The capture times of a tree's photos by file name, as the listing gives them.
+std::map<std::string, std::string> captureTimes(const std::shared_ptr<CatalogHelper>& reader) {
+  reader->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(reader, {"masters", "versions"});
+  std::map<std::string, std::string> files, times;
+  for (const auto& row : listing.section("masters")->rows)
+    files[row.key] = fs::path(listingValueText(row.field("path")->value)).filename().string();
+  for (const auto& row : listing.section("versions")->rows)
+    times[files[listingValueText(row.field("master")->value)]] = listingValueText(row.field("captureDate")->value);
+  return times;
+}
+
+// A sidecar's capture time with an offset is its own wall clock beside the offset: through
+// Lightroom and back into a tree every photo keeps it, whatever the machine's zone, as it keeps
+// one without an offset.
+TEST(LightroomToFolders, SidecarTimesWithOffsetsComeBackUnshifted) {
+  const tests::ScopedTimeZone zone("America/Sao_Paulo");
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const std::map<std::string, std::string> dated{{"Kathmandu", "2019-03-04T10:11:12.345+05:45"},
+                                                 {"Newfoundland", "2020-11-30T23:59:59.900-03:30"},
+                                                 {"Apollo", "1965-07-20T20:17:40-05:00"},
+                                                 {"Floating", "2021-05-06T07:08:09"}};
+  for (const auto& [name, time] : dated) {
+    testing::writeBytes(photos / (name + ".jpg"), testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::writeText(
+        photos / (name + ".xmp"),
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+        "exif:DateTimeOriginal=\"" +
+            time + "\" photoshop:DateCreated=\"" + time + "\"/></rdf:RDF></x:xmpmeta>");
+  }
+  tests::TemporaryFolder store;
+  const auto tree = [&](const fs::path& root) {
+    auto reader = FinderCatalogHelper::make(root.string(), {});
+    reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+    return reader;
+  };
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, time] : dated) expected[name + ".jpg"] = time;
+  ASSERT_EQ(captureTimes(tree(photos)), expected);
+
+  LightroomCatalogCreatorOptions options("Lightroom", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  options._copyReferencedMasterFiles = true;
+  const auto lightroom = convertIntoLightroom(tree(photos), options);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  FoldersCatalogCreatorOptions back("Back", (folder.path() / "back").string(), FolderLayoutType::Flat);
+  back.copyReferencedMasterFiles_ = true;
+  back.exportSidecarXMP_ = true;
+  ASSERT_FALSE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(*lightroom.catalogPath, {}), back).error);
+  EXPECT_EQ(captureTimes(tree(folder.path() / "back" / "Back")), expected);
 }
 
 }  // namespace
