@@ -555,7 +555,9 @@ std::optional<XMLElement> LightroomPhotoMetadata::xmpDocument() const {
 std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
   const auto document = xmpDocument();
   if (!document) return std::nullopt;
-  return metadata_detail::compactText(metadata_detail::serialize(*document));
+  std::string text;
+  metadata_detail::appendCompactSerialization(text, {}, *document);
+  return text;
 }
 
 void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const {

@@ -25,8 +25,7 @@ struct ByteSet {
 };
 
 constexpr ByteSet kLayout("\n\t");
-constexpr ByteSet kSpecial("&<>'\"\n");
-constexpr ByteSet kSpecialOrLayout("&<>'\"\n\t");
+constexpr ByteSet kSpecial("&<>'\"\n\r\t");
 
 // Appends the text, without line feeds and tabs when compact: the same as compacting the whole
 // text afterwards, without making it twice.
@@ -44,9 +43,8 @@ void put(std::string& out, std::string_view text, bool compact) {
 
 void putEscapedValid(std::string& out, std::string_view text, bool compact) {
   // Most values have nothing to escape: they are appended in runs, not byte by byte.
-  const ByteSet& special = compact ? kSpecialOrLayout : kSpecial;
   for (std::size_t from = 0; from < text.size();) {
-    const std::size_t stop = special.next(text, from);
+    const std::size_t stop = kSpecial.next(text, from);
     out.append(text.substr(from, stop - from));
     if (stop == text.size()) return;
     switch (text[stop]) {
@@ -68,8 +66,13 @@ void putEscapedValid(std::string& out, std::string_view text, bool compact) {
       case '\n':
         out += "&#10;";
         break;
+      // An XML reader would make a blank or a line feed of these where they stood as they are.
+      case '\r':
+        out += "&#13;";
+        break;
       default:
-        // A tab of a compact text.
+        // A tab, which the compact text leaves out.
+        if (!compact) out += "&#9;";
         break;
     }
     from = stop + 1;

@@ -12,7 +12,7 @@ namespace tremoline::kit::metadata_detail {
 
 using XmlElement = XMLElement;
 
-/// &, <, >, ', " and line feed as references.
+/// &, <, >, ', ", line feed, carriage return and tab as references.
 std::string xmlEscape(const std::string& text);
 /// The element and its children, the element indented by `level` tabs; no final line feed.
 std::string serialize(const XmlElement& element, int level = 0);

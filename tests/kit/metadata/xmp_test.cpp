@@ -521,8 +521,9 @@ TEST(XMPPacket, FullContainerTextAndRoundTrip) {
   EXPECT_EQ(iptc.contact.city, "Sydney");
 }
 
-// The compact packet is the full one without line feeds and tabs, those of values included:
-// escapes, replaced bytes and the layout come out as in the full one.
+// The compact packet is the full one without line feeds and tabs, those of values included (the
+// full one writes those as references): escapes, replaced bytes and the layout come out as in the
+// full one.
 TEST(XMPPacket, CompactPacketIsTheFullOneWithoutLayout) {
   for (const std::string value :
        {"plain", "tab\there", "two\nlines", "<a & 'b' \"c\">", "bad \xC3\x28 byte", "\t\n", ""}) {
@@ -532,8 +533,33 @@ TEST(XMPPacket, CompactPacketIsTheFullOneWithoutLayout) {
     container.exif->photo.make = value;
     container.iptc->contact.city = value;
     std::string expected = container.buildXMPString(false);
+    for (auto tab = expected.find("&#9;"); tab != std::string::npos; tab = expected.find("&#9;", tab))
+      expected.erase(tab, 4);
     std::erase_if(expected, [](char c) { return c == '\n' || c == '\t'; });
     EXPECT_EQ(container.buildXMPString(true), expected) << value;
+  }
+}
+
+// A sidecar's texts read back as they were: an XML reader turns a tab, carriage return or line feed
+// written as it is into a blank in an attribute, and a carriage return before a line feed into a
+// second line feed in an element, so each is written as a character reference.
+TEST(XMPPacket, TheReadablePacketKeepsTabsAndLineBreaksOfItsTexts) {
+  for (const std::string value : {"tab\there", "two\nlines", "Windows\r\nlines", "old Mac\rline", "a\t\r\nb"}) {
+    MetaContainer container = fullContainer();
+    container.title = value;
+    container.iptc->content.description = value;
+    container.iptc->content.headline = value;
+    container.iptc->image.city = value;
+    container.exif->photo.make = value;
+    const std::string packet = container.buildXMPString(false);
+    const auto parsed = XMPFile::fromData(packet.substr(packet.find('\n') + 1));
+    ASSERT_TRUE(parsed) << packet;
+    const IPTC iptc = iptcFromXMP(*parsed);
+    EXPECT_EQ(iptc.status.title, value) << "element";
+    EXPECT_EQ(iptc.content.description, value) << "element";
+    EXPECT_EQ(iptc.content.headline, value) << "attribute";
+    EXPECT_EQ(iptc.image.city, value) << "attribute";
+    EXPECT_EQ(exifFromXMP(*parsed).photo.make, value) << "attribute";
   }
 }
 
