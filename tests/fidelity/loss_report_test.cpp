@@ -27,6 +27,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "platform/volumes/volume_service.h"
 #include "support/file_text.h"
@@ -35,6 +36,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
@@ -1229,6 +1231,98 @@ TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
     }
   }
   catalogVolumeService().setVolumeMap({});
+}
+
+// Capture One keeps no comma, angle bracket, bar or line break in a keyword's name, and an XMP
+// sidecar's keyword path parts names at each bar: the keywords so named, and those below them,
+// arrive changed, and the run names each of them; the others arrive as they are.
+TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArriveChanged) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const std::string catalog = folder.file("Keywords.lrcat");
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto sub = f.addFolder(root, "");
+    std::vector<std::int64_t> images;
+    for (const char* name : {"IMG_1", "IMG_2"}) {
+      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
+                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      images.push_back(f.addMaster(std::string("M-") + name, sub, name));
+    }
+    const auto travel = f.addKeyword("K1", std::string("Travel"), std::nullopt);
+    const auto music = f.addKeyword("K2", std::string("Music"), std::nullopt);
+    const auto semi = f.addKeyword("K3", std::string("Semi;colon, comma"), std::nullopt);
+    const std::pair<std::int64_t, std::size_t> tags[] = {
+        {f.addKeyword("K4", std::string("Paris"), travel), 0},
+        {f.addKeyword("K5", std::string("Smith, John"), std::nullopt), 0},
+        {f.addKeyword("K6", std::string("AC/DC <live>"), music), 0},
+        {f.addKeyword("K7", std::string("plain"), semi), 1},
+        {f.addKeyword("K8", std::string("a|b"), std::nullopt), 1},
+        {f.addKeyword("K9", std::string("two\nlines"), std::nullopt), 1},
+    };
+    for (const auto& [keyword, image] : tags) f.tagImage(images[image], keyword);
+    f.close();
+  }
+  tests::TemporaryFolder store;
+  struct Case {
+    const char* what;
+    CatalogType kind;
+    std::string generation;
+    /// Converts into the folder and gives the run's result and a reader of what it wrote.
+    std::function<std::pair<std::optional<CatalogCreatorResult>, CatalogHelperPtr>(const fs::path&)> convert;
+    std::vector<std::string> reported;
+    std::set<std::string> written;
+  };
+  const std::vector<Case> cases{
+      {"Capture One",
+       CatalogType::captureOne(),
+       "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Keywords", CaptureOneLibraryVersion::v23, out.string());
+         const auto outcome = convertIntoCaptureOne(lightroomReader(catalog), options);
+         EXPECT_TRUE(outcome.catalogPath);
+         return std::pair(resultOf(outcome),
+                          CatalogHelperFactory::getCatalogHelper(
+                              fs::path(outcome.catalogPath.value_or("")).parent_path().string(), {}));
+       },
+       {"Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "a|b", "two\nlines"},
+       {"Music", "Music|AC/DC \xE2\x89\xA4live\xE2\x89\xA5", "Semi;colon- comma", "Semi;colon- comma|plain",
+        "Smith- John", "Travel", "Travel|Paris", "a b", "two lines"}},
+      {"a folder tree with XMP sidecars",
+       CatalogType::fileSystem(),
+       "xmp",
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::Flat);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         const auto result = resultOf(convertIntoFolders(lightroomReader(catalog), options));
+         auto tree = FinderCatalogHelper::make((out / "Tree").string(), {});
+         tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+         return std::pair(result, std::static_pointer_cast<CatalogHelper>(tree));
+       },
+       {"a|b"},
+       // "a|b" reads back as "b" below a keyword "a".
+       {"Music", "Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "Travel",
+        "Travel|Paris", "a", "a|b", "two\nlines"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [result, written] = c.convert(folder.path() / c.what);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(written);
+    written->load(CatalogLoadingHint::standard);
+    std::set<std::string> paths;
+    const auto listing = catalogListing(written, {"keywords"});
+    if (const auto* keywords = listing.section("keywords"))
+      for (const auto& row : keywords->rows)
+        // The Capture One writer's own keywords of flags, faces and the conversion's quality.
+        if (row.matchKey.find(" (in ") == std::string::npos && row.matchKey.find(" (from ") == std::string::npos &&
+            row.matchKey.rfind("Conversion from ", 0) != 0)
+          paths.insert(row.matchKey);
+    EXPECT_EQ(paths, c.written);
+    EXPECT_EQ(reported(*result, c.kind, Feature::keywordSpellings, c.generation), c.reported);
+  }
 }
 
 }  // namespace

@@ -177,6 +177,17 @@ DestinationCapabilities folderTree(bool sidecars) {
       }};
   if (sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
+    row.losses.push_back(
+        {Feature::keywordSpellings,
+         "Keyword names holding a bar",
+         "an XMP sidecar parts a keyword's path at each \"|\": a name holding one reads back as a keyword below "
+         "another",
+         {{"keywords", "", "", true},
+          {"versions", "keywords", "", false, LossScope::keyword},
+          {"videos", "keywords", "", false, LossScope::keyword}},
+         {},
+         true,
+         [](const ConversionCoordinator& coordinator) { return keywordsNamedWithAnyOf(coordinator, "|"); }});
     row.losses.push_back({Feature::peopleWithoutPhotos,
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",
@@ -306,6 +317,16 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
           favouritesLoss("Capture One has no favourite mark"),
           keywordSynonymsLoss("the Capture One writer writes no keyword synonyms, and Capture One exports every "
                               "keyword"),
+          {Feature::keywordSpellings,
+           "Keyword names holding commas, angle brackets, bars or line breaks",
+           "Capture One keeps a keyword's name with \"-\" for a comma, \"\xE2\x89\xA5\" and \"\xE2\x89\xA4\" "
+           "for \">\" and \"<\", and a blank for a bar or a line break",
+           {{"keywords", ""},
+            {"versions", "keywords", "", false, LossScope::keyword},
+            {"videos", "keywords", "", false, LossScope::keyword}},
+           {},
+           true,
+           [](const ConversionCoordinator& coordinator) { return keywordsNamedWithAnyOf(coordinator, ",<>|\n\r"); }},
           {Feature::colorLabels,
            "Grey, cyan and brown colour labels",
            "Capture One's labels are red, orange, yellow, green, blue, pink and purple",

@@ -601,6 +601,25 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
   return items;
 }
 
+std::vector<CatalogObjectProxy> keywordsNamedWithAnyOf(const ConversionCoordinator& coordinator,
+                                                       std::string_view characters) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  const auto holds = [&](const CatalogKeyword& keyword) {
+    return keyword.name && keyword.name->find_first_of(characters) != std::string::npos;
+  };
+  // A keyword below one of such a name arrives at another path too.
+  std::set<std::string> paths;
+  for (const auto& keyword : manager->allKeywords()) {
+    const auto ancestors = manager->ancestors(keyword);
+    if (holds(keyword) || std::any_of(ancestors.begin(), ancestors.end(), holds)) paths.insert(manager->path(keyword));
+  }
+  for (const auto& path : paths) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::keyword, path));
+  return items;
+}
+
 // The folders of the source's organisation tree (a folder tree's own folders among them).
 std::vector<CatalogObjectProxy> organizationFolders(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;

@@ -3,6 +3,7 @@
 // The tests by which the capability table finds the items of a run a destination loses.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "kit/conversion/destination_capabilities.h"
@@ -22,6 +23,9 @@ std::optional<EXIF> exifOf(const VersionDefinition& version);
 
 std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
                                                           bool videosCarry);
+/// The keywords whose names, or their parents' names, hold any of the characters, by their paths.
+std::vector<CatalogObjectProxy> keywordsNamedWithAnyOf(const ConversionCoordinator& coordinator,
+                                                       std::string_view characters);
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
 /// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a
 /// loss of its own).
