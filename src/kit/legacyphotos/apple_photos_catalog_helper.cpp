@@ -435,6 +435,20 @@ std::optional<std::string> ApplePhotosCatalogHelper::masterFilePath(
   return platform::VolumeService::shared().resolvePath(recorded).value_or(recorded);
 }
 
+std::string ApplePhotosCatalogHelper::unlocatedReason(bool isReference, const std::optional<std::string>& imagePath) {
+  if (!imagePath || imagePath->empty()) return "it records no file path";
+  if (!isReference) return "its path leaves the library's Masters folder";
+  return "its recorded path is no path on its volume";
+}
+
+std::vector<HasReadingLosses::Loss> ApplePhotosCatalogHelper::readingLosses() const {
+  std::lock_guard lock(lossesMutex_);
+  std::vector<Loss> losses = masterLosses_;
+  losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
+  losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
+  return losses;
+}
+
 void ApplePhotosCatalogHelper::buildMasters() {
   if (masterMap_) return;
   masterMap_.emplace();
@@ -443,6 +457,17 @@ void ApplePhotosCatalogHelper::buildMasters() {
   videoMap_.clear();
   videoOrder_.clear();
   if (!dbQueue()) return;
+  std::vector<Loss> losses;
+  // Left out with its versions: the report names its file.
+  const auto leftOutRow = [&](const Row& row, const char* missing) {
+    const auto duration = realOf(row, "duration");
+    const bool isVideo = duration && *duration > 0;
+    const auto file = textOf(row, "imagePath").value_or(textOf(row, "name").value_or("?"));
+    return Loss{Loss::Kind::unreadable,
+                isVideo ? CatalogObjectProxy::Case::videoMaster : CatalogObjectProxy::Case::master, file,
+                std::string(isVideo ? "The video '" : "The master '") + file + "' of the Apple Photos library '" +
+                    catalogFileName() + "' is left out with its versions: its row has no " + missing};
+  };
   try {
     read([&](Database& db) {
       startProgress(ProgressScope::masterScanning, fetchInt(db, q::kMastersSimpleCountQuery).value_or(0));
@@ -450,8 +475,11 @@ void ApplePhotosCatalogHelper::buildMasters() {
       db.forEachRow(q::kMastersPhotoQuery, {}, [&](const Row& row) {
         const auto modelId = integerOf(row, "modelId");
         const auto uuid = textOf(row, "uuid");
-        // A row without its identity cannot be a master.
-        if (!modelId || !uuid) return;
+        // A row without its identity cannot be a master; those without a uuid are named below.
+        if (!modelId || !uuid) {
+          if (uuid) losses.push_back(leftOutRow(row, "model id"));
+          return;
+        }
         auto master = std::make_shared<ApplePhotosMasterDefinition>();
         master->modelId = *modelId;
         master->uuid_ = *uuid;
@@ -461,6 +489,16 @@ void ApplePhotosCatalogHelper::buildMasters() {
         master->fileIsReference_ = boolOf(row, "fileIsReference").value_or(false);
         master->path = masterFilePath(master->fileIsReference_, master->imagePath, textOf(row, "volumeName"));
         master->masterPath_ = master->path;
+        if (!master->path) {
+          const auto duration = realOf(row, "duration");
+          const bool isVideo = duration && *duration > 0;
+          losses.push_back(
+              {Loss::Kind::missingFile,
+               isVideo ? CatalogObjectProxy::Case::videoMaster : CatalogObjectProxy::Case::master, master->uuid_,
+               "The file '" + master->imagePath.value_or("") + "' of " + (isVideo ? "video " : "master ") +
+                   master->uuid_ + " of the Apple Photos library '" + catalogFileName() +
+                   "' cannot be located: " + unlocatedReason(master->fileIsReference_, master->imagePath)});
+        }
         if (master->imagePath) {
           const auto parent = fs::path(*master->imagePath).parent_path().string();
           master->imageEnclosingFolderPath = parent;
@@ -512,11 +550,19 @@ void ApplePhotosCatalogHelper::buildMasters() {
         }
         countProgress(ProgressScope::masterScanning, ++done);
       });
+      db.forEachRow(q::kMastersWithoutUuidQuery, {},
+                    [&](const Row& row) { losses.push_back(leftOutRow(row, "uuid")); });
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "The following error was thrown when building the list of masters in catalog " +
                                            catalogFileName() + ": " + error.what());
+    // The masters after the failing row are not read: the report says so.
+    losses.push_back(
+        {Loss::Kind::unreadable, CatalogObjectProxy::Case::library, catalogFileName(),
+         "The masters of the Apple Photos library '" + catalogFileName() + "' could not all be read: " + error.what()});
   }
+  std::lock_guard lock(lossesMutex_);
+  masterLosses_ = std::move(losses);
 }
 
 std::vector<std::string> ApplePhotosCatalogHelper::masterFolders() {
@@ -712,6 +758,7 @@ ApplePhotosCatalogHelper::versionsMap() {
   static const std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>> none;
   if (!dbQueue()) return none;
   std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>> map;
+  std::vector<Loss> losses;
   try {
     read([&](Database& db) {
       startProgress(ProgressScope::versionScanning, fetchInt(db, q::kVersionsCountQuery).value_or(0));
@@ -721,7 +768,17 @@ ApplePhotosCatalogHelper::versionsMap() {
         const auto masterId = integerOf(row, "masterId");
         const auto uuid = textOf(row, "uuid");
         const auto masterUuid = textOf(row, "masterUuid");
-        if (!modelId || !masterId || !uuid || !masterUuid) return;
+        if (!modelId || !masterId || !uuid || !masterUuid) {
+          // Its master goes on without it (its title, caption, place and favourite are the version's).
+          const auto path = textOf(row, "imagePath");
+          const auto file = path ? fs::path(*path).filename().string() : std::string("?");
+          const auto id = uuid.value_or(file);
+          const char* missing = !uuid ? "uuid" : !masterUuid ? "master uuid" : !masterId ? "master id" : "model id";
+          losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::version, id,
+                            "The version " + id + " (" + file + ") of the Apple Photos library '" + catalogFileName() +
+                                "' is left out: its row has no " + missing});
+          return;
+        }
         auto version = std::make_shared<ApplePhotosVersionDefinition>(*uuid, *masterUuid);
         const auto subType = valueOf(row, "subType").text();
         version->hasRawMaster_ = subType && *subType == "RAWST";
@@ -800,6 +857,13 @@ ApplePhotosCatalogHelper::versionsMap() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "The following error was thrown when building the list of versions in catalog " +
                                            catalogFileName() + ": " + error.what());
+    losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::library, catalogFileName(),
+                      "The versions of the Apple Photos library '" + catalogFileName() +
+                          "' could not all be read: " + error.what()});
+  }
+  {
+    std::lock_guard lock(lossesMutex_);
+    versionLosses_ = std::move(losses);
   }
   versionsForMasterMap_ = std::move(map);
   return *versionsForMasterMap_;

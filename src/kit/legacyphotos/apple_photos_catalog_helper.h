@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "kit/reader/change_detection.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
+#include "kit/reader/reading_losses.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 
 namespace tremoline::core::db {
@@ -58,6 +60,7 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasPeople,
                                        public HasAlbums,
                                        public MonitorsChanges,
+                                       public HasReadingLosses,
                                        public ChangeComparable {
  public:
   /// Null unless `path` names an existing folder.
@@ -93,6 +96,11 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool isCurrentlyOpenInApp() const override { return false; }
   bool catalogIsAPackage() const override { return true; }
   std::string catalogFileName() const;
+
+  /// The masters, videos, versions and albums left out or without their file (rows without their
+  /// identity, files that cannot be located, albums of kinds not carried that the user made), as far
+  /// as the lists have been read.
+  std::vector<Loss> readingLosses() const override;
 
   bool isSystemLibrary() const { return isSystemLibrary_; }
   bool usesiCloud() const { return usesiCloud_; }
@@ -190,6 +198,11 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void startProgress(ProgressScope scope, std::int64_t total);
   void countProgress(ProgressScope scope, std::int64_t done);
   std::string rowHash(core::db::Database& db, const char* sql, const char* dateColumn);
+  /// Why `masterFilePath` found no file for these values, for the report.
+  static std::string unlocatedReason(bool isReference, const std::optional<std::string>& imagePath);
+  /// Names the albums of RKAlbum the reader does not carry that hold the user's photos or are of
+  /// the user's subclass, leaving out the library's built-in, hidden and trashed ones.
+  void reportAlbumsLeftOut(core::db::Database& db, std::vector<Loss>& losses) const;
 
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
@@ -220,6 +233,11 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<FaceDefinitionPtr> people_;
   std::vector<AlbumDefinitionPtr> albums_;
   std::shared_ptr<platform::Progress> masterProgress_, versionProgress_;
+  // Each list is filled anew by the pass that reads its kind.
+  mutable std::mutex lossesMutex_;
+  std::vector<Loss> masterLosses_;
+  std::vector<Loss> versionLosses_;
+  std::vector<Loss> albumLosses_;
 };
 
 }  // namespace tremoline::kit

@@ -26,6 +26,16 @@ constexpr const char* kAlbumsQuery =
 constexpr const char* kAlbumMembersQuery =
     "SELECT ve.uuid\nFROM RKAlbumVersion av\nJOIN RKVersion ve ON ve.modelId = av.versionId\nWHERE av.albumId = ? AND "
     "ve.isInTrash=0 AND ve.showInLibrary=1\nORDER BY av.modelId";
+// The albums of RKAlbum the reader does not carry: the library's built-in ("magic") ones and the
+// hidden and trashed ones are no user data.
+constexpr const char* kAlbumsNotCarriedQuery =
+    "SELECT al.modelId, al.uuid, al.name, al.albumType, al.albumSubclass\nFROM RKAlbum al\n"
+    "WHERE ifnull(al.isMagic, 0)=0 AND ifnull(al.isInTrash, 0)=0 AND ifnull(al.isHidden, 0)=0\n"
+    "AND NOT (al.albumType IS 1 AND al.albumSubclass IS 3 AND al.isMagic IS 0 AND al.isInTrash IS 0 AND "
+    "al.isHidden IS 0)";
+constexpr const char* kAlbumShownMembersCountQuery =
+    "SELECT count(*)\nFROM RKAlbumVersion av\nJOIN RKVersion ve ON ve.modelId = av.versionId\nWHERE av.albumId = ? AND "
+    "ve.isInTrash=0 AND ve.showInLibrary=1";
 constexpr const char* kKeywordsQuery =
     "SELECT DISTINCT kw.modelId, kw.uuid, kw.name, kw.searchName, kvv.keywordId\nFROM RKKeyword kw\nLEFT OUTER JOIN "
     "RKKeywordForVersion kvv ON kw.modelId = kvv.keywordId";
@@ -80,6 +90,7 @@ void ApplePhotosCatalogHelper::buildOrganization() {
   versionKeywordIds_.clear();
   people_.clear();
   albums_.clear();
+  std::vector<Loss> losses;
   try {
     dbQueue()->read([&](Database& db) {
       if (db.hasTable("RKKeyword")) {
@@ -135,7 +146,13 @@ void ApplePhotosCatalogHelper::buildOrganization() {
       db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
         const auto id = integerOf(row, "modelId");
         const auto uuid = textOf(row, "uuid");
-        if (!id || !uuid) return;
+        if (!id || !uuid) {
+          const auto name = textOf(row, "name").value_or("Untitled Album");
+          losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::album, name,
+                            "The album '" + name + "' of the Apple Photos library '" + catalogFileName() +
+                                "' is left out: its row has no " + (uuid ? "model id" : "uuid")});
+          return;
+        }
         std::vector<std::string> members;
         if (db.hasTable("RKAlbumVersion")) {
           db.forEachRow(kAlbumMembersQuery, {*id}, [&](const Row& member) {
@@ -148,11 +165,47 @@ void ApplePhotosCatalogHelper::buildOrganization() {
         albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, textOf(row, "name").value_or("Untitled Album"),
                                                              parent, std::move(members)));
       });
+      reportAlbumsLeftOut(db, losses);
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "'" + catalogFileName() + "' : cannot read the albums, keywords and people: " + error.what());
+    losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::library, catalogFileName(),
+                      "The albums, keywords and people of the Apple Photos library '" + catalogFileName() +
+                          "' could not all be read: " + error.what()});
   }
+  std::lock_guard lock(lossesMutex_);
+  albumLosses_ = std::move(losses);
+}
+
+// What the kind numbers mean is not guessed: an album of another kind is named when it holds photos
+// of the library, or, holding none, when it is of subclass 3, that of the albums carried (the
+// user's own, whatever its type: an album made by a rule may list no photos).
+void ApplePhotosCatalogHelper::reportAlbumsLeftOut(Database& db, std::vector<Loss>& losses) const {
+  const bool hasMembers = db.hasTable("RKAlbumVersion");
+  db.forEachRow(kAlbumsNotCarriedQuery, {}, [&](const Row& row) {
+    const auto id = integerOf(row, "modelId");
+    if (!id) return;
+    const auto subclass = integerOf(row, "albumSubclass");
+    std::int64_t count = 0;
+    if (hasMembers) {
+      if (const auto counted = db.fetchOne(kAlbumShownMembersCountQuery, {*id})) {
+        if (const auto* value = counted->value(0).integer()) count = *value;
+      }
+    }
+    if (count == 0 && subclass != 3) return;
+    const auto type = integerOf(row, "albumType");
+    const auto name = textOf(row, "name");
+    const auto named = name && !name->empty() ? *name : textOf(row, "uuid").value_or("modelId=" + std::to_string(*id));
+    const auto number = [](const std::optional<std::int64_t>& value) {
+      return value ? std::to_string(*value) : std::string("none");
+    };
+    std::string message = "Album left out of the conversion: albums of type " + number(type) + " and subclass " +
+                          number(subclass) + " of the Apple Photos library '" + catalogFileName() +
+                          "' are not converted";
+    if (count > 0) message += "; the photos in it (" + std::to_string(count) + ") are converted without it";
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::album, named, std::move(message)});
+  });
 }
 
 std::shared_ptr<KeywordManager> ApplePhotosCatalogHelper::keywordManager() {

@@ -38,6 +38,10 @@ inline constexpr const char* kMastersPhotoQuery =
     "    FROM RKMaster ma\n    LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
     "    LEFT OUTER JOIN RKVolume vo ON vo.modelId = ma.volumeId\n"
     "    WHERE ma.isInTrash=0\n    GROUP BY ma.uuid";
+// The query above groups every master row without a uuid into one: those are read apart, one by one.
+inline constexpr const char* kMastersWithoutUuidQuery =
+    "SELECT ma.modelId, ma.name, ma.imagePath, ma.duration\nFROM RKMaster ma\n"
+    "WHERE ma.isInTrash=0 AND ma.uuid IS NULL\nORDER BY ma.modelId";
 inline constexpr const char* kVersionsCountQuery =
     "SELECT count(*) AS numrows\nFROM RKVersion rk\nWHERE rk.isInTrash == 0 and rk.showInLibrary=1";
 inline constexpr const char* kVersionsAllVersionIdsQuery =

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/reading_losses.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LegacyPhotosFixture;
+using tests::LegacyPhotosMasterSpec;
+using Kind = HasReadingLosses::Loss::Kind;
+using Object = CatalogObjectProxy::Case;
+
+// A library copied from another Mac with damaged rows: a master and a video row that lost their
+// uuid, a version that lost its master's uuid, a managed master whose stored path climbs out of
+// "Masters"; beside the one album the reader carries, the built-in album, a smart album, an album
+// of another subclass holding a photo, an empty one of that subclass, a trashed smart album and an
+// album row without its uuid.
+class LegacyPhotosReadingLosses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LegacyPhotosFixture f(folder.path().string(), "Umzug 引っ越し");
+    library = f.libraryPath();
+    const auto whole = f.addPhoto("M-WHOLE", "2019/07/14/20190714-210000/IMG_0001.JPG", "Abend am See");
+    f.writeMasterFile("2019/07/14/20190714-210000/IMG_0001.JPG");
+    f.addPhoto("M-NOUUID", "2019/07/14/20190714-210000/IMG_0002.JPG");
+    f.writeMasterFile("2019/07/14/20190714-210000/IMG_0002.JPG");
+    f.exec("UPDATE RKMaster SET uuid = NULL WHERE uuid = 'M-NOUUID'");
+    LegacyPhotosMasterSpec clip;
+    clip.uuid = "M-MOVNOUUID";
+    clip.imagePath = "2019/07/14/20190714-210000/MVI_0003.MOV";
+    clip.uti = "com.apple.quicktime-movie";
+    clip.duration = 4.5;
+    f.addMaster(clip);
+    f.writeMasterFile(clip.imagePath);
+    f.exec("UPDATE RKMaster SET uuid = NULL WHERE uuid = 'M-MOVNOUUID'");
+    f.addPhoto("M-ORPHAN", "2019/07/15/20190715-080000/IMG_0004.JPG", "Hafen");
+    f.writeMasterFile("2019/07/15/20190715-080000/IMG_0004.JPG");
+    f.exec("UPDATE RKVersion SET masterUuid = NULL WHERE uuid = 'V-M-ORPHAN'");
+    f.addPhoto("M-CLIMB", "../../../../etc/IMG_0005.JPG");
+
+    f.addAlbumVersion(f.addAlbum("ALBUM-SUMMER", "Sommer 夏"), whole);
+    f.addAlbumVersion(f.addAlbum("MAGIC-ALL", "All Photos", 1, 3, true), whole);
+    f.addAlbum("SMART-FAV", "Favoriten ★", 2, 3);
+    f.addAlbumVersion(f.addAlbum("OTHER-SHARED", "Geteilt mit Oma", 1, 4), whole);
+    f.addAlbum("OTHER-EMPTY", "Leer", 1, 5);
+    const auto trashed = f.addAlbum("SMART-TRASHED", "Alte Regel", 2, 3);
+    f.exec("UPDATE RKAlbum SET isInTrash = 1 WHERE modelId = " + std::to_string(trashed));
+    const auto unnamed = f.addAlbum("ALBUM-NOUUID", "Reise 旅行");
+    f.addAlbumVersion(unnamed, whole);
+    f.exec("UPDATE RKAlbum SET uuid = NULL WHERE modelId = " + std::to_string(unnamed));
+    f.close();
+  }
+
+  tests::TemporaryFolder folder;
+  std::string library;
+};
+
+TEST_F(LegacyPhotosReadingLosses, EveryItemAndAlbumLeftOutIsNamed) {
+  auto reader = ApplePhotosCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::set<std::string> masters;
+  for (const auto& m : reader->masters(nullptr)) masters.insert(m->uuid());
+  EXPECT_EQ(masters, (std::set<std::string>{"M-WHOLE", "M-ORPHAN", "M-CLIMB"}));
+  reader->versions(nullptr);
+  reader->videos(nullptr);
+  EXPECT_EQ(reader->albumIds(), (std::set<std::string>{"ALBUM-SUMMER"})) << "what is carried stays as it was";
+
+  const auto* losses = dynamic_cast<const HasReadingLosses*>(reader.get());
+  ASSERT_TRUE(losses) << "the reader reports what it leaves out";
+  std::set<std::tuple<Kind, Object, std::string>> found;
+  std::map<std::string, std::string> messages;
+  for (const auto& loss : losses->readingLosses()) {
+    found.emplace(loss.kind, loss.object, loss.objectId);
+    messages[loss.objectId] += loss.message;
+  }
+  const std::string name = "Umzug 引っ越し";
+  EXPECT_EQ(found, (std::set<std::tuple<Kind, Object, std::string>>{
+                       {Kind::unreadable, Object::master, "2019/07/14/20190714-210000/IMG_0002.JPG"},
+                       {Kind::unreadable, Object::videoMaster, "2019/07/14/20190714-210000/MVI_0003.MOV"},
+                       {Kind::unreadable, Object::version, "V-M-ORPHAN"},
+                       {Kind::missingFile, Object::master, "M-CLIMB"},
+                       {Kind::leftOut, Object::album, "Favoriten ★"},
+                       {Kind::leftOut, Object::album, "Geteilt mit Oma"},
+                       {Kind::unreadable, Object::album, "Reise 旅行"},
+                   }))
+      << ::testing::PrintToString(messages);
+  // Each message names the file or album and says why.
+  EXPECT_NE(messages["V-M-ORPHAN"].find("IMG_0004.JPG"), std::string::npos) << messages["V-M-ORPHAN"];
+  EXPECT_NE(messages["M-CLIMB"].find("IMG_0005.JPG"), std::string::npos) << messages["M-CLIMB"];
+  EXPECT_NE(messages["M-CLIMB"].find("Masters"), std::string::npos) << messages["M-CLIMB"];
+  EXPECT_NE(messages["Geteilt mit Oma"].find("(1)"), std::string::npos) << messages["Geteilt mit Oma"];
+  for (const auto& [id, message] : messages) EXPECT_NE(message.find(name), std::string::npos) << message;
+
+  // Reading again repeats nothing.
+  reader->masters(nullptr);
+  reader->versions(nullptr);
+  reader->albums();
+  EXPECT_EQ(losses->readingLosses().size(), found.size());
+}
+
+TEST_F(LegacyPhotosReadingLosses, TheRunsReportNamesThem) {
+  FoldersCatalogCreatorOptions options("Umzug", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  for (const char* named :
+       {"IMG_0002.JPG", "MVI_0003.MOV", "V-M-ORPHAN", "IMG_0005.JPG", "Favoriten ★", "Geteilt mit Oma", "Reise 旅行"}) {
+    EXPECT_NE(log.find(named), std::string::npos) << named << " is not in the report:\n" << log;
+  }
+  for (const char* unnamed : {"All Photos", "Alte Regel", "Leer"}) {
+    EXPECT_EQ(log.find(unnamed), std::string::npos) << unnamed << " is no user album left out:\n" << log;
+  }
+}
+
+// A table of notes missing from a damaged copy stops the pass that reads it: the rows after the
+// failure are not read, and the report says so for the library.
+TEST(LegacyPhotosReadingLossesOfAPass, APassThatFailsIsNamed) {
+  for (const auto& [table, pass] : std::vector<std::pair<std::string, std::string>>{
+           {"RKMaster_stringNote", "masters"}, {"RKVersion_dateNote", "versions"}}) {
+    SCOPED_TRACE(table);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      LegacyPhotosFixture f(folder.path().string(), "Beschädigt");
+      library = f.libraryPath();
+      f.addPhoto("M-1", "2019/07/14/20190714-210000/IMG_0001.JPG");
+      f.exec("DROP TABLE " + table);
+      f.close();
+    }
+    auto reader = ApplePhotosCatalogHelper::make(library, {});
+    ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+    reader->versions(nullptr);
+    std::vector<std::string> messages;
+    for (const auto& loss : reader->readingLosses()) {
+      if (loss.object == Object::library && loss.objectId == "Beschädigt") messages.push_back(loss.message);
+    }
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_NE(messages[0].find("The " + pass + " of"), std::string::npos) << messages[0];
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
