@@ -207,7 +207,7 @@ bool IVCatalogHelper::load(CatalogLoadingHint hint) {
   entities_ = std::move(parsed.entities);
   customFields_ = std::move(parsed.customFields);
   databaseVersion_ = IVParser(path_, false, false, false, false).getInfo().formatText();
-  processEntities();
+  processEntities(parsed.sets);
   loaded_ = true;
   return true;
 }
@@ -228,7 +228,7 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
   return {recorded, (localFolder == "/" ? std::string() : localFolder) + "/" + name, rule};
 }
 
-void IVCatalogHelper::processEntities() {
+void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) {
   const auto& keys = ivUserFieldKeys();
   if (customFields_.size() > keys.size()) {
     // Only sixteen user fields have a field code; further definitions name nothing.
@@ -290,6 +290,9 @@ void IVCatalogHelper::processEntities() {
     if (const auto* sets = entity.texts("PATH_SetTree"))
       for (const auto& set : uniqueInOrder(*sets)) membersBySet[set];
   }
+
+  // A set without members is named by no entity, only by the catalog's list of sets.
+  for (const auto& set : setPaths) membersBySet[set];
 
   // Sets, with every enclosing set made on the way; one key per path without its outer "/".
   for (const auto& set : membersBySet) {

@@ -134,7 +134,8 @@ class IVCatalogHelper : public HasMasterVersion,
   struct Counts {
     std::int64_t raw = 0, jpeg = 0, other = 0, videos = 0, otherAssets = 0;
   };
-  void processEntities();
+  /// `setPaths`: every set of the catalog, so that sets without members are made too.
+  void processEntities(const std::vector<std::string>& setPaths);
   /// False when cancelled: then nothing is kept.
   bool buildMasters(CancellationToken cancellation = nullptr);
   void buildVideos();

@@ -39,6 +39,11 @@ class EntityCollector final : public IVParserDelegate {
       if (const auto* text = std::get_if<std::string>(&value)) catalog_.customFields.push_back(*text);
       return;
     }
+    // The catalog's list of sets, not a field of a record 0.
+    if (name == "PATH_Set") {
+      if (const auto* text = std::get_if<std::string>(&value)) catalog_.sets.push_back(*text);
+      return;
+    }
     auto& entity = catalog_.entities[uid];
     if (!entity) entity = std::make_shared<IVEntity>();
     entity->store(name, value);

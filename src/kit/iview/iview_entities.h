@@ -51,10 +51,12 @@ class IVEntity {
   std::vector<std::pair<std::uint16_t, IVEntityValue>> fields_;
 };
 
-/// The whole parse: entities by record id and the user-field definitions in catalog order.
+/// The whole parse: entities by record id, the user-field definitions and the paths of every set
+/// (those without members too), in catalog order.
 struct IVParsedCatalog {
   std::map<std::uint32_t, std::shared_ptr<IVEntity>> entities;
   std::vector<std::string> customFields;
+  std::vector<std::string> sets;
 };
 
 /// Parses the catalog into entities; throws CatalogError corrupted naming the file and the flaw

@@ -699,6 +699,8 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
       lastAppend = current.size();
       current += "/" + component;
       if (auto flaw = checkPath(current, "a set path")) return flaw;
+      // Listed whether it has members or not: a set without any is delivered nowhere else.
+      if (!keywordMode_) deliver(0, "PATH_Set", current);
     } else if (operation == 3) {
       return std::nullopt;
     } else if (operation == 4) {
@@ -752,6 +754,7 @@ std::optional<Flaw> Walk::cset(Bytes payload) {
     if (auto flaw = checkPath(path, "a set path")) return flaw;
     names[depth] = name;
     for (std::size_t level = depth + 1; level < names.size(); ++level) names[level].reset();
+    if (!name.empty()) deliver(0, "PATH_Set", path);
     for (std::uint64_t i = 0; i < members; ++i) deliver(be32(entry + 268 + 4 * i), "PATH_SetTree", path);
     at += recordLength;
   }
@@ -824,9 +827,9 @@ IVParseResult IVParser::parse(IVParserDelegate& delegate) const {
 }
 
 bool IVParser::isRepeatingField(std::string_view name) {
-  static const std::set<std::string_view> names{"IPTC_Keyword",     "IPTC_Category", "IPTC_Scene",
-                                                "IPTC_Event",       "IPTC_People",   "IPTC_SubjectReference",
-                                                "PATH_KeywordTree", "PATH_SetTree",  "UF_Definition"};
+  static const std::set<std::string_view> names{
+      "IPTC_Keyword",          "IPTC_Category",    "IPTC_Scene",   "IPTC_Event", "IPTC_People",
+      "IPTC_SubjectReference", "PATH_KeywordTree", "PATH_SetTree", "PATH_Set",   "UF_Definition"};
   return names.count(name) > 0;
 }
 
@@ -844,31 +847,19 @@ std::string_view IVParser::exifFieldName(std::uint32_t code) {
 
 const std::vector<std::string_view>& IVParser::fieldNames() {
   static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> list{"INFO_Label",
-                                       "INFO_Rating",
-                                       "INFO_FileSize",
-                                       "INFO_Width",
-                                       "INFO_Height",
-                                       "INFO_Orientation",
-                                       "INFO_Resolution",
-                                       "INFO_Depth",
-                                       "INFO_Duration",
-                                       "INFO_ColorProfile",
-                                       "INFO_Encoding",
-                                       "INFO_FileType",
-                                       "INFO_CreationDate",
-                                       "INFO_ModificationDate",
-                                       "INFO_ColorSpace",
-                                       "INFO_Tracks",
-                                       "INFO_Channels",
-                                       "INFO_FileName",
-                                       "INFO_Thumbnail",
-                                       "PATH_FileTree",
-                                       "PATH_Folder",
-                                       "PATH_SetTree",
-                                       "PATH_KeywordTree",
-                                       "UF_Definition",
-                                       "<?>"};
+    std::vector<std::string_view> list{"INFO_Label",        "INFO_Rating",
+                                       "INFO_FileSize",     "INFO_Width",
+                                       "INFO_Height",       "INFO_Orientation",
+                                       "INFO_Resolution",   "INFO_Depth",
+                                       "INFO_Duration",     "INFO_ColorProfile",
+                                       "INFO_Encoding",     "INFO_FileType",
+                                       "INFO_CreationDate", "INFO_ModificationDate",
+                                       "INFO_ColorSpace",   "INFO_Tracks",
+                                       "INFO_Channels",     "INFO_FileName",
+                                       "INFO_Thumbnail",    "PATH_FileTree",
+                                       "PATH_Folder",       "PATH_SetTree",
+                                       "PATH_Set",          "PATH_KeywordTree",
+                                       "UF_Definition",     "<?>"};
     for (const auto& entry : kIPTCNames) list.push_back(entry.name);
     for (const auto& entry : kEXIFNames) list.push_back(entry.name);
     std::sort(list.begin(), list.end());

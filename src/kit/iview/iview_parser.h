@@ -4,7 +4,8 @@
 // (properties, IPTC, EXIF, thumbnail, preview), the folder tree, catalog sets, keyword trees and the
 // user-field definitions. Both layouts are read: "025i" (32-bit offsets) and "030i" (64-bit).
 // Every field found goes to a delegate, one call per field; the parser keeps nothing. Set and
-// keyword paths join names with "/", each "/" or "\" inside a name kept behind a "\". Each parse is
+// keyword paths join names with "/", each "/" or "\" inside a name kept behind a "\"; every set's
+// path, with members or without, also arrives once as "PATH_Set" of record 0. Each parse is
 // an object of its own, and every length, count, offset and depth is checked against its container
 // before anything is read or allocated.
 
@@ -56,7 +57,7 @@ IVFieldType fieldType(const IVFieldValue& value);
 class IVParserDelegate {
  public:
   virtual ~IVParserDelegate() = default;
-  /// One field of the record `uid` (0 for the user-field definitions).
+  /// One field of the record `uid` (0 for the user-field definitions and the list of sets).
   virtual void parsedElement(std::uint32_t uid, std::string_view fieldName, const IVFieldValue& value) = 0;
 };
 

@@ -186,6 +186,59 @@ TEST_P(IVCatalogHelperTest, SlashesInSetNamesStayInTheName) {
   }
 }
 
+// A set with no photos is still a set of the catalog: it arrives as an empty album under its parent,
+// at the top, below a set with photos or below another empty set, and the sets with photos keep
+// their ids.
+TEST_P(IVCatalogHelperTest, EmptySetsAreServedAsEmptyAlbums) {
+  // One file, read before and after the empty sets are added: the catalog's identity stays.
+  const auto path = folder_.path() / "Sets.ivc";
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  fx::write(path, fx::build(catalog));
+  const auto byName = [](IVCatalogHelper& reader) {
+    std::map<std::string, AlbumDefinitionPtr> found;
+    for (const auto& album : reader.albums()) found[album->name()] = album;
+    return found;
+  };
+  const auto kept = byName(*loaded(path));
+  // The flat list holds Mac OS Roman names, the trees UTF-16 ones.
+  const std::string plans = GetParam() ? "計画" : "Pläne";
+  if (GetParam()) {
+    catalog.sets.insert(catalog.sets.begin() + 1, fx::SetNode{"Unsorted", {}, {}});
+    catalog.sets[0].children.push_back(fx::SetNode{"Jan/Feb 2004", {}, {}});
+    catalog.sets.push_back(fx::SetNode{plans, {}, {fx::SetNode{"2027", {}, {}}}});
+  } else {
+    catalog.flatSets.insert(catalog.flatSets.begin() + 2, fx::CSETRecord{"Jan/Feb 2004", 1, {}});
+    catalog.flatSets.insert(catalog.flatSets.begin() + 3, fx::CSETRecord{"Unsorted", 0, {}});
+    catalog.flatSets.push_back(fx::CSETRecord{plans, 0, {}});
+    catalog.flatSets.push_back(fx::CSETRecord{"2027", 1, {}});
+  }
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto albums = byName(*reader);
+  EXPECT_EQ(reader->getInfo()->albumCount, static_cast<std::int64_t>(kept.size() + 4));
+  ASSERT_EQ(albums.size(), kept.size() + 4);
+  for (const auto& [name, album] : kept) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(albums.count(name));
+    EXPECT_EQ(albums.at(name)->uuid(), album->uuid());
+    EXPECT_EQ(albums.at(name)->parentUuid(), album->parentUuid());
+    EXPECT_EQ(albums.at(name)->versionsUuids(), album->versionsUuids());
+  }
+  const struct {
+    std::string name;
+    std::optional<std::string> parent;
+  } empty[] = {{"Unsorted", std::nullopt}, {"Jan/Feb 2004", "Trips"}, {plans, std::nullopt}, {"2027", plans}};
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(albums.count(c.name));
+    const auto& album = albums.at(c.name);
+    EXPECT_TRUE(album->versionsUuids().empty());
+    EXPECT_EQ(album->parentUuid(), c.parent ? std::optional(albums.at(*c.parent)->uuid()) : std::nullopt);
+    EXPECT_EQ(reader->album(album->uuid()), album);
+    EXPECT_EQ(reader->isRootAlbum(album->uuid()), !c.parent);
+  }
+}
+
 // A video version is filed under the id it reports.
 TEST_P(IVCatalogHelperTest, VideoVersionsAreKeyedByTheirOwnId) {
   auto reader = loaded(writeStandard());

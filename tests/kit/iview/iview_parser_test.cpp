@@ -111,15 +111,20 @@ TEST_P(IVParserTest, DeliversEveryStructureOfTheStandardCatalog) {
   // User fields with record id 0, in tree order.
   EXPECT_EQ(c.texts(0, "UF_Definition"), (std::vector<std::string>{"Client", "Job"}));
 
-  // Sets: trees give a leading "/", the flat list none; an empty set still names its level.
+  // Sets: trees give a leading "/", the flat list none; an empty set still names its level. Every
+  // set, with members or without, is listed once under record id 0; keywords are no sets.
   if (wide) {
     EXPECT_EQ(c.texts(101, "PATH_SetTree"), (std::vector<std::string>{"/Trips", "/Trips/2004", "/Favourites"}));
     EXPECT_EQ(c.texts(106, "PATH_SetTree"), std::vector<std::string>{"/Empty/Sub"});
     EXPECT_EQ(c.texts(101, "PATH_KeywordTree"), std::vector<std::string>{"/Places/Paris"});
+    EXPECT_EQ(c.texts(0, "PATH_Set"),
+              (std::vector<std::string>{"/Trips", "/Trips/2004", "/Favourites", "/Empty", "/Empty/Sub"}));
   } else {
     EXPECT_EQ(c.texts(101, "PATH_SetTree"), (std::vector<std::string>{"Trips", "Trips/2004", "Favourites"}));
     EXPECT_EQ(c.texts(106, "PATH_SetTree"), std::vector<std::string>{"Empty/Sub"});
     EXPECT_TRUE(c.values(101, "PATH_KeywordTree").empty());
+    EXPECT_EQ(c.texts(0, "PATH_Set"),
+              (std::vector<std::string>{"Trips", "Trips/2004", "Favourites", "Empty", "Empty/Sub"}));
   }
 }
 
