@@ -302,6 +302,7 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
                                                 catalogFileName() + "' : " + localizedDescriptionOf(error));
       }
       loadVolumes(db);
+      loadAlbumLosses(db);
       if (db.hasTable("RKKeyword")) {
         try {
           std::set<std::int64_t> used;
@@ -700,6 +701,7 @@ std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const
   std::vector<Loss> losses = masterLosses_;
   losses.insert(losses.end(), videoLosses_.begin(), videoLosses_.end());
   losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
+  losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
   return losses;
 }
 

@@ -76,7 +76,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
 
   /// The masters and videos left out because their file cannot be located (no path, a volume the
   /// library does not list, a path that leaves its folder), and the versions whose edits cannot be
-  /// read, as far as the lists have been read.
+  /// read, as far as the lists have been read; the smart albums and the albums whose members
+  /// cannot be read, from loading on.
   std::vector<Loss> readingLosses() const override;
 
   /// True for a library of Aperture 3.6 or later (its Info.plist), whose photo-stream masters carry
@@ -292,9 +293,15 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void loadProjects(core::db::Database& db, std::int64_t& order);
   void loadVolumes(core::db::Database& db);
   void loadKeywords(core::db::Database& db);
+  /// The albums that cannot be carried: the smart ones, and those whose members neither their
+  /// property list nor the database lists.
+  void loadAlbumLosses(core::db::Database& db);
   /// The members listed by "Database/Albums/<uuid>.apalbum"; absent when the file is missing or
   /// holds no list of texts.
   std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;
+  /// The members of the property list, else those RKAlbumVersion lists; absent when neither can
+  /// be read.
+  std::optional<std::set<std::string>> albumMembers(core::db::Database& db, const std::string& albumUuid) const;
   void buildStacks();
   void buildVideos();
   void buildVideoVersions();
@@ -338,6 +345,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<Loss> masterLosses_;
   std::vector<Loss> videoLosses_;
   std::vector<Loss> versionLosses_;
+  std::vector<Loss> albumLosses_;
 };
 
 }  // namespace tremoline::kit

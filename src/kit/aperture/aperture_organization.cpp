@@ -65,6 +65,14 @@ constexpr const char* kAlbumsQuery =
     "SELECT al.name, al.uuid, al.folderUuid,(select min(so.orderNumber) from RKCustomSortOrder so WHERE "
     "so.objectUuid = al.uuid) as orderNumber\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=3 AND "
     "al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+// What the database lists of an album, for one whose property list is lost; only the versions the
+// reader serves.
+constexpr const char* kAlbumVersionsQuery =
+    "SELECT ve.uuid\nFROM RKAlbumVersion av\nJOIN RKAlbum al ON al.modelId = av.albumId\nJOIN RKVersion ve ON "
+    "ve.modelId = av.versionId\nWHERE al.uuid = ? AND ve.isInTrash=0 AND ve.showInLibrary=1";
+constexpr const char* kSmartAlbumsQuery =
+    "SELECT al.name, al.uuid\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=2 AND al.isMagic=0 AND "
+    "al.isInTrash=0 AND al.isHidden=0";
 constexpr const char* kProjectVersionsQuery =
     "SELECT ve.uuid\nFROM RKVersion ve\nWHERE projectUuid = ? AND ve.isInTrash=0 AND ve.showInLibrary=1";
 constexpr const char* kStackContentQuery =
@@ -180,6 +188,40 @@ void ApertureCatalogHelper::loadVolumes(Database& db) {
 
 // ---- Albums ----------------------------------------------------------------------------------
 
+void ApertureCatalogHelper::loadAlbumLosses(Database& db) {
+  std::vector<Loss> losses;
+  try {
+    // Their rules are kept in Aperture's own archive, which no destination reads.
+    db.forEachRow(kSmartAlbumsQuery, {}, [&](const Row& row) {
+      const auto name = textOf(row, "name").value_or("Untitled Album");
+      losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::album, name,
+                        "an Aperture smart album is kept as its rules, which no destination reads"});
+    });
+    // Where the database lists the members, every album is carried; otherwise only those whose
+    // property list reads.
+    if (!db.hasTable("RKAlbumVersion")) {
+      db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
+        const auto uuid = textOf(row, "uuid");
+        if (!uuid || albumMembers(*uuid)) return;
+        const auto file = "Database/Albums/" + *uuid + ".apalbum";
+        std::error_code error;
+        const bool missing = core::isPlainPathComponent(*uuid) && !fs::exists(fs::path(getCatalogURL()) / file, error);
+        losses.push_back({missing ? Loss::Kind::missingFile : Loss::Kind::unreadable, CatalogObjectProxy::Case::album,
+                          *uuid,
+                          "The album '" + textOf(row, "name").value_or("Untitled Album") + "' (" + *uuid +
+                              ") of the Aperture library '" + catalogFileName() + "' is left out: its property list " +
+                              file + (missing ? " is missing" : " cannot be read") +
+                              " and the library's database does not list its photos"});
+      });
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to list the albums that cannot be carried of the Aperture catalog '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+  std::lock_guard lock(lossesMutex_);
+  albumLosses_ = std::move(losses);
+}
+
 std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const std::string& albumUuid) const {
   // The album file names come from the database: a uuid that is no plain file name names no file.
   if (!core::isPlainPathComponent(albumUuid)) return std::nullopt;
@@ -202,8 +244,26 @@ std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const s
   }
 }
 
+std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(Database& db,
+                                                                         const std::string& albumUuid) const {
+  if (auto members = albumMembers(albumUuid)) return members;
+  try {
+    if (!db.hasTable("RKAlbumVersion")) return std::nullopt;
+    std::set<std::string> members;
+    db.forEachRow(kAlbumVersionsQuery, {albumUuid}, [&](const Row& row) {
+      if (auto uuid = textOf(row, "uuid")) members.insert(*uuid);
+    });
+    return members;
+  } catch (const std::exception& error) {
+    if (core::db::isInterruption(error)) throw;
+    TREMOLINE_KIT_LOG(LogLevel::error, "Cannot read the members of the album " + albumUuid +
+                                           " of the Aperture catalog '" + catalogFileName() + "': " + error.what());
+    return std::nullopt;
+  }
+}
+
 std::set<std::string> ApertureCatalogHelper::albumIds() {
-  // Counted like the listing: an album without its property list is in neither.
+  // Counted like the listing: an album whose members cannot be read is in neither.
   std::set<std::string> ids;
   for (const auto& album : albums()) ids.insert(album->uuid());
   return ids;
@@ -216,7 +276,7 @@ std::vector<AlbumDefinitionPtr> ApertureCatalogHelper::albums() {
       db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
         const auto uuid = textOf(row, "uuid");
         if (!uuid) return;
-        auto members = albumMembers(*uuid);
+        auto members = albumMembers(db, *uuid);
         if (!members) return;
         auto album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
                                                                textOf(row, "folderUuid"),
@@ -241,7 +301,7 @@ AlbumDefinitionPtr ApertureCatalogHelper::album(const std::string& forId) {
         if (!uuid) return;
         album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
                                                           textOf(row, "folderUuid"), order);
-        album->versionUuids = albumMembers(*uuid);
+        album->versionUuids = albumMembers(db, *uuid);
       };
       if (const auto row = db.fetchOne(kAlbumQuery, {forId}); row && textOf(*row, "uuid")) {
         make(*row, integerOf(*row, "orderNumber"));

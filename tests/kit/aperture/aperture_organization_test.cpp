@@ -72,7 +72,10 @@ class ApertureTree : public ::testing::Test {
     f.addSortOrder("F-SHARED", "A-BEST", 2);
     f.addSortOrder("OTHER", "A-BEST", 9);
     f.addAlbum({"A-NESTED", std::nullopt, "F-SHARED", std::vector<std::string>{"V-2"}});
-    f.addAlbum({"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt});
+    // Its property list was lost in a copy: the database still lists its photos.
+    ApertureAlbumSpec lost{"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt};
+    lost.databaseMembers = std::vector<std::string>{"V-4", "V-5"};
+    f.addAlbum(lost);
     f.addAlbum({"A-KEPT", std::string("Inside"), "P-KEPT"});
     ApertureAlbumSpec hidden{"A-HIDDEN", std::string("Hidden")};
     hidden.isHidden = true;
@@ -107,7 +110,7 @@ class ApertureTree : public ::testing::Test {
 TEST_F(ApertureTree, AlbumsComeWithTheirPropertyListAndTheirSmallestOrder) {
   std::map<std::string, AlbumDefinitionPtr> albums;
   for (const auto& album : reader->albums()) albums[album->uuid()] = album;
-  ASSERT_EQ(albums.size(), 3u) << "hidden, trashed, magic, smart and file-less albums are not listed";
+  ASSERT_EQ(albums.size(), 4u) << "hidden, trashed, magic and smart albums are not listed";
   const auto& best = *albums["A-BEST"];
   EXPECT_EQ(best.name(), "Best of 冰岛");
   EXPECT_EQ(best.orderNumber(), 2);
@@ -118,12 +121,17 @@ TEST_F(ApertureTree, AlbumsComeWithTheirPropertyListAndTheirSmallestOrder) {
   EXPECT_EQ(albums["A-NESTED"]->orderNumber(), 1) << "no sort order of its own";
   EXPECT_EQ(albums["A-NESTED"]->typeOfRoot(), OrganizableRootType::unset);
 
-  EXPECT_EQ(reader->albumIds(), (std::set<std::string>{"A-BEST", "A-NESTED", "A-KEPT"}));
-  EXPECT_EQ(reader->getInfo()->albumCount, 3) << "the summary counts what the listing holds";
+  // Without its property list an album is what the database holds of it.
+  EXPECT_EQ(albums["A-NOFILE"]->name(), "Lost");
+  EXPECT_EQ(albums["A-NOFILE"]->versionsUuids(), (std::set<std::string>{"V-4", "V-5"}));
+  EXPECT_EQ(albums["A-NOFILE"]->parentUuid(), "TopLevelAlbums");
+
+  EXPECT_EQ(reader->albumIds(), (std::set<std::string>{"A-BEST", "A-NESTED", "A-KEPT", "A-NOFILE"}));
+  EXPECT_EQ(reader->getInfo()->albumCount, 4) << "the summary counts what the listing holds";
 
   const auto lost = reader->album("A-NOFILE");
   ASSERT_TRUE(lost) << "one album by its uuid is found without its property list";
-  EXPECT_TRUE(lost->versionsUuids().empty());
+  EXPECT_EQ(lost->versionsUuids(), (std::set<std::string>{"V-4", "V-5"}));
   EXPECT_FALSE(reader->album("A-NESTED")->orderNumber()) << "one album by uuid keeps a missing order absent";
   EXPECT_EQ(reader->album("A-BEST")->orderNumber(), 2);
   EXPECT_FALSE(reader->album("A-HIDDEN"));

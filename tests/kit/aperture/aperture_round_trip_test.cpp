@@ -58,6 +58,7 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
           testing::lightroomSetsUnpaired()),
       {
           {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Beste Bilder"},
+          {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Tokyo bei Nacht"},
           {"folders", "", "the writer files folders and projects under its own \"All Projects\" set"},
           {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
           {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},

@@ -481,6 +481,7 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
           {"versions", "title", "Capture One names a variant by its title"},
           {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
           {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
+          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Tokyo bei Nacht"},
           {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
           {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
           {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},

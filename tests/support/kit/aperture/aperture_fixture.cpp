@@ -24,6 +24,7 @@ CREATE TABLE RKAdminData (modelId integer primary key autoincrement, propertyAre
 CREATE TABLE RKAlbum (modelId integer primary key autoincrement, uuid varchar, albumType integer,
   albumSubclass integer, name varchar, folderUuid varchar, isInTrash integer, isMagic integer, isHidden integer,
   sortKeyPath varchar, createDate timestamp);
+CREATE TABLE RKAlbumVersion (modelId integer primary key autoincrement, versionId integer, albumId integer);
 CREATE TABLE RKFolder (modelId integer primary key autoincrement, uuid varchar, folderType integer, name varchar,
   parentFolderUuid varchar, isInTrash integer, isMagic integer, sortKeyPath varchar, createDate timestamp);
 CREATE TABLE RKCustomSortOrder (modelId integer primary key autoincrement, containerUuid varchar,
@@ -279,6 +280,12 @@ void ApertureFixture::addAlbum(const ApertureAlbumSpec& s) {
       {DatabaseValue(s.uuid), DatabaseValue(s.albumType), DatabaseValue(s.albumSubclass), text(s.name),
        DatabaseValue(s.folderUuid), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.isMagic ? 1 : 0),
        DatabaseValue(s.isHidden ? 1 : 0)});
+  for (const auto& uuid : s.databaseMembers.value_or(s.versionUuids.value_or(std::vector<std::string>{}))) {
+    library_db_->execute(
+        "INSERT INTO RKAlbumVersion (versionId, albumId) SELECT ve.modelId, al.modelId FROM RKVersion ve, RKAlbum al "
+        "WHERE ve.uuid = ? AND al.uuid = ?",
+        {DatabaseValue(uuid), DatabaseValue(s.uuid)});
+  }
   if (!s.versionUuids) return;
   platform::PlistArray members;
   for (const auto& uuid : *s.versionUuids) members.emplace_back(uuid);

@@ -63,6 +63,9 @@ struct ApertureAlbumSpec {
   std::string folderUuid = "TopLevelAlbums";
   /// The members the property list holds; no file when absent.
   std::optional<std::vector<std::string>> versionUuids = std::vector<std::string>{};
+  /// The members RKAlbumVersion lists (versions added before the album); those of the property list
+  /// when absent, as Aperture keeps both.
+  std::optional<std::vector<std::string>> databaseMembers = std::nullopt;
   std::int64_t albumType = 1;
   std::int64_t albumSubclass = 3;
   bool isInTrash = false;

@@ -181,6 +181,13 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
   f.writeMasterFile(video.imagePath, movie);
 
   f.addAlbum({"ALBUM-BEST", std::string("Beste Bilder"), "TopLevelAlbums", std::vector<std::string>{"V-1", "V-RAW"}});
+  // Its property list did not survive a copy of the library; the database still lists its photo.
+  ApertureAlbumSpec night{"ALBUM-NIGHT", std::string("Tokyo bei Nacht"), "TopLevelAlbums", std::nullopt};
+  night.databaseMembers = std::vector<std::string>{"V-2"};
+  f.addAlbum(night);
+  ApertureAlbumSpec smart{"ALBUM-SMART", std::string("Fünf Sterne")};
+  smart.albumSubclass = 2;
+  f.addAlbum(smart);
 
   // Written while Aperture still had the library open: only in the log.
   f.keepLaterWritesInLog();
