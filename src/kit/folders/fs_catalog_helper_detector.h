@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether a folder chosen as a catalog is a Google Photos takeout or a plain folder tree, and where a
-// takeout's root lies. The decision is the catalog recognition's, made from a few marker names.
+// takeout's root lies. The decision is the catalog recognition's, made from a few marker names and
+// metadata files.
 
 #include <optional>
 #include <string>

@@ -72,6 +72,16 @@ void CatalogKindRegistry::registerCurrentCaptureOneApp(std::function<std::shared
   currentCaptureOneApp_ = std::move(provider);
 }
 
+void CatalogKindRegistry::registerTakeoutMetadataProbe(std::function<bool(const std::string& path)> probe) {
+  std::lock_guard lock(mutex_);
+  takeoutMetadataProbe_ = std::move(probe);
+}
+
+std::function<bool(const std::string& path)> CatalogKindRegistry::takeoutMetadataProbe() const {
+  std::lock_guard lock(mutex_);
+  return takeoutMetadataProbe_;
+}
+
 std::optional<ReaderConstructor> CatalogKindRegistry::reader(ReaderKind kind) const {
   std::lock_guard lock(mutex_);
   auto it = readers_.find(kind);

@@ -56,10 +56,16 @@ class CatalogKindRegistry {
   /// Capture One's kinds take their application name from the record of the newest installed
   /// generation; registered by the Capture One folder.
   void registerCurrentCaptureOneApp(std::function<std::shared_ptr<const CatalogApp>()> provider);
+  /// Whether a file is a photo or album metadata file of a Google Photos takeout (false for any other
+  /// file or any error); registered by the takeout folder, whose decoder tells, so recognition can
+  /// know a takeout by what it holds.
+  void registerTakeoutMetadataProbe(std::function<bool(const std::string& path)> probe);
 
   std::optional<ReaderConstructor> reader(ReaderKind kind) const;
   const CatalogApp* app(CatalogTypeID kind) const;
   std::shared_ptr<const CatalogApp> currentCaptureOneApp() const;
+  /// Null when no takeout folder registered one.
+  std::function<bool(const std::string& path)> takeoutMetadataProbe() const;
   std::vector<ReaderKind> registeredReaders() const;
 
  private:
@@ -67,6 +73,7 @@ class CatalogKindRegistry {
   std::map<ReaderKind, ReaderConstructor> readers_;
   std::map<CatalogTypeID, std::shared_ptr<const CatalogApp>> apps_;
   std::function<std::shared_ptr<const CatalogApp>()> currentCaptureOneApp_;
+  std::function<bool(const std::string&)> takeoutMetadataProbe_;
 };
 
 /// Defined by the build: calls every kind folder's registration function.

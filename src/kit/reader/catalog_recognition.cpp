@@ -1,6 +1,8 @@
 #include "kit/reader/catalog_recognition.h"
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 
 #include "kit/model/catalog_errors.h"
 #include "kit/model/model_log.h"
@@ -48,6 +50,59 @@ void refuseIPhotoLibrary(const CatalogProbe& probe) {
 std::string trimmed(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// A takeout names its photos folder in the account's language ("Google Fotos", "Zdjęcia Google"),
+// so beside the export's index page that folder is told by its metadata files. The look is bounded:
+// recognition stays quick on big folder trees.
+constexpr std::size_t kTakeoutFoldersLooked = 64;
+constexpr std::size_t kTakeoutEntriesLooked = 1000;
+constexpr std::size_t kTakeoutAlbumsLooked = 8;
+constexpr std::size_t kTakeoutFilesReadPerAlbum = 2;
+constexpr std::size_t kTakeoutFilesRead = 8;
+constexpr std::uintmax_t kTakeoutFileMaxSize = 64 * 1024;
+
+bool isHiddenName(const std::string& name) { return name.empty() || name.front() == '.'; }
+
+bool hasJsonExtension(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string tail = name.substr(name.size() - 5);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".json";
+}
+
+// A photos folder holds album and year folders, each with the metadata files of its photos.
+bool holdsTakeoutMetadata(const fs::path& folder, const std::function<bool(const std::string&)>& isMetadata) {
+  std::size_t entries = 0;
+  std::size_t albums = 0;
+  std::size_t read = 0;
+  std::error_code ec;
+  const fs::directory_iterator end;
+  for (fs::directory_iterator it(folder, ec);
+       !ec && it != end && entries < kTakeoutEntriesLooked && albums < kTakeoutAlbumsLooked && read < kTakeoutFilesRead;
+       it.increment(ec), ++entries) {
+    std::error_code typeError;
+    if (isHiddenName(it->path().filename().string()) || !it->is_directory(typeError)) continue;
+    ++albums;
+    std::size_t looked = 0;
+    std::size_t readHere = 0;
+    std::error_code listError;
+    for (fs::directory_iterator inner(it->path(), listError);
+         !listError && inner != end && looked < kTakeoutEntriesLooked && readHere < kTakeoutFilesReadPerAlbum &&
+         read < kTakeoutFilesRead;
+         inner.increment(listError), ++looked) {
+      if (!hasJsonExtension(inner->path().filename().string())) continue;
+      // A regular file first: opening a pipe of that name would wait for ever.
+      std::error_code fileError;
+      if (!inner->is_regular_file(fileError) || fileError) continue;
+      const auto size = inner->file_size(fileError);
+      if (fileError || size > kTakeoutFileMaxSize) continue;
+      ++readHere;
+      ++read;
+      if (isMetadata(inner->path().string())) return true;
+    }
+  }
+  return false;
 }
 
 struct FileKind {
@@ -117,7 +172,31 @@ TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe) {
     detection.rootPath = (fs::path(trimmed(probe.path())) / "Google Photos").string();
     return detection;
   }
-  if (probe.fileName() == "Google Photos" && !probe.children().empty()) detection.isTakeout = true;
+  if (probe.fileName() == "Google Photos") {
+    detection.isTakeout = !probe.children().empty();
+    return detection;
+  }
+  const auto isMetadata = CatalogKindRegistry::shared().takeoutMetadataProbe();
+  if (!isMetadata) return detection;
+  const fs::path folder(trimmed(probe.path()));
+  // The export folder: its photos folder is the one of its folders that holds a takeout's metadata.
+  if (probe.hasChild("archive_browser.html", true)) {
+    std::size_t looked = 0;
+    for (const auto& name : probe.children()) {
+      if (looked == kTakeoutFoldersLooked) break;
+      if (isHiddenName(name) || !fs::is_directory(folder / name, ec)) continue;
+      ++looked;
+      if (holdsTakeoutMetadata(folder / name, isMetadata)) {
+        detection.isTakeout = true;
+        detection.rootPath = (folder / name).string();
+        return detection;
+      }
+    }
+  }
+  // The photos folder itself, the export's index page beside it.
+  if (fs::is_regular_file(folder.parent_path() / "archive_browser.html", ec) &&
+      holdsTakeoutMetadata(folder, isMetadata))
+    detection.isTakeout = true;
   return detection;
 }
 

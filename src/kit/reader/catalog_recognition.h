@@ -40,7 +40,11 @@ struct TakeoutDetection {
 };
 /// A folder holding "print-subscriptions.json" and "shared_album_comments.json" (root: itself); a
 /// folder not named "Google Photos" holding a "Google Photos" folder and "archive_browser.html"
-/// (root: that subfolder); a non-empty folder named "Google Photos" (no root). Never fails.
+/// (root: that subfolder); a non-empty folder named "Google Photos" (no root). A takeout in another
+/// language names its photos folder in that language, so as well: a folder holding
+/// "archive_browser.html" and a folder whose album folders hold a takeout's photo or album metadata
+/// file (root: that folder); such a folder itself, "archive_browser.html" beside it (no root). Only a
+/// few entries and files are looked at. Never fails.
 TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath);
 TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe);
 /// For a folder-tree path: (is a Google Photos takeout, root of the takeout when the detector

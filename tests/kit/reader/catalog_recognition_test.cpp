@@ -10,6 +10,7 @@
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/model/catalog_fixtures.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -206,6 +207,78 @@ TEST(TakeoutDetection, MarkerLayouts) {
   fs::create_directories(folder.path() / "Empty" / "Google Photos");
   EXPECT_FALSE(detectGooglePhotosTakeout((folder.path() / "Empty" / "Google Photos").string()).isTakeout);
   EXPECT_FALSE(detectGooglePhotosTakeout((folder.path() / "missing").string()).isTakeout);
+}
+
+// A takeout names its photos folder in the account's language: the export folder and the photos
+// folder are told by what they hold, whatever the name (composed and decomposed alike).
+TEST(TakeoutDetection, PhotosFolderNamedInTheAccountsLanguage) {
+  const char* names[] = {"Google Fotos",
+                         "Google Foto",
+                         "Google フォト",
+                         "Google 相册",
+                         "Google 포토",
+                         "Google Фото",
+                         "Zdjęcia Google",
+                         "Zdje\xCC\xA8"
+                         "cia Google"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    tests::TemporaryFolder folder;
+    const auto archive = folder.path() / "Takeout";
+    // Other products of the same export hold folders and JSON files of their own.
+    tremoline::testing::writeTakeoutText(archive / "Drive" / "Notes" / "settings.json", "{\"title\": \"Notes\"}");
+    tremoline::testing::writeTakeoutText(archive / "Keep" / "Shopping.json", "{\"title\": \"Shopping\"}");
+    const auto photos = tremoline::testing::writeTakeoutExport(archive, name, false);
+
+    auto detection = detectGooglePhotosTakeout(archive.string());
+    EXPECT_TRUE(detection.isTakeout);
+    EXPECT_EQ(detection.rootPath, photos.string());
+    detection = detectGooglePhotosTakeout(photos.string());
+    EXPECT_TRUE(detection.isTakeout);
+    EXPECT_FALSE(detection.rootPath);
+
+    for (const auto& given : {archive, photos}) {
+      const CatalogProbe probe(given.string());
+      EXPECT_EQ(recognizeCatalogKind(probe), CatalogType::googlePhotos());
+      const auto choice = recognizeReader(probe);
+      EXPECT_EQ(choice.reader, ReaderKind::googlePhotos);
+      EXPECT_EQ(choice.path, photos.string());
+    }
+    EXPECT_EQ(googlePhotosTakeout(archive.string() + "/").second, photos.string());
+  }
+}
+
+// Only an export's layout with a takeout's own metadata makes a takeout: every other folder tree
+// stays a folder tree, read whole (the takeout reader reads one level below its root).
+TEST(TakeoutDetection, PlainFolderTreesStayFolderTrees) {
+  tests::TemporaryFolder folder;
+  const auto pictures = folder.path() / "Pictures";
+  tremoline::testing::writeTakeoutMedia(pictures / "2020" / "IMG_0001.JPG", 1);
+  tremoline::testing::writeTakeoutText(pictures / "2020" / "IMG_0001.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  tremoline::testing::writeTakeoutText(pictures / "2020" / "IMG_0001.JPG.dop", "Sidecar = { }");
+  tremoline::testing::writeTakeoutText(pictures / "2020" / "IMG_0001.on1", "{\"photos\": {}}");
+  // What `exiftool -json` writes beside a photo.
+  tremoline::testing::writeTakeoutText(pictures / "2020" / "IMG_0001.json",
+                                       "[{\"SourceFile\": \"IMG_0001.JPG\", \"Title\": \"Lake\"}]");
+
+  // Photos kept from a takeout inside a bigger tree, without the export around them.
+  const auto kept = folder.path() / "Kept";
+  tremoline::testing::writeTakeoutFixture(kept / "Google");
+  tremoline::testing::writeTakeoutMedia(kept / "Google" / "Trip" / "Day 1" / "IMG_0200.jpg", 12);
+
+  // An export without photos; and a product folder of it chosen on its own.
+  const auto export_ = folder.path() / "Takeout";
+  tremoline::testing::writeTakeoutText(export_ / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(export_ / "Drive" / "Camera" / "IMG_0300.jpg", 13);
+  tremoline::testing::writeTakeoutText(export_ / "Drive" / "Camera" / "IMG_0300.json", "{\"title\": \"IMG_0300.jpg\"}");
+
+  for (const auto& path : {pictures, kept, kept / "Google", export_, export_ / "Drive"}) {
+    SCOPED_TRACE(path.string());
+    const CatalogProbe probe(path.string());
+    EXPECT_FALSE(detectGooglePhotosTakeout(probe).isTakeout);
+    EXPECT_EQ(recognizeCatalogKind(probe), CatalogType::fileSystem());
+    EXPECT_EQ(recognizeReader(probe).reader, ReaderKind::finder);
+  }
 }
 
 // A registry the test fills, in place of the readers of later kinds.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_signature.h"
@@ -114,6 +115,28 @@ TEST_F(TakeoutReader, RegisteredWithTheFactory) {
   auto made = (*constructor)(folder.path().string(), CatalogHelperConfiguration());
   ASSERT_TRUE(made);
   EXPECT_EQ(made->getCatalogType(), CatalogType::googlePhotos());
+}
+
+// A takeout in another language, given as its export folder or as its photos folder, is read as a
+// takeout: its dates, people, captions and albums come from its JSON files.
+TEST(TakeoutReaderEdges, ExportInAnotherLanguageIsReadWithItsMetadata) {
+  tests::TemporaryFolder folder;
+  const auto photos = testing::writeTakeoutExport(folder.path() / "Takeout", "Google Fotos", false);
+  for (const auto& given : {folder.path() / "Takeout", photos}) {
+    SCOPED_TRACE(given.string());
+    const auto made = CatalogHelperFactory::getCatalogHelper(given.string(), CatalogHelperConfiguration());
+    const auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(made);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->getCatalogURL(), photos.string());
+    EXPECT_EQ(reader->getCatalogName(), "Google Fotos");
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    ASSERT_EQ(reader->albums().size(), 1u);
+    EXPECT_EQ(reader->albums().front()->name(), "Summer trip");
+    const auto version = reader->version(md5("title:IMG_0001.jpgphotoTakenTime:1600000000"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->caption(), "At the lake");
+    EXPECT_EQ(reader->keywords(version.get())->size(), 2u);
+  }
 }
 
 TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {

@@ -127,10 +127,11 @@ void writeTakeoutEditedCopiesOfCopies(const std::filesystem::path& root) {
   writeTakeoutText(root / "archive_browser.html", "<html></html>");
 }
 
-std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder) {
+std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder, const std::string& photosFolder,
+                                         bool decodable) {
   writeTakeoutText(folder / "archive_browser.html", "<html></html>");
-  const auto root = folder / "Google Photos";
-  writeTakeoutFixture(root, true);
+  const auto root = folder / photosFolder;
+  writeTakeoutFixture(root, decodable);
   return root;
 }
 

@@ -46,8 +46,10 @@ void writeTakeoutFixture(const std::filesystem::path& root, bool decodable = fal
 /// IMG_0042.jpg(1).json (taken 1550000500) and its edited copy IMG_0042-edited(1).jpg.
 void writeTakeoutEditedCopiesOfCopies(const std::filesystem::path& root);
 
-/// The fixture as an export unpacks it: `folder`/archive_browser.html beside `folder`/Google Photos,
-/// with decodable media. Gives the "Google Photos" folder.
-std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder);
+/// The fixture as an export unpacks it: `folder`/archive_browser.html beside the photos folder
+/// `folder`/`photosFolder` (named in the account's language: "Google Fotos", "Google フォト"), with
+/// decodable media unless told otherwise. Gives the photos folder.
+std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder,
+                                         const std::string& photosFolder = "Google Photos", bool decodable = true);
 
 }  // namespace tremoline::testing
