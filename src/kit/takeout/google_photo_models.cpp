@@ -239,7 +239,8 @@ TakeoutMetadataFile decodeTakeoutMetadata(std::string_view text, const std::stri
 
 TakeoutMetadataFile readTakeoutMetadataFile(const std::filesystem::path& path) {
   const std::string name = path.string();
-  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a pipe would otherwise wait for a writer before fstat could refuse it.
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) throw TakeoutMetadataError("Could not read json file at " + name + ": " + std::strerror(errno));
   struct Closer {
     int descriptor;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/crypto/digest.h"
@@ -173,6 +175,11 @@ TEST(TakeoutMetadata, BoundsDepthAndSize) {
     EXPECT_NE(std::string(error.what()).find(big), std::string::npos);
   }
   EXPECT_THROW(readTakeoutMetadataFile(folder.file("missing.json")), TakeoutMetadataError);
+  // A pipe of a metadata file's name is refused at once: opening it to wait for a writer would hold
+  // the load for ever.
+  const std::string pipe = folder.file("pipe.jpg.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_THROW(readTakeoutMetadataFile(pipe), TakeoutMetadataError);
 
   const std::string bom = folder.file("bom.json");
   std::ofstream(bom) << "\xEF\xBB\xBF"
