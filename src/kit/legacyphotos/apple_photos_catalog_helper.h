@@ -59,6 +59,7 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasKeywords,
                                        public HasPeople,
                                        public HasAlbums,
+                                       public HasOrganizationFolders,
                                        public MonitorsChanges,
                                        public HasReadingLosses,
                                        public ChangeComparable {
@@ -129,6 +130,12 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<AlbumDefinitionPtr> albums() override;
   AlbumDefinitionPtr album(const std::string& forId) override;
   std::optional<bool> isRootAlbum(const std::string& forId) override;
+
+  // The user's folders of albums (RKFolder, not built in, not in the trash), in the order of their
+  // rows. An album or folder whose folder is not among them is at the top.
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
 
   // Masters. The folders are those of the referenced files (managed files have none of their own):
   // a writer that references files needs the root that holds each.
@@ -203,6 +210,9 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Names the albums of RKAlbum the reader does not carry that hold the user's photos or are of
   /// the user's subclass, leaving out the library's built-in, hidden and trashed ones.
   void reportAlbumsLeftOut(core::db::Database& db, std::vector<Loss>& losses) const;
+  /// Reads the folders of albums into `folders_`; what its damage moves to the top is named in
+  /// `losses`. Returns why each folder row not carried is not (trashed, built in, of another type).
+  std::map<std::string, std::string> buildFolders(core::db::Database& db, std::vector<Loss>& losses);
 
   std::optional<CatalogInfo> info_;
   std::shared_ptr<CatalogSignature> signature_;
@@ -232,6 +242,8 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::vector<std::int64_t>> versionKeywordIds_;
   std::vector<FaceDefinitionPtr> people_;
   std::vector<AlbumDefinitionPtr> albums_;
+  std::vector<std::string> folderOrder_;
+  std::map<std::string, OrganizationFolderPtr> folders_;
   std::shared_ptr<platform::Progress> masterProgress_, versionProgress_;
   // Each list is filled anew by the pass that reads its kind.
   mutable std::mutex lossesMutex_;

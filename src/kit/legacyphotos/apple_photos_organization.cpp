@@ -47,6 +47,16 @@ constexpr const char* kVersionPeopleQuery =
     "SELECT DISTINCT ve.uuid, fa.personId\nFROM RKFace fa\nJOIN RKVersion ve ON ve.modelId = fa.imageModelId\nWHERE "
     "fa.isInTrash=0 AND fa.personId IS NOT NULL";
 
+constexpr const char* kFoldersQuery =
+    "SELECT fo.modelId, fo.uuid, fo.name, fo.parentFolderUuid, fo.folderType, fo.isMagic, fo.isInTrash\nFROM RKFolder "
+    "fo\nORDER BY fo.modelId";
+// The library's own folder and the top of its albums are roots, whatever their rows say; the other
+// built-in folders are magic rows.
+constexpr const char* kTopLevelAlbums = "TopLevelAlbums";
+constexpr const char* kLibraryFolder = "LibraryFolder";
+// A damaged library may nest its folders without end: no tree a user made is this deep.
+constexpr std::size_t kMaximumFolderDepth = 128;
+
 // People are person keywords too, so they reach writers that only know keywords; their ids stay
 // clear of the library's own keyword ids.
 constexpr std::int64_t kPersonKeywordIdBase = std::int64_t{1} << 48;
@@ -70,6 +80,22 @@ class ApplePhotosAlbum final : public AlbumDefinition {
   std::vector<std::string> members_;
 };
 
+class ApplePhotosFolder final : public OrganizationFolder {
+ public:
+  ApplePhotosFolder(std::string uuid, std::string name, std::optional<std::string> parent)
+      : uuid_(std::move(uuid)), name_(std::move(name)), parent_(std::move(parent)) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "Apple Photos Folder '" + name_ + "' : uuid=" + uuid_; }
+  std::optional<std::string> parentUuid() const override { return parent_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parent_;
+};
+
 class ApplePhotosPerson final : public FaceDefinition {
  public:
   ApplePhotosPerson(std::string uuid, std::string name) : uuid_(std::move(uuid)), name_(std::move(name)) {}
@@ -90,9 +116,22 @@ void ApplePhotosCatalogHelper::buildOrganization() {
   versionKeywordIds_.clear();
   people_.clear();
   albums_.clear();
+  folderOrder_.clear();
+  folders_.clear();
   std::vector<Loss> losses;
   try {
     dbQueue()->read([&](Database& db) {
+      // Without its folders an album still converts, at the top: their failure costs no album.
+      std::optional<std::map<std::string, std::string>> notCarried;
+      try {
+        notCarried = buildFolders(db, losses);
+      } catch (const std::exception& error) {
+        folderOrder_.clear();
+        folders_.clear();
+        losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::library, catalogFileName(),
+                          "The folders of albums of the Apple Photos library '" + catalogFileName() +
+                              "' could not be read, so its albums are placed at the top: " + error.what()});
+      }
       if (db.hasTable("RKKeyword")) {
         db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
           const auto id = integerOf(row, "modelId");
@@ -159,11 +198,24 @@ void ApplePhotosCatalogHelper::buildOrganization() {
             if (auto version = textOf(member, "uuid")) members.push_back(*version);
           });
         }
+        const auto name = textOf(row, "name").value_or("Untitled Album");
         auto parent = textOf(row, "folderUuid");
         // The top of the album tree is no folder of its own.
-        if (parent == "TopLevelAlbums") parent.reset();
-        albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, textOf(row, "name").value_or("Untitled Album"),
-                                                             parent, std::move(members)));
+        if (parent == kTopLevelAlbums) parent.reset();
+        if (parent && !folders_.contains(*parent)) {
+          // Folders that could not be read at all are named once, for the library.
+          if (notCarried) {
+            const auto why = notCarried->find(*parent);
+            if (why == notCarried->end() || !why->second.empty()) {
+              losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, name,
+                                "The album '" + name + "' of the Apple Photos library '" + catalogFileName() +
+                                    "' is placed at the top of the albums: its folder " +
+                                    (why == notCarried->end() ? "is not in the library" : why->second)});
+            }
+          }
+          parent.reset();
+        }
+        albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, name, parent, std::move(members)));
       });
       reportAlbumsLeftOut(db, losses);
     });
@@ -176,6 +228,72 @@ void ApplePhotosCatalogHelper::buildOrganization() {
   }
   std::lock_guard lock(lossesMutex_);
   albumLosses_ = std::move(losses);
+}
+
+std::map<std::string, std::string> ApplePhotosCatalogHelper::buildFolders(Database& db, std::vector<Loss>& losses) {
+  // Why each folder row not carried is not; empty for a built-in one, which is a root.
+  std::map<std::string, std::string> notCarried;
+  if (!db.hasTable("RKFolder")) return notCarried;
+  struct FolderRow {
+    std::string name;
+    std::optional<std::string> parent;
+  };
+  std::map<std::string, FolderRow> rows;
+  std::vector<std::string> order;
+  db.forEachRow(kFoldersQuery, {}, [&](const Row& row) {
+    const auto uuid = textOf(row, "uuid");
+    if (!uuid || rows.contains(*uuid) || notCarried.contains(*uuid)) return;
+    const auto type = integerOf(row, "folderType");
+    if (*uuid == kTopLevelAlbums || *uuid == kLibraryFolder || integerOf(row, "isMagic").value_or(0) != 0) {
+      notCarried[*uuid] = "";
+    } else if (integerOf(row, "isInTrash").value_or(0) != 0) {
+      notCarried[*uuid] = "is in the trash";
+    } else if (type != 1 && type != 3) {
+      // The same kinds as Aperture's folders of albums: another kind holds no albums of the user.
+      notCarried[*uuid] = "is of a kind that is not converted";
+    } else {
+      rows[*uuid] = {textOf(row, "name").value_or(""), textOf(row, "parentFolderUuid")};
+      order.push_back(*uuid);
+    }
+  });
+  const auto moved = [&](const std::string& uuid, const std::string& why) {
+    const auto& name = rows[uuid].name;
+    losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::folder, name.empty() ? uuid : name,
+                      "The folder '" + name + "' of the Apple Photos library '" + catalogFileName() +
+                          "' is placed at the top of the albums: " + why});
+  };
+  for (const auto& uuid : order) {
+    auto& parent = rows[uuid].parent;
+    if (!parent || rows.contains(*parent)) continue;
+    const auto why = notCarried.find(*parent);
+    if (why == notCarried.end()) {
+      moved(uuid, "the folder that held it is not in the library");
+    } else if (!why->second.empty()) {
+      moved(uuid, "the folder that held it " + why->second);
+    }
+    parent.reset();
+  }
+  // A loop (or a chain beyond any real depth) is cut where the walk meets it, so every folder has a
+  // way to the top that writers can follow.
+  for (const auto& uuid : order) {
+    std::set<std::string> visited{uuid};
+    std::string current = uuid;
+    while (const auto& parent = rows[current].parent) {
+      if (visited.contains(*parent) || visited.size() >= kMaximumFolderDepth) {
+        moved(current, visited.contains(*parent) ? "the folders that held it hold each other"
+                                                 : "its folders are nested too deep");
+        rows[current].parent.reset();
+        break;
+      }
+      visited.insert(*parent);
+      current = *parent;
+    }
+  }
+  for (const auto& uuid : order) {
+    folders_[uuid] = std::make_shared<ApplePhotosFolder>(uuid, rows[uuid].name, rows[uuid].parent);
+    folderOrder_.push_back(uuid);
+  }
+  return notCarried;
 }
 
 // What the kind numbers mean is not guessed: an album of another kind is named when it holds photos
@@ -268,6 +386,23 @@ AlbumDefinitionPtr ApplePhotosCatalogHelper::album(const std::string& forId) {
 
 std::optional<bool> ApplePhotosCatalogHelper::isRootAlbum(const std::string& forId) {
   const auto found = album(forId);
+  if (!found) return std::nullopt;
+  return !found->parentUuid().has_value();
+}
+
+std::vector<std::string> ApplePhotosCatalogHelper::folderIds() {
+  buildOrganization();
+  return folderOrder_;
+}
+
+OrganizationFolderPtr ApplePhotosCatalogHelper::folder(const std::string& forId) {
+  buildOrganization();
+  const auto found = folders_.find(forId);
+  return found == folders_.end() ? nullptr : found->second;
+}
+
+std::optional<bool> ApplePhotosCatalogHelper::isRootFolder(const std::string& forId) {
+  const auto found = folder(forId);
   if (!found) return std::nullopt;
   return !found->parentUuid().has_value();
 }

@@ -29,6 +29,10 @@ CREATE TABLE RKAlbum (modelId integer primary key autoincrement, uuid varchar, a
 CREATE TABLE RKAlbumVersion (modelId integer primary key autoincrement, versionId integer, albumId integer);
 CREATE TABLE RKCloudResource (modelId integer primary key autoincrement, fingerprint varchar, type integer,
   fileSize integer, isOnDisk integer);
+CREATE TABLE RKFolder (modelId integer primary key autoincrement, uuid varchar, folderType integer, name varchar,
+  parentFolderUuid varchar, implicitAlbumUuid varchar, folderPath varchar, createDate timestamp, isExpanded integer,
+  isHidden integer, isFavorite integer, isInTrash integer, isMagic integer, sortAscending integer,
+  sortKeyPath varchar);
 CREATE TABLE RKFace (modelId integer primary key autoincrement, uuid varchar, isInTrash integer, personId integer,
   imageModelId integer, centerX decimal, centerY decimal, size decimal, personUuid varchar);
 CREATE TABLE RKImageMask (modelId integer primary key autoincrement, uuid varchar, createDate timestamp);
@@ -96,6 +100,14 @@ LegacyPhotosFixture::LegacyPhotosFixture(const std::string& folder, const std::s
   db_->execute("INSERT INTO LiGlobals (keyPath, value) VALUES ('libraryVersion', ?)",
                {DatabaseValue(std::to_string(libraryVersion))});
   atom("mediaProperties");
+  // The built-in folders every library has: the library's own, the top of the albums and the
+  // homes of Photos' own kinds.
+  addFolder("LibraryFolder", "", std::nullopt, true);
+  addFolder("TopLevelAlbums", "", std::string("LibraryFolder"), true);
+  addFolder("TopLevelSlideshows", "", std::string("LibraryFolder"), true);
+  addFolder("TopLevelKeepsakes", "", std::string("LibraryFolder"), true);
+  addFolder("MediaTypesSmartAlbums", "", std::string("TopLevelAlbums"), true);
+  addFolder("TrashFolder", "", std::string("LibraryFolder"), true);
 }
 
 LegacyPhotosFixture::~LegacyPhotosFixture() { close(); }
@@ -233,12 +245,34 @@ std::int64_t LegacyPhotosFixture::addImportGroup(const std::string& uuid, const 
 }
 
 std::int64_t LegacyPhotosFixture::addAlbum(const std::string& uuid, const std::string& name, std::int64_t albumType,
-                                           std::int64_t albumSubclass, bool isMagic) {
+                                           std::int64_t albumSubclass, bool isMagic,
+                                           const std::optional<std::string>& folderUuid) {
   return insert(
-      "INSERT INTO RKAlbum (uuid, albumType, albumSubclass, name, isInTrash, isHidden, isMagic, "
-      "recentUserChangeDate) VALUES (?, ?, ?, ?, 0, 0, ?, 590000000)",
+      "INSERT INTO RKAlbum (uuid, albumType, albumSubclass, name, folderUuid, isInTrash, isHidden, isMagic, "
+      "recentUserChangeDate) VALUES (?, ?, ?, ?, ?, 0, 0, ?, 590000000)",
       {DatabaseValue(uuid), DatabaseValue(albumType), DatabaseValue(albumSubclass), DatabaseValue(name),
+       text(folderUuid), DatabaseValue(isMagic ? 1 : 0)});
+}
+
+std::int64_t LegacyPhotosFixture::addFolder(const std::string& uuid, const std::string& name,
+                                            const std::optional<std::string>& parentFolderUuid, bool isMagic,
+                                            bool isInTrash) {
+  // folderPath is the chain of model ids from the library's folder down ("1/2/7/").
+  std::string parentPath;
+  if (parentFolderUuid) {
+    if (const auto row =
+            db_->fetchOne("SELECT folderPath FROM RKFolder WHERE uuid = ?", {DatabaseValue(*parentFolderUuid)}))
+      parentPath = row->get<std::string>("folderPath").value_or("");
+  }
+  const auto id = insert(
+      "INSERT INTO RKFolder (uuid, folderType, name, parentFolderUuid, createDate, isExpanded, isHidden, isFavorite, "
+      "isInTrash, isMagic, sortAscending, sortKeyPath) VALUES (?, 1, ?, ?, 580000000, 0, 0, 0, ?, ?, 1, "
+      "'custom.default')",
+      {DatabaseValue(uuid), DatabaseValue(name), text(parentFolderUuid), DatabaseValue(isInTrash ? 1 : 0),
        DatabaseValue(isMagic ? 1 : 0)});
+  db_->execute("UPDATE RKFolder SET folderPath = ? WHERE modelId = ?",
+               {DatabaseValue(parentPath + std::to_string(id) + "/"), DatabaseValue(id)});
+  return id;
 }
 
 void LegacyPhotosFixture::addAlbumVersion(std::int64_t albumId, std::int64_t versionId) {

@@ -96,8 +96,15 @@ class LegacyPhotosFixture {
   void setMediaProperties(std::int64_t masterId, const std::vector<std::uint8_t>& bytes);
   std::int64_t addImportGroup(const std::string& uuid, const std::string& name, double importDate,
                               bool synthesized = false);
+  /// An album at the top of the albums unless `folderUuid` names a folder.
   std::int64_t addAlbum(const std::string& uuid, const std::string& name, std::int64_t albumType = 1,
-                        std::int64_t albumSubclass = 3, bool isMagic = false);
+                        std::int64_t albumSubclass = 3, bool isMagic = false,
+                        const std::optional<std::string>& folderUuid = std::string("TopLevelAlbums"));
+  /// A folder of albums (RKFolder, folder type 1), by default at the top of the albums. The
+  /// library's built-in folders are there from the start.
+  std::int64_t addFolder(const std::string& uuid, const std::string& name,
+                         const std::optional<std::string>& parentFolderUuid = std::string("TopLevelAlbums"),
+                         bool isMagic = false, bool isInTrash = false);
   void addAlbumVersion(std::int64_t albumId, std::int64_t versionId);
   std::int64_t addKeyword(const std::string& uuid, const std::string& name);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
