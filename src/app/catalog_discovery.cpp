@@ -96,10 +96,22 @@ DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volum
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    // Archives of a split takeout are parts of one catalog: listed one by one, each would be converted
+    // without the metadata the others hold.
+    std::vector<std::string> splitArchives;
+    if (options.detectTakeouts &&
+        std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+          return lowered(entry.path().filename().string()).rfind("takeout", 0) == 0;
+        }) > 1) {
+      splitArchives = kit::detectGooglePhotosTakeout(folder.path.string()).splitArchives;
+      if (!splitArchives.empty())
+        result.errors.push_back(kit::splitTakeoutDescription(folder.path.string(), splitArchives));
+    }
     std::vector<Pending> children;
     for (const auto& entry : entries) {
       const auto name = entry.path().filename().string();
       if (name.empty() || name.front() == '.') continue;
+      if (std::find(splitArchives.begin(), splitArchives.end(), name) != splitArchives.end()) continue;
       std::error_code statusError;
       const bool isLink = entry.is_symlink(statusError);
       const bool isFolder = !isLink && entry.is_directory(statusError);

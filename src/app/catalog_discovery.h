@@ -55,7 +55,8 @@ struct DeepScanResult {
 /// Walks the whole tree below `root` on its file system only (never /proc, /sys, /dev, /run, nor a
 /// mount point below it), reporting every entry whose extension is a kind's searchable extension;
 /// packages and Time Machine backups are not entered, hidden entries are skipped. It always
-/// completes: unreadable folders are reported and passed over.
+/// completes: unreadable folders are reported and passed over, and so are the archives of a split
+/// takeout unpacked beside each other (an error names them).
 DeepScanResult deepScan(const std::string& root, const kit::CatalogVolume& volume, const DeepScanOptions& options = {});
 
 /// The mounted volumes a user browses: every browsable mount, the root first, then by mount point.

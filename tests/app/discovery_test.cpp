@@ -8,6 +8,7 @@
 #include "app/catalog_discovery.h"
 #include "app/timeline_bins.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -49,6 +50,22 @@ TEST(DeepScan, StaysOnOneFileSystemSkipsPackagesAndAlwaysCompletes) {
   EXPECT_EQ(result.found.front().type(), kit::CatalogType::newApplePhotos());
   EXPECT_EQ(result.skipped, std::vector<std::string>{(root / "External").string()});
   EXPECT_FALSE(result.stopped);
+}
+
+// The archives of a split takeout, each unpacked on its own, are one catalog in parts: listed one by
+// one, each would be converted without the metadata the others hold. The scan names them instead.
+TEST(DeepScan, ArchivesOfASplitTakeoutAreReportedNotListed) {
+  tests::TemporaryFolder folder;
+  const auto root = folder.path();
+  const auto roots = testing::writeTakeoutSplitExport(
+      root / "Downloads", {"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"},
+      {"Google Photos", "Google Fotos"});
+  const auto single = testing::writeTakeoutSplitExport(root / "Old", {"takeout-20190101T000000Z-001"}, {"Google Photos"});
+  const auto result = deepScan(root.string(), kit::CatalogVolume::startupVolume());
+  EXPECT_EQ(paths(result, root), std::vector<std::string>{fs::relative(single.front(), root).string()});
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_NE(result.errors.front().find((root / "Downloads").string()), std::string::npos) << result.errors.front();
+  EXPECT_NE(result.errors.front().find("takeout-20231104T101010Z-002"), std::string::npos) << result.errors.front();
 }
 
 TEST(DeepScan, TheSystemsOwnFoldersAreNeverEntered) {

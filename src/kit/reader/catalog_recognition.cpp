@@ -1,8 +1,10 @@
 #include "kit/reader/catalog_recognition.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "kit/model/catalog_errors.h"
 #include "kit/model/model_log.h"
@@ -105,6 +107,99 @@ bool holdsTakeoutMetadata(const fs::path& folder, const std::function<bool(const
   return false;
 }
 
+// The folder an archive of a takeout unpacks to: "Takeout", or "Takeout 2", "Takeout 3" as macOS
+// names the next ones unpacked beside it.
+bool isArchiveFolderName(const std::string& name) {
+  if (name == "Takeout") return true;
+  if (name.size() < 9 || name.compare(0, 8, "Takeout ") != 0) return false;
+  return std::all_of(name.begin() + 8, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool startsWithTakeout(const std::string& name) {
+  if (name.size() < 7) return false;
+  std::string head = name.substr(0, 7);
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head == "takeout";
+}
+
+TakeoutDetection detectTakeoutHere(const CatalogProbe& probe);
+
+// A folder whose only entry is an archive's "Takeout" folder (as Windows and unzip unpack
+// "takeout-…-001.zip"): that archive's photos folder.
+std::optional<std::string> wrappedArchiveRoot(const CatalogProbe& probe) {
+  std::vector<std::string> names;
+  for (const auto& name : probe.children())
+    if (!isHiddenName(name)) names.push_back(name);
+  if (names.size() != 1 || names.front() != "Takeout") return std::nullopt;
+  const auto inner = detectTakeoutHere(CatalogProbe((fs::path(trimmed(probe.path())) / "Takeout").string()));
+  if (!inner.isTakeout) return std::nullopt;
+  return inner.rootPath;
+}
+
+// The archives of a takeout unpacked one by one beside each other, by name.
+std::vector<std::string> unpackedArchives(const CatalogProbe& probe) {
+  std::vector<std::string> archives;
+  const fs::path folder(trimmed(probe.path()));
+  std::size_t looked = 0;
+  for (const auto& name : probe.children()) {
+    if (looked == kTakeoutFoldersLooked) break;
+    std::error_code ec;
+    if (!startsWithTakeout(name) || !fs::is_directory(folder / name, ec)) continue;
+    ++looked;
+    const CatalogProbe archive((folder / name).string());
+    if ((isArchiveFolderName(name) && detectTakeoutHere(archive).isTakeout) || wrappedArchiveRoot(archive))
+      archives.push_back(name);
+  }
+  std::sort(archives.begin(), archives.end());
+  return archives;
+}
+
+// The rules for a takeout's own folders: its export folder, its photos folder.
+TakeoutDetection detectTakeoutHere(const CatalogProbe& probe) {
+  TakeoutDetection detection;
+  if (!probe.isDirectory()) return detection;
+  if (probe.hasChild("print-subscriptions.json") && probe.hasChild("shared_album_comments.json")) {
+    detection.isTakeout = true;
+    detection.rootPath = trimmed(probe.path());
+    return detection;
+  }
+  std::error_code ec;
+  if (probe.fileName() != "Google Photos" && probe.hasChild("archive_browser.html", true) &&
+      fs::is_directory(fs::path(probe.path()) / "Google Photos", ec)) {
+    detection.isTakeout = true;
+    detection.rootPath = (fs::path(trimmed(probe.path())) / "Google Photos").string();
+    return detection;
+  }
+  if (probe.fileName() == "Google Photos") {
+    detection.isTakeout = !probe.children().empty();
+    return detection;
+  }
+  const auto isMetadata = CatalogKindRegistry::shared().takeoutMetadataProbe();
+  if (!isMetadata) return detection;
+  const fs::path folder(trimmed(probe.path()));
+  // The export folder: its photos folder is the one of its folders that holds a takeout's metadata.
+  // Only the first archive of a split takeout holds the index page; the others are told by name.
+  if (probe.hasChild("archive_browser.html", true) || isArchiveFolderName(probe.fileName())) {
+    std::size_t looked = 0;
+    for (const auto& name : probe.children()) {
+      if (looked == kTakeoutFoldersLooked) break;
+      if (isHiddenName(name) || !fs::is_directory(folder / name, ec)) continue;
+      ++looked;
+      if (holdsTakeoutMetadata(folder / name, isMetadata)) {
+        detection.isTakeout = true;
+        detection.rootPath = (folder / name).string();
+        return detection;
+      }
+    }
+  }
+  // The photos folder itself, in an export folder.
+  if ((fs::is_regular_file(folder.parent_path() / "archive_browser.html", ec) ||
+       isArchiveFolderName(folder.parent_path().filename().string())) &&
+      holdsTakeoutMetadata(folder, isMetadata))
+    detection.isTakeout = true;
+  return detection;
+}
+
 struct FileKind {
   const char* extension;
   ReaderKind reader;
@@ -158,51 +253,43 @@ bool isCaptureOneSessionFolder(const CatalogProbe& probe) {
 }
 
 TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe) {
-  TakeoutDetection detection;
-  if (!probe.isDirectory()) return detection;
-  if (probe.hasChild("print-subscriptions.json") && probe.hasChild("shared_album_comments.json")) {
+  auto detection = detectTakeoutHere(probe);
+  if (detection.isTakeout || !probe.isDirectory()) return detection;
+  if (const auto root = wrappedArchiveRoot(probe)) {
     detection.isTakeout = true;
-    detection.rootPath = trimmed(probe.path());
+    detection.rootPath = root;
     return detection;
   }
-  std::error_code ec;
-  if (probe.fileName() != "Google Photos" && probe.hasChild("archive_browser.html", true) &&
-      fs::is_directory(fs::path(probe.path()) / "Google Photos", ec)) {
-    detection.isTakeout = true;
-    detection.rootPath = (fs::path(trimmed(probe.path())) / "Google Photos").string();
-    return detection;
-  }
-  if (probe.fileName() == "Google Photos") {
-    detection.isTakeout = !probe.children().empty();
-    return detection;
-  }
-  const auto isMetadata = CatalogKindRegistry::shared().takeoutMetadataProbe();
-  if (!isMetadata) return detection;
-  const fs::path folder(trimmed(probe.path()));
-  // The export folder: its photos folder is the one of its folders that holds a takeout's metadata.
-  if (probe.hasChild("archive_browser.html", true)) {
-    std::size_t looked = 0;
-    for (const auto& name : probe.children()) {
-      if (looked == kTakeoutFoldersLooked) break;
-      if (isHiddenName(name) || !fs::is_directory(folder / name, ec)) continue;
-      ++looked;
-      if (holdsTakeoutMetadata(folder / name, isMetadata)) {
-        detection.isTakeout = true;
-        detection.rootPath = (folder / name).string();
-        return detection;
-      }
-    }
-  }
-  // The photos folder itself, the export's index page beside it.
-  if (fs::is_regular_file(folder.parent_path() / "archive_browser.html", ec) &&
-      holdsTakeoutMetadata(folder, isMetadata))
-    detection.isTakeout = true;
+  if (auto archives = unpackedArchives(probe); archives.size() > 1) detection.splitArchives = std::move(archives);
   return detection;
 }
 
 TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath) {
   return detectGooglePhotosTakeout(CatalogProbe(folderPath));
 }
+
+std::string splitTakeoutDescription(const std::string& folderPath, const std::vector<std::string>& archives) {
+  std::string names;
+  for (const auto& name : archives) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  return trimmed(folderPath) + ": " +
+         platform::localized("CatalogHelperFactory.Error.SplitTakeout",
+                             "a Google Photos takeout unpacked archive by archive") +
+         " (" + names + "); " +
+         platform::localized("CatalogHelperFactory.Error.SplitTakeout.Remedy",
+                             "extract every archive into one folder, so that they make one Takeout folder, and "
+                             "convert that");
+}
+
+namespace {
+
+// Each archive of a split takeout holds only some of its photos and of their metadata files: the
+// folder holding them all, read as a folder tree, would drop every metadata file.
+void refuseSplitTakeout(const TakeoutDetection& detection, const CatalogProbe& probe) {
+  if (detection.splitArchives.empty()) return;
+  throw CatalogError::cannotLoad(splitTakeoutDescription(probe.path(), detection.splitArchives));
+}
+
+}  // namespace
 
 CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
   checkAccess(probe);
@@ -224,7 +311,9 @@ CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
   }
   if (probe.isDirectory()) {
     if (isCaptureOneSessionFolder(probe)) return CatalogType::captureOneSession();
-    if (detectGooglePhotosTakeout(probe).isTakeout) return CatalogType::googlePhotos();
+    const auto takeout = detectGooglePhotosTakeout(probe);
+    if (takeout.isTakeout) return CatalogType::googlePhotos();
+    refuseSplitTakeout(takeout, probe);
     return CatalogType::fileSystem();
   }
   for (const auto& kind : kFileKinds) {
@@ -281,6 +370,7 @@ ReaderChoice recognizeReader(const CatalogProbe& probe) {
       return {ReaderKind::googlePhotos, CatalogType::googlePhotos(), takeout.rootPath.value_or(path),
               kFileSystemErrorKey, kFileSystemErrorDefault};
     }
+    refuseSplitTakeout(takeout, probe);
     return {ReaderKind::finder, CatalogType::fileSystem(), path, kFileSystemErrorKey, kFileSystemErrorDefault};
   }
   if (ext == "cocatalogdb") {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -30,13 +31,16 @@ struct ReaderChoice {
 /// insufficientFilePrivileges, unsupportedVersion, unsupportedCatalogType).
 CatalogType recognizeCatalogKind(const CatalogProbe& probe);
 /// The reader for the probed path; throws CatalogError as `recognizeCatalogKind`, with cannotLoad
-/// for a Photos library whose version cannot be read.
+/// for a Photos library whose version cannot be read. Both throw cannotLoad, naming the archives, for
+/// a folder holding the archives of a split takeout.
 ReaderChoice recognizeReader(const CatalogProbe& probe);
 
 /// Answer of the Google Photos takeout detector.
 struct TakeoutDetection {
   bool isTakeout = false;
   std::optional<std::string> rootPath;
+  /// Not a takeout: the folder holds several archives of one, each unpacked on its own (by name).
+  std::vector<std::string> splitArchives;
 };
 /// A folder holding "print-subscriptions.json" and "shared_album_comments.json" (root: itself); a
 /// folder not named "Google Photos" holding a "Google Photos" folder and "archive_browser.html"
@@ -44,9 +48,14 @@ struct TakeoutDetection {
 /// language names its photos folder in that language, so as well: a folder holding
 /// "archive_browser.html" and a folder whose album folders hold a takeout's photo or album metadata
 /// file (root: that folder); such a folder itself, "archive_browser.html" beside it (no root). Only a
-/// few entries and files are looked at. Never fails.
+/// few entries and files are looked at. The archives of a split takeout after the first have no
+/// "archive_browser.html": a folder named "Takeout" or "Takeout N" is taken as one by the same look at
+/// its folders, and a folder whose only entry is such a "Takeout" folder gives that folder's root. A
+/// folder holding several such archives is none, and names them. Never fails.
 TakeoutDetection detectGooglePhotosTakeout(const std::string& folderPath);
 TakeoutDetection detectGooglePhotosTakeout(const CatalogProbe& probe);
+/// Why the folder holding the archives of a split takeout is not read, naming them, and what to do.
+std::string splitTakeoutDescription(const std::string& folderPath, const std::vector<std::string>& archives);
 /// For a folder-tree path: (is a Google Photos takeout, root of the takeout when the detector
 /// names one); (absent, absent) for any other kind.
 std::pair<std::optional<bool>, std::optional<std::string>> googlePhotosTakeout(std::string_view path);

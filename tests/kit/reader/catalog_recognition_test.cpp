@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -273,6 +275,117 @@ TEST(TakeoutDetection, PlainFolderTreesStayFolderTrees) {
   tremoline::testing::writeTakeoutText(export_ / "Drive" / "Camera" / "IMG_0300.json", "{\"title\": \"IMG_0300.jpg\"}");
 
   for (const auto& path : {pictures, kept, kept / "Google", export_, export_ / "Drive"}) {
+    SCOPED_TRACE(path.string());
+    const CatalogProbe probe(path.string());
+    EXPECT_FALSE(detectGooglePhotosTakeout(probe).isTakeout);
+    EXPECT_EQ(recognizeCatalogKind(probe), CatalogType::fileSystem());
+    EXPECT_EQ(recognizeReader(probe).reader, ReaderKind::finder);
+  }
+}
+
+// A big library's takeout comes in several archives, each unpacked on its own: "Takeout", "Takeout 2"
+// as macOS names them, or "takeout-…-001/Takeout" as Windows and unzip do. Only the first holds the
+// index page; each archive is a takeout, and a wrapper stands for its "Takeout".
+TEST(TakeoutDetection, EachArchiveOfASplitTakeout) {
+  tests::TemporaryFolder folder;
+  const auto mac = folder.path() / "Downloads";
+  const auto macRoots =
+      tremoline::testing::writeTakeoutSplitExport(mac, {"Takeout", "Takeout 2", "Takeout 3"},
+                                                  {"Google Photos", "Google Photos", "Google Fotos"});
+  const auto windows = folder.path() / "Export";
+  const auto windowsRoots = tremoline::testing::writeTakeoutSplitExport(
+      windows, {"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, {"Google Photos", "Zdjęcia Google"});
+  struct Case {
+    fs::path given;
+    fs::path root;
+  };
+  const Case cases[] = {
+      {mac / "Takeout", macRoots[0]},
+      {mac / "Takeout 2", macRoots[1]},
+      {mac / "Takeout 3", macRoots[2]},
+      {macRoots[2], macRoots[2]},
+      {windows / "takeout-20231104T101010Z-001", windowsRoots[0]},
+      {windows / "takeout-20231104T101010Z-002", windowsRoots[1]},
+      {windowsRoots[1], windowsRoots[1]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.string());
+    const CatalogProbe probe(c.given.string());
+    EXPECT_TRUE(detectGooglePhotosTakeout(probe).isTakeout);
+    EXPECT_EQ(recognizeCatalogKind(probe), CatalogType::googlePhotos());
+    const auto choice = recognizeReader(probe);
+    EXPECT_EQ(choice.reader, ReaderKind::googlePhotos);
+    EXPECT_EQ(choice.path, c.root.string());
+  }
+}
+
+// The folder holding all the archives is no folder tree: read as one, every takeout JSON would be
+// dropped. It is refused, naming the archives and how to combine them.
+TEST(TakeoutDetection, FolderOfSeveralArchivesIsRefused) {
+  tests::TemporaryFolder folder;
+  struct Case {
+    std::vector<std::string> archives;
+    std::vector<std::string> photosFolders;
+  };
+  const Case cases[] = {
+      {{"Takeout", "Takeout 2", "Takeout 3"}, {"Google Photos", "Google Photos", "Google Fotos"}},
+      {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, {"Google Photos", "Google フォト"}},
+      // The first archive not yet unpacked: no index page anywhere.
+      {{"Takeout 2", "Takeout 3"}, {"Google Photos", "Google Photos", "Google Photos"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto parent = folder.path() / ("Downloads " + std::to_string(++n));
+    SCOPED_TRACE(parent.string());
+    if (c.archives.front() == "Takeout 2") {
+      tremoline::testing::writeTakeoutSplitExport(parent, {"Takeout", "Takeout 2", "Takeout 3"}, c.photosFolders);
+      fs::remove_all(parent / "Takeout");
+    } else {
+      tremoline::testing::writeTakeoutSplitExport(parent, c.archives, c.photosFolders);
+    }
+    // Other downloads beside the archives.
+    tremoline::testing::writeTakeoutMedia(parent / "scan.jpg", 40);
+    const CatalogProbe probe(parent.string());
+    EXPECT_FALSE(detectGooglePhotosTakeout(probe).isTakeout);
+    for (const auto& call : std::vector<std::function<void()>>{[&] { recognizeCatalogKind(probe); },
+                                                               [&] { recognizeReader(probe); }}) {
+      try {
+        call();
+        ADD_FAILURE() << "no error";
+      } catch (const CatalogError& error) {
+        EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+        const auto message = error.localizedDescription();
+        EXPECT_NE(message.find(parent.string()), std::string::npos) << message;
+        for (const auto& archive : c.archives) EXPECT_NE(message.find(archive), std::string::npos) << message;
+        EXPECT_NE(message.find("one folder"), std::string::npos) << message;
+      }
+    }
+  }
+}
+
+// Archive names alone make nothing a takeout: what the folders hold decides.
+TEST(TakeoutDetection, ArchiveNamesAloneMakeNoTakeout) {
+  tests::TemporaryFolder folder;
+  const auto parent = folder.path() / "Pictures";
+  // A folder tree named like archives, with sidecars and exiftool's JSON files in its album folders.
+  for (const char* name : {"Takeout", "Takeout 2"}) {
+    const auto album = parent / name / "Holiday" / "Day 1";
+    tremoline::testing::writeTakeoutMedia(album / "IMG_0001.JPG", 1);
+    tremoline::testing::writeTakeoutText(album / "IMG_0001.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    tremoline::testing::writeTakeoutText(album / "IMG_0001.json",
+                                         "[{\"SourceFile\": \"IMG_0001.JPG\", \"Title\": \"Lake\"}]");
+  }
+  const auto wrapper = folder.path() / "takeout-20231104T101010Z-001";
+  tremoline::testing::writeTakeoutMedia(wrapper / "Takeout" / "Family" / "IMG_0002.jpg", 2);
+  tremoline::testing::writeTakeoutText(wrapper / "Takeout" / "Family" / "IMG_0002.jpg.json", "{\"title\": \"x\"}");
+  // A takeout's photos folder kept inside a bigger tree, its index page gone: the tree's own photos
+  // beside it would be lost if the takeout were read in its place.
+  const auto kept = folder.path() / "Backup";
+  tremoline::testing::writeTakeoutFixture(kept / "Google Photos");
+  fs::remove(kept / "Google Photos" / "archive_browser.html");
+  tremoline::testing::writeTakeoutMedia(kept / "Camera" / "IMG_0500.jpg", 50);
+
+  for (const auto& path : {parent, parent / "Takeout", parent / "Takeout 2", wrapper, kept}) {
     SCOPED_TRACE(path.string());
     const CatalogProbe probe(path.string());
     EXPECT_FALSE(detectGooglePhotosTakeout(probe).isTakeout);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -136,6 +137,33 @@ TEST(TakeoutReaderEdges, ExportInAnotherLanguageIsReadWithItsMetadata) {
     ASSERT_TRUE(version);
     EXPECT_EQ(version->caption(), "At the lake");
     EXPECT_EQ(reader->keywords(version.get())->size(), 2u);
+  }
+}
+
+// Each archive of a split takeout, chosen on its own, is read with its JSON files; the folder of all
+// the archives is refused by the factory, not read as a folder tree without them.
+TEST(TakeoutReaderEdges, ArchivesOfASplitTakeout) {
+  tests::TemporaryFolder folder;
+  const auto roots = testing::writeTakeoutSplitExport(
+      folder.path(), {"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, {"Google Photos", "Google Fotos"},
+      true);
+  const auto made = CatalogHelperFactory::getCatalogHelper((folder.path() / "takeout-20231104T101010Z-002").string(),
+                                                           CatalogHelperConfiguration());
+  const auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(made);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->getCatalogURL(), roots[1].string());
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto version = reader->version(md5("title:IMG_0310.jpgphotoTakenTime:1600300000"));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->caption(), "Pier");
+  EXPECT_EQ(reader->keywords(version.get())->size(), 1u);
+
+  try {
+    CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration());
+    ADD_FAILURE() << "the folder of the archives was read";
+  } catch (const CatalogError& error) {
+    EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
+    EXPECT_NE(error.localizedDescription().find("takeout-20231104T101010Z-002"), std::string::npos);
   }
 }
 

@@ -135,4 +135,30 @@ std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder, co
   return root;
 }
 
+std::vector<std::filesystem::path> writeTakeoutSplitExport(const std::filesystem::path& folder,
+                                                           const std::vector<std::string>& archives,
+                                                           const std::vector<std::string>& photosFolders,
+                                                           bool decodable) {
+  std::vector<std::filesystem::path> roots;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    auto archive = folder / archives[i];
+    // Unpacked by Windows or unzip into its own folder: the archive's "Takeout" inside.
+    if (archives[i].rfind("takeout-", 0) == 0) archive /= "Takeout";
+    const auto root = archive / photosFolders[i];
+    if (i == 0) {
+      writeTakeoutText(archive / "archive_browser.html", "<html></html>");
+      writeTakeoutFixture(root, decodable);
+    } else {
+      // The album's other photos, one of them with its metadata in the first archive.
+      const auto trip = root / "Trip";
+      writeTakeoutMedia(trip / ("IMG_03" + std::to_string(i) + "0.jpg"), 20 + static_cast<int>(i), decodable);
+      writeTakeoutText(trip / ("IMG_03" + std::to_string(i) + "0.jpg.json"),
+                       takeoutPhotoJson("IMG_03" + std::to_string(i) + "0.jpg", "1600300000", {"Chloé"}, "Pier"));
+      writeTakeoutMedia(trip / ("IMG_04" + std::to_string(i) + "0.jpg"), 30 + static_cast<int>(i), decodable);
+    }
+    roots.push_back(root);
+  }
+  return roots;
+}
+
 }  // namespace tremoline::testing

@@ -52,4 +52,15 @@ void writeTakeoutEditedCopiesOfCopies(const std::filesystem::path& root);
 std::filesystem::path writeTakeoutExport(const std::filesystem::path& folder,
                                          const std::string& photosFolder = "Google Photos", bool decodable = true);
 
+/// A takeout too big for one archive, each archive unpacked into its own folder below `folder`:
+/// "Takeout", "Takeout 2" as macOS names them, or "takeout-20231104T101010Z-001" holding "Takeout".
+/// The first archive holds archive_browser.html and the fixture; each other one holds, in its photos
+/// folder `photosFolders[i]`, the album folder "Trip" with IMG_03<i>0.jpg (its JSON beside it: Chloé,
+/// "Pier", taken 1600300000) and IMG_04<i>0.jpg whose JSON landed in no archive. Gives the photos
+/// folders.
+std::vector<std::filesystem::path> writeTakeoutSplitExport(const std::filesystem::path& folder,
+                                                           const std::vector<std::string>& archives,
+                                                           const std::vector<std::string>& photosFolders,
+                                                           bool decodable = false);
+
 }  // namespace tremoline::testing
