@@ -291,6 +291,12 @@ std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& 
       return elementText(node.child(name.c_str()));
     }
     if (isAttribute) continue;
+    if (component == "rdf:li" && std::string_view(node.name()) == "rdf:Alt") {
+      // Of a text in several languages, the default one is the text; it need not come first.
+      pugi::xml_node chosen = node.find_child_by_attribute("rdf:li", "xml:lang", "x-default");
+      node = chosen ? chosen : node.child("rdf:li");
+      continue;
+    }
     node = node == description ? impl_->child(component) : node.child(component.c_str());
   }
   return elementText(node);
