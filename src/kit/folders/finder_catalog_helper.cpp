@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -119,6 +120,41 @@ std::vector<std::string> sidecarsOfFile(const std::string& path, const std::vect
               own.end());
   }
   return own;
+}
+
+// Why a sidecar beside photos of its name that none of them takes is not read, and the photo it
+// was written for: a stem's XMP that a full-name XMP stands in for ("IMG.xmp" beside IMG.JPG and
+// IMG.JPG.xmp), or a duplicate darktable keeps of an image ("IMG_01.JPG.xmp" beside IMG.JPG).
+std::optional<std::pair<std::string, std::string>> unreadSidecarOwner(const std::string& sidecar,
+                                                                      const std::vector<std::string>& media) {
+  const auto lower = [](std::string text) {
+    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  const std::string owner = stemOf(sidecar);
+  const std::string name = fs::path(sidecar).filename().string();
+  const bool namesAFile = mediaKind(owner) == MediaKind::image || mediaKind(owner) == MediaKind::video;
+  if (!namesAFile) {
+    for (const auto& path : media) {
+      if (stemOf(path) == owner)
+        return std::pair{path, "The sidecar " + name + " is not read: the one named after the whole file name is"};
+    }
+    return std::nullopt;
+  }
+  // darktable names its duplicates' XMP files "<name>_<number>.<extension>.xmp".
+  if (lowerExtension(sidecar) != "xmp") return std::nullopt;
+  const std::string ownerStem = stemOf(owner);
+  const auto underscore = ownerStem.rfind('_');
+  if (underscore == std::string::npos || underscore + 1 == ownerStem.size() ||
+      !std::all_of(ownerStem.begin() + static_cast<std::ptrdiff_t>(underscore) + 1, ownerStem.end(),
+                   [](unsigned char c) { return std::isdigit(c); }))
+    return std::nullopt;
+  const std::string original = lower(ownerStem.substr(0, underscore) + owner.substr(ownerStem.size()));
+  for (const auto& path : media) {
+    if (lower(fs::path(path).filename().string()) == original)
+      return std::pair{path, "The sidecar " + name + ", a duplicate of this image, is not read"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -368,11 +404,24 @@ void FinderCatalogHelper::scan() {
         media.push_back(path);
       }
     }
+    std::set<std::string> filed;
     for (const auto& path : media) {
       std::vector<std::string> sidecars;
       if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end())
         sidecars = sidecarsOfFile(path, match->second);
+      filed.insert(sidecars.begin(), sidecars.end());
       processMediaFile(path, sidecars);
+    }
+    // A sidecar written for a photo here that the photo does not take is named, not dropped unsaid.
+    for (const auto& [stem, sidecars] : sidecarsByStem) {
+      for (const auto& sidecar : sidecars) {
+        if (filed.count(sidecar)) continue;
+        const auto owner = unreadSidecarOwner(sidecar, media);
+        if (!owner) continue;
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::version,
+                                                 fs::path(owner->first).filename().string(), owner->second});
+      }
     }
   }
   // Sidecars of no media file are not filed.
