@@ -92,6 +92,12 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
   for (const auto& failure : content_.failures) {
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});
   }
+  // The model's albums have no description, as no destination's albums hold one.
+  for (const auto& [uuid, album] : content_.albums) {
+    if (album.metadata && album.metadata->description && !album.metadata->description->empty())
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, album.name,
+                        "Not carried: album descriptions \xE2\x80\x94 no destination holds an album's description"});
+  }
   return losses;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -307,6 +310,49 @@ TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
        "clip.mp4\tNot carried into the destination: Lightroom Classic has no favourite flag"},
   };
   for (const auto& c : cases) EXPECT_NE(c.log.find(c.line), std::string::npos) << c.writer << "\n" << c.log;
+}
+
+// An album's description has no place in any destination: the run names each album that has one,
+// older and newer takeouts alike, and no album whose description is empty.
+TEST(TakeoutAlbumDescriptions, EachAlbumWithADescriptionIsNamedAsNotCarried) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  const struct {
+    const char* folder;
+    std::string metadata;
+  } albums[] = {
+      {"Paris _ Rome", tremoline::testing::takeoutNewerAlbumJson("Paris / Rome", "Ten days by train")},
+      {"\xE6\x9D\xB1\xE4\xBA\xAC 2023",
+       "{\"albumData\": {\"title\": \"\xE6\x9D\xB1\xE4\xBA\xAC 2023\", \"description\": \"Day one\\nDay two\", "
+       "\"access\": \"protected\", \"date\": {\"timestamp\": \"1690000000\", \"formatted\": \"x\"}}}\n"},
+      {"Lisbon", tremoline::testing::takeoutNewerAlbumJson("Lisbon")},
+  };
+  int seed = 1;
+  for (const auto& album : albums) {
+    tremoline::testing::writeTakeoutText(photos / album.folder / "metadata.json", album.metadata);
+    const std::string name = "IMG_000" + std::to_string(seed) + ".jpg";
+    tremoline::testing::writeTakeoutMedia(photos / album.folder / name, seed, true);
+    tremoline::testing::writeTakeoutText(photos / album.folder / (name + ".json"),
+                                         tremoline::testing::takeoutPhotoJson(name, std::to_string(1600000000 + seed)));
+    ++seed;
+  }
+  auto reader =
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  std::vector<std::string> named;
+  for (const auto& object : outcome.result->issueObjects(
+           CatalogCreatorIssueCategory::catalogContent,
+           CatalogCreatorIssueSubCategory::valueLost(
+               "Not carried: album descriptions \xE2\x80\x94 no destination holds an album's description")))
+    named.push_back(object.displayName());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"Paris / Rome", "\xE6\x9D\xB1\xE4\xBA\xAC 2023"}))
+      << outcome.result->csvData().value_or("");
 }
 
 // An edited copy is a second version of its original's master, whether its bytes differ or not; a
