@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/db/database.h"
@@ -1322,6 +1323,91 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
           paths.insert(row.matchKey);
     EXPECT_EQ(paths, c.written);
     EXPECT_EQ(reported(*result, c.kind, Feature::keywordSpellings, c.generation), c.reported);
+  }
+}
+
+// A text holding a tab, as exiftool writes it into a sidecar, read back from the Lightroom catalog:
+// each field keeps its tab, or the photo is named under a loss of Lightroom's row that names the
+// field.
+TEST_F(LossReport, TextsHoldingTabsArriveInLightroomOrAreReportedAsLost) {
+  const auto tree = folder.path() / "tree";
+  const auto photo = tree / "\xE6\x9D\xB1\xE4\xBA\xAC" / "IMG_0001.jpg";
+  tremoline::testing::writeBytes(photo, tremoline::testing::datedJpeg("2024:04:06 09:15:00", std::nullopt));
+  const auto alt = [](const std::string& property, const std::string& value) {
+    return "  <" + property + "><rdf:Alt><rdf:li xml:lang='x-default'>" + value + "</rdf:li></rdf:Alt></" + property +
+           ">\n";
+  };
+  const auto element = [](const std::string& property, const std::string& value) {
+    return "  <" + property + ">" + value + "</" + property + ">\n";
+  };
+  // The listing's field, the sidecar's property and its text.
+  const std::vector<std::tuple<std::string, std::string, std::string>> texts{
+      {"title", "dc:title", "Shinjuku\tat night"},
+      {"caption", "dc:description", "Lanterns\tin rain"},
+      {"copyright", "dc:rights", "(c) 2024\tKenji"},
+      {"usageTerms", "xmpRights:UsageTerms", "Ask\tfirst"},
+      {"headline", "photoshop:Headline", "Rain\tcity"},
+      {"city", "photoshop:City", "Tokyo\tWest"},
+      {"state", "photoshop:State", "Kant\xC5\x8D\tregion"},
+      {"country", "photoshop:Country", "Japan\tNihon"},
+      {"instructions", "photoshop:Instructions", "Embargo\tMonday"},
+      {"source", "photoshop:Source", "Agency\tA"},
+      {"jobIdentifier", "photoshop:TransmissionReference", "JOB\t42"},
+      {"location", "Iptc4xmpCore:Location", "Kabukich\xC5\x8D\t1"},
+      {"countryCode", "Iptc4xmpCore:CountryCode", "JP\tN"}};
+  std::string x =
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.76'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'\n"
+      "  xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n"
+      "  xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'\n"
+      "  xmlns:Iptc4xmpCore='http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/'>\n"
+      "  <dc:creator><rdf:Seq><rdf:li>Kenji\tSato</rdf:li></rdf:Seq></dc:creator>\n";
+  for (const auto& [field, property, text] : texts)
+    x += property.starts_with("dc:") || property == "xmpRights:UsageTerms" ? alt(property, text)
+                                                                           : element(property, text);
+  x += " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  tremoline::testing::writeText(fs::path(photo).replace_extension(".xmp"), x);
+
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(tree.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  auto written = lightroomReader(*outcome.catalogPath);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  const auto listing = catalogListing(written, {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->rows.size(), 1u);
+  const auto& row = versions->rows.front();
+  const auto* lightroom = DestinationCapabilities::of(CatalogType::lightroom());
+  ASSERT_TRUE(lightroom);
+  // The photo as the losses of the row that name the field report it.
+  const auto reportedUnder = [&](const std::string& field) {
+    std::vector<std::string> names;
+    for (const auto& loss : lightroom->losses) {
+      const bool namesField = std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& f) {
+        return f.section == "versions" && f.field == field;
+      });
+      if (!namesField) continue;
+      for (const auto& object :
+           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                        CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
+        names.push_back(object.displayName());
+    }
+    return names;
+  };
+  auto all = texts;
+  all.emplace_back("creator", "dc:creator", "Kenji\tSato");
+  for (const auto& [field, property, text] : all) {
+    SCOPED_TRACE(field);
+    const auto* value = row.field(field);
+    ASSERT_TRUE(value);
+    const auto arrived = listingValueText(value->value);
+    if (arrived == listingValueText(ListingValue(text))) continue;
+    EXPECT_EQ(reportedUnder(field), std::vector<std::string>{"IMG_0001.jpg"}) << arrived;
   }
 }
 

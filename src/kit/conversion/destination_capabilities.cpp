@@ -257,6 +257,23 @@ DestinationCapabilities lightroom() {
                   false, true),
               previewsWithoutFileLoss("Lightroom renders its previews from the files: the source's preview of a "
                                       "photo whose file is offline or missing is not copied"),
+              {Feature::tabsInTexts,
+               "Tabs in titles, headlines, places, job identifiers, instructions, sources and usage terms",
+               "Lightroom's stored XMP, where these texts are read from, is compact and holds no tabs: captions, "
+               "creators and copyrights keep theirs in the catalog's own columns",
+               {{"versions", "title"},
+                {"versions", "usageTerms"},
+                {"versions", "headline"},
+                {"versions", "location"},
+                {"versions", "city"},
+                {"versions", "state"},
+                {"versions", "country"},
+                {"versions", "countryCode"},
+                {"versions", "jobIdentifier"},
+                {"versions", "instructions"},
+                {"versions", "source"}},
+               holdsTabInLightroomXmpText,
+               true},
           }};
 }
 

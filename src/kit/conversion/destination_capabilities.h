@@ -46,6 +46,7 @@ enum class DestinationFeature {
   starRatings,
   titlesAndCaptions,
   creatorAndCopyright,
+  tabsInTexts,
   positions,
   timeOffsets,
   timeZoneNames,

@@ -54,6 +54,8 @@ std::string displayName(DestinationFeature feature) {
       return "Titles and captions";
     case Feature::creatorAndCopyright:
       return "Creator and copyright";
+    case Feature::tabsInTexts:
+      return "Tabs in texts";
     case Feature::positions:
       return "GPS positions";
     case Feature::timeOffsets:
@@ -109,6 +111,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::starRatings,
                                                         Feature::titlesAndCaptions,
                                                         Feature::creatorAndCopyright,
+                                                        Feature::tabsInTexts,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
                                                         Feature::timeZoneNames,

@@ -744,6 +744,19 @@ std::optional<std::string> writtenTitle(const VersionDefinition& version) {
   return container ? container->title : std::nullopt;
 }
 
+bool holdsTabInLightroomXmpText(const VersionDefinition& version) {
+  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  if (!container) return false;
+  const auto tab = [](const std::optional<std::string>& text) { return text && text->find('\t') != std::string::npos; };
+  if (tab(container->title)) return true;
+  if (!container->iptc) return false;
+  const auto& iptc = *container->iptc;
+  return (!container->title && tab(iptc.status.title)) || tab(iptc.content.headline) || tab(iptc.image.location) ||
+         tab(iptc.image.city) || tab(iptc.image.stateProvince) || tab(iptc.image.country) ||
+         tab(iptc.image.countryIsoCode) || tab(iptc.status.jobIdentifier) || tab(iptc.status.instructions) ||
+         tab(iptc.status.source) || tab(iptc.copyright.usageTerms);
+}
+
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
 // title, which loses only a name beside another title (the writers make a name without one the title).
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle) {

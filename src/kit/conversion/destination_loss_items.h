@@ -30,6 +30,9 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
 /// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a
 /// loss of its own).
 std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator);
+/// Whether a text Lightroom keeps only in its stored XMP (a title, headline, place, job identifier,
+/// instructions, source or usage terms) holds a tab.
+bool holdsTabInLightroomXmpText(const VersionDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
