@@ -109,6 +109,16 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
 bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
   if (dbQueue()) return true;
   loadingHint_ = hint;
+  // A load after an unload, or after one that failed, reads the library again and reports what it
+  // leaves out again: the last load's lines and the content they came with go.
+  {
+    std::lock_guard lock(issuesMutex_);
+    issues_.clear();
+  }
+  {
+    std::lock_guard lock(contentMutex_);
+    content_.reset();
+  }
   try {
     SQLiteDatabaseCatalogHelper::performLoad(hint);
     read([&](Database& db) { loadStructure(db, hint); });

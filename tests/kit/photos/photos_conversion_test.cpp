@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -250,6 +251,28 @@ TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
   EXPECT_TRUE(mentions(albums, "Book 本")) << ::testing::PrintToString(albums);
   EXPECT_TRUE(mentions(albums, "kind 1508")) << "the kind not carried is named";
   EXPECT_EQ(outcome.result->albumsCount().expected, 2) << "the library's own albums are still the ones carried";
+}
+
+// A reader loaded once more (after an unload, or after a load that failed and is tried again)
+// names each photo and album it leaves out once, not once per load.
+TEST_F(PhotosConversion, ALibraryLoadedAgainNamesWhatItLeavesOutOnce) {
+  tremoline::testing::addPhotosContainersOfOtherKinds(sample, tremoline::testing::currentPhotosGenerations()[4]);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  const auto source = std::dynamic_pointer_cast<NewApplePhotosCatalogHelper>(reader());
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(source->load(CatalogLoadingHint::migration));
+  source->unLoad();
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto issues = issueTexts(*outcome.result);
+  for (const std::string part : {"Family 家族", "Book 本", "Hidden photos left out of the conversion: 1",
+                                 "Hidden videos left out of the conversion: 1", "Invisible photos"}) {
+    const auto count = std::count_if(issues.begin(), issues.end(),
+                                     [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    EXPECT_EQ(count, 1) << part << "\n" << ::testing::PrintToString(issues);
+  }
 }
 
 // The file names of the members of each album of a written catalog, by album name (albums of
