@@ -274,6 +274,16 @@ std::shared_ptr<MetaContainer> folderTreeContainer(const PhotoDefinition& defini
     container->iptc->contact.creator = std::vector<std::string>{*values.creator()};
   }
   if (values.usageTerms()) container->iptc->copyright.usageTerms = values.usageTerms();
+  // A position or altitude only the sidecar held, laid over the file's as the reader does it.
+  if (values.exif) {
+    const auto& gps = values.exif->gps;
+    const bool position = gps._latitude && gps._longitude;
+    if (position || gps.altitude) {
+      if (!container->exif) container->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      if (position) container->exif->gps = gps;
+      if (!container->exif->gps.altitude) container->exif->gps.altitude = gps.altitude;
+    }
+  }
   return container;
 }
 

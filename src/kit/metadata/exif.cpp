@@ -366,6 +366,16 @@ std::optional<std::string> EXIF::ExifGPS::altitudeText() const {
   return md::fixed(std::fabs(*altitude), 6);
 }
 
+void EXIF::ExifGPS::setAltitude(std::optional<double> value, std::optional<int64_t> reference) {
+  altitude = value;
+  if (altitude && reference == 1) altitude = -std::fabs(*altitude);
+}
+
+std::optional<int64_t> EXIF::ExifGPS::altitudeRef() const {
+  if (!altitude) return std::nullopt;
+  return *altitude < 0 ? 1 : 0;
+}
+
 std::string EXIF::ExifGPS::description() const {
   return "Latitude:" + latitudeText().value_or("-") + "  Longitude:" + longitudeText().value_or("-") +
          "  Altitude:" + (altitude ? md::fixed(std::fabs(*altitude), 6) : std::string("-"));

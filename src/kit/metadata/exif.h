@@ -326,6 +326,11 @@ struct EXIF {
     std::optional<std::string> signedLatitudeText() const;
     std::optional<std::string> signedLongitudeText() const;
     std::optional<std::string> altitudeText() const;
+    /// Sets the altitude from EXIF's magnitude and reference (1: below sea level); without that
+    /// reference a signed value keeps its sign.
+    void setAltitude(std::optional<double> value, std::optional<int64_t> reference);
+    /// EXIF's reference for the altitude: 1 below sea level, else 0.
+    std::optional<int64_t> altitudeRef() const;
     /// One-line summary: "Latitude:…  Longitude:…  Altitude:…".
     std::string description() const;
 

@@ -109,7 +109,9 @@ PropertyDictionary MetaUtilities::imageProperties(const MetaContainer& container
     if (g._latitudeRef) gps.putText(kCGImagePropertyGPSLatitudeRef, rawValue(*g._latitudeRef));
     gps.putDoubleText(kCGImagePropertyGPSLongitude, g._longitude);
     if (g._longitudeRef) gps.putText(kCGImagePropertyGPSLongitudeRef, rawValue(*g._longitudeRef));
-    gps.putDoubleText(kCGImagePropertyGPSAltitude, g.altitude);
+    // EXIF's altitude is unsigned: a magnitude and its reference.
+    if (g.altitude) gps.putDoubleText(kCGImagePropertyGPSAltitude, std::fabs(*g.altitude));
+    gps.putInteger(kCGImagePropertyGPSAltitudeRef, g.altitudeRef());
     gps.putDoubleText(kCGImagePropertyGPSImgDirection, g._imgDirection);
     if (g._imgDirectionRef) gps.putText(kCGImagePropertyGPSImgDirectionRef, rawValue(*g._imgDirectionRef));
   }

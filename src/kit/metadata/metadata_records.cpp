@@ -227,7 +227,8 @@ EXIF exifFromImageProperties(const PropertyDictionary* exifProperties, const Pro
   const PropertyDictionary* g = gpsProperties;
   exif.gps.setLatitude(number(g, kCGImagePropertyGPSLatitude), findText(g, kCGImagePropertyGPSLatitudeRef));
   exif.gps.setLongitude(number(g, kCGImagePropertyGPSLongitude), findText(g, kCGImagePropertyGPSLongitudeRef));
-  exif.gps.altitude = number(g, kCGImagePropertyGPSAltitude);
+  exif.gps.setAltitude(number(g, kCGImagePropertyGPSAltitude),
+                       pc::intValue(findProperty(g, kCGImagePropertyGPSAltitudeRef)));
   if (auto direction = number(g, kCGImagePropertyGPSImgDirection)) {
     if (auto normalized = EXIF::normalizedDirection(*direction)) exif.gps._imgDirection = normalized->second;
   }

@@ -25,7 +25,13 @@ struct ByteSet {
 };
 
 constexpr ByteSet kLayout("\n\t");
-constexpr ByteSet kSpecial("&<>'\"\n\r\t");
+// What is escaped, and the control characters other than tab, line feed and carriage return, which
+// XML 1.0 cannot hold even as references: one of them makes every reader refuse the whole packet.
+constexpr ByteSet kSpecial = [] {
+  ByteSet set("&<>'\"\n\r\t");
+  for (int c = 0; c < 0x20; ++c) set.member[c] = true;
+  return set;
+}();
 
 // Appends the text, without line feeds and tabs when compact: the same as compacting the whole
 // text afterwards, without making it twice.
@@ -70,9 +76,13 @@ void putEscapedValid(std::string& out, std::string_view text, bool compact) {
       case '\r':
         out += "&#13;";
         break;
-      default:
-        // A tab, which the compact text leaves out.
+      // A tab, which the compact text leaves out.
+      case '\t':
         if (!compact) out += "&#9;";
+        break;
+      default:
+        // A control character XML cannot hold is left out: the rest of the value, and every other
+        // value of the packet, stays readable.
         break;
     }
     from = stop + 1;

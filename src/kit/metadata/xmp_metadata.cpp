@@ -142,7 +142,7 @@ EXIF exifFromXMP(const XMPFile& xmp) {
   exif.flash.exifReturn = integerOf(xmp.attributeValue("exif:Flash", "exif:Return")).value_or(0) & 3;
 
   exif.exposure.ISO = integerOf(xmp.firstItem("exif:ISOSpeedRatings", "rdf:Seq"));
-  exif.gps.altitude = EXIF::rationalValue(value("exif:GPSAltitude"));
+  exif.gps.setAltitude(EXIF::rationalValue(value("exif:GPSAltitude")), integerOf(value("exif:GPSAltitudeRef")));
   if (auto direction = EXIF::rationalValue(value("exif:GPSImgDirection"))) {
     if (auto normalized = EXIF::normalizedDirection(*direction)) {
       exif.gps._imgDirection = normalized->second;

@@ -125,7 +125,11 @@ std::string MetaContainer::buildXMPString(bool compact) const {
         set("exif:GPSLatitudeRef", rawValue(*gps._latitudeRef));
         set("exif:GPSLongitudeRef", rawValue(*gps._longitudeRef));
       }
-      if (gps.altitude) set("exif:GPSAltitude", rationalText(*gps.altitude, 1e-10));
+      // XMP types the altitude as an unsigned rational: the side of sea level is its reference.
+      if (gps.altitude) {
+        set("exif:GPSAltitude", rationalText(std::fabs(*gps.altitude), 1e-10));
+        set("exif:GPSAltitudeRef", integerText(gps.altitudeRef()));
+      }
       if (gps._imgDirection) set("exif:GPSImgDirection", rationalText(*gps._imgDirection, 1e-10));
     }
     if (e->exposure.exposureTime && *e->exposure.exposureTime > 0) {

@@ -2,10 +2,17 @@
 
 #include <filesystem>
 
+#include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -124,6 +131,72 @@ TEST(SideCarPosition, TheVersionOfAnON1PhotoCarriesItsPosition) {
       EXPECT_NEAR(*metadata->exif->gps.signedLatitude(), -(1 + (2 + 3.5 / 60) / 60), 1e-12);
       EXPECT_NEAR(*metadata->exif->gps.signedLongitude(), -(4 + (5 + 6.5 / 60) / 60), 1e-12);
     }
+  }
+}
+
+// A place below sea level, given by a sidecar exiftool wrote and by a file's own EXIF, stays where
+// it is (below sea level) through a tree written with sidecars and read again.
+TEST(SideCarPosition, AnAltitudeBelowSeaLevelSurvivesATreeWrittenAndReadAgain) {
+  if (test::runProgram({"exiftool", "-ver"}).first != 0) GTEST_SKIP() << "exiftool is not installed";
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Dead Sea";
+  testing::writeBytes(source / "shore.jpg", testing::datedJpeg("2022:04:02 09:30:00", std::nullopt));
+  testing::writeText(source / "shore.xmp",
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.76'>\n"
+                     "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                     " <rdf:Description rdf:about=''\n  xmlns:exif='http://ns.adobe.com/exif/1.0/'>\n"
+                     "  <exif:GPSAltitude>861/2</exif:GPSAltitude>\n"
+                     "  <exif:GPSAltitudeRef>1</exif:GPSAltitudeRef>\n"
+                     "  <exif:GPSLatitude>31,30.0N</exif:GPSLatitude>\n"
+                     "  <exif:GPSLongitude>35,30.0E</exif:GPSLongitude>\n"
+                     " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n");
+  const fs::path tagged = source / "pier.jpg";
+  testing::writeBytes(tagged, testing::datedJpeg("2022:04:02 10:00:00", std::nullopt));
+  test::tagWithExiftool(tagged.string(), {"-GPSAltitude=430.5", "-GPSAltitudeRef#=1", "-GPSLatitude=31.5",
+                                          "-GPSLatitudeRef=N", "-GPSLongitude=35.5", "-GPSLongitudeRef=E"});
+
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  auto outcome = convertIntoFolders(FinderCatalogHelper::make(source.string(), {}), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  const fs::path out = folder.path() / "dest" / "Out" / "Masters";
+  for (const char* name : {"shore.xmp", "pier.xmp"}) {
+    const std::string text = tests::readText(out / name);
+    EXPECT_NE(text.find("exif:GPSAltitude=\"861/2\""), std::string::npos) << name << "\n" << text;
+    EXPECT_NE(text.find("exif:GPSAltitudeRef=\"1\""), std::string::npos) << name << "\n" << text;
+  }
+
+  auto back = FinderCatalogHelper::make(out.string(), {});
+  ASSERT_TRUE(back);
+  back->load(CatalogLoadingHint::standard);
+  int seen = 0;
+  for (const auto& master : back->masters(nullptr)) {
+    auto versions = back->versions(*master);
+    ASSERT_TRUE(versions && versions->size() == 1u) << master->fileName().value_or("");
+    const auto* metadata = dynamic_cast<const FinderFileMetadata*>(versions->front()->metadata().get());
+    ASSERT_TRUE(metadata && metadata->exif) << master->fileName().value_or("");
+    EXPECT_EQ(metadata->exif->gps.altitude, -430.5) << master->fileName().value_or("");
+    EXPECT_NEAR(metadata->exif->gps.signedLatitude().value_or(0), 31.5, 1e-9) << master->fileName().value_or("");
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+
+  // On into Lightroom: its stored XMP keeps the reference, and the catalog reads below sea level.
+  tests::TemporaryFolder store;
+  back->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  LightroomCatalogCreatorOptions lightroom("Dead Sea", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto converted = convertIntoLightroom(back, lightroom);
+  ASSERT_FALSE(converted.error);
+  ASSERT_TRUE(converted.catalogPath);
+  auto catalog = CatalogHelperFactory::getCatalogHelper(*converted.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(catalog && catalog->load(CatalogLoadingHint::standard));
+  const auto listing = catalogListing(catalog, {"versions"});
+  ASSERT_EQ(listing.section("versions")->rows.size(), 2u);
+  for (const auto& row : listing.section("versions")->rows) {
+    ASSERT_TRUE(row.field("altitude"));
+    EXPECT_EQ(listingValueText(row.field("altitude")->value), "-430.5");
   }
 }
 

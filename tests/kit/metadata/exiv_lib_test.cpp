@@ -222,6 +222,26 @@ core::CGImage decodedTestImage(test::MetadataTempFolder& folder) {
   return *source->cgImage(0);
 }
 
+TEST(ImageWriter, AnAltitudeBelowSeaLevelIsWrittenWithItsReference) {
+  test::MetadataTempFolder folder;
+  auto image = decodedTestImage(folder);
+  MetaContainer container;
+  EXIF exif;
+  exif.gps = EXIF::ExifGPS(31.5, 35.5, -430.5, 120.25);
+  container.exif = exif;
+  std::string path = folder.file("deadsea.jpg");
+  MetaUtilities::write(image, path, core::uti::jpeg, &container, false, true);
+  auto written = Exiv2::ImageFactory::open(path);
+  written->readMetadata();
+  auto& data = written->exifData();
+  EXPECT_NEAR(data["Exif.GPSInfo.GPSAltitude"].toFloat(0), 430.5, 1e-6);
+  EXPECT_EQ(data["Exif.GPSInfo.GPSAltitudeRef"].toLong(0), 1);
+  EXPECT_NEAR(data["Exif.GPSInfo.GPSImgDirection"].toFloat(0), 120.25, 1e-4);
+  auto back = MetaUtilities::metaContainer(path);
+  ASSERT_TRUE(back && back->exif);
+  EXPECT_EQ(back->exif->gps.altitude, -430.5);
+}
+
 TEST(ImageWriter, EncodesWithTheContainersProperties) {
   test::MetadataTempFolder folder;
   auto image = decodedTestImage(folder);

@@ -64,6 +64,33 @@ TEST(ContainerFromFiles, TaggedJPEGAndTIFF) {
   }
 }
 
+// GPSAltitude is a magnitude; GPSAltitudeRef 1 puts it below sea level (the Dead Sea shore).
+TEST(ContainerFromFiles, AltitudeTakesItsSignFromTheReference) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+  test::MetadataTempFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> tags;
+    double altitude;
+  };
+  const Case cases[] = {
+      {"below.jpg", {"-GPSAltitude=430.5", "-GPSAltitudeRef#=1"}, -430.5},
+      {"above.jpg", {"-GPSAltitude=430.5", "-GPSAltitudeRef#=0"}, 430.5},
+      {"noref.jpg", {"-GPSAltitude=430.5"}, 430.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.file(c.name);
+    test::writeTestImage(path, 40, 30);
+    std::vector<std::string> tags = c.tags;
+    tags.insert(tags.end(), {"-GPSLatitude=31.5", "-GPSLatitudeRef=N", "-GPSLongitude=35.5", "-GPSLongitudeRef=E"});
+    test::tagWithExiftool(path, tags);
+    auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container && container->exif);
+    EXPECT_EQ(container->exif->gps.altitude, c.altitude);
+  }
+}
+
 TEST(ContainerFromFiles, PNGLabelIsNotRead) {
   if (!haveExiftool()) GTEST_SKIP() << "exiftool is not installed";
   test::MetadataTempFolder folder;
@@ -399,6 +426,23 @@ TEST(ImagePropertiesBuilder, ContainerIntoDictionaries) {
   EXPECT_EQ(findText(iptc, io::kCGImagePropertyIPTCDateCreated), "20210601T120000+0000");
   EXPECT_EQ(findText(findDictionary(&props, io::kCGImagePropertyTIFFDictionary), io::kCGImagePropertyTIFFArtist),
             "Ann, Bob");
+}
+
+// The dictionaries hold the altitude as a magnitude with its reference, as image files do.
+TEST(ImagePropertiesBuilder, AltitudeBelowSeaLevelIsAMagnitudeWithItsReference) {
+  namespace io = imageio;
+  for (const double altitude : {-430.5, 430.5}) {
+    SCOPED_TRACE(altitude);
+    MetaContainer container;
+    EXIF e;
+    e.gps = EXIF::ExifGPS(31.5, 35.5, altitude, std::nullopt);
+    container.exif = e;
+    auto props = MetaUtilities::imageProperties(container, false, true);
+    const auto* gps = findDictionary(&props, io::kCGImagePropertyGPSDictionary);
+    EXPECT_EQ(findText(gps, io::kCGImagePropertyGPSAltitude), "430.5");
+    EXPECT_EQ(findInteger(gps, io::kCGImagePropertyGPSAltitudeRef), altitude < 0 ? 1 : 0);
+    EXPECT_EQ(exifFromImageProperties(nullptr, nullptr, nullptr, gps).gps.altitude, altitude);
+  }
 }
 
 }  // namespace

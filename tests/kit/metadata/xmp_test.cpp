@@ -15,6 +15,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
@@ -396,6 +397,28 @@ TEST(XMPReadingMap, ExifValueRules) {
   EXPECT_FALSE(exifFromXMP(*halfBad).gps._latitude);
 }
 
+// exif:GPSAltitude is a magnitude and exif:GPSAltitudeRef "1" puts it below sea level; a signed
+// value without a reference (as some writers put it) keeps its sign.
+TEST(XMPReadingMap, AltitudeTakesItsSignFromTheReference) {
+  struct Case {
+    const char* attributes;
+    std::optional<double> altitude;
+  };
+  const Case cases[] = {
+      {"exif:GPSAltitude=\"861/2\" exif:GPSAltitudeRef=\"1\"", -430.5},
+      {"exif:GPSAltitude=\"861/2\" exif:GPSAltitudeRef=\"0\"", 430.5},
+      {"exif:GPSAltitude=\"861/2\"", 430.5},
+      {"exif:GPSAltitude=\"-861/2\"", -430.5},
+      {"exif:GPSAltitude=\"-861/2\" exif:GPSAltitudeRef=\"1\"", -430.5},
+      {"exif:GPSAltitudeRef=\"1\"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto file = XMPFile::fromData(sidecar("XMP Core 6.0", c.attributes));
+    ASSERT_TRUE(file) << c.attributes;
+    EXPECT_EQ(exifFromXMP(*file).gps.altitude, c.altitude) << c.attributes;
+  }
+}
+
 TEST(XMPReadingMap, IptcLists) {
   auto empty = XMPFile::fromData(sidecar("XMP Core 6.0", ""));
   IPTC iptc = iptcFromXMP(*empty);
@@ -563,6 +586,75 @@ TEST(XMPPacket, TheReadablePacketKeepsTabsAndLineBreaksOfItsTexts) {
   }
 }
 
+// XML 1.0 holds no control character but tab, line feed and carriage return, not even as a
+// reference: written as they are, one such byte makes every reader refuse the whole packet. They
+// are left out; every other character of the text stays.
+TEST(XMPPacket, ControlCharactersXMLCannotHoldAreLeftOutOfTheText) {
+  struct Case {
+    std::string value, written;
+  };
+  const Case cases[] = {
+      {"Dead\x01Sea", "DeadSea"},
+      {"\x1B[1mbold\x1B[0m", "[1mbold[0m"},
+      {"form\x0C"
+       "feed vertical\x0B"
+       "tab back\x08space",
+       "formfeed verticaltab backspace"},
+      {std::string("nul\0byte", 8), "nulbyte"},
+      {"Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\x1F\x7F", "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\x7F"},
+  };
+  const bool haveXmllint = test::runProgram({"xmllint", "--version"}).first == 0;
+  const bool haveExiftool = test::runProgram({"exiftool", "-ver"}).first == 0;
+  TempFolder folder;
+  for (const auto& c : cases) {
+    for (const bool compact : {false, true}) {
+      SCOPED_TRACE(c.written + (compact ? " compact" : " readable"));
+      MetaContainer container = fullContainer();
+      container.title = c.value;
+      container.iptc->image.city = c.value;
+      const std::string packet = container.buildXMPString(compact);
+      for (const char byte : packet) {
+        const auto u = static_cast<unsigned char>(byte);
+        EXPECT_TRUE(u >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r') << "byte " << int{u};
+      }
+      const std::string path = folder.file("photo.xmp");
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << packet;
+      if (haveXmllint) {
+        EXPECT_EQ(test::runProgram({"xmllint", "--noout", path}).first, 0) << packet;
+      }
+      if (haveExiftool) {
+        for (const char* tag : {"-XMP-dc:Title", "-XMP-photoshop:City"}) {
+          const auto [status, out] = test::runProgram({"exiftool", "-b", tag, path});
+          EXPECT_EQ(status, 0) << tag;
+          EXPECT_EQ(out, c.written) << tag;
+        }
+      }
+      const auto parsed = XMPFile::fromData(packet);
+      ASSERT_TRUE(parsed);
+      const IPTC iptc = iptcFromXMP(*parsed);
+      EXPECT_EQ(iptc.status.title, c.written) << "element";
+      EXPECT_EQ(iptc.image.city, c.written) << "attribute";
+    }
+  }
+}
+
+// XMP's altitude is a rational magnitude with its reference, as Lightroom and exiftool write it.
+TEST(XMPPacket, AltitudeIsAMagnitudeWithItsReference) {
+  for (const double altitude : {-430.5, 430.5}) {
+    MetaContainer container;
+    EXIF exif;
+    exif.gps = EXIF::ExifGPS(31.5, 35.5, altitude, std::nullopt);
+    container.exif = exif;
+    const std::string packet = container.buildXMPString(false);
+    EXPECT_NE(packet.find("exif:GPSAltitude=\"861/2\""), std::string::npos) << packet;
+    EXPECT_NE(packet.find(altitude < 0 ? "exif:GPSAltitudeRef=\"1\"" : "exif:GPSAltitudeRef=\"0\""), std::string::npos)
+        << packet;
+    auto parsed = XMPFile::fromData(packet.substr(packet.find('\n') + 1));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(exifFromXMP(*parsed).gps.altitude, altitude);
+  }
+}
+
 TEST(XMPPacket, ZeroExposureAndApertureAreNotCorrupt) {
   MetaContainer container;
   EXIF exif;
@@ -605,7 +697,8 @@ TEST(XMPPacket, GoldenPacketOfAPopulatedContainer) {
       "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
       "\t\t<rdf:Description exif:DateTimeDigitized=\"" +
       d + "\" exif:DateTimeOriginal=\"" + d +
-      "\" exif:ExposureTime=\"1/250\" exif:GPSAltitude=\"25/2\" exif:GPSImgDirection=\"90/1\" "
+      "\" exif:ExposureTime=\"1/250\" exif:GPSAltitude=\"25/2\" exif:GPSAltitudeRef=\"0\" "
+      "exif:GPSImgDirection=\"90/1\" "
       "exif:GPSLatitude=\"33,52.128000S\" exif:GPSLatitudeRef=\"S\" exif:GPSLongitude=\"151,12.558000E\" "
       "exif:GPSLongitudeRef=\"E\" exif:ShutterSpeedValue=\"779683/97879\" photoshop:DateCreated=\"" +
       d +

@@ -526,6 +526,11 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
           if (const auto* text = value.stringValue()) degrees = md::parseDouble(*text);
           if (!degrees || !std::isfinite(*degrees)) continue;
           putExif(exif, "Exif.GPSInfo.GPS" + key, PropertyValue(gpsRationalText(*degrees)));
+        } else if (const auto* text = value.stringValue();
+                   text && (key == kCGImagePropertyGPSAltitude || key == kCGImagePropertyGPSImgDirection)) {
+          // Decimal texts of rationals: Exiv2 reads a rational only as "n/d".
+          if (const auto number = md::parseDouble(*text); number && std::isfinite(*number))
+            putExif(exif, "Exif.GPSInfo.GPS" + key, PropertyValue(*number));
         } else {
           putExif(exif, "Exif.GPSInfo.GPS" + key, value);
         }
