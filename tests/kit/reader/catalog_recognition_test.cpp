@@ -221,8 +221,9 @@ TEST(TakeoutDetection, PhotosFolderNamedInTheAccountsLanguage) {
                          "Google 포토",
                          "Google Фото",
                          "Zdjęcia Google",
-                         "Zdje\xCC\xA8"
-                         "cia Google"};
+                         // Split so that the hex escape ends before the "c".
+                         ("Zdje\xCC\xA8"
+                          "cia Google")};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     tests::TemporaryFolder folder;
