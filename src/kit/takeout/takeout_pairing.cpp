@@ -9,9 +9,10 @@ namespace tremoline::kit {
 namespace {
 
 constexpr std::string_view supplemental = ".supplemental-metadata";
-// Suffixes the export gives edited copies, in the languages met so far.
-constexpr std::array<std::string_view, 5> editedSuffixes = {"-edited", "-bearbeitet", "-modifié", "-editado",
-                                                            "-modificato"};
+// Suffixes the export gives edited copies, in the languages met so far; "-modifié" also decomposed,
+// as a Mac disk stores names.
+constexpr std::array<std::string_view, 7> editedSuffixes = {"-edited",          "-bearbeitet", "-modifié",   "-editado",
+                                                            "-modifie\xCC\x81", "-modificato", "-modificata"};
 
 // A media name to look for, and the copy counter that follows it in the JSON name.
 struct Base {
@@ -133,7 +134,11 @@ const TakeoutMetadataNames::Entry* TakeoutMetadataNames::find(const std::string&
 }
 
 std::optional<std::string> TakeoutMetadataNames::metadataFileFor(const std::string& mediaFileName) const {
-  for (const auto& base : basesOf(mediaFileName)) {
+  const auto bases = basesOf(mediaFileName);
+  const bool counted = std::any_of(bases.begin(), bases.end(), [](const Base& base) { return !base.counter.empty(); });
+  // A name cut before a copy's counter is also its original's: the copy's own keeps the counter.
+  std::optional<std::string> cutBeforeCounter;
+  for (const auto& base : bases) {
     // The best fit; among equal fits the longer name, then the one listed first.
     const Entry* best = nullptr;
     int bestFit = 0;
@@ -161,9 +166,14 @@ std::optional<std::string> TakeoutMetadataNames::metadataFileFor(const std::stri
       if (characterCount(stem) + std::string_view(".json").size() + 5 < takeoutFileNameLimit) break;
       consider(stem, find(stem));
     }
-    if (best) return best->name;
+    if (!best) continue;
+    if (counted && base.counter.empty() && bestFit == 1 && !cutBeforeCounter) {
+      cutBeforeCounter = best->name;
+      continue;
+    }
+    return best->name;
   }
-  return std::nullopt;
+  return cutBeforeCounter;
 }
 
 std::optional<std::string> takeoutOriginalNameOfEditedCopy(const std::string& mediaFileName) {

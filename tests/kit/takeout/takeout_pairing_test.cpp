@@ -14,6 +14,7 @@ namespace {
 
 TEST(TakeoutPairing, FindsTheJsonFileTakeoutsWrite) {
   const std::string longName = "PXL_20230612_123456789_holiday_at_the_lake_side.jpg";  // 51 characters
+  const std::string longCopy = "PXL_20230612_123456789_holiday_at_the_lake_side(1).jpg";
   const std::string portrait = "PXL_20230612_123456789.PORTRAIT.jpg";
   struct Case {
     std::string media;
@@ -38,6 +39,13 @@ TEST(TakeoutPairing, FindsTheJsonFileTakeoutsWrite) {
        "IMG_0042.jpg.supplemental-metadata(1).json"},
       {"IMG_0042-edited.jpg", {"IMG_0042.jpg.supplemental-metadata.json"}, "IMG_0042.jpg.supplemental-metadata.json"},
       {longName, {longName.substr(0, 46) + ".json"}, longName.substr(0, 46) + ".json"},
+      // A copy of a long name: its counter follows the cut, and the original's cut name is no fit.
+      {longCopy,
+       {longName.substr(0, 46) + ".json", longName.substr(0, 46) + "(1).json"},
+       longName.substr(0, 46) + "(1).json"},
+      {longName,
+       {longName.substr(0, 46) + "(1).json", longName.substr(0, 46) + ".json"},
+       longName.substr(0, 46) + ".json"},
       {portrait, {portrait + ".supplemen.json"}, portrait + ".supplemen.json"},
       // Short names are never cut, so a shorter name is another file's.
       {"IMG_0042.jpg", {"IMG_004.json", "IMG_0042.json"}, std::nullopt},
@@ -55,6 +63,10 @@ TEST(TakeoutPairing, NamesTheOriginalOfAnEditedCopy) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"IMG_0042-edited.jpg", "IMG_0042.jpg"},
       {"IMG_0042-bearbeitet.JPG", "IMG_0042.JPG"},
+      {"20140727_100845-EFFECTS-modificata.jpg", "20140727_100845-EFFECTS.jpg"},
+      // A takeout kept on a Mac disk that stores names decomposed.
+      {"IMG_0042-modifie\xCC\x81.jpg", "IMG_0042.jpg"},
+      {"IMG_0042-modifie\xCC\x81(1).jpg", "IMG_0042(1).jpg"},
       // The edited copy of a copy: the counter follows the suffix, or (older exports) precedes it.
       {"IMG_0042-edited(1).jpg", "IMG_0042(1).jpg"},
       {"IMG_0042-modifié(12).jpg", "IMG_0042(12).jpg"},
