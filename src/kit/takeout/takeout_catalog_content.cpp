@@ -145,7 +145,11 @@ std::map<std::size_t, std::size_t> TakeoutCatalogContent::livePhotoStills(const 
     if (type != VideoType::MP4 && type != VideoType::MOV) continue;
     const auto found = stillsByStem.find(content[i].stem().string());
     if (found == stillsByStem.end() || found->second.size() != 1) continue;
-    if (names.metadataFileFor(content[i].filename().string())) continue;
+    // A long name's metadata file is cut to a beginning the still and its motion share: it is the
+    // still's, not the motion's own.
+    if (const auto json = names.metadataFileFor(content[i].filename().string());
+        json && json != names.metadataFileFor(content[found->second.front()].filename().string()))
+      continue;
     stills[i] = found->second.front();
   }
   return stills;
@@ -195,8 +199,9 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (!attributes.fileNumber)
     TREMOLINE_KIT_LOG(platform::LogLevel::error, "Could not get file attributes at " + path.string());
 
+  // A Live Photo's motion has no metadata of its own; a file it seems to pair with is its still's.
   std::optional<GooglePhotoModels::PhotoMetadata> gMetadata;
-  if (const auto paired = names.metadataFileFor(path.filename().string()))
+  if (const auto paired = stillPath ? std::nullopt : names.metadataFileFor(path.filename().string()))
     gMetadata = metadata.metadataByPath.at((path.parent_path() / *paired).string());
 
   // An edited copy of a photo or a video, beside its original of the same kind.
@@ -211,10 +216,17 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (stillPath)
     if (const auto found = stillKeysByPath_.find(*stillPath); found != stillKeysByPath_.end()) stillKey = found->second;
 
+  // The export writes a photo into each folder that shows it; without metadata, the same name with
+  // the same bytes in another folder is that photo again.
+  std::optional<std::string> copyGroup;
+  if (stillKey)
+    copyGroup = "motion:" + *stillKey;
+  else if (!gMetadata)
+    copyGroup = "name:" + path.filename().string();
   auto resolution = keys_.resolve(
       TakeoutMediaFile{path.string(), kind, gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
                        attributes.fileNumber, attributes.size},
-      stillKey ? std::optional("motion:" + *stillKey) : std::nullopt);
+      copyGroup);
   // An edited copy with its original's bytes still is a version of its own, so that writers can say
   // what they do with it.
   const bool sameBytesAsOriginal = original && resolution.isCopy && resolution.key == *original;

@@ -2,9 +2,10 @@
 
 // The keys of a takeout's media files: a master and its one version share the key. A file paired
 // with metadata is keyed by the metadata's signature, other files by their file number. The same
-// photo met again in another folder (same signature, kind, size and content digest) is a copy and
-// gets the first one's key; any other clash (two photos with one title and time, an image and a
-// video, unreadable files) gets a key of its own, so no two different files share one.
+// photo met again in another folder (same signature, or without metadata the same name, and the same
+// kind, size and content digest) is a copy and gets the first one's key; any other clash (two photos
+// with one title and time, an image and a video, unreadable files) gets a key of its own, so no two
+// different files share one.
 
 #include <cstdint>
 #include <map>
@@ -39,8 +40,8 @@ struct TakeoutKeyResolution {
 class TakeoutMediaKeys {
  public:
   /// The key of the file, remembered for later files. `copyGroup`, for a file without metadata that is
-  /// known by what it belongs to (a Live Photo's motion, by its still), finds its copies in other
-  /// folders as a signature does; the key stays the file's own.
+  /// known by what it belongs to (a Live Photo's motion, by its still) or by its name, finds its
+  /// copies in other folders as a signature does; the key stays the file's own.
   TakeoutKeyResolution resolve(const TakeoutMediaFile& file, const std::optional<std::string>& copyGroup = {});
   bool contains(const std::string& key) const { return files_.count(key) > 0; }
 

@@ -273,6 +273,99 @@ TEST(TakeoutContentEdges, ALivePhotosMotionBelongsToItsStill) {
   EXPECT_EQ(lisbon.versionsUuids, (std::set<std::string>{*motion->second.stillKey, motion->first}));
 }
 
+// A photo whose metadata file the export left out is still written into each folder that shows it:
+// the same name with the same bytes in another folder is that photo again, not a second one. Other
+// bytes under the name, or the same bytes under another name, stay photos of their own.
+TEST(TakeoutContentEdges, APhotoWithoutMetadataInTwoFoldersIsOnePhoto) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2019";
+  const auto album = folder.path() / "Trip";
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  testing::writeTakeoutText(album / "metadata.json", testing::takeoutNewerAlbumJson("Trip"));
+  struct Case {
+    const char* inYear;
+    int yearSeed;
+    const char* inAlbum;
+    int albumSeed;
+    bool samePhoto;
+  };
+  const Case cases[] = {
+      {"IMG_0100.jpg", 1, "IMG_0100.jpg", 1, true}, {"東京タワー.jpg", 2, "東京タワー.jpg", 2, true},
+      {"clip.mp4", 3, "clip.mp4", 3, true},         {"DSC_0005.JPG", 4, "DSC_0005.JPG", 5, false},
+      {"scan.jpg", 6, "scan copy.jpg", 6, false},
+  };
+  for (const auto& c : cases) {
+    testing::writeTakeoutMedia(year / c.inYear, c.yearSeed);
+    testing::writeTakeoutMedia(album / c.inAlbum, c.albumSeed);
+  }
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  const auto keyOf = [&](const fs::path& path) -> std::optional<std::string> {
+    for (const auto* map : {&content.images, &content.videos})
+      for (const auto& [key, media] : *map)
+        if (media.url == path) return key;
+    return std::nullopt;
+  };
+  const auto& trip = content.albums.begin()->second;
+  const auto& project = content.projects.begin()->second;
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inYear);
+    expected += c.samePhoto ? 1 : 2;
+    const auto first = keyOf(year / c.inYear).has_value() ? year / c.inYear : album / c.inAlbum;
+    const auto key = keyOf(first);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(keyOf(first == year / c.inYear ? album / c.inAlbum : year / c.inYear).has_value(), !c.samePhoto);
+    EXPECT_EQ(trip.versionsUuids.count(*key) && project.versionsUuids.count(*key), c.samePhoto);
+  }
+  EXPECT_EQ(content.images.size() + content.videos.size(), expected);
+  EXPECT_EQ(trip.versionsUuids.size(), std::size(cases));
+  EXPECT_EQ(project.versionsUuids.size(), std::size(cases));
+}
+
+// A long name's metadata file is cut to the export's limit, to a beginning that the still and its
+// motion share: the motion takes neither the still's metadata nor a video of its own, it is the
+// still's motion.
+TEST(TakeoutContentEdges, ALivePhotoWhoseMetadataNameWasCutKeepsItsMotion) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2023";
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const std::string stem = "PXL_20230615_101112345_sunset_on_the_tagus_river";
+  struct Case {
+    std::string still, json, motion;
+  };
+  const Case cases[] = {
+      {stem + ".HEIC", stem.substr(0, 46) + ".json", stem + ".MP4"},
+      {stem + "(1).HEIC", stem.substr(0, 46) + "(1).json", stem + "(1).MP4"},
+      {"PXL_20230615_1011.NIGHT.jpg", "PXL_20230615_1011.NIGHT.jpg.supplemental-meta.json",
+       "PXL_20230615_1011.NIGHT.mp4"},
+  };
+  int seed = 0;
+  for (const auto& c : cases) {
+    testing::writeTakeoutMedia(year / c.still, ++seed);
+    testing::writeTakeoutText(year / c.json, testing::takeoutPhotoJson(c.still, std::to_string(1680000000 + seed)));
+    testing::writeTakeoutMedia(year / c.motion, ++seed);
+  }
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  EXPECT_EQ(content.images.size(), std::size(cases));
+  EXPECT_EQ(content.videos.size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.motion);
+    const auto motion = std::find_if(content.videos.begin(), content.videos.end(),
+                                     [&](const auto& entry) { return entry.second.url == year / c.motion; });
+    ASSERT_NE(motion, content.videos.end());
+    EXPECT_FALSE(motion->second.gMetadata);
+    ASSERT_TRUE(motion->second.stillKey);
+    const auto& still = content.images.at(*motion->second.stillKey);
+    EXPECT_EQ(still.url, year / c.still);
+    EXPECT_TRUE(still.gMetadata);
+  }
+  // The stills' instants only: a motion is no photo of its own in the timeline.
+  EXPECT_EQ(content.timeline.size(), std::size(cases));
+  for (const auto& [date, count] : content.timeline) EXPECT_EQ(count, 1);
+}
+
 TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {
   tests::TemporaryFolder folder;
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
