@@ -4,6 +4,7 @@
 
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_info.h"
+#include "kit/reader/catalog_recognition.h"
 #include "kit/reader/catalog_signature.h"
 
 namespace tremoline::kit {
@@ -15,6 +16,41 @@ namespace fs = std::filesystem;
 bool isBelow(const std::string& path, const std::string& folder) {
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool startsWithTakeout(const std::string& name) {
+  if (name.size() < 7) return false;
+  std::string head = name.substr(0, 7);
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head == "takeout";
+}
+
+// What the archives of one export share in their folder names: "takeout-20231104T101010Z" of
+// "takeout-20231104T101010Z-001"; "Takeout" of "Takeout" and "Takeout 2" as macOS names them.
+std::string exportOfArchive(const std::string& name) {
+  if (name == "Takeout" || name.rfind("Takeout ", 0) == 0) return "Takeout";
+  return name.substr(0, name.rfind('-'));
+}
+
+// The other archives of the split takeout whose photos folder is `root`, by folder name.
+std::vector<std::string> otherArchivesOf(const fs::path& root) {
+  fs::path archive;
+  if (root.parent_path().filename() == "Takeout" && startsWithTakeout(root.parent_path().parent_path().filename()))
+    archive = root.parent_path().parent_path();
+  else if (startsWithTakeout(root.parent_path().filename()))
+    archive = root.parent_path();
+  else
+    return {};
+  const std::string name = archive.filename().string();
+  std::vector<std::string> others;
+  for (const auto& sibling : detectGooglePhotosTakeout(archive.parent_path().string()).splitArchives)
+    if (sibling != name && exportOfArchive(sibling) == exportOfArchive(name)) others.push_back(sibling);
+  return others;
+}
+
+// Takeouts write 0/0 for no position.
+bool isPlace(const std::optional<GooglePhotoModels::Geo>& geo) {
+  return geo && geo->latitude && geo->longitude && !(*geo->latitude == 0.0 && *geo->longitude == 0.0);
 }
 
 std::vector<std::string> foldersIn(const std::vector<std::string>& folders, const std::string& inFolder) {
@@ -72,6 +108,7 @@ bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
   for (const auto& [uuid, album] : content_.albums) albums_[uuid] = std::make_shared<GooglePhotoAlbum>(album);
   for (const auto& [uuid, project] : content_.projects)
     projects_[uuid] = std::make_shared<GooglePhotoProjectDefinition>(project);
+  otherArchives_ = otherArchivesOf(rootPath_);
   loaded_ = true;
   return true;
 }
@@ -97,6 +134,25 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
     if (album.metadata && album.metadata->description && !album.metadata->description->empty())
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, album.name,
                         "Not carried: album descriptions \xE2\x80\x94 no destination holds an album's description"});
+    if (album.metadata &&
+        ((album.metadata->location && !album.metadata->location->empty()) || isPlace(album.metadata->geoData)))
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, album.name,
+                        "Not carried: album places \xE2\x80\x94 no destination holds an album's location"});
+  }
+  // Google keeps deleted photos a while and exports them with the others; no destination has a bin.
+  for (const auto* media : {&content_.images, &content_.videos, &content_.editedImages, &content_.editedVideos})
+    for (const auto& [key, file] : *media)
+      if (file.gMetadata && file.gMetadata->trashed.value_or(false))
+        losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
+                          "Deleted in Google Photos (in its trash): converted as an ordinary photo"});
+  // Each archive of a split takeout holds only some of its photos.
+  if (!otherArchives_.empty()) {
+    std::string names;
+    for (const auto& name : otherArchives_) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(),
+                      "One archive of a split takeout was read: the photos of the archives " + names +
+                          " beside it are not in this conversion; extract every archive into one folder and "
+                          "convert that"});
   }
   return losses;
 }

@@ -47,7 +47,8 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
   /// The JSON files that could not be read or decoded, each message naming its file.
   std::vector<std::string> loadFailures() const;
-  /// The media files left out as no readable regular file, and the JSON files that could not be read.
+  /// The media files left out as no readable regular file, the JSON files that could not be read, the
+  /// albums' values no destination holds, and the other archives of a split takeout.
   std::vector<Loss> readingLosses() const override;
 
   std::vector<std::string> masterFolders() override;
@@ -124,6 +125,8 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   std::map<std::string, std::shared_ptr<GooglePhotoAlbum>> albums_;
   std::map<std::string, std::shared_ptr<GooglePhotoProjectDefinition>> projects_;
   std::set<std::string> readMasters_;
+  /// The archives of a split takeout beside the one read.
+  std::vector<std::string> otherArchives_;
   std::optional<CatalogInfo> summary_;
 };
 

@@ -55,12 +55,8 @@ class Decoder {
     photo.geoDataExif = geo(value, "geoDataExif", "");
     photo.people = people(value);
     photo.photoTakenTime = timestamp(value, "photoTakenTime", "");
-    if (const json* member = find(value, "favorited")) {
-      if (member->is_boolean())
-        photo.favorited = member->get<bool>();
-      else
-        dropped_.push_back("favorited");
-    }
+    photo.favorited = flag(value, "favorited");
+    photo.trashed = flag(value, "trashed");
     return photo;
   }
 
@@ -89,6 +85,14 @@ class Decoder {
     if (!member) return std::nullopt;
     if (member->is_string()) return member->get<std::string>();
     dropped_.push_back(path + key);
+    return std::nullopt;
+  }
+
+  std::optional<bool> flag(const json& object, const char* key) {
+    const json* member = find(object, key);
+    if (!member) return std::nullopt;
+    if (member->is_boolean()) return member->get<bool>();
+    dropped_.push_back(key);
     return std::nullopt;
   }
 

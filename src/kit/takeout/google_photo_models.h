@@ -73,6 +73,8 @@ struct GooglePhotoModels final {
     std::optional<std::vector<Person>> people;
     std::optional<Timestamp> photoTakenTime;
     std::optional<bool> favorited;
+    /// In the bin of Google Photos: deleted there, still exported.
+    std::optional<bool> trashed;
 
     /// Lower-case hexadecimal MD5 of "title:" + title [+ "photoTakenTime:" + timestamp text].
     std::string signature() const;

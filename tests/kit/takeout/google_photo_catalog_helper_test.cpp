@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -165,6 +166,110 @@ TEST(TakeoutReaderEdges, ArchivesOfASplitTakeout) {
     EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
     EXPECT_NE(error.localizedDescription().find("takeout-20231104T101010Z-002"), std::string::npos);
   }
+}
+
+// One archive of a split takeout holds only some of its photos: read on its own, the others'
+// photos are missing from the result, so the run names the archives it did not read. Archives of
+// another export beside them are not this takeout's.
+TEST(TakeoutReaderEdges, OneArchiveOfASplitTakeoutNamesTheArchivesLeftOut) {
+  const struct {
+    std::vector<std::string> archives;
+    std::size_t chosen;
+    std::vector<std::string> leftOut;
+  } cases[] = {
+      {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002", "takeout-20231104T101010Z-003",
+        "takeout-20240202T090000Z-001"},
+       0,
+       {"takeout-20231104T101010Z-002", "takeout-20231104T101010Z-003"}},
+      {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, 1, {"takeout-20231104T101010Z-001"}},
+      {{"Takeout", "Takeout 2"}, 0, {"Takeout 2"}},
+      {{"takeout-20231104T101010Z-001"}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archives[c.chosen]);
+    tests::TemporaryFolder folder;
+    std::vector<std::string> photosFolders(c.archives.size(), "Google Photos");
+    const auto roots = testing::writeTakeoutSplitExport(folder.path(), c.archives, photosFolders);
+    const auto reader = GooglePhotoCatalogHelper::make(roots[c.chosen].string(), CatalogHelperConfiguration());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    std::vector<std::string> messages;
+    for (const auto& loss : reader->readingLosses())
+      if (loss.object == CatalogObjectProxy::Case::library && loss.message.find("archive") != std::string::npos)
+        messages.push_back(loss.message);
+    if (c.leftOut.empty()) {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    for (const auto& archive : c.archives) {
+      const bool named = messages.front().find("\"" + archive + "\"") != std::string::npos;
+      const bool expected = std::find(c.leftOut.begin(), c.leftOut.end(), archive) != c.leftOut.end();
+      EXPECT_EQ(named, expected) << archive << ": " << messages.front();
+    }
+  }
+}
+
+// An album's own place (its "location" text and its position) has no place in any destination's
+// albums: each album that has one is named; Google's empty text and 0/0 are no place.
+TEST(TakeoutReaderEdges, AnAlbumsPlaceIsNamedAsNotCarried) {
+  tests::TemporaryFolder folder;
+  const struct {
+    const char* folder;
+    const char* members;
+    bool named;
+  } albums[] = {
+      {"Lisbon", R"("location": "Lisboa, Portugal", "geoData": {"latitude": 38.7139, "longitude": -9.1394})", true},
+      {"Porto", R"("location": "Porto")", true},
+      {"Sintra", R"("location": "", "geoData": {"latitude": 38.8029, "longitude": -9.3817, "altitude": 0.0})", true},
+      {"Home", R"("location": "", "geoData": {"latitude": 0.0, "longitude": 0.0})", false},
+  };
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  for (const auto& album : albums)
+    testing::writeTakeoutText(folder.path() / album.folder / "metadata.json",
+                              std::string(R"({"title": ")") + album.folder +
+                                  R"(", "description": "", "access": "protected", )" + album.members + "}");
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_EQ(reader->albums().size(), std::size(albums));
+  const auto losses = reader->readingLosses();
+  for (const auto& album : albums) {
+    const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.object == CatalogObjectProxy::Case::album && loss.objectId == album.folder &&
+             loss.kind == HasReadingLosses::Loss::Kind::valueLost &&
+             loss.message.find("album places") != std::string::npos;
+    });
+    EXPECT_EQ(named, album.named) << album.folder;
+  }
+}
+
+// A photo deleted in Google Photos still lies in the takeout, in its bin folder, with "trashed" in its
+// metadata: it converts as an ordinary photo, and the run names it.
+TEST(TakeoutReaderEdges, APhotoInTheBinIsNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto bin = folder.path() / "Papierkorb";
+  const auto withTrashed = [](std::string json, const char* value) {
+    return json.insert(json.rfind('}'), std::string(",\n  \"trashed\": ") + value + "\n");
+  };
+  testing::writeTakeoutMedia(bin / "IMG_0007.jpg", 1);
+  testing::writeTakeoutText(bin / "IMG_0007.jpg.supplemental-metadata.json",
+                            withTrashed(testing::takeoutPhotoJson("IMG_0007.jpg", "1600000000"), "true"));
+  testing::writeTakeoutMedia(bin / "clip.mp4", 2);
+  testing::writeTakeoutText(bin / "clip.mp4.supplemental-metadata.json",
+                            withTrashed(testing::takeoutPhotoJson("clip.mp4", "1600000100"), "true"));
+  testing::writeTakeoutMedia(folder.path() / "Photos from 2020" / "IMG_0008.jpg", 3);
+  testing::writeTakeoutText(folder.path() / "Photos from 2020" / "IMG_0008.jpg.json",
+                            withTrashed(testing::takeoutPhotoJson("IMG_0008.jpg", "1600000200"), "false"));
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 2u);
+  std::set<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("trash") != std::string::npos) named.insert(loss.objectId);
+  EXPECT_EQ(named, (std::set<std::string>{"IMG_0007.jpg", "clip.mp4"}));
 }
 
 TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {
