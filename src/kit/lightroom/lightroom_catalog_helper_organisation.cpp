@@ -134,6 +134,19 @@ void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
     TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
     issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
   });
+  // The collections of the Publish Services panel are the photographer's as much, kept in tables of their own.
+  if (!db.hasTable("AgLibraryPublishedCollection") || !db.hasTable("AgLibraryPublishedCollectionImage")) return;
+  db.forEachRow(q::kPublishedCollectionsQuery, {}, [&](const Row& row) {
+    const auto photos = optionalColumn<std::int64_t>(row, "photos").value_or(0);
+    if (photos <= 0) return;
+    auto name = optionalText(row, "name").value_or("");
+    if (name.empty()) name = "id_local=" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
+    const std::string message = "the published collection \"" + name + "\" of the Publish Services, of " +
+                                std::to_string(photos) + (photos == 1 ? " photo" : " photos") +
+                                "; its photos are converted without it";
+    TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
+    issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
+  });
 }
 
 std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {

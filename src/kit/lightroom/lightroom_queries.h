@@ -87,6 +87,11 @@ inline constexpr std::string_view kUncarriedCollectionsQuery =
     "WHERE (c.creationId = 'com.adobe.ag.library.collection' AND c.systemOnly IS NOT 0) OR (c.creationId NOT IN "
     "('com.adobe.ag.library.collection', 'com.adobe.ag.library.group', 'com.adobe.ag.library.smart_collection') "
     "AND c.systemOnly = 0) GROUP BY c.id_local ORDER BY c.id_local";
+/// The collections of the Publish Services panel that hold photos, with how many.
+inline constexpr std::string_view kPublishedCollectionsQuery =
+    "SELECT c.id_local, c.name, count(DISTINCT ai.id_local) AS photos FROM AgLibraryPublishedCollection c "
+    "JOIN AgLibraryPublishedCollectionImage ci ON ci.collection = c.id_local JOIN Adobe_images ai ON ai.id_local = "
+    "ci.image GROUP BY c.id_local ORDER BY c.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "

@@ -1,6 +1,6 @@
-// Collections of a Lightroom catalog that are no albums: the Quick Collection and the saved books,
-// slideshows, prints and web galleries. Their photos convert; that they were gathered there does
-// not, and the run says so for each one that holds photos.
+// Collections of a Lightroom catalog that are no albums: the Quick Collection, the saved books,
+// slideshows, prints and web galleries, and the collections of its Publish Services. Their photos
+// convert; that they were gathered there does not, and the run says so for each one that holds photos.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,15 @@ std::string buildCatalog(const tests::TemporaryFolder& folder) {
   const auto print = f.addCollection("Abzu\xCC\x88ge", "com.adobe.ag.print.creation");  // NFD, as macOS stores it
   f.addCollectionImage(print, images[2]);
   f.addCollection("Leere Webgalerie", "com.adobe.ag.webgallery.creation");  // holds nothing: nothing lost
+
+  // A Publish Services connection (its own table) with a published collection in a set, and one
+  // published collection that holds nothing.
+  const auto service = f.addPublishedCollection("Hard Drive", "com.adobe.ag.export.service.connection");
+  const auto portfolio = f.addPublishedCollection("Mappe", "com.adobe.ag.library.group", service);
+  const auto published = f.addPublishedCollection("Portfolio \xE4\xBD\x9C\xE5\x93\x81", kCollection, portfolio);
+  f.addPublishedCollectionImage(published, images[0]);
+  f.addPublishedCollectionImage(published, images[3]);
+  f.addPublishedCollection("Leer", kCollection, service);
   f.close();
   return catalog;
 }
@@ -73,6 +82,7 @@ const std::vector<Expected> kNotCarried = {
     {"Hochzeitsbuch", "4 photos"},
     {"京都のスライドショー", "1 photo"},
     {"Abzu\xCC\x88ge", "1 photo"},
+    {"Portfolio \xE4\xBD\x9C\xE5\x93\x81", "2 photos"},
 };
 
 TEST(LightroomUncarriedCollections, EachCollectionThatIsNoAlbumAndHoldsPhotosIsALossOfTheReading) {
@@ -113,6 +123,7 @@ TEST(LightroomUncarriedCollections, AConversionNamesEachOneItDidNotCarry) {
     EXPECT_NE(log.find("\t" + expected.name + "\t"), std::string::npos) << expected.name << "\n" << log;
   }
   EXPECT_EQ(log.find("Leere Webgalerie"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\tLeer\t"), std::string::npos) << log;
 }
 
 }  // namespace

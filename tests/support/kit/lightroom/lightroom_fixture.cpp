@@ -52,6 +52,11 @@ CREATE TABLE AgLibraryCollectionImage (id_local INTEGER PRIMARY KEY, collection 
     image INTEGER NOT NULL DEFAULT 0, pick NOT NULL DEFAULT 0, positionInCollection);
 CREATE TABLE AgLibraryCollectionContent (id_local INTEGER PRIMARY KEY, collection INTEGER NOT NULL DEFAULT 0,
     content, owningModule);
+CREATE TABLE AgLibraryPublishedCollection (id_local INTEGER PRIMARY KEY, creationId NOT NULL DEFAULT '',
+    genealogy NOT NULL DEFAULT '', imageCount, isDefaultCollection, name NOT NULL DEFAULT '', parent INTEGER,
+    publishedUrl, remoteCollectionId, systemOnly NOT NULL DEFAULT '');
+CREATE TABLE AgLibraryPublishedCollectionImage (id_local INTEGER PRIMARY KEY, collection INTEGER NOT NULL DEFAULT 0,
+    image INTEGER NOT NULL DEFAULT 0, pick NOT NULL DEFAULT 0, positionInCollection);
 CREATE TABLE AgLibraryCollectionImageChangeCounter(collectionImage PRIMARY KEY, collection NOT NULL, image NOT NULL,
     changeCounter DEFAULT 0);
 CREATE TABLE AgLibraryFolderStack (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL,
@@ -244,6 +249,17 @@ void LightroomFixture::addCollectionImage(std::int64_t collection, std::int64_t 
 void LightroomFixture::addCollectionImage(std::int64_t collection, std::int64_t image, double position) {
   db_.execute("INSERT INTO AgLibraryCollectionImage (collection, image, positionInCollection) VALUES (?, ?, ?)",
               {collection, image, position});
+}
+
+std::int64_t LightroomFixture::addPublishedCollection(const std::string& name, const std::string& creationId,
+                                                      std::optional<std::int64_t> parent) {
+  db_.execute("INSERT INTO AgLibraryPublishedCollection (name, creationId, parent, systemOnly) VALUES (?, ?, ?, 0)",
+              {name, creationId, parent});
+  return db_.lastInsertedRowId();
+}
+
+void LightroomFixture::addPublishedCollectionImage(std::int64_t collection, std::int64_t image) {
+  db_.execute("INSERT INTO AgLibraryPublishedCollectionImage (collection, image) VALUES (?, ?)", {collection, image});
 }
 
 void LightroomFixture::addKeywordSynonym(std::int64_t keyword, const std::string& name) {

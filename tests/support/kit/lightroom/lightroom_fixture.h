@@ -68,6 +68,10 @@ class LightroomFixture {
   void addCollectionImage(std::int64_t collection, std::int64_t image);
   /// A member at a custom-order position.
   void addCollectionImage(std::int64_t collection, std::int64_t image, double position);
+  /// A service of the Publish Services panel, or one of its collections (`parent` the service).
+  std::int64_t addPublishedCollection(const std::string& name, const std::string& creationId,
+                                      std::optional<std::int64_t> parent = std::nullopt);
+  void addPublishedCollectionImage(std::int64_t collection, std::int64_t image);
   void addKeywordSynonym(std::int64_t keyword, const std::string& name);
   void setKeywordExport(std::int64_t keyword, bool includeOnExport, bool includeParents, bool includeSynonyms);
   void addSmartCollectionContent(std::int64_t collection, const std::string& content);
