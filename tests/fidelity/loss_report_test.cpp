@@ -1411,5 +1411,63 @@ TEST_F(LossReport, TextsHoldingTabsArriveInLightroomOrAreReportedAsLost) {
   }
 }
 
+// A video's title holding a tab, from its exiftool-written sidecar, read back from the Lightroom
+// catalog: Lightroom keeps a video's title in the same compact stored XMP as a photo's, so it keeps
+// its tab or the video is named under the loss of Lightroom's row that names the field.
+TEST_F(LossReport, AVideoTitleHoldingATabArrivesInLightroomOrIsReportedAsLost) {
+  const auto tree = folder.path() / "tree";
+  const auto clip = tree / "\xE5\x8B\x95\xE7\x94\xBB" / "clip.mp4";
+  fs::create_directories(clip.parent_path());
+  ASSERT_TRUE(tremoline::test::writeRotatedMP4(clip.string(), 32, 24, 0));
+  tremoline::testing::writeText(
+      fs::path(clip).replace_extension(".xmp"),
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.76'>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n"
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Hanabi\tover the river</rdf:li></rdf:Alt></dc:title>\n"
+      "  <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>Sumida\tat dusk</rdf:li></rdf:Alt></dc:description>\n"
+      " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(tree.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  auto written = lightroomReader(*outcome.catalogPath);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  const auto listing = catalogListing(written, {"videos"});
+  const auto* videos = listing.section("videos");
+  ASSERT_TRUE(videos);
+  ASSERT_EQ(videos->rows.size(), 1u);
+  const auto& row = videos->rows.front();
+  const auto* lightroom = DestinationCapabilities::of(CatalogType::lightroom());
+  ASSERT_TRUE(lightroom);
+  const auto reportedUnder = [&](const std::string& field) {
+    std::vector<std::string> names;
+    for (const auto& loss : lightroom->losses) {
+      const bool namesField = std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& f) {
+        return f.section == "videos" && f.field == field;
+      });
+      if (!namesField) continue;
+      for (const auto& object :
+           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                        CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
+        names.push_back(object.displayName());
+    }
+    return names;
+  };
+  const std::vector<std::pair<std::string, std::string>> texts{{"title", "Hanabi\tover the river"},
+                                                               {"caption", "Sumida\tat dusk"}};
+  for (const auto& [field, text] : texts) {
+    SCOPED_TRACE(field);
+    const auto* value = row.field(field);
+    ASSERT_TRUE(value);
+    const auto arrived = listingValueText(value->value);
+    if (arrived == listingValueText(ListingValue(text))) continue;
+    EXPECT_EQ(reportedUnder(field), std::vector<std::string>{"clip.mp4"}) << arrived;
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -271,9 +271,14 @@ DestinationCapabilities lightroom() {
                 {"versions", "countryCode"},
                 {"versions", "jobIdentifier"},
                 {"versions", "instructions"},
-                {"versions", "source"}},
+                {"versions", "source"},
+                {"videos", "title"}},
                holdsTabInLightroomXmpText,
-               true},
+               true,
+               {},
+               {},
+               // A video's texts go into the same stored XMP.
+               holdsTabInLightroomXmpText},
           }};
 }
 

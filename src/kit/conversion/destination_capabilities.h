@@ -21,6 +21,7 @@ class CatalogCreatorOptions;
 class CatalogCreatorResult;
 class ConversionCoordinator;
 class VersionDefinition;
+class VideoVersionDefinition;
 
 /// The parts of a conversion a destination may be unable to hold.
 enum class DestinationFeature {
@@ -123,6 +124,9 @@ struct DestinationLoss {
   /// make of a version (its metadata, its edits) is made once. `itemsOf` then gives the items that
   /// follow the versions' (the videos').
   std::function<VersionLossTest(const ConversionCoordinator&)> ofVersions = {};
+  /// The videos it concerns, beside the versions `concerns` finds, where the destination keeps a
+  /// video's texts as it keeps a photo's.
+  std::function<bool(const VideoVersionDefinition&)> concernsVideos = {};
 
   /// "<what> — <reason>": the report's loss line.
   std::string text() const;

@@ -744,7 +744,7 @@ std::optional<std::string> writtenTitle(const VersionDefinition& version) {
   return container ? container->title : std::nullopt;
 }
 
-bool holdsTabInLightroomXmpText(const VersionDefinition& version) {
+bool holdsTabInLightroomXmpText(const PhotoDefinition& version) {
   const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
   if (!container) return false;
   const auto tab = [](const std::optional<std::string>& text) { return text && text->find('\t') != std::string::npos; };
@@ -1038,6 +1038,10 @@ struct DestinationLossList::State {
       };
       for (const auto& [uuid, video] : coordinator.versionVideoUuids())
         if (video && lost(*video))
+          items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+    } else if (loss.concernsVideos) {
+      for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+        if (video && loss.concernsVideos(*video))
           items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
     }
     return items;

@@ -12,6 +12,7 @@
 namespace tremoline::kit {
 
 class ConversionCoordinator;
+class PhotoDefinition;
 class VersionDefinition;
 
 namespace loss_items {
@@ -31,8 +32,8 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
 /// loss of its own).
 std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator);
 /// Whether a text Lightroom keeps only in its stored XMP (a title, headline, place, job identifier,
-/// instructions, source or usage terms) holds a tab.
-bool holdsTabInLightroomXmpText(const VersionDefinition& version);
+/// instructions, source or usage terms) of a photo's or a video's version holds a tab.
+bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
