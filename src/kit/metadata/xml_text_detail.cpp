@@ -27,8 +27,9 @@ struct ByteSet {
 constexpr ByteSet kLayout("\n\t");
 // What is escaped, and the control characters other than tab, line feed and carriage return, which
 // XML 1.0 cannot hold even as references: one of them makes every reader refuse the whole packet.
+// 0xEF leads U+FFFE and U+FFFF, which XML cannot hold either.
 constexpr ByteSet kSpecial = [] {
-  ByteSet set("&<>'\"\n\r\t");
+  ByteSet set("&<>'\"\n\r\t\xEF");
   for (int c = 0; c < 0x20; ++c) set.member[c] = true;
   return set;
 }();
@@ -79,6 +80,16 @@ void putEscapedValid(std::string& out, std::string_view text, bool compact) {
       // A tab, which the compact text leaves out.
       case '\t':
         if (!compact) out += "&#9;";
+        break;
+      case '\xEF':
+        // The text is valid UTF-8 here, so the lead has its two continuation bytes. U+FFFE and
+        // U+FFFF are left out as the control characters are; the rest of the block stays.
+        if (static_cast<unsigned char>(text[stop + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[stop + 2]) & 0xFE) == 0xBE) {
+          from = stop + 3;
+          continue;
+        }
+        out += text[stop];
         break;
       default:
         // A control character XML cannot hold is left out: the rest of the value, and every other

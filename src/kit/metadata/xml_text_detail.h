@@ -13,7 +13,7 @@ namespace tremoline::kit::metadata_detail {
 using XmlElement = XMLElement;
 
 /// &, <, >, ', ", line feed, carriage return and tab as references; other control characters,
-/// which XML cannot hold, left out.
+/// U+FFFE and U+FFFF, which XML cannot hold, left out.
 std::string xmlEscape(const std::string& text);
 /// The element and its children, the element indented by `level` tabs; no final line feed.
 std::string serialize(const XmlElement& element, int level = 0);

@@ -602,6 +602,11 @@ TEST(XMPPacket, ControlCharactersXMLCannotHoldAreLeftOutOfTheText) {
        "formfeed verticaltab backspace"},
       {std::string("nul\0byte", 8), "nulbyte"},
       {"Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\x1F\x7F", "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\x7F"},
+      // U+FFFE and U+FFFF are no characters of XML either; U+FFFD and U+FFEE beside them are.
+      {"Kyoto\xEF\xBF\xBE\xEF\xBF\xBF end\xEF\xBF\xBF", "Kyoto end"},
+      {"\xEF\xBF\xBD \xEF\xBF\xAE\xEF\xBF", "\xEF\xBF\xBD \xEF\xBF\xAE\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // A surrogate encoded on its own is no UTF-8: each of its bytes becomes U+FFFD.
+      {"lone\xED\xA0\x80", "lone\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   const bool haveXmllint = test::runProgram({"xmllint", "--version"}).first == 0;
   const bool haveExiftool = test::runProgram({"exiftool", "-ver"}).first == 0;
@@ -617,6 +622,8 @@ TEST(XMPPacket, ControlCharactersXMLCannotHoldAreLeftOutOfTheText) {
         const auto u = static_cast<unsigned char>(byte);
         EXPECT_TRUE(u >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r') << "byte " << int{u};
       }
+      EXPECT_EQ(packet.find("\xEF\xBF\xBE"), std::string::npos);
+      EXPECT_EQ(packet.find("\xEF\xBF\xBF"), std::string::npos);
       const std::string path = folder.file("photo.xmp");
       std::ofstream(path, std::ios::binary | std::ios::trunc) << packet;
       if (haveXmllint) {
