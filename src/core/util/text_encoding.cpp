@@ -110,6 +110,37 @@ std::string replacingInvalidUTF8(std::string_view bytes) {
   return out;
 }
 
+std::string windowsLatin1ForInvalidUTF8(std::string_view bytes) {
+  if (isValidUTF8(bytes)) return std::string(bytes);
+  // The code points of 0x80..0x9F in Windows Latin-1; 0 where it defines none.
+  static constexpr std::uint16_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t length = sequenceLength(bytes, i)) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i++]);
+    const std::uint32_t code = byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+    if (code == 0) {
+      out += ' ';
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string utf8Text(std::string_view bytes, std::string_view charset) {
   if (isValidUTF8(bytes)) return std::string(bytes);
   if (auto text = decoded(bytes, charset)) return *text;

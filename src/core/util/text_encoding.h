@@ -17,6 +17,11 @@ std::string latin1ToUTF8(std::string_view bytes);
 /// U+FFFD; valid text comes back unchanged.
 std::string replacingInvalidUTF8(std::string_view bytes);
 
+/// The text with every byte that does not belong to a well-formed UTF-8 sequence read as Windows
+/// Latin-1 (its five undefined bytes as blanks), as Adobe's XMP toolkit reads an XMP packet; the
+/// well-formed sequences, and valid text, stay as they are.
+std::string windowsLatin1ForInvalidUTF8(std::string_view bytes);
+
 /// Text read from a file or a catalog, as UTF-8 for the model. Valid UTF-8 is kept as it is;
 /// anything else is read in `charset` (an ICU converter name), Windows Latin-1 unless told, which is
 /// what exiftool and most cameras write when they write no Unicode. An unknown charset reads as

@@ -255,7 +255,10 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
     croppedWidth_ = turned ? height : width;
     croppedHeight_ = turned ? width : height;
   }
-  if (sidecar.captureDate) {
+  const auto& own =
+      master.fileMetadata ? master.fileMetadata : std::static_pointer_cast<const FinderFileMetadata>(master.fsMetadata);
+  const bool fileIsDated = own && own->exif && own->exif->captureDate();
+  if (sidecar.captureDate && !(sidecar.captureDateIsDateCreated && fileIsDated)) {
     if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     metadata->exif->setCaptureDate(*sidecar.captureDate);
     captureDate_ = sidecar.captureDate;

@@ -83,6 +83,11 @@ MediaKind mediaKind(const std::string& path) {
   return MediaKind::none;
 }
 
+std::string lowered(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
 std::string stemOf(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   const auto dot = name.rfind('.');
@@ -404,11 +409,28 @@ void FinderCatalogHelper::scan() {
         media.push_back(path);
       }
     }
+    // Lightroom and the Windows and Mac tools pair an XMP file with its image whatever the case
+    // of its name (IMG_0001.JPG beside img_0001.xmp), and the trees come from their disks: an XMP
+    // file whose stem no file here has exactly is its image's when only the case differs.
+    std::set<std::string> mediaStems;
+    for (const auto& path : media) mediaStems.insert(stemOf(path));
+    std::map<std::string, std::vector<std::string>> xmpByFoldedStem;
+    for (const auto& [stem, sidecars] : sidecarsByStem) {
+      if (mediaStems.count(stem)) continue;
+      for (const auto& sidecar : sidecars) {
+        if (lowerExtension(sidecar) == "xmp") xmpByFoldedStem[lowered(stem)].push_back(sidecar);
+      }
+    }
     std::set<std::string> filed;
     for (const auto& path : media) {
+      std::vector<std::string> candidates;
+      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) candidates = match->second;
+      const bool hasXMP = std::any_of(candidates.begin(), candidates.end(),
+                                      [](const std::string& sidecar) { return lowerExtension(sidecar) == "xmp"; });
+      if (auto folded = xmpByFoldedStem.find(lowered(stemOf(path))); !hasXMP && folded != xmpByFoldedStem.end())
+        candidates.insert(candidates.end(), folded->second.begin(), folded->second.end());
       std::vector<std::string> sidecars;
-      if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end())
-        sidecars = sidecarsOfFile(path, match->second);
+      if (!candidates.empty()) sidecars = sidecarsOfFile(path, candidates);
       filed.insert(sidecars.begin(), sidecars.end());
       processMediaFile(path, sidecars);
     }

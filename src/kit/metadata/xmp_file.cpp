@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/text_encoding.h"
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/metadata/xmp_descriptions_detail.h"
@@ -74,6 +75,14 @@ void setElementText(pugi::xml_node node, const std::string& text) {
   node.prepend_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+// The named child; of a list, its container whichever kind it is: tools write a bag (dc:subject)
+// as a sequence or the other way round, and the applications read the items all the same.
+pugi::xml_node listChild(const pugi::xml_node& node, const std::string& name) {
+  pugi::xml_node child = node.child(name.c_str());
+  if (child || (name != "rdf:Bag" && name != "rdf:Seq")) return child;
+  return node.child(name == "rdf:Bag" ? "rdf:Seq" : "rdf:Bag");
+}
+
 int depthOf(const pugi::xml_node& node, int depth) {
   if (depth > kMaxDepth) return depth;
   int deepest = depth;
@@ -101,6 +110,22 @@ XMPFileVersion versionOf(const std::string& toolkit) {
   if (toolkit.find("XMP Core 5.6") != std::string::npos) return XMPFileVersion::coreV5_6;
   if (toolkit.find("XMP Core 5.5") != std::string::npos) return XMPFileVersion::coreV5_5;
   return XMPFileVersion::unknow;
+}
+
+// Whether the document is meant as UTF-8: XMP's own encoding, unless a byte order mark or the
+// declaration names another (UTF-16 and UTF-32 give away ASCII by their zero bytes).
+bool inUTF8(std::string_view data) {
+  if (data.substr(0, 4).find('\0') != std::string_view::npos) return false;
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+  if (data.substr(0, 5) != "<?xml") return true;
+  const std::string_view declaration = data.substr(0, data.find("?>"));
+  const auto name = declaration.find("encoding");
+  if (name == std::string_view::npos) return true;
+  const auto open = declaration.find_first_of("\"'", name);
+  if (open == std::string_view::npos) return true;
+  const auto close = declaration.find(declaration[open], open + 1);
+  const std::string encoding = md::toLower(std::string(declaration.substr(open + 1, close - open - 1)));
+  return encoding == "utf-8" || encoding == "utf8";
 }
 
 std::string templateText() {
@@ -227,6 +252,12 @@ std::unique_ptr<XMPFile> XMPFile::fromData(const std::string& data) { return fro
 
 std::unique_ptr<XMPFile> XMPFile::fromBytes(const char* data, std::size_t size) {
   if (size == 0 || size > kMaxXmpBytes) return nullptr;
+  std::string repaired;
+  if (inUTF8(std::string_view(data, size)) && !core::isValidUTF8(std::string_view(data, size))) {
+    repaired = core::windowsLatin1ForInvalidUTF8(std::string_view(data, size));
+    data = repaired.data();
+    size = repaired.size();
+  }
   auto impl = std::make_unique<Impl>();
   auto result = impl->document.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata);
   if (!result) return nullptr;
@@ -297,7 +328,7 @@ std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& 
       node = chosen ? chosen : node.child("rdf:li");
       continue;
     }
-    node = node == description ? impl_->child(component) : node.child(component.c_str());
+    node = node == description ? impl_->child(component) : listChild(node, component);
   }
   return elementText(node);
 }
@@ -309,7 +340,7 @@ std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& r
   for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
     std::string storage;
     const std::string& component = withLightroomPrefix(rawPath[i], namespaceLR_, storage);
-    node = node == description ? impl_->child(component) : node.child(component.c_str());
+    node = node == description ? impl_->child(component) : listChild(node, component);
   }
   std::vector<std::string> texts;
   for (auto child : node.children()) {
@@ -323,7 +354,7 @@ std::optional<std::string> XMPFile::firstItem(const std::string& key, const std:
   std::string storage;
   pugi::xml_node property = impl_->child(withLightroomPrefix(key, namespaceLR_, storage));
   if (!property) return std::nullopt;
-  return elementText(property.child(container.c_str()).child("rdf:li"));
+  return elementText(listChild(property, container).child("rdf:li"));
 }
 
 std::optional<std::string> XMPFile::attributeValue(const std::string& key, const std::string& attribute) const {

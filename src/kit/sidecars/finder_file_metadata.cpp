@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
@@ -81,14 +84,19 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
     for (std::size_t i = 0; i < creators->size(); ++i) joined += (i ? ", " : "") + (*creators)[i];
     creator_ = joined;
   }
+  // XMP types the rating as a real number: "4.0" is 4, and a fraction is no rating.
   const auto whole = [](const std::optional<std::string>& text) -> std::optional<int> {
     if (!text || text->empty()) return std::nullopt;
-    std::size_t start = (*text)[0] == '+' || (*text)[0] == '-' ? 1 : 0;
-    if (start == text->size() || text->size() > 9) return std::nullopt;
-    for (std::size_t i = start; i < text->size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>((*text)[i]))) return std::nullopt;
-    }
-    return std::stoi(*text);
+    std::string_view number = *text;
+    if (number[0] == '+') number.remove_prefix(1);
+    if (number.empty() || number[0] == '+' || (number[0] == '-' && number.size() > 1 && number[1] == '+'))
+      return std::nullopt;
+    double value = 0;
+    const char* end = number.data() + number.size();
+    const auto [next, error] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
+    if (error != std::errc() || next != end || !(std::fabs(value) < 1e9) || value != std::trunc(value))
+      return std::nullopt;
+    return static_cast<int>(value);
   };
   rating_ = whole(version.getStringValue(K::Rating));
   colorTag = colorTagFromLabel(version.getStringValue(K::Label).value_or(""));

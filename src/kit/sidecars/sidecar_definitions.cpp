@@ -222,9 +222,9 @@ std::optional<std::vector<std::string>> XmpSideCarDefinition::getArrayValue(cons
   return xmpFile_->valuesAtPath(path);
 }
 
-std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getCaptureDate(
-    const SideCarVersion& version) const {
-  const auto text = getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser);
+namespace {
+
+std::optional<std::chrono::system_clock::time_point> xmpDate(const std::optional<std::string>& text) {
   if (auto date = sideCarDate(text, kSideCarDatePattern, std::nullopt)) return date;
   // XMP dates leave out what they do not know: the seconds, the fraction, the offset. One without
   // an offset is the wall clock where it was taken, as a catalog's floating date.
@@ -233,6 +233,13 @@ std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getCa
   if (!recorded) return std::nullopt;
   const auto date = recorded->utcOffset ? instantOfFloatingDate(recorded->date, *recorded->utcOffset) : recorded->date;
   return std::chrono::time_point_cast<std::chrono::system_clock::duration>(date);
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getCaptureDate(
+    const SideCarVersion& version) const {
+  return xmpDate(getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser));
 }
 
 std::optional<std::chrono::system_clock::time_point> XmpSideCarDefinition::getLastEditDate(
@@ -430,6 +437,17 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
   values.isMasterVersion = version.isMasterVersion();
   values.flag = version.getFlag();
   values.captureDate = version.getCaptureDate();
+  // Bridge and Photo Mechanic record a scan's date as its IPTC date created alone (XMP's other
+  // form of the date taken); the file's own date, where it has one, stands before it.
+  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
+      xmp && xmp->xmpFile() && !values.captureDateText) {
+    const auto created = nonEmpty(xmp->xmpFile()->value("photoshop:DateCreated"));
+    if (auto date = xmpDate(created)) {
+      values.captureDateText = created;
+      values.captureDate = date;
+      values.captureDateIsDateCreated = true;
+    }
+  }
   values.lastEditDate = version.getLastEditDate();
   values.adjustments = version.getImageAdjustmentStack();
   return values;

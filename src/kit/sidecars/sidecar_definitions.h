@@ -49,6 +49,9 @@ struct SideCarValues {
   bool isMasterVersion = false;
   std::optional<PhotoStatusFlag> flag;
   std::optional<std::chrono::system_clock::time_point> captureDate;
+  /// Whether the date above is an XMP sidecar's photoshop:DateCreated, which has no original date:
+  /// it dates only a file without a date of its own.
+  bool captureDateIsDateCreated = false;
   std::optional<std::chrono::system_clock::time_point> lastEditDate;
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;

@@ -43,6 +43,27 @@ TEST(TextEncoding, ReplacesEachInvalidByteAndKeepsTheRest) {
   EXPECT_EQ(replacingInvalidUTF8("\xE6\x9D"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// Each byte outside a well-formed sequence is its Windows Latin-1 character; the sequences beside
+// it stay, as an XMP packet that mixes both is read by the applications.
+TEST(TextEncoding, ReadsEachByteThatIsNoUTF8AsWindowsLatin1) {
+  struct Case {
+    std::string bytes, expected;
+  };
+  const Case cases[] = {
+      {"Caf\xC3\xA9 \xE6\x9D\xB1", "Caf\xC3\xA9 \xE6\x9D\xB1"},
+      {"Caf\xE9 \xE6\x9D\xB1", "Caf\xC3\xA9 \xE6\x9D\xB1"},
+      {"\x80\x8A\x9F\xA0\xFF", "\xE2\x82\xAC\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF"},
+      {"a\x81\x8D\x8F\x90\x9D", "a     "},               // undefined in the set: blanks
+      {"\xE6\x9D", "\xC3\xA6 "},                         // a sequence cut short: its bytes one by one
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a surrogate is no UTF-8
+  };
+  for (const auto& c : cases) {
+    const std::string text = windowsLatin1ForInvalidUTF8(c.bytes);
+    EXPECT_EQ(text, c.expected) << c.bytes;
+    EXPECT_TRUE(isValidUTF8(text));
+  }
+}
+
 TEST(TextEncoding, ReadsTextThatIsNoUTF8AsLatin1) {
   struct Case {
     std::string bytes;

@@ -70,6 +70,18 @@ std::vector<std::string> keywordsOf(const VersionDefinitionPtr& version) {
   return metadata && metadata->keywords ? *metadata->keywords : std::vector<std::string>{};
 }
 
+// The date as the local clock of the process's zone shows it, to the millisecond.
+std::string shownWallClock(Date date) {
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milliseconds % 1000));
+  return text;
+}
+
 // Each name the applications give an image's XMP sidecar is read as that image's.
 TEST(SideCarLayouts, EveryNamingOfAnXMPSidecarIsRead) {
   const std::vector<std::pair<std::string, std::string>> layouts = {
@@ -78,6 +90,12 @@ TEST(SideCarLayouts, EveryNamingOfAnXMPSidecarIsRead) {
       {"IMG_0001.JPG", "IMG_0001.XMP"},      // upper case, as Windows tools write it
       {"IMG_0001.JPG", "IMG_0001.JPG.XMP"},  // both
       {"IMG_0001.jpg", "IMG_0001.JPG.xmp"},  // the extension's case differs
+      // The name's case differs: Windows and macOS match it whatever its case, and the tree was
+      // made there.
+      {"IMG_0001.JPG", "img_0001.xmp"},
+      {"img_0001.jpg", "IMG_0001.XMP"},
+      {"IMG_0001.JPG", "img_0001.jpg.xmp"},
+      {"DSC_0001.NEF", "Dsc_0001.Xmp"},
   };
   for (const auto& [image, sidecar] : layouts) {
     SCOPED_TRACE(image + " with " + sidecar);
@@ -90,6 +108,36 @@ TEST(SideCarLayouts, EveryNamingOfAnXMPSidecarIsRead) {
     EXPECT_EQ(versions[0]->metadata()->starRating(), 4);
     EXPECT_EQ(keywordsOf(versions[0]), std::vector<std::string>{"Harbour"});
     EXPECT_TRUE(reader->readingLosses().empty());
+  }
+}
+
+// On a disk that tells the case apart, images whose names differ only in case each keep the sidecar
+// of their exact name; one of another case goes to no image that has a sidecar of its own, and a
+// RAW+JPEG pair shares it.
+TEST(SideCarLayouts, ASidecarOfAnotherCaseGoesToNoImageOfItsExactName) {
+  tests::TemporaryFolder folder;
+  const auto jpeg = testing::datedJpeg("2023:04:05 10:00:00", std::nullopt);
+  const auto rated = [&](const std::string& name, const std::string& rating) {
+    testing::writeText(folder.path() / name, lightroomXMP("xmp:Rating=\"" + rating + "\""));
+  };
+  for (const auto* name : {"IMG_0001.JPG", "img_0001.jpg", "IMG_0002.JPG", "img_0002.jpg", "IMG_0003.JPG"}) {
+    testing::writeBytes(folder.path() / name, jpeg);
+  }
+  testing::writeBytes(folder.path() / "IMG_0003.CR2", jpeg);
+  rated("IMG_0001.xmp", "4");
+  rated("img_0001.xmp", "2");
+  rated("img_0002.xmp", "3");
+  rated("img_0003.XMP", "5");
+  auto reader = readTree(folder.path());
+  const std::map<std::string, std::optional<int>> expected = {
+      {"IMG_0001.JPG", 4}, {"img_0001.jpg", 2}, {"IMG_0002.JPG", std::nullopt},
+      {"img_0002.jpg", 3}, {"IMG_0003.JPG", 5}, {"IMG_0003.CR2", 5},
+  };
+  for (const auto& [name, rating] : expected) {
+    SCOPED_TRACE(name);
+    const auto versions = versionsOfFile(*reader, name);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0]->metadata()->starRating(), rating);
   }
 }
 
@@ -176,8 +224,26 @@ TEST(SideCarLayouts, SidecarContentsAsTheToolsWriteThem) {
        PhotoStatusFlag::none,
        std::nullopt,
        {"Boats", "Sea"}},
+      // Both lists are bags, but some tools write them as sequences: their items are the same.
+      {"keywords in sequences",
+       lightroomXMP("",
+                    "   <dc:subject><rdf:Seq><rdf:li>Porto</rdf:li><rdf:li>Tram</rdf:li></rdf:Seq></dc:subject>\n"
+                    "   <lr:hierarchicalSubject><rdf:Seq><rdf:li>Places|Portugal|Porto</rdf:li>"
+                    "</rdf:Seq></lr:hierarchicalSubject>\n"),
+       std::nullopt,
+       PhotoStatusFlag::none,
+       std::nullopt,
+       {"Places|Portugal|Porto", "Tram"}},
       {"rejected", lightroomXMP("xmp:Rating=\"-1\""), std::nullopt, PhotoStatusFlag::rejected, std::nullopt, {}},
       {"rating zero", lightroomXMP("xmp:Rating=\"0\""), 0, PhotoStatusFlag::none, std::nullopt, {}},
+      // XMP types the rating as a real number.
+      {"rating as a real", lightroomXMP("xmp:Rating=\"4.0\""), 4, PhotoStatusFlag::none, std::nullopt, {}},
+      {"rejected as a real",
+       lightroomXMP("xmp:Rating=\"-1.0\""),
+       std::nullopt,
+       PhotoStatusFlag::rejected,
+       std::nullopt,
+       {}},
       {"rating as element",
        lightroomXMP("", "   <xmp:Rating>3</xmp:Rating>\n"),
        3,
@@ -254,16 +320,6 @@ TEST(SideCarLayouts, ASidecarsOriginalDateWithAndWithoutOffset) {
        "2021-07-01 18:30:00.000", -18000},
   };
   tests::ScopedTimeZone zone("Asia/Tokyo");
-  const auto shown = [](Date date) {
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milliseconds % 1000));
-    return std::string(text);
-  };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.attribute);
     tests::TemporaryFolder folder;
@@ -273,8 +329,94 @@ TEST(SideCarLayouts, ASidecarsOriginalDateWithAndWithoutOffset) {
     const auto versions = versionsOfFile(*reader, "IMG_0004.jpg");
     ASSERT_EQ(versions.size(), 1u);
     ASSERT_TRUE(versions[0]->captureDate());
-    EXPECT_EQ(shown(*versions[0]->captureDate()), item.wallClock);
+    EXPECT_EQ(shownWallClock(*versions[0]->captureDate()), item.wallClock);
     EXPECT_EQ(versions[0]->captureDateOffset(), item.offset);
+  }
+}
+
+// Bridge and Photo Mechanic record a scan's date as its IPTC date created alone: with no original
+// date in the sidecar or the file, that is the photo's date, as XMP's rules for the date taken say.
+TEST(SideCarLayouts, TheDateCreatedIsTheDateWhenNothingElseRecordsOne) {
+  struct Case {
+    const char* attributes;
+    std::optional<std::string> wallClock;
+    std::optional<int> offset;
+  };
+  const std::vector<Case> cases = {
+      {"photoshop:DateCreated=\"2021-07-01T18:30:00+02:00\"", "2021-07-01 18:30:00.000", 7200},
+      {"photoshop:DateCreated=\"1987-05-04T09:15:00\"", "1987-05-04 09:15:00.000", std::nullopt},
+      {"photoshop:DateCreated=\"1987-05-04T09:15:00.5-05:00\"", "1987-05-04 09:15:00.500", -18000},
+      // The original date stands before it.
+      {"exif:DateTimeOriginal=\"2020-02-03T04:05:06\" photoshop:DateCreated=\"2021-07-01T18:30:00\"",
+       "2020-02-03 04:05:06.000", std::nullopt},
+      {"photoshop:DateCreated=\"sometime\"", std::nullopt, std::nullopt},
+  };
+  // In the process's own zone: the file's date is read with the date formatter, which keeps the
+  // zone it started in.
+  const auto dateOf = [](const std::optional<std::string>& fileDate, const std::optional<std::string>& attributes) {
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "scan.jpg", testing::datedJpeg(fileDate, std::nullopt));
+    if (attributes) testing::writeText(folder.path() / "scan.xmp", lightroomXMP(*attributes));
+    auto reader = readTree(folder.path());
+    const auto versions = versionsOfFile(*reader, "scan.jpg");
+    if (versions.size() != 1) ADD_FAILURE() << versions.size() << " versions";
+    // The master, which the writers' folder layouts date, has the version's date.
+    if (!versions.empty()) {
+      const auto master = reader->master(versions[0]->masterUuid());
+      EXPECT_TRUE(master && master->captureDate() == versions[0]->captureDate());
+    }
+    return versions.empty() ? std::pair<std::optional<Date>, std::optional<int>>{}
+                            : std::pair{versions[0]->captureDate(), versions[0]->captureDateOffset()};
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.attributes);
+    const auto [date, offset] = dateOf(std::nullopt, item.attributes);
+    EXPECT_EQ(date ? std::optional(shownWallClock(*date)) : std::nullopt, item.wallClock);
+    if (date) {
+      EXPECT_EQ(offset, item.offset);
+    }
+  }
+  // The file's own date stands: the date created is a text a person gave, often the day alone.
+  EXPECT_EQ(dateOf("2023:04:05 10:00:00", "photoshop:DateCreated=\"2021-07-01\""),
+            dateOf("2023:04:05 10:00:00", std::nullopt));
+}
+
+// Older Windows tools wrote their XMP sidecars in Windows Latin-1, which XMP does not allow; the
+// applications' XMP toolkit reads each byte that is no UTF-8 that way (the five bytes that set
+// leaves undefined as blanks), and so does the reader. A
+// declared Latin-1 document and a UTF-8 one with a byte order mark read as they say.
+TEST(SideCarLayouts, BytesOfASidecarThatAreNoUTF8ReadAsWindowsLatin1) {
+  struct Case {
+    const char* name;
+    std::string prologue, title, keyword;
+    std::string readTitle, readKeyword;
+  };
+  const std::vector<Case> cases = {
+      {"undeclared Latin-1", "", "Zo\xEB \x80 5 \x96 Caf\xE9", "M\xFCnchen",
+       "Zo\xC3\xAB \xE2\x82\xAC 5 \xE2\x80\x93 Caf\xC3\xA9", "M\xC3\xBCnchen"},
+      {"UTF-8 with Latin-1 beside it", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+       "\xE6\x9D\xB1\xE4\xBA\xAC \xB7 Zo\xC3\xAB", "Caf\xE9 \x81 bar", "\xE6\x9D\xB1\xE4\xBA\xAC \xC2\xB7 Zo\xC3\xAB",
+       "Caf\xC3\xA9   bar"},
+      {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "Zo\xEB", "M\xFCnchen", "Zo\xC3\xAB",
+       "M\xC3\xBCnchen"},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF", "Zo\xC3\xAB \xE6\x97\xA5", "M\xC3\xBCnchen",
+       "Zo\xC3\xAB \xE6\x97\xA5", "M\xC3\xBCnchen"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_0005.jpg", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+    testing::writeText(
+        folder.path() / "IMG_0005.xmp",
+        item.prologue +
+            lightroomXMP("xmp:Rating=\"3\"", "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + item.title +
+                                                 "</rdf:li></rdf:Alt></dc:title>\n" + keywordsBody({item.keyword})));
+    auto reader = readTree(folder.path());
+    const auto versions = versionsOfFile(*reader, "IMG_0005.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0]->metadata()->starRating(), 3);
+    EXPECT_EQ(versions[0]->metadata()->title(), item.readTitle);
+    EXPECT_EQ(keywordsOf(versions[0]), std::vector<std::string>{item.readKeyword});
   }
 }
 
