@@ -135,12 +135,13 @@ void ApplePhotosCatalogHelper::buildOrganization() {
       if (db.hasTable("RKKeyword")) {
         db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
           const auto id = integerOf(row, "modelId");
-          const auto uuid = textOf(row, "uuid");
           const auto name = textOf(row, "name");
-          if (!id || !uuid || !name) return;
+          if (!id || !name) return;
+          // A row that lost its uuid still tags its versions: the row id names it apart from the others.
+          const auto uuid = textOf(row, "uuid").value_or("RKKeyword-" + std::to_string(*id));
           auto search = textOf(row, "searchName");
           // A keyword of several versions comes once per row; the first registration stays.
-          keywords_->add(CatalogKeyword(*id, *uuid, name, std::nullopt, search ? search : name,
+          keywords_->add(CatalogKeyword(*id, uuid, name, std::nullopt, search ? search : name,
                                         integerOf(row, "keywordId").has_value(), std::nullopt));
         });
         if (db.hasTable("RKKeywordForVersion")) {

@@ -211,6 +211,37 @@ TEST_F(LegacyPhotosLibrary, AlbumsKeywordsAndPeopleAreRead) {
   EXPECT_FALSE(bjorn->isReferenced) << "shown on no version";
 }
 
+// A keyword row that lost its uuid (a library repaired by hand) still names the keyword on the photos
+// it tags, as does one beside it with the uuid Photos wrote.
+TEST(LegacyPhotosKeywords, AKeywordWithoutItsUuidStaysOnItsPhotos) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  std::int64_t version = 0;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Keywords");
+    version = f.addPhoto("M-1", "2018/09/28/IMG_0100.jpg");
+    f.writeMasterFile("2018/09/28/IMG_0100.jpg");
+    f.tagVersion(version, f.addKeyword("KW-1", "海"));
+    const auto lost = f.addKeyword("KW-LOST", "Strand");
+    f.exec("UPDATE RKKeyword SET uuid = NULL WHERE modelId = " + std::to_string(lost));
+    f.tagVersion(version, lost);
+    library = f.libraryPath();
+    f.close();
+  }
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto keywords = reader->keywords(versions.front().get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names;
+  for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
+  EXPECT_EQ(names, (std::set<std::string>{"海", "Strand"}));
+  std::set<std::string> uuids;
+  for (const auto& keyword : reader->keywordManager()->allKeywords()) uuids.insert(keyword.uuid());
+  EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps a uuid of its own";
+}
+
 // Photos keeps each version's capture instant with the zone of its wall clock; 2018-09-28 20:07:07
 // UTC is 16:07:07 at GMT-0400.
 constexpr double kSeptember28 = 559858027;
