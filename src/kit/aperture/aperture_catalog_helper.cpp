@@ -288,8 +288,9 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
         order = fetchInt(db, "select max(orderNumber) from RKCustomSortOrder").value_or(0);
       } catch (const std::exception&) {
       }
-      loadFolders(db, order);
-      loadProjects(db, order);
+      std::vector<Loss> organizationLosses;
+      loadFolders(db, order, organizationLosses);
+      loadProjects(db, order, organizationLosses);
       readBundleVersion();
       try {
         if (const auto count = fetchInt(db, kInCloudOnlyCountQuery)) {
@@ -302,7 +303,7 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
                                                 catalogFileName() + "' : " + localizedDescriptionOf(error));
       }
       loadVolumes(db);
-      loadAlbumLosses(db);
+      loadAlbumLosses(db, std::move(organizationLosses));
       if (db.hasTable("RKKeyword")) {
         try {
           std::set<std::int64_t> used;
@@ -314,9 +315,11 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
           }
           db.forEachRow(kKeywordsQuery, {}, [&](const Row& row) {
             const auto id = integerOf(row, "modelId");
-            const auto uuid = textOf(row, "uuid");
-            if (!id || !uuid) return;
-            rows[*id] = {*uuid, textOf(row, "name"), integerOf(row, "parentId")};
+            if (!id) return;
+            // A row that lost its uuid still tags its versions and holds its children: the row id
+            // names it apart from the others.
+            rows[*id] = {textOf(row, "uuid").value_or("RKKeyword-" + std::to_string(*id)), textOf(row, "name"),
+                         integerOf(row, "parentId")};
           });
           for (const auto& [id, row] : rows) {
             auto parent = std::get<2>(row);
@@ -696,12 +699,28 @@ std::string ApertureCatalogHelper::unlocatedReason(bool isReference, const std::
   return "its path is no path on its volume";
 }
 
+HasReadingLosses::Loss ApertureCatalogHelper::passLoss(const std::string& pass, const std::exception& error) const {
+  return {
+      Loss::Kind::unreadable, CatalogObjectProxy::Case::library, catalogFileName(),
+      "The " + pass + " of the Aperture library '" + catalogFileName() + "' could not all be read: " + error.what()};
+}
+
+std::optional<HasReadingLosses::Loss> ApertureCatalogHelper::ratingLoss(CatalogObjectProxy::Case object,
+                                                                        const std::string& uuid,
+                                                                        std::optional<std::int64_t> rating) const {
+  if (!rating || (*rating >= -1 && *rating <= 5)) return std::nullopt;
+  return Loss{Loss::Kind::valueLost, object, uuid,
+              "The rating " + std::to_string(*rating) + " of version " + uuid + " of the Aperture library '" +
+                  catalogFileName() + "' is outside Aperture's range of -1 to 5 stars, so no stars are carried"};
+}
+
 std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const {
   std::lock_guard lock(lossesMutex_);
   std::vector<Loss> losses = masterLosses_;
   losses.insert(losses.end(), videoLosses_.begin(), videoLosses_.end());
   losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
   losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
+  losses.insert(losses.end(), stackLosses_.begin(), stackLosses_.end());
   return losses;
 }
 
@@ -793,6 +812,8 @@ void ApertureCatalogHelper::buildMasters() {
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the Aperture masters: " + std::string(error.what()));
+    // The masters after the failing row are not read: the report says so.
+    losses.push_back(passLoss("masters", error));
   }
   std::lock_guard lock(lossesMutex_);
   masterLosses_ = std::move(losses);
@@ -1013,6 +1034,8 @@ void ApertureCatalogHelper::buildVersions() {
                       "Failed to open the read the version map because the database queue is undefined.");
     return;
   }
+  std::optional<Loss> failure;
+  std::vector<Loss> ratingLosses;
   try {
     read([&](Database& db) {
       db.forEachRow(kVersionsQuery, {}, [&](const Row& row) {
@@ -1055,6 +1078,9 @@ void ApertureCatalogHelper::buildVersions() {
         version->masterOrientation_ = apertureOrientation(master->second->rotation);
         std::optional<int> stars;
         if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
+        if (auto loss = ratingLoss(CatalogObjectProxy::Case::version, *uuid, rating)) {
+          ratingLosses.push_back(std::move(*loss));
+        }
         version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),
                                         version->versionName_.value_or(*uuid));
         if (db.hasTable("RKKeywordForVersion")) {
@@ -1082,10 +1108,12 @@ void ApertureCatalogHelper::buildVersions() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
+    failure = passLoss("versions", error);
   }
   const bool skipReadMetadataFromDisk =
       configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
-  std::vector<Loss> losses;
+  std::vector<Loss> losses = std::move(ratingLosses);
+  if (failure) losses.push_back(std::move(*failure));
   for (const auto& version : versionOrder_) {
     version->buildAdjustments(skipReadMetadataFromDisk);
     if (version->unreadableEdits.empty()) continue;

@@ -289,19 +289,28 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                          const ApertureMasterDefinition& master);
   void buildImports();
   // Steps of the loading pass; each logs its own failure and lets the next one run.
-  void loadFolders(core::db::Database& db, std::int64_t& order);
-  void loadProjects(core::db::Database& db, std::int64_t& order);
+  void loadFolders(core::db::Database& db, std::int64_t& order, std::vector<Loss>& losses);
+  void loadProjects(core::db::Database& db, std::int64_t& order, std::vector<Loss>& losses);
   void loadVolumes(core::db::Database& db);
   void loadKeywords(core::db::Database& db);
-  /// The albums that cannot be carried: the smart ones, and those whose members neither their
-  /// property list nor the database lists.
-  void loadAlbumLosses(core::db::Database& db);
+  /// The albums that cannot be carried: the smart ones, those of other kinds, and those whose
+  /// members neither their property list nor the database lists; kept after `losses` (those of the
+  /// folders and projects).
+  void loadAlbumLosses(core::db::Database& db, std::vector<Loss> losses);
+  /// The loss of a pass (masters, versions ...) whose read stopped with `error`.
+  Loss passLoss(const std::string& pass, const std::exception& error) const;
+  /// The loss of a stored rating outside Aperture's -1 (rejected) to 5 stars; none inside it.
+  std::optional<Loss> ratingLoss(CatalogObjectProxy::Case object, const std::string& uuid,
+                                 std::optional<std::int64_t> rating) const;
   /// The members listed by "Database/Albums/<uuid>.apalbum"; absent when the file is missing or
   /// holds no list of texts.
   std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;
   /// The members of the property list, else those RKAlbumVersion lists; absent when neither can
-  /// be read.
-  std::optional<std::set<std::string>> albumMembers(core::db::Database& db, const std::string& albumUuid) const;
+  /// be read (`failure`, when given, receives why the database could not).
+  std::optional<std::set<std::string>> albumMembers(core::db::Database& db, const std::string& albumUuid,
+                                                    std::string* failure = nullptr) const;
+  /// Names the albums of kinds that are not converted, when they hold photos or the user made them.
+  void reportAlbumsLeftOut(core::db::Database& db, std::vector<Loss>& losses) const;
   void buildStacks();
   void buildVideos();
   void buildVideoVersions();
@@ -346,6 +355,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<Loss> videoLosses_;
   std::vector<Loss> versionLosses_;
   std::vector<Loss> albumLosses_;
+  std::vector<Loss> stackLosses_;
 };
 
 }  // namespace tremoline::kit

@@ -70,6 +70,18 @@ constexpr const char* kAlbumsQuery =
 constexpr const char* kAlbumVersionsQuery =
     "SELECT ve.uuid\nFROM RKAlbumVersion av\nJOIN RKAlbum al ON al.modelId = av.albumId\nJOIN RKVersion ve ON "
     "ve.modelId = av.versionId\nWHERE al.uuid = ? AND ve.isInTrash=0 AND ve.showInLibrary=1";
+// The albums of RKAlbum that are neither carried nor named as smart albums: books, light tables, web
+// pages and the other kinds the reader does not convert. Built-in, hidden and trashed ones are no
+// user data, and an implicit album (subclass 1) is the content of its project or folder, which is
+// carried.
+constexpr const char* kAlbumsNotCarriedQuery =
+    "SELECT al.uuid, al.name, al.albumType, al.albumSubclass\nFROM RKAlbum al\n"
+    "WHERE ifnull(al.isMagic, 0)=0 AND ifnull(al.isInTrash, 0)=0 AND ifnull(al.isHidden, 0)=0 AND "
+    "al.albumSubclass IS NOT 1\n"
+    "AND NOT (al.albumType IS 1 AND al.albumSubclass IN (2, 3) AND al.isMagic IS 0 AND al.isInTrash IS 0 AND "
+    "al.isHidden IS 0)";
+constexpr const char* kImplicitAlbumsQuery =
+    "SELECT implicitAlbumUuid FROM RKFolder WHERE implicitAlbumUuid IS NOT NULL";
 constexpr const char* kSmartAlbumsQuery =
     "SELECT al.name, al.uuid\nFROM RKAlbum al\nWHERE al.albumType = 1 AND al.albumSubclass=2 AND al.isMagic=0 AND "
     "al.isInTrash=0 AND al.isHidden=0";
@@ -112,7 +124,7 @@ std::string ApertureAlbumDefinition::description() const {
 
 // ---- Loading pass ----------------------------------------------------------------------------
 
-void ApertureCatalogHelper::loadFolders(Database& db, std::int64_t& order) {
+void ApertureCatalogHelper::loadFolders(Database& db, std::int64_t& order, std::vector<Loss>& losses) {
   organizationFolders_.clear();
   try {
     db.forEachRow(kFoldersQuery, {}, [&](const Row& row) {
@@ -125,10 +137,11 @@ void ApertureCatalogHelper::loadFolders(Database& db, std::int64_t& order) {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Organizational Folders of the Aperture catalog '" +
                                             catalogFileName() + "' : " + error.what());
+    losses.push_back(passLoss("folders", error));
   }
 }
 
-void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order) {
+void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order, std::vector<Loss>& losses) {
   std::set<std::string> empty;
   try {
     db.forEachRow(kEmptyProjectsQuery, {}, [&](const Row& row) {
@@ -167,6 +180,7 @@ void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order) {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the projects of the Aperture catalog '" +
                                             catalogFileName() + "' : " + error.what());
+    losses.push_back(passLoss("projects", error));
   }
 }
 
@@ -188,8 +202,7 @@ void ApertureCatalogHelper::loadVolumes(Database& db) {
 
 // ---- Albums ----------------------------------------------------------------------------------
 
-void ApertureCatalogHelper::loadAlbumLosses(Database& db) {
-  std::vector<Loss> losses;
+void ApertureCatalogHelper::loadAlbumLosses(Database& db, std::vector<Loss> losses) {
   try {
     // Their rules are kept in Aperture's own archive, which no destination reads.
     db.forEachRow(kSmartAlbumsQuery, {}, [&](const Row& row) {
@@ -197,26 +210,36 @@ void ApertureCatalogHelper::loadAlbumLosses(Database& db) {
       losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::album, name,
                         "an Aperture smart album is kept as its rules, which no destination reads"});
     });
-    // Where the database lists the members, every album is carried; otherwise only those whose
-    // property list reads.
-    if (!db.hasTable("RKAlbumVersion")) {
-      db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
-        const auto uuid = textOf(row, "uuid");
-        if (!uuid || albumMembers(*uuid)) return;
-        const auto file = "Database/Albums/" + *uuid + ".apalbum";
-        std::error_code error;
-        const bool missing = core::isPlainPathComponent(*uuid) && !fs::exists(fs::path(getCatalogURL()) / file, error);
-        losses.push_back({missing ? Loss::Kind::missingFile : Loss::Kind::unreadable, CatalogObjectProxy::Case::album,
-                          *uuid,
-                          "The album '" + textOf(row, "name").value_or("Untitled Album") + "' (" + *uuid +
-                              ") of the Aperture library '" + catalogFileName() + "' is left out: its property list " +
-                              file + (missing ? " is missing" : " cannot be read") +
-                              " and the library's database does not list its photos"});
-      });
-    }
+    // Where the database lists the members, every album it can read is carried; otherwise only those
+    // whose property list reads.
+    const bool listsMembers = db.hasTable("RKAlbumVersion");
+    db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
+      const auto name = textOf(row, "name").value_or("Untitled Album");
+      const auto uuid = textOf(row, "uuid");
+      if (!uuid) {
+        losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::album, name,
+                          "The album '" + name + "' of the Aperture library '" + catalogFileName() +
+                              "' is left out: its row has no uuid"});
+        return;
+      }
+      std::string failure;
+      if (listsMembers ? albumMembers(db, *uuid, &failure).has_value() : albumMembers(*uuid).has_value()) return;
+      const auto file = "Database/Albums/" + *uuid + ".apalbum";
+      std::error_code error;
+      const bool missing = core::isPlainPathComponent(*uuid) && !fs::exists(fs::path(getCatalogURL()) / file, error);
+      losses.push_back({missing && !listsMembers ? Loss::Kind::missingFile : Loss::Kind::unreadable,
+                        CatalogObjectProxy::Case::album, *uuid,
+                        "The album '" + name + "' (" + *uuid + ") of the Aperture library '" + catalogFileName() +
+                            "' is left out: its property list " + file + (missing ? " is missing" : " cannot be read") +
+                            (listsMembers ? " and the library's database cannot list its photos: " + failure
+                                          : std::string(" and the library's database does not list its photos"))});
+    });
+    reportAlbumsLeftOut(db, losses);
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to list the albums that cannot be carried of the Aperture catalog '" +
                                             catalogFileName() + "' : " + error.what());
+    // The albums read the same rows: those after the failure are not converted.
+    losses.push_back(passLoss("albums", error));
   }
   std::lock_guard lock(lossesMutex_);
   albumLosses_ = std::move(losses);
@@ -244,8 +267,40 @@ std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const s
   }
 }
 
-std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(Database& db,
-                                                                         const std::string& albumUuid) const {
+// What the kind numbers mean is not guessed: an album of another kind is named when it lists photos,
+// or, listing none, when it is of subclass 3, that of the albums the user made.
+void ApertureCatalogHelper::reportAlbumsLeftOut(Database& db, std::vector<Loss>& losses) const {
+  std::set<std::string> implicit;
+  if (db.hasColumn("RKFolder", "implicitAlbumUuid")) {
+    db.forEachRow(kImplicitAlbumsQuery, {}, [&](const Row& row) {
+      if (auto uuid = textOf(row, "implicitAlbumUuid")) implicit.insert(*uuid);
+    });
+  }
+  db.forEachRow(kAlbumsNotCarriedQuery, {}, [&](const Row& row) {
+    const auto uuid = textOf(row, "uuid");
+    if (uuid && implicit.contains(*uuid)) return;
+    const auto subclass = integerOf(row, "albumSubclass");
+    std::size_t count = 0;
+    if (uuid) {
+      if (const auto members = albumMembers(db, *uuid)) count = members->size();
+    }
+    if (count == 0 && subclass != 3) return;
+    const auto type = integerOf(row, "albumType");
+    const auto name = textOf(row, "name");
+    const auto named = name && !name->empty() ? *name : uuid.value_or("Untitled Album");
+    const auto number = [](const std::optional<std::int64_t>& value) {
+      return value ? std::to_string(*value) : std::string("none");
+    };
+    std::string message = "Album left out of the conversion: albums of type " + number(type) + " and subclass " +
+                          number(subclass) + " of the Aperture library '" + catalogFileName() +
+                          "' (books, light tables, web pages and the like) are not converted";
+    if (count > 0) message += "; the photos in it (" + std::to_string(count) + ") are converted without it";
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::album, named, std::move(message)});
+  });
+}
+
+std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(Database& db, const std::string& albumUuid,
+                                                                         std::string* failure) const {
   if (auto members = albumMembers(albumUuid)) return members;
   try {
     if (!db.hasTable("RKAlbumVersion")) return std::nullopt;
@@ -258,6 +313,7 @@ std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(Databas
     if (core::db::isInterruption(error)) throw;
     TREMOLINE_KIT_LOG(LogLevel::error, "Cannot read the members of the album " + albumUuid +
                                            " of the Aperture catalog '" + catalogFileName() + "': " + error.what());
+    if (failure) *failure = error.what();
     return std::nullopt;
   }
 }
@@ -380,6 +436,10 @@ void ApertureCatalogHelper::buildStacks() {
   if (stacks_) return;
   // Set first: a failed read is not tried again.
   stacks_.emplace();
+  {
+    std::lock_guard lock(lossesMutex_);
+    stackLosses_.clear();
+  }
   if (!dbQueue()) return;
   try {
     read([&](Database& db) {
@@ -400,6 +460,8 @@ void ApertureCatalogHelper::buildStacks() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Aperture Stacks for the Aperture catalog '" +
                                             catalogFileName() + "': " + error.what());
+    std::lock_guard lock(lossesMutex_);
+    stackLosses_ = {passLoss("stacks", error)};
   }
 }
 

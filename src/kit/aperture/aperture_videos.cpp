@@ -180,6 +180,7 @@ void ApertureCatalogHelper::buildVideos() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "Error while getting the videos of Aperture catalog " + catalogFileName() + " : " + error.what());
+    losses.push_back(passLoss("videos", error));
   }
   std::lock_guard lock(lossesMutex_);
   videoLosses_ = std::move(losses);
@@ -274,6 +275,7 @@ void ApertureCatalogHelper::buildVideoVersions() {
   videoVersionOrder_.clear();
   if (!dbQueue()) return;
   std::set<std::string> rejected;
+  std::vector<Loss> losses;
   try {
     read([&](Database& db) {
       db.forEachRow(kVideoVersionsQuery, {}, [&](const Row& row) {
@@ -322,6 +324,9 @@ void ApertureCatalogHelper::buildVideoVersions() {
         version->miniThumbnailPath_ = below(proxies.miniThumbnail);
         std::optional<int> stars;
         if (rating > 0 && rating <= 5) stars = static_cast<int>(rating);
+        if (auto loss = ratingLoss(CatalogObjectProxy::Case::videoVersion, *uuid, rating)) {
+          losses.push_back(std::move(*loss));
+        }
         auto metadata =
             metadataOf(*modelId, stars, dateOf(row, "imageDate"), std::nullopt, version->versionName_.value_or(*uuid));
         version->caption_ = metadata->caption();
@@ -342,6 +347,11 @@ void ApertureCatalogHelper::buildVideoVersions() {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the video versions of Aperture catalog " +
                                            catalogFileName() + " : " + error.what());
+    losses.push_back(passLoss("video versions", error));
+  }
+  {
+    std::lock_guard lock(lossesMutex_);
+    videoLosses_.insert(videoLosses_.end(), losses.begin(), losses.end());
   }
   for (const auto& masterUuid : rejected) {
     TREMOLINE_KIT_LOG(LogLevel::warning,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/catalog_signature.h"
@@ -225,6 +226,46 @@ TEST(ApertureTreeAlone, PairsListBothMasters) {
   EXPECT_TRUE(reader->albums().empty());
   EXPECT_TRUE(reader->stacks().empty());
   EXPECT_TRUE(reader->projects().empty());
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Keyword rows that lost their uuid (a library repaired by hand): the keywords stay on the versions
+// they tag, and a child keeps its place below such a parent.
+TEST(ApertureKeywordsAlone, KeywordsWithoutTheirUuidStayInTheTreeAndOnThePhotos) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Keywords");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  ApertureMasterRow master{"M-1", "2013/05/11/IMG_0001.JPG"};
+  ApertureVersionSpec version;
+  version.uuid = "V-1";
+  version.masterId = f.addMaster(master);
+  version.masterUuid = master.uuid;
+  const auto versionId = f.addVersion(version);
+  f.writeMasterFile(master.imagePath);
+  const auto places = f.addKeyword("KW-PLACES", "Orte");
+  f.tagVersion(versionId, f.addKeyword("KW-ICELAND", "Ísland", places));
+  f.tagVersion(versionId, f.addKeyword("KW-SEA", "海"));
+  f.library().execute("UPDATE RKKeyword SET uuid = NULL WHERE uuid IN ('KW-PLACES', 'KW-SEA')");
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  const auto v1 = reader->version("V-1");
+  ASSERT_TRUE(v1);
+  const auto keywords = reader->keywords(v1.get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> paths;
+  for (const auto& keyword : *keywords) paths.insert(reader->keywordManager()->path(keyword));
+  EXPECT_EQ(paths, (std::set<std::string>{"Orte|Ísland", "海"}));
+  std::set<std::string> uuids;
+  for (const auto& keyword : reader->keywordManager()->allKeywords()) uuids.insert(keyword.uuid());
+  EXPECT_EQ(uuids.size(), 3u) << "each keyword keeps a uuid of its own";
 }
 
 }  // namespace

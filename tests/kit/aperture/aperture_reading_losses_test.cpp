@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -211,6 +212,255 @@ TEST(ApertureAlbumLosses, AnAlbumNeitherItsFileNorTheDatabaseDescribesIsNamed) {
     EXPECT_EQ(losses[uuid].object, Object::album);
     EXPECT_NE(losses[uuid].message.find(std::string(uuid) + ".apalbum"), std::string::npos) << losses[uuid].message;
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A library with photos in a book, a light table and a web page beside an ordinary album: the kinds
+// the reader does not convert are named with the photos they held, those that are no user data are
+// not.
+TEST(ApertureAlbumLosses, AlbumsOfKindsNotConvertedAreNamed) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Bücher");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  for (const char* id : {"1", "2"}) {
+    ApertureMasterRow master;
+    master.uuid = std::string("M-") + id;
+    master.imagePath = std::string("2013/05/11/IMG_000") + id + ".JPG";
+    ApertureVersionSpec version;
+    version.uuid = std::string("V-") + id;
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    f.addVersion(version);
+    f.writeMasterFile(master.imagePath);
+  }
+  f.addAlbum({"A-PLAIN", std::string("Urlaub"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
+  const auto other = [&](const char* uuid, std::optional<std::string> name, std::int64_t type, std::int64_t subclass,
+                         std::vector<std::string> members, bool isMagic = false, bool isInTrash = false) {
+    ApertureAlbumSpec album{uuid, std::move(name), "TopLevelAlbums", std::move(members)};
+    album.albumType = type;
+    album.albumSubclass = subclass;
+    album.isMagic = isMagic;
+    album.isInTrash = isInTrash;
+    f.addAlbum(album);
+  };
+  other("A-BOOK", std::string("写真集 2013"), 3, 3, {"V-1", "V-2"});
+  other("A-LIGHT", std::string("Leuchttisch"), 5, 3, {});
+  other("A-WEB", std::nullopt, 8, 2, {"V-2"});
+  other("A-EMPTY-OTHER", std::string("Nothing"), 8, 2, {});
+  other("A-MAGIC-BOOK", std::string("Built in"), 3, 3, {"V-1"}, true);
+  other("A-TRASHED-BOOK", std::string("Thrown away"), 3, 3, {"V-1"}, false, true);
+  // The implicit albums of a project and of a folder hold what the project and folder hold.
+  f.addProject("P-1", "Island");
+  other("A-IMPLICIT", std::string("Island"), 1, 1, {"V-1"});
+  f.library().execute("ALTER TABLE RKFolder ADD COLUMN implicitAlbumUuid varchar");
+  f.addFolder("F-1", "Reisen", "TopLevelAlbums");
+  f.library().execute("UPDATE RKFolder SET implicitAlbumUuid = 'A-FOLDER-CONTENT' WHERE uuid = 'F-1'");
+  other("A-FOLDER-CONTENT", std::string("Reisen"), 4, 4, {"V-2"});
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::set<std::string> albums;
+  for (const auto& album : reader->albums()) albums.insert(album->uuid());
+  EXPECT_EQ(albums, std::set<std::string>{"A-PLAIN"});
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  const std::map<std::string, std::string> expected{
+      {"写真集 2013", "(2)"}, {"Leuchttisch", "type 5 and subclass 3"}, {"A-WEB", "(1)"}};
+  ASSERT_EQ(losses.size(), expected.size());
+  for (const auto& [name, text] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(losses.count(name));
+    EXPECT_EQ(losses[name].kind, Kind::leftOut);
+    EXPECT_EQ(losses[name].object, Object::album);
+    EXPECT_NE(losses[name].message.find(text), std::string::npos) << losses[name].message;
+  }
+}
+
+// The property list of an album did not arrive and the database's list of members cannot be read
+// (a damaged table): the album is not carried, and the report says so.
+TEST(ApertureAlbumLosses, AnAlbumWhoseMembersCannotBeReadIsNamed) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Damaged Library");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  ApertureMasterRow master;
+  master.uuid = "M-1";
+  master.imagePath = "2013/05/11/IMG_0001.JPG";
+  ApertureVersionSpec version;
+  version.uuid = "V-1";
+  version.masterId = f.addMaster(master);
+  version.masterUuid = master.uuid;
+  f.addVersion(version);
+  f.writeMasterFile(master.imagePath);
+  f.addAlbum({"A-WHOLE", std::string("Whole"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
+  f.addAlbum({"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt});
+  f.library().execute(
+      "INSERT INTO RKAlbum (name, albumType, albumSubclass, isMagic, isInTrash, isHidden, folderUuid) "
+      "VALUES ('No uuid', 1, 3, 0, 0, 0, 'TopLevelAlbums')");
+  f.library().execute("DROP TABLE RKAlbumVersion");
+  f.library().execute("CREATE TABLE RKAlbumVersion (modelId integer primary key autoincrement, albumId integer)");
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::set<std::string> albums;
+  for (const auto& album : reader->albums()) albums.insert(album->name());
+  EXPECT_EQ(albums, std::set<std::string>{"Whole"});
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  ASSERT_EQ(losses.size(), 2u);
+  for (const auto& [id, text] :
+       {std::pair{"A-NOFILE", "A-NOFILE.apalbum is missing"}, std::pair{"No uuid", "has no uuid"}}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(losses.count(id));
+    EXPECT_EQ(losses[id].kind, Kind::unreadable);
+    EXPECT_EQ(losses[id].object, Object::album);
+    EXPECT_NE(losses[id].message.find(text), std::string::npos) << losses[id].message;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A damaged copy whose masters or versions table lost a column: the pass that reads it stops, and
+// the report says so for the library instead of converting fewer photos without a word.
+TEST(ApertureReadingLossesOfAPass, APassThatFailsIsNamed) {
+  struct Case {
+    const char* table;
+    const char* column;
+    std::vector<std::string> passes;
+  };
+  // The orders of folders, projects and albums live in one table: without it none of them reads.
+  for (const auto& c : {Case{"RKMaster", "fileCreationDate", {"masters", "videos"}},
+                        Case{"RKVersion", "hasEnabledAdjustments", {"versions", "video versions"}},
+                        Case{"RKCustomSortOrder", nullptr, {"folders", "projects", "albums"}},
+                        Case{"RKStackContent", "orderNumber", {"stacks"}}}) {
+    SCOPED_TRACE(c.table);
+    tests::TemporaryFolder folder;
+    ApertureFixture f(folder.path().string(), "Beschädigt");
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+    for (const auto& [uuid, type] : {std::pair{"M-1", "IMGT"}, std::pair{"M-2", "VIDT"}}) {
+      ApertureMasterRow master;
+      master.uuid = uuid;
+      master.type = type;
+      master.imagePath = std::string("2013/05/11/") + uuid + (master.type == "VIDT" ? ".MOV" : ".JPG");
+      if (master.type == "VIDT") master.duration = 4.5;
+      ApertureVersionSpec version;
+      version.uuid = std::string("V-") + (uuid + 2);
+      version.masterId = f.addMaster(master);
+      version.masterUuid = master.uuid;
+      f.addVersion(version);
+      f.writeMasterFile(master.imagePath);
+    }
+    f.addProject("P-1", "Island");
+    f.addFolder("F-1", "Reisen", "TopLevelAlbums");
+    f.addAlbum({"A-1", std::string("Urlaub"), "F-1", std::vector<std::string>{"V-1"}});
+    f.addStackMember("S-1", "V-1", 1);
+    f.library().execute(c.column ? std::string("ALTER TABLE ") + c.table + " DROP COLUMN " + c.column
+                                 : std::string("DROP TABLE ") + c.table);
+    const auto library = f.libraryPath();
+    f.close();
+
+    auto reader = ApertureCatalogHelper::make(library, {});
+    ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+    reader->versions(nullptr);
+    reader->videoVersions(nullptr);
+    reader->stacks();
+    std::vector<std::string> messages;
+    for (const auto& loss : reader->readingLosses()) {
+      if (loss.object == Object::library && loss.objectId == "Beschädigt") messages.push_back(loss.message);
+    }
+    ASSERT_EQ(messages.size(), c.passes.size()) << ::testing::PrintToString(messages);
+    for (const auto& pass : c.passes) {
+      EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                              [&](const std::string& m) { return m.find("The " + pass + " of") == 0; }))
+          << pass << ": " << ::testing::PrintToString(messages);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Aperture keeps a rating from -1 (rejected) to 5 stars; a value outside that range (a damaged or
+// script-edited row) carries no stars, and the report names the version instead of dropping the
+// rating without a word.
+TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
+  struct Case {
+    const char* version;
+    std::int64_t stored;
+    std::optional<int> stars;
+    bool rejected;
+    bool named;
+  };
+  const Case cases[] = {{"V-FIVE", 5, 5, false, false},          {"V-NONE", 0, std::nullopt, false, false},
+                        {"V-ONE", 1, 1, false, false},           {"V-REJECT", -1, std::nullopt, true, false},
+                        {"V-SIX", 6, std::nullopt, false, true}, {"V-HUGE", 99, std::nullopt, false, true}};
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Ratings");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  int n = 0;
+  for (const auto& c : cases) {
+    ApertureMasterRow master;
+    master.uuid = std::string("M-") + std::to_string(++n);
+    master.imagePath = "2013/05/11/IMG_000" + std::to_string(n) + ".JPG";
+    ApertureVersionSpec version;
+    version.uuid = c.version;
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    version.mainRating = c.stored;
+    f.addVersion(version);
+    f.writeMasterFile(master.imagePath);
+  }
+  ApertureMasterRow video;
+  video.uuid = "M-MOV";
+  video.type = "VIDT";
+  video.imagePath = "2013/05/11/MVI_0001.MOV";
+  video.duration = 3;
+  ApertureVersionSpec clip;
+  clip.uuid = "V-MOV-SEVEN";
+  clip.masterId = f.addMaster(video);
+  clip.masterUuid = video.uuid;
+  clip.mainRating = 7;
+  f.addVersion(clip);
+  f.writeMasterFile(video.imagePath);
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  reader->videoVersions(nullptr);
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const auto version = reader->version(c.version);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->metadata()->starRating(), c.stars);
+    EXPECT_EQ(version->flagStatus() == PhotoStatusFlag::rejected, c.rejected);
+    ASSERT_EQ(losses.count(c.version), c.named ? 1u : 0u);
+    if (c.named) {
+      EXPECT_EQ(losses[c.version].object, Object::version);
+      EXPECT_NE(losses[c.version].message.find(std::to_string(c.stored)), std::string::npos);
+    }
+  }
+  ASSERT_EQ(losses.count("V-MOV-SEVEN"), 1u);
+  EXPECT_EQ(losses["V-MOV-SEVEN"].object, Object::videoVersion);
+  EXPECT_EQ(losses.size(), 3u);
 }
 
 }  // namespace
