@@ -11,9 +11,9 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/file_path_trie.h"
-#include "core/util/machine_zone.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/progress/progress.h"
@@ -34,11 +34,9 @@ Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seco
 
 // A capture time counts the photo's wall clock from 1970 as if it were UTC; the capture dates of
 // the kit are the instants whose local wall clock is the recorded one, so the figure reads the same
-// whatever zone this machine is in.
-Date captureDateOfSeconds(std::int64_t seconds) {
-  const Date asUTC = dateOfSeconds(seconds);
-  return asUTC - std::chrono::seconds(core::machineZone().secondsFromGMT(asUTC));
-}
+// whatever zone this machine is in. The zone's offset is the one of that wall clock, not of the
+// figure taken as an instant: they differ in the hours around a change of the clocks.
+Date captureDateOfSeconds(std::int64_t seconds) { return floatingDate(dateOfSeconds(seconds), 0); }
 
 std::string joinPath(const std::string& base, const std::string& component) {
   if (component.empty()) return base;
@@ -156,8 +154,10 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
       master->_captureDate = captureDateOfSeconds(*created);
     // An offline master's path is only the recorded text: its file is not looked for.
     const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
-    master->_metadata =
-        luminarPhotoMetadata(exif, local, row.get<std::int64_t>("rating").value_or(0), std::nullopt, std::nullopt);
+    // A version whose camera row is not filled yet shares these marks: a rating beyond the
+    // scale is held as the version reading reports it, the nearest the scale has.
+    const auto rating = std::clamp<std::int64_t>(row.get<std::int64_t>("rating").value_or(0), 0, 5);
+    master->_metadata = luminarPhotoMetadata(exif, local, rating, std::nullopt, std::nullopt);
     master->_orientation = master->_metadata->orientation();
     if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif.is_raw_bool;
   }

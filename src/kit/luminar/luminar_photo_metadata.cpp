@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/keywords.h"
 
 namespace tremoline::kit {
@@ -203,7 +204,7 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
   result._captureDate = captureDate();
   if (!result._captureDate) {
     if (const auto seconds = number(k::kExifDateTimeOriginal); seconds && metaDateHolds(*seconds)) {
-      result._captureDate = metaDateFromUnixSeconds(*seconds);
+      result._captureDate = floatingDate(metaDateFromUnixSeconds(*seconds), 0);
     }
   }
   if (auto v = text(k::kTIFFModel)) result.photo.model = v;
@@ -315,9 +316,11 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
   }
   return std::make_shared<LuminarCatalogPhotoMetadata>(
       std::move(texts), std::move(numbers), LuminarCatalogPhotoMetadata::StringTable{}, migratedIPTC,
-      // 0 is an undated photo's time, not 1970.
-      row.date_time_int_64 != 0 ? std::optional(metaDateFromUnixSeconds(static_cast<double>(row.date_time_int_64)))
-                                : std::nullopt,
+      // 0 is an undated photo's time, not 1970. The figure is the wall clock counted as if it were
+      // UTC: the date is the floating one whose local wall clock it shows, as the version's is.
+      row.date_time_int_64 != 0
+          ? std::optional(floatingDate(metaDateFromUnixSeconds(static_cast<double>(row.date_time_int_64)), 0))
+          : std::nullopt,
       static_cast<int>(rating), favorite, orientation);
 }
 

@@ -9,11 +9,14 @@
 #include <map>
 #include <string>
 
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/metadata/xmp_file.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/listing/same_content.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::tests {
@@ -140,6 +143,28 @@ TEST_P(LuminarFullCatalog, ReadsEveryPhotoWithItsMarksEditsAlbumsAndPreviews) {
     for (const auto& row : rows->rows)
       albums[valueOf(row, "name")] = std::get<std::vector<std::string>>(row.field("members")->value).size();
   EXPECT_EQ(albums, (std::map<std::string, std::size_t>{{"Portugal", 5}, {"\"Untitled Album\"", 1}, {"東京", 2}}));
+}
+
+// Converted on a machine half an hour off the hour from UTC, each sidecar gives the photo's time as
+// Luminar recorded it, from its camera row or, without one, its creation date.
+TEST_P(LuminarFullCatalog, SidecarsGiveTheRecordedTimeInAnyZone) {
+  ScopedTimeZone zone("America/St_Johns");
+  TemporaryFolder folder;
+  const auto catalog = buildFullLuminarCatalog(folder.path() / "source", GetParam().version);
+  prepareFullLuminarCatalog(catalog);
+  FoldersCatalogCreatorOptions options("Tree", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalog, {}), options);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_FALSE(outcome.error);
+  std::map<std::string, std::string> taken;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    if (entry.path().extension() == ".xmp")
+      if (const auto xmp = XMPFile::fromFile(entry.path().string()))
+        taken[entry.path().stem().string()] = xmp->value("exif:DateTimeOriginal").value_or("(none)");
+  EXPECT_EQ(taken["IMG_0001"].substr(0, 19), "2021-06-22T14:05:31") << ::testing::PrintToString(taken);
+  EXPECT_EQ(taken["夜景"].substr(0, 19), "2022-11-04T19:26:40") << ::testing::PrintToString(taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarFullCatalog,

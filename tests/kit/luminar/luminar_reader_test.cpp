@@ -14,6 +14,7 @@
 #include "core/db/database.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_kind_registry.h"
@@ -23,6 +24,7 @@
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_golden_catalog.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::tests {
@@ -226,19 +228,25 @@ TEST(LuminarReader, ReadsOneMasterAndOneVersionPerImageWithFlagsLabelsAndExif) {
 }
 
 // Luminar rates 0 to 5 stars; a rating beyond that scale in an edited catalog goes on as the
-// nearest the scale holds (5 stars, or none), and the report names the version and what it held.
+// nearest the scale holds (5 stars, or none), and the report names the version and what it held,
+// whether Luminar has filled the image's camera row or not yet.
 TEST(LuminarReader, RatingsBeyondTheScaleAreBroughtOntoItAndReported) {
+  enum class Camera { none, filled, unfilled };
   struct Case {
     const char* guid;
     std::int64_t stored;
     std::optional<int> read;
+    Camera camera;
   };
-  const Case cases[] = {{"IMG-SEVEN", 7, 5}, {"IMG-MINUS", -3, 0}, {"IMG-FIVE", 5, 5}, {"IMG-ZERO", 0, 0}};
+  const Case cases[] = {{"IMG-SEVEN", 7, 5, Camera::filled},  {"IMG-MINUS", -3, 0, Camera::none},
+                        {"IMG-NINE", 9, 5, Camera::unfilled}, {"IMG-MINUS-ONE", -1, 0, Camera::unfilled},
+                        {"IMG-FIVE", 5, 5, Camera::none},     {"IMG-ZERO", 0, 0, Camera::none}};
   Catalog catalog;
   for (const auto& c : cases) {
     auto recipe = catalog.image(c.guid);
     recipe.userAttributes->rating = c.stored;
-    if (std::string(c.guid) == "IMG-SEVEN") recipe.exif = LuminarFixture::filledExif();
+    if (c.camera == Camera::filled) recipe.exif = LuminarFixture::filledExif();
+    if (c.camera == Camera::unfilled) recipe.exif = LuminarExifMetadata{};
     catalog.fixture->addImage(recipe);
   }
   const auto reader = catalog.open();
@@ -255,7 +263,54 @@ TEST(LuminarReader, RatingsBeyondTheScaleAreBroughtOntoItAndReported) {
   }
   EXPECT_EQ(reported, (std::set<std::pair<std::string, std::string>>{
                           {"IMG-SEVEN.jpg: rating 7", "Luminar ratings beyond 0 to 5 stars, held as 5 stars"},
-                          {"IMG-MINUS.jpg: rating -3", "Luminar ratings beyond 0 to 5 stars, held as no stars"}}));
+                          {"IMG-MINUS.jpg: rating -3", "Luminar ratings beyond 0 to 5 stars, held as no stars"},
+                          {"IMG-NINE.jpg: rating 9", "Luminar ratings beyond 0 to 5 stars, held as 5 stars"},
+                          {"IMG-MINUS-ONE.jpg: rating -1", "Luminar ratings beyond 0 to 5 stars, held as no stars"}}));
+}
+
+// Luminar counts a capture time's wall clock from 1970 as if it were UTC: in a zone other than
+// UTC, and on the nights it changes its clocks, the photo reads as taken at that wall clock, in its
+// version, its master and the camera values a sidecar is written from; so does the time of an
+// image Luminar has no camera row for.
+TEST(LuminarReader, CaptureTimesKeepTheirWallClockInThisMachinesZone) {
+  tests::ScopedTimeZone zone("Europe/Berlin");
+  struct Case {
+    const char* guid;
+    std::int64_t digits;
+    const char* wallClock;
+    bool camera;
+  };
+  const Case cases[] = {
+      {"IMG-SUMMER", 1625140800, "2021-07-01T12:00:00", true},
+      {"IMG-AUTUMN", 1635643800, "2021-10-31T01:30:00", true},
+      {"IMG-SPRING", 1616895000, "2021-03-28T01:30:00", true},
+      {"IMG-NO-CAMERA", 1635643800, "2021-10-31T01:30:00", false},
+  };
+  Catalog catalog;
+  for (const auto& c : cases) {
+    auto recipe = catalog.image(c.guid);
+    recipe.creationDate = c.digits;
+    if (c.camera) {
+      recipe.exif = LuminarFixture::filledExif();
+      recipe.exif->date_time_int_64 = c.digits;
+    }
+    catalog.fixture->addImage(recipe);
+  }
+  const auto reader = catalog.open();
+  for (const auto& c : cases) {
+    const auto version = reader->version(std::string(c.guid) + "-MV");
+    ASSERT_TRUE(version && version->captureDate()) << c.guid;
+    EXPECT_EQ(wallClockText(*version->captureDate(), std::nullopt, false), c.wallClock) << c.guid;
+    const auto master = reader->master(c.guid);
+    ASSERT_TRUE(master && master->captureDate()) << c.guid;
+    EXPECT_EQ(wallClockText(*master->captureDate(), std::nullopt, false), c.wallClock) << c.guid;
+    if (!c.camera) continue;
+    const auto luminar = std::dynamic_pointer_cast<LuminarVersionDefinition>(version);
+    ASSERT_TRUE(luminar && luminar->_metadata) << c.guid;
+    const auto camera = luminar->_metadata->exif();
+    ASSERT_TRUE(camera.captureDate()) << c.guid;
+    EXPECT_EQ(wallClockText(*camera.captureDate(), std::nullopt, false), c.wallClock) << c.guid;
+  }
 }
 
 TEST(LuminarReader, AnImageWithoutUserAttributesIsNotInTheTrash) {
