@@ -657,6 +657,11 @@ DestinationCapabilities applePhotos() {
                "GPS altitudes",
                "Apple Photos keeps a position's latitude and longitude only",
                {{"versions", "altitude"}}},
+              {Feature::timeZoneNames,
+               "Time-zone names of capture times",
+               "the Photos writer records a capture time with an offset, not its zone's name: a time the "
+               "source gives with a zone only gets this machine's offset",
+               {{"versions", "timeZone"}}},
               {Feature::flashModes,
                "Flash modes",
                "Apple Photos keeps only whether the flash fired",

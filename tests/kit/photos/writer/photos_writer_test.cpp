@@ -933,6 +933,33 @@ TEST(PhotosWriterConversion, KeywordPathsEndingInOneNameBecomeOneKeyword) {
   EXPECT_NE(csv.find("\xE5\x86\x99\xE7\x9C\x9F.tif\tKeyword hierarchies"), std::string::npos) << csv;
 }
 
+// Aperture names the zone a photo was taken in ("Asia/Tokyo"); the Photos writer records the
+// capture time with an offset only, and the run names the photo whose zone's name is left out.
+TEST(PhotosWriterConversion, ACaptureTimesZoneNameLeftOutIsReported) {
+  tests::TemporaryFolder folder;
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+  // The Tokyo photo's disk, mounted here.
+  const auto disk = folder.path() / "Photo Disk";
+  const auto jpeg = *tremoline::testing::sceneImage(30, 20).jpegData(0.9);
+  for (const char* name : {"Cafe\xCC\x81_0002.CR2", "Cafe\xCC\x81_0002.JPG"})
+    tremoline::testing::writeBytes(disk / "Pictures" / "Tokyo" / name, jpeg);
+  catalogVolumeService().addVolumeMapping("Photo Disk", disk.string());
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(library, {}), creator);
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto csv = outcome.result->csvData().value_or("");
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::timeZoneNames);
+  ASSERT_TRUE(loss) << "the table names no loss of zone names";
+  EXPECT_NE(csv.find("Cafe\xCC\x81_0002.CR2\t" + loss->text()), std::string::npos) << csv;
+  // The photos dated without a zone's name are not named.
+  EXPECT_EQ(csv.find("IMG_0001.JPG\t" + loss->text()), std::string::npos) << csv;
+}
+
 // A photo named by hand keeps its name as its title where it has none; a name that is only its
 // file's, or a virtual copy's (which names the copy's file), is no title.
 TEST(PhotosWriterConversion, AHandGivenNameIsTheTitleOfAPhotoWithout) {
