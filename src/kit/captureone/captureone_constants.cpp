@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/util/date_formatter.h"
-#include "core/util/machine_zone.h"
+#include "kit/metadata/metadata_types.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit::captureone_detail {
@@ -306,8 +306,10 @@ std::chrono::system_clock::time_point wallClockToInstant(double seconds) {
   const auto asUTC =
       std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(seconds))));
-  const auto offset = core::machineZone().secondsFromGMT(asUTC);
-  return asUTC - std::chrono::seconds(offset);
+  // The zone's offset is that of the recorded wall clock, not of the figure taken as an instant:
+  // the two differ in the hours before a change of the clocks.
+  const auto whole = std::chrono::floor<std::chrono::seconds>(asUTC);
+  return asUTC - (whole - floatingDate(whole, 0));
 }
 
 }  // namespace tremoline::kit::captureone_detail

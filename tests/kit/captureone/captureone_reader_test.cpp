@@ -14,6 +14,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_definitions.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/creator/captureone_task_context.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -1520,4 +1521,60 @@ TEST_F(CaptureOneReaderTest, ReadsPublishTheirProgressUpToComplete) {
 }
 
 }  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The recorded digits of a wall-clock figure, as this machine's zone shows its instant.
+std::string localDigits(std::chrono::system_clock::time_point date) {
+  const auto time = std::chrono::system_clock::to_time_t(date);
+  std::tm local{};
+  ::localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+// Capture One keeps a capture time as its wall clock counted as if it were UTC: read in a zone with
+// summer time, a photo of the hour before either change of the clocks keeps its digits, and the
+// writer stores them again.
+TEST_F(CaptureOneReaderTest, CaptureTimesKeepTheirWallClockAcrossChangesOfTheClocks) {
+  tests::ScopedTimeZone berlin("Europe/Berlin");
+  const struct {
+    double recorded;
+    const char* digits;
+  } cases[] = {
+      {1625307630.0, "2021-07-03 10:20:30"},  // summer time
+      {1609502400.5, "2021-01-01 12:00:00"},  // winter time, with a fraction
+      {1635643800.0, "2021-10-31 01:30:00"},  // the hour before the clocks go back
+      {1616895000.0, "2021-03-28 01:30:00"},  // the hour before they go forward
+      {1616893200.0, "2021-03-28 01:00:00"},
+  };
+  CaptureOneFixture f(folder_.path(), "Clocks", 1600);
+  const auto location = f.addLocation("/Users/anna/Pictures/Clocks.cocatalog", "Originals", true, std::nullopt);
+  int n = 0;
+  for (const auto& c : cases) {
+    C1Image image;
+    image.fileName = "IMG_" + std::to_string(++n) + ".JPG";
+    image.location = location;
+    image.captureDate = c.recorded;
+    f.addVariant(f.addImage(image), C1Variant{"A1B2C3D4-0002-4000-8000-00000000000" + std::to_string(n)});
+  }
+  f.close();
+  auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digits);
+    const auto master = masterNamed(*reader, "IMG_" + std::to_string(++n) + ".JPG");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(master->captureDate());
+    EXPECT_EQ(localDigits(*master->captureDate()), c.digits);
+    EXPECT_DOUBLE_EQ(C1DateHelper::c1Time(*master->captureDate()), c.recorded);
+  }
+}
+
 }  // namespace tremoline::kit
