@@ -59,6 +59,23 @@ std::optional<CatalogCreatorResult> resultOf(const Outcome& outcome) {
 namespace fs = std::filesystem;
 using Feature = DestinationFeature;
 
+// The items a run named under each loss of `destination` that lists `section`'s `field`.
+std::vector<std::string> namedUnderLossesOf(const CatalogCreatorResult& result,
+                                            const DestinationCapabilities& destination, const std::string& section,
+                                            const std::string& field) {
+  std::vector<std::string> names;
+  for (const auto& loss : destination.losses) {
+    const bool namesField = std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& f) {
+      return f.section == section && f.field == field;
+    });
+    if (!namesField) continue;
+    for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                  CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
+      names.push_back(object.displayName());
+  }
+  return names;
+}
+
 std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
   return LightroomCatalogHelper::make(path, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
@@ -1384,20 +1401,9 @@ TEST_F(LossReport, TextsHoldingTabsArriveInLightroomOrAreReportedAsLost) {
   const auto& row = versions->rows.front();
   const auto* lightroom = DestinationCapabilities::of(CatalogType::lightroom());
   ASSERT_TRUE(lightroom);
-  // The photo as the losses of the row that name the field report it.
+  // The item as the losses of the row that name the field report it.
   const auto reportedUnder = [&](const std::string& field) {
-    std::vector<std::string> names;
-    for (const auto& loss : lightroom->losses) {
-      const bool namesField = std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& f) {
-        return f.section == "versions" && f.field == field;
-      });
-      if (!namesField) continue;
-      for (const auto& object :
-           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                        CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
-        names.push_back(object.displayName());
-    }
-    return names;
+    return namedUnderLossesOf(*outcome.result, *lightroom, "versions", field);
   };
   auto all = texts;
   all.emplace_back("creator", "dc:creator", "Kenji\tSato");
@@ -1444,18 +1450,7 @@ TEST_F(LossReport, AVideoTitleHoldingATabArrivesInLightroomOrIsReportedAsLost) {
   const auto* lightroom = DestinationCapabilities::of(CatalogType::lightroom());
   ASSERT_TRUE(lightroom);
   const auto reportedUnder = [&](const std::string& field) {
-    std::vector<std::string> names;
-    for (const auto& loss : lightroom->losses) {
-      const bool namesField = std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& f) {
-        return f.section == "videos" && f.field == field;
-      });
-      if (!namesField) continue;
-      for (const auto& object :
-           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                        CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
-        names.push_back(object.displayName());
-    }
-    return names;
+    return namedUnderLossesOf(*outcome.result, *lightroom, "videos", field);
   };
   const std::vector<std::pair<std::string, std::string>> texts{{"title", "Hanabi\tover the river"},
                                                                {"caption", "Sumida\tat dusk"}};

@@ -28,6 +28,20 @@ using tests::ApertureVersionSpec;
 using Kind = HasReadingLosses::Loss::Kind;
 using Object = CatalogObjectProxy::Case;
 
+// One imported photo, version V-1 of master M-1, with its file.
+void addOnePhoto(ApertureFixture& f) {
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  ApertureMasterRow master;
+  master.uuid = "M-1";
+  master.imagePath = "2013/05/11/IMG_0001.JPG";
+  ApertureVersionSpec version;
+  version.uuid = "V-1";
+  version.masterId = f.addMaster(master);
+  version.masterUuid = master.uuid;
+  f.addVersion(version);
+  f.writeMasterFile(master.imagePath);
+}
+
 ApertureAdjustmentSpec exposure(const std::string& uuid) {
   ApertureAdjustmentSpec s;
   s.name = "RKExposureOperation";
@@ -177,16 +191,7 @@ TEST_F(ApertureReadingLosses, TheRunsReportNamesThem) {
 TEST(ApertureAlbumLosses, AnAlbumNeitherItsFileNorTheDatabaseDescribesIsNamed) {
   tests::TemporaryFolder folder;
   ApertureFixture f(folder.path().string(), "Old Library");
-  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
-  ApertureMasterRow master;
-  master.uuid = "M-1";
-  master.imagePath = "2013/05/11/IMG_0001.JPG";
-  ApertureVersionSpec version;
-  version.uuid = "V-1";
-  version.masterId = f.addMaster(master);
-  version.masterUuid = master.uuid;
-  f.addVersion(version);
-  f.writeMasterFile(master.imagePath);
+  addOnePhoto(f);
   f.addAlbum({"A-WHOLE", std::string("Whole"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
   f.addAlbum({"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt});
   f.addAlbum({"A-DAMAGED", std::string("Damaged"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
@@ -288,16 +293,7 @@ TEST(ApertureAlbumLosses, AlbumsOfKindsNotConvertedAreNamed) {
 TEST(ApertureAlbumLosses, AnAlbumWhoseMembersCannotBeReadIsNamed) {
   tests::TemporaryFolder folder;
   ApertureFixture f(folder.path().string(), "Damaged Library");
-  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
-  ApertureMasterRow master;
-  master.uuid = "M-1";
-  master.imagePath = "2013/05/11/IMG_0001.JPG";
-  ApertureVersionSpec version;
-  version.uuid = "V-1";
-  version.masterId = f.addMaster(master);
-  version.masterUuid = master.uuid;
-  f.addVersion(version);
-  f.writeMasterFile(master.imagePath);
+  addOnePhoto(f);
   f.addAlbum({"A-WHOLE", std::string("Whole"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
   f.addAlbum({"A-NOFILE", std::string("Lost"), "TopLevelAlbums", std::nullopt});
   f.library().execute(
