@@ -142,7 +142,8 @@ IVCatalogHelper::IVCatalogHelper(std::string path, CatalogHelperConfiguration co
 std::string IVCatalogHelper::getCatalogName() const { return fs::path(path_).stem().string(); }
 
 // Labels 9 to 15 have no colour, so their versions go on unlabelled; ratings above 5 go on as 5
-// stars: each is reported by name.
+// stars; the edit status, URL and event date are carried nowhere; entries of no media kind are
+// left out: each is reported by name.
 std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
   std::lock_guard lock(mutex_);
   std::vector<Loss> losses;
@@ -157,10 +158,21 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
       if (const auto rating = ivRatingBeyondScale(entity))
         losses.push_back({Loss::Kind::valueLost, object, name + ": rating " + std::to_string(*rating),
                           "iView ratings above 5, which the destination holds as 5 stars"});
+      const auto notCarried = [&](const char* field, const std::string& what, const char* message) {
+        if (const auto value = entity.text(field); value && !value->empty())
+          losses.push_back({Loss::Kind::valueLost, object, name + ": " + what + " " + *value, message});
+      };
+      notCarried("IPTC_Status", "status", "iView's Status field (the IPTC edit status), which no destination holds");
+      notCarried("IPTC_URL", "URL", "iView's URL field, which the reader carries into no destination");
+      notCarried("IPTC_EventDate", "event date",
+                 "iView's Event Date field (the IPTC date created), which the reader carries into no destination");
     }
   };
   report(imageIDs_, CatalogObjectProxy::Case::version);
   report(videoIDs_, CatalogObjectProxy::Case::videoVersion);
+  for (const auto& name : otherAssetNames_)
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, name,
+                      "iView entries that are neither photos nor videos (documents, sounds, fonts)"});
   return losses;
 }
 
@@ -253,6 +265,7 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
       if (kind == EntityKind::unknown) {
         KespCatalogKitModule::log(platform::LogLevel::severe, [&] { return "Unknown asset type " + *recorded; });
         ++counts_.otherAssets;
+        otherAssetNames_.push_back(fs::path(*recorded).filename().string());
       } else {
         const auto located = locate(*recorded);
         located_[id] = located;

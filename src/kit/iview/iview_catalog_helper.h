@@ -168,6 +168,8 @@ class IVCatalogHelper : public HasMasterVersion,
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   /// The record id of each image entity and each video entity, by its kind.
   std::vector<std::uint32_t> imageIDs_, videoIDs_;
+  /// The file names of entries that are neither photos nor videos, which no destination holds.
+  std::vector<std::string> otherAssetNames_;
   std::map<std::uint32_t, IVLocatedPath> located_;
   std::map<std::string, std::optional<std::pair<std::string, std::string>>> folderResolution_;
   std::optional<std::map<std::string, std::shared_ptr<IVMasterDefinition>>> masters_;

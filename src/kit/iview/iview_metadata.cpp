@@ -267,7 +267,10 @@ IPTC IVEntityMetadata::makeIPTC(const IVEntity& entity, const std::vector<std::s
   iptc.contact.phone = entity.text("IPTC_CreatorPhone");
   iptc.contact.email = entity.text("IPTC_CreatorEmail");
   iptc.contact.website = entity.text("IPTC_CreatorURL");
-  iptc.status.title = entity.text("IPTC_Status");
+  // The catalog keeps the IIM datasets by number: "IPTC_Status" is 2:7, the edit status, which no
+  // destination holds (the reader reports it); the title is 2:5 and the job identifier 2:103.
+  iptc.status.title = entity.text("IPTC_Title");
+  iptc.status.jobIdentifier = entity.text("IPTC_Transmission");
   iptc.status.instructions = entity.text("IPTC_Instructions");
   iptc.status.creditLine = listRule(entity, "IPTC_Credit");
   iptc.status.source = entity.text("IPTC_Source");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/util/cancellation.h"
@@ -325,6 +326,74 @@ TEST_P(IVCatalogHelperTest, RatingsAboveFiveAreClampedAndReportedByFile) {
     EXPECT_EQ(names, reported ? std::vector<std::string>{"IMG_0001.JPG: rating " + std::to_string(stored)}
                               : std::vector<std::string>{});
   }
+}
+
+// An entry that is neither a photo nor a video (a text, a sound, a document) has no place in any
+// destination: it is left out and reported by its file name, as nothing else of it arrives.
+TEST_P(IVCatalogHelperTest, EntriesOfNoMediaKindAreReportedByFile) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  const std::vector<std::pair<std::uint32_t, std::string>> added{{301, "Interview.aif"}, {302, "取扱説明書.doc"}};
+  for (const auto& [uid, name] : added) {
+    fx::Record record;
+    record.uid = uid;
+    record.fileName = name;
+    record.fileSize = 64;
+    catalog.records.push_back(record);
+  }
+  // Beside notes.txt, in the folder of NFD name.
+  std::function<bool(fx::FolderNode&)> place = [&](fx::FolderNode& node) {
+    for (const auto& item : node.items)
+      if (item.second == "notes.txt") {
+        node.items.insert(node.items.end(), added.begin(), added.end());
+        return true;
+      }
+    for (auto& child : node.children)
+      if (place(child)) return true;
+    return false;
+  };
+  ASSERT_TRUE(catalog.folders && place(*catalog.folders));
+  const auto path = folder_.path() / "Documents.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  for (const auto& master : reader->masters(nullptr)) EXPECT_NE(master->fileName(), "notes.txt");
+  std::vector<std::string> names;
+  for (const auto& loss : reader->readingLosses()) {
+    if (loss.kind != HasReadingLosses::Loss::Kind::leftOut) continue;
+    EXPECT_EQ(loss.object, CatalogObjectProxy::Case::master);
+    EXPECT_FALSE(loss.message.empty());
+    names.push_back(loss.objectId);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Interview.aif", "notes.txt", "取扱説明書.doc"}));
+}
+
+// Annotations iView keeps that no field of the conversion carries are named with their photo and
+// value: the Status (edit status), the URL and the Event Date (IIM's date created).
+TEST_P(IVCatalogHelperTest, AnnotationsNoDestinationHoldsAreReportedByFile) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  for (auto& record : catalog.records) {
+    if (record.fileName == "IMG_0001.JPG") record.iptc.push_back(fx::iptcText(0x0237, "20040701"));
+    if (record.fileName == "clip.MOV") {
+      record.iptc.push_back(fx::iptcText(0x0207, "Geprüft"));
+      record.url = "https://example.com/clip";
+    }
+  }
+  const auto path = folder_.path() / "Annotated.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::vector<std::pair<std::string, CatalogObjectProxy::Case>> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::valueLost && loss.objectId.find(": rating ") == std::string::npos &&
+        loss.objectId.find(": label ") == std::string::npos)
+      named.emplace_back(loss.objectId, loss.object);
+  std::sort(named.begin(), named.end());
+  using Case = CatalogObjectProxy::Case;
+  EXPECT_EQ(named, (std::vector<std::pair<std::string, Case>>{
+                       {"IMG_0001.JPG: URL http://example.com/bridge", Case::version},
+                       {"IMG_0001.JPG: event date 20040701", Case::version},
+                       {"clip.MOV: URL https://example.com/clip", Case::videoVersion},
+                       {"clip.MOV: status Geprüft", Case::videoVersion},
+                   }));
 }
 
 // Keyword ids follow the texts, not the order of a hash set; a person and a keyword of one text

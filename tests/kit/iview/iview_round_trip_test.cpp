@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/iview/iview_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/listing/same_content.h"
@@ -154,6 +163,73 @@ TEST(IVRoundTrip, BrownAndCyanLabelsArriveInLightroomAndInAFolderTree) {
   tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
   tree->load(CatalogLoadingHint::standard);
   EXPECT_EQ(labels(tree), expected);
+  catalogVolumeService().setVolumeMap({});
+}
+
+// iView's Status field is the IPTC edit status, not the title: a photo keeps its own title, or
+// none, in every destination, and the status, which none holds, is named in the report. Its
+// Transmission field is the IPTC job identifier, which arrives as such.
+TEST(IVRoundTrip, StatusAndTransmissionFieldsKeepTheirMeaning) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = folder.path() / "source/Photos.ivc";
+  auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
+  for (auto& record : catalog.records) {
+    if (record.fileName == "IMG_0001.JPG") {
+      record.iptc.push_back(fx::iptcText(0x0207, "Final"));
+      record.iptc.push_back(fx::iptcText(0x0267, "JOB-42"));
+    }
+    if (record.fileName == "IMG_0006.jpg") record.iptc.push_back(fx::iptcText(0x0207, "Entwurf \u00FCberarbeitet"));
+  }
+  fx::write(catalogPath, fx::build(catalog));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  const auto source = [&] {
+    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  };
+  struct Texts {
+    std::optional<std::string> title, jobIdentifier;
+  };
+  // The title and job identifier the writers take of each photo, by file name.
+  const auto texts = [](const CatalogHelperPtr& reader) {
+    std::map<std::string, Texts> found;
+    for (const auto& version : capability<HasVersions>(reader)->versions(nullptr)) {
+      const auto container = MetaUtilities::makeMetaContainer(*version, false, std::nullopt, std::nullopt);
+      const auto name = std::filesystem::path(version->masterPath().value_or("")).filename().string();
+      if (container)
+        found[name] = {container->title, container->iptc ? container->iptc->status.jobIdentifier : std::nullopt};
+    }
+    return found;
+  };
+  const auto expected = texts(source());
+  EXPECT_EQ(expected.at("IMG_0001.JPG").title, "Tower Bridge");
+  EXPECT_EQ(expected.at("IMG_0001.JPG").jobIdentifier, "JOB-42");
+  EXPECT_FALSE(expected.at("IMG_0006.jpg").title);
+  std::vector<std::string> reported;
+  for (const auto& loss : source()->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::valueLost && loss.message.find("status") != std::string::npos)
+      reported.push_back(loss.objectId);
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"IMG_0001.JPG: status Final", "IMG_0006.jpg: status Entwurf \u00FCberarbeitet"}));
+
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(source(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  auto written =
+      CatalogHelperFactory::getCatalogHelper(std::filesystem::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  const auto arrived = texts(written);
+  for (const auto* name : {"IMG_0001.JPG", "IMG_0006.jpg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(arrived.count(name));
+    EXPECT_EQ(arrived.at(name).title, expected.at(name).title);
+    EXPECT_EQ(arrived.at(name).jobIdentifier, expected.at(name).jobIdentifier);
+  }
   catalogVolumeService().setVolumeMap({});
 }
 
