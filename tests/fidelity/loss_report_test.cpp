@@ -892,8 +892,8 @@ TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {
 
 // Marks Capture One has no place for are reported per item: favourites (of photos and videos), a
 // master's own capture time where its image shows its version's, the cyan label of a photo and the
-// brown one of a video.
-TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
+// brown one of a video, and the credit lines no column holds.
+TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndCreditLines) {
   const auto c1 = CatalogType::captureOne();
   {
     const auto library = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
@@ -912,7 +912,10 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
   {
     namespace fx = tremoline::testing::iview;
     const auto catalog = folder.path() / "iview/Photos.ivc";
-    fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+    auto built = fx::standardCatalog(true, fx::fakeJpeg());
+    for (auto& record : built.records)
+      if (record.fileName == "clip.MOV") record.iptc.push_back(fx::iptcText(0x026E, "Agence Été"));
+    fx::write(catalog, fx::build(built));
     fx::writeMediaFiles(folder.path() / "media");
     catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
     catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
@@ -923,6 +926,9 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesAndLabels) {
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
               (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown", "scan.png: brown"}));
+    // Capture One has no column for a credit line: the photo and the clip that hold one are named.
+    EXPECT_EQ(reported(*outcome.result, c1, Feature::catalogMetadata, "v23"),
+              (std::vector<std::string>{"IMG_0001.JPG", "clip.MOV"}));
   }
 }
 

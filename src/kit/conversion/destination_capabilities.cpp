@@ -376,6 +376,16 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Video durations",
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
+          // The listing names no credit line: the report's items come from the writer's own record.
+          {Feature::catalogMetadata,
+           "IPTC credit lines",
+           "the Capture One writer keeps no credit line in the catalog",
+           {{"versions", "credit"}, {"videos", "credit"}},
+           [](const VersionDefinition& version) { return holdsCreditLine(version); },
+           true,
+           {},
+           {},
+           [](const VideoVersionDefinition& video) { return holdsCreditLine(video); }},
           smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's"),
           previewsWithoutFileLoss("Capture One renders its thumbnails from the files: the source's preview of a "
                                   "photo whose file is offline or missing is not copied"),

@@ -757,6 +757,13 @@ bool holdsTabInLightroomXmpText(const PhotoDefinition& version) {
          tab(iptc.status.source) || tab(iptc.copyright.usageTerms);
 }
 
+bool holdsCreditLine(const PhotoDefinition& version) {
+  const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
+  if (!container || !container->iptc || !container->iptc->status.creditLine) return false;
+  const auto& lines = *container->iptc->status.creditLine;
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
+}
+
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
 // title, which loses only a name beside another title (the writers make a name without one the title).
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle) {

@@ -34,6 +34,8 @@ std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator
 /// Whether a text Lightroom keeps only in its stored XMP (a title, headline, place, job identifier,
 /// instructions, source or usage terms) of a photo's or a video's version holds a tab.
 bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
+/// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line.
+bool holdsCreditLine(const PhotoDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
