@@ -19,6 +19,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "core/util/joined_text_pool.h"
 #include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
@@ -341,9 +344,10 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
           std::vector<std::string> paths;
           for (const auto& keyword : manager->allKeywords()) paths.push_back(manager->path(keyword));
           std::sort(paths.begin(), paths.end());
+          // Folded as Lightroom folds its keyword names: in every script, not only in ASCII.
           for (const auto& path : paths) {
-            std::string folded = path;
-            for (auto& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            std::string folded;
+            icu::UnicodeString::fromUTF8(path).toLower(icu::Locale::getRoot()).toUTF8String(folded);
             if (!first.insert(folded).second) add(Case::keyword, path);
           }
         }

@@ -21,6 +21,8 @@ constexpr const char* kInsertKeyword =
 // Lightroom's own columns for what the row's statement leaves at their defaults.
 constexpr const char* kUpdateExportChoices =
     "UPDATE AgLibraryKeyword SET includeOnExport = ?, includeParents = ?, includeSynonyms = ? WHERE id_local = ?";
+constexpr const char* kMakePerson =
+    "UPDATE AgLibraryKeyword SET keywordType = 'person' WHERE id_local = ? AND keywordType IS NULL";
 constexpr const char* kInsertSynonym =
     "INSERT INTO AgLibraryKeywordSynonym (id_local, keyword, lc_name, name) VALUES (?,?,?,?)";
 
@@ -83,8 +85,13 @@ std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, C
   if (!keywordNode->isSyntheticRoot()) {
     const std::string key = keywordDedupKey(parent, keyword.name);
     if (const auto first = coordinator.data(key); first && std::any_cast<std::string>(&*first)) {
-      if (const auto firstId = coordinator.data(key + "#id"); firstId && std::any_cast<std::int64_t>(&*firstId))
-        coordinator.setData(std::any_cast<std::int64_t>(*firstId), keywordRowIdKey(keyword.id));
+      if (const auto firstId = coordinator.data(key + "#id"); firstId && std::any_cast<std::int64_t>(&*firstId)) {
+        const std::int64_t row = std::any_cast<std::int64_t>(*firstId);
+        coordinator.setData(row, keywordRowIdKey(keyword.id));
+        // A person of the name of a keyword written before (sources that keep people apart from
+        // keywords): the one row is the person's, or the person's face regions find no person.
+        if (isPerson) db.execute(kMakePerson, {row});
+      }
       return counted();
     }
     coordinator.setData(keyword._uuid, key);

@@ -7,19 +7,25 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
@@ -344,6 +350,106 @@ TEST(LightroomExportFromPhotos, DetectedFacesBecomeRegionsOfTheirPeople) {
     if (!faces.empty()) readRegions[person.name] = faces.size();
   }
   EXPECT_EQ(readRegions, expected);
+}
+
+
+// The golden Aperture library with more keywords, each below the keyword of `parent` (none at the
+// top) and carried by the photo V-LOG.
+std::string apertureLibraryWithKeywords(const fs::path& at,
+                                        const std::vector<std::pair<std::string, std::string>>& names,
+                                        const std::optional<std::string>& parent) {
+  const auto library = tests::writeGoldenApertureLibrary(at.string());
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readWrite;
+  core::db::Database db((fs::path(library) / "Database/apdb/Library.apdb").string(), configuration);
+  const auto idOf = [&](const std::string& sql, const std::string& uuid) {
+    return db.fetchValue<std::int64_t>(sql, {core::db::DatabaseValue(uuid)});
+  };
+  const auto parentId = parent ? idOf("SELECT modelId FROM RKKeyword WHERE uuid = ?", *parent) : std::nullopt;
+  const auto version = idOf("SELECT modelId FROM RKVersion WHERE uuid = ?", "V-LOG");
+  for (const auto& [uuid, name] : names) {
+    db.execute("INSERT INTO RKKeyword (uuid, name, parentId) VALUES (?, ?, ?)",
+               {core::db::DatabaseValue(uuid), core::db::DatabaseValue(name),
+                parentId ? core::db::DatabaseValue(*parentId) : core::db::DatabaseValue()});
+    db.execute("INSERT INTO RKKeywordForVersion (versionId, keywordId) VALUES (?, ?)",
+               {core::db::DatabaseValue(*version), core::db::DatabaseValue(db.lastInsertedRowId())});
+  }
+  return library;
+}
+
+// The names of the items the run reports under Lightroom's loss of the feature.
+std::vector<std::string> reportedLost(const CatalogCreatorResult& result, DestinationFeature feature) {
+  const auto* loss = DestinationCapabilities::of(CatalogType::lightroom(), "")->loss(feature);
+  std::vector<std::string> names;
+  if (!loss) return names;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    names.push_back(object.displayName());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Lightroom keeps one keyword of a name under a parent whatever its case, in any script: spellings
+// that differ only in the case of accented or Cyrillic letters are one row too, and the run names
+// each spelling that gives way; spellings that differ otherwise stay apart.
+TEST(LightroomExportKeywordNames, SpellingsMergedInAnyScriptAreNamedInTheReport) {
+  tests::TemporaryFolder folder;
+  const std::string icelandSmall = "\xC3\xADsland";  // beside the library's own Ísland
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";
+  const std::string moscowCapitals = "\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90";
+  const std::string athens = "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1";
+  const auto library = apertureLibraryWithKeywords(
+      folder.path() / "aperture",
+      {{"KW-ICELAND-SMALL", icelandSmall}, {"KW-MOSCOW", moscow}, {"KW-MOSCOW-CAPS", moscowCapitals},
+       {"KW-ATHENS", athens}},
+      "KW-PLACES");
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  std::set<std::string> kept;
+  const auto listing = catalogListing(openLightroom(*outcome.catalogPath), {"keywords"});
+  if (const auto* keywords = listing.section("keywords"))
+    for (const auto& row : keywords->rows)
+      if (row.matchKey.rfind("Orte|", 0) == 0) kept.insert(row.matchKey);
+  std::set<std::string> spelled;
+  for (const auto& name : {std::string("\xC3\x8Dsland"), icelandSmall, moscow, moscowCapitals, athens})
+    spelled.insert("Orte|" + name);
+  ASSERT_EQ(kept.size(), 3U) << ::testing::PrintToString(kept);
+  std::vector<std::string> gone;
+  std::set_difference(spelled.begin(), spelled.end(), kept.begin(), kept.end(), std::back_inserter(gone));
+  EXPECT_EQ(reportedLost(*outcome.result, DestinationFeature::keywordSpellings), gone);
+}
+
+// A keyword named as a person is (Aperture and Photos keep people apart from keywords): Lightroom's
+// one keyword of the name is the person's, so the person's face regions arrive and the photo that
+// carried the keyword still carries it.
+TEST(LightroomExportKeywordNames, AKeywordNamedAsAPersonLeavesThePersonItsFaces) {
+  tests::TemporaryFolder folder;
+  const auto library = apertureLibraryWithKeywords(folder.path() / "aperture", {{"KW-ANNA", "Anna"}}, std::nullopt);
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).first, 0u)
+      << outcome.result->csvData().value_or("");
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  const auto readBack = openLightroom(*outcome.catalogPath);
+  ASSERT_TRUE(readBack);
+  std::map<std::string, std::size_t> regions;
+  for (const auto& person : readBack->faces()) regions[person.name] = readBack->detectedFaces(person).size();
+  // The face of the master shows on both of its versions.
+  EXPECT_EQ(regions, (std::map<std::string, std::size_t>{{"Anna", 2}}));
+  const auto listing = catalogListing(readBack, {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::map<std::string, std::vector<std::string>> keywordsOf;
+  for (const auto& row : versions->rows)
+    if (const auto* field = row.field("keywords"))
+      if (const auto* keywords = std::get_if<std::vector<std::string>>(&field->value)) keywordsOf[row.key] = *keywords;
+  EXPECT_EQ(keywordsOf["V-LOG"], std::vector<std::string>{"Anna"});
+  EXPECT_EQ(keywordsOf["V-1"], (std::vector<std::string>{"Anna", "Orte|\xC3\x8Dsland"}));
 }
 
 }  // namespace
