@@ -188,6 +188,19 @@ DestinationCapabilities folderTree(bool sidecars) {
          {},
          true,
          [](const ConversionCoordinator& coordinator) { return keywordsNamedWithAnyOf(coordinator, "|"); }});
+    // A photo's flag is a marker keyword the folder reader takes back; a video's has none.
+    row.losses.push_back({Feature::pickFlags,
+                          "Pick and reject flags of videos",
+                          "a sidecar keeps a photo's flag as a marker keyword, which folder readers take back for "
+                          "photos only",
+                          {{"videos", "flag"}},
+                          [](const VersionDefinition&) { return false; },
+                          true,
+                          {},
+                          {},
+                          [](const VideoVersionDefinition& video) {
+                            return video.flagStatus() != PhotoStatusFlag::none;
+                          }});
     row.losses.push_back({Feature::peopleWithoutPhotos,
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",

@@ -1033,6 +1033,8 @@ struct DestinationLossList::State {
           }
           case Feature::favourites:
             return metadata && metadata->favorite().value_or(false);
+          case Feature::pickFlags:
+            return video.flagStatus() != PhotoStatusFlag::none;
           case Feature::colorLabels:
             return video.colorTag() != PhotoColorTag::clear;
           case Feature::starRatings:

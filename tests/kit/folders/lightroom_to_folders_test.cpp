@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/db/database.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "kit/sidecars/sidecar_definitions.h"
@@ -266,6 +275,81 @@ TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
       {"faces", "Face: 1 expected, 0 converted"},
   };
   for (const auto& e : expected) EXPECT_NE(log.find(e.line), std::string::npos) << e.what << "\n" << log;
+}
+
+// A photo's pick or reject flag reaches the tree as a marker keyword its reader takes back; a
+// video's has no such place, and the run names each flagged video rather than drop its flag.
+TEST(LightroomToFolders, AFlaggedVideoIsNamedWhereItsSidecarCannotHoldTheFlag) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const std::string catalogPath = folder.file("Main.lrcat");
+  testing::writeBytes(photos / "IMG_1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  for (const char* clip : {"picked.mov", "rejected.mov", "plain.mov"})
+    testing::writeBytes(photos / clip, std::vector<uint8_t>(16, 0));
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto sub = f.addFolder(root, "");
+    tests::LightroomImageRow photo;
+    photo.pick = 1;
+    f.addMaster("M1", sub, "IMG_1", photo);
+    const std::pair<const char*, std::int64_t> clips[] = {{"picked", 1}, {"rejected", -1}, {"plain", 0}};
+    for (const auto& [name, pick] : clips) {
+      tests::LightroomImageRow video;
+      video.uuid = std::string("VID-") + name;
+      video.rootFile = f.addFile(sub, name, "mov");
+      video.fileFormat = "VIDEO";
+      video.pick = pick;
+      f.addVideoInfo(f.addImage(video), 2.5);
+    }
+    f.close();
+  }
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(catalogPath, {}); };
+  const struct {
+    const char* destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  } runs[] = {
+      {"a folder tree with sidecars", CatalogType::fileSystem(), "xmp",
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Out", out.string(), FolderLayoutType::Flat);
+         options.copyReferencedMasterFiles_ = true;
+         options.exportSidecarXMP_ = true;
+         const auto outcome = convertIntoFolders(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         if (outcome.result) {
+           EXPECT_EQ(outcome.result->videoCount().actual, 3);
+         }
+         return outcome.result;
+       }},
+      {"Apple Photos", CatalogType::newApplePhotos(), "",
+       [&](const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+         options._copyReferencedMasterFiles = true;
+         options._ignoreVideos = false;
+         const auto outcome =
+             runConversion(reader(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options)));
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(result);
+    const auto* loss = DestinationCapabilities::of(run.kind, run.generation)->loss(DestinationFeature::pickFlags);
+    ASSERT_TRUE(loss);
+    std::vector<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                   CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      named.push_back(object.displayName());
+    std::sort(named.begin(), named.end());
+    // Photos has no flags at all: the photo is named there too.
+    std::vector<std::string> expected{"picked.mov", "rejected.mov"};
+    if (run.kind == CatalogType::newApplePhotos()) expected.insert(expected.begin(), "IMG_1.jpg");
+    EXPECT_EQ(named, expected);
+  }
 }
 
 // The capture times of a tree's photos by file name, as the listing gives them.
