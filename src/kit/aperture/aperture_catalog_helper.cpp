@@ -601,7 +601,8 @@ std::shared_ptr<const ApertureMetadata> ApertureCatalogHelper::metadataOf(std::i
     readTexts(kOtherStringQuery, maps.other);
     if (place) mergePlace(maps.iptc, *place);
   }
-  return std::make_shared<ApertureMetadata>(std::move(maps), captureDate, std::nullopt, rating);
+  const auto captured = apertureCaptureTime(captureDate, maps);
+  return std::make_shared<ApertureMetadata>(std::move(maps), captured.date, std::nullopt, rating, captured.offset);
 }
 
 ApertureCatalogHelper::ImageProxyPaths ApertureCatalogHelper::imageProxies(const std::string& versionUuid) {
@@ -804,6 +805,10 @@ void ApertureCatalogHelper::buildMasters() {
         if (originalVersion) {
           master->metadata_ =
               metadataOf(*originalVersion, std::nullopt, master->captureDate_, std::nullopt, master->name.value_or(""));
+          // The original version names the zone the picture was taken in.
+          const auto captured = master->metadata_->captureTime();
+          master->captureDate_ = captured.date;
+          master->captureDateOffset_ = captured.offset;
         }
         masterOrder_.push_back(master);
         (*masterMap_)[*uuid] = master;
@@ -1083,6 +1088,9 @@ void ApertureCatalogHelper::buildVersions() {
         }
         version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),
                                         version->versionName_.value_or(*uuid));
+        const auto captured = version->metadata_->captureTime();
+        version->captureDate_ = captured.date;
+        version->captureDateOffset_ = captured.offset;
         if (db.hasTable("RKKeywordForVersion")) {
           auto& ids = versionKeywordIds_[*uuid];
           ids.clear();

@@ -256,7 +256,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The person keywords of the people named on a master.
   std::vector<CatalogKeyword> personKeywords(const std::string& masterUuid);
   /// The property rows of one version, with its place filling the location keys they leave empty;
-  /// `object` names the photo in messages.
+  /// `captureDate` is the stored instant, which the version's zone makes floating (see
+  /// `ApertureMetadata::captureTime`); `object` names the photo in messages.
   std::shared_ptr<const ApertureMetadata> metadataOf(std::int64_t versionModelId, std::optional<int> rating,
                                                      std::optional<Date> captureDate,
                                                      const std::optional<AperturePlaceInfo>& place,

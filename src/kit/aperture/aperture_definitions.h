@@ -62,14 +62,31 @@ struct AperturePropertyMaps {
 /// Fills the IPTC location keys the rows left empty from the version's place (the rows win).
 void mergePlace(std::map<std::string, std::string>& iptc, const AperturePlaceInfo& place);
 
+/// A capture time as the kit keeps it: floating (see `floatingDate`), with the offset east of UTC
+/// of its wall clock where the library recorded the picture's zone.
+struct ApertureCaptureTime {
+  std::optional<Date> date;
+  std::optional<int> offset;
+};
+
+/// The capture time of a stored instant: with a zone the properties name ("pictureTimeZoneName",
+/// an IANA identifier), that zone's wall clock and its offset at the instant; without one the
+/// instant as it is.
+ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const AperturePropertyMaps& maps);
+
 /// The metadata of an Aperture version (or of a master, through its original version): the IPTC,
 /// EXIF and other properties of the properties database by key, the dates the caller gives and
 /// the version's rating.
 class ApertureMetadata final : public AperturePhotoMetadata {
  public:
+  /// `captureDate` and `originalDate` are floating, recorded at `captureDateOffset` when given.
   ApertureMetadata(AperturePropertyMaps maps, std::optional<Date> captureDate, std::optional<Date> originalDate,
-                   std::optional<int> rating)
-      : maps_(std::move(maps)), captureDate_(captureDate), originalDate_(originalDate), rating_(rating) {}
+                   std::optional<int> rating, std::optional<int> captureDateOffset = std::nullopt)
+      : maps_(std::move(maps)),
+        captureDate_(captureDate),
+        originalDate_(originalDate),
+        rating_(rating),
+        captureDateOffset_(captureDateOffset) {}
   ApertureMetadata(std::map<std::string, std::string> iptcStrings, std::optional<int> rating) : rating_(rating) {
     maps_.iptc = std::move(iptcStrings);
   }
@@ -85,6 +102,8 @@ class ApertureMetadata final : public AperturePhotoMetadata {
 
   IPTCStringData iptcStringData() const override { return maps_.iptc; }
   const AperturePropertyMaps& propertyMaps() const { return maps_; }
+  /// The floating capture date and its offset, as given.
+  ApertureCaptureTime captureTime() const { return {captureDate_, captureDateOffset_}; }
   IPTC iptc(const KeywordList& keywords, const FaceList& faces) const override;
   /// Camera, lens, exposure, location, flash and video values of the EXIF maps; the dates given,
   /// else the capture date stored as date components in the picture's time zone.
@@ -96,6 +115,7 @@ class ApertureMetadata final : public AperturePhotoMetadata {
   std::optional<Date> captureDate_;
   std::optional<Date> originalDate_;
   std::optional<int> rating_;
+  std::optional<int> captureDateOffset_;
 };
 
 /// A row of RKMaster of type "IMGT".
@@ -109,6 +129,7 @@ class ApertureMasterDefinition final : public MasterWithAlternate, public MetaSo
   std::optional<std::string> importUuid_;
   std::optional<std::string> projectName_;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   bool fileIsReference_ = false;
   std::optional<std::string> imagePath;
   std::optional<std::string> masterPath_;
@@ -124,6 +145,7 @@ class ApertureMasterDefinition final : public MasterWithAlternate, public MetaSo
 
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<std::string> importUuid() const override { return importUuid_; }
   std::optional<std::string> projectName() const override { return projectName_; }
   std::string uuid() const override { return uuid_; }
@@ -181,6 +203,7 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   PhotoStatusFlag flagStatus_ = PhotoStatusFlag::none;
   PhotoColorTag colorTag_ = PhotoColorTag::clear;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   std::optional<Date> lastEditedDate_;
   std::optional<std::string> masterPath_;
   std::shared_ptr<const ApertureMetadata> metadata_;
@@ -221,6 +244,7 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::int64_t versionNumber() const override { return versionNumber_; }
   bool isMasterVersion() const override { return isOriginal; }
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
   std::optional<CGFloat> masterFileHeight() const override { return masterFileHeight_; }
   std::optional<EXIF::EXIFOrientation> masterOrientation() const override { return masterOrientation_; }

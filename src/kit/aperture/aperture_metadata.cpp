@@ -8,6 +8,7 @@
 #include "core/util/date_formatter.h"
 #include "kit/aperture/aperture_definitions.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/keywords.h"
 
 namespace tremoline::kit {
@@ -64,7 +65,13 @@ std::string utcText(std::optional<Date> date) {
   return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*date) + "Z";
 }
 
-// A date from the six stored capture components, in the picture's zone (else the current one).
+// The zone the picture was taken in, where the library names one this machine knows.
+std::optional<core::TimeZone> pictureZone(const AperturePropertyMaps& maps) {
+  const auto name = lookup(maps.other, "pictureTimeZoneName");
+  return name ? core::TimeZone::named(*name) : std::nullopt;
+}
+
+// The instant of the six stored capture components, in the picture's zone (else the current one).
 std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
                                   const std::optional<core::TimeZone>& zone) {
   static constexpr std::string_view keys[] = {"CaptureYear",      "CaptureMonthOfYear",  "CaptureDayOfMonth",
@@ -87,6 +94,15 @@ std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
 }
 
 }  // namespace
+
+ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const AperturePropertyMaps& maps) {
+  if (!instant) return {};
+  const auto zone = pictureZone(maps);
+  if (!zone) return {instant, std::nullopt};
+  // The offset of that very instant: a photo of a summer in Paris is +02:00, of its winter +01:00.
+  const int offset = zone->secondsFromGMT(*instant);
+  return {floatingDate(*instant, offset), offset};
+}
 
 void setPlaceName(AperturePlaceInfo& place, std::int64_t type, const std::string& name) {
   switch (type) {
@@ -208,22 +224,25 @@ EXIF ApertureMetadata::exif() const {
   const auto number = [&](std::string_view key) { return lookup(maps_.exifNumbers, key); };
   EXIF record;
 
-  std::optional<core::TimeZone> zone;
+  const auto zone = pictureZone(maps_);
   std::optional<MetaTimeZone> zoneName;
-  if (const auto name = lookup(maps_.other, "pictureTimeZoneName")) {
-    if ((zone = core::TimeZone::named(*name))) zoneName = MetaTimeZone{*name};
-  }
+  if (zone) zoneName = MetaTimeZone{zone->identifier()};
   auto chosen = originalDate_ ? originalDate_ : captureDate_;
   if (!chosen) {
-    if (const auto date = componentDate(maps_.exifNumbers, zone)) {
-      record._originalDate = *date;
-      record._captureDate = *date;
+    // The components are the picture's wall clock: floating, at its zone's offset then.
+    const auto captured = apertureCaptureTime(componentDate(maps_.exifNumbers, zone), maps_);
+    if (captured.date) {
+      record._originalDate = captured.date;
+      record._captureDate = captured.date;
       record.timezone = zoneName;
+      record.utcOffset = captured.offset;
     }
   }
   if (!record._originalDate) {
     record._originalDate = chosen;
     record.timezone = zoneName;
+    // The dates given were made floating at the picture's offset.
+    if (chosen) record.utcOffset = captureDateOffset_;
   }
   if (captureDate_) record._captureDate = captureDate_;
 

@@ -20,6 +20,7 @@ namespace tremoline::kit {
 
 namespace fs = std::filesystem;
 using core::db::Database;
+using core::db::DatabaseValue;
 using core::db::Row;
 using loose_row::integerOf;
 using loose_row::realOf;
@@ -45,6 +46,11 @@ constexpr const char* kVideoVersionsQuery =
     "ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, ve.colorLabelIndex, "
     "ve.isOriginal, ve.createDate, ma.type,ma.subtype\nFROM RKVersion ve, RKMaster ma\nWHERE ve.masterId = "
     "ma.modelId AND ma.type = 'VIDT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+// The version a video master's properties are kept with: its recorded original, else its
+// original version, else its first.
+constexpr const char* kVideoOwnVersionQuery =
+    "SELECT modelId FROM RKVersion WHERE masterId = ? ORDER BY uuid IS ? DESC, isOriginal DESC, versionNumber, "
+    "modelId LIMIT 1";
 constexpr const char* kVersionKeywordsQuery =
     "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
 
@@ -148,7 +154,17 @@ void ApertureCatalogHelper::buildVideos() {
         video->rotation_ = static_cast<int>(integerOf(row, "rotation").value_or(0));
         video->fileSize_ =
             static_cast<std::uint64_t>(std::max<std::int64_t>(0, integerOf(row, "fileSize").value_or(0)));
-        auto metadata = metadataOf(*modelId, std::nullopt, video->captureDate_, std::nullopt, *video->name_);
+        // The properties are kept by version: the master's own number is another version's.
+        const auto original = textOf(row, "originalVersionUuid");
+        const auto own = db.fetchOne(kVideoOwnVersionQuery,
+                                     {DatabaseValue(*modelId), original ? DatabaseValue(*original) : DatabaseValue()});
+        const auto ownId = own ? integerOf(*own, "modelId") : std::nullopt;
+        auto metadata = ownId ? metadataOf(*ownId, std::nullopt, video->captureDate_, std::nullopt, *video->name_)
+                              : std::make_shared<const ApertureMetadata>(AperturePropertyMaps{}, video->captureDate_,
+                                                                         std::nullopt, std::nullopt);
+        const auto captured = metadata->captureTime();
+        video->captureDate_ = captured.date;
+        video->captureDateOffset_ = captured.offset;
         video->caption = metadata->caption();
         video->copyright = metadata->copyright();
         video->metadata_ = std::move(metadata);

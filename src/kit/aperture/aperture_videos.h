@@ -20,6 +20,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition {
   std::shared_ptr<const PhotoMetadata> metadata_;
   std::optional<std::string> importUuid_;
   std::optional<Date> captureDate_;
+  std::optional<int> captureDateOffset_;
   bool fileIsReference_ = false;
   std::optional<std::string> name_;
   std::optional<std::string> caption;
@@ -45,6 +46,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<std::string> masterPath() const override { return videoPath_; }
   std::optional<std::string> fileName() const override;
   std::optional<Date> captureDate() const override { return captureDate_; }
+  std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<std::string> importUuid() const override { return importUuid_; }
   std::optional<std::string> projectName() const override { return projectName_; }
   bool fileIsReference() const override { return fileIsReference_; }

@@ -6,7 +6,9 @@
 #include "core/util/date_formatter.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_types.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -161,14 +163,23 @@ TEST_F(ApertureMetadataLibrary, ExifValuesAndAnUnknownCodeLosesOnlyItsField) {
 }
 
 TEST_F(ApertureMetadataLibrary, CaptureComponentsGiveTheDateInThePicturesZone) {
-  const auto exif = metadataOf("V-UNDATED")->exif();
-  ASSERT_TRUE(exif._originalDate);
-  ASSERT_TRUE(exif._captureDate);
-  EXPECT_EQ(core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt()).string(*exif._originalDate),
-            "2019-07-14T07:30:15")
-      << "09:30:15 in Paris in summer";
-  ASSERT_TRUE(exif.timezone);
-  EXPECT_EQ(exif.timezone->identifier, "Europe/Paris");
+  // The components are Paris's wall clock, whatever this machine's zone.
+  for (const char* machine : {"UTC", "Asia/Tokyo", "America/Sao_Paulo"}) {
+    SCOPED_TRACE(machine);
+    tests::ScopedTimeZone zone(machine);
+    const auto exif = metadataOf("V-UNDATED")->exif();
+    ASSERT_TRUE(exif._originalDate);
+    ASSERT_TRUE(exif._captureDate);
+    EXPECT_EQ(wallClockText(*exif._originalDate, exif.utcOffset, false), "2019-07-14T09:30:15+02:00");
+    EXPECT_EQ(exif._captureDate, exif._originalDate);
+    ASSERT_TRUE(exif.utcOffset);
+    EXPECT_EQ(core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt())
+                  .string(instantOfFloatingDate(*exif._originalDate, *exif.utcOffset)),
+              "2019-07-14T07:30:15")
+        << "09:30:15 in Paris in summer";
+    ASSERT_TRUE(exif.timezone);
+    EXPECT_EQ(exif.timezone->identifier, "Europe/Paris");
+  }
 
   const auto empty = metadataOf("V-EMPTY");
   EXPECT_FALSE(empty->title());

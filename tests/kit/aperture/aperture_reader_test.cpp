@@ -6,16 +6,23 @@
 #include <map>
 #include <set>
 
+#include "core/db/configuration.h"
+#include "core/db/database.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/preview_capabilities.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -565,6 +572,111 @@ TEST(ApertureVersionIds, AgreeWithTheListedVersions) {
     EXPECT_EQ(ids, c.versions);
     for (const auto& id : ids) EXPECT_TRUE(reader->version(id)) << id;
   }
+}
+
+// Aperture keeps a capture time as an instant and, for a photo, the zone it was taken in. Read on a
+// machine of another zone, the photo keeps the wall clock of its own zone and that zone's offset;
+// a photo without a zone keeps the instant as it was, read as this machine's wall clock.
+TEST(ApertureCaptureTimes, APhotosZoneGivesItsWallClockAndOffsetOnAMachineOfAnotherZone) {
+  tests::TemporaryFolder folder;
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "golden").string());
+  // 390007000 seconds after 2001 is 2013-05-11 23:16:40 UTC, 08:16:40 the next morning in Tokyo.
+  const Date instant = CatalogSignature::fromReferenceSeconds(390007000);
+  for (const char* zone : {"UTC", "America/New_York", "Europe/Berlin"}) {
+    SCOPED_TRACE(zone);
+    tests::ScopedTimeZone machine(zone);
+    auto reader = ApertureCatalogHelper::make(library, {});
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    std::map<std::string, VersionDefinitionPtr> versions;
+    for (const auto& v : reader->versions(nullptr)) versions[v->uuid()] = v;
+    ASSERT_TRUE(versions["V-RAW"] && versions["V-PAIR"]);
+    const auto& tokyo = *versions["V-RAW"];
+    ASSERT_TRUE(tokyo.captureDate() && tokyo.captureDateOffset());
+    EXPECT_EQ(wallClockText(*tokyo.captureDate(), tokyo.captureDateOffset(), false), "2013-05-12T08:16:40+09:00");
+    // The EXIF values as the writers see them.
+    const auto container = MetaUtilities::makeMetaContainer(tokyo, false, KeywordList{}, std::nullopt);
+    ASSERT_TRUE(container && container->exif);
+    const auto& exif = *container->exif;
+    ASSERT_TRUE(exif.originalDate());
+    EXPECT_EQ(wallClockText(*exif.originalDate(), exif.utcOffset, false), "2013-05-12T08:16:40+09:00");
+    ASSERT_TRUE(exif.timezone);
+    EXPECT_EQ(exif.timezone->identifier, "Asia/Tokyo");
+    // The same instant, told by its own zone.
+    EXPECT_EQ(instantOfFloatingDate(*tokyo.captureDate(), *tokyo.captureDateOffset()), instant);
+
+    // The master is dated by its original version's zone.
+    std::map<std::string, MasterDefinitionPtr> masters;
+    for (const auto& m : reader->masters(nullptr)) masters[m->uuid()] = m;
+    ASSERT_TRUE(masters["M-RAW"] && masters["M-RAW"]->captureDate());
+    EXPECT_EQ(wallClockText(*masters["M-RAW"]->captureDate(), masters["M-RAW"]->captureDateOffset(), false),
+              "2013-05-12T08:16:40+09:00");
+    EXPECT_EQ(masters["M-PAIR"]->captureDate(), instant);
+    EXPECT_FALSE(masters["M-PAIR"]->captureDateOffset());
+
+    const auto& unzoned = *versions["V-PAIR"];
+    EXPECT_EQ(unzoned.captureDate(), instant) << "without a zone the stored instant stays as it is";
+    EXPECT_FALSE(unzoned.captureDateOffset());
+    const auto plain = MetaUtilities::makeMetaContainer(unzoned, false, KeywordList{}, std::nullopt);
+    ASSERT_TRUE(plain && plain->exif);
+    EXPECT_EQ(plain->exif->originalDate(), instant);
+    EXPECT_FALSE(plain->exif->utcOffset);
+  }
+}
+
+// Converted on a machine of another zone, the Tokyo photo's capture time in the Lightroom catalog is
+// Tokyo's wall clock with its offset.
+TEST(ApertureCaptureTimes, ALightroomCatalogGetsTheWallClockOfThePhotosZone) {
+  tests::TemporaryFolder folder;
+  tests::ScopedTimeZone machine("America/Los_Angeles");
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "golden").string());
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db(*outcome.catalogPath, configuration);
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT captureTime FROM Adobe_images WHERE id_global = 'V-RAW'"),
+            "2013-05-12T08:16:40+09:00");
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT captureTime FROM Adobe_images WHERE id_global = 'V-PAIR'"),
+            "2013-05-11T16:16:40")
+      << "a photo without a zone keeps this machine's wall clock of its instant";
+}
+
+// The sidecars of a folder tree written on a machine of another zone date the Tokyo photo by
+// Tokyo's clock with its offset; its pair without a zone keeps this machine's wall clock.
+TEST(ApertureCaptureTimes, FolderSidecarsGetTheWallClockOfThePhotosZone) {
+  tests::ScopedTimeZone machine("Europe/Berlin");
+  tests::TemporaryFolder folder;
+  const auto library = tests::writeGoldenApertureLibrary((folder.path() / "golden").string());
+  const auto disk = folder.path() / "Photo Disk";
+  const auto jpeg = *::tremoline::testing::sceneImage(30, 20).jpegData(0.9);
+  for (const char* name : {"Cafe\xCC\x81_0002.CR2", "Cafe\xCC\x81_0002.JPG"})
+    ::tremoline::testing::writeBytes(disk / "Pictures" / "Tokyo" / name, jpeg);
+  catalogVolumeService().addVolumeMapping("Photo Disk", disk.string());
+  const auto out = folder.path() / "out";
+  FoldersCatalogCreatorOptions options("Converted", out.string(), FolderLayoutType::Project);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_FALSE(outcome.error);
+  std::map<std::string, std::string> sidecars;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.path().extension() != ".xmp") continue;
+    std::ifstream in(entry.path());
+    sidecars[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The CR2's sidecar holds its caption; the JPEG's holds none.
+  std::string tokyo, unzoned;
+  for (const auto& [name, text] : sidecars) {
+    if (name.find("_0002") == std::string::npos) continue;
+    (text.find("\xE6\xB8\x8B\xE8\xB0\xB7") != std::string::npos ? tokyo : unzoned) = text;
+  }
+  ASSERT_FALSE(tokyo.empty()) << sidecars.size();
+  EXPECT_NE(tokyo.find("exif:DateTimeOriginal=\"2013-05-12T08:16:40+09:00\""), std::string::npos) << tokyo;
+  ASSERT_FALSE(unzoned.empty());
+  EXPECT_NE(unzoned.find("exif:DateTimeOriginal=\"2013-05-12T01:16:40\""), std::string::npos) << unzoned;
 }
 
 }  // namespace

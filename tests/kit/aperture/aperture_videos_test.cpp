@@ -7,7 +7,9 @@
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_types.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -121,6 +123,52 @@ TEST(ApertureVideos, ManagedAndReferencedVideosWithTheirVersions) {
   EXPECT_EQ(info->videoCount->masterVideoCount(), 3);
   EXPECT_EQ(info->videoCount->supportedVideoCount, 1);
   EXPECT_EQ(info->videoCount->versionCount, 3);
+}
+
+// A video master's values are its own version's: the library numbers masters and versions apart,
+// and the version numbered as the video master is another photo's.
+TEST(ApertureVideos, AVideoIsDescribedAndDatedByItsOwnVersion) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Videos");
+    library = f.libraryPath();
+    const auto photoId = f.addMaster({"M-PHOTO", "2013/05/11/IMG_0001.JPG"});
+    ApertureVersionSpec photo;
+    photo.uuid = "V-PHOTO";
+    photo.masterId = photoId;
+    photo.masterUuid = "M-PHOTO";
+    f.addVersion(photo);
+    ApertureVersionSpec copy = photo;
+    copy.uuid = "V-PHOTO-2";
+    copy.versionNumber = 2;
+    copy.isOriginal = false;
+    const auto copyId = f.addVersion(copy);
+    f.addIptc(copyId, std::string(imageio::kCGImagePropertyIPTCCaptionAbstract), "Shibuya");
+    f.addOtherText(copyId, "pictureTimeZoneName", "Asia/Tokyo");
+    ApertureMasterRow movie{"M-MOV", "2013/05/11/MVI_0002.MOV"};
+    movie.duration = 4;
+    const auto movieId = f.addMaster(movie);
+    ASSERT_EQ(movieId, copyId) << "the fixture numbers the video master as the photo's copy";
+    ApertureVersionSpec clip;
+    clip.uuid = "V-MOV";
+    clip.masterId = movieId;
+    clip.masterUuid = "M-MOV";
+    const auto clipId = f.addVersion(clip);
+    f.addIptc(clipId, std::string(imageio::kCGImagePropertyIPTCCaptionAbstract), "Wellen in Lissabon");
+    f.addOtherText(clipId, "pictureTimeZoneName", "Europe/Lisbon");
+    f.library().execute("UPDATE RKMaster SET type = 'VIDT' WHERE uuid = 'M-MOV'");
+  }
+  tests::ScopedTimeZone machine("America/Chicago");
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto videos = reader->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  const auto& video = dynamic_cast<const ApertureVideoMasterDefinition&>(*videos.front());
+  EXPECT_EQ(video.caption, "Wellen in Lissabon");
+  ASSERT_TRUE(video.captureDate());
+  // 390000000 seconds after 2001 is 21:20 UTC, 22:20 in Lisbon's summer.
+  EXPECT_EQ(wallClockText(*video.captureDate(), video.captureDateOffset(), false), "2013-05-11T22:20:00+01:00");
 }
 
 }  // namespace

@@ -496,6 +496,9 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
           {"keywords", "", "the writer's keywords", "With a preset (in", true},
           {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
           {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
+          // The Tokyo photo, taken on the morning of the 12th, is still the 11th in UTC.
+          {"timeline", "", "Aperture groups photos by UTC day, Capture One by the day of their wall clock"},
+          {"timeline", "count", "Aperture groups photos by UTC day, Capture One by the day of their wall clock"},
       });
 }
 

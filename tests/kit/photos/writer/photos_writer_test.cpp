@@ -34,6 +34,7 @@
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
 
@@ -935,7 +936,9 @@ TEST(PhotosWriterConversion, KeywordPathsEndingInOneNameBecomeOneKeyword) {
 
 // Aperture names the zone a photo was taken in ("Asia/Tokyo"); the Photos writer records the
 // capture time with an offset only, and the run names the photo whose zone's name is left out.
+// Converted on a machine of another zone, the photo keeps Tokyo's clock and offset.
 TEST(PhotosWriterConversion, ACaptureTimesZoneNameLeftOutIsReported) {
+  tests::ScopedTimeZone machine("Europe/Lisbon");
   tests::TemporaryFolder folder;
   const auto library = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
   // The Tokyo photo's disk, mounted here.
@@ -958,6 +961,18 @@ TEST(PhotosWriterConversion, ACaptureTimesZoneNameLeftOutIsReported) {
   EXPECT_NE(csv.find("Cafe\xCC\x81_0002.CR2\t" + loss->text()), std::string::npos) << csv;
   // The photos dated without a zone's name are not named.
   EXPECT_EQ(csv.find("IMG_0001.JPG\t" + loss->text()), std::string::npos) << csv;
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  bool found = false;
+  db.forEachRow(
+      "SELECT a.ZDATECREATED, x.ZEXIFTIMESTAMPSTRING, x.ZTIMEZONEOFFSET FROM ZASSET a JOIN "
+      "ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = a.ZADDITIONALATTRIBUTES WHERE x.ZORIGINALFILENAME LIKE '%.CR2'",
+      {}, [&](const core::db::Row& row) {
+        found = true;
+        EXPECT_DOUBLE_EQ(row.get<double>(0).value_or(0), 390007000.0) << "the instant Aperture stored";
+        EXPECT_EQ(row.get<std::string>(1), "2013:05:12 08:16:40") << "Tokyo's wall clock";
+        EXPECT_EQ(row.get<std::int64_t>(2), 9 * 3600);
+      });
+  EXPECT_TRUE(found);
 }
 
 // A photo named by hand keeps its name as its title where it has none; a name that is only its
