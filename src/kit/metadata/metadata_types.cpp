@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/util/date_formatter.h"
+#include "core/util/machine_zone.h"
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
@@ -313,13 +314,65 @@ icu::SimpleDateFormat* cachedFormatter(const std::string& pattern, const std::op
   return formatters.emplace(std::move(key), std::move(formatter)).first->second.get();
 }
 
+// Whether the pattern reads or writes a zone or an offset of its own.
+bool namesZone(std::string_view pattern) {
+  bool quoted = false;
+  for (const char c : pattern) {
+    if (c == '\'') {
+      quoted = !quoted;
+    } else if (!quoted && std::string_view("zZOvVXx").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Without a zone a date is floating: its digits are the local wall clock as the C library gives it,
+// the same the rest of the kit uses. ICU's default zone is fixed when ICU first asks for it and
+// follows no later change of TZ, so it never decides the digits: they are read and written in UTC.
+const std::optional<MetaTimeZone>& utcZone() {
+  static const std::optional<MetaTimeZone> utc = MetaTimeZone{"UTC"};
+  return utc;
+}
+
+// A zone-bearing pattern without a zone writes the machine's zone as it is now.
+std::optional<MetaTimeZone> zoneForPattern(const std::string& pattern, const std::optional<MetaTimeZone>& zone) {
+  if (zone) return zone;
+  if (!namesZone(pattern)) return utcZone();
+  return MetaTimeZone{core::machineZone().identifier()};
+}
+
+// The floating date whose local wall clock shows the digits of `utcMillis` read in UTC.
+std::optional<MetaDate> floatingOfUTCDigits(double utcMillis) {
+  const auto ms = static_cast<std::int64_t>(std::floor(utcMillis));
+  const std::int64_t seconds = floorDiv(ms, 1000);
+  const auto local = localSecondsOfDigits(static_cast<std::time_t>(seconds));
+  if (!local) return std::nullopt;
+  const double localSeconds = static_cast<double>(*local) + static_cast<double>(ms - seconds * 1000) / 1000.0;
+  if (!metaDateHolds(localSeconds)) return std::nullopt;
+  return fromMilliseconds(static_cast<std::int64_t>(*local) * 1000 + (ms - seconds * 1000));
+}
+
+// The local wall clock of a floating date, as milliseconds read in UTC.
+double utcDigitsOfFloating(MetaDate date) {
+  const std::int64_t ms = wholeMilliseconds(date);
+  const std::int64_t seconds = floorDiv(ms, 1000);
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  refreshZone();
+  if (!::localtime_r(&time, &local)) return metaDateToUnixSeconds(date) * 1000.0;
+  const auto digits = static_cast<std::int64_t>(::timegm(&local));
+  return static_cast<double>(digits * 1000 + (ms - seconds * 1000));
+}
+
 }  // namespace
 
 std::string formatDate(MetaDate date, const std::string& pattern, const std::optional<MetaTimeZone>& zone) {
-  auto* formatter = cachedFormatter(pattern, zone);
+  const bool floating = !zone && !namesZone(pattern);
+  auto* formatter = cachedFormatter(pattern, zoneForPattern(pattern, zone));
   if (!formatter) return {};
   icu::UnicodeString text;
-  formatter->format(metaDateToUnixSeconds(date) * 1000.0, text);
+  formatter->format(floating ? utcDigitsOfFloating(date) : metaDateToUnixSeconds(date) * 1000.0, text);
   std::string out;
   text.toUTF8String(out);
   return out;
@@ -328,13 +381,15 @@ std::string formatDate(MetaDate date, const std::string& pattern, const std::opt
 std::optional<MetaDate> parseDate(const std::string& text, const std::string& pattern,
                                   const std::optional<MetaTimeZone>& zone) {
   if (!core::isParsableDateText(text)) return std::nullopt;
-  auto* formatter = cachedFormatter(pattern, zone);
+  const bool floating = !zone && !namesZone(pattern);
+  auto* formatter = cachedFormatter(pattern, zoneForPattern(pattern, zone));
   if (!formatter) return std::nullopt;
   icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
   icu::ParsePosition position(0);
   UDate millis = formatter->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   if (!metaDateHolds(millis / 1000.0)) return std::nullopt;
+  if (floating) return floatingOfUTCDigits(millis);
   return metaDateFromUnixSeconds(millis / 1000.0);
 }
 
@@ -344,7 +399,7 @@ std::optional<MetaDate> dateOfFields(const DateFields& fields, const std::string
   thread_local std::map<std::string, std::unique_ptr<icu::Calendar>> calendars;
   auto found = calendars.find(pattern);
   if (found == calendars.end()) {
-    auto* formatter = cachedFormatter(pattern, std::nullopt);
+    auto* formatter = cachedFormatter(pattern, utcZone());
     if (!formatter || !formatter->getCalendar()) return std::nullopt;
     std::unique_ptr<icu::Calendar> calendar(formatter->getCalendar()->clone());
     if (!calendar) return std::nullopt;
@@ -362,7 +417,7 @@ std::optional<MetaDate> dateOfFields(const DateFields& fields, const std::string
   UErrorCode status = U_ZERO_ERROR;
   const UDate millis = calendar.getTime(status);
   if (U_FAILURE(status) || !metaDateHolds(millis / 1000.0)) return std::nullopt;
-  return metaDateFromUnixSeconds(millis / 1000.0);
+  return floatingOfUTCDigits(millis);
 }
 
 }  // namespace metadata_detail

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
@@ -187,6 +189,44 @@ TEST(RecordedDates, TheSameDigitsAskedInTurnInSeveralZonesGiveEachZonesInstant) 
         const auto floating = floatingDate(metaDateFromUnixSeconds(static_cast<double>(digits)), 0);
         EXPECT_EQ(static_cast<std::time_t>(metaDateToUnixSeconds(floating)), expected) << zone << " " << digits;
       }
+    }
+  }
+}
+
+// EXIF and XMP texts without an offset are read and written as the local wall clock of whichever
+// zone the process has now, the same as every other floating date: a process whose TZ changes (a
+// second conversion, a test after another) reads no date in the zone it had first.
+TEST(RecordedDates, TextsWithoutAZoneFollowEachChangeOfZone) {
+  struct Case {
+    const char* exif;
+    const char* iso;
+  };
+  const Case cases[] = {
+      {"2020:09:14 01:26:40", "2020-09-14T01:26:40"},
+      {"1965:06:14 23:10:05", "1965-06-14T23:10:05"},  // before 1970
+      {"2041:01:19 03:14:08", "2041-01-19T03:14:08"},  // after 2038
+      {"2023:03:26 03:30:00", "2023-03-26T03:30:00"},  // just after Berlin's skipped hour
+  };
+  // Also zones ICU's own default reads otherwise than the C library: a POSIX rule and a zone file.
+  const char* zones[] = {"UTC",
+                         "America/New_York",
+                         "Asia/Tokyo",
+                         "Europe/Berlin",
+                         "CET-1CEST,M3.5.0,M10.5.0/3",
+                         "UTC",
+                         "/usr/share/zoneinfo/Asia/Tokyo"};
+  for (const char* zone : zones) {
+    tests::ScopedTimeZone scope(zone);
+    for (const auto& c : cases) {
+      const auto recorded = recordedDateFromText(c.iso);
+      ASSERT_TRUE(recorded) << c.iso;
+      EXPECT_EQ(MetaUtilities::exifDate(c.exif), recorded->date) << zone << " " << c.exif;
+      EXPECT_EQ(parseMetadataDate(c.iso), recorded->date) << zone << " " << c.iso;
+      EXPECT_EQ(metadata_detail::parseDate(c.iso, "yyyy-MM-dd'T'HH:mm:ss", std::nullopt), recorded->date)
+          << zone << " " << c.iso;
+      EXPECT_EQ(metadata_detail::formatDate(recorded->date, "yyyy:MM:dd HH:mm:ss", std::nullopt), c.exif)
+          << zone << " " << c.exif;
+      EXPECT_EQ(isoLocalText(recorded->date), c.iso) << zone;
     }
   }
 }
