@@ -8,6 +8,8 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/image_property_dictionary.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
@@ -26,6 +28,23 @@ std::string parentName(const std::string& path) { return fs::path(path).parent_p
 
 std::string md5(const std::string& prefix, const std::string& uuid) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, prefix + uuid);
+}
+
+// The IPTC date created ("19870504") with its time ("091500+0200") where the file has one, in the
+// form of an XMP date; older tools wrote a scan's date there alone.
+std::optional<std::string> iptcDateCreatedText(MetaContainer& container) {
+  const auto properties = container._imageProperties();
+  if (!properties) return std::nullopt;
+  const PropertyDictionary* iptc = findDictionary(&properties->rawValue, imageio::kCGImagePropertyIPTCDictionary);
+  const auto date = findText(iptc, imageio::kCGImagePropertyIPTCDateCreated);
+  if (!date || date->size() != 8) return std::nullopt;
+  std::string text = date->substr(0, 4) + "-" + date->substr(4, 2) + "-" + date->substr(6, 2);
+  const auto time = findText(iptc, imageio::kCGImagePropertyIPTCTimeCreated);
+  if (time && (time->size() == 6 || time->size() == 11)) {
+    text += "T" + time->substr(0, 2) + ":" + time->substr(2, 2) + ":" + time->substr(4, 2);
+    if (time->size() == 11) text += time->substr(6, 3) + ":" + time->substr(9, 2);
+  }
+  return text;
 }
 
 }  // namespace
@@ -58,6 +77,18 @@ void FinderMasterDefinition::readIOProperties(bool) {
   // leaves out.
   if (metadata->exif && metadata->exif->captureDate() && !metadata->exif->utcOffset)
     metadata->exif->utcOffset = ExivLib().readCaptureTimeOffsetFrom(path_);
+  // A file without an EXIF date may still record one in its own XMP: the original date, or, as
+  // Bridge and Photo Mechanic record a scan's, the date created alone (else in its IPTC record).
+  // That is the photo's date, as it is from a sidecar.
+  if (!metadata->exif || !metadata->exif->captureDate()) {
+    auto text = ExivLib::firstEmbeddedXMPValue(path_, {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated"});
+    if (!text) text = iptcDateCreatedText(container);
+    if (const auto recorded = text ? recordedDateFromText(*text) : std::nullopt) {
+      if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      metadata->exif->setCaptureDate(recorded->date);
+      metadata->exif->utcOffset = recorded->utcOffset;
+    }
+  }
   auto fileOnly = std::make_shared<FinderFileMetadata>(*metadata);
   // Sidecars in the order found; XMP last so it wins over the application-specific files.
   std::vector<std::string> ordered = sideCars_;

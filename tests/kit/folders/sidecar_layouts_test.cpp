@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <ctime>
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/imaging/exiv2_setup.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/model/catalog_labels.h"
@@ -72,13 +74,16 @@ std::vector<std::string> keywordsOf(const VersionDefinitionPtr& version) {
 
 // The date as the local clock of the process's zone shows it, to the millisecond.
 std::string shownWallClock(Date date) {
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+  // Floored, so a date before 1970 keeps its second and a fraction that counts up from it.
+  const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
+  const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(wholeSeconds);
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milliseconds % 1000));
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(milliseconds - wholeSeconds * 1000));
   return text;
 }
 
@@ -351,8 +356,7 @@ TEST(SideCarLayouts, TheDateCreatedIsTheDateWhenNothingElseRecordsOne) {
        "2020-02-03 04:05:06.000", std::nullopt},
       {"photoshop:DateCreated=\"sometime\"", std::nullopt, std::nullopt},
   };
-  // In the process's own zone: the file's date is read with the date formatter, which keeps the
-  // zone it started in.
+  // In the process's own zone.
   const auto dateOf = [](const std::optional<std::string>& fileDate, const std::optional<std::string>& attributes) {
     tests::TemporaryFolder folder;
     testing::writeBytes(folder.path() / "scan.jpg", testing::datedJpeg(fileDate, std::nullopt));
@@ -379,6 +383,79 @@ TEST(SideCarLayouts, TheDateCreatedIsTheDateWhenNothingElseRecordsOne) {
   // The file's own date stands: the date created is a text a person gave, often the day alone.
   EXPECT_EQ(dateOf("2023:04:05 10:00:00", "photoshop:DateCreated=\"2021-07-01\""),
             dateOf("2023:04:05 10:00:00", std::nullopt));
+}
+
+// The same dates written into the file's own XMP or IPTC record, as Bridge, Photo Mechanic and
+// exiftool do for a scan with no EXIF date, date the photo; an EXIF date in the file stands before
+// them, and the XMP before the IPTC record.
+TEST(SideCarLayouts, TheFilesOwnXMPDatesAPhotoWithoutAnEXIFDate) {
+  struct Case {
+    std::optional<std::string> exifDate;
+    std::map<std::string, std::string> xmp;
+    std::optional<std::string> wallClock;
+    std::optional<int> offset;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {{"Xmp.photoshop.DateCreated", "1987-05-04T09:15:00"}}, "1987-05-04 09:15:00.000", std::nullopt},
+      {std::nullopt, {{"Xmp.photoshop.DateCreated", "1987-05-04"}}, "1987-05-04 00:00:00.000", std::nullopt},
+      {std::nullopt, {{"Xmp.photoshop.DateCreated", "2041-07-01T18:30:00+02:00"}}, "2041-07-01 18:30:00.000", 7200},
+      {std::nullopt, {{"Xmp.exif.DateTimeOriginal", "1965-02-03T04:05:06.5-05:00"}}, "1965-02-03 04:05:06.500", -18000},
+      {std::nullopt,
+       {{"Xmp.exif.DateTimeOriginal", "1965-02-03T04:05:06"}, {"Xmp.photoshop.DateCreated", "1965-02"}},
+       "1965-02-03 04:05:06.000",
+       std::nullopt},
+      {"2023:04:05 10:00:00",
+       {{"Xmp.photoshop.DateCreated", "1987-05-04T09:15:00"}},
+       "2023-04-05 10:00:00.000",
+       std::nullopt},
+      {std::nullopt, {{"Xmp.photoshop.DateCreated", "sometime"}}, std::nullopt, std::nullopt},
+      // The IPTC record's date, with its time or alone.
+      {std::nullopt,
+       {{"Iptc.Application2.DateCreated", "1987-05-04"}, {"Iptc.Application2.TimeCreated", "09:15:00+02:00"}},
+       "1987-05-04 09:15:00.000",
+       7200},
+      {std::nullopt, {{"Iptc.Application2.DateCreated", "1962-11-30"}}, "1962-11-30 00:00:00.000", std::nullopt},
+      {std::nullopt,
+       {{"Iptc.Application2.DateCreated", "1962-11-30"}, {"Xmp.photoshop.DateCreated", "1962-11-29"}},
+       "1962-11-29 00:00:00.000",
+       std::nullopt},
+  };
+  tests::ScopedTimeZone zone("Asia/Tokyo");
+  core::ensureExiv2();
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.xmp.begin()->second);
+    tests::TemporaryFolder folder;
+    const fs::path path = folder.path() / "scan.jpg";
+    testing::writeBytes(path, testing::datedJpeg(item.exifDate, std::nullopt));
+    {
+      auto image = Exiv2::ImageFactory::open(path.string());
+      image->readMetadata();
+      Exiv2::XmpData xmp = image->xmpData();
+      Exiv2::IptcData iptc = image->iptcData();
+      for (const auto& [key, value] : item.xmp) {
+        if (key.rfind("Iptc.", 0) == 0) {
+          iptc[key] = value;
+        } else {
+          xmp[key] = value;
+        }
+      }
+      image->setXmpData(xmp);
+      image->setIptcData(iptc);
+      image->writeMetadata();
+    }
+    auto reader = readTree(folder.path());
+    const auto versions = versionsOfFile(*reader, "scan.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    const auto date = versions[0]->captureDate();
+    EXPECT_EQ(date ? std::optional(shownWallClock(*date)) : std::nullopt, item.wallClock);
+    if (date) {
+      EXPECT_EQ(versions[0]->captureDateOffset(), item.offset);
+    }
+    // The master, which the writers' folder layouts date, has it too.
+    const auto master = reader->master(versions[0]->masterUuid());
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->captureDate(), date);
+  }
 }
 
 // Older Windows tools wrote their XMP sidecars in Windows Latin-1, which XMP does not allow; the

@@ -247,6 +247,17 @@ std::optional<std::string> iptcCharsetOf(const Exiv2::IptcData& data) {
   return core::iptcCharset(it->toString());
 }
 
+// "19870504" from the date's fields: Exiv2 writes the year through the stream's locale, which
+// groups its digits ("1.987-05-04") in a process with a C++ locale of its own.
+std::optional<std::string> iptcDateDigits(const Exiv2::Iptcdatum& datum) {
+  const auto* date = dynamic_cast<const Exiv2::DateValue*>(&datum.value());
+  if (date == nullptr) return std::nullopt;
+  const auto fields = date->getDate();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", fields.year, fields.month, fields.day);
+  return text;
+}
+
 std::string withoutChar(std::string text, char c) {
   text.erase(std::remove(text.begin(), text.end(), c), text.end());
   return text;
@@ -377,7 +388,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
       if (name == iptcNames().end()) continue;
       std::string key(name->second.key);
       std::string text = core::iptcText(datum.toString(), charset);
-      if (datum.tagName() == "DateCreated") text = withoutChar(text, '-');
+      if (datum.tagName() == "DateCreated") text = iptcDateDigits(datum).value_or(withoutChar(text, '-'));
       if (datum.tagName() == "TimeCreated") text = withoutChar(text, ':');
       if (name->second.list) {
         PropertyArray array;
@@ -556,6 +567,11 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
 }
 
 std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
+  return firstEmbeddedXMPValue(path, {key});
+}
+
+std::optional<std::string> ExivLib::firstEmbeddedXMPValue(const std::string& path,
+                                                          const std::vector<std::string>& keys) {
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
@@ -564,9 +580,11 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     const auto& xmp = image->xmpData();
-    auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end()) return std::nullopt;
-    return it->toString();
+    for (const auto& key : keys) {
+      auto it = xmp.findKey(Exiv2::XmpKey(key));
+      if (it != xmp.end()) return it->toString();
+    }
+    return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -107,6 +107,9 @@ class ExivLib {
                                                             const PropertyDictionary& properties);
   /// The text of the embedded XMP tag at a path such as "Xmp.xmp.Label".
   static std::optional<std::string> embeddedXMPValue(const std::string& path, const std::string& key);
+  /// The first of the keys the embedded XMP has a text for, with the file read once.
+  static std::optional<std::string> firstEmbeddedXMPValue(const std::string& path,
+                                                          const std::vector<std::string>& keys);
 };
 
 }  // namespace tremoline::kit
