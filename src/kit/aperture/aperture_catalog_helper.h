@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/aperture/aperture_definitions.h"
@@ -312,6 +313,13 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                                     std::string* failure = nullptr) const;
   /// Names the albums of kinds that are not converted, when they hold photos or the user made them.
   void reportAlbumsLeftOut(core::db::Database& db, std::vector<Loss>& losses) const;
+  /// Names the albums (uuid, name, folder), folders and projects that arrive at the top because the
+  /// folder or project that holds them is not carried.
+  /// Why each folder row the reader does not carry is not; empty for a built-in one.
+  void readFolderStates(core::db::Database& db, std::map<std::string, std::string>& notCarried) const;
+  void reportPlacesNotCarried(core::db::Database& db,
+                              const std::vector<std::tuple<std::string, std::string, std::string>>& albums,
+                              std::vector<Loss>& losses) const;
   void buildStacks();
   void buildVideos();
   void buildVideoVersions();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -80,6 +82,7 @@ constexpr const char* kAlbumsNotCarriedQuery =
     "al.albumSubclass IS NOT 1\n"
     "AND NOT (al.albumType IS 1 AND al.albumSubclass IN (2, 3) AND al.isMagic IS 0 AND al.isInTrash IS 0 AND "
     "al.isHidden IS 0)";
+constexpr const char* kFolderStatesQuery = "SELECT uuid, folderType, isMagic, isInTrash FROM RKFolder";
 constexpr const char* kImplicitAlbumsQuery =
     "SELECT implicitAlbumUuid FROM RKFolder WHERE implicitAlbumUuid IS NOT NULL";
 constexpr const char* kSmartAlbumsQuery =
@@ -213,6 +216,7 @@ void ApertureCatalogHelper::loadAlbumLosses(Database& db, std::vector<Loss> loss
     // Where the database lists the members, every album it can read is carried; otherwise only those
     // whose property list reads.
     const bool listsMembers = db.hasTable("RKAlbumVersion");
+    std::vector<std::tuple<std::string, std::string, std::string>> carried;
     db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
       const auto name = textOf(row, "name").value_or("Untitled Album");
       const auto uuid = textOf(row, "uuid");
@@ -223,7 +227,10 @@ void ApertureCatalogHelper::loadAlbumLosses(Database& db, std::vector<Loss> loss
         return;
       }
       std::string failure;
-      if (listsMembers ? albumMembers(db, *uuid, &failure).has_value() : albumMembers(*uuid).has_value()) return;
+      if (listsMembers ? albumMembers(db, *uuid, &failure).has_value() : albumMembers(*uuid).has_value()) {
+        if (const auto parent = textOf(row, "folderUuid")) carried.emplace_back(*uuid, name, *parent);
+        return;
+      }
       const auto file = "Database/Albums/" + *uuid + ".apalbum";
       std::error_code error;
       const bool missing = core::isPlainPathComponent(*uuid) && !fs::exists(fs::path(getCatalogURL()) / file, error);
@@ -234,6 +241,7 @@ void ApertureCatalogHelper::loadAlbumLosses(Database& db, std::vector<Loss> loss
                             (listsMembers ? " and the library's database cannot list its photos: " + failure
                                           : std::string(" and the library's database does not list its photos"))});
     });
+    reportPlacesNotCarried(db, carried, losses);
     reportAlbumsLeftOut(db, losses);
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to list the albums that cannot be carried of the Aperture catalog '" +
@@ -243,6 +251,67 @@ void ApertureCatalogHelper::loadAlbumLosses(Database& db, std::vector<Loss> loss
   }
   std::lock_guard lock(lossesMutex_);
   albumLosses_ = std::move(losses);
+}
+
+// Why each folder row that is not carried is not; empty for a built-in one.
+void ApertureCatalogHelper::readFolderStates(Database& db, std::map<std::string, std::string>& notCarried) const {
+  db.forEachRow(kFolderStatesQuery, {}, [&](const Row& row) {
+    const auto uuid = textOf(row, "uuid");
+    if (!uuid || organizationFolders_.contains(*uuid) || projects_.contains(*uuid) || notCarried.contains(*uuid))
+      return;
+    const auto type = integerOf(row, "folderType");
+    if (integerOf(row, "isMagic").value_or(0) != 0) {
+      notCarried[*uuid] = "";
+    } else if (integerOf(row, "isInTrash").value_or(0) != 0) {
+      notCarried[*uuid] = "is in the trash";
+    } else if (type != 1 && type != 2 && type != 3) {
+      notCarried[*uuid] = "is of a kind that is not converted";
+    } else {
+      notCarried[*uuid] = "is not converted";
+    }
+  });
+}
+
+// An item whose folder or project is not carried has no way up and arrives at the top of the tree;
+// below a built-in folder it is there already.
+void ApertureCatalogHelper::reportPlacesNotCarried(
+    Database& db, const std::vector<std::tuple<std::string, std::string, std::string>>& albums,
+    std::vector<Loss>& losses) const {
+  std::map<std::string, std::string> notCarried{{kTopLevelAlbums, ""}, {kAllProjectsItem, ""}};
+  try {
+    readFolderStates(db, notCarried);
+  } catch (const std::exception& error) {
+    if (core::db::isInterruption(error)) throw;
+    // The folders' own pass names a table that cannot be read; the albums still convert.
+    TREMOLINE_KIT_LOG(LogLevel::error, "Cannot tell why folders of the Aperture catalog '" + catalogFileName() +
+                                           "' are not carried: " + error.what());
+    return;
+  }
+  const auto why = [&](const std::optional<std::string>& parent) -> std::optional<std::string> {
+    if (!parent || parent->empty() || organizationFolders_.contains(*parent) || projects_.contains(*parent))
+      return std::nullopt;
+    const auto found = notCarried.find(*parent);
+    if (found == notCarried.end()) return std::string("is not in the library");
+    if (found->second.empty()) return std::nullopt;
+    return found->second;
+  };
+  const auto moved = [&](CatalogObjectProxy::Case object, const std::string& what, const std::string& uuid,
+                         const std::string& name, const std::string& reason) {
+    losses.push_back({Loss::Kind::valueLost, object, uuid,
+                      "The " + what + " '" + name + "' of the Aperture library '" + catalogFileName() +
+                          "' is placed at the top: the folder or project that held it " + reason});
+  };
+  for (const auto& [uuid, folder] : organizationFolders_) {
+    if (const auto reason = why(folder->parentUuid()))
+      moved(CatalogObjectProxy::Case::folder, "folder", uuid, folder->name(), *reason);
+  }
+  for (const auto& [uuid, project] : projects_) {
+    if (const auto reason = why(project->parentUuid()))
+      moved(CatalogObjectProxy::Case::project, "project", uuid, project->name(), *reason);
+  }
+  for (const auto& [uuid, name, parent] : albums) {
+    if (const auto reason = why(parent)) moved(CatalogObjectProxy::Case::album, "album", uuid, name, *reason);
+  }
 }
 
 std::optional<std::set<std::string>> ApertureCatalogHelper::albumMembers(const std::string& albumUuid) const {

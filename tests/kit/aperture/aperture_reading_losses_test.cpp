@@ -461,3 +461,77 @@ TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Albums, projects and folders whose folder or project is not carried (trashed, published, gone
+// from the library) arrive at the top, and the report says why; those below a built-in folder or a
+// carried one are where they belong and are not named.
+TEST(ApertureAlbumLosses, ItemsWhoseFolderIsNotCarriedAreNamedAtTheTop) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Umzug");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  f.addFolder("F-KEPT", "Reisen", "TopLevelAlbums");
+  f.addFolder("F-TRASHED", "Alt", "TopLevelAlbums", 1, std::nullopt, true);
+  f.addFolder("F-UNDER-TRASHED", "Darin", "F-TRASHED");
+  f.addProject("P-KEPT", "Island");
+  f.addProject("P-UNDER-TRASHED", "Norwegen", "F-TRASHED");
+  f.addProject("P-PUBLISHED", "Flickr", "PublishedProjects");
+  f.addFolder("P-TRASHED", "Weggeworfen", "AllProjectsItem", 2, std::nullopt, true);
+  f.library().execute(
+      "INSERT INTO RKFolder (uuid, folderType, name, parentFolderUuid, isInTrash, isMagic) "
+      "VALUES ('LibraryFolder', 1, 'Library', NULL, 0, 1)");
+  for (const char* id : {"1", "2"}) {
+    ApertureMasterRow master;
+    master.uuid = std::string("M-") + id;
+    master.imagePath = std::string("2013/05/11/IMG_000") + id + ".JPG";
+    master.projectUuid = id == std::string("1") ? "P-KEPT" : "P-UNDER-TRASHED";
+    ApertureVersionSpec version;
+    version.uuid = std::string("V-") + id;
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    version.projectUuid = master.projectUuid;
+    f.addVersion(version);
+    f.writeMasterFile(master.imagePath);
+  }
+  const std::vector<std::string> members{"V-1"};
+  f.addAlbum({"A-TOP", std::string("Oben"), "TopLevelAlbums", members});
+  f.addAlbum({"A-IN-FOLDER", std::string("Im Ordner"), "F-KEPT", members});
+  f.addAlbum({"A-IN-PROJECT", std::string("Im Projekt"), "P-KEPT", members});
+  f.addAlbum({"A-IN-LIBRARY", std::string("In der Bibliothek"), "LibraryFolder", members});
+  f.addAlbum({"A-TRASHED-FOLDER", std::string("Im Papierkorb"), "F-TRASHED", members});
+  f.addAlbum({"A-TRASHED-PROJECT", std::string("Projekt im Papierkorb"), "P-TRASHED", members});
+  f.addAlbum({"A-PUBLISHED", std::string("Veröffentlicht"), "P-PUBLISHED", members});
+  f.addAlbum({"A-GONE", std::string("Verloren"), "F-NOT-THERE", members});
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::set<std::string> albums;
+  for (const auto& album : reader->albums()) albums.insert(album->uuid());
+  EXPECT_EQ(albums.size(), 8u) << "every album is carried";
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  const std::map<std::string, std::pair<Object, std::string>> expected{
+      {"A-TRASHED-FOLDER", {Object::album, "is in the trash"}},
+      {"A-TRASHED-PROJECT", {Object::album, "is in the trash"}},
+      {"A-PUBLISHED", {Object::album, "is not converted"}},
+      {"A-GONE", {Object::album, "is not in the library"}},
+      {"F-UNDER-TRASHED", {Object::folder, "is in the trash"}},
+      {"P-UNDER-TRASHED", {Object::project, "is in the trash"}},
+  };
+  for (const auto& [uuid, what] : expected) {
+    SCOPED_TRACE(uuid);
+    ASSERT_TRUE(losses.count(uuid));
+    EXPECT_EQ(losses[uuid].kind, Kind::valueLost);
+    EXPECT_EQ(losses[uuid].object, what.first);
+    EXPECT_NE(losses[uuid].message.find("is placed at the top"), std::string::npos) << losses[uuid].message;
+    EXPECT_NE(losses[uuid].message.find(what.second), std::string::npos) << losses[uuid].message;
+  }
+  EXPECT_EQ(losses.size(), expected.size()) << "items in place are not named";
+}
+
+}  // namespace
+}  // namespace tremoline::kit
