@@ -279,7 +279,7 @@ std::optional<C::Adjustments> decodeEntry(const json& e) {
                                              (entry.identifier.empty() ? "" : " '" + entry.identifier + "'") +
                                              " that does not decode: " + error.what());
     if (entry.identifier.empty()) return std::nullopt;
-    return C::Adjustments{std::nullopt, std::nullopt, nullptr, entry.identifier};
+    return C::Adjustments{std::nullopt, std::nullopt, nullptr, entry.identifier, entry.enabled.value_or(true)};
   }
 }
 

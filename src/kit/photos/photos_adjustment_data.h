@@ -151,6 +151,9 @@ struct PHAdjustmentContainer {
     /// Absent for an unrecognised identifier, and for an entry whose settings do not decode.
     std::shared_ptr<PHAdjustmentContainerSettings> settings;
     std::string identifier;
+    /// True for an entry that does not decode, unless it reads as switched off: a part of the edit
+    /// that cannot arrive.
+    bool undecodedWhileOn = false;
   };
 
   std::optional<std::int64_t> formatVersion;

@@ -1,7 +1,9 @@
 // A Photos version's edits in the neutral adjustment model.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 
 #include "core/imaging/image_utilities.h"
@@ -263,10 +265,31 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::bui
     }
   }
 
+  // A switched-on entry the stack does not read (a retouch, a filter ...) or whose settings do not
+  // decode is part of the edit that does not arrive. The raw decoder's entry is no edit of its own.
+  bool entryLost = false;
+  if (container && container->adjustments) {
+    static constexpr Type kRead[] = {Type::crop,
+                                     Type::whiteBalance,
+                                     Type::smartTone,
+                                     Type::RKCurvesOperation,
+                                     Type::smartColor,
+                                     Type::smartBlackAndWhite,
+                                     Type::RKProSharpenOperation,
+                                     Type::RKNoiseReductionOperation};
+    for (const auto& entry : *container->adjustments) {
+      if (entry.identifier == C::identifier(Type::RKRawDecodeOperation)) continue;
+      if (entry.undecodedWhileOn) entryLost = true;
+      if (!entry.enabled.value_or(false)) continue;
+      const bool read = std::any_of(std::begin(kRead), std::end(kRead),
+                                    [&](Type type) { return entry.identifier == C::identifier(type); });
+      if (!read || !entry.settings) entryLost = true;
+    }
+  }
   // An edit that reached the stack in part or not at all (its data missing or undecodable) is
   // still an edit: no writer may take the version for an unedited one. Another application's edit
   // is no setting at all: the version is its unedited original, and the reader says so itself.
-  if (hasAdjustments_ && !editMadeElsewhere_ && (partial || !stack->hasNonDefaultAdjustments()))
+  if (hasAdjustments_ && !editMadeElsewhere_ && (partial || entryLost || !stack->hasNonDefaultAdjustments()))
     stack->_hasNonSupportedAdjustments = true;
   stack->_origin = partial ? DataOrigin::originalPartial : DataOrigin::originalOK;
   adjustments_ = stack;

@@ -210,9 +210,9 @@ TEST_F(PhotosAdjustmentsReaderTest, TheEditedPhotoCarriesItsDevelopSettings) {
   EXPECT_DOUBLE_EQ(*develop->details.sharpeningDetail, 70);
   EXPECT_DOUBLE_EQ(*develop->details.noiseReductionRadius, 20);
   EXPECT_DOUBLE_EQ(*develop->details.noiseReductionDetail, 15);
-  // The black and white entry does not decode: it alone is lost.
+  // The black and white entry does not decode: it alone is lost, and the conversion says so.
   EXPECT_FALSE(develop->bwChannelMixer.applePhotoColorMix);
-  EXPECT_FALSE(stack->hasNonSupportedAdjustments());
+  EXPECT_TRUE(stack->hasNonSupportedAdjustments());
 
   const auto text = std::dynamic_pointer_cast<const NewApplePhotosImageAdjustmentStack>(stack)->description();
   EXPECT_EQ(text.rfind("Original Size : [\u2194\uFE0E:16.0 \u2195\uFE0E:12.0]\nOriginal File is RAW : No\nCrop : ", 0),
@@ -364,6 +364,36 @@ TEST_F(PhotosAdjustmentsReaderTest, AnEditTheStackCannotHoldIsAConversionWithLos
   EXPECT_EQ(grade(), AdjustmentConversionQuality::withLosses);
   // An unedited photo is no loss.
   EXPECT_FALSE(reader_->version(sample_.sunset + "-MV")->adjustments()->hasNonSupportedAdjustments());
+}
+
+// Beside what the stack carries, an edit may hold tools it does not read (a retouch, a filter, a
+// channel mixer) or an entry whose settings do not decode: the part that does not arrive is named
+// as not translated. Switched-off entries and the raw decoder's own entry are no loss.
+TEST_F(PhotosAdjustmentsReaderTest, EditEntriesThatDoNotArriveAreNamedAsNotTranslated) {
+  const std::string crop =
+      R"({"formatVersion":1,"enabled":true,"settings":{"straightenAngle":0,"xOrigin":2,"yOrigin":1,)"
+      R"("width":12,"height":9,"constraintWidth":4,"constraintHeight":3},"identifier":"Crop"})";
+  const struct {
+    const char* name;
+    std::string entry;
+    bool lost;
+  } cases[] = {
+      {"a crop alone", "", false},
+      {"a retouch", R"({"formatVersion":1,"enabled":true,"settings":{"strokes":[]},"identifier":"Retouch"})", true},
+      {"a filter", R"({"formatVersion":1,"enabled":true,"settings":{"name":"Noir"},"identifier":"Effect"})", true},
+      {"a retouch switched off",
+       R"({"formatVersion":1,"enabled":false,"settings":{"strokes":[]},"identifier":"Retouch"})", false},
+      {"an undecodable tone", R"({"formatVersion":1,"enabled":true,"settings":"x","identifier":"SmartTone"})", true},
+      {"the raw decoder", R"({"formatVersion":1,"enabled":true,"settings":{},"identifier":"RKRawDecodeOperation"})",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = editedWith(document("[" + crop + (c.entry.empty() ? "" : "," + c.entry) + "]"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->cropAdjustment()) << "the crop arrives";
+    EXPECT_EQ(stack->hasNonSupportedAdjustments(), c.lost) << "what the report names as not translated";
+  }
 }
 
 // An edit made in another application, and an edited video, are kept by Photos as rendered files

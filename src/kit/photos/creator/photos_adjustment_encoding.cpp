@@ -124,7 +124,7 @@ std::optional<double> scaled(std::optional<double> value, double by) {
 }
 
 void add(std::vector<C::Adjustments>& list, C::AdjustmentType type, std::shared_ptr<PHAdjustmentContainerSettings> s) {
-  list.push_back(C::Adjustments{1, true, std::move(s), std::string(C::identifier(type))});
+  list.push_back(C::Adjustments{1, true, std::move(s), std::string(C::identifier(type)), false});
 }
 
 std::vector<C::CurveOperation::Point> curvePoints(const std::optional<Curve>& curve) {
