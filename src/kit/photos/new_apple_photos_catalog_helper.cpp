@@ -91,10 +91,12 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
     loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow     ? Loss::Kind::unreadable
                 : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
                 : issue.kind == PhotosReadingIssue::Kind::editNotCarried ? Loss::Kind::editNotCarried
+                : issue.kind == PhotosReadingIssue::Kind::placementLost  ? Loss::Kind::valueLost
                                                                          : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectType == CatalogObjectType::album     ? CatalogObjectProxy::Case::album
+                  : issue.objectType == CatalogObjectType::folder    ? CatalogObjectProxy::Case::folder
                   : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
                                                                      : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
@@ -352,11 +354,12 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
     if (db.hasTable("ZKEYWORD")) {
       db.forEachRow(q::kKeywords, {}, [&](const Row& row) {
         const auto id = optionalColumn<std::int64_t>(row, "Z_PK");
-        const auto uuid = optionalColumn<std::string>(row, "ZUUID");
         const auto title = optionalColumn<std::string>(row, "ZTITLE");
-        if (!id || !uuid || !title) return;
+        if (!id || !title) return;
+        // A row that lost its uuid still tags its assets: the row id names it apart from the others.
+        const auto uuid = optionalColumn<std::string>(row, "ZUUID").value_or("ZKEYWORD-" + std::to_string(*id));
         CatalogKeyword keyword(*id);
-        keyword._uuid = *uuid;
+        keyword._uuid = uuid;
         // Kept as stored: a decomposed name stays decomposed.
         keyword.name = *title;
         keyword.searchName = lowercase(*title);
@@ -485,11 +488,30 @@ std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisati
     throw;
   }
   // Parents by row id: a folder's own row, else a lookup (a trashed folder still names its uuid).
+  // An item below a parent that is not carried has no way up and converts at the top: why is kept.
+  std::map<std::int64_t, std::string> notCarried;
   const auto parentUuid = [&](std::int64_t parent) -> std::optional<std::string> {
     if (const auto found = uuidOfRow.find(parent); found != uuidOfRow.end()) return found->second;
-    const auto row = db.fetchOne(q::kAlbumParent, {parent});
-    if (!row) return std::nullopt;
+    const auto row = db.fetchOne(q::kParentState, {parent});
+    if (!row) {
+      notCarried[parent] = "is not in the library";
+      return std::nullopt;
+    }
+    // The root of the albums (its own step may have failed) is the top already.
+    if (optionalColumn<std::int64_t>(*row, "kind") != q::kRootFolderKind)
+      notCarried[parent] = optionalColumn<std::int64_t>(*row, "trashed").value_or(0) != 0
+                               ? "is in the trash"
+                               : "is of a kind that is not converted";
     return optionalColumn<std::string>(*row, "uuid");
+  };
+  const auto placedAtTheTop = [&](CatalogObjectType type, const std::string& what, const std::string& name,
+                                  const std::string& uuid, std::int64_t parent) {
+    const auto why = notCarried.find(parent);
+    if (why == notCarried.end()) return;
+    const auto named = name.empty() ? uuid : name;
+    addIssue({PhotosReadingIssue::Kind::placementLost, type, named,
+              "The " + what + " '" + name + "' of the Apple Photos library '" + getCatalogName() +
+                  "' is placed at the top of the albums: the folder that held it " + why->second});
   };
   // Plain references, not structured bindings: the log macro's lambda captures them (clang 14).
   for (auto& entry : folders_) {
@@ -499,6 +521,7 @@ std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisati
     folder->parentUuid_ = parentUuid(parent);
     if (!folder->parentUuid_)
       TREMOLINE_KIT_LOG(LogLevel::error, "Failed to lookup the parent for folder: " + folder->name_);
+    placedAtTheTop(CatalogObjectType::folder, "folder", folder->name_, folder->uuid_, parent);
   }
   for (auto& entry : albums_) {
     auto& album = entry.second;
@@ -506,6 +529,7 @@ std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisati
     album->parentUuid_ = parentUuid(*album->parentModelId_);
     if (!album->parentUuid_)
       TREMOLINE_KIT_LOG(LogLevel::error, "Failed to lookup the parent for album: " + album->name_);
+    placedAtTheTop(CatalogObjectType::album, "album", album->name_, album->uuid_, *album->parentModelId_);
   }
   // Members that are no visible asset (hidden, trashed, invisible) reach no destination. The
   // visible assets are looked up once a member is there to check.
@@ -552,18 +576,31 @@ std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisati
 
 // Containers of the other kinds are no albums of this reader: the run names each one a user made
 // that is lost with them. A shared album is told by its entity (its assets are invisible ones); a
-// container of a kind not known here only when it holds photos, as the system's own rows hold none.
+// container of a kind not known here when it holds photos, as the system's own rows hold none, or
+// when it has a title and sits at the top of the albums or in a folder, where the user's smart
+// albums are (the system's own rows there have no title).
 void NewApplePhotosCatalogHelper::reportContainersLeftOut(Database& db,
                                                           const std::map<std::int64_t, std::int64_t>& membersOfOthers) {
   const auto shared = entityNumber(pk_, NewApplePhotosEntity::CloudSharedAlbum);
+  const auto imports = entityNumber(pk_, NewApplePhotosEntity::ImportSession);
+  std::set<std::int64_t> carried, folderRows;
+  for (const auto& [uuid, album] : albums_) carried.insert(album->modelId_);
+  for (const auto& [uuid, folder] : folders_) {
+    carried.insert(folder->modelId_);
+    folderRows.insert(folder->modelId_);
+  }
   try {
     db.forEachRow(q::kLiveContainers, {}, [&](const Row& row) {
       const auto id = optionalColumn<std::int64_t>(row, "modelId");
-      if (!id) return;
-      const bool isShared = shared >= 0 && optionalColumn<std::int64_t>(row, "entity") == shared;
+      if (!id || carried.contains(*id)) return;
+      const auto entity = optionalColumn<std::int64_t>(row, "entity");
+      const bool isShared = shared >= 0 && entity == shared;
       const auto members = membersOfOthers.find(*id);
-      if (!isShared && members == membersOfOthers.end()) return;
       const auto name = optionalColumn<std::string>(row, "name");
+      const auto parent = optionalColumn<std::int64_t>(row, "parent");
+      const bool isUsers = name && !name->empty() && !(imports >= 0 && entity == imports) && parent &&
+                           (parent == rootStructureNodePK_ || folderRows.contains(*parent));
+      if (!isShared && members == membersOfOthers.end() && !isUsers) return;
       const auto uuid = optionalColumn<std::string>(row, "uuid");
       const std::string named = name && !name->empty() ? *name : uuid.value_or("Z_PK=" + std::to_string(*id));
       const auto kind = optionalColumn<std::int64_t>(row, "kind");
@@ -571,8 +608,9 @@ void NewApplePhotosCatalogHelper::reportContainersLeftOut(Database& db,
       addIssue({PhotosReadingIssue::Kind::albumLeftOut, CatalogObjectType::album, named,
                 isShared ? "Shared album left out of the conversion: iCloud shared albums are not converted"
                          : "Album left out of the conversion: albums of kind " +
-                               (kind ? std::to_string(*kind) : std::string("none")) +
-                               " are not converted; the photos in it (" + count + ") are converted without it"});
+                               (kind ? std::to_string(*kind) : std::string("none")) + " are not converted" +
+                               (count.empty() ? std::string()
+                                              : "; the photos in it (" + count + ") are converted without it")});
     });
   } catch (const std::exception& error) {
     const std::string line = "Unable to name the albums left out of the Apple Photos catalog '" + getCatalogName() +

@@ -38,8 +38,18 @@ struct PhotosReadingIssue {
   /// `editNotCarried`: an edit the library keeps only as a rendered file (made in another
   /// application, or of a video), which no develop setting can stand for.
   /// `albumLeftOut`: a container the reader hands out no album of (an iCloud shared album, one of a
-  /// kind it does not know that holds photos).
-  enum class Kind { corruptedRow, hiddenAsset, invisibleAsset, unreadableEdit, editNotCarried, albumLeftOut };
+  /// kind it does not know that holds photos or that the user titled among the albums).
+  /// `placementLost`: an album or folder that converts at the top, as the folder that held it is
+  /// not carried.
+  enum class Kind {
+    corruptedRow,
+    hiddenAsset,
+    invisibleAsset,
+    unreadableEdit,
+    editNotCarried,
+    albumLeftOut,
+    placementLost
+  };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The asset's uuid, or "Z_PK=<n>" when even that could not be read; an album's name.

@@ -3,6 +3,7 @@
 // The SQL texts of the Photos library reader: the fixed catalogue under the reader's own names, the
 // texts it reads differently, and the texts built from the join tables PhotosSchema found.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,8 @@ inline constexpr std::string_view kAllFolders =
     "orderNumber from ZGENERICALBUM\nWHERE Z_ENT = ? and ZKIND == 4000 AND ZTRASHEDSTATE = 0";
 // Every container not in the trash, whatever its kind, to name the ones left out.
 inline constexpr std::string_view kLiveContainers =
-    "SELECT Z_PK as modelId, Z_ENT as entity, ZKIND as kind, ZTITLE as name, ZUUID as uuid FROM ZGENERICALBUM\nWHERE "
-    "ZTRASHEDSTATE = 0";
+    "SELECT Z_PK as modelId, Z_ENT as entity, ZKIND as kind, ZTITLE as name, ZUUID as uuid, ZPARENTFOLDER as parent "
+    "FROM ZGENERICALBUM\nWHERE ZTRASHEDSTATE = 0";
 inline constexpr std::string_view kReferencedVolumes = rawValue(Q::referencedVolumes);
 inline constexpr std::string_view kCountOfMastersOnVolume = rawValue(Q::countOfMastersOnVolume);
 inline constexpr std::string_view kMasterFileSizeManaged = rawValue(Q::MasterFileSizeManaged);
@@ -59,6 +60,11 @@ inline constexpr std::string_view kAllPersonsCountQuery = rawValue(Q::allPersons
 inline constexpr std::string_view kAllDetectedFacesCountQuery = rawValue(Q::allDetectedFacesCountQuery);
 inline constexpr std::string_view kAllPersonsQuery = rawValue(Q::allPersonsQuery);
 inline constexpr std::string_view kAlbumParent = rawValue(Q::albumParent);
+// The kind of the root of the album tree, as the root query finds it.
+inline constexpr std::int64_t kRootFolderKind = 3999;
+// The parent row of an item whose parent is no live folder: why it is not carried.
+inline constexpr std::string_view kParentState =
+    "SELECT ZUUID as uuid, ZKIND as kind, ZTRASHEDSTATE as trashed FROM ZGENERICALBUM\nWHERE Z_PK = ?";
 inline constexpr std::string_view kAllVisibleAssetsIds =
     "SELECT Z_PK as modelId, ZUUID as uuid from ZASSET\nWHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0 AND ZHIDDEN = "
     "0\nAND ZKIND IN (0, 1)";

@@ -231,8 +231,8 @@ TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
 }
 
 // The containers the reader carries no album of (an iCloud shared album, an album of a kind it
-// does not know that holds photos) are named in the run's report; the trashed one and the system's
-// empty rows are not.
+// does not know that holds photos, a smart album the user made at the top or in a folder) are named
+// in the run's report; the trashed ones and the system's empty rows are not.
 TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
   tremoline::testing::addPhotosContainersOfOtherKinds(sample, tremoline::testing::currentPhotosGenerations()[4]);
   before = tremoline::testing::fileSnapshot(sample.package);
@@ -246,9 +246,9 @@ TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
     if (text.find("left out of the conversion") != std::string::npos &&
         (text.find("album") != std::string::npos || text.find("Album") != std::string::npos))
       albums.push_back(text);
-  ASSERT_EQ(albums.size(), 2u) << ::testing::PrintToString(issues);
-  EXPECT_TRUE(mentions(albums, "Family 家族")) << ::testing::PrintToString(albums);
-  EXPECT_TRUE(mentions(albums, "Book 本")) << ::testing::PrintToString(albums);
+  ASSERT_EQ(albums.size(), 4u) << ::testing::PrintToString(issues);
+  for (const char* name : {"Family 家族", "Book 本", "Beste ★ Bilder", "Sommer 夏"})
+    EXPECT_TRUE(mentions(albums, name)) << name << "\n" << ::testing::PrintToString(albums);
   EXPECT_TRUE(mentions(albums, "kind 1508")) << "the kind not carried is named";
   EXPECT_EQ(outcome.result->albumsCount().expected, 2) << "the library's own albums are still the ones carried";
 }

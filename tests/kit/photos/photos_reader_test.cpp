@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "core/db/database.h"
 #include "core/imaging/image_source.h"
@@ -772,6 +774,64 @@ TEST_F(PhotosReaderTest, AnEditMadeElsewhereArrivesAsItsRenderingStackedOnTheOri
       return text.rfind("IMG_1007.mov: The edit of the video in Apple Photos is not carried", 0) == 0;
     })) << ::testing::PrintToString(texts);
   }
+}
+
+// A folder put in the trash with albums and folders still live in it (a library copied
+// mid-deletion): they arrive at the top, and the report names each one and why.
+TEST_F(PhotosReaderTest, ItemsInATrashedFolderArriveAtTheTopAndAreNamed) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    const auto insert = [&](std::int64_t pk, const char* entity, std::int64_t kind, int trashed, std::int64_t parent,
+                            const std::string& uuid, const std::string& title) {
+      db.execute(
+          "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, ZUUID, ZTITLE) SELECT ?, "
+          "Z_ENT, "
+          "?, ?, ?, ?, ? FROM Z_PRIMARYKEY WHERE Z_NAME = ?",
+          {pk, kind, trashed, parent, uuid, title, std::string(entity)});
+    };
+    insert(40, "Folder", 4000, 1, 1, "F4000000-0000-4000-8000-000000000040", "Alt 旧");
+    insert(41, "Album", 2, 0, 40, "A4000000-0000-4000-8000-000000000041", "Noch da");
+    insert(42, "Folder", 4000, 0, 40, "F4000000-0000-4000-8000-000000000042", "Darin");
+    insert(43, "Album", 2, 0, 42, "A4000000-0000-4000-8000-000000000043", "Tiefer");
+  }
+  const auto reader = load(sample.package);
+  EXPECT_TRUE(reader->album("A4000000-0000-4000-8000-000000000041"));
+  EXPECT_TRUE(reader->folder("F4000000-0000-4000-8000-000000000042"));
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("placed at the top") != std::string::npos) losses[loss.objectId] = loss;
+  ASSERT_EQ(losses.size(), 2u) << "the album in the live folder keeps its place";
+  for (const auto& [name, object] :
+       {std::pair{"Noch da", CatalogObjectProxy::Case::album}, std::pair{"Darin", CatalogObjectProxy::Case::folder}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(losses.count(name));
+    EXPECT_EQ(losses[name].kind, HasReadingLosses::Loss::Kind::valueLost);
+    EXPECT_EQ(losses[name].object, object);
+    EXPECT_NE(losses[name].message.find("is in the trash"), std::string::npos) << losses[name].message;
+  }
+}
+
+// A keyword row that lost its uuid still tags its photos: the row id names it apart from the others.
+TEST_F(PhotosReaderTest, AKeywordWithoutItsUuidStaysOnItsPhotos) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZKEYWORD SET ZUUID = NULL WHERE ZTITLE = '東京'");
+  }
+  const auto reader = load(sample.package);
+  const auto sunset = reader->version(sample.sunset + "-MV");
+  ASSERT_NE(sunset, nullptr);
+  const auto keywords = reader->keywords(sunset.get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names, uuids;
+  for (const auto& keyword : *keywords)
+    if (keyword.type != CatalogKeywordType::person) {
+      names.insert(*keyword.name);
+      uuids.insert(keyword._uuid);
+    }
+  EXPECT_EQ(names, (std::set<std::string>{sample.nfdKeyword, "東京"}));
+  EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps an identity of its own";
 }
 
 }  // namespace

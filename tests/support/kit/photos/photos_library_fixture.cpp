@@ -569,17 +569,24 @@ void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const Ph
       "'FetchingAlbum', ?, 1)",
       {shared, shape.albumEntity, fetching, shape.albumEntity - 1});
   const auto container = [&](std::int64_t pk, std::int64_t entity, std::int64_t kind, int trashed,
-                             std::optional<std::string> title, const std::string& uuid) {
+                             std::optional<std::string> title, const std::string& uuid,
+                             std::optional<std::int64_t> parent = 1) {
     db.execute(
         "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, ZUUID, ZTITLE) VALUES (?, ?, "
-        "?, ?, 1, ?, ?)",
-        {pk, entity, kind, trashed, uuid, title});
+        "?, ?, ?, ?, ?)",
+        {pk, entity, kind, trashed, parent, uuid, title});
   };
   container(20, shared, 1505, 0, std::string("Family 家族"), "A2000000-0000-4000-8000-000000000020");
   container(21, shared, 1505, 1, std::string("Old share"), "A2000000-0000-4000-8000-000000000021");
   container(22, shape.albumEntity, 1508, 0, std::string("Book 本"), "A2000000-0000-4000-8000-000000000022");
-  container(23, shape.albumEntity, 3571, 0, std::string("progress-sync"), "A2000000-0000-4000-8000-000000000023");
+  // As the reference library holds them: the progress rows in no folder, the fetching ones untitled.
+  container(23, shape.albumEntity, 3571, 0, std::string("progress-sync"), "A2000000-0000-4000-8000-000000000023",
+            std::nullopt);
   container(24, fetching, 1602, 0, std::nullopt, "A2000000-0000-4000-8000-000000000024");
+  // Smart albums the user made, at the top and in the Travel folder: their rules hold no members.
+  container(25, fetching, 1507, 0, std::string("Beste ★ Bilder"), "A2000000-0000-4000-8000-000000000025");
+  container(26, fetching, 1507, 0, std::string("Sommer 夏"), "A2000000-0000-4000-8000-000000000026", 2);
+  container(27, fetching, 1507, 1, std::string("Weggeworfen"), "A2000000-0000-4000-8000-000000000027");
   const auto member = [&](std::int64_t album, const std::string& asset, std::int64_t order) {
     db.execute("INSERT INTO " + n.albumJoin + " SELECT ?, Z_PK, ? FROM " + n.assetTable + " WHERE ZUUID = ?",
                {album, order, asset});

@@ -75,8 +75,9 @@ void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& u
 
 /// Adds the containers of the library that are no album, folder or import session of its own: an
 /// iCloud shared album "Family 家族" holding the invisible asset (and a trashed one, "Old share"),
-/// a project "Book 本" of the album entity holding the sunset and the harbour, and the system's
-/// empty rows (a "progress-sync" row of the album entity, an untitled fetching album).
+/// a project "Book 本" of the album entity holding the sunset and the harbour, the user's smart
+/// albums "Beste ★ Bilder" (at the top) and "Sommer 夏" (in Travel) and a trashed one, and the
+/// system's empty rows (a "progress-sync" row of the album entity, an untitled fetching album).
 void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape);
 
 /// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
