@@ -28,18 +28,25 @@ using tests::ApertureVersionSpec;
 using Kind = HasReadingLosses::Loss::Kind;
 using Object = CatalogObjectProxy::Case;
 
-// One imported photo, version V-1 of master M-1, with its file.
-void addOnePhoto(ApertureFixture& f) {
-  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+// Photo `id`: version V-<id> of master M-<id>, "2013/05/11/IMG_000<id>.JPG", with its file.
+void addPhoto(ApertureFixture& f, const std::string& id, const std::optional<std::string>& project = std::nullopt) {
   ApertureMasterRow master;
-  master.uuid = "M-1";
-  master.imagePath = "2013/05/11/IMG_0001.JPG";
+  master.uuid = "M-" + id;
+  master.imagePath = "2013/05/11/IMG_000" + id + ".JPG";
+  if (project) master.projectUuid = *project;
   ApertureVersionSpec version;
-  version.uuid = "V-1";
+  version.uuid = "V-" + id;
   version.masterId = f.addMaster(master);
   version.masterUuid = master.uuid;
+  if (project) version.projectUuid = *project;
   f.addVersion(version);
   f.writeMasterFile(master.imagePath);
+}
+
+// One imported photo, version V-1 of master M-1.
+void addOnePhoto(ApertureFixture& f) {
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  addPhoto(f, "1");
 }
 
 ApertureAdjustmentSpec exposure(const std::string& uuid) {
@@ -232,17 +239,7 @@ TEST(ApertureAlbumLosses, AlbumsOfKindsNotConvertedAreNamed) {
   tests::TemporaryFolder folder;
   ApertureFixture f(folder.path().string(), "Bücher");
   f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
-  for (const char* id : {"1", "2"}) {
-    ApertureMasterRow master;
-    master.uuid = std::string("M-") + id;
-    master.imagePath = std::string("2013/05/11/IMG_000") + id + ".JPG";
-    ApertureVersionSpec version;
-    version.uuid = std::string("V-") + id;
-    version.masterId = f.addMaster(master);
-    version.masterUuid = master.uuid;
-    f.addVersion(version);
-    f.writeMasterFile(master.imagePath);
-  }
+  for (const char* id : {"1", "2"}) addPhoto(f, id);
   f.addAlbum({"A-PLAIN", std::string("Urlaub"), "TopLevelAlbums", std::vector<std::string>{"V-1"}});
   const auto other = [&](const char* uuid, std::optional<std::string> name, std::int64_t type, std::int64_t subclass,
                          std::vector<std::string> members, bool isMagic = false, bool isInTrash = false) {
@@ -482,19 +479,8 @@ TEST(ApertureAlbumLosses, ItemsWhoseFolderIsNotCarriedAreNamedAtTheTop) {
   f.library().execute(
       "INSERT INTO RKFolder (uuid, folderType, name, parentFolderUuid, isInTrash, isMagic) "
       "VALUES ('LibraryFolder', 1, 'Library', NULL, 0, 1)");
-  for (const char* id : {"1", "2"}) {
-    ApertureMasterRow master;
-    master.uuid = std::string("M-") + id;
-    master.imagePath = std::string("2013/05/11/IMG_000") + id + ".JPG";
-    master.projectUuid = id == std::string("1") ? "P-KEPT" : "P-UNDER-TRASHED";
-    ApertureVersionSpec version;
-    version.uuid = std::string("V-") + id;
-    version.masterId = f.addMaster(master);
-    version.masterUuid = master.uuid;
-    version.projectUuid = master.projectUuid;
-    f.addVersion(version);
-    f.writeMasterFile(master.imagePath);
-  }
+  addPhoto(f, "1", "P-KEPT");
+  addPhoto(f, "2", "P-UNDER-TRASHED");
   const std::vector<std::string> members{"V-1"};
   f.addAlbum({"A-TOP", std::string("Oben"), "TopLevelAlbums", members});
   f.addAlbum({"A-IN-FOLDER", std::string("Im Ordner"), "F-KEPT", members});
