@@ -344,25 +344,14 @@ std::optional<MetaTimeZone> zoneForPattern(const std::string& pattern, const std
 
 // The floating date whose local wall clock shows the digits of `utcMillis` read in UTC.
 std::optional<MetaDate> floatingOfUTCDigits(double utcMillis) {
-  const auto ms = static_cast<std::int64_t>(std::floor(utcMillis));
-  const std::int64_t seconds = floorDiv(ms, 1000);
-  const auto local = localSecondsOfDigits(static_cast<std::time_t>(seconds));
-  if (!local) return std::nullopt;
-  const double localSeconds = static_cast<double>(*local) + static_cast<double>(ms - seconds * 1000) / 1000.0;
-  if (!metaDateHolds(localSeconds)) return std::nullopt;
-  return fromMilliseconds(static_cast<std::int64_t>(*local) * 1000 + (ms - seconds * 1000));
+  const auto date = floatingDate(fromMilliseconds(static_cast<std::int64_t>(std::floor(utcMillis))), 0);
+  if (!metaDateHolds(metaDateToUnixSeconds(date))) return std::nullopt;
+  return date;
 }
 
 // The local wall clock of a floating date, as milliseconds read in UTC.
 double utcDigitsOfFloating(MetaDate date) {
-  const std::int64_t ms = wholeMilliseconds(date);
-  const std::int64_t seconds = floorDiv(ms, 1000);
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  refreshZone();
-  if (!::localtime_r(&time, &local)) return metaDateToUnixSeconds(date) * 1000.0;
-  const auto digits = static_cast<std::int64_t>(::timegm(&local));
-  return static_cast<double>(digits * 1000 + (ms - seconds * 1000));
+  return std::chrono::duration<double, std::milli>(instantOfFloatingDate(date, 0).time_since_epoch()).count();
 }
 
 }  // namespace
