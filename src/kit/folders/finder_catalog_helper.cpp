@@ -65,12 +65,12 @@ std::string standardized(const std::string& path) {
   return text;
 }
 
-std::string lowerExtension(const std::string& path) {
-  std::string extension = pathExtension(path);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return extension;
+std::string lowered(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
 }
+
+std::string lowerExtension(const std::string& path) { return lowered(pathExtension(path)); }
 
 enum class MediaKind { none, image, video, sidecar };
 
@@ -81,11 +81,6 @@ MediaKind mediaKind(const std::string& path) {
   if (videoTypeFromFileExtension(extension) != VideoType::Unknown) return MediaKind::video;
   if (imageTypeFromFileExtension(extension) != ImageType::Unknown) return MediaKind::image;
   return MediaKind::none;
-}
-
-std::string lowered(std::string text) {
-  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
 }
 
 std::string stemOf(const std::string& path) {
