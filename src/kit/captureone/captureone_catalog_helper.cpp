@@ -470,6 +470,8 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
       std::string path;
       for (auto it = names.rbegin(); it != names.rend(); ++it) path += (path.empty() ? "" : "|") + *it;
       kwPathToPK_[path] = keyword.id;
+      kwPathMostCommas_ =
+          std::max(kwPathMostCommas_, static_cast<std::size_t>(std::count(path.begin(), path.end(), ',')));
     }
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe,
@@ -480,12 +482,29 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
 std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETADATA& metadata) const {
   std::vector<std::int64_t> ids;
   if (!metadata.ZCONTENT_KEYWORDS) return ids;
+  std::vector<std::string> parts;
   std::stringstream stream(*metadata.ZCONTENT_KEYWORDS);
   std::string part;
-  while (std::getline(stream, part, ',')) {
-    if (part.empty()) continue;
-    const auto key = part.substr(0, part.find("||"));
-    if (const auto it = kwPathToPK_.find(key); it != kwPathToPK_.end()) ids.push_back(it->second);
+  while (std::getline(stream, part, ',')) parts.push_back(part);
+  const auto keyOf = [](const std::string& text) { return text.substr(0, text.find("||")); };
+  const auto known = [&](const std::string& text) { return kwPathToPK_.count(keyOf(text)) != 0; };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // A keyword's own name may hold the separating comma: parts that name no keyword apart are
+    // taken together when together they name one.
+    std::size_t last = i;
+    std::string joined = parts[i];
+    bool allKnown = parts[i].empty() || known(parts[i]);
+    for (std::size_t j = i + 1;
+         j < parts.size() && j <= i + kwPathMostCommas_ && joined.find("||") == std::string::npos; ++j) {
+      joined += "," + parts[j];
+      allKnown = allKnown && (parts[j].empty() || known(parts[j]));
+      if (!allKnown && known(joined)) last = j;
+    }
+    std::string text = parts[i];
+    for (std::size_t j = i + 1; j <= last; ++j) text += "," + parts[j];
+    i = last;
+    if (text.empty()) continue;
+    if (const auto it = kwPathToPK_.find(keyOf(text)); it != kwPathToPK_.end()) ids.push_back(it->second);
   }
   return ids;
 }

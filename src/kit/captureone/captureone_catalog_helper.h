@@ -363,6 +363,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, std::string> volumeOfLocation_;
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   std::map<std::string, std::int64_t> kwPathToPK_;
+  /// The most commas one keyword path holds: how many parts of a keyword text may name one keyword.
+  std::size_t kwPathMostCommas_ = 0;
 
   mutable std::recursive_mutex mutex_;
   // Progress of the reads, published to the registered blocks; changed under progressMutex_.

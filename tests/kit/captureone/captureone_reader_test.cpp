@@ -1577,4 +1577,56 @@ TEST_F(CaptureOneReaderTest, CaptureTimesKeepTheirWallClockAcrossChangesOfTheClo
   }
 }
 
+// A keyword's name may hold the comma that also separates a variant's keywords: the variant still
+// carries that keyword, and neither a shorter keyword nor nothing in its place.
+TEST_F(CaptureOneReaderTest, KeywordNamesWithSeparatorsAndOtherScriptsAreCarried) {
+  CaptureOneFixture f(folder_.path(), "Names", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  f.addKeyword("Paris", std::nullopt);
+  f.addKeyword("Paris, France", std::nullopt);
+  f.addKeyword("Smith,John", std::nullopt);
+  const auto places = f.addKeyword("Places, Europe", std::nullopt);
+  f.addKeyword("Rome", places);
+  f.addKeyword("AC/DC", std::nullopt);
+  f.addKeyword(" Beach ", std::nullopt);
+  f.addKeyword("\xE6\x9D\xB1\xE4\xBA\xAC", std::nullopt);  // 東京
+  f.addKeyword("Cafe\xCC\x81", std::nullopt);              // NFD
+  f.addKeyword("a", std::nullopt);
+  f.addKeyword("b", std::nullopt);
+  f.addKeyword("a,b", std::nullopt);
+  struct Case {
+    std::string uuid;
+    std::string text;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"N-1", "Paris, France", {"Paris, France"}},
+      {"N-2", "Smith,John,Paris", {"Smith,John", "Paris"}},
+      {"N-3", "Places, Europe|Rome,Places, Europe", {"Rome", "Places, Europe"}},
+      {"N-4",
+       "AC/DC, Beach ,\xE6\x9D\xB1\xE4\xBA\xAC,Cafe\xCC\x81",
+       {"AC/DC", " Beach ", "\xE6\x9D\xB1\xE4\xBA\xAC", "Cafe\xCC\x81"}},
+      // Each part a keyword of its own: the text names those, not the one of the joined name.
+      {"N-5", "a,b", {"a", "b"}},
+      {"N-6", "Paris,Paris, France||x,Unknown", {"Paris", "Paris, France"}},
+  };
+  for (const auto& c : cases) {
+    C1Image image;
+    image.fileName = c.uuid + ".jpg";
+    image.location = location;
+    C1Variant variant{c.uuid};
+    variant.keywords = c.text;
+    f.addVariant(f.addImage(image), variant);
+  }
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto version = reader->version(c.uuid);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(keywordNames(*reader, *version), c.names);
+  }
+}
+
 }  // namespace tremoline::kit
