@@ -258,6 +258,13 @@ std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optiona
   return result;
 }
 
+std::optional<std::string> captureOneDayText(const std::optional<Date>& date) {
+  if (!date) return std::nullopt;
+  const auto text = wallClockText(*date, std::nullopt, false);
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  return text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+}
+
 CaptureOneMetadata::CaptureOneMetadata(std::optional<Texts> exifStringData, std::optional<Numbers> exifNumberData,
                                        std::optional<Texts> iptcStringData, std::optional<Texts> otherStringData,
                                        std::optional<Date> captureDate, std::optional<int> starRating)

@@ -81,4 +81,8 @@ class CaptureOneMetadata final : public CaptureOnePhotoMetadata {
 /// Each text cut before its first "||".
 std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optional<std::vector<std::string>>& texts);
 
+/// The "yyyyMMdd" text of the day a date falls on by the local calendar, the form the IPTC date
+/// created column is read back in; none for no date or a year of other than four digits.
+std::optional<std::string> captureOneDayText(const std::optional<Date>& date);
+
 }  // namespace tremoline::kit

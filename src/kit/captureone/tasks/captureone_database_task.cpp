@@ -17,6 +17,7 @@
 #include "core/util/number_date_helpers.h"
 #include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_constants.h"
+#include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
@@ -569,110 +570,6 @@ std::optional<GenericEntity> appendMasterToSession(CaptureOneTaskRun& run, const
 
 // ---- Images --------------------------------------------------------------------------------------
 
-namespace {
-
-std::optional<std::int64_t> imageClassification(ImageType type) {
-  switch (type) {
-    case ImageType::DNG:
-    case ImageType::RAW:
-      return 17;
-    case ImageType::JPG:
-      return 19;
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<std::string> altitudeText(const std::optional<double>& altitude) {
-  if (!altitude) return std::nullopt;
-  return core::formatted(*altitude, 3);
-}
-
-}  // namespace
-
-namespace {
-
-// The capture time of a master: the latest of its versions' times, else its own.
-std::optional<Date> imageCaptureDate(const PhotoDefinition& definition, CatalogHelper* reader) {
-  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
-  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
-  std::optional<Date> captureDate = master ? master->captureDate() : video ? video->captureDate() : std::nullopt;
-  if (master) {
-    if (auto* versions = dynamic_cast<HasVersions*>(reader)) {
-      if (const auto list = versions->versions(*master)) {
-        std::optional<Date> latest;
-        for (const auto& version : *list) {
-          if (!version) continue;
-          const auto date = version->captureDate();
-          if (date && (!latest || *date > *latest)) latest = date;
-        }
-        if (latest) captureDate = latest;
-      }
-    }
-  }
-  return captureDate;
-}
-
-}  // namespace
-
-ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileName,
-                     const std::shared_ptr<MetaContainer>& container, CatalogHelper* reader) {
-  const auto* master = dynamic_cast<const MasterDefinition*>(&definition);
-  const auto* video = dynamic_cast<const VideoMasterDefinition*>(&definition);
-  const std::optional<Date> captureDate = imageCaptureDate(definition, reader);
-  std::optional<EXIF> exif;
-  if (container) exif = container->exif;
-
-  ZIMAGE row;
-  row.Z_ENT = entity::image;
-  if (const auto metadata = definition.metadata()) row.ZAUTHOR = metadata->creator();
-  row.ZIMAGEUUID = definition.uuid();
-  row.ZINDEX = 0;
-  row.ZDISPLAYNAME = fs::path(fileName).stem().string();
-  row.ZISINSIDECATALOG = false;
-  row.ZIMAGEFILENAME = fileName;
-  row.ZISTRASHED = false;
-  if (!master && !video) return row;
-  const auto width = master ? master->fileWidth() : video->fileWidth();
-  const auto height = master ? master->fileHeight() : video->fileHeight();
-  row.ZWIDTH = width && std::isfinite(*width) ? static_cast<std::int64_t>(*width) : 0;
-  row.ZHEIGHT = height && std::isfinite(*height) ? static_cast<std::int64_t>(*height) : 0;
-  const auto size = master ? master->fileSize() : video->fileSize();
-  row.ZFILE_SIZE = static_cast<std::int64_t>(size.value_or(0));
-  if (master) {
-    row.ZIMAGECLASSIFICATION = imageClassification(master->fileFormat());
-    row.ZEXP_FORMAT = std::string(captureOneFormatName(master->fileFormat()));
-    row.ZEXP_COLORSPACE = master->isTrulyRaw() ? std::string("--") : master->colorSpaceName().value_or("--");
-  } else {
-    row.ZIMAGECLASSIFICATION = 6;
-    row.ZEXP_FORMAT = "MOVIE";
-  }
-  if (captureDate) row.ZEXP_DATE = C1DateHelper::c1Time(*captureDate);
-  double pixelSize = 1.0;
-  if (exif) {
-    row.ZEXP_FOCALLENGTH = exif->photo.focalLength;
-    row.ZEXP_APERTURE = exif->exposure.aperture;
-    row.ZEXP_SHUTTERSPEED = exif->exposure.exposureTime;
-    row.ZISO = exif->exposure.ISO;
-    if (exif->exposure.exposureBiasValue)
-      row.ZEXP_EXPOSURECOMPENSATION = EXIF::rationalText(*exif->exposure.exposureBiasValue);
-    row.ZCAMERA_SOFTWARE = exif->photo.software;
-    row.ZCAMERA_SERIAL = exif->photo.serialNumber;
-    row.ZCAMERA_MODEL = exif->photo.model;
-    row.ZCAMERA_MAKE = exif->photo.make;
-    row.ZCAMERA_LENS = exif->photo.lens;
-    row.ZEXP_FLASHMODE = exif->flash.flashCode();
-    row.ZGPSALTITUDE = altitudeText(exif->gps.altitude);
-    row.ZGPSLATITUDE = exif->gps.latitudeText();
-    row.ZGPSLONGITUDE = exif->gps.longitudeText();
-    if (exif->image.pixelWidth && *exif->image.pixelWidth > 0)
-      pixelSize = 36000.0 / static_cast<double>(*exif->image.pixelWidth);
-  }
-  row.ZPIXELWIDTH = pixelSize;
-  row.ZPIXELHEIGHT = pixelSize;
-  return row;
-}
-
 std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const PhotoDefinition& definition,
                                                const GenericEntity& pathLocation, const std::string& fileName,
                                                const ImportDefinition* session) {
@@ -906,6 +803,7 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::share
     row.ZIMAGE_CITY = iptc->image.city;
     row.ZIMAGE_LOCATION = iptc->image.location;
     row.ZIMAGE_INTELLECTUALGENRE = joined(iptc->image.intellectualGenre);
+    row.ZIMAGE_DATECREATED = captureOneDayText(iptc->image.dateCreated);
     row.ZIMAGE_ISOCOUNTRYCODE = iptc->image.countryIsoCode;
     row.ZIMAGE_SCENE = joined(iptc->image.iptcScene);
     row.ZIMAGE_STATE = iptc->image.stateProvince;

@@ -1151,3 +1151,98 @@ TEST(CaptureOneCaptureTimes, AnUnknownTimeStaysUnknownAndAVersionWithoutOneIsRep
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
+
+namespace tremoline::kit {
+namespace {
+
+// The IPTC date a picture was created (a scan's is its print's, years before the scan) has a column
+// of its own in a variant's metadata: it arrives as the source holds it, on the same calendar day
+// in any time zone.
+TEST(CaptureOneMetadataRows, TheDateCreatedArrivesOnItsCalendarDay) {
+  namespace fixture = tremoline::testing;
+  const std::vector<std::pair<std::string, std::string>> cases = {{"S-1", "19650703"}, {"S-2", "20001231"}};
+  for (const char* zone : {"UTC", "Asia/Tokyo", "America/Los_Angeles"}) {
+    SCOPED_TRACE(zone);
+    tests::ScopedTimeZone scoped(zone);
+    tests::TemporaryFolder folder;
+    fixture::CaptureOneFixture f(folder.path(), "Scans", 1600);
+    const auto managed = f.addLocation("/Users/anna/Pictures/Scans.cocatalog", "Originals", true, std::nullopt);
+    for (const auto& [uuid, created] : cases) {
+      fixture::C1Image image;
+      image.fileName = uuid + ".jpg";
+      image.location = managed;
+      image.captureDate = 1625307630.0;
+      fixture::C1Variant variant{uuid};
+      variant.dateCreated = created;
+      f.addVariant(f.addImage(image), variant);
+      fixture::writeBytes(f.documentPath() / "Originals" / image.fileName,
+                          fixture::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+    }
+    f.close();
+    CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+    const auto outcome =
+        convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database db(*outcome.catalogPath);
+    for (const auto& [uuid, created] : cases) {
+      EXPECT_EQ(db.fetchValue<std::string>("SELECT m.ZIMAGE_DATECREATED FROM ZVARIANT v JOIN ZVARIANTMETADATA m ON "
+                                           "m.ZLAYER = v.ZCOMBINEDSETTINGS WHERE v.ZVARIANTUUID = ?",
+                                           {uuid}),
+                created)
+          << uuid;
+    }
+  }
+}
+
+// The camera's exposure program, white balance, metering and exposure modes stand in the image
+// row of Capture One's own; the codes the source holds arrive there, and read back.
+TEST(CaptureOneImageRows, TheCamerasExposureCodesArrive) {
+  namespace fixture = tremoline::testing;
+  tests::TemporaryFolder folder;
+  fixture::CaptureOneFixture f(folder.path(), "Codes", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Codes.cocatalog", "Originals", true, std::nullopt);
+  fixture::C1Image image;
+  image.fileName = "IMG_0001.JPG";
+  image.location = managed;
+  image.captureDate = 1625307630.0;
+  image.cameraMake = "Canon";
+  const auto pk = f.addImage(image);
+  f.db().execute("UPDATE ZIMAGE SET ZEXP_EXPOSUREPROG = 3, ZEXP_WHITEBALANCE = 1, ZEXP_METERINGMODE = 5, "
+                 "ZEXP_EXPOSUREMODE = 2 WHERE Z_PK = ?",
+                 {pk});
+  f.addVariant(pk, fixture::C1Variant{"C-1"});
+  fixture::writeBytes(f.documentPath() / "Originals" / image.fileName,
+                      fixture::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  f.close();
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  const std::vector<std::pair<std::string, std::int64_t>> columns = {
+      {"ZEXP_EXPOSUREPROG", 3}, {"ZEXP_WHITEBALANCE", 1}, {"ZEXP_METERINGMODE", 5}, {"ZEXP_EXPOSUREMODE", 2}};
+  for (const auto& [column, code] : columns) {
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT " + column + " FROM ZIMAGE WHERE ZIMAGEFILENAME = 'IMG_0001.JPG'"),
+              code)
+        << column;
+  }
+  const auto written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  const auto version = written->version("C-1");
+  ASSERT_TRUE(version);
+  const auto metadata = std::dynamic_pointer_cast<const CaptureOnePhotoMetadata>(version->metadata());
+  ASSERT_TRUE(metadata);
+  const auto exif = metadata->exif();
+  EXPECT_EQ(exif.exposure.exposureProgram, EXIF::EXIFExposureProgram(3));
+  EXPECT_EQ(exif.exposure.whiteBalance, EXIF::EXIFWhiteBalance::Manual);
+  EXPECT_EQ(exif.exposure.meteringMode, EXIF::EXIFMeteringMode(5));
+  EXPECT_EQ(exif.exposure.exposureMode, EXIF::EXIFExposureMode::AutoBracket);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
