@@ -340,6 +340,15 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
                 "Invisible videos");
 }
 
+namespace {
+
+// A person row without its uuid still names its faces: the row id tells it apart from the others.
+std::string personIdentifier(const std::optional<std::string>& uuid, std::int64_t rowId) {
+  return uuid && !uuid->empty() ? *uuid : "ZPERSON-" + std::to_string(rowId);
+}
+
+}  // namespace
+
 void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   kwm_ = std::make_shared<KeywordManager>();
   TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the keywords");
@@ -381,15 +390,15 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   try {
     if (db.hasTable("ZPERSON")) {
       db.forEachRow(q::kAllPersonsQuery, {entityNumber(pk_, NewApplePhotosEntity::Person)}, [&](const Row& row) {
-        const auto uuid = optionalColumn<std::string>(row, "uuid");
         const auto id = optionalColumn<std::int64_t>(row, "modelId");
-        if (!uuid || !id) return;
+        if (!id) return;
+        const auto uuid = personIdentifier(optionalColumn<std::string>(row, "uuid"), *id);
         const auto display = optionalColumn<std::string>(row, "displayName");
         const auto full = optionalColumn<std::string>(row, "fullName");
         const std::string name = display && !display->empty() ? *display
                                  : full && !full->empty()     ? *full
                                                           : localizedString("NewApplePhotos.Faces.NoName", "Unnamed");
-        people_[*uuid] = std::make_shared<NewApplePhotosFaceDefinition>(*id, *uuid, name, full);
+        people_[uuid] = std::make_shared<NewApplePhotosFaceDefinition>(*id, uuid, name, full);
       });
     }
   } catch (const std::exception& error) {
@@ -406,7 +415,10 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
       db.forEachRow(q::detectedFacesQuery(*schema_.faceAssetColumn, *schema_.facePersonColumn), {},
                     [&](const Row& row) {
                       const auto asset = optionalColumn<std::string>(row, "assetUuid");
-                      const auto person = optionalColumn<std::string>(row, "faceUuid");
+                      const auto personRow = optionalColumn<std::int64_t>(row, "personId");
+                      const auto person = personRow ? std::optional<std::string>(personIdentifier(
+                                                          optionalColumn<std::string>(row, "faceUuid"), *personRow))
+                                                    : std::nullopt;
                       const auto id = optionalColumn<std::int64_t>(row, "modelId");
                       const auto x = optionalColumn<double>(row, "ZCENTERX");
                       const auto y = optionalColumn<double>(row, "ZCENTERY");

@@ -363,7 +363,8 @@ std::string albumMembersQuery(const std::string& table, const std::string& album
 
 std::string detectedFacesQuery(const std::string& assetColumn, const std::string& personColumn) {
   return "select zdf.Z_PK as modelId,zdf.ZUUID as uuid,za.ZUUID as assetUuid,zdf." + assetColumn +
-         ",zp.ZPERSONUUID as faceUuid,za.ZORIENTATION,ZCENTERX, ZCENTERY, ZSIZE from ZDETECTEDFACE zdf\n     LEFT JOIN "
+         ",zp.ZPERSONUUID as faceUuid,zp.Z_PK as personId,za.ZORIENTATION,ZCENTERX, ZCENTERY, ZSIZE from "
+         "ZDETECTEDFACE zdf\n     LEFT JOIN "
          "ZPERSON zp on zdf." +
          personColumn + " = zp.Z_PK\n    LEFT JOIN ZASSET za on za.Z_PK = zdf." + assetColumn +
          "\n    WHERE zp.ZVERIFIEDTYPE == 1 AND zp.ZFACECOUNT > 0;";

@@ -834,5 +834,29 @@ TEST_F(PhotosReaderTest, AKeywordWithoutItsUuidStaysOnItsPhotos) {
   EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps an identity of its own";
 }
 
+// People whose rows lost their uuids keep their faces and their keywords, each person apart.
+TEST_F(PhotosReaderTest, APersonWithoutAUuidKeepsTheirFaces) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZPERSON SET ZPERSONUUID = NULL WHERE ZVERIFIEDTYPE = 1");
+  }
+  const auto reader = load(sample.package);
+  std::map<std::string, std::set<std::string>> facesByName;
+  for (const auto& face : reader->detectedFaces()) {
+    const auto person = reader->face(face->faceUuid());
+    ASSERT_NE(person, nullptr) << face->faceUuid();
+    facesByName[person->name()].insert(std::dynamic_pointer_cast<DetectedFaceInMaster>(face)->masterId());
+  }
+  EXPECT_EQ(facesByName, (std::map<std::string, std::set<std::string>>{{"Anna", {sample.sunset, sample.harbour}},
+                                                                       {"Bob Müller", {sample.rawPair}}}));
+  const auto keywords = reader->keywords(reader->version(sample.sunset + "-MV").get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> people;
+  for (const auto& keyword : *keywords)
+    if (keyword.type == CatalogKeywordType::person) people.insert(*keyword.name);
+  EXPECT_EQ(people, std::set<std::string>{"Anna"});
+}
+
 }  // namespace
 }  // namespace tremoline::kit
