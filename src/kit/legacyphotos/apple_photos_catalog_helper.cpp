@@ -810,6 +810,14 @@ ApplePhotosCatalogHelper::versionsMap() {
         } else {
           version->masterPath_ = masterFilePath(false, textOf(row, "imagePath"), std::nullopt);
         }
+        if (version->isHidden && ownMaster) {
+          // No destination hides a photo: the user learns which of theirs are visible now.
+          const auto path = textOf(row, "imagePath");
+          losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
+                            path ? fs::path(*path).filename().string() : *uuid,
+                            "Hidden in the older Apple Photos library '" + catalogFileName() +
+                                "': it arrives as any other photo or video, without its hidden mark"});
+        }
 
         // Each version keeps its own capture time and zone (a date adjusted in Photos changes the
         // version, not the master); without one it has its master's.

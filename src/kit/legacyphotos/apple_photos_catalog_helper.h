@@ -197,6 +197,8 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildMasters();
   void buildVideoVersions();
   void buildOrganization();
+  /// Names each shown photo whose named people's face regions the reader passes over.
+  void reportFaceRegionsNotRead(core::db::Database& db, std::vector<Loss>& losses);
   void activateDBMonitoring();
   void deactivateDBMonitoring();
   const std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>& versionsMap();

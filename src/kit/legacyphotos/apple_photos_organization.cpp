@@ -42,6 +42,11 @@ constexpr const char* kKeywordsQuery =
 constexpr const char* kVersionKeywordsQuery =
     "SELECT ve.uuid, kvv.keywordId\nFROM RKKeywordForVersion kvv\nJOIN RKVersion ve ON ve.modelId = kvv.versionId";
 constexpr const char* kPeopleQuery = "SELECT modelId, uuid, name, displayName\nFROM RKPerson";
+// The faces the reader passes over: where a face lies is not read, only who it is.
+constexpr const char* kFacesOnShownVersionsQuery =
+    "SELECT DISTINCT ve.uuid, ma.imagePath, fa.personId\nFROM RKFace fa\nJOIN RKVersion ve ON ve.modelId = "
+    "fa.imageModelId\nJOIN RKMaster ma ON ma.modelId = ve.masterId\nWHERE fa.isInTrash=0 AND fa.personId IS NOT "
+    "NULL AND ve.isInTrash=0 AND ve.showInLibrary=1 AND ma.isInTrash=0";
 // Faces lie on versions: imageModelId is the version's model id.
 constexpr const char* kVersionPeopleQuery =
     "SELECT DISTINCT ve.uuid, fa.personId\nFROM RKFace fa\nJOIN RKVersion ve ON ve.modelId = fa.imageModelId\nWHERE "
@@ -167,14 +172,16 @@ void ApplePhotosCatalogHelper::buildOrganization() {
         }
         db.forEachRow(kPeopleQuery, {}, [&](const Row& row) {
           const auto id = integerOf(row, "modelId");
-          const auto uuid = textOf(row, "uuid");
           auto name = textOf(row, "displayName");
           if (!name || name->empty()) name = textOf(row, "name");
           // A face group nobody named is no person.
-          if (!id || !uuid || !name || name->empty()) return;
-          people_.push_back(std::make_shared<ApplePhotosPerson>(*uuid, *name));
-          keywords_->add(CatalogKeyword(kPersonKeywordIdBase + *id, *uuid, name, std::nullopt, name,
-                                        shown.contains(*id), CatalogKeywordType::person));
+          if (!id || !name || name->empty()) return;
+          // A row that lost its uuid still names its faces: the row id names it apart from the others.
+          auto uuid = textOf(row, "uuid").value_or("");
+          if (uuid.empty()) uuid = "RKPerson-" + std::to_string(*id);
+          people_.push_back(std::make_shared<ApplePhotosPerson>(uuid, *name));
+          keywords_->add(CatalogKeyword(kPersonKeywordIdBase + *id, uuid, name, std::nullopt, name, shown.contains(*id),
+                                        CatalogKeywordType::person));
         });
         for (auto& entry : onVersions) {
           auto& ids = versionKeywordIds_[entry.first];
@@ -182,6 +189,7 @@ void ApplePhotosCatalogHelper::buildOrganization() {
             if (keywords_->keyword(id)) ids.push_back(id);
           }
         }
+        if (db.hasTable("RKFace")) reportFaceRegionsNotRead(db, losses);
       }
       db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
         const auto id = integerOf(row, "modelId");
@@ -229,6 +237,28 @@ void ApplePhotosCatalogHelper::buildOrganization() {
   }
   std::lock_guard lock(lossesMutex_);
   albumLosses_ = std::move(losses);
+}
+
+void ApplePhotosCatalogHelper::reportFaceRegionsNotRead(Database& db, std::vector<Loss>& losses) {
+  const std::string message = "Face regions are not read from the older Apple Photos library '" + catalogFileName() +
+                              "': the people a photo shows arrive as its person keywords, without where their "
+                              "faces are";
+  try {
+    std::map<std::string, std::string> files;
+    db.forEachRow(kFacesOnShownVersionsQuery, {}, [&](const Row& row) {
+      const auto uuid = textOf(row, "uuid");
+      const auto person = integerOf(row, "personId");
+      // Only a named person arrives: a face group nobody named loses nothing more here.
+      if (!uuid || !person || !keywords_->keyword(kPersonKeywordIdBase + *person)) return;
+      const auto path = textOf(row, "imagePath");
+      files.emplace(*uuid, path ? std::filesystem::path(*path).filename().string() : *uuid);
+    });
+    for (const auto& [uuid, file] : files)
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::version, file, message});
+  } catch (const std::exception& error) {
+    losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::library, catalogFileName(),
+                      message + " (the faces could not be listed: " + error.what() + ")"});
+  }
 }
 
 std::map<std::string, std::string> ApplePhotosCatalogHelper::buildFolders(Database& db, std::vector<Loss>& losses) {

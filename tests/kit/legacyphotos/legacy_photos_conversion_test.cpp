@@ -110,6 +110,8 @@ bool reportsNothingNotCarried(const CatalogCreatorResult& result) {
   for (const auto& [text, count] : result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
     // What Lightroom cannot hold at all (faces, favourites) is reported as a loss of the destination.
     if (text.rfind("Loss: ", 0) == 0) continue;
+    // The people arrive; only where their faces lie does not, and that is named photo by photo.
+    if (text.find("Face regions are not read") != std::string::npos) continue;
     if (text.find("albums") != std::string::npos || text.find("keywords") != std::string::npos ||
         text.find("people") != std::string::npos || text.find("videos") != std::string::npos) {
       return false;

@@ -242,6 +242,41 @@ TEST(LegacyPhotosKeywords, AKeywordWithoutItsUuidStaysOnItsPhotos) {
   EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps a uuid of its own";
 }
 
+// People whose rows lost their uuids still name the photos they are shown on, each person apart.
+TEST(LegacyPhotosKeywords, APersonWithoutAUuidStaysOnTheirPhotos) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "People");
+    const auto version = f.addPhoto("M-1", "2018/09/28/IMG_0100.jpg");
+    f.writeMasterFile("2018/09/28/IMG_0100.jpg");
+    for (const auto* name : {"美咲", "Zoë"}) {
+      const auto person = f.addPerson(std::string("P-") + name, name);
+      f.exec("UPDATE RKPerson SET uuid = NULL WHERE modelId = " + std::to_string(person));
+      f.addFace(version, person, std::string("F-") + name);
+    }
+    library = f.libraryPath();
+    f.close();
+  }
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto keywords = reader->keywords(versions.front().get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names, uuids;
+  for (const auto& keyword : *keywords)
+    if (keyword.type == CatalogKeywordType::person) {
+      names.insert(keyword.name.value_or(""));
+      uuids.insert(keyword.uuid());
+    }
+  EXPECT_EQ(names, (std::set<std::string>{"美咲", "Zoë"}));
+  EXPECT_EQ(uuids.size(), 2u) << "each person keeps a uuid of their own";
+  std::set<std::string> people;
+  for (const auto& person : reader->people()) people.insert(person->name());
+  EXPECT_EQ(people, names);
+}
+
 // Photos keeps each version's capture instant with the zone of its wall clock; 2018-09-28 20:07:07
 // UTC is 16:07:07 at GMT-0400.
 constexpr double kSeptember28 = 559858027;

@@ -127,6 +127,78 @@ TEST_F(LegacyPhotosReadingLosses, TheRunsReportNamesThem) {
   }
 }
 
+// The places of named people's faces are not read: each photo that shows one is named, and its
+// people still arrive as its keywords. Trashed faces and face groups nobody named are no loss.
+TEST(LegacyPhotosReadingLossesOfFaces, PhotosWhosePeopleLoseTheirFaceRegionsAreNamed) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Familie 家族");
+    library = f.libraryPath();
+    const auto shown = f.addPhoto("M-SHOWN", "2019/07/14/20190714-210000/IMG_0001.JPG");
+    f.writeMasterFile("2019/07/14/20190714-210000/IMG_0001.JPG");
+    const auto other = f.addPhoto("M-OTHER", "2019/07/14/20190714-210000/IMG_0002.JPG");
+    f.writeMasterFile("2019/07/14/20190714-210000/IMG_0002.JPG");
+    const auto anna = f.addPerson("P-ANNA", "Anna");
+    f.addFace(shown, anna, "F-1");
+    f.addFace(shown, f.addPerson("P-MISAKI", "美咲"), "F-2");
+    f.addFace(other, anna, "F-3");
+    f.exec("UPDATE RKFace SET isInTrash = 1 WHERE uuid = 'F-3'");
+    f.addFace(other, f.addPerson("P-GROUP", ""), "F-4");
+    f.close();
+  }
+  auto reader = ApplePhotosCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  reader->albums();
+  std::map<std::string, std::string> faceLosses;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == Kind::valueLost && loss.object == Object::version) faceLosses[loss.objectId] = loss.message;
+  ASSERT_EQ(faceLosses.size(), 1u) << ::testing::PrintToString(faceLosses);
+  EXPECT_EQ(faceLosses.begin()->first, "IMG_0001.JPG");
+  EXPECT_NE(faceLosses.begin()->second.find("keywords"), std::string::npos) << faceLosses.begin()->second;
+
+  FoldersCatalogCreatorOptions options("Familie", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find(faceLosses.begin()->second), std::string::npos) << log;
+}
+
+// A photo hidden in Photos arrives where nothing hides it: the report names it.
+TEST(LegacyPhotosReadingLossesOfHiddenPhotos, EachHiddenPhotoIsNamed) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Privat 私");
+    library = f.libraryPath();
+    for (const char* file : {"IMG_0001.JPG", "IMG_0002.JPG"}) {
+      const std::string path = std::string("2019/07/14/20190714-210000/") + file;
+      f.addPhoto(std::string("M-") + file, path);
+      f.writeMasterFile(path);
+    }
+    f.exec("UPDATE RKVersion SET isHidden = 1 WHERE masterUuid = 'M-IMG_0002.JPG'");
+    f.close();
+  }
+  auto reader = ApplePhotosCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->versions(nullptr).size(), 2u) << "a hidden photo is converted all the same";
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == Kind::valueLost && loss.object == Object::version) named[loss.objectId] = loss.message;
+  ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+  EXPECT_EQ(named.begin()->first, "IMG_0002.JPG");
+
+  FoldersCatalogCreatorOptions options("Privat", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find(named.begin()->second), std::string::npos) << log;
+}
+
 // A table of notes missing from a damaged copy stops the pass that reads it: the rows after the
 // failure are not read, and the report says so for the library.
 TEST(LegacyPhotosReadingLossesOfAPass, APassThatFailsIsNamed) {
