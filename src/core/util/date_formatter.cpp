@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/util/icu_time_zone.h"
+
 namespace tremoline::core {
 namespace {
 
@@ -51,7 +53,7 @@ std::unique_ptr<icu::TimeZone> makeIcuZone(const TimeZone& zone, std::optional<i
   if (fixedOffset) {
     return std::make_unique<icu::SimpleTimeZone>(*fixedOffset * 1000, icu::UnicodeString::fromUTF8(zone.identifier()));
   }
-  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
+  return makeIcuTimeZone(zone.identifier());
 }
 
 double toUDate(Date date) {
@@ -88,7 +90,13 @@ TimeZone TimeZone::current() {
   }
   if (isKnownZone(candidate)) return TimeZone(candidate, std::nullopt);
   if (candidate.empty()) return TimeZone("UTC", std::nullopt);
-  // A rule such as "CET-1CEST,M3.5.0" has no identifier: keep the offset it gives now.
+  // A rule such as "CET-1CEST,M3.5.0,M10.5.0/3" is its own identifier, so summer dates keep
+  // their summer offset; one without summer time is a plain offset.
+  if (const auto rule = posixRuleZone(candidate)) {
+    if (rule->useDaylightTime()) return TimeZone(candidate, std::nullopt);
+    return fixedOffset(rule->getRawOffset() / 1000);
+  }
+  // A rule ICU cannot follow keeps the offset it gives now.
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -15,8 +15,8 @@ using Date = std::chrono::system_clock::time_point;
 /// identifier we know, a fixed offset from GMT.
 class TimeZone {
  public:
-  /// The system's zone now: $TZ when set, else /etc/localtime. A zone given as a POSIX rule
-  /// that has no identifier becomes its present offset.
+  /// The system's zone now: $TZ when set, else /etc/localtime. A zone given as a POSIX rule is
+  /// identified by the rule; one ICU cannot follow becomes its present offset.
   static TimeZone current();
   static TimeZone gmt();
   /// The zone of an IANA identifier; absent when the identifier is unknown.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/util/date_formatter.h"
+#include "core/util/icu_time_zone.h"
 #include "core/util/machine_zone.h"
 #include "kit/metadata/metadata_text_detail.h"
 
@@ -292,7 +293,7 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const std::string& pattern,
                                                            icu::Locale("en_US_POSIX"), status);
   if (U_FAILURE(status)) return nullptr;
   if (zone) {
-    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone->identifier)));
+    formatter->adoptTimeZone(core::makeIcuTimeZone(zone->identifier).release());
   }
   formatter->setLenient(false);
   return formatter;

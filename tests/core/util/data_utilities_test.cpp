@@ -97,6 +97,38 @@ TEST(DataUtilitiesTest, ZoneTextFormatters) {
   EXPECT_EQ(berlin->secondsFromGMT(moment), 7200);
 }
 
+// TZ may hold a POSIX rule rather than a zone name (embedded systems, containers, some users);
+// every date must get the offset the C library gives it, not the one in force today.
+TEST(DataUtilitiesTest, PosixRuleZonesFollowTheCLibrary) {
+  for (const char* rule :
+       {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT", "AEST-10AEDT,M10.1.0,M4.1.0/3", "NZST-12NZDT,M9.5.0/2:00:00,M4.1.0/3",
+        "<+0330>-3:30", "JST-9", "UTC0", "PST8PDT,J60/2,J300/2", "CST6CDT"}) {
+    SCOPED_TRACE(rule);
+    tests::ScopedTimeZone tz(rule);
+    const TimeZone zone = TimeZone::current();
+    const DateFormatter withZone(DataUtilities::isoWithZonePattern, zone);
+    const DateFormatter exif(DataUtilities::exifPattern, zone);
+    int mismatches = 0;
+    // Every six hours of two years, which crosses each transition of both hemispheres.
+    for (Date d = utc(2020, 1, 1, 1); d < utc(2022, 1, 1) && mismatches < 5; d += hours(6)) {
+      const std::time_t t = system_clock::to_time_t(d);
+      std::tm local{};
+      localtime_r(&t, &local);
+      char digits[32];
+      std::strftime(digits, sizeof digits, "%Y:%m:%d %H:%M:%S", &local);
+      if (zone.secondsFromGMT(d) != local.tm_gmtoff || exif.string(d) != digits) {
+        ADD_FAILURE() << "at " << t << ": " << zone.secondsFromGMT(d) << " " << exif.string(d) << " versus "
+                      << local.tm_gmtoff << " " << digits;
+        ++mismatches;
+      }
+      if (withZone.date(withZone.string(d)) != d) {
+        ADD_FAILURE() << "round trip of " << withZone.string(d);
+        ++mismatches;
+      }
+    }
+  }
+}
+
 TEST(DataUtilitiesTest, ConcurrentUseGivesTheSameTexts) {
   std::vector<Date> dates;
   for (int i = 0; i < 200; ++i)

@@ -227,6 +227,16 @@ TEST(RecordedDates, TextsWithoutAZoneFollowEachChangeOfZone) {
       EXPECT_EQ(metadata_detail::formatDate(recorded->date, "yyyy:MM:dd HH:mm:ss", std::nullopt), c.exif)
           << zone << " " << c.exif;
       EXPECT_EQ(isoLocalText(recorded->date), c.iso) << zone;
+      // A pattern with an offset but no zone writes the offset the zone has on that date.
+      std::tm local{};
+      ASSERT_TRUE(strptime(c.exif, "%Y:%m:%d %H:%M:%S", &local));
+      local.tm_isdst = -1;
+      ASSERT_NE(mktime(&local), -1);
+      char offset[8];
+      std::strftime(offset, sizeof offset, "%z", &local);
+      const std::string expected = std::string(c.iso) + std::string(offset, 3) + ":" + std::string(offset + 3);
+      EXPECT_EQ(metadata_detail::formatDate(recorded->date, "yyyy-MM-dd'T'HH:mm:ssxxx", std::nullopt), expected)
+          << zone;
     }
   }
 }
