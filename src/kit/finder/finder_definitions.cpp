@@ -80,10 +80,27 @@ void FinderMasterDefinition::readIOProperties(bool) {
   // A file without an EXIF date may still record one in its own XMP: the original date, or, as
   // Bridge and Photo Mechanic record a scan's, the date created alone (else in its IPTC record).
   // That is the photo's date, as it is from a sidecar.
+  // A text naming a year or a month alone ("1987", "1987-06", as XMP allows) dates nothing: the next
+  // one is tried, and the first such text is kept for the report.
+  unreadDateText_.reset();
   if (!metadata->exif || !metadata->exif->captureDate()) {
     auto text = ExivLib::firstEmbeddedXMPValue(path_, {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated"});
-    if (!text) text = iptcDateCreatedText(container);
-    if (const auto recorded = text ? recordedDateFromText(*text) : std::nullopt) {
+    auto recorded = text ? recordedDateFromText(*text) : std::nullopt;
+    if (text && !recorded) {
+      if (!text->empty()) unreadDateText_ = *text;
+      if (const auto created = ExivLib::firstEmbeddedXMPValue(path_, {"Xmp.photoshop.DateCreated"});
+          created && created != text) {
+        recorded = recordedDateFromText(*created);
+        if (!recorded && !unreadDateText_ && !created->empty()) unreadDateText_ = *created;
+      }
+    }
+    if (!recorded) {
+      if (const auto iptc = iptcDateCreatedText(container)) {
+        recorded = recordedDateFromText(*iptc);
+        if (!recorded && !unreadDateText_) unreadDateText_ = *iptc;
+      }
+    }
+    if (recorded) {
       if (!metadata->exif) metadata->exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
       metadata->exif->setCaptureDate(recorded->date);
       metadata->exif->utcOffset = recorded->utcOffset;
@@ -221,6 +238,8 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       lastMetadataSyncDate_(master.lastMetadataSyncDate()),
       changeTag_(master.changeTag().value_or(0)) {
   if (!master.isTrulyRaw()) fullSizePreviewPath_ = path_;
+  if (const auto& text = master.unreadDateText())
+    unreadDate_.emplace(*text, std::filesystem::path(path_).filename().string());
   takeRejectFromRating();
 }
 
@@ -238,6 +257,8 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   if (sidecar.versionUuid && !sidecar.versionUuid->empty()) uuid_ = *sidecar.versionUuid;
   sideCarPath_ = std::move(sideCarPath);
   sideCarType_ = type;
+  if (sidecar.unreadDateText)
+    unreadDate_.emplace(*sidecar.unreadDateText, std::filesystem::path(*sideCarPath_).filename().string());
   isMasterVersion_ = type == SideCarType::xmp || sidecar.isMasterVersion;
   // The sidecar's rating and flag stand for the file's.
   flag_ = sidecar.flag.value_or(PhotoStatusFlag::none);

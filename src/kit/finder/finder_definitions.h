@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/finder/finder_catalog_integrity.h"
@@ -33,6 +34,9 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   void readIOProperties(bool deep) override;
   void readRAWProperties() override {}
   std::set<SideCarType> sideCarTypes() const;
+  /// A date text the file's own XMP or IPTC record holds that names no moment ("1987"), for the
+  /// report; absent when the file is dated or records no such text.
+  const std::optional<std::string>& unreadDateText() const { return unreadDateText_; }
 
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
@@ -88,6 +92,7 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   std::optional<Date> lastMetadataSyncDate_;
   std::optional<std::int64_t> changeTag_;
   std::vector<std::string> sideCars_;
+  std::optional<std::string> unreadDateText_;
 };
 
 /// The version of an image file as it lies on disk.
@@ -156,6 +161,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<std::int64_t> changeTag() const override { return changeTag_; }
   /// The sidecar file that holds this version; absent for the version of the file itself.
   const std::optional<std::string>& sideCarPath() const { return sideCarPath_; }
+  /// The date text of its sidecar, else of its file, that names no moment; with the file it is in.
+  const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
 
  private:
   /// XMP's rating -1 marks a rejected photo: it becomes the flag (unless a sidecar gives one) and
@@ -186,6 +193,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<Date> lastEditedDate_;
   std::optional<Date> lastMetadataSyncDate_;
   std::optional<std::int64_t> changeTag_;
+  std::optional<std::pair<std::string, std::string>> unreadDate_;
 };
 
 /// One video file.

@@ -577,6 +577,14 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
     auto& ids = versionIdsByMaster_[master->uuid()];
     ids.clear();
     for (auto& version : *built[i]) {
+      if (const auto& unread = version->unreadDate(); unread && !version->captureDate()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "date:" + version->uuid(),
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
+                 "Not carried: the date \"" + unread->first + "\" in " + unread->second +
+                     " names no day, so the photo has no capture date"});
+      }
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
       const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());

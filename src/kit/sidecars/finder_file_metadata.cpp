@@ -209,8 +209,9 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
     }
   }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {
-    // A date with an offset is its wall clock with the offset beside it.
-    if (const auto recorded = recordedDateFromText(*sidecar.captureDateText); recorded && recorded->utcOffset) {
+    // A date with an offset is its wall clock with the offset beside it; XMP's shorter forms (the
+    // day alone, no seconds) date the file as they date its version.
+    if (const auto recorded = recordedDateFromText(*sidecar.captureDateText)) {
       if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
       exif->setCaptureDate(recorded->date);
       exif->utcOffset = recorded->utcOffset;

@@ -437,15 +437,20 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
   values.isMasterVersion = version.isMasterVersion();
   values.flag = version.getFlag();
   values.captureDate = version.getCaptureDate();
+  const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
+  // XMP dates may name a year or a month alone: such an original date gives way to the date
+  // created, and is reported when nothing else dates the photo.
+  if (xmp && values.captureDateText && !values.captureDate) values.unreadDateText.swap(values.captureDateText);
   // Bridge and Photo Mechanic record a scan's date as its IPTC date created alone (XMP's other
   // form of the date taken); the file's own date, where it has one, stands before it.
-  if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
-      xmp && xmp->xmpFile() && !values.captureDateText) {
+  if (xmp && xmp->xmpFile() && !values.captureDateText) {
     const auto created = nonEmpty(xmp->xmpFile()->value("photoshop:DateCreated"));
     if (auto date = xmpDate(created)) {
       values.captureDateText = created;
       values.captureDate = date;
       values.captureDateIsDateCreated = true;
+    } else if (created && !values.unreadDateText) {
+      values.unreadDateText = created;
     }
   }
   values.lastEditDate = version.getLastEditDate();

@@ -52,6 +52,8 @@ struct SideCarValues {
   /// Whether the date above is an XMP sidecar's photoshop:DateCreated, which has no original date:
   /// it dates only a file without a date of its own.
   bool captureDateIsDateCreated = false;
+  /// A date text the sidecar holds that names no moment ("1987", "1987-06"), for the report.
+  std::optional<std::string> unreadDateText;
   std::optional<std::chrono::system_clock::time_point> lastEditDate;
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;

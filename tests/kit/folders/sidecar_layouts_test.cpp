@@ -385,6 +385,91 @@ TEST(SideCarLayouts, TheDateCreatedIsTheDateWhenNothingElseRecordsOne) {
             dateOf("2023:04:05 10:00:00", std::nullopt));
 }
 
+// A scan dated by its year or month alone ("1987", "1987-06", as XMP allows) has no day to date the
+// photo with: it stays undated, and the report names the photo and the text rather than losing it
+// without a word. A date the file or another field does record stands, with nothing to report.
+TEST(SideCarLayouts, DatesNamingNoDayAreReported) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> exifDate;
+    std::optional<std::string> sidecar;
+    std::map<std::string, std::string> fileXMP;
+    std::optional<std::string> wallClock;
+    std::optional<std::string> reported;
+  };
+  const std::vector<Case> cases = {
+      {"sidecar year", std::nullopt, "photoshop:DateCreated=\"1987\"", {}, std::nullopt, "1987"},
+      {"sidecar month", std::nullopt, "photoshop:DateCreated=\"1987-06\"", {}, std::nullopt, "1987-06"},
+      {"file month", std::nullopt, std::nullopt, {{"Xmp.photoshop.DateCreated", "1965-02"}}, std::nullopt, "1965-02"},
+      // A year-only original date does not hide the full date created beside it.
+      {"file year before a full date",
+       std::nullopt,
+       std::nullopt,
+       {{"Xmp.exif.DateTimeOriginal", "1965"}, {"Xmp.photoshop.DateCreated", "1965-02-03T04:05:06"}},
+       "1965-02-03 04:05:06.000",
+       std::nullopt},
+      {"file date stands",
+       "2023:04:05 10:00:00",
+       "photoshop:DateCreated=\"1987\"",
+       {},
+       "2023-04-05 10:00:00.000",
+       std::nullopt},
+      {"sidecar date stands",
+       std::nullopt,
+       "photoshop:DateCreated=\"1987-05-04T09:15:00\"",
+       {{"Xmp.photoshop.DateCreated", "1965-02"}},
+       "1987-05-04 09:15:00.000",
+       std::nullopt},
+      {"sidecar day",
+       std::nullopt,
+       "photoshop:DateCreated=\"1987-05-04\"",
+       {},
+       "1987-05-04 00:00:00.000",
+       std::nullopt},
+      {"sidecar year before a full date",
+       std::nullopt,
+       "exif:DateTimeOriginal=\"1987\" photoshop:DateCreated=\"1987-05-04T09:15:00\"",
+       {},
+       "1987-05-04 09:15:00.000",
+       std::nullopt},
+  };
+  tests::ScopedTimeZone zone("Europe/Berlin");
+  core::ensureExiv2();
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    tests::TemporaryFolder folder;
+    const fs::path path = folder.path() / "scan.jpg";
+    testing::writeBytes(path, testing::datedJpeg(item.exifDate, std::nullopt));
+    if (!item.fileXMP.empty()) {
+      auto image = Exiv2::ImageFactory::open(path.string());
+      image->readMetadata();
+      Exiv2::XmpData xmp = image->xmpData();
+      for (const auto& [key, value] : item.fileXMP) xmp[key] = value;
+      image->setXmpData(xmp);
+      image->writeMetadata();
+    }
+    if (item.sidecar) testing::writeText(folder.path() / "scan.xmp", lightroomXMP(*item.sidecar));
+    auto reader = readTree(folder.path());
+    const auto versions = versionsOfFile(*reader, "scan.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    const auto date = versions[0]->captureDate();
+    EXPECT_EQ(date ? std::optional(shownWallClock(*date)) : std::nullopt, item.wallClock);
+    const auto master = reader->master(versions[0]->masterUuid());
+    EXPECT_TRUE(master && master->captureDate() == date);
+    const auto losses = reader->readingLosses();
+    if (!item.reported) {
+      EXPECT_TRUE(losses.empty()) << losses.front().message;
+      continue;
+    }
+    EXPECT_EQ(losses.size(), 1u);
+    if (losses.size() != 1) continue;
+    EXPECT_EQ(losses[0].kind, HasReadingLosses::Loss::Kind::valueLost);
+    EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::version);
+    EXPECT_EQ(losses[0].objectId, "scan.jpg");
+    EXPECT_NE(losses[0].message.find("\"" + *item.reported + "\""), std::string::npos) << losses[0].message;
+  }
+}
+
 // The same dates written into the file's own XMP or IPTC record, as Bridge, Photo Mechanic and
 // exiftool do for a scan with no EXIF date, date the photo; an EXIF date in the file stands before
 // them, and the XMP before the IPTC record.
