@@ -79,6 +79,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
         try {
           auto v = std::make_shared<LightroomVideoMasterDefinition>();
           v->_uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
+          // Lightroom only ever references its files, videos as much as photos.
+          v->_fileIsReference = true;
           const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
           // The image's own id: the video row's id_local stands left of it under the same name.
           const auto image = requireColumn<std::int64_t>(row, "image", "AgVideoInfo");

@@ -28,6 +28,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
@@ -262,6 +263,50 @@ TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolde
       filePaths(*c.outcome.catalogPath),
       (std::set<std::string>{photos + "/2019/IMG_1.jpg", photos + "/2019/IMG_2.CR2", photos + "/2020/IMG_1.jpg"}));
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "Masters" / "IMG_1.jpg"));
+}
+
+// Lightroom references every file, its videos' too: with copying off a video stays where it is, as
+// a photo does, whether its disk is at hand or not.
+TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
+  TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  std::ofstream(photos / "clip.mov") << "movie";
+  const std::string catalog = (folder.path() / "Videos.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto here = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    const auto away = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "Trip/");
+    f.addMaster("M1", here, "IMG_1");
+    f.addMaster("M2", away, "IMG_2");
+    for (const auto& [uuid, folderId] : {std::pair{"VID-HERE", here}, std::pair{"VID-AWAY", away}}) {
+      tests::LightroomImageRow video;
+      video.uuid = uuid;
+      video.fileFormat = "VIDEO";
+      video.rootFile = f.addFile(folderId, "clip", "mov");
+      f.addVideoInfo(f.addImage(video), 3);
+    }
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(
+      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+      options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  EXPECT_EQ(filePaths(*outcome.catalogPath),
+            (std::set<std::string>{(photos / "IMG_1.jpg").string(), (photos / "clip.mov").string(),
+                                   "/Volumes/Offline Disk/Trip/IMG_2.jpg", "/Volumes/Offline Disk/Trip/clip.mov"}));
+  const fs::path copies = folder.path() / "out" / "Videos";
+  if (fs::exists(copies)) {
+    for (const auto& entry : fs::recursive_directory_iterator(copies))
+      EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was copied";
+  }
+  EXPECT_EQ(outcome.result->videoCount().actual, 2);
 }
 
 TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
