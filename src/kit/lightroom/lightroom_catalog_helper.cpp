@@ -325,10 +325,12 @@ std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() cons
     loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
                 : issue.kind == LightroomReadingIssue::Kind::missingFile              ? Loss::Kind::missingFile
                 : issue.kind == LightroomReadingIssue::Kind::notCarried               ? Loss::Kind::leftOut
+                : issue.kind == LightroomReadingIssue::Kind::valueLost                ? Loss::Kind::valueLost
                                                                                       : Loss::Kind::unreadable;
-    loss.object = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
-                  : issue.objectType == CatalogObjectType::album ? CatalogObjectProxy::Case::album
-                                                                 : CatalogObjectProxy::Case::master;
+    loss.object = issue.objectType == CatalogObjectType::version        ? CatalogObjectProxy::Case::version
+                  : issue.objectType == CatalogObjectType::videoVersion ? CatalogObjectProxy::Case::videoVersion
+                  : issue.objectType == CatalogObjectType::album        ? CatalogObjectProxy::Case::album
+                                                                        : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;
     losses.push_back(std::move(loss));
@@ -457,6 +459,11 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "'" + catalogFileName() + "' : cannot list the collections that are no albums: " + error.what());
+  }
+  try {
+    readLabelsWithoutColour(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list the colour labels: " + error.what());
   }
   try {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");

@@ -52,10 +52,11 @@ namespace tremoline::kit {
 
 class CatalogCreatorResult;
 
-/// A loss met while reading: one master or version that could not be read whole, or a collection
-/// holding photos that no album stands for (`notCarried`).
+/// A loss met while reading: one master or version that could not be read whole, a collection
+/// holding photos that no album stands for (`notCarried`), or one value of an item that converts
+/// without it (`valueLost`).
 struct LightroomReadingIssue {
-  enum class Kind { corruptedRow, undecodableDevelopSettings, missingFile, notCarried };
+  enum class Kind { corruptedRow, undecodableDevelopSettings, missingFile, notCarried, valueLost };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The uuid of the object, or "id_local=<n>" when even that could not be read.
@@ -379,6 +380,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Notes each collection holding photos that is no album (the Quick Collection, saved books,
   /// slideshows, prints and web galleries) as not carried, in place of what an earlier load noted.
   void readUncarriedCollections(core::db::Database& db);
+  void readLabelsWithoutColour(core::db::Database& db);
   void loadPreviews();
   std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,

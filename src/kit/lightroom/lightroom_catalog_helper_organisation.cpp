@@ -9,6 +9,7 @@
 #include "core/db/row.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "kit/metadata/photo_color_tag.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/signposts/signposts.h"
 
@@ -146,6 +147,28 @@ void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
                                 "; its photos are converted without it";
     TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
     issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
+  });
+}
+
+// A label names its colour only in one of Lightroom's own label sets: the name of a set of the
+// user's own says nothing the catalog keeps, so its items go on unlabelled and are named here.
+void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
+  constexpr auto kind = LightroomReadingIssue::Kind::valueLost;
+  std::erase_if(issues_, [](const LightroomReadingIssue& issue) { return issue.kind == kind; });
+  db.forEachRow(q::kLabelledImagesQuery, {}, [&](const Row& row) {
+    const auto label = optionalText(row, "colorLabels");
+    if (!label || photoColorTagFromLabel(label) != PhotoColorTag::clear) return;
+    auto name = optionalText(row, "baseName").value_or("");
+    if (const auto extension = optionalText(row, "extension"); extension && !extension->empty())
+      name += "." + *extension;
+    if (name.empty()) name = optionalText(row, "id_global").value_or("");
+    const bool isCopy = optionalColumn<std::int64_t>(row, "masterImage").has_value();
+    if (const auto copyName = optionalText(row, "copyName"); isCopy && copyName && !copyName->empty())
+      name += " (" + *copyName + ")";
+    const bool isVideo = optionalText(row, "fileFormat").value_or("") == "VIDEO";
+    issues_.push_back({kind, isVideo ? CatalogObjectType::videoVersion : CatalogObjectType::version,
+                       name + ": label \"" + *label + "\"",
+                       "Lightroom labels of a label set of the user's own, whose colours the catalog does not hold"});
   });
 }
 

@@ -92,6 +92,11 @@ inline constexpr std::string_view kPublishedCollectionsQuery =
     "SELECT c.id_local, c.name, count(DISTINCT ai.id_local) AS photos FROM AgLibraryPublishedCollection c "
     "JOIN AgLibraryPublishedCollectionImage ci ON ci.collection = c.id_local JOIN Adobe_images ai ON ai.id_local = "
     "ci.image GROUP BY c.id_local ORDER BY c.id_local";
+/// The labelled photos, copies and videos, with what names them in a report.
+inline constexpr std::string_view kLabelledImagesQuery =
+    "SELECT ai.id_global, ai.colorLabels, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
+    "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
+    "WHERE ai.colorLabels IS NOT NULL AND ai.colorLabels <> '' ORDER BY ai.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "
