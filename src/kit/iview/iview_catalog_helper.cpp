@@ -10,6 +10,7 @@
 #include "core/imaging/ml_support.h"
 #include "core/util/data_utilities.h"
 #include "core/util/file_path_trie.h"
+#include "core/util/imaging_format.h"
 #include "kit/iview/iview_metadata.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_volume.h"
@@ -94,6 +95,21 @@ std::vector<std::pair<std::string, std::string>> setPathComponents(const std::st
   return components;
 }
 
+// The uuid of a keyword of the catalog's keyword list by the first `count` components of its path:
+// one on the top level is the IPTC keyword of its name, a deeper one is known by its path.
+std::string keywordListUUID(const std::vector<std::pair<std::string, std::string>>& components, std::size_t count) {
+  if (count == 1) return IVCatalogHelper::keywordUUID(components.front().first);
+  std::string uuid = "KeywordList";
+  for (std::size_t i = 0; i < count; ++i) uuid += "/" + components[i].second;
+  return uuid;
+}
+
+std::string metres(double value) {
+  auto text = core::formatShortest(value);
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return text + " m";
+}
+
 std::vector<std::string> uniqueInOrder(const std::vector<std::string>& texts) {
   std::vector<std::string> result;
   std::set<std::string> seen;
@@ -162,6 +178,16 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
         if (const auto value = entity.text(field); value && !value->empty())
           losses.push_back({Loss::Kind::valueLost, object, name + ": " + what + " " + *value, message});
       };
+      // The sign of an altitude below sea level may lie in its reference, whose layout is not known.
+      if (const auto* reference = entity.get<std::int32_t>("GPS_AltitudeRef"); reference && *reference != 0)
+        if (const auto altitude = entity.real("GPS_Altitude"))
+          losses.push_back({Loss::Kind::valueLost, object, name + ": altitude " + metres(*altitude),
+                            "iView's GPS altitude reference (above or below sea level), which the reader cannot "
+                            "read: an altitude below sea level may arrive as above it"});
+      if (const auto* unknown = entity.texts("IPTC_Unknown"))
+        for (const auto& field : *unknown)
+          losses.push_back({Loss::Kind::valueLost, object, name + ": field " + field,
+                            "iView fields of a code the reader does not know, which no destination receives"});
       notCarried("IPTC_Status", "status", "iView's Status field (the IPTC edit status), which no destination holds");
       notCarried("IPTC_URL", "URL", "iView's URL field, which the reader carries into no destination");
       notCarried("IPTC_EventDate", "event date",
@@ -252,7 +278,7 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
   }
   customFieldKeys_.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(customFields_.size()));
   for (const auto& key : customFieldKeys_) customFieldValues_[key];
-  std::set<std::string> people, events, keywords;
+  std::set<std::string> people, events, keywords, keywordListPaths;
   std::map<std::string, std::vector<std::string>> membersBySet;
 
   sharedCustomFields_ = std::make_shared<const std::vector<std::string>>(customFields_);
@@ -297,7 +323,17 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
     }
     if (const auto* list = entity.texts("IPTC_People")) people.insert(list->begin(), list->end());
     if (const auto* list = entity.texts("IPTC_Event")) events.insert(list->begin(), list->end());
-    if (const auto* list = entity.texts("IPTC_Keyword")) keywords.insert(list->begin(), list->end());
+    // A keyword the keyword list gives the record stands there, not also on the top level.
+    std::set<std::string> listedNames;
+    if (const auto* listed = entity.texts("PATH_KeywordTree"))
+      for (const auto& listPath : *listed)
+        if (const auto components = setPathComponents(listPath); !components.empty()) {
+          keywordListPaths.insert(listPath);
+          listedNames.insert(components.back().first);
+        }
+    if (const auto* list = entity.texts("IPTC_Keyword"))
+      for (const auto& text : *list)
+        if (!listedNames.count(text)) keywords.insert(text);
     for (const auto& key : customFieldKeys_)
       if (const auto* value = entity.get<std::string>(key)) customFieldValues_[key].insert(*value);
     if (const auto* sets = entity.texts("PATH_SetTree"))
@@ -348,6 +384,16 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
   for (const auto& text : people) add(personKeywordUUID(text), text, 1, CatalogKeywordType::person);
   for (const auto& text : events) add(eventKeywordUUID(text), text, 0, CatalogKeywordType::event);
   for (const auto& text : keywords) add(keywordUUID(text), text, 2, std::nullopt);
+  // The catalog's keyword list, each keyword below its parents.
+  for (const auto& listPath : keywordListPaths) {
+    const auto components = setPathComponents(listPath);
+    std::int64_t parent = 2;
+    for (std::size_t count = 1; count <= components.size(); ++count) {
+      const auto uuid = keywordListUUID(components, count);
+      const auto known = kwm_->keyword(uuid);
+      parent = known ? known->id : add(uuid, components[count - 1].first, parent, std::nullopt);
+    }
+  }
   for (std::size_t i = 0; i < customFieldKeys_.size(); ++i) {
     const auto& key = customFieldKeys_[i];
     const auto field = add(key, customFields_[i], 3, std::nullopt);
@@ -357,7 +403,7 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
     kwm_->add(root(0, "_iViewKeywordHierarchy.Events_", "iViewKeywordHierarchy.Events", CatalogKeywordType::event));
   if (!people.empty())
     kwm_->add(root(1, "_iViewKeywordHierarchy.People_", "iViewKeywordHierarchy.People", CatalogKeywordType::person));
-  if (!keywords.empty())
+  if (!keywords.empty() || !keywordListPaths.empty())
     kwm_->add(root(2, "_iViewKeywordHierarchy.Keywords_", "iViewKeywordHierarchy.Keywords", std::nullopt));
   if (!customFieldKeys_.empty())
     kwm_->add(root(3, "_iViewKeywordHierarchy.UserDefined_", "iViewKeywordHierarchy.UserDefined", std::nullopt));
@@ -710,7 +756,21 @@ std::optional<std::vector<CatalogKeyword>> IVCatalogHelper::keywords(const Photo
     for (const auto& text : *texts)
       if (auto keyword = kwm_->keyword(uuidOf ? uuidOf(text) : text)) list.push_back(*keyword);
   };
-  take(content.keywords, &keywordUUID);
+  // The keyword list's keywords of the photo stand for its IPTC keywords of their names.
+  std::set<std::string> listedNames;
+  std::vector<CatalogKeyword> listed;
+  if (const auto* paths = metadata->keywordListPaths())
+    for (const auto& path : uniqueInOrder(*paths)) {
+      const auto components = setPathComponents(path);
+      if (components.empty()) continue;
+      if (auto keyword = kwm_->keyword(keywordListUUID(components, components.size()))) listed.push_back(*keyword);
+      listedNames.insert(components.back().first);
+    }
+  if (content.keywords)
+    for (const auto& text : *content.keywords)
+      if (!listedNames.count(text))
+        if (auto keyword = kwm_->keyword(keywordUUID(text))) list.push_back(*keyword);
+  list.insert(list.end(), listed.begin(), listed.end());
   take(content.events, &eventKeywordUUID);
   take(content.faces, &personKeywordUUID);
   take(content.userfields, nullptr);

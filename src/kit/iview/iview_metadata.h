@@ -33,6 +33,8 @@ class IVEntityMetadata final : public IVPhotoMetadata {
   std::optional<bool> favorite() const override { return std::nullopt; }
   std::string description() const override { return caption_.value_or(""); }
   std::optional<EXIF> ivExif() const override { return exif(); }
+  /// The paths in the catalog's keyword list ("/Places/Paris") of the keywords the entry carries.
+  const std::vector<std::string>* keywordListPaths() const { return entity_->texts("PATH_KeywordTree"); }
   std::optional<IPTC> ivIptc() const override { return iptc(); }
 
   std::optional<std::int32_t> colorLabel() const { return colorTag_; }

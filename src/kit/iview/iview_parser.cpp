@@ -140,7 +140,7 @@ constexpr IPTCName kIPTCNames[] = {
 
 constexpr std::uint32_t ex(std::uint16_t tag) { return (0x6578u << 16) | tag; }
 constexpr std::uint32_t kGPSLatitudeRef = 0x06770001, kGPSLatitude = 0x06770002, kGPSLongitudeRef = 0x06770003,
-                        kGPSLongitude = 0x06770004, kGPSAltitude = 0x06770006;
+                        kGPSLongitude = 0x06770004, kGPSAltitudeRef = 0x06770005, kGPSAltitude = 0x06770006;
 constexpr std::uint32_t kMaker = 0xA96D616B, kModel = 0xA96D6F64, kSoftware = 0xA9737772, kFormat = 0xA9666D74;
 
 struct EXIFName {
@@ -170,10 +170,11 @@ constexpr EXIFName kEXIFNames[] = {
     {kGPSLongitudeRef, "GPS_LongitudeRef"},
     {kGPSLongitude, "GPS_Longitude"},
     {kGPSAltitude, "GPS_Altitude"},
+    {kGPSAltitudeRef, "GPS_AltitudeRef"},
     {kJPEG, "INFO_Preview"},
 };
 
-enum class EXIFPayload { rational, rational3, int16, text, prefixedText, jpeg, skipped };
+enum class EXIFPayload { rational, rational3, int16, text, prefixedText, jpeg, anySet, skipped };
 
 EXIFPayload exifPayload(std::uint32_t code) {
   switch (code) {
@@ -207,6 +208,8 @@ EXIFPayload exifPayload(std::uint32_t code) {
       return EXIFPayload::prefixedText;
     case kJPEG:
       return EXIFPayload::jpeg;
+    case kGPSAltitudeRef:
+      return EXIFPayload::anySet;
     default:
       return EXIFPayload::skipped;
   }
@@ -526,8 +529,13 @@ void Walk::iptc(std::uint32_t uid, Bytes section) {
     const std::uint16_t code = be16(section.data + at + 1);
     const std::size_t length = be16(section.data + at + 3);
     if (!section.has(at + 5, length)) return;
-    const auto text = chars(section.data + at + 5, length);
-    deliver(uid, IVParser::iptcFieldName(code), marker == 0x1C ? macRomanToUTF8(text) : validUTF8(text));
+    const auto bytes = chars(section.data + at + 5, length);
+    const auto text = marker == 0x1C ? macRomanToUTF8(bytes) : validUTF8(bytes);
+    const auto name = IVParser::iptcFieldName(code);
+    deliver(uid, name, text);
+    // Kept with its code as well, so that the reader can name what it does not carry.
+    if (name == "<?>" && !text.empty())
+      deliver(uid, "IPTC_Unknown", std::to_string(code >> 8) + ":" + std::to_string(code & 0xFF) + " " + text);
     at += 5 + length;
   }
 }
@@ -579,6 +587,12 @@ std::optional<Flaw> Walk::exif(std::uint32_t uid, Bytes section, std::uint64_t s
       case EXIFPayload::jpeg:
         if (wantPict_ && payloadLength >= 2 && payload[0] == 0xFF && payload[1] == 0xD8)
           deliver(uid, name, IVJPEG{{payload, payload + payloadLength}, sectionOffset + at + 8});
+        break;
+      case EXIFPayload::anySet:
+        // The layout is not known: only whether any bit is set, so that the reader can say so.
+        deliver(uid, name,
+                static_cast<std::int32_t>(
+                    std::any_of(payload, payload + payloadLength, [](std::uint8_t byte) { return byte != 0; })));
         break;
       case EXIFPayload::skipped:
         break;
@@ -828,8 +842,8 @@ IVParseResult IVParser::parse(IVParserDelegate& delegate) const {
 
 bool IVParser::isRepeatingField(std::string_view name) {
   static const std::set<std::string_view> names{
-      "IPTC_Keyword",          "IPTC_Category",    "IPTC_Scene",   "IPTC_Event", "IPTC_People",
-      "IPTC_SubjectReference", "PATH_KeywordTree", "PATH_SetTree", "PATH_Set",   "UF_Definition"};
+      "IPTC_Keyword",     "IPTC_Category", "IPTC_Scene", "IPTC_Event",    "IPTC_People", "IPTC_SubjectReference",
+      "PATH_KeywordTree", "PATH_SetTree",  "PATH_Set",   "UF_Definition", "IPTC_Unknown"};
   return names.count(name) > 0;
 }
 
@@ -860,6 +874,7 @@ const std::vector<std::string_view>& IVParser::fieldNames() {
                                        "PATH_Folder",       "PATH_SetTree",
                                        "PATH_Set",          "PATH_KeywordTree",
                                        "UF_Definition",     "<?>"};
+    list.push_back("IPTC_Unknown");
     for (const auto& entry : kIPTCNames) list.push_back(entry.name);
     for (const auto& entry : kEXIFNames) list.push_back(entry.name);
     std::sort(list.begin(), list.end());

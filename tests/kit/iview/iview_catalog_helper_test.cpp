@@ -391,9 +391,62 @@ TEST_P(IVCatalogHelperTest, AnnotationsNoDestinationHoldsAreReportedByFile) {
   EXPECT_EQ(named, (std::vector<std::pair<std::string, Case>>{
                        {"IMG_0001.JPG: URL http://example.com/bridge", Case::version},
                        {"IMG_0001.JPG: event date 20040701", Case::version},
+                       {"IMG_0001.JPG: field 9:153 unnamed", Case::version},
                        {"clip.MOV: URL https://example.com/clip", Case::videoVersion},
                        {"clip.MOV: status Geprüft", Case::videoVersion},
                    }));
+}
+
+// The catalog keeps a GPS altitude's sea-level reference in an entry the reader cannot decode: a photo
+// whose reference is set (in whatever width) is named, as an altitude below sea level may arrive above
+// it; a clear reference, or one without an altitude, names nothing.
+TEST_P(IVCatalogHelperTest, AnAltitudeWhoseReferenceIsSetIsNamed) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  const auto reference = [](std::string payload) { return fx::EXIFEntry{0x06770005, std::move(payload), {}}; };
+  for (auto& record : catalog.records) {
+    if (record.fileName == "IMG_0001.JPG")
+      for (auto& entry : record.exif)
+        if (entry.code == 0x06770005) entry.payload = std::string(1, '\x01');
+    if (record.fileName == "IMG_0002.CR2")
+      record.exif = {fx::exifRational(fx::kGPSAltitude, 25, 1), reference(std::string(2, '\0'))};
+    if (record.fileName == "写真.tif")
+      record.exif = {fx::exifRational(fx::kGPSAltitude, 430, 1), fx::exifInt16(0x06770005, 1)};
+    if (record.fileName == "scan.png") record.exif = {reference(std::string(1, '\x01'))};
+  }
+  const auto path = folder_.path() / "Altitudes.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.objectId.find(": altitude ") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost);
+      named.push_back(loss.objectId);
+    }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"IMG_0001.JPG: altitude 11 m", "写真.tif: altitude 430 m"}));
+}
+
+// A text under a code the reader does not know (another IPTC record, a field of a later iView) reaches no
+// destination: each is named with its photo, code and text, and the fields after it are still read.
+TEST_P(IVCatalogHelperTest, FieldsOfUnknownCodesAreNamed) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  for (auto& record : catalog.records)
+    if (record.fileName == "IMG_0002.CR2")
+      record.iptc = {fx::iptcText(0x0105, "Redaktion"), fx::iptcText(0x0264, "Produkt Ä"), fx::iptcText(0x0278, "Nach"),
+                     fx::iptcText(0x02F0, "東京", true), fx::iptcText(0x0219, "Hinten")};
+  const auto path = folder_.path() / "Unknown.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.objectId.find(": field ") != std::string::npos) named.push_back(loss.objectId);
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"IMG_0001.JPG: field 9:153 unnamed", "IMG_0002.CR2: field 1:5 Redaktion",
+                                             "IMG_0002.CR2: field 2:100 Produkt Ä", "IMG_0002.CR2: field 2:240 東京"}));
+  const auto raw = metadataOf(masterNamed(*reader, "IMG_0002.CR2"));
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->caption(), "Nach");
+  EXPECT_EQ(raw->iptc().content.keywords, std::vector<std::string>{"Hinten"});
 }
 
 // Keyword ids follow the texts, not the order of a hash set; a person and a keyword of one text
@@ -428,6 +481,43 @@ TEST_P(IVCatalogHelperTest, KeywordsAreStableAndDistinctByKind) {
   for (const auto& day : dates) total += day.count;
   EXPECT_EQ(total, 7);
   EXPECT_EQ(dates.size(), 6u);
+}
+
+// The catalog's keyword list places keywords below others and names the photos that carry each: a
+// photo gets its keywords there below their parents, once, whether or not its IPTC keywords name them
+// too, and a keyword the list alone gives it is not lost.
+TEST_P(IVCatalogHelperTest, TheKeywordListGivesKeywordsTheirParents) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  catalog.keywords = {
+      fx::SetNode{
+          "Places",
+          {},
+          {fx::SetNode{"Paris", {101}, {}}, fx::SetNode{"London", {101, 103}, {fx::SetNode{"Tower/Hill", {101}, {}}}}}},
+      fx::SetNode{"Thames", {101}, {}},
+      fx::SetNode{"Jahreszeiten", {}, {fx::SetNode{"夏", {103}, {}}}},
+  };
+  const auto path = folder_.path() / "KeywordList.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto manager = reader->keywordManager();
+  // Keyword paths below the keywords' root, people and events left aside.
+  const auto keywordPaths = [&](const std::string& file) {
+    std::vector<std::string> paths;
+    const auto words = reader->keywords(masterNamed(*reader, file).get());
+    EXPECT_TRUE(words);
+    for (const auto& word : words.value_or(std::vector<CatalogKeyword>{})) {
+      const auto ancestors = manager->ancestors(word);
+      if (ancestors.empty() || ancestors.back().id != 2) continue;
+      const auto full = manager->path(word);
+      paths.push_back(full.substr(full.find('|') + 1));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  EXPECT_EQ(
+      keywordPaths("IMG_0001.JPG"),
+      (std::vector<std::string>{"Bridge", "Places|London", "Places|London|Tower/Hill", "Places|Paris", "Thames"}));
+  EXPECT_EQ(keywordPaths("写真.tif"), (std::vector<std::string>{"Jahreszeiten|夏", "Places|London"}));
 }
 
 // A read-only source loads under the standard hint and stays as it was; the signature counts what

@@ -510,7 +510,8 @@ Catalog standardCatalog(bool wide, const Bytes& jpeg) {
       exifText(kGPSLongitudeRef, "W"),
       exifDMS(kGPSLongitude, 0, 1, 7, 1, 39, 1),
       exifRational(kGPSAltitude, 11, 1),
-      exifText(0x06770005, "ignored"),
+      // The altitude's sea-level reference, clear: above sea level.
+      EXIFEntry{0x06770005, std::string(1, '\0'), std::nullopt},
       exifPreview(jpeg),
   };
 
