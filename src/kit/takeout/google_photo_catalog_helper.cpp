@@ -1,5 +1,6 @@
 #include "kit/takeout/google_photo_catalog_helper.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "kit/model/catalog_volume.h"
@@ -51,6 +52,11 @@ std::vector<std::string> otherArchivesOf(const fs::path& root) {
 // Takeouts write 0/0 for no position.
 bool isPlace(const std::optional<GooglePhotoModels::Geo>& geo) {
   return geo && geo->latitude && geo->longitude && !(*geo->latitude == 0.0 && *geo->longitude == 0.0);
+}
+
+// Within about a metre: "geoData" repeats the camera's place when nobody changed it.
+bool samePlace(const GooglePhotoModels::Geo& a, const GooglePhotoModels::Geo& b) {
+  return std::fabs(*a.latitude - *b.latitude) < 1e-5 && std::fabs(*a.longitude - *b.longitude) < 1e-5;
 }
 
 std::vector<std::string> foldersIn(const std::vector<std::string>& folders, const std::string& inFolder) {
@@ -125,6 +131,9 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
     losses.push_back(
         {Loss::Kind::leftOut, CatalogObjectProxy::Case::master, fs::path(path).filename().string(), message});
   }
+  for (const auto& path : content_.unreadFiles)
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, fs::path(path).filename().string(),
+                      "Not a photo or video of a kind the conversion reads: " + path});
   // A metadata file that cannot be read loses the photo's dates, places and descriptions.
   for (const auto& failure : content_.failures) {
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});
@@ -138,13 +147,28 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
         ((album.metadata->location && !album.metadata->location->empty()) || isPlace(album.metadata->geoData)))
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, album.name,
                         "Not carried: album places \xE2\x80\x94 no destination holds an album's location"});
+    if (album.metadata && album.metadata->enrichmentCount > 0)
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, album.name,
+                        "Not carried: album text and place blocks added in Google Photos \xE2\x80\x94 no "
+                        "destination's albums hold them"});
   }
   // Google keeps deleted photos a while and exports them with the others; no destination has a bin.
   for (const auto* media : {&content_.images, &content_.videos, &content_.editedImages, &content_.editedVideos})
-    for (const auto& [key, file] : *media)
+    for (const auto& [key, file] : *media) {
       if (file.gMetadata && file.gMetadata->trashed.value_or(false))
         losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
                           "Deleted in Google Photos (in its trash): converted as an ordinary photo"});
+      // The camera's place wins (see the master definition); another one set in Google Photos is dropped.
+      if (file.gMetadata && isPlace(file.gMetadata->geoDataExif) && isPlace(file.gMetadata->geoData) &&
+          !samePlace(*file.gMetadata->geoDataExif, *file.gMetadata->geoData))
+        losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
+                          "Not carried: a place set in Google Photos that differs from the one the camera recorded "
+                          "\xE2\x80\x94 the camera's is kept"});
+      // The model has no archived state: the photo converts as any other.
+      if (file.gMetadata && file.gMetadata->archived.value_or(false))
+        losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
+                          "Archived in Google Photos (hidden from its photo view): converted as an ordinary photo"});
+    }
   // Each archive of a split takeout holds only some of its photos.
   if (!otherArchives_.empty()) {
     std::string names;

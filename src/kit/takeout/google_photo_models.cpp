@@ -41,6 +41,12 @@ class Decoder {
     album.date = timestamp(value, "date", path);
     album.location = optionalText(value, "location", path);
     album.geoData = geo(value, "geoData", path);
+    if (const json* blocks = find(value, "enrichments")) {
+      if (blocks->is_array())
+        album.enrichmentCount = blocks->size();
+      else
+        dropped_.push_back(path + "enrichments");
+    }
     return album;
   }
 
@@ -57,6 +63,7 @@ class Decoder {
     photo.photoTakenTime = timestamp(value, "photoTakenTime", "");
     photo.favorited = flag(value, "favorited");
     photo.trashed = flag(value, "trashed");
+    photo.archived = flag(value, "archived");
     return photo;
   }
 

@@ -56,6 +56,8 @@ struct GooglePhotoModels final {
     std::optional<Timestamp> date;
     std::optional<std::string> location;
     std::optional<Geo> geoData;
+    /// How many text and place blocks the user added to the album ("enrichments").
+    std::size_t enrichmentCount = 0;
 
     /// Lower-case hexadecimal MD5 of "title:" + title [+ "date:" + timestamp text].
     std::string signature() const;
@@ -75,6 +77,8 @@ struct GooglePhotoModels final {
     std::optional<bool> favorited;
     /// In the bin of Google Photos: deleted there, still exported.
     std::optional<bool> trashed;
+    /// Archived in Google Photos: hidden from its photo view, exported in the archive folder.
+    std::optional<bool> archived;
 
     /// Lower-case hexadecimal MD5 of "title:" + title [+ "photoTakenTime:" + timestamp text].
     std::string signature() const;

@@ -37,6 +37,17 @@ TakeoutCatalogContent::FileAttributes TakeoutCatalogContent::attributesOf(const 
           Date(std::chrono::duration_cast<Date::duration>(changed))};
 }
 
+namespace {
+
+bool isWindowsFolderFile(const fs::path& path) {
+  std::string name = path.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == "thumbs.db" || name == "desktop.ini";
+}
+
+}  // namespace
+
 TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
 
 void TakeoutCatalogContent::load() {
@@ -104,8 +115,14 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
     const auto extension = extensionOf(entry);
     const bool isMedia = imageTypeFromFileExtension(extension) != ImageType::Unknown ||
                          videoTypeFromFileExtension(extension) != VideoType::Unknown;
+    // Everything else in a takeout's folders is something the user kept in Google Photos, but for
+    // the files Windows leaves in a folder it has shown.
+    if (!isMedia) {
+      if (!jsonAttributes.count(entry.string()) && !isWindowsFolderFile(entry)) unreadFiles.insert(entry.string());
+      continue;
+    }
     // Reading a capture time opens the file: a pipe would hold the load for ever.
-    if (const auto refusal = isMedia ? masterFileRefusal(entry.string()) : std::nullopt;
+    if (const auto refusal = masterFileRefusal(entry.string());
         refusal && refusal->which != MasterFileRefusal::Case::missing) {
       TREMOLINE_KIT_LOG(platform::LogLevel::error, refusal->message);
       refusedMedia[entry.string()] = refusal->message;
@@ -216,25 +233,27 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   if (stillPath)
     if (const auto found = stillKeysByPath_.find(*stillPath); found != stillKeysByPath_.end()) stillKey = found->second;
 
-  // The export writes a photo into each folder that shows it; without metadata, the same name with
-  // the same bytes in another folder is that photo again.
+  // The export writes a photo into each folder that shows it, not always with its metadata file: the
+  // same name with the same bytes in another folder is that photo again.
   std::optional<std::string> copyGroup;
   if (stillKey)
     copyGroup = "motion:" + *stillKey;
-  else if (!gMetadata)
+  else
     copyGroup = "name:" + path.filename().string();
   auto resolution = keys_.resolve(
       TakeoutMediaFile{path.string(), kind, gMetadata ? std::optional(gMetadata->signature()) : std::nullopt,
-                       attributes.fileNumber, attributes.size},
+                       attributes.fileNumber, attributes.size, original.has_value()},
       copyGroup);
   // An edited copy with its original's bytes still is a version of its own, so that writers can say
   // what they do with it.
   const bool sameBytesAsOriginal = original && resolution.isCopy && resolution.key == *original;
   if (sameBytesAsOriginal) resolution = {md5Hex("edited:" + path.string()), false};
   if (kind == TakeoutMediaKind::image && !original) stillKeysByPath_[path] = resolution.key;
-  // One more folder holding a photo already read.
+  // One more folder holding a photo already read; read first where its metadata file was left out, it
+  // takes the metadata now.
   if (resolution.isCopy) {
     container.versionsUuids.insert(resolution.key);
+    if (gMetadata) adoptMetadata(resolution.key, *gMetadata);
     return;
   }
 
@@ -266,6 +285,19 @@ void TakeoutCatalogContent::processMediaFile(const fs::path& path, const FileAtt
   (kind == TakeoutMediaKind::image ? imageKeysByPath_ : videoKeysByPath_)[path] = media.key;
   auto& map = kind == TakeoutMediaKind::image ? images : videos;
   map[media.key] = std::move(media);
+}
+
+void TakeoutCatalogContent::adoptMetadata(const std::string& key, const GooglePhotoModels::PhotoMetadata& gMetadata) {
+  for (auto* map : {&images, &videos, &editedImages, &editedVideos}) {
+    const auto found = map->find(key);
+    if (found == map->end()) continue;
+    auto& media = found->second;
+    if (media.gMetadata) return;
+    media.gMetadata = gMetadata;
+    if (gMetadata.people && !gMetadata.people->empty()) addPeopleKeywords(key, *gMetadata.people);
+    if (const auto taken = media.photoTakenDate(); taken && !media.editedCopyOf) ++timeline[*taken];
+    return;
+  }
 }
 
 void TakeoutCatalogContent::addPeopleKeywords(const std::string& versionUuid,

@@ -100,6 +100,9 @@ class TakeoutCatalogContent {
   /// The media files that are no readable regular file (a pipe, a device, a link to one, an unreadable
   /// file), by path, each with its message: left out before anything opens them.
   std::map<std::string, std::string> refusedMedia;
+  /// The files, by path, that are neither metadata files nor of a photo or video kind the conversion
+  /// reads (a .3gp or .avi video, a document): left out.
+  std::set<std::string> unreadFiles;
 
  private:
   /// What the file system says of an entry; all absent when it could not be read.
@@ -129,6 +132,8 @@ class TakeoutCatalogContent {
   static std::map<std::size_t, std::size_t> livePhotoStills(const std::vector<std::filesystem::path>& content,
                                                             const std::vector<FileAttributes>& attributes,
                                                             const TakeoutMetadataNames& names);
+  /// Gives the media of `key`, read without metadata, the metadata a copy of it carries.
+  void adoptMetadata(const std::string& key, const GooglePhotoModels::PhotoMetadata& gMetadata);
   void addPeopleKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
 
   std::filesystem::path root_;

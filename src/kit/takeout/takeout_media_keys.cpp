@@ -37,10 +37,20 @@ bool TakeoutMediaKeys::sameContent(const Known& known, const TakeoutMediaFile& f
 TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file,
                                                const std::optional<std::string>& copyGroup) {
   // Groups are prefixed apart from signatures, which are plain hexadecimal digests.
-  const std::optional<std::string> group = file.signature ? file.signature
-                                           : copyGroup    ? std::optional("group:" + *copyGroup)
-                                                          : std::nullopt;
-  if (group) {
+  const std::optional<std::string> group = copyGroup ? std::optional("group:" + *copyGroup) : std::nullopt;
+  if (file.signature) {
+    for (const auto& key : keysBySignature_[*file.signature])
+      if (sameContent(files_.at(key), file)) return {key, true};
+    // The same photo read before from a folder where the export left its metadata file out.
+    if (group && !file.besideItsOriginal)
+      for (const auto& key : keysBySignature_[*group]) {
+        auto& known = files_.at(key);
+        if (known.hasSignature || !sameContent(known, file)) continue;
+        known.hasSignature = true;
+        keysBySignature_[*file.signature].push_back(key);
+        return {key, true};
+      }
+  } else if (group) {
     for (const auto& key : keysBySignature_[*group])
       if (sameContent(files_.at(key), file)) return {key, true};
   }
@@ -63,7 +73,9 @@ TakeoutKeyResolution TakeoutMediaKeys::resolve(const TakeoutMediaFile& file,
     key = md5Hex(kindName(file.kind) + ":" + preferred + ":" + file.path + ":" + std::to_string(round));
   }
 
-  files_.emplace(key, Known{file.kind, file.path, file.fileSize});
+  files_.emplace(key, Known{file.kind, file.path, file.fileSize, file.signature.has_value()});
+  if (file.signature) keysBySignature_[*file.signature].push_back(key);
+  // A file with metadata is also found by its name, by its copies that have none.
   if (group) keysBySignature_[*group].push_back(key);
   return {key, false};
 }

@@ -27,6 +27,9 @@ struct TakeoutMediaFile {
   /// The file-system file number; absent (or 0) when the attributes could not be read.
   std::optional<std::uint64_t> fileNumber;
   std::optional<std::uint64_t> fileSize;
+  /// An edited copy read beside its original, with the original's metadata: it is a version of that
+  /// original, never an earlier copy without metadata of another folder.
+  bool besideItsOriginal = false;
 };
 
 /// The key a media file gets.
@@ -39,9 +42,10 @@ struct TakeoutKeyResolution {
 /// Hands out keys during one load; files are resolved one at a time.
 class TakeoutMediaKeys {
  public:
-  /// The key of the file, remembered for later files. `copyGroup`, for a file without metadata that is
-  /// known by what it belongs to (a Live Photo's motion, by its still) or by its name, finds its
-  /// copies in other folders as a signature does; the key stays the file's own.
+  /// The key of the file, remembered for later files. `copyGroup` names what a file is known by without
+  /// metadata (a Live Photo's motion by its still, another file by its name): a file without metadata
+  /// finds its copies in other folders by it as a signature does, and a file with metadata finds by it
+  /// an earlier copy that had none (which then takes the signature); the key stays the file's own.
   TakeoutKeyResolution resolve(const TakeoutMediaFile& file, const std::optional<std::string>& copyGroup = {});
   bool contains(const std::string& key) const { return files_.count(key) > 0; }
 
@@ -50,6 +54,8 @@ class TakeoutMediaKeys {
     TakeoutMediaKind kind;
     std::string path;
     std::optional<std::uint64_t> size;
+    /// Read with metadata, or given it by a later copy that has it.
+    bool hasSignature = false;
   };
   bool sameContent(const Known& known, const TakeoutMediaFile& file);
   /// MD5 of the file's bytes; absent (and remembered) when it cannot be read.

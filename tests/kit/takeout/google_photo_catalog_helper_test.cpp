@@ -145,9 +145,9 @@ TEST(TakeoutReaderEdges, ExportInAnotherLanguageIsReadWithItsMetadata) {
 // the archives is refused by the factory, not read as a folder tree without them.
 TEST(TakeoutReaderEdges, ArchivesOfASplitTakeout) {
   tests::TemporaryFolder folder;
-  const auto roots = testing::writeTakeoutSplitExport(
-      folder.path(), {"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, {"Google Photos", "Google Fotos"},
-      true);
+  const auto roots =
+      testing::writeTakeoutSplitExport(folder.path(), {"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"},
+                                       {"Google Photos", "Google Fotos"}, true);
   const auto made = CatalogHelperFactory::getCatalogHelper((folder.path() / "takeout-20231104T101010Z-002").string(),
                                                            CatalogHelperConfiguration());
   const auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(made);
@@ -244,32 +244,122 @@ TEST(TakeoutReaderEdges, AnAlbumsPlaceIsNamedAsNotCarried) {
   }
 }
 
-// A photo deleted in Google Photos still lies in the takeout, in its bin folder, with "trashed" in its
-// metadata: it converts as an ordinary photo, and the run names it.
-TEST(TakeoutReaderEdges, APhotoInTheBinIsNamed) {
+// The text and place blocks a user adds to an album ("enrichments" of its metadata file) have no place in
+// any destination's albums: each album that has one is named; an empty list names nothing.
+TEST(TakeoutReaderEdges, AnAlbumsTextAndPlaceBlocksAreNamedAsNotCarried) {
   tests::TemporaryFolder folder;
-  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
-  const auto bin = folder.path() / "Papierkorb";
-  const auto withTrashed = [](std::string json, const char* value) {
-    return json.insert(json.rfind('}'), std::string(",\n  \"trashed\": ") + value + "\n");
+  const struct {
+    const char* folder;
+    const char* members;
+    bool named;
+  } albums[] = {
+      {"Algarve",
+       R"("enrichments": [{"narrativeEnrichment": {"text": "Erster Tag am Meer"}}, {"locationEnrichment": )"
+       R"({"location": [{"name": "Lagos", "description": "Portugal", "latitudeE7": 371020000, )"
+       R"("longitudeE7": -86730000}]}}])",
+       true},
+      {"京都", R"("enrichments": [{"narrativeEnrichment": {"text": "紅葉"}}])", true},
+      {"Home", R"("enrichments": [])", false},
+      {"Garden", R"("location": "")", false},
   };
-  testing::writeTakeoutMedia(bin / "IMG_0007.jpg", 1);
-  testing::writeTakeoutText(bin / "IMG_0007.jpg.supplemental-metadata.json",
-                            withTrashed(testing::takeoutPhotoJson("IMG_0007.jpg", "1600000000"), "true"));
-  testing::writeTakeoutMedia(bin / "clip.mp4", 2);
-  testing::writeTakeoutText(bin / "clip.mp4.supplemental-metadata.json",
-                            withTrashed(testing::takeoutPhotoJson("clip.mp4", "1600000100"), "true"));
-  testing::writeTakeoutMedia(folder.path() / "Photos from 2020" / "IMG_0008.jpg", 3);
-  testing::writeTakeoutText(folder.path() / "Photos from 2020" / "IMG_0008.jpg.json",
-                            withTrashed(testing::takeoutPhotoJson("IMG_0008.jpg", "1600000200"), "false"));
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  for (const auto& album : albums)
+    testing::writeTakeoutText(folder.path() / album.folder / "metadata.json",
+                              std::string(R"({"title": ")") + album.folder +
+                                  R"(", "description": "", "access": "protected", )" + album.members + "}");
   const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  EXPECT_EQ(reader->masterIds().size(), 2u);
-  std::set<std::string> named;
-  for (const auto& loss : reader->readingLosses())
-    if (loss.message.find("trash") != std::string::npos) named.insert(loss.objectId);
-  EXPECT_EQ(named, (std::set<std::string>{"IMG_0007.jpg", "clip.mp4"}));
+  ASSERT_EQ(reader->albums().size(), std::size(albums));
+  const auto losses = reader->readingLosses();
+  for (const auto& album : albums) {
+    const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.object == CatalogObjectProxy::Case::album && loss.objectId == album.folder &&
+             loss.kind == HasReadingLosses::Loss::Kind::valueLost &&
+             loss.message.find("text and place blocks") != std::string::npos;
+    });
+    EXPECT_EQ(named, album.named) << album.folder;
+  }
+}
+
+// A photo keeps the place its camera recorded ("geoDataExif"); a different place set in Google Photos
+// ("geoData") is then not carried, and the run names the photo. The same place, or one of the two
+// missing or 0/0, names nothing.
+TEST(TakeoutReaderEdges, APlaceSetInGooglePhotosBesideTheCamerasIsNamed) {
+  const std::string munich = R"({"latitude": 48.1375, "longitude": 11.575, "altitude": 519.0})";
+  const std::string tokyo = R"({"latitude": 35.6586, "longitude": 139.7454, "altitude": 0.0})";
+  const std::string none = R"({"latitude": 0.0, "longitude": 0.0, "altitude": 0.0})";
+  const struct {
+    const char* name;
+    std::string geoData;
+    bool named;
+  } photos[] = {
+      {"IMG_0001.jpg", tokyo, true},
+      {"写真.jpg", R"({"latitude": 48.1375, "longitude": 11.6, "altitude": 519.0})", true},
+      {"IMG_0003.jpg", munich, false},
+      {"IMG_0004.jpg", none, false},
+  };
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2020";
+  int seed = 1;
+  for (const auto& photo : photos) {
+    testing::writeTakeoutMedia(year / photo.name, seed);
+    auto json = testing::takeoutPhotoJson(photo.name, std::to_string(1600000000 + seed++));
+    json.insert(json.rfind('}'), ",\n  \"geoData\": " + photo.geoData + "\n");
+    testing::writeTakeoutText(year / (std::string(photo.name) + ".json"), json);
+  }
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_EQ(reader->masterIds().size(), std::size(photos));
+  const auto losses = reader->readingLosses();
+  for (const auto& photo : photos) {
+    const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.object == CatalogObjectProxy::Case::master && loss.objectId == photo.name &&
+             loss.kind == HasReadingLosses::Loss::Kind::valueLost &&
+             loss.message.find("place set in Google Photos") != std::string::npos;
+    });
+    EXPECT_EQ(named, photo.named) << photo.name;
+  }
+}
+
+// A photo deleted in Google Photos still lies in the takeout, in its bin folder, with "trashed" in its
+// metadata; an archived one (hidden from the photo view) lies in the archive folder with "archived".
+// Each converts as an ordinary photo, and the run names it.
+TEST(TakeoutReaderEdges, APhotoInTheBinOrTheArchiveIsNamed) {
+  struct Case {
+    const char* member;
+    const char* folder;
+    const char* named;
+  };
+  for (const auto& c : {Case{"trashed", "Papierkorb", "trash"}, Case{"archived", "Archive", "Archived"},
+                        Case{"archived", "アーカイブ", "Archived"}}) {
+    SCOPED_TRACE(c.member + std::string(" in ") + c.folder);
+    tests::TemporaryFolder folder;
+    testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+    const auto bin = folder.path() / c.folder;
+    const auto withFlag = [&](std::string json, const char* value) {
+      return json.insert(json.rfind('}'), std::string(",\n  \"") + c.member + "\": " + value + "\n");
+    };
+    testing::writeTakeoutMedia(bin / "IMG_0007.jpg", 1);
+    testing::writeTakeoutText(bin / "IMG_0007.jpg.supplemental-metadata.json",
+                              withFlag(testing::takeoutPhotoJson("IMG_0007.jpg", "1600000000"), "true"));
+    testing::writeTakeoutMedia(bin / "clip.mp4", 2);
+    testing::writeTakeoutText(bin / "clip.mp4.supplemental-metadata.json",
+                              withFlag(testing::takeoutPhotoJson("clip.mp4", "1600000100"), "true"));
+    testing::writeTakeoutMedia(folder.path() / "Photos from 2020" / "IMG_0008.jpg", 3);
+    testing::writeTakeoutText(folder.path() / "Photos from 2020" / "IMG_0008.jpg.json",
+                              withFlag(testing::takeoutPhotoJson("IMG_0008.jpg", "1600000200"), "false"));
+    const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    EXPECT_EQ(reader->masterIds().size(), 2u);
+    std::set<std::string> named;
+    for (const auto& loss : reader->readingLosses())
+      if (loss.message.find(c.named) != std::string::npos) named.insert(loss.objectId);
+    EXPECT_EQ(named, (std::set<std::string>{"IMG_0007.jpg", "clip.mp4"}));
+  }
 }
 
 TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {
@@ -306,6 +396,36 @@ TEST(TakeoutReaderEdges, MediaThatIsNoRegularFileIsLeftOutUnopenedAndReported) {
   // The malformed metadata file of the fixture is no silent loss either.
   EXPECT_TRUE(std::any_of(losses.begin(), losses.end(),
                           [](const auto& loss) { return loss.message.find("broken.jpg.json") != std::string::npos; }));
+}
+
+// Google keeps videos of kinds the conversion does not read (an old phone's .3gp, a camera's .avi, a
+// .wmv) beside their metadata files: each is left out and named, as is any other file of a folder; the
+// metadata files themselves are no loss.
+TEST(TakeoutReaderEdges, FilesOfNoKindReadAreNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2009";
+  testing::writeTakeoutMedia(year / "IMG_0001.jpg", 1);
+  testing::writeTakeoutText(year / "IMG_0001.jpg.json", testing::takeoutPhotoJson("IMG_0001.jpg", "1240000000"));
+  for (const char* name : {"VID_0001.3gp", "MVI_0002.AVI", "動画.wmv"}) {
+    testing::writeTakeoutText(year / name, "not read");
+    testing::writeTakeoutText(year / (std::string(name) + ".supplemental-metadata.json"),
+                              testing::takeoutPhotoJson(name, "1240000100"));
+  }
+  testing::writeTakeoutText(folder.path() / "Trip" / "metadata.json", testing::takeoutNewerAlbumJson("Trip"));
+  testing::writeTakeoutText(folder.path() / "Trip" / "Zimmer.avi", "not read");
+  // What Windows leaves in a folder it showed is nobody's photo.
+  testing::writeTakeoutText(folder.path() / "Trip" / "Thumbs.db", "cache");
+  testing::writeTakeoutText(year / "desktop.ini", "[.ShellClassInfo]");
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 1u);
+  std::multiset<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::leftOut && loss.object == CatalogObjectProxy::Case::master)
+      named.insert(loss.objectId);
+  EXPECT_EQ(named, (std::multiset<std::string>{"MVI_0002.AVI", "VID_0001.3gp", "Zimmer.avi", "動画.wmv"}));
 }
 
 }  // namespace

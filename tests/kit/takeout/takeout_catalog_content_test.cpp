@@ -323,6 +323,44 @@ TEST(TakeoutContentEdges, APhotoWithoutMetadataInTwoFoldersIsOnePhoto) {
   EXPECT_EQ(project.versionsUuids.size(), std::size(cases));
 }
 
+// The export may leave a photo's metadata file out of an album folder while the year folder holds it:
+// the album's copy (same name, same bytes) is that photo again, whichever folder is read first, and the
+// photo keeps its metadata, people and one place in the timeline.
+TEST(TakeoutContentEdges, AnAlbumCopyWithoutMetadataIsThePhotoOfTheYearFolder) {
+  for (const bool albumFirst : {false, true}) {
+    SCOPED_TRACE(albumFirst ? "album first" : "year folder first");
+    tests::TemporaryFolder folder;
+    const auto year = folder.path() / "Photos from 2019";
+    const auto album = folder.path() / "Ferien in Zürich";
+    testing::writeTakeoutText(album / "metadata.json", testing::takeoutNewerAlbumJson("Ferien in Zürich"));
+    testing::writeTakeoutMedia(year / "IMG_0300.jpg", 7);
+    testing::writeTakeoutText(year / "IMG_0300.jpg.supplemental-metadata.json",
+                              testing::takeoutPhotoJson("IMG_0300.jpg", "1560000000", {"Chloé"}, "Am See"));
+    testing::writeTakeoutMedia(album / "IMG_0300.jpg", 7);
+    const auto listing = [](const fs::path& at) {
+      std::vector<fs::path> entries;
+      for (const auto& entry : fs::directory_iterator(at)) entries.push_back(entry.path());
+      std::sort(entries.begin(), entries.end());
+      return entries;
+    };
+    TakeoutCatalogContent content(folder.path());
+    if (albumFirst) content.processTakeoutDirectory(album, listing(album));
+    content.processTakeoutDirectory(year, listing(year));
+    if (!albumFirst) content.processTakeoutDirectory(album, listing(album));
+    ASSERT_EQ(content.images.size(), 1u);
+    const auto& [key, photo] = *content.images.begin();
+    ASSERT_TRUE(photo.gMetadata);
+    EXPECT_EQ(photo.gMetadata->description, "Am See");
+    EXPECT_EQ(photo.photoTakenDate(), at(1560000000));
+    ASSERT_EQ(content.albums.size(), 1u);
+    ASSERT_EQ(content.projects.size(), 1u);
+    EXPECT_EQ(content.albums.begin()->second.versionsUuids, std::set<std::string>{key});
+    EXPECT_EQ(content.projects.begin()->second.versionsUuids, std::set<std::string>{key});
+    EXPECT_EQ(content.keywordsUuidsByVersionsUuids[key], std::set<std::string>{md5("Chloé")});
+    EXPECT_EQ(content.timeline, (std::map<Date, std::int64_t>{{at(1560000000), 1}}));
+  }
+}
+
 // A long name's metadata file is cut to the export's limit, to a beginning that the still and its
 // motion share: the motion takes neither the still's metadata nor a video of its own, it is the
 // still's motion.
