@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -36,6 +37,9 @@ std::vector<std::filesystem::path> GooglePhotoFoldersScanner::listDirectoryConte
                       "Could not list directory content at " + folder.string() + ": " + error.message());
     return {};
   }
+  // Which folder's copy of a photo becomes its master follows this order: the same takeout gives the
+  // same catalog on any file system.
+  std::sort(entries.begin(), entries.end());
   return entries;
 }
 

@@ -425,3 +425,26 @@ TEST(TakeoutContentEdges, EmptyAndFileOnlyTakeouts) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A photo several folders show without its JSON file is read from the first of them by name, so
+// that the same takeout gives the same catalog whatever order the file system lists its folders in.
+TEST(TakeoutContentEdges, APhotoShownInSeveralFoldersIsReadFromTheFirstByName) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const std::vector<std::string> albums = {"Album 07", "Album 03", "Album 11", "Album 01", "Album 05",
+                                           "Album 09", "Album 02", "Album 10", "Album 04", "Album 08"};
+  for (const auto& name : albums) {
+    testing::writeTakeoutText(folder.path() / name / "metadata.json", testing::takeoutNewerAlbumJson(name));
+    testing::writeTakeoutMedia(folder.path() / name / "IMG_0100.jpg", 1);
+  }
+  TakeoutCatalogContent content(folder.path());
+  content.load();
+  ASSERT_EQ(content.images.size(), 1u);
+  EXPECT_EQ(content.images.begin()->second.url, folder.path() / "Album 01" / "IMG_0100.jpg");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
