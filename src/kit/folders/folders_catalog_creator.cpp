@@ -179,11 +179,11 @@ std::string stemmedSidecarPath(const std::string& copyPath) {
 }
 
 // Through an opened destination folder holding the copy, the sidecar is made under its plain name
-// in that folder, which needs no check of its own.
-void writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator,
+// in that folder, which needs no check of its own. False when the run made no copy to put it beside.
+bool writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator,
                         const DestinationFolder* folder = nullptr) {
   const bool reused = coordinator.wasReused(copyPath);
-  if (!coordinator.wasWrittenByRun(copyPath) && !reused) return;
+  if (!coordinator.wasWrittenByRun(copyPath) && !reused) return false;
   const fs::path path(copyPath);
   const std::string stemmed = stemmedSidecarPath(copyPath);
   const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
@@ -192,11 +192,11 @@ void writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
     const std::string fullName = path.filename().string() + ".xmp";
     if (createExclusively(stemmedName, text, folder, stemmed)) {
       coordinator.noteWrittenFile(stemmed);
-      return;
+      return true;
     }
     if (createExclusively(fullName, text, folder, full)) {
       coordinator.noteWrittenFile(full);
-      return;
+      return true;
     }
     if (!coordinator.wasWrittenByRun(full)) {
       throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
@@ -211,26 +211,26 @@ void writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
       ::unlinkat(folder->descriptor(), temporaryName.c_str(), 0);
       throw std::runtime_error("cannot write the XMP sidecar " + full);
     }
-    return;
+    return true;
   }
   coordinator.requireInsideDestination(stemmed);
   coordinator.requireInsideDestination(full);
   if (reused) {
     // A merge kept the copy that was there: its sidecar is there already with this text, or is added.
-    if (fileHoldsText(stemmed, text)) return;
+    if (fileHoldsText(stemmed, text)) return true;
     if (createExclusively(stemmed, text)) {
       coordinator.noteWrittenFile(stemmed);
-      return;
+      return true;
     }
     throw std::runtime_error("cannot write the XMP sidecar " + stemmed + ": a different file of that name is there");
   }
   if (createExclusively(stemmed, text)) {
     coordinator.noteWrittenFile(stemmed);
-    return;
+    return true;
   }
   if (createExclusively(full, text)) {
     coordinator.noteWrittenFile(full);
-    return;
+    return true;
   }
   if (!coordinator.wasWrittenByRun(full)) {
     throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
@@ -243,6 +243,7 @@ void writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
     ::unlink(temporary.c_str());
     throw std::runtime_error("cannot write the XMP sidecar " + full);
   }
+  return true;
 }
 
 // A folder-tree source: the file's own values with what its sidecars said laid over them.
@@ -330,7 +331,7 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
 // shown. A description of its own, which XMP readers merge with the packet's first; empty when the
 // version shows no face.
 std::string faceRegionsDescription(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
-                                   const KeywordList& keywords) {
+                                   const KeywordList& keywords, std::vector<std::string>* people) {
   const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
   if (!version || !coordinator.hasFaces(*version)) return {};
   std::vector<DetectedFacePtr> faces;
@@ -372,8 +373,10 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
                {"stArea:h", number(r.size.height)},
                {"stArea:unit", "normalized"}},
               {}});
-    if (const auto name = names.find(face->faceUuid()); name != names.end())
+    if (const auto name = names.find(face->faceUuid()); name != names.end()) {
       item.add({"mwg-rs:Name", name->second, {}, {}});
+      if (people) people->push_back(name->second);
+    }
     item.add({"mwg-rs:Type", std::string("Face"), {}, {}});
     list.add(std::move(item));
   }
@@ -467,9 +470,9 @@ void withCatalogDate(MetaContainer& container, const PhotoDefinition& definition
 
 // The sidecar document of a definition; absent when nothing can be said of it. With
 // `folderTreeOnly`, only for folder-tree sources, whose values are plain copies that any thread
-// may read.
+// may read. `people` gets the names of the people it shows.
 std::optional<std::string> sidecarText(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
-                                       bool folderTreeOnly) {
+                                       bool folderTreeOnly, std::vector<std::string>* people = nullptr) {
   const auto folderValues = std::dynamic_pointer_cast<const FinderFileMetadata>(definition.metadata());
   if (folderTreeOnly && !folderValues) return std::nullopt;
   KeywordList keywords;
@@ -513,16 +516,22 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     if (flags->flagStatus() != PhotoStatusFlag::none && !videoVersion)
       keywordPaths = replacingFlagKeyword(flags->flagStatus(), keywordPaths);
   }
+  if (people && container->iptc && container->iptc->extended.peopleShown)
+    *people = *container->iptc->extended.peopleShown;
   return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
-                         faceRegionsDescription(definition, coordinator, keywords));
+                         faceRegionsDescription(definition, coordinator, keywords, people));
 }
 
-void writeSidecar(const PhotoDefinition& definition, const std::string& fromPath, const std::string& toFolder,
-                  const std::optional<std::string>& copyName, ConversionCoordinator& coordinator,
-                  const DestinationFolder* folder = nullptr) {
+// The names of the people the written sidecar shows; none when none was written.
+std::vector<std::string> writeSidecar(const PhotoDefinition& definition, const std::string& fromPath,
+                                      const std::string& toFolder, const std::optional<std::string>& copyName,
+                                      ConversionCoordinator& coordinator, const DestinationFolder* folder = nullptr) {
   const std::string copyPath = copyPathOf(fromPath, toFolder, copyName, coordinator);
-  if (!coordinator.wasWrittenByRun(copyPath) && !coordinator.wasReused(copyPath)) return;
-  if (auto text = sidecarText(definition, coordinator, false)) writeSidecarBeside(copyPath, *text, coordinator, folder);
+  if (!coordinator.wasWrittenByRun(copyPath) && !coordinator.wasReused(copyPath)) return {};
+  std::vector<std::string> people;
+  const auto text = sidecarText(definition, coordinator, false, &people);
+  if (!text || !writeSidecarBeside(copyPath, *text, coordinator, folder)) return {};
+  return people;
 }
 
 // For a merge: an existing copy is kept only with its sidecar, which holds the text the run would
@@ -557,22 +566,33 @@ void FoldersMasterXMPCreationTask::prepare(ConversionCoordinator& coordinator) {
   auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
   if (!master) return;
   const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
-  preparedText_ = sidecarText(definition, coordinator, true);
+  preparedText_ = sidecarText(definition, coordinator, true, &preparedPeople_);
+}
+
+std::int64_t SidecarPeople::add(const std::vector<std::string>& names) {
+  const std::lock_guard lock(mutex_);
+  std::int64_t added = 0;
+  for (const auto& name : names)
+    if (!name.empty() && names_.insert(name).second) ++added;
+  return added;
 }
 
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
+  std::vector<std::string> people;
   if (preparedText_) {
-    writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator,
-                       folder_.get());
+    if (writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator,
+                           folder_.get()))
+      people = std::move(preparedPeople_);
     preparedText_.reset();
-    return std::make_unique<BasicTaskResult>(true);
-  }
-  auto [master, version] = sidecarDefinition(masterUuid_, coordinator);
-  if (master) {
+    preparedPeople_.clear();
+  } else if (auto [master, version] = sidecarDefinition(masterUuid_, coordinator); master) {
     const PhotoDefinition& definition = version ? static_cast<const PhotoDefinition&>(*version) : *master;
-    writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator, folder_.get());
+    people = writeSidecar(definition, fromPath_, toFolder_, copyName_, coordinator, folder_.get());
   }
+  // A tree keeps its people in the sidecars of the photos that show them.
+  if (const auto shown = people_ ? people_->add(people) : 0; shown > 0)
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::withFaces(shown));
   return std::make_unique<BasicTaskResult>(true);
 }
 
@@ -1138,6 +1158,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   // copies several at a time.
   std::vector<MasterFiles> batch;
   std::unordered_map<std::string, std::string> standardFolders;
+  const auto sidecarPeople = std::make_shared<SidecarPeople>();
   // Where each master's file goes and under which name: a Live Photo's motion goes beside its still.
   std::unordered_map<std::string, std::pair<std::string, std::string>> stillPlaces;
 
@@ -1217,6 +1238,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
         sidecar = std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName);
+        sidecar->countPeopleIn(sidecarPeople);
         masterTasks.push_back(sidecar);
       }
       if (options_.mergeIdenticalFiles_) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -106,6 +107,17 @@ class FoldersTaskContext final : public CoordinatorTaskContext {
   std::string description() const override { return "FoldersTaskContext"; }
 };
 
+/// The people the written sidecars name so far, each counted once as converted.
+class SidecarPeople {
+ public:
+  /// How many of `names` no sidecar named before.
+  std::int64_t add(const std::vector<std::string>& names);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> names_;
+};
+
 /// Writes the XMP sidecar of a copied master (from its master version when the reader has one).
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
  public:
@@ -126,10 +138,14 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
   /// Writes the sidecar through the opened destination folder when the copy lies directly in it.
   void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
+  /// Counts the people the written sidecar names, as faces converted, once across the run.
+  void countPeopleIn(std::shared_ptr<SidecarPeople> people) { people_ = std::move(people); }
 
  private:
   std::shared_ptr<const DestinationFolder> folder_;
+  std::shared_ptr<SidecarPeople> people_;
   std::optional<std::string> preparedText_;
+  std::vector<std::string> preparedPeople_;
   std::string fromPath_;
   std::string masterUuid_;
   std::string toFolder_;

@@ -804,6 +804,9 @@ TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
       EXPECT_TRUE(region.dimensions) << file;
     }
   EXPECT_EQ(names, expected);
+  // The people the sidecars show are counted as converted: the report does not call them lost.
+  EXPECT_EQ(outcome.result->facesCount().expected, 2);
+  EXPECT_EQ(outcome.result->facesCount().actual, 2);
   // The harbour's face: centre (0.25, 0.25) from the bottom left.
   const auto harbour = bySidecar.find("IMG_1002");
   ASSERT_NE(harbour, bySidecar.end()) << ::testing::PrintToString(names);
