@@ -61,6 +61,10 @@ std::optional<std::string> decoded(std::string_view bytes, std::string_view char
 
 }  // namespace
 
+std::optional<std::string> decodedText(std::string_view bytes, std::string_view charset) {
+  return decoded(bytes, charset);
+}
+
 std::string latin1ToUTF8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

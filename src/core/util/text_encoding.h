@@ -22,6 +22,10 @@ std::string replacingInvalidUTF8(std::string_view bytes);
 /// well-formed sequences, and valid text, stay as they are.
 std::string windowsLatin1ForInvalidUTF8(std::string_view bytes);
 
+/// The bytes read in `charset` (an ICU converter name, "UTF-16LE"), as UTF-8; what does not decode
+/// becomes U+FFFD. Absent when ICU knows no such charset.
+std::optional<std::string> decodedText(std::string_view bytes, std::string_view charset);
+
 /// Text read from a file or a catalog, as UTF-8 for the model. Valid UTF-8 is kept as it is;
 /// anything else is read in `charset` (an ICU converter name), Windows Latin-1 unless told, which is
 /// what exiftool and most cameras write when they write no Unicode. An unknown charset reads as

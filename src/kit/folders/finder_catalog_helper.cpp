@@ -11,6 +11,7 @@
 #include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/sidecars/on1_preview_databases.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -405,25 +406,27 @@ void FinderCatalogHelper::scan() {
       }
     }
     // Lightroom and the Windows and Mac tools pair an XMP file with its image whatever the case
-    // of its name (IMG_0001.JPG beside img_0001.xmp), and the trees come from their disks: an XMP
-    // file whose stem no file here has exactly is its image's when only the case differs.
+    // of its name (IMG_0001.JPG beside img_0001.xmp), and so do PhotoLab and ON1 on those disks; the
+    // trees come from them: a sidecar whose stem no file here has exactly is its image's when only
+    // the case differs, unless the image has one of that kind of its exact name.
     std::set<std::string> mediaStems;
     for (const auto& path : media) mediaStems.insert(stemOf(path));
-    std::map<std::string, std::vector<std::string>> xmpByFoldedStem;
+    std::map<std::string, std::vector<std::string>> byFoldedStem;
     for (const auto& [stem, sidecars] : sidecarsByStem) {
       if (mediaStems.count(stem)) continue;
-      for (const auto& sidecar : sidecars) {
-        if (lowerExtension(sidecar) == "xmp") xmpByFoldedStem[lowered(stem)].push_back(sidecar);
-      }
+      for (const auto& sidecar : sidecars) byFoldedStem[lowered(stem)].push_back(sidecar);
     }
     std::set<std::string> filed;
     for (const auto& path : media) {
       std::vector<std::string> candidates;
       if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) candidates = match->second;
-      const bool hasXMP = std::any_of(candidates.begin(), candidates.end(),
-                                      [](const std::string& sidecar) { return lowerExtension(sidecar) == "xmp"; });
-      if (auto folded = xmpByFoldedStem.find(lowered(stemOf(path))); !hasXMP && folded != xmpByFoldedStem.end())
-        candidates.insert(candidates.end(), folded->second.begin(), folded->second.end());
+      std::set<std::string> kinds;
+      for (const auto& sidecar : candidates) kinds.insert(lowerExtension(sidecar));
+      if (auto folded = byFoldedStem.find(lowered(stemOf(path))); folded != byFoldedStem.end()) {
+        for (const auto& sidecar : folded->second) {
+          if (!kinds.count(lowerExtension(sidecar))) candidates.push_back(sidecar);
+        }
+      }
       std::vector<std::string> sidecars;
       if (!candidates.empty()) sidecars = sidecarsOfFile(path, candidates);
       filed.insert(sidecars.begin(), sidecars.end());
@@ -777,18 +780,42 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
           sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::version, master.fileNameOrName(), *refusal});
       continue;
     }
+    // Whether a DxO or ON1 file gave this image nothing: it may be one it cannot read.
+    bool gaveNothing = false;
     if (*type == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) found.push_back({*values, *type, sidecar});
     } else if (*type == SideCarType::on1) {
-      if (auto list = readON1SideCarVersions(sidecar, masterPath)) {
+      auto list = readON1SideCarVersions(sidecar, masterPath);
+      gaveNothing = !list || list->empty();
+      if (list) {
         for (auto& values : *list) found.push_back({std::move(values), *type, sidecar});
       }
     } else if (*type == SideCarType::dxo) {
-      if (auto list = readDxOSideCar(sidecar, masterPath)) {
+      // DxO names its file after the whole image name: another image's file is none of this one's.
+      // A name that differs only in case is this image's unless a file of its exact name is beside it.
+      std::string owner = masterPath;
+      const std::string named = sidecar.substr(0, sidecar.size() - std::min<std::size_t>(sidecar.size(), 4));
+      std::error_code error;
+      if (sidecar.compare(0, masterPath.size(), masterPath) != 0 && lowered(named) == lowered(masterPath) &&
+          (!fs::exists(named, error) || fs::equivalent(named, masterPath, error)))
+        owner = named;
+      gaveNothing = sidecar.compare(0, owner.size(), owner) == 0;
+      if (auto list = readDxOSideCar(sidecar, owner)) {
         for (auto& values : *list) {
           // An item without an identifier is no version of its own.
-          if (values.versionUuid) found.push_back({std::move(values), *type, sidecar});
+          if (values.versionUuid) {
+            found.push_back({std::move(values), *type, sidecar});
+            gaveNothing = false;
+          }
         }
+      }
+    }
+    if (gaveNothing) {
+      if (const auto failure = sideCarReadFailure(*type, sidecar)) {
+        TREMOLINE_KIT_LOG(platform::LogLevel::error, *failure);
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::version, master.fileNameOrName(), *failure});
       }
     }
   }
@@ -832,6 +859,14 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     }
     // Two sidecars naming the same version give it once.
     if (!seen.insert(version->uuid()).second) continue;
+    // A label of the user's own set has no colour the model holds.
+    if (item.values.label && !sideCarLabelIsKnown(*item.values.label)) {
+      std::lock_guard lock(lossesMutex_);
+      sideCarLosses_.try_emplace(item.path + "\n" + version->uuid(),
+                                 Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master.fileNameOrName(),
+                                      "The label \"" + *item.values.label + "\" of the sidecar " + item.path +
+                                          " is no colour label the conversion knows: the version has no colour label"});
+    }
     versions.push_back(std::move(version));
   }
   const bool hasMaster =

@@ -19,13 +19,37 @@ std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sid
   return sidecar && !sidecar->empty() ? sidecar : file;
 }
 
+// DxO writes the label number ("2", "2.0"); any other text (".", "1.2.3") is no number.
+std::optional<double> labelNumber(const std::string& label) {
+  if (label.empty() || !std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; }))
+    return std::nullopt;
+  double value = 0;
+  const char* end = label.data() + label.size();
+  const auto [next, error] = std::from_chars(label.data(), end, value, std::chars_format::fixed);
+  if (error != std::errc() || next != end) return std::nullopt;
+  return value;
+}
+
 PhotoColorTag colorTagFromLabel(const std::string& label) {
-  // Labels are their names in the label set in use (Lightroom, Bridge); DxO writes the label number.
-  if (!label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; })) {
-    return photoColorTagFromRawValue(static_cast<int>(std::stod(label))).value_or(PhotoColorTag::clear);
+  // Labels are their names in the label set in use (Lightroom, Bridge), or DxO's number.
+  if (const auto number = labelNumber(label)) {
+    if (*number != std::trunc(*number) || *number > 10) return PhotoColorTag::clear;
+    return photoColorTagFromRawValue(static_cast<int>(*number)).value_or(PhotoColorTag::clear);
   }
   return photoColorTagFromLabel(label);
 }
+
+}  // namespace
+
+bool sideCarLabelIsKnown(const std::string& label) {
+  if (label.empty() || colorTagFromLabel(label) != PhotoColorTag::clear) return true;
+  if (const auto number = labelNumber(label)) return *number == 0;
+  std::string lowered = label;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lowered == "clear" || lowered == "none";
+}
+
+namespace {
 
 // Camera and exposure values the file lacks, from what its sidecar recorded.
 void fillGaps(EXIF& exif, const EXIF& sidecar) {

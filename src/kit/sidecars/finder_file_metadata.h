@@ -19,6 +19,10 @@ namespace tremoline::kit {
 
 class MetaContainer;
 
+/// Whether a sidecar's label text is one the model holds: a colour name, a name of the label sets
+/// Lightroom ships, or DxO's label number. A name of the user's own label set is not.
+bool sideCarLabelIsKnown(const std::string& label);
+
 /// What is read from an image or video file and its sidecars.
 class FinderFileMetadata final : public FinderPhotoMetadata {
  public:

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "core/util/text_encoding.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/version_preview.h"
 
@@ -327,6 +328,17 @@ std::optional<std::string> readSideCarFile(const std::string& path) {
     if (bytes.size() > kMaximumSideCarFileSize) return std::nullopt;
   }
   return bytes;
+}
+
+std::optional<std::string> readSideCarText(const std::string& path) {
+  auto bytes = readSideCarFile(path);
+  if (!bytes) return std::nullopt;
+  const std::string_view view(*bytes);
+  if (view.starts_with("\xEF\xBB\xBF")) return core::windowsLatin1ForInvalidUTF8(view.substr(3));
+  if (view.starts_with("\xFF\xFE")) return core::decodedText(view.substr(2), "UTF-16LE");
+  if (view.starts_with("\xFE\xFF")) return core::decodedText(view.substr(2), "UTF-16BE");
+  if (core::isValidUTF8(view)) return bytes;
+  return core::windowsLatin1ForInvalidUTF8(view);
 }
 
 }  // namespace tremoline::kit

@@ -149,6 +149,11 @@ std::optional<std::string> sideCarRefusal(const std::string& path);
 /// sideCarRefusal) or grows beyond the bound while read.
 std::optional<std::string> readSideCarFile(const std::string& path);
 
+/// The text of a DxO or ON1 sidecar file as UTF-8: a byte order mark decides UTF-8 or UTF-16 (as Windows
+/// tools save), and bytes that are no UTF-8 read as Windows Latin-1, as XMP sidecars are read. Absent as
+/// readSideCarFile is.
+std::optional<std::string> readSideCarText(const std::string& path);
+
 /// The IPTC record of a version, every field asked from its definition: contact, status, copyright,
 /// content (keywords split into their levels, first occurrence kept) and image parts.
 IPTC iptcFromSideCarVersion(const SideCarVersion& version);

@@ -37,6 +37,10 @@ std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, 
 /// Writes text to a file, creating its folder.
 void writeText(const std::filesystem::path& path, const std::string& text);
 
+/// UTF-8 text as Windows tools save UTF-16: a byte order mark, then little-endian units (big-endian when
+/// asked).
+std::string utf16WithByteOrderMark(const std::string& utf8, bool bigEndian = false);
+
 /// The sorted relative paths of every file and folder below the root.
 std::vector<std::string> treeListing(const std::filesystem::path& root);
 
