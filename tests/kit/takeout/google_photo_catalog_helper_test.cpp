@@ -210,20 +210,15 @@ TEST(TakeoutReaderEdges, OneArchiveOfASplitTakeoutNamesTheArchivesLeftOut) {
   }
 }
 
-// An album's own place (its "location" text and its position) has no place in any destination's
-// albums: each album that has one is named; Google's empty text and 0/0 are no place.
-TEST(TakeoutReaderEdges, AnAlbumsPlaceIsNamedAsNotCarried) {
+// The albums of a takeout whose metadata files hold these members (besides a title) that its
+// reading names as losing a value, by a message holding `what`.
+struct AlbumMembers {
+  const char* folder;
+  const char* members;
+  bool named;
+};
+void expectAlbumsNamed(const std::vector<AlbumMembers>& albums, const std::string& what) {
   tests::TemporaryFolder folder;
-  const struct {
-    const char* folder;
-    const char* members;
-    bool named;
-  } albums[] = {
-      {"Lisbon", R"("location": "Lisboa, Portugal", "geoData": {"latitude": 38.7139, "longitude": -9.1394})", true},
-      {"Porto", R"("location": "Porto")", true},
-      {"Sintra", R"("location": "", "geoData": {"latitude": 38.8029, "longitude": -9.3817, "altitude": 0.0})", true},
-      {"Home", R"("location": "", "geoData": {"latitude": 0.0, "longitude": 0.0})", false},
-  };
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
   for (const auto& album : albums)
     testing::writeTakeoutText(folder.path() / album.folder / "metadata.json",
@@ -232,54 +227,46 @@ TEST(TakeoutReaderEdges, AnAlbumsPlaceIsNamedAsNotCarried) {
   const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  ASSERT_EQ(reader->albums().size(), std::size(albums));
+  ASSERT_EQ(reader->albums().size(), albums.size());
   const auto losses = reader->readingLosses();
   for (const auto& album : albums) {
     const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
       return loss.object == CatalogObjectProxy::Case::album && loss.objectId == album.folder &&
-             loss.kind == HasReadingLosses::Loss::Kind::valueLost &&
-             loss.message.find("album places") != std::string::npos;
+             loss.kind == HasReadingLosses::Loss::Kind::valueLost && loss.message.find(what) != std::string::npos;
     });
     EXPECT_EQ(named, album.named) << album.folder;
   }
 }
 
+// An album's own place (its "location" text and its position) has no place in any destination's
+// albums: each album that has one is named; Google's empty text and 0/0 are no place.
+TEST(TakeoutReaderEdges, AnAlbumsPlaceIsNamedAsNotCarried) {
+  expectAlbumsNamed(
+      {
+          {"Lisbon", R"("location": "Lisboa, Portugal", "geoData": {"latitude": 38.7139, "longitude": -9.1394})", true},
+          {"Porto", R"("location": "Porto")", true},
+          {"Sintra", R"("location": "", "geoData": {"latitude": 38.8029, "longitude": -9.3817, "altitude": 0.0})",
+           true},
+          {"Home", R"("location": "", "geoData": {"latitude": 0.0, "longitude": 0.0})", false},
+      },
+      "album places");
+}
+
 // The text and place blocks a user adds to an album ("enrichments" of its metadata file) have no place in
 // any destination's albums: each album that has one is named; an empty list names nothing.
 TEST(TakeoutReaderEdges, AnAlbumsTextAndPlaceBlocksAreNamedAsNotCarried) {
-  tests::TemporaryFolder folder;
-  const struct {
-    const char* folder;
-    const char* members;
-    bool named;
-  } albums[] = {
-      {"Algarve",
-       R"("enrichments": [{"narrativeEnrichment": {"text": "Erster Tag am Meer"}}, {"locationEnrichment": )"
-       R"({"location": [{"name": "Lagos", "description": "Portugal", "latitudeE7": 371020000, )"
-       R"("longitudeE7": -86730000}]}}])",
-       true},
-      {"京都", R"("enrichments": [{"narrativeEnrichment": {"text": "紅葉"}}])", true},
-      {"Home", R"("enrichments": [])", false},
-      {"Garden", R"("location": "")", false},
-  };
-  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
-  for (const auto& album : albums)
-    testing::writeTakeoutText(folder.path() / album.folder / "metadata.json",
-                              std::string(R"({"title": ")") + album.folder +
-                                  R"(", "description": "", "access": "protected", )" + album.members + "}");
-  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
-  ASSERT_TRUE(reader);
-  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  ASSERT_EQ(reader->albums().size(), std::size(albums));
-  const auto losses = reader->readingLosses();
-  for (const auto& album : albums) {
-    const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
-      return loss.object == CatalogObjectProxy::Case::album && loss.objectId == album.folder &&
-             loss.kind == HasReadingLosses::Loss::Kind::valueLost &&
-             loss.message.find("text and place blocks") != std::string::npos;
-    });
-    EXPECT_EQ(named, album.named) << album.folder;
-  }
+  expectAlbumsNamed(
+      {
+          {"Algarve",
+           R"("enrichments": [{"narrativeEnrichment": {"text": "Erster Tag am Meer"}}, {"locationEnrichment": )"
+           R"({"location": [{"name": "Lagos", "description": "Portugal", "latitudeE7": 371020000, )"
+           R"("longitudeE7": -86730000}]}}])",
+           true},
+          {"京都", R"("enrichments": [{"narrativeEnrichment": {"text": "紅葉"}}])", true},
+          {"Home", R"("enrichments": [])", false},
+          {"Garden", R"("location": "")", false},
+      },
+      "text and place blocks");
 }
 
 // A photo keeps the place its camera recorded ("geoDataExif"); a different place set in Google Photos
