@@ -450,6 +450,20 @@ std::vector<std::string> Luminar4StateProxy::luminarOnlyLayers() const {
   return found;
 }
 
+bool Luminar4StateProxy::holdsUnreadTools() const {
+  if (!state_.layers) return false;
+  // Only the first layer's tools are translated; a later layer switched on that holds tools,
+  // effects or an image of its own is lost.
+  for (std::size_t i = 1; i < state_.layers->size(); ++i) {
+    const auto& layer = (*state_.layers)[i];
+    if (!layer.enabled) continue;
+    if ((layer.subLayersStates && !layer.subLayersStates->empty()) ||
+        (layer.effectsArray && !layer.effectsArray->empty()) || (layer.texturePath && !layer.texturePath->empty()))
+      return true;
+  }
+  return false;
+}
+
 std::optional<LuminarEffectParameter> Luminar4StateProxy::developParameter(const std::string& key) const {
   return parameterOf(firstEffect(developSubLayer()), key);
 }

@@ -243,6 +243,9 @@ class LuminarStateProxy {
   virtual bool isCurveLayerEnabled() const = 0;
   /// The identifiers of the Luminar-only layers the state holds, in order.
   virtual std::vector<std::string> luminarOnlyLayers() const = 0;
+  /// Whether the state holds tools that are not read at all: on a layer switched on after the
+  /// first, or in a tool entry that did not decode.
+  virtual bool holdsUnreadTools() const = 0;
   /// The stored parameter of a layer's effect, unchanged; none when any step is missing.
   virtual std::optional<LuminarEffectParameter> developParameter(const std::string& key) const = 0;
   virtual std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const = 0;
@@ -287,6 +290,7 @@ class Luminar4StateProxy : public LuminarStateProxy {
   bool isBWChannelsLayerEnabled() const override;
   bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
+  bool holdsUnreadTools() const override;
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override;

@@ -197,6 +197,7 @@ LuminarNeoLayer decodeLayer(const Json& object) {
         entries.push_back(decodeToolEntry(asObject(element, "a tool entry")));
       } catch (const LuminarStateDecodingError& error) {
         TREMOLINE_KIT_LOG(LogLevel::warning, std::string("A Luminar Neo tool entry is left out: ") + error.what());
+        ++layer.undecodedEntries;
       }
     }
     layer.editsArray = std::move(entries);
@@ -441,6 +442,19 @@ std::vector<std::string> LuminarNeoStateProxy::luminarOnlyLayers() const {
     if (hasTool(name)) found.push_back(name);
   }
   return found;
+}
+
+bool LuminarNeoStateProxy::holdsUnreadTools() const {
+  if (!state_.layersArray) return false;
+  const auto& layers = *state_.layersArray;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].undecodedEntries > 0) return true;
+    // Only the first layer's tools are translated; a later one's switched-on tools are lost.
+    if (i == 0 || !layers[i].editsArray) continue;
+    for (const auto& entry : *layers[i].editsArray)
+      if (entry.enabled) return true;
+  }
+  return false;
 }
 
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::defaultEffectParameter(std::string_view effect,

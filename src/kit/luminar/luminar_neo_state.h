@@ -112,6 +112,8 @@ struct LuminarNeoLayer {
   /// None when "edits_array" is missing or no list; a tool entry that does not decode is left
   /// out, the others stand.
   std::optional<std::vector<LuminarNeoToolEffectList>> editsArray;
+  /// How many tool entries did not decode.
+  std::size_t undecodedEntries = 0;
   bool operator==(const LuminarNeoLayer&) const = default;
 };
 
@@ -176,6 +178,7 @@ class LuminarNeoStateProxy final : public LuminarStateProxy {
   /// The curve effect stands in a default-effects entry that is switched on.
   bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
+  bool holdsUnreadTools() const override;
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override { return std::nullopt; }

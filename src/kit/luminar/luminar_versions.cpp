@@ -247,7 +247,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
     stack->originalImageIsRaw_ = proxy->originalImageIsRaw();
     stack->layerCount = proxy->layerCount();
     stack->nativeLayers = proxy->luminarOnlyLayers();
-    stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty();
+    stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty() || proxy->holdsUnreadTools();
     applyNativeAdjustments(*stack, proxy.get());
     PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
     updateFromLuminarState(develop, proxy.get());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -690,6 +691,79 @@ TEST(LuminarNativeAdjustments, TheStackDescribesItselfLineByLine) {
        "none\nRedEye Adj: none\nNative Adj: None"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.stack.description(), c.text) << c.name;
+}
+
+// Tools the reader does not translate, wherever the state keeps them: on a layer after the first
+// (Luminar 4's added layers, Neo's layers_array) or in a Neo tool entry that does not decode. The
+// version then counts as edited with tools no destination holds, so the run names it.
+TEST(LuminarNativeAdjustments, ToolsOutsideTheFirstLayerCountAsUntranslated) {
+  const auto grain = [](bool enabled) {
+    return luminarToolLayer("GrainNewAdjustmentLayer", {{"MIPLGrainNewEffect", {{"Amount", luminarValue(20)}}}},
+                            enabled);
+  };
+  const auto luminar4 = [](std::optional<PlistValue> secondLayer) {
+    auto document = luminarStatePlist(LuminarStateSpec{});
+    if (secondLayer) (*document.dict())["Layers"].array()->push_back(*secondLayer);
+    return platform::Plist::toXml(document);
+  };
+  LuminarNeoToolSpec develop;
+  develop.name = "DefaultEffects";
+  develop.effects["MIPLDevelopCommonEffectID"] = {{"Exposure", "0.5"}};
+  LuminarNeoToolSpec denoise;
+  denoise.name = "DenoiseLaplacianEffect";
+  auto denoiseOff = denoise;
+  denoiseOff.enabled = "false";
+  const auto neo = [&](std::vector<LuminarNeoToolSpec> second, bool undecodableEntry) {
+    LuminarNeoStateSpec recipe;
+    recipe.tools = {develop};
+    recipe.secondLayerTools = std::move(second);
+    auto document = luminarNeoStateJson(recipe);
+    if (undecodableEntry) document["layers_array"][0]["edits_array"].push_back("GrainNewAdjustmentLayer");
+    return document.dump();
+  };
+  struct Case {
+    const char* name;
+    const char* catalog;
+    std::string state;
+    bool untranslated;
+  };
+  const Case cases[] = {
+      {"Luminar 4, the first layer alone", "Trip.luminar", luminar4(std::nullopt), false},
+      {"Luminar 4, a film grain on a layer of its own", "Trip.luminar", luminar4(grain(true)), true},
+      {"Luminar 4, that layer switched off", "Trip.luminar", luminar4(grain(false)), false},
+      {"Neo, the first layer alone", "Trip.luminarneo", neo({}, false), false},
+      {"Neo, a denoise on a second layer", "Trip.luminarneo", neo({denoise}, false), true},
+      {"Neo, that denoise switched off", "Trip.luminarneo", neo({denoiseOff}, false), false},
+      {"Neo, a tool entry that does not decode", "Trip.luminarneo", neo({}, true), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto path = folder.file(c.catalog);
+    const bool isNeo = std::string(c.catalog).ends_with("neo");
+    const std::string stateName = isNeo ? "5F1C.json" : "STATE-1";
+    {
+      LuminarFixture fixture(path);
+      const auto volume = fixture.addVolume("VOL", "C:/");
+      LuminarImageRow image;
+      image.guid = "IMG";
+      image.fileName = "IMG_0001.JPG";
+      image.pathId = fixture.addPath(volume, "Users/\xE7\x94\xB0\xE4\xB8\xAD/Pictures");
+      image.width = 6000;
+      image.height = 4000;
+      fixture.addState(fixture.addImage(image), stateName, false, true);
+    }
+    const auto history = folder.path() / "History";
+    std::filesystem::create_directories(history);
+    std::ofstream(history / (isNeo ? stateName : stateName + ".state"), std::ios::binary) << c.state;
+    auto reader = LuminarCatalogHelper::make(path, {});
+    ASSERT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    const auto version = reader->version("IMG-MV");
+    ASSERT_TRUE(version && version->adjustments());
+    EXPECT_EQ(version->adjustments()->origin(), DataOrigin::originalOK);
+    EXPECT_EQ(version->adjustments()->hasNonSupportedAdjustments(), c.untranslated);
+  }
 }
 
 }  // namespace
