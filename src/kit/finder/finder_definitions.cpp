@@ -73,6 +73,12 @@ void FinderMasterDefinition::readIOProperties(bool) {
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   if (!metadata->orientation) metadata->orientation = container.orientation();
+  // A label that gave no colour is looked at again only to name it in the report.
+  unknownLabelText_.reset();
+  if (container.colorTag == PhotoColorTag::clear) {
+    if (auto label = ExivLib::embeddedXMPValue(path_, "Xmp.xmp.Label"); label && !sideCarLabelIsKnown(*label))
+      unknownLabelText_ = std::move(label);
+  }
   // The offset the file records beside its original date (OffsetTimeOriginal), which the container
   // leaves out.
   if (metadata->exif && metadata->exif->captureDate() && !metadata->exif->utcOffset)

@@ -37,6 +37,9 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   /// A date text the file's own XMP or IPTC record holds that names no moment ("1987"), for the
   /// report; absent when the file is dated or records no such text.
   const std::optional<std::string>& unreadDateText() const { return unreadDateText_; }
+  /// The label the file's own XMP holds when it names no colour (a name of the user's own label
+  /// set), for the report; absent otherwise.
+  const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
 
   std::string uuid() const override { return uuid_; }
   std::string description() const override;
@@ -93,6 +96,7 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   std::optional<std::int64_t> changeTag_;
   std::vector<std::string> sideCars_;
   std::optional<std::string> unreadDateText_;
+  std::optional<std::string> unknownLabelText_;
 };
 
 /// The version of an image file as it lies on disk.

@@ -588,6 +588,15 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
                  "Not carried: the date \"" + unread->first + "\" in " + unread->second +
                      " names no day, so the photo has no capture date"});
       }
+      // A sidecar's colour stands for the file's; without one the file's own label is lost.
+      if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "label:" + version->uuid(),
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
+                 "The label \"" + *label + "\" of the file " + master->masterPath().value_or(master->fileNameOrName()) +
+                     " is no colour label the conversion knows: the version has no colour label"});
+      }
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
       const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());

@@ -155,26 +155,32 @@ TEST(FolderReader, SidecarValuesFillInWithoutClearingTheFilesOwn) {
 
 // Lightroom writes a label into xmp:Label by its name in the label set in use: the default set in the
 // user's language, or one of the other sets it ships. A tree of its sidecars, or of JPEGs it saved
-// the metadata into, keeps each label's colour; a name of the user's own set has none.
+// the metadata into, keeps each label's colour; a name of the user's own set has none, and the run
+// names it whether the sidecar or the file itself holds it.
 TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   const struct {
     const char* file;
-    const char* label;
-    bool embedded;
+    const char* sidecarLabel;   // null: no sidecar
+    const char* embeddedLabel;  // null: the file has no XMP of its own
     PhotoColorTag expected;
+    const char* lostLabel;  // null when nothing is lost
   } cases[] = {
-      {"rot.jpg", "Rot", false, PhotoColorTag::red},
-      {"gruen-nfc.jpg", "Gr\xC3\xBCn", false, PhotoColorTag::green},
-      {"gruen-nfd.jpg", "Gru\xCC\x88n", false, PhotoColorTag::green},
-      {"lila.jpg", "Lila", false, PhotoColorTag::purple},
-      {"vert.jpg", "Vert", false, PhotoColorTag::green},
-      {"japanese.jpg", "\xE3\x83\x96\xE3\x83\xAB\xE3\x83\xBC", false, PhotoColorTag::blue},
-      {"select.jpg", "Select", false, PhotoColorTag::red},
-      {"to-print.jpg", "To Print", false, PhotoColorTag::purple},
-      {"blue.jpg", "Blue", false, PhotoColorTag::blue},
-      {"own-set.jpg", "Kunde", false, PhotoColorTag::clear},
-      {"embedded-gelb.jpg", "Gelb", true, PhotoColorTag::yellow},
-      {"embedded-red.jpg", "Red", true, PhotoColorTag::red},
+      {"rot.jpg", "Rot", nullptr, PhotoColorTag::red, nullptr},
+      {"gruen-nfc.jpg", "Gr\xC3\xBCn", nullptr, PhotoColorTag::green, nullptr},
+      {"gruen-nfd.jpg", "Gru\xCC\x88n", nullptr, PhotoColorTag::green, nullptr},
+      {"lila.jpg", "Lila", nullptr, PhotoColorTag::purple, nullptr},
+      {"vert.jpg", "Vert", nullptr, PhotoColorTag::green, nullptr},
+      {"japanese.jpg", "\xE3\x83\x96\xE3\x83\xAB\xE3\x83\xBC", nullptr, PhotoColorTag::blue, nullptr},
+      {"select.jpg", "Select", nullptr, PhotoColorTag::red, nullptr},
+      {"to-print.jpg", "To Print", nullptr, PhotoColorTag::purple, nullptr},
+      {"blue.jpg", "Blue", nullptr, PhotoColorTag::blue, nullptr},
+      {"own-set.jpg", "Kunde", nullptr, PhotoColorTag::clear, "Kunde"},
+      {"embedded-gelb.jpg", nullptr, "Gelb", PhotoColorTag::yellow, nullptr},
+      {"embedded-red.jpg", nullptr, "Red", PhotoColorTag::red, nullptr},
+      {"embedded-own.jpg", nullptr, "Kunde", PhotoColorTag::clear, "Kunde"},
+      {"embedded-cjk.jpg", nullptr, "\xE9\xA1\xA7\xE5\xAE\xA2", PhotoColorTag::clear, "\xE9\xA1\xA7\xE5\xAE\xA2"},
+      // The sidecar's colour stands for the file's, which is then not lost.
+      {"embedded-own-sidecar-rot.jpg", "Rot", "Kunde", PhotoColorTag::red, nullptr},
   };
   tests::TemporaryFolder folder;
   tests::TemporaryFolder store;
@@ -189,19 +195,18 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   for (const auto& c : cases) {
     auto jpeg = testing::datedJpeg("2022:08:14 09:30:00", std::nullopt);
     const auto path = root / c.file;
-    if (c.embedded) {
+    if (c.embeddedLabel) {
       // An APP1 XMP segment right after the start of image, where Lightroom puts it.
       std::string segment = "http://ns.adobe.com/xap/1.0/";
       segment.push_back('\0');
-      segment += packet(c.label);
+      segment += packet(c.embeddedLabel);
       const auto length = static_cast<std::uint16_t>(segment.size() + 2);
       std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
                                      static_cast<std::uint8_t>(length & 0xFF)};
       app1.insert(app1.end(), segment.begin(), segment.end());
       jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    } else {
-      testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.label));
     }
+    if (c.sidecarLabel) testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.sidecarLabel));
     testing::writeBytes(path, jpeg);
   }
   auto reader = FinderCatalogHelper::make(root.string(), {});
@@ -213,6 +218,17 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
     const auto version = reader->masterVersion(*master);
     ASSERT_TRUE(version) << c.file;
     EXPECT_EQ(version->colorTag(), c.expected) << c.file;
+  }
+  const auto losses = reader->readingLosses();
+  for (const auto& c : cases) {
+    const auto named = std::count_if(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.objectId == c.file && c.lostLabel &&
+             loss.message.find("\"" + std::string(c.lostLabel) + "\"") != std::string::npos;
+    });
+    const auto any =
+        std::count_if(losses.begin(), losses.end(), [&](const auto& loss) { return loss.objectId == c.file; });
+    EXPECT_EQ(named, c.lostLabel ? 1 : 0) << c.file;
+    EXPECT_EQ(any, named) << c.file;
   }
 }
 
