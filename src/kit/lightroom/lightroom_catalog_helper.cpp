@@ -466,6 +466,12 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list the colour labels: " + error.what());
   }
   try {
+    readUnreadableCaptureTimes(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the unreadable capture times: " + error.what());
+  }
+  try {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
     // Older catalogs have no face tables: they simply have no faces.
     if (hasFaceTables_) readDetectedFaces(db);

@@ -381,6 +381,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// slideshows, prints and web galleries) as not carried, in place of what an earlier load noted.
   void readUncarriedCollections(core::db::Database& db);
   void readLabelsWithoutColour(core::db::Database& db);
+  void readUnreadableCaptureTimes(core::db::Database& db);
   void loadPreviews();
   std::vector<std::shared_ptr<LightroomImportDefinition>> buildImportMaps();
   std::vector<MasterDefinitionPtr> readMasters(CancellationToken cancellation,

@@ -152,23 +152,47 @@ void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
 
 // A label names its colour only in one of Lightroom's own label sets: the name of a set of the
 // user's own says nothing the catalog keeps, so its items go on unlabelled and are named here.
+namespace {
+// A photo, copy or video as a report names it: its file, and a copy's name after it.
+std::string reportedImageName(const Row& row) {
+  auto name = optionalText(row, "baseName").value_or("");
+  if (const auto extension = optionalText(row, "extension"); extension && !extension->empty()) name += "." + *extension;
+  if (name.empty()) name = optionalText(row, "id_global").value_or("");
+  const bool isCopy = optionalColumn<std::int64_t>(row, "masterImage").has_value();
+  if (const auto copyName = optionalText(row, "copyName"); isCopy && copyName && !copyName->empty())
+    name += " (" + *copyName + ")";
+  return name;
+}
+
+CatalogObjectType reportedImageType(const Row& row) {
+  const bool isVideo = optionalText(row, "fileFormat").value_or("") == "VIDEO";
+  return isVideo ? CatalogObjectType::videoVersion : CatalogObjectType::version;
+}
+}  // namespace
+
 void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
   constexpr auto kind = LightroomReadingIssue::Kind::valueLost;
   std::erase_if(issues_, [](const LightroomReadingIssue& issue) { return issue.kind == kind; });
   db.forEachRow(q::kLabelledImagesQuery, {}, [&](const Row& row) {
     const auto label = optionalText(row, "colorLabels");
     if (!label || photoColorTagFromLabel(label) != PhotoColorTag::clear) return;
-    auto name = optionalText(row, "baseName").value_or("");
-    if (const auto extension = optionalText(row, "extension"); extension && !extension->empty())
-      name += "." + *extension;
-    if (name.empty()) name = optionalText(row, "id_global").value_or("");
-    const bool isCopy = optionalColumn<std::int64_t>(row, "masterImage").has_value();
-    if (const auto copyName = optionalText(row, "copyName"); isCopy && copyName && !copyName->empty())
-      name += " (" + *copyName + ")";
-    const bool isVideo = optionalText(row, "fileFormat").value_or("") == "VIDEO";
-    issues_.push_back({kind, isVideo ? CatalogObjectType::videoVersion : CatalogObjectType::version,
-                       name + ": label \"" + *label + "\"",
+    issues_.push_back({kind, reportedImageType(row), reportedImageName(row) + ": label \"" + *label + "\"",
                        "Lightroom labels of a label set of the user's own, whose colours the catalog does not hold"});
+  });
+}
+
+// A capture time written as a text that says no instant leaves its photo without that date: the
+// photo is named with the text, as nothing else would show that it had one.
+void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db) {
+  db.forEachRow(q::kTextCaptureTimesQuery, {}, [&](const Row& row) {
+    for (const char* column : {"captureTime", "originalCaptureTime"}) {
+      const auto text = optionalText(row, column);
+      if (!text || text->empty() || q::sqliteDate(std::string_view(*text))) continue;
+      const std::string what = std::string_view(column) == "captureTime" ? "capture time" : "original capture time";
+      issues_.push_back({LightroomReadingIssue::Kind::valueLost, reportedImageType(row),
+                         reportedImageName(row) + ": " + what + " \"" + *text + "\"",
+                         "Lightroom capture times written in a form that gives no date and time"});
+    }
   });
 }
 

@@ -62,8 +62,9 @@ std::optional<LightroomCaptureTime> captureTime(const core::db::DatabaseValue& v
 namespace {
 std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOffset) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
-      !digits(text, 8, 2, day)) {
+  // EXIF's own form ("2019:05:04 10:11:12") is written by other tools into the same column.
+  if (!digits(text, 0, 4, year) || text.size() < 10 || (text[4] != '-' && text[4] != ':') || text[7] != text[4] ||
+      !digits(text, 5, 2, month) || !digits(text, 8, 2, day)) {
     return std::nullopt;
   }
   if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
@@ -96,9 +97,12 @@ std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOf
     if (text[at] == 'Z' && at + 1 == text.size()) {
       at += 1;
       if (zoneOffset) *zoneOffset = 0;
-    } else if ((text[at] == '+' || text[at] == '-') && at + 6 == text.size() && text[at + 3] == ':') {
+    } else if ((text[at] == '+' || text[at] == '-') &&
+               ((at + 6 == text.size() && text[at + 3] == ':') || at + 5 == text.size())) {
+      // "+01:00" or, as other tools write it, "+0100".
+      const std::size_t minutesAt = at + 5 == text.size() ? at + 3 : at + 4;
       int oh = 0, om = 0;
-      if (!digits(text, at + 1, 2, oh) || !digits(text, at + 4, 2, om)) return std::nullopt;
+      if (!digits(text, at + 1, 2, oh) || !digits(text, minutesAt, 2, om) || oh > 23 || om > 59) return std::nullopt;
       offsetSeconds = (oh * 3600 + om * 60) * (text[at] == '-' ? -1 : 1);
       if (zoneOffset) *zoneOffset = offsetSeconds;
       at = text.size();

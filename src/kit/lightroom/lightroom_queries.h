@@ -97,6 +97,11 @@ inline constexpr std::string_view kLabelledImagesQuery =
     "SELECT ai.id_global, ai.colorLabels, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.colorLabels IS NOT NULL AND ai.colorLabels <> '' ORDER BY ai.id_local";
+/// The photos, copies and videos whose capture times are texts, with what names them in a report.
+inline constexpr std::string_view kTextCaptureTimesQuery =
+    "SELECT ai.id_global, ai.captureTime, ai.originalCaptureTime, ai.copyName, ai.masterImage, ai.fileFormat, "
+    "fi.baseName, fi.extension FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
+    "WHERE typeof(ai.captureTime) = 'text' OR typeof(ai.originalCaptureTime) = 'text' ORDER BY ai.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "

@@ -283,6 +283,32 @@ TEST_F(LightroomCatalogTest, MastersWithSizesOrientationAndBadRows) {
             m1Def->changeTag());
 }
 
+// Capture times another tool wrote: the readable forms keep their instant and offset; a text that
+// says no instant leaves the photo undated and is named in the report by its file.
+TEST_F(LightroomCatalogTest, CaptureTimesOfOtherWritersReadOrAreReported) {
+  core::db::Database db(catalogPath);
+  db.execute("UPDATE Adobe_images SET captureTime = '2019-05-04T10:11:12+0100' WHERE id_global = 'M2'");
+  db.execute("UPDATE Adobe_images SET captureTime = '2019:05:04 10:11:12' WHERE id_global = 'M3'");
+  db.execute("UPDATE Adobe_images SET captureTime = '4 May 2019, 10:11' WHERE id_global = 'M1'");
+  const auto reader = loaded();
+  reader->masters(nullptr);
+  const auto m2Def = reader->master("M2");
+  ASSERT_TRUE(m2Def->captureDate());
+  EXPECT_EQ(m2Def->captureDateOffset(), 3600);
+  EXPECT_TRUE(reader->master("M3")->captureDate());
+  EXPECT_FALSE(reader->master("M1")->captureDate());
+  std::vector<LightroomReadingIssue> dates;
+  for (const auto& issue : reader->readingIssues())
+    if (issue.message.find("capture time") != std::string::npos) dates.push_back(issue);
+  ASSERT_EQ(dates.size(), 1u);
+  EXPECT_EQ(dates[0].kind, LightroomReadingIssue::Kind::valueLost);
+  EXPECT_NE(dates[0].objectId.find("IMG_1.jpg"), std::string::npos) << dates[0].objectId;
+  EXPECT_NE(dates[0].objectId.find("4 May 2019, 10:11"), std::string::npos) << dates[0].objectId;
+  const auto losses = reader->readingLosses();
+  EXPECT_TRUE(
+      std::any_of(losses.begin(), losses.end(), [&](const auto& loss) { return loss.objectId == dates[0].objectId; }));
+}
+
 TEST_F(LightroomCatalogTest, MasterWithTwoVirtualCopies) {
   const auto reader = loaded();
   const auto versions = reader->versions(*reader->master("M1"));

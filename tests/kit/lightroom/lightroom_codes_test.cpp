@@ -174,6 +174,40 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   EXPECT_EQ(seconds(q::referenceDateFromReal(core::db::DatabaseValue(86400.0))), 978307200 + 86400);
 }
 
+// Other tools write capture times with a colonless offset or in EXIF's own form: both say one
+// instant plainly. A text that says none is no date (the reading names it).
+TEST(LightroomDates, CaptureTimesOfOtherWritersReadWhenUnambiguous) {
+  namespace q = lightroom_detail;
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> utcSeconds;
+    std::optional<int> offset;
+  };
+  const Case cases[] = {
+      {"2019-05-04T10:11:12+0100", 1556961072, 3600},
+      {"2019-05-04T10:11:12-0530", 1556984472, -19800},
+      {"2019-05-04T10:11:12.25+01:00", 1556961072, 3600},
+      {"2019:05:04 10:11:12", 1556964672, std::nullopt},
+      {"2019:05:04 10:11:12+01:00", 1556961072, 3600},
+      {"2019:05:04 10:11:12+0100", 1556961072, 3600},
+      {"2019-05-04T10:11:12+01", std::nullopt, std::nullopt},
+      {"2019-05-04T10:11:12+01:0", std::nullopt, std::nullopt},
+      {"2019-05-04T10:11:12+2500", std::nullopt, std::nullopt},
+      {"2019:05-04 10:11:12", std::nullopt, std::nullopt},
+      {"04.05.2019 10:11:12", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto date = q::sqliteDate(std::string_view(c.text));
+    const auto captured = q::captureTime(core::db::DatabaseValue(std::string(c.text)));
+    ASSERT_EQ(date.has_value(), c.utcSeconds.has_value());
+    ASSERT_EQ(captured.has_value(), c.utcSeconds.has_value());
+    if (!date) continue;
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count(), *c.utcSeconds);
+    EXPECT_EQ(captured->utcOffset, c.offset);
+  }
+}
+
 
 // A stored rating is the catalog's own number: its description names at most five stars, and one
 // far out of range does not make a text of its size.
