@@ -92,11 +92,13 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
                 : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
                 : issue.kind == PhotosReadingIssue::Kind::editNotCarried ? Loss::Kind::editNotCarried
                 : issue.kind == PhotosReadingIssue::Kind::placementLost  ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::personRenamed  ? Loss::Kind::valueLost
                                                                          : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectType == CatalogObjectType::album     ? CatalogObjectProxy::Case::album
                   : issue.objectType == CatalogObjectType::folder    ? CatalogObjectProxy::Case::folder
+                  : issue.objectType == CatalogObjectType::face      ? CatalogObjectProxy::Case::face
                   : issue.objectId == getCatalogName()               ? CatalogObjectProxy::Case::library
                                                                      : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
@@ -338,6 +340,31 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
                 "Hidden videos");
   reportLeftOut(leftOut_.invisibleVideos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::videoMaster,
                 "Invisible videos");
+  if (leftOut_.hiddenPhotos > 0 || leftOut_.hiddenVideos > 0) nameHiddenAssets(db);
+}
+
+// A count alone does not let the owner find what stayed behind: each hidden asset is named by the
+// file it was imported as.
+void NewApplePhotosCatalogHelper::nameHiddenAssets(Database& db) {
+  try {
+    db.forEachRow(q::kHiddenAssetNamesQuery, {}, [&](const Row& row) {
+      const auto kind = optionalColumn<std::int64_t>(row, "kind");
+      if (kind != 0 && kind != 1) return;
+      auto name = optionalColumn<std::string>(row, "originalFileName");
+      if (!name || name->empty()) name = optionalColumn<std::string>(row, "fileName");
+      if (!name || name->empty()) name = optionalColumn<std::string>(row, "uuid");
+      if (!name || name->empty()) return;
+      const bool video = kind == 1;
+      addIssue({PhotosReadingIssue::Kind::hiddenAsset,
+                video ? CatalogObjectType::videoMaster : CatalogObjectType::master, *name,
+                video ? "Hidden video left out of the conversion" : "Hidden photo left out of the conversion"});
+    });
+  } catch (const std::exception& error) {
+    const std::string line = "Unable to name the hidden assets of the Apple Photos catalog '" + getCatalogName() +
+                             "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
+  }
 }
 
 namespace {
@@ -407,6 +434,8 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
     addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }
 
+  nameAlikePeopleApart();
+
   detectedFaces_.clear();
   std::set<std::string> peopleWithFaces;
   TREMOLINE_KIT_LOG(LogLevel::debug, "- loading the detected faces");
@@ -449,6 +478,35 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
     keyword.type = CatalogKeywordType::person;
     kwm_->add(keyword);
     personKeywordIds_[uuid] = keyword.id;
+  }
+}
+
+// Destinations find a person by name (Lightroom regardless of case): two people of one name would
+// become one. Each after the first (by row) takes a name of its own, and the report says which.
+void NewApplePhotosCatalogHelper::nameAlikePeopleApart() {
+  std::vector<std::shared_ptr<NewApplePhotosFaceDefinition>> byRow;
+  std::set<std::string> taken;
+  for (const auto& [uuid, person] : people_) {
+    byRow.push_back(person);
+    taken.insert(lowercase(person->name()));
+  }
+  std::sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a->modelId() < b->modelId(); });
+  std::set<std::string> seen;
+  for (auto& person : byRow) {
+    const std::string name = person->name();
+    if (seen.insert(lowercase(name)).second) continue;
+    std::string distinct;
+    for (int n = 2; distinct.empty() || taken.count(lowercase(distinct)); ++n)
+      distinct = name + " (" + std::to_string(n) + ")";
+    taken.insert(lowercase(distinct));
+    seen.insert(lowercase(distinct));
+    const auto& full = person->fullName();
+    const std::string known = full && !full->empty() && *full != name ? " (full name \"" + *full + "\")" : "";
+    people_[person->uuid()] =
+        std::make_shared<NewApplePhotosFaceDefinition>(person->modelId(), person->uuid(), distinct, full);
+    addIssue({PhotosReadingIssue::Kind::personRenamed, CatalogObjectType::face, distinct,
+              "Another person of the library is also named \"" + name + "\": this person" + known +
+                  " converts under the name \"" + distinct + "\""});
   }
 }
 

@@ -41,6 +41,8 @@ struct PhotosReadingIssue {
   /// kind it does not know that holds photos or that the user titled among the albums).
   /// `placementLost`: an album or folder that converts at the top, as the folder that held it is
   /// not carried.
+  /// `personRenamed`: a person who shares their name with another and converts under a name of
+  /// their own, as destinations tell people apart by name.
   enum class Kind {
     corruptedRow,
     hiddenAsset,
@@ -48,7 +50,8 @@ struct PhotosReadingIssue {
     unreadableEdit,
     editNotCarried,
     albumLeftOut,
-    placementLost
+    placementLost,
+    personRenamed
   };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
@@ -273,6 +276,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// that are no album of this reader.
   std::map<std::int64_t, std::int64_t> loadOrganisation(core::db::Database& db);
   void reportContainersLeftOut(core::db::Database& db, const std::map<std::int64_t, std::int64_t>& membersOfOthers);
+  void nameHiddenAssets(core::db::Database& db);
+  void nameAlikePeopleApart();
   /// The masters, versions and videos, read once; throws CatalogError for a store that fails, and
   /// keeps nothing then or when cancelled (null is returned for a cancelled read).
   std::shared_ptr<const Content> content(CancellationToken cancellation);

@@ -87,6 +87,12 @@ std::string countOfAssetsQuery(bool bursts);
 /// The assets left out of every family by kind: hidden, invisible (shared items, frames of a burst
 /// whose pick is left out) and trashed.
 std::string leftOutAssetsQuery(bool bursts);
+/// The hidden assets (not trashed) with what names them in a report: "kind", "uuid", "fileName"
+/// and the name they were imported under, "originalFileName".
+inline constexpr std::string_view kHiddenAssetNamesQuery =
+    "SELECT za.ZKIND as kind, za.ZUUID as uuid, za.ZFILENAME as fileName, zaaa.ZORIGINALFILENAME as "
+    "originalFileName FROM ZASSET za LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = "
+    "za.ZADDITIONALATTRIBUTES WHERE za.ZHIDDEN != 0 AND za.ZTRASHEDSTATE = 0 ORDER BY za.Z_PK";
 /// The keyword ids of every additional-attributes row.
 std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,
                               const std::string& keywordColumn);

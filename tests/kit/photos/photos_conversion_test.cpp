@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -253,6 +254,49 @@ TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
   EXPECT_EQ(outcome.result->albumsCount().expected, 2) << "the library's own albums are still the ones carried";
 }
 
+// Each hidden photo and video is named in the report by the file it was imported as, beside the
+// count: the owner can find which ones stayed behind.
+TEST_F(PhotosConversion, HiddenAssetsLeftOutAreNamedInTheReport) {
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto issues = issueTexts(*outcome.result);
+  for (const auto& [file, what] :
+       {std::pair{"IMG_1008.jpeg", "Hidden photo"}, std::pair{"IMG_1011.mov", "Hidden video"}}) {
+    const auto line = std::find_if(issues.begin(), issues.end(),
+                                   [&](const std::string& text) { return text.find(file) != std::string::npos; });
+    ASSERT_NE(line, issues.end()) << file << "\n" << ::testing::PrintToString(issues);
+    EXPECT_NE(line->find(what), std::string::npos) << *line;
+  }
+  // The trashed photo is no part of the library the owner sees: it is not named.
+  EXPECT_FALSE(mentions(issues, "IMG_1009.jpeg"));
+}
+
+// Two people of one display name stay two people: the second is named apart, and the report says
+// which name it converts under.
+TEST_F(PhotosConversion, PeopleOfOneNameStayApartAndTheRenamingIsReported) {
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZPERSON SET ZDISPLAYNAME = 'anna', ZFULLNAME = 'Anna Berg' WHERE Z_PK = 2");
+  }
+  before = tremoline::testing::fileSnapshot(sample.package);
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::set<std::string> people;
+  for (const auto& keyword : written->keywordManager()->allKeywords())
+    if (keyword.type == CatalogKeywordType::person && keyword.name) people.insert(*keyword.name);
+  EXPECT_EQ(people, (std::set<std::string>{"Anna", "anna (2)"}));
+  const auto issues = issueTexts(*outcome.result);
+  EXPECT_TRUE(mentions(issues, "anna (2)")) << ::testing::PrintToString(issues);
+  EXPECT_TRUE(mentions(issues, "Anna Berg")) << ::testing::PrintToString(issues);
+}
+
 // A reader loaded once more (after an unload, or after a load that failed and is tried again)
 // names each photo and album it leaves out once, not once per load.
 TEST_F(PhotosConversion, ALibraryLoadedAgainNamesWhatItLeavesOutOnce) {
@@ -268,7 +312,7 @@ TEST_F(PhotosConversion, ALibraryLoadedAgainNamesWhatItLeavesOutOnce) {
   ASSERT_TRUE(outcome.result);
   const auto issues = issueTexts(*outcome.result);
   for (const std::string part : {"Family 家族", "Book 本", "Hidden photos left out of the conversion: 1",
-                                 "Hidden videos left out of the conversion: 1", "Invisible photos"}) {
+                                 "Hidden videos left out of the conversion: 1", "Invisible photos", "IMG_1008.jpeg"}) {
     const auto count = std::count_if(issues.begin(), issues.end(),
                                      [&](const std::string& text) { return text.find(part) != std::string::npos; });
     EXPECT_EQ(count, 1) << part << "\n" << ::testing::PrintToString(issues);

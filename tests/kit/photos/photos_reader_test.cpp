@@ -242,11 +242,16 @@ TEST_F(PhotosReaderTest, CountsAndReportsTheAssetsItLeavesOut) {
   const auto reader = load(sample.package);
   EXPECT_EQ(reader->leftOutAssets(), (PhotosLeftOutAssets{1, 1, 1, 1, 0, 0}));
   std::size_t hidden = 0, invisible = 0;
+  std::set<std::string> hiddenNamed;
   for (const auto& issue : reader->readingIssues()) {
-    hidden += issue.kind == PhotosReadingIssue::Kind::hiddenAsset;
+    const bool isHidden = issue.kind == PhotosReadingIssue::Kind::hiddenAsset;
+    // Beside the count of each kind, each hidden asset is named by its file.
+    if (isHidden && issue.objectId != reader->getCatalogName()) hiddenNamed.insert(issue.objectId);
+    hidden += isHidden && issue.objectId == reader->getCatalogName();
     invisible += issue.kind == PhotosReadingIssue::Kind::invisibleAsset;
   }
   EXPECT_EQ(hidden, 2u);
+  EXPECT_EQ(hiddenNamed, (std::set<std::string>{"IMG_1008.jpeg", "IMG_1011.mov"}));
   EXPECT_EQ(invisible, 1u);
   const auto ids = reader->masterIds();
   for (const auto& left : {sample.hidden, sample.trashed, sample.invisible}) EXPECT_FALSE(ids.count(left));
