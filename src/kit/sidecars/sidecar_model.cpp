@@ -161,6 +161,15 @@ const std::vector<KeyPlaces>& keyTable() {
       {K::GPSCoordinateLat, "GPSCoordinateLat", {}, {}, {"exif:GPSLatitude"}},
       {K::Orientation, "Orientation", {"Orientation"}, {"Orientation"}, {}},
       {K::Keywords, "Keywords", {"Keywords"}, {"HierarchicalKeywords"}, {"dc:subject", "rdf:Bag", "rdf:li"}},
+      {K::Category, "Category", {}, {}, {"photoshop:Category"}},
+      {K::SupplementalCategories,
+       "SupplementalCategories",
+       {},
+       {},
+       {"photoshop:SupplementalCategories", "rdf:Bag", "rdf:li"}},
+      {K::Scene, "Scene", {}, {}, {"Iptc4xmpCore:Scene", "rdf:Bag", "rdf:li"}},
+      {K::SubjectCode, "SubjectCode", {}, {}, {"Iptc4xmpCore:SubjectCode", "rdf:Bag", "rdf:li"}},
+      {K::ContactAddress, "ContactAddress", {}, {}, {contact, "@Iptc4xmpCore:CiAdrExtadr"}},
   };
   return table;
 }
@@ -281,6 +290,19 @@ IPTC iptcFromSideCarVersion(const SideCarVersion& version) {
   iptc.image.intellectualGenre = single(K::IntelectuelGenre);
   iptc.image.location = text(K::ImageLocation);
   iptc.image.countryIsoCode = text(K::ImageCountryCode);
+  // These have a place in XMP only; an absent list stays absent rather than empty.
+  if (version.sideCarDef && version.sideCarDef->sideCarType() == SideCarType::xmp) {
+    const auto list = [&](K key) -> IPTC::Texts {
+      auto values = version.getArrayValue(key);
+      if (values && values->empty()) return std::nullopt;
+      return values;
+    };
+    iptc.content.category = text(K::Category);
+    iptc.content.otherCategories = list(K::SupplementalCategories);
+    iptc.content.subjectCode = list(K::SubjectCode);
+    iptc.image.iptcScene = list(K::Scene);
+    iptc.contact.address = text(K::ContactAddress);
+  }
   return iptc;
 }
 

@@ -73,6 +73,12 @@ enum class SideCarMetadata : int {
   GPSCoordinateLat,
   Orientation,
   Keywords,
+  // Kept in XMP only: DxO and ON1 have no place known for them.
+  Category,
+  SupplementalCategories,
+  Scene,
+  SubjectCode,
+  ContactAddress,
 };
 const std::vector<SideCarMetadata>& allSideCarMetadata();
 /// The case name ("Label", "IntelectuelGenre" ...).

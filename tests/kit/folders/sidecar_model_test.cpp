@@ -30,7 +30,7 @@ TEST(SideCarModel, KindsKeysAndTheFlagKeywordRule) {
   EXPECT_EQ(sideCarTypeFromExtension("XMP"), SideCarType::xmp);
   EXPECT_FALSE(sideCarTypeFromExtension("dxo"));
 
-  ASSERT_EQ(allSideCarMetadata().size(), 37u);
+  ASSERT_EQ(allSideCarMetadata().size(), 42u);
   for (auto key : allSideCarMetadata()) EXPECT_EQ(sideCarMetadataFromName(name(key)), key) << name(key);
   EXPECT_EQ(name(K::IntelectuelGenre), "IntelectuelGenre");
   EXPECT_EQ(dxoPath(K::JobTitle), (std::vector<std::string>{"IPTC", "JobTitle"}));
@@ -110,6 +110,11 @@ std::vector<std::pair<K, std::optional<std::string>>> iptcFields(const IPTC& ipt
       {K::ContactPhone, iptc.contact.phone},
       {K::ContactEmail, iptc.contact.email},
       {K::ContactWebSite, iptc.contact.website},
+      {K::Category, iptc.content.category},
+      {K::SupplementalCategories, first(iptc.content.otherCategories)},
+      {K::Scene, first(iptc.image.iptcScene)},
+      {K::SubjectCode, first(iptc.content.subjectCode)},
+      {K::ContactAddress, iptc.contact.address},
   };
 }
 
@@ -148,8 +153,14 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
        PhotoColorTag::red,
        PhotoStatusFlag::picked,
        {"Places|France|Paris", "Places|France|Lyon"},
-       {K::CopyrightInfoUrl}},
-      {"IMG_4.jpg", "on1", 3, PhotoColorTag::yellow, PhotoStatusFlag::rejected, {"Family|Kids"}, {}},
+       {K::CopyrightInfoUrl, K::Category, K::SupplementalCategories, K::Scene, K::SubjectCode, K::ContactAddress}},
+      {"IMG_4.jpg",
+       "on1",
+       3,
+       PhotoColorTag::yellow,
+       PhotoStatusFlag::rejected,
+       {"Family|Kids"},
+       {K::Category, K::SupplementalCategories, K::Scene, K::SubjectCode, K::ContactAddress}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -164,6 +175,11 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
       } else {
         EXPECT_FALSE(value) << name(key);
       }
+    }
+    // A bag keeps every item, not only the first the table compares.
+    if (c.kind == "xmp") {
+      EXPECT_EQ(metadata->iptc->content.otherCategories,
+                (std::vector<std::string>{testing::sideCarKindsText("xmp", "SupplementalCategories"), "Festivals"}));
     }
     EXPECT_EQ(metadata->title(), testing::sideCarKindsText(c.kind, "Title"));
     EXPECT_EQ(metadata->caption(), testing::sideCarKindsText(c.kind, "Description"));

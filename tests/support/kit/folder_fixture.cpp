@@ -217,15 +217,18 @@ std::string exiftoolSidecar() {
   x += "  <Iptc4xmpCore:CountryCode>" + t("ImageCountryCode") + "</Iptc4xmpCore:CountryCode>\n";
   x += "  <Iptc4xmpCore:CreatorContactInfo rdf:parseType='Resource'>\n";
   const std::pair<const char*, const char*> contact[] = {
-      {"CiAdrCity", "ContactCity"},    {"CiAdrCtry", "ContactCountry"}, {"CiAdrPcode", "ContactPostalCode"},
-      {"CiAdrRegion", "ContactState"}, {"CiEmailWork", "ContactEmail"}, {"CiTelWork", "ContactPhone"},
-      {"CiUrlWork", "ContactWebSite"}};
+      {"CiAdrExtadr", "ContactAddress"},   {"CiAdrCity", "ContactCity"},    {"CiAdrCtry", "ContactCountry"},
+      {"CiAdrPcode", "ContactPostalCode"}, {"CiAdrRegion", "ContactState"}, {"CiEmailWork", "ContactEmail"},
+      {"CiTelWork", "ContactPhone"},       {"CiUrlWork", "ContactWebSite"}};
   for (const auto& [field, key] : contact) {
     x += "   <Iptc4xmpCore:" + std::string(field) + ">" + t(key) + "</Iptc4xmpCore:" + field + ">\n";
   }
   x += "  </Iptc4xmpCore:CreatorContactInfo>\n";
   x += "  <Iptc4xmpCore:IntellectualGenre>" + t("IntelectuelGenre") + "</Iptc4xmpCore:IntellectualGenre>\n";
   x += "  <Iptc4xmpCore:Location>" + t("ImageLocation") + "</Iptc4xmpCore:Location>\n";
+  x += "  <Iptc4xmpCore:Scene><rdf:Bag><rdf:li>" + t("Scene") + "</rdf:li></rdf:Bag></Iptc4xmpCore:Scene>\n";
+  x += "  <Iptc4xmpCore:SubjectCode><rdf:Bag><rdf:li>" + t("SubjectCode") +
+       "</rdf:li></rdf:Bag></Iptc4xmpCore:SubjectCode>\n";
   x += " </rdf:Description>\n\n";
   x += " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n";
   x += "  <dc:creator><rdf:Seq><rdf:li>" + t("ContactCreator") +
@@ -251,6 +254,7 @@ std::string exiftoolSidecar() {
                                                            {"CaptionWriter", "DescriptionWriter"},
                                                            {"City", "ImageCity"},
                                                            {"Country", "ImageCountry"},
+                                                           {"Category", "Category"},
                                                            {"Credit", "CreditLine"},
                                                            {"Headline", "Headline"},
                                                            {"Instructions", "Instructions"},
@@ -260,6 +264,8 @@ std::string exiftoolSidecar() {
   for (const auto& [field, key] : photoshop) {
     x += "  <photoshop:" + std::string(field) + ">" + t(key) + "</photoshop:" + field + ">\n";
   }
+  x += "  <photoshop:SupplementalCategories><rdf:Bag><rdf:li>" + t("SupplementalCategories") +
+       "</rdf:li><rdf:li>Festivals</rdf:li></rdf:Bag></photoshop:SupplementalCategories>\n";
   x += " </rdf:Description>\n\n";
   // exiftool keeps a document's own prefix; this one binds "xap" to the xmp schema.
   x += " <rdf:Description rdf:about=''\n  xmlns:xap='http://ns.adobe.com/xap/1.0/'>\n";
