@@ -109,8 +109,12 @@ std::vector<LossField> catalogMetadataFields() {
         "aperture",      "shutter",      "iso",       "focalLength", "flash",   "orientation", "rotation",
         "width",         "height"})
     fields.push_back({"versions", field});
+  for (const char* field : {"creditLine", "category", "supplementalCategories", "intellectualGenre", "scene",
+                            "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
+                            "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl"})
+    fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
-  for (const char* field : {"rating", "label", "title", "caption", "keywords", "people", "captureDate",
+  for (const char* field : {"rating", "flag", "label", "title", "caption", "keywords", "people", "captureDate",
                             "captureDateOffset", "latitude", "longitude"})
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
@@ -347,7 +351,13 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
           {Feature::pickFlags,
            "Pick and reject flags",
            "Capture One has no pick flag: the flags become keywords",
-           {{"versions", "flag"}}},
+           {{"versions", "flag"}, {"videos", "flag"}},
+           {},
+           false,
+           {},
+           {},
+           // A video's flag becomes a keyword of its variant, as a photo's does.
+           [](const VideoVersionDefinition& video) { return video.flagStatus() != PhotoStatusFlag::none; }},
           facesLoss("Capture One keeps no face regions: the people become keywords"),
           favouritesLoss("Capture One has no favourite mark"),
           keywordSynonymsLoss("the Capture One writer writes no keyword synonyms, and Capture One exports every "
@@ -389,11 +399,10 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Video durations",
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
-          // The listing names no credit line: the report's items come from the writer's own record.
           {Feature::catalogMetadata,
            "IPTC credit lines",
            "the Capture One writer keeps no credit line in the catalog",
-           {{"versions", "credit"}, {"videos", "credit"}},
+           {{"versions", "creditLine"}, {"videos", "creditLine"}},
            [](const VersionDefinition& version) { return holdsCreditLine(version); },
            true,
            {},
@@ -676,6 +685,26 @@ DestinationCapabilities applePhotos() {
                false,
                {},
                photosDevelopTest},
+              {Feature::catalogMetadata,
+               "IPTC credit lines, categories, genres, scenes, subject codes and creator contact info",
+               "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
+               "sources only",
+               {{"versions", "creditLine"},
+                {"versions", "category"},
+                {"versions", "supplementalCategories"},
+                {"versions", "intellectualGenre"},
+                {"versions", "scene"},
+                {"versions", "subjectCode"},
+                {"versions", "creatorAddress"},
+                {"versions", "creatorCity"},
+                {"versions", "creatorRegion"},
+                {"versions", "creatorPostalCode"},
+                {"versions", "creatorCountry"},
+                {"versions", "creatorPhone"},
+                {"versions", "creatorEmail"},
+                {"versions", "creatorUrl"}},
+               [](const VersionDefinition& version) { return holdsIptcBeyondPhotosColumns(version); },
+               true},
               {Feature::altitudes,
                "GPS altitudes",
                "Apple Photos keeps a position's latitude and longitude only",

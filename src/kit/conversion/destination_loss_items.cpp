@@ -761,6 +761,21 @@ bool holdsTabInLightroomXmpText(const PhotoDefinition& version) {
          tab(iptc.status.source) || tab(iptc.copyright.usageTerms);
 }
 
+bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
+  const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
+  if (!container || !container->iptc) return false;
+  const auto& iptc = *container->iptc;
+  const auto text = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+  const auto texts = [](const std::optional<std::vector<std::string>>& values) {
+    return values && std::any_of(values->begin(), values->end(), [](const std::string& v) { return !v.empty(); });
+  };
+  const auto& c = iptc.contact;
+  return texts(iptc.status.creditLine) || text(iptc.content.category) || texts(iptc.content.otherCategories) ||
+         texts(iptc.image.intellectualGenre) || texts(iptc.image.iptcScene) || texts(iptc.content.subjectCode) ||
+         text(c.address) || text(c.city) || text(c.stateProvince) || text(c.postalCode) || text(c.country) ||
+         text(c.phone) || text(c.email) || text(c.website);
+}
+
 bool holdsCreditLine(const PhotoDefinition& version) {
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
   if (!container || !container->iptc || !container->iptc->status.creditLine) return false;

@@ -36,6 +36,9 @@ std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator
 bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
 /// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line.
 bool holdsCreditLine(const PhotoDefinition& version);
+/// Whether that record holds a credit line, categories, genres, scenes, subject codes or a part of
+/// the creator's contact info (the texts the Photos writer gives no column).
+bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);

@@ -80,6 +80,18 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
   return text;
 }
 
+std::optional<std::vector<std::string>> nonEmpty(std::optional<std::vector<std::string>> texts) {
+  if (texts && texts->empty()) return std::nullopt;
+  return texts;
+}
+
+std::optional<std::string> joinedText(const std::optional<std::vector<std::string>>& texts) {
+  if (!texts) return std::nullopt;
+  std::string text;
+  for (std::size_t i = 0; i < texts->size(); ++i) text += (i == 0 ? "" : ", ") + (*texts)[i];
+  return text;
+}
+
 ListingValue dateValue(const std::optional<Date>& date) { return date ? ListingValue(utcText(*date)) : none(); }
 
 // A capture time as RFC 3339: the recorded wall clock (a floating date shows it in the viewer's
@@ -726,6 +738,25 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"jobIdentifier", iptcText([](const IPTC& i) { return i.status.jobIdentifier; }), {}},
       {"instructions", iptcText([](const IPTC& i) { return i.status.instructions; }), {}},
       {"source", iptcText([](const IPTC& i) { return i.status.source; }), {}},
+      // An empty list names nothing either; readers differ in giving one or none. A credit line is
+      // one text in IPTC and XMP: a list joins as the writers join it.
+      {"creditLine", iptcText([](const IPTC& i) { return joinedText(nonEmpty(i.status.creditLine)); }), {}},
+      {"category", iptcText([](const IPTC& i) { return i.content.category; }), {}},
+      {"supplementalCategories",
+       iptcText([](const IPTC& i) { return nonEmpty(i.content.otherCategories); }),
+       {},
+       false},
+      {"intellectualGenre", iptcText([](const IPTC& i) { return nonEmpty(i.image.intellectualGenre); }), {}},
+      {"scene", iptcText([](const IPTC& i) { return nonEmpty(i.image.iptcScene); }), {}, false},
+      {"subjectCode", iptcText([](const IPTC& i) { return nonEmpty(i.content.subjectCode); }), {}, false},
+      {"creatorAddress", iptcText([](const IPTC& i) { return i.contact.address; }), {}},
+      {"creatorCity", iptcText([](const IPTC& i) { return i.contact.city; }), {}},
+      {"creatorRegion", iptcText([](const IPTC& i) { return i.contact.stateProvince; }), {}},
+      {"creatorPostalCode", iptcText([](const IPTC& i) { return i.contact.postalCode; }), {}},
+      {"creatorCountry", iptcText([](const IPTC& i) { return i.contact.country; }), {}},
+      {"creatorPhone", iptcText([](const IPTC& i) { return i.contact.phone; }), {}},
+      {"creatorEmail", iptcText([](const IPTC& i) { return i.contact.email; }), {}},
+      {"creatorUrl", iptcText([](const IPTC& i) { return i.contact.website; }), {}},
       {"keywords", paths, {}},
       {"people", people, {}},
       {"captureDate", captureDateValue(version->captureDate(), version->captureDateOffset()), {}},
@@ -825,6 +856,7 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
     auto* videoVersions = capability<HasVideoVersions>(source.reader);
     const auto version = videoVersions ? videoVersions->masterVideoVersion(*video) : nullptr;
     row.fields.push_back({"label", version ? ListingValue(lowercase(name(version->colorTag()))) : none(), {}});
+    row.fields.push_back({"flag", version ? ListingValue(flagText(version->flagStatus())) : none(), {}});
     addVideoMetadata(source, *video, row.fields);
     rows.push_back(std::move(row));
   }
