@@ -1,5 +1,6 @@
 #include "core/util/text_encoding.h"
 
+#include <unicode/locid.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
@@ -63,6 +64,14 @@ std::optional<std::string> decoded(std::string_view bytes, std::string_view char
 
 std::optional<std::string> decodedText(std::string_view bytes, std::string_view charset) {
   return decoded(bytes, charset);
+}
+
+std::string unicodeLowercased(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
 }
 
 std::string latin1ToUTF8(std::string_view bytes) {

@@ -19,10 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "core/util/joined_text_pool.h"
+#include "core/util/text_encoding.h"
 #include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -345,11 +343,8 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
           for (const auto& keyword : manager->allKeywords()) paths.push_back(manager->path(keyword));
           std::sort(paths.begin(), paths.end());
           // Folded as Lightroom folds its keyword names: in every script, not only in ASCII.
-          for (const auto& path : paths) {
-            std::string folded;
-            icu::UnicodeString::fromUTF8(path).toLower(icu::Locale::getRoot()).toUTF8String(folded);
-            if (!first.insert(folded).second) add(Case::keyword, path);
-          }
+          for (const auto& path : paths)
+            if (!first.insert(core::unicodeLowercased(path)).second) add(Case::keyword, path);
         }
       break;
     case Feature::keywordSynonyms:

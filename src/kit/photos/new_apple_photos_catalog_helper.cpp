@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/text_encoding.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/new_apple_photos_catalog_helper_rows.h"
@@ -481,25 +482,26 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
   }
 }
 
-// Destinations find a person by name (Lightroom regardless of case): two people of one name would
-// become one. Each after the first (by row) takes a name of its own, and the report says which.
+// Destinations find a person by name (Lightroom regardless of case, in every script): two people of
+// one name would become one. Each after the first (by row) takes a name of its own, and the report
+// says which.
 void NewApplePhotosCatalogHelper::nameAlikePeopleApart() {
   std::vector<std::shared_ptr<NewApplePhotosFaceDefinition>> byRow;
   std::set<std::string> taken;
   for (const auto& [uuid, person] : people_) {
     byRow.push_back(person);
-    taken.insert(lowercase(person->name()));
+    taken.insert(core::unicodeLowercased(person->name()));
   }
   std::sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a->modelId() < b->modelId(); });
   std::set<std::string> seen;
   for (auto& person : byRow) {
     const std::string name = person->name();
-    if (seen.insert(lowercase(name)).second) continue;
+    if (seen.insert(core::unicodeLowercased(name)).second) continue;
     std::string distinct;
-    for (int n = 2; distinct.empty() || taken.count(lowercase(distinct)); ++n)
+    for (int n = 2; distinct.empty() || taken.count(core::unicodeLowercased(distinct)); ++n)
       distinct = name + " (" + std::to_string(n) + ")";
-    taken.insert(lowercase(distinct));
-    seen.insert(lowercase(distinct));
+    taken.insert(core::unicodeLowercased(distinct));
+    seen.insert(core::unicodeLowercased(distinct));
     const auto& full = person->fullName();
     const std::string known = full && !full->empty() && *full != name ? " (full name \"" + *full + "\")" : "";
     people_[person->uuid()] =

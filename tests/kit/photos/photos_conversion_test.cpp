@@ -55,6 +55,28 @@ class PhotosConversion : public ::testing::Test {
   CatalogHelperPtr reader() {
     return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
   }
+  // Converts the library, as changed, into Lightroom: its people are `people`, and the report names
+  // the renamed one with its full name.
+  void expectPeopleApart(const std::set<std::string>& people, const std::string& fullName) {
+    before = tremoline::testing::fileSnapshot(sample.package);
+    LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto outcome = convertIntoLightroom(reader(), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+    std::set<std::string> names;
+    for (const auto& keyword : written->keywordManager()->allKeywords())
+      if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
+    EXPECT_EQ(names, people);
+    const auto issues = issueTexts(*outcome.result);
+    for (const auto& name : people) {
+      if (name.find(" (2)") == std::string::npos) continue;
+      EXPECT_TRUE(mentions(issues, name)) << ::testing::PrintToString(issues);
+    }
+    EXPECT_TRUE(mentions(issues, fullName)) << ::testing::PrintToString(issues);
+  }
 
   tests::ScopedTimeZone zone_{"UTC"};
   tests::TemporaryFolder folder;
@@ -280,21 +302,17 @@ TEST_F(PhotosConversion, PeopleOfOneNameStayApartAndTheRenamingIsReported) {
     core::db::Database db(sample.database.string());
     db.execute("UPDATE ZPERSON SET ZDISPLAYNAME = 'anna', ZFULLNAME = 'Anna Berg' WHERE Z_PK = 2");
   }
-  before = tremoline::testing::fileSnapshot(sample.package);
-  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
-  const auto outcome = convertIntoLightroom(reader(), options);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
-  ASSERT_TRUE(written);
-  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
-  std::set<std::string> people;
-  for (const auto& keyword : written->keywordManager()->allKeywords())
-    if (keyword.type == CatalogKeywordType::person && keyword.name) people.insert(*keyword.name);
-  EXPECT_EQ(people, (std::set<std::string>{"Anna", "anna (2)"}));
-  const auto issues = issueTexts(*outcome.result);
-  EXPECT_TRUE(mentions(issues, "anna (2)")) << ::testing::PrintToString(issues);
-  EXPECT_TRUE(mentions(issues, "Anna Berg")) << ::testing::PrintToString(issues);
+  expectPeopleApart({"Anna", "anna (2)"}, "Anna Berg");
+}
+
+// Lightroom folds the case of names in every script, not only in ASCII.
+TEST_F(PhotosConversion, PeopleWhoseNamesDifferOnlyInTheCaseOfOtherScriptsStayApart) {
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZPERSON SET ZDISPLAYNAME = '\u00C9mile' WHERE Z_PK = 1");
+    db.execute("UPDATE ZPERSON SET ZDISPLAYNAME = '\u00E9mile', ZFULLNAME = '\u00C9mile Zola' WHERE Z_PK = 2");
+  }
+  expectPeopleApart({"\u00C9mile", "\u00E9mile (2)"}, "\u00C9mile Zola");
 }
 
 // A reader loaded once more (after an unload, or after a load that failed and is tried again)

@@ -1,12 +1,10 @@
 #include "kit/lightroom/tasks/lr_task_support.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <chrono>
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/util/text_encoding.h"
 
 namespace tremoline::kit {
 
@@ -22,13 +20,7 @@ double lightroomNow() {
   return std::chrono::duration<double>(now).count() - 978307200.0;
 }
 
-std::string lightroomLowercased(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
+std::string lightroomLowercased(std::string_view text) { return core::unicodeLowercased(text); }
 
 namespace {
 
