@@ -284,8 +284,9 @@ TEST_F(PhotosConversion, HiddenAssetsLeftOutAreNamedInTheReport) {
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
   const auto issues = issueTexts(*outcome.result);
-  for (const auto& [file, what] :
+  for (const auto& [name, what] :
        {std::pair{"IMG_1008.jpeg", "Hidden photo"}, std::pair{"IMG_1011.mov", "Hidden video"}}) {
+    const std::string file = name;
     const auto line = std::find_if(issues.begin(), issues.end(),
                                    [&](const std::string& text) { return text.find(file) != std::string::npos; });
     ASSERT_NE(line, issues.end()) << file << "\n" << ::testing::PrintToString(issues);
