@@ -28,6 +28,13 @@ using tests::ApertureVersionSpec;
 using Kind = HasReadingLosses::Loss::Kind;
 using Object = CatalogObjectProxy::Case;
 
+// A loaded reader's losses by the item each names.
+std::map<std::string, HasReadingLosses::Loss> lossesByItem(HasReadingLosses& reader) {
+  std::map<std::string, HasReadingLosses::Loss> losses;
+  for (const auto& loss : reader.readingLosses()) losses[loss.objectId] = loss;
+  return losses;
+}
+
 // Photo `id`: version V-<id> of master M-<id>, "2013/05/11/IMG_000<id>.JPG", with its file.
 void addPhoto(ApertureFixture& f, const std::string& id, const std::optional<std::string>& project = std::nullopt) {
   ApertureMasterRow master;
@@ -213,8 +220,7 @@ TEST(ApertureAlbumLosses, AnAlbumNeitherItsFileNorTheDatabaseDescribesIsNamed) {
   std::set<std::string> albums;
   for (const auto& album : reader->albums()) albums.insert(album->name());
   EXPECT_EQ(albums, std::set<std::string>{"Whole"});
-  std::map<std::string, HasReadingLosses::Loss> losses;
-  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  auto losses = lossesByItem(*reader);
   ASSERT_EQ(losses.size(), 2u);
   for (const auto& [uuid, kind] :
        {std::pair{"A-NOFILE", Kind::missingFile}, std::pair{"A-DAMAGED", Kind::unreadable}}) {
@@ -271,8 +277,7 @@ TEST(ApertureAlbumLosses, AlbumsOfKindsNotConvertedAreNamed) {
   std::set<std::string> albums;
   for (const auto& album : reader->albums()) albums.insert(album->uuid());
   EXPECT_EQ(albums, std::set<std::string>{"A-PLAIN"});
-  std::map<std::string, HasReadingLosses::Loss> losses;
-  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  auto losses = lossesByItem(*reader);
   const std::map<std::string, std::string> expected{
       {"写真集 2013", "(2)"}, {"Leuchttisch", "type 5 and subclass 3"}, {"A-WEB", "(1)"}};
   ASSERT_EQ(losses.size(), expected.size());
@@ -306,8 +311,7 @@ TEST(ApertureAlbumLosses, AnAlbumWhoseMembersCannotBeReadIsNamed) {
   std::set<std::string> albums;
   for (const auto& album : reader->albums()) albums.insert(album->name());
   EXPECT_EQ(albums, std::set<std::string>{"Whole"});
-  std::map<std::string, HasReadingLosses::Loss> losses;
-  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  auto losses = lossesByItem(*reader);
   ASSERT_EQ(losses.size(), 2u);
   for (const auto& [id, text] :
        {std::pair{"A-NOFILE", "A-NOFILE.apalbum is missing"}, std::pair{"No uuid", "has no uuid"}}) {
@@ -437,8 +441,7 @@ TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
   reader->versions(nullptr);
   reader->videoVersions(nullptr);
-  std::map<std::string, HasReadingLosses::Loss> losses;
-  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  auto losses = lossesByItem(*reader);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     const auto version = reader->version(c.version);
@@ -498,8 +501,7 @@ TEST(ApertureAlbumLosses, ItemsWhoseFolderIsNotCarriedAreNamedAtTheTop) {
   std::set<std::string> albums;
   for (const auto& album : reader->albums()) albums.insert(album->uuid());
   EXPECT_EQ(albums.size(), 8u) << "every album is carried";
-  std::map<std::string, HasReadingLosses::Loss> losses;
-  for (const auto& loss : reader->readingLosses()) losses[loss.objectId] = loss;
+  auto losses = lossesByItem(*reader);
   const std::map<std::string, std::pair<Object, std::string>> expected{
       {"A-TRASHED-FOLDER", {Object::album, "is in the trash"}},
       {"A-TRASHED-PROJECT", {Object::album, "is in the trash"}},
