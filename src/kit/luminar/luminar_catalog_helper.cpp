@@ -165,7 +165,7 @@ std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
 std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
-    if (issue.kind == LuminarReadingIssue::Kind::ratingBeyondScale) {
+    if (issue.kind == LuminarReadingIssue::Kind::valueBeyondScale) {
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::version, issue.valueName, issue.message});
       continue;
     }

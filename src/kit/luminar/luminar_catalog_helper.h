@@ -43,14 +43,15 @@ class LuminarStateProxy;
 
 /// A loss met while reading: a row skipped, or a version given without its edits.
 struct LuminarReadingIssue {
-  /// `ratingBeyondScale`: the version converts with its rating brought onto 0 to 5 stars.
-  enum class Kind { corruptedRow, unreadableState, missingFile, ratingBeyondScale };
+  /// `valueBeyondScale`: the version converts with its rating brought onto 0 to 5 stars, or without a
+  /// flag or label of a code this reader does not know.
+  enum class Kind { corruptedRow, unreadableState, missingFile, valueBeyondScale };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The image's guid, or "_id_int_64=<n>" (or the table) when even that could not be read.
   std::string objectId;
   std::string message;
-  /// For a rating beyond the scale: the file and the stored value, as the report names the item.
+  /// For a value beyond the scale: the file and the stored value, as the report names the item.
   std::string valueName = {};
 };
 

@@ -301,7 +301,17 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
   if (const auto row = db.fetchOne(luminarSelectSQL<LuminarImageUserAttributes>() + " WHERE _out_id_int_64 = ? LIMIT 1",
                                    {master.id_int_64})) {
     const auto attributes = LuminarImageUserAttributes::fromRow(*row);
+    const auto file = [&] {
+      return master._masterPath ? fs::path(*master._masterPath).filename().string() : master.name.value_or(master._uuid);
+    };
+    // A code a later Luminar added reads as none: the report names what was held.
+    const auto unknownCode = [&](const char* message, const char* field, std::int64_t code) {
+      issues.push_back({LuminarReadingIssue::Kind::valueBeyondScale, CatalogObjectType::version, version->_uuid, message,
+                        file() + ": " + field + " " + std::to_string(code)});
+    };
     switch (attributes.marker) {
+      case 0:
+        break;
       case 1:
         version->_flagStatus = PhotoStatusFlag::picked;
         pick = true;
@@ -310,9 +320,12 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         version->_flagStatus = PhotoStatusFlag::rejected;
         break;
       default:
+        unknownCode("Luminar flags of unknown codes, held as no flag", "flag code", attributes.marker);
         break;
     }
     switch (attributes.color) {
+      case 0:
+        break;
       case 1:
         version->_colorTag = PhotoColorTag::red;
         break;
@@ -329,17 +342,16 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         version->_colorTag = PhotoColorTag::purple;
         break;
       default:
+        unknownCode("Luminar colour labels of unknown codes, held as no label", "colour code", attributes.color);
         break;
     }
     rating = attributes.rating;
     if (rating < 0 || rating > 5) {
       // Held as the nearest the scale has: destinations take 0 to 5 stars only.
-      const auto file =
-          master._masterPath ? fs::path(*master._masterPath).filename().string() : master.name.value_or(master._uuid);
       issues.push_back(
-          {LuminarReadingIssue::Kind::ratingBeyondScale, CatalogObjectType::version, version->_uuid,
+          {LuminarReadingIssue::Kind::valueBeyondScale, CatalogObjectType::version, version->_uuid,
            std::string("Luminar ratings beyond 0 to 5 stars, held as ") + (rating > 5 ? "5 stars" : "no stars"),
-           file + ": rating " + std::to_string(rating)});
+           file() + ": rating " + std::to_string(rating)});
       rating = std::clamp<std::int64_t>(rating, 0, 5);
     }
   }

@@ -268,6 +268,45 @@ TEST(LuminarReader, RatingsBeyondTheScaleAreBroughtOntoItAndReported) {
                           {"IMG-MINUS-ONE.jpg: rating -1", "Luminar ratings beyond 0 to 5 stars, held as no stars"}}));
 }
 
+// A flag or colour code a later Luminar may add reads as none; the report names each version
+// with the code it held, and the known codes beside them say nothing.
+TEST(LuminarReader, FlagsAndLabelsOfUnknownCodesAreNamed) {
+  struct Case {
+    const char* guid;
+    std::int64_t marker;
+    std::int64_t color;
+    PhotoStatusFlag flag;
+    PhotoColorTag label;
+  };
+  const Case cases[] = {{"IMG-PICK-PURPLE", 1, 5, PhotoStatusFlag::picked, PhotoColorTag::purple},
+                        {"IMG-REJECT", 2, 0, PhotoStatusFlag::rejected, PhotoColorTag::clear},
+                        {"IMG-FLAG-3", 3, 2, PhotoStatusFlag::none, PhotoColorTag::yellow},
+                        {"IMG-COLOUR-7", 0, 7, PhotoStatusFlag::none, PhotoColorTag::clear},
+                        {"IMG-BOTH", -1, 6, PhotoStatusFlag::none, PhotoColorTag::clear}};
+  Catalog catalog;
+  for (const auto& c : cases) {
+    auto recipe = catalog.image(c.guid);
+    recipe.userAttributes->marker = c.marker;
+    recipe.userAttributes->color = c.color;
+    catalog.fixture->addImage(recipe);
+  }
+  const auto reader = catalog.open();
+  for (const auto& c : cases) {
+    const auto version = reader->version(std::string(c.guid) + "-MV");
+    ASSERT_TRUE(version) << c.guid;
+    EXPECT_EQ(version->flagStatus(), c.flag) << c.guid;
+    EXPECT_EQ(version->colorTag(), c.label) << c.guid;
+  }
+  std::set<std::pair<std::string, std::string>> reported;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::valueLost) reported.emplace(loss.objectId, loss.message);
+  EXPECT_EQ(reported, (std::set<std::pair<std::string, std::string>>{
+                          {"IMG-FLAG-3.jpg: flag code 3", "Luminar flags of unknown codes, held as no flag"},
+                          {"IMG-COLOUR-7.jpg: colour code 7", "Luminar colour labels of unknown codes, held as no label"},
+                          {"IMG-BOTH.jpg: flag code -1", "Luminar flags of unknown codes, held as no flag"},
+                          {"IMG-BOTH.jpg: colour code 6", "Luminar colour labels of unknown codes, held as no label"}}));
+}
+
 // Luminar counts a capture time's wall clock from 1970 as if it were UTC: in a zone other than
 // UTC, and on the nights it changes its clocks, the photo reads as taken at that wall clock, in its
 // version, its master and the camera values a sidecar is written from; so does the time of an
