@@ -436,11 +436,17 @@ void FinderVideoMasterDefinition::readIOProperties() {
   MetaContainer container(path_);
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
+  unreadDate_.reset();
   for (const auto& sidecar : sideCars_) {
     if (sideCarTypeFromExtension(pathExtension(sidecar)) == SideCarType::xmp) {
-      if (auto values = readXMPSideCar(sidecar)) metadata->apply(*values);
+      if (auto values = readXMPSideCar(sidecar)) {
+        metadata->apply(*values);
+        if (values->unreadDateText && !unreadDate_)
+          unreadDate_.emplace(*values->unreadDateText, lastComponent(sidecar));
+      }
     }
   }
+  if (metadata->exif && metadata->exif->captureDate()) unreadDate_.reset();
   fsMetadata = metadata;
   if (auto identity = fileIdentity(path_)) {
     fileSize_ = identity->size;

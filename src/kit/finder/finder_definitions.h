@@ -236,12 +236,16 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;
+  /// A sidecar's date that names no day (its text, the sidecar's file name), when nothing else
+  /// dates the video.
+  const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
 
  private:
   std::string uuid_;
   std::string nodeUuid_;
   std::string path_;
   VideoType videoFormat_;
+  std::optional<std::pair<std::string, std::string>> unreadDate_;
   std::optional<std::uint64_t> fileSize_;
   std::optional<Date> lastEditedDate_;
   std::vector<std::string> sideCars_;

@@ -1039,6 +1039,13 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
     if (readMetadata && !readVideos_.count(uuid)) {
       video->readIOProperties();
       readVideos_.insert(uuid);
+      if (const auto& unread = video->unreadDate()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace("date:" + uuid, Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion,
+                                                        video->fileName().value_or(uuid),
+                                                        "Not carried: the date \"" + unread->first + "\" in " +
+                                                            unread->second + " names no day, so the video has no capture date"});
+      }
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
       // The keywords its sidecar names, for the video and its one version (which shares its uuid).
       if (video->fsMetadata && video->fsMetadata->keywords)

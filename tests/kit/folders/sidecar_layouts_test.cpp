@@ -470,6 +470,34 @@ TEST(SideCarLayouts, DatesNamingNoDayAreReported) {
   }
 }
 
+// A video's sidecar dates it as a photo's does: a year or month alone leaves it undated, and the
+// report names it.
+TEST(SideCarLayouts, AVideoDatedByNoDayIsReported) {
+  const struct {
+    const char* sidecar;
+    bool reported;
+  } cases[] = {{"photoshop:DateCreated=\"1992\"", true},
+               {"exif:DateTimeOriginal=\"1992-07\"", true},
+               {"photoshop:DateCreated=\"1992-07-14T18:00:00+02:00\"", false}};
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.sidecar);
+    tests::TemporaryFolder folder;
+    testing::writeText(folder.path() / "holiday.mp4", "not a real movie");
+    testing::writeText(folder.path() / "holiday.xmp", lightroomXMP(item.sidecar));
+    auto reader = readTree(folder.path());
+    const auto videos = reader->videos(nullptr);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]->captureDate().has_value(), !item.reported);
+    const auto losses = reader->readingLosses();
+    ASSERT_EQ(losses.size(), item.reported ? 1u : 0u);
+    if (!item.reported) continue;
+    EXPECT_EQ(losses[0].kind, HasReadingLosses::Loss::Kind::valueLost);
+    EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::videoVersion);
+    EXPECT_EQ(losses[0].objectId, "holiday.mp4");
+    EXPECT_NE(losses[0].message.find("in holiday.xmp names no day"), std::string::npos) << losses[0].message;
+  }
+}
+
 // The same dates written into the file's own XMP or IPTC record, as Bridge, Photo Mechanic and
 // exiftool do for a scan with no EXIF date, date the photo; an EXIF date in the file stands before
 // them, and the XMP before the IPTC record.
