@@ -98,11 +98,13 @@ std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOf
       at += 1;
       if (zoneOffset) *zoneOffset = 0;
     } else if ((text[at] == '+' || text[at] == '-') &&
-               ((at + 6 == text.size() && text[at + 3] == ':') || at + 5 == text.size())) {
-      // "+01:00" or, as other tools write it, "+0100".
+               ((at + 6 == text.size() && text[at + 3] == ':') || at + 5 == text.size() || at + 3 == text.size())) {
+      // "+01:00" or, as other tools write it, "+0100" and "+01".
       const std::size_t minutesAt = at + 5 == text.size() ? at + 3 : at + 4;
       int oh = 0, om = 0;
-      if (!digits(text, at + 1, 2, oh) || !digits(text, minutesAt, 2, om) || oh > 23 || om > 59) return std::nullopt;
+      if (!digits(text, at + 1, 2, oh) || (at + 3 != text.size() && !digits(text, minutesAt, 2, om)) || oh > 23 ||
+          om > 59)
+        return std::nullopt;
       offsetSeconds = (oh * 3600 + om * 60) * (text[at] == '-' ? -1 : 1);
       if (zoneOffset) *zoneOffset = offsetSeconds;
       at = text.size();

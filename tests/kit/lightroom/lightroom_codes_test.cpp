@@ -174,7 +174,7 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   EXPECT_EQ(seconds(q::referenceDateFromReal(core::db::DatabaseValue(86400.0))), 978307200 + 86400);
 }
 
-// Other tools write capture times with a colonless offset or in EXIF's own form: both say one
+// Other tools write capture times with a colonless or hours-only offset or in EXIF's own form: each says one
 // instant plainly. A text that says none is no date (the reading names it).
 TEST(LightroomDates, CaptureTimesOfOtherWritersReadWhenUnambiguous) {
   namespace q = lightroom_detail;
@@ -190,7 +190,9 @@ TEST(LightroomDates, CaptureTimesOfOtherWritersReadWhenUnambiguous) {
       {"2019:05:04 10:11:12", 1556964672, std::nullopt},
       {"2019:05:04 10:11:12+01:00", 1556961072, 3600},
       {"2019:05:04 10:11:12+0100", 1556961072, 3600},
-      {"2019-05-04T10:11:12+01", std::nullopt, std::nullopt},
+      {"2019-05-04T10:11:12+01", 1556961072, 3600},
+      {"2019-05-04T10:11:12-05", 1556982672, -18000},
+      {"2019-05-04T10:11:12+1", std::nullopt, std::nullopt},
       {"2019-05-04T10:11:12+01:0", std::nullopt, std::nullopt},
       {"2019-05-04T10:11:12+2500", std::nullopt, std::nullopt},
       {"2019:05-04 10:11:12", std::nullopt, std::nullopt},
