@@ -414,8 +414,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       }};
   if (keepsStacks) {
     row.losses.push_back({Feature::stacks,
-                          "Stacks of photos in different folders",
-                          "a Capture One stack lies in one folder: the photos of other folders stay out of it",
+                          "Stacks of photos in different folders, and of one photo's versions",
+                          "a Capture One stack lies in one folder and stacks images: the photos of other folders "
+                          "stay out of it, and the versions of one photo are its variants, never a stack",
                           {{"stacks", ""}},
                           {},
                           true,

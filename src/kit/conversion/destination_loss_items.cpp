@@ -870,16 +870,20 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
   for (const auto& stack : stacks->stacks()) {
     if (!stack) continue;
     std::set<std::string> folders;  // as the files lie in the new catalog
+    std::set<std::string> photos;   // a Capture One stack holds images, not one image's variants
+    std::size_t members = 0;
     for (const auto& uuid : stack->versionUuids()) {
       const auto found = coordinator.versionPhotoUuids().find(uuid);
       if (found == coordinator.versionPhotoUuids().end() || !found.value()) continue;
       const auto& version = found.value();
+      photos.insert(version->masterUuid());
+      ++members;
       const auto path = version->masterPath();
       const auto m = path && options ? coordinator.master(version->masterUuid()) : nullptr;
       const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
       if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
     }
-    if (folders.size() > 1) items.push_back(stackLossItem(*stack, coordinator));
+    if (folders.size() > 1 || (photos.size() == 1 && members > 1)) items.push_back(stackLossItem(*stack, coordinator));
   }
   return items;
 }

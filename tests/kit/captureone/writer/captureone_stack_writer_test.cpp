@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -94,6 +96,58 @@ void expectStacksInTheirPicksFolder(const std::string& catalogPath) {
                std::string("@") + std::to_string(row.get<std::int64_t>("ZINDEX").value_or(0)) + " ";
   }
   EXPECT_EQ(members, "A2@127 A3@254 ");
+}
+
+// Capture One stacks images: a stack of one photo and its virtual copy on top is only the photo's
+// variants, so it is written as no stack and the run names it; beside it a stack of two photos of
+// one folder is written and not named.
+TEST(CaptureOneStacks, AStackOfOnePhotosVersionsIsNoStackAndIsNamed) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Stacks.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder((folder.path() / "Photos").string() + "/", "Photos", std::string("Photos/"));
+    const auto inA = f.addFolder(root, "A/");
+    const auto photo = f.addMaster("P1", inA, "IMG_1");
+    const auto other = f.addMaster("P2", inA, "IMG_2");
+    const auto third = f.addMaster("P3", inA, "IMG_3");
+    tests::LightroomImageRow copy;
+    copy.uuid = "V1";
+    copy.masterImage = photo;
+    copy.copyName = "Copy 1";
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {photo}).value();
+    const auto copied = f.addImage(copy);
+    const auto versions = f.addFolderStack("ONE-PHOTO", false, "");
+    f.addFolderStackImage(versions, copied, "1.0");
+    f.addFolderStackImage(versions, photo, "2.0");
+    const auto photos = f.addFolderStack("TWO-PHOTOS", false, "");
+    f.addFolderStackImage(photos, other, "1.0");
+    f.addFolderStackImage(photos, third, "2.0");
+    f.close();
+  }
+  for (const auto version : {CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v23}) {
+    const std::string generation = version == CaptureOneLibraryVersion::v21 ? "v21" : "v23";
+    SCOPED_TRACE(generation);
+    auto reader =
+        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    CaptureOneCatalogCreatorOptions options("Converted", version, (folder.path() / generation).string());
+    const auto outcome = convertIntoCaptureOne(reader, options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto* loss =
+        DestinationCapabilities::of(CatalogType::captureOne(), generation)->loss(DestinationFeature::stacks);
+    ASSERT_TRUE(loss);
+    std::vector<std::string> named;
+    for (const auto& object :
+         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, std::vector<std::string>{"IMG_1.jpg (Copy 1), IMG_1.jpg"});
+    core::db::Database db(*outcome.catalogPath);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZSTACK"), 1);
+  }
 }
 
 }  // namespace
