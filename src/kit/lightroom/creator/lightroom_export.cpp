@@ -1202,8 +1202,10 @@ struct ExportRun {
           auto set = makeSet(folder->uuid(), folder->name(), std::nullopt);
           const auto path = pathOf(*folder, false);
           if (!path) continue;
-          auto parent = folder->typeOfRoot() == OrganizableRootType::albums ? albumsSet : projectsSet;
-          parent = walkAncestors(*path, parent, false);
+          // Placed as an album's folders are: by the root the top folder names, the albums' unless
+          // it is the projects'.
+          auto parent = folder->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
+          if (!path->empty()) parent = walkAncestors(*path, nullptr, true);
           addSetTask(*set, parent, false);
         }
       }

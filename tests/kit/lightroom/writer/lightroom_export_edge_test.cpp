@@ -737,7 +737,7 @@ class TreeItem final : public virtual AlbumDefinition,
 };
 
 // An Aperture-like library: folder 2020 holds project Trip, which holds album Best; plus an empty
-// folder Empty at the top.
+// folder Empty at the top holding the empty folder Inner, which comes first and names no root.
 class ProjectReader final : public testing::FakeBareReader,
                             public virtual HasVersions,
                             public virtual HasAlbums,
@@ -745,15 +745,15 @@ class ProjectReader final : public testing::FakeBareReader,
                             public virtual HasOrganizationFolders,
                             public OrganizableHelper {
  public:
-  explicit ProjectReader(const FakeCatalog& catalog)
+  /// `root` is the root every item names: a Photos library's items name none.
+  explicit ProjectReader(const FakeCatalog& catalog, OrganizableRootType root = OrganizableRootType::projects)
       : FakeBareReader(catalog), inner_(std::make_shared<FakeReader>(catalog)) {
-    folder_ = std::make_shared<TreeItem>("F2020", "2020", std::nullopt, OrganizableRootType::projects);
-    empty_ = std::make_shared<TreeItem>("FEMPTY", "Empty", std::nullopt, OrganizableRootType::projects);
-    project_ = std::make_shared<TreeItem>("PTRIP", "Trip", "F2020", OrganizableRootType::projects,
-                                          std::set<std::string>{"V1"});
-    album_ = std::make_shared<TreeItem>("ABEST", "Best", "PTRIP", OrganizableRootType::projects,
-                                        std::set<std::string>{"V1"});
-    registerOrganizables({folder_, empty_, project_, album_});
+    folder_ = std::make_shared<TreeItem>("F2020", "2020", std::nullopt, root);
+    empty_ = std::make_shared<TreeItem>("FEMPTY", "Empty", std::nullopt, root);
+    nested_ = std::make_shared<TreeItem>("FINNER", "Inner", "FEMPTY", OrganizableRootType::unset);
+    project_ = std::make_shared<TreeItem>("PTRIP", "Trip", "F2020", root, std::set<std::string>{"V1"});
+    album_ = std::make_shared<TreeItem>("ABEST", "Best", "PTRIP", root, std::set<std::string>{"V1"});
+    registerOrganizables({folder_, empty_, nested_, project_, album_});
   }
 
   std::vector<std::string> masterFolders() override { return {}; }
@@ -783,18 +783,49 @@ class ProjectReader final : public testing::FakeBareReader,
   ProjectDefinitionPtr project(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
   AlbumDefinitionPtr syntheticAlbum(const std::string& id) override { return id == "PTRIP" ? project_ : nullptr; }
   std::optional<bool> isRootProject(const std::string&) override { return false; }
-  std::vector<std::string> folderIds() override { return {"F2020", "FEMPTY"}; }
+  std::vector<std::string> folderIds() override { return {"F2020", "FINNER", "FEMPTY"}; }
   OrganizationFolderPtr folder(const std::string& id) override {
     if (id == "F2020") return folder_;
     if (id == "FEMPTY") return empty_;
+    if (id == "FINNER") return nested_;
     return nullptr;
   }
   std::optional<bool> isRootFolder(const std::string& id) override { return id == "F2020" || id == "FEMPTY"; }
 
  private:
   std::shared_ptr<FakeReader> inner_;
-  std::shared_ptr<TreeItem> folder_, empty_, project_, album_;
+  std::shared_ptr<TreeItem> folder_, empty_, nested_, project_, album_;
 };
+
+// Each collection's parent, "(set)" after a set's.
+std::map<std::string, std::string> collectionParents(const std::string& catalog) {
+  core::db::Database db(catalog);
+  std::map<std::string, std::string> parents;
+  for (const auto& row : db.fetchAll("SELECT c.name AS name, coalesce(p.name, '-') AS parent, c.creationId AS kind "
+                                     "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = "
+                                     "c.parent")) {
+    parents[row.require<std::string>("name")] =
+        row.require<std::string>("parent") +
+        (row.require<std::string>("kind") == "com.adobe.ag.library.group" ? " (set)" : "");
+  }
+  return parents;
+}
+
+// A Photos library's folders name no root: an empty one stands beside the folders holding albums,
+// in "All Albums", not among the projects.
+TEST_F(LightroomMastersStepTest, APhotosLibrarysEmptyFolderStandsBesideItsOtherFolders) {
+  FakeCatalog catalog;
+  catalog.type = CatalogType::newApplePhotos();
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  const auto run = runExport(std::make_shared<ProjectReader>(catalog, OrganizableRootType::unset), options());
+  ASSERT_TRUE(run.result);
+  auto parents = collectionParents(catalogPath());
+  EXPECT_EQ(parents["2020"], "All Albums (set)");
+  EXPECT_EQ(parents["Empty"], "All Albums (set)");
+  EXPECT_EQ(parents["Inner"], "Empty (set)");
+  EXPECT_EQ(parents["Best"], "Trip");
+}
 
 TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentCollection) {
   FakeCatalog catalog;
@@ -818,6 +849,7 @@ TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentColl
   EXPECT_EQ(parents["Best"], "Trip");
   EXPECT_EQ(parents["Trip (Content)"], "Trip");
   EXPECT_EQ(parents["Empty"], "All Projects (set)");
+  EXPECT_EQ(parents["Inner"], "Empty (set)");
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
 }
 
