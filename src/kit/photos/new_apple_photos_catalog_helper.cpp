@@ -628,20 +628,25 @@ std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisati
   if (schema_.albumTable) {
     std::map<std::int64_t, std::shared_ptr<NewApplePhotoAlbumDefinition>> byRow;
     for (const auto& [uuid, album] : albums_) byRow[album->modelId_] = album;
-    db.forEachRow(q::albumMembersQuery(*schema_.albumTable, *schema_.albumColumn, *schema_.albumAssetColumn), {},
-                  [&](const Row& row) {
-                    const auto albumId = optionalColumn<std::int64_t>(row, "albumId");
-                    const auto asset = optionalColumn<std::string>(row, "uuid");
-                    if (!albumId || !asset || !isVisible(*asset)) return;
-                    const auto album = byRow.find(*albumId);
-                    if (album == byRow.end()) {
-                      ++membersOfOthers[*albumId];
-                      return;
-                    }
-                    auto& members = album->second->members_;
-                    const auto member = *asset + "-MV";
-                    if (std::find(members.begin(), members.end(), member) == members.end()) members.push_back(member);
-                  });
+    // "Z_3ASSETS" keeps its order in "Z_FOK_3ASSETS".
+    std::optional<std::string> orderColumn = "Z_FOK_" + schema_.albumAssetColumn->substr(2);
+    if (schema_.albumAssetColumn->rfind("Z_", 0) != 0 || !db.hasColumn(*schema_.albumTable, *orderColumn))
+      orderColumn.reset();
+    const auto membersQuery =
+        q::albumMembersQuery(*schema_.albumTable, *schema_.albumColumn, *schema_.albumAssetColumn, orderColumn);
+    db.forEachRow(membersQuery, {}, [&](const Row& row) {
+      const auto albumId = optionalColumn<std::int64_t>(row, "albumId");
+      const auto asset = optionalColumn<std::string>(row, "uuid");
+      if (!albumId || !asset || !isVisible(*asset)) return;
+      const auto album = byRow.find(*albumId);
+      if (album == byRow.end()) {
+        ++membersOfOthers[*albumId];
+        return;
+      }
+      auto& members = album->second->members_;
+      const auto member = *asset + "-MV";
+      if (std::find(members.begin(), members.end(), member) == members.end()) members.push_back(member);
+    });
   }
   return membersOfOthers;
 }

@@ -4,6 +4,7 @@
 // texts it reads differently, and the texts built from the join tables PhotosSchema found.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,8 +99,10 @@ std::string keywordLinksQuery(const std::string& table, const std::string& attri
                               const std::string& keywordColumn);
 /// The number of assets of each keyword.
 std::string keywordCountsQuery(const std::string& table, const std::string& keywordColumn);
-/// The asset uuids of every album row, in the join table's order.
-std::string albumMembersQuery(const std::string& table, const std::string& albumColumn, const std::string& assetColumn);
+/// The asset uuids of every album row, in the album's order (by `orderColumn`, the ordering keys,
+/// where the table has it), else in the join table's order.
+std::string albumMembersQuery(const std::string& table, const std::string& albumColumn, const std::string& assetColumn,
+                              const std::optional<std::string>& orderColumn = std::nullopt);
 /// The detected faces of confirmed people with faces.
 std::string detectedFacesQuery(const std::string& assetColumn, const std::string& personColumn);
 

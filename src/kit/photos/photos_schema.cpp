@@ -355,10 +355,13 @@ std::string keywordCountsQuery(const std::string& table, const std::string& keyw
   return "SELECT " + keywordColumn + " as keywordId, count(*) as count FROM " + table + " GROUP BY " + keywordColumn;
 }
 
-std::string albumMembersQuery(const std::string& table, const std::string& albumColumn,
-                              const std::string& assetColumn) {
+std::string albumMembersQuery(const std::string& table, const std::string& albumColumn, const std::string& assetColumn,
+                              const std::optional<std::string>& orderColumn) {
+  // The album's own order is in the ordering keys: a reordered member keeps its row.
+  const std::string order =
+      orderColumn ? "zal." + *orderColumn + " IS NULL, zal." + *orderColumn + ", zal.rowid" : "zal.rowid";
   return "SELECT zal." + albumColumn + " as albumId, za.ZUUID as uuid from " + table +
-         " zal\n    JOIN ZASSET za ON za.Z_PK = zal." + assetColumn + "\n    ORDER BY zal.rowid";
+         " zal\n    JOIN ZASSET za ON za.Z_PK = zal." + assetColumn + "\n    ORDER BY " + order;
 }
 
 std::string detectedFacesQuery(const std::string& assetColumn, const std::string& personColumn) {

@@ -206,6 +206,39 @@ TEST_F(PhotosReaderTest, CaptureDatesFollowTheAdjustedMomentAndTheirOffsets) {
   EXPECT_EQ(wallClock(reader->video(sample.video)->captureDate()), "2023-07-15T12:00:00");
 }
 
+// Photos keeps an album's own order in the ordering keys of its member rows: dragging a photo to
+// the front gives it the lowest key, its row stays where it was. A row without a key comes last.
+TEST_F(PhotosReaderTest, AnAlbumsMembersComeInTheOrderTheUserGaveThem) {
+  const auto& shape = sonoma();
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), shape, "Sample", false);
+  {
+    core::db::Database db(sample.database.string());
+    const auto join = "Z_" + std::to_string(shape.albumEntity) + "ASSETS";
+    const auto albumColumn = "Z_" + std::to_string(shape.albumEntity) + "ALBUMS";
+    const auto assetColumn = "Z_" + std::to_string(shape.assetEntity) + "ASSETS";
+    const auto setKey = [&](const std::string& album, const std::string& asset, core::db::DatabaseValue key) {
+      db.execute("UPDATE " + join + " SET Z_FOK_" + assetColumn.substr(2) + " = ? WHERE " + albumColumn +
+                     " = (SELECT Z_PK FROM ZGENERICALBUM WHERE ZUUID = ?) AND " + assetColumn +
+                     " = (SELECT Z_PK FROM ZASSET WHERE ZUUID = ?)",
+                 {std::move(key), album, asset});
+      ASSERT_EQ(db.changesCount(), 1);
+    };
+    setKey(sample.tripAlbum, sample.harbour, std::int64_t{512});
+    setKey(sample.secondTripAlbum, sample.rawPair, core::db::DatabaseValue());
+  }
+  const auto reader = load(sample.package);
+  // The renderings of edits, which stand before their originals, are known once the versions are read.
+  reader->versions(nullptr);
+  const auto trip = reader->album(sample.tripAlbum);
+  const auto second = reader->album(sample.secondTripAlbum);
+  ASSERT_TRUE(trip && second);
+  EXPECT_EQ(trip->orderedVersionsUuids(), (std::vector<std::string>{sample.harbour + "-MV", sample.sunset + "-MV"}));
+  EXPECT_EQ(second->orderedVersionsUuids(),
+            (std::vector<std::string>{sample.video + "_EDITED-MV", sample.video + "-MV", sample.edited + "-MV",
+                                      sample.externalEdit + "_EDITED-MV", sample.externalEdit + "-MV",
+                                      sample.rawPair + "-MV"}));
+}
+
 TEST_F(PhotosReaderTest, DatesOutsideTheRepresentableRangeGiveNoDate) {
   for (const double seconds : {123456789012345.0, -1e18, 1e300}) {
     EXPECT_FALSE(photosDate(core::db::DatabaseValue(seconds))) << seconds;
