@@ -116,7 +116,12 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
     auto& group = groups[at->second];
     ++group.count;
     const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
-    if (group.first.size() < kIssueGroupFirst && !object.empty()) group.first.push_back(object);
+    if (group.first.size() < kIssueGroupFirst && !object.empty()) {
+      if (group.first.empty())
+        group.detailsNameFirst =
+            row.subCategory.which != SubCase::lossInDestination && row.details.find(object) != std::string::npos;
+      group.first.push_back(object);
+    }
   });
   if (total != nullptr) *total = count;
   return groups;

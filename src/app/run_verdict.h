@@ -63,6 +63,9 @@ struct IssueGroup {
   std::size_t count = 0;
   /// The names (paths where the issue names a file) of the first few objects.
   std::vector<std::string> first;
+  /// The details name the first object (a missing file's path), so a summary need not repeat it; a
+  /// loss's details are its table text, which names none of its items.
+  bool detailsNameFirst = false;
 };
 
 struct RunVerdict {

@@ -110,8 +110,7 @@ std::string groupLine(const app::IssueGroup& group, bool loss) {
   std::string line = group.issueType;
   if (group.count > 1) line += " (" + std::to_string(group.count) + ")";
   if (!group.details.empty()) line += ": " + group.details;
-  if ((loss || group.count > 1) && !group.first.empty() && group.details.find(group.first.front()) == std::string::npos)
-    line += ": " + group.first.front();
+  if ((loss || group.count > 1) && !group.first.empty() && !group.detailsNameFirst) line += ": " + group.first.front();
   if (group.count > 1) {
     line += " \u2014 and " + std::to_string(group.count - 1) + " more like it";
     for (std::size_t i = 1; i < group.first.size(); ++i) line += (i == 1 ? ": " : ", ") + group.first[i];

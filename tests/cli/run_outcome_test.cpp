@@ -46,9 +46,10 @@ void writeJpeg(const fs::path& file) {
 
 // A Lightroom catalog folder/Catalog/Catalog.lrcat whose masters, named `names` in folder/Photos/2019,
 // have files where `present` says so; with `organised`, a virtual copy of the first, an album and two
-// smart albums.
+// smart albums; `albums` each holding the first.
 fs::path catalogOf(const fs::path& folder, const std::vector<std::string>& names,
-                   const std::function<bool(int)>& present = {}, bool organised = false) {
+                   const std::function<bool(int)>& present = {}, bool organised = false,
+                   const std::vector<std::string>& albums = {}) {
   const auto catalog = folder / "Catalog" / "Catalog.lrcat";
   fs::create_directories(catalog.parent_path());
   const auto photos = folder / "Photos";
@@ -61,6 +62,9 @@ fs::path catalogOf(const fs::path& folder, const std::vector<std::string>& names
     std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
     const auto image = fixture.addMaster(uuid, year, names[i]);
     if (!present || present(i)) writeJpeg(photos / "2019" / (names[i] + ".jpg"));
+    if (i == 0)
+      for (const auto& album : albums)
+        fixture.addCollectionImage(fixture.addCollection(album, "com.adobe.ag.library.collection"), image);
     if (organised && i == 0) {
       tremoline::tests::LightroomImageRow copy;
       copy.uuid = "10000000-0000-4000-8000-000000000000";
@@ -322,6 +326,21 @@ TEST(RunSummary, EachLossOfTheIssueLogIsItsOwnLineWithItsOwnItems) {
                                                                                                     << run.err;
   }
   EXPECT_EQ(told, log.size()) << run.out;
+}
+
+// A loss's line names its first item also where the loss's own words hold the item's name: an album
+// named "Album" is named under "Albums, projects and their folders", alone and first of two.
+TEST(RunSummary, ALossNamesItsItemWhoseNameItsWordsHold) {
+  for (const std::vector<std::string>& albums : {std::vector<std::string>{"Album"}, {"Album", "Best"}}) {
+    SCOPED_TRACE(albums.size());
+    tremoline::tests::TemporaryFolder folder;
+    const auto catalog = catalogOf(folder.path(), names(1), {}, false, albums);
+    const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    const std::string line = albums.size() == 1 ? "its folders are the masters' own: Album\n"
+                                                : "its folders are the masters' own: Album \u2014 and 1 more like it";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  }
 }
 
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
