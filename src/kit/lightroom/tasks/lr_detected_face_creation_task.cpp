@@ -25,6 +25,8 @@ constexpr const char* kInsertKeywordFace =
     "INSERT INTO AgLibraryKeywordFace (id_local, face, keyFace, rankOrder, tag, userPick, userReject) "
     "VALUES (?, ?, NULL, NULL, ?, 1, 0)";
 
+std::string personUuidKey(const std::string& uuid) { return "PersonUuid_" + uuid; }
+
 std::optional<std::int64_t> integer(const std::optional<std::any>& value) {
   if (!value) return std::nullopt;
   if (const auto* id = std::any_cast<std::int64_t>(&*value)) return *id;
@@ -50,11 +52,18 @@ std::int64_t requireImage(core::db::Database& db, const ConversionCoordinator& c
 void publishPersonKeywordId(ConversionCoordinator& coordinator, const CatalogKeyword& keyword) {
   if (keyword.type != CatalogKeywordType::person || !keyword.name) return;
   coordinator.setData(keyword.id, personIdKey(*keyword.name));
+  // Two people of one name under different parents are two keywords: the uuid tells them apart.
+  if (!keyword._uuid.empty()) coordinator.setData(keyword.id, personUuidKey(keyword._uuid));
 }
 
 std::optional<std::int64_t> lightroomPersonKeywordId(core::db::Database& db, const ConversionCoordinator& coordinator,
-                                                     const std::string& name) {
-  if (const auto published = integer(coordinator.data(personIdKey(name)))) {
+                                                     const std::string& name, const std::string& uuid) {
+  std::vector<std::string> keys;
+  if (!uuid.empty()) keys.push_back(personUuidKey(uuid));
+  keys.push_back(personIdKey(name));
+  for (const auto& key : keys) {
+    const auto published = integer(coordinator.data(key));
+    if (!published) continue;
     const std::int64_t row = writtenKeywordId(coordinator, *published).value_or(*published);
     if (db.fetchOne("SELECT 1 FROM AgLibraryKeyword WHERE id_local = ? AND keywordType = 'person'", {row})) return row;
   }
@@ -95,7 +104,7 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
   return db.inSavepoint([&](core::db::Database& d) -> std::unique_ptr<TaskResult> {
     std::optional<std::int64_t> keyword;
     if (face) {
-      keyword = lightroomPersonKeywordId(d, coordinator, face->name());
+      keyword = lightroomPersonKeywordId(d, coordinator, face->name(), face->uuid());
       if (!keyword) throw notFound("Could not find the keyword id of the face named `" + face->name() + "`");
     }
 

@@ -11,17 +11,17 @@
 
 namespace tremoline::kit {
 
-/// Publishes the id of a person keyword under personIdKey() of its name, for the face tasks and
-/// the person keywords of versions. Keywords of any other type are ignored, so that an ordinary
-/// keyword named like a person never takes the person's place.
+/// Publishes the id of a person keyword under personIdKey() of its name and under its uuid, for the
+/// face tasks and the person keywords of versions. Keywords of any other type are ignored, so that
+/// an ordinary keyword named like a person never takes the person's place.
 void publishPersonKeywordId(ConversionCoordinator& coordinator, const CatalogKeyword& keyword);
 
-/// The id_local of the person keyword row of a person's name: the id published for the name
-/// (followed to the row it was written as) when that row is a person keyword, else the first
-/// person keyword row whose lower-cased name matches. Names are compared lower-cased, as the keyword
-/// rows merge them.
+/// The id_local of the person keyword row of a person: the id published for the person's uuid, else
+/// for the name (followed to the row it was written as) when that row is a person keyword, else the
+/// first person keyword row whose lower-cased name matches. Names are compared lower-cased, as the
+/// keyword rows merge them.
 std::optional<std::int64_t> lightroomPersonKeywordId(core::db::Database& db, const ConversionCoordinator& coordinator,
-                                                     const std::string& name);
+                                                     const std::string& name, const std::string& uuid = {});
 
 /// Writes one detected face of the source as a face region: an AgLibraryFace, an AgLibraryFaceData
 /// and an AgLibraryKeywordFace row tying it to the person's keyword. A face found on a master gives

@@ -241,6 +241,52 @@ std::map<std::string, std::string> gradeOf(const std::string& catalogPath) {
   return grades;
 }
 
+// Two person keywords of one name under different parents are two people: each keeps its own face.
+TEST_F(LightroomExportTest, PeopleOfOneNameUnderDifferentParentsKeepTheirOwnFaces) {
+  {
+    core::db::Database db(sourcePath);
+    const auto places =
+        db.fetchValue<std::int64_t>("SELECT id_local FROM AgLibraryKeyword WHERE id_global = 'KW-PLACES'");
+    const auto m4 = db.fetchValue<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = 'M4'");
+    ASSERT_TRUE(places && m4);
+    db.execute(
+        "INSERT INTO AgLibraryKeyword (id_global, name, lc_name, parent, keywordType) "
+        "VALUES ('KW-ALICE-2', 'Alice', 'alice', ?, 'person')",
+        {*places});
+    const auto alice = db.lastInsertedRowId();
+    db.execute("INSERT INTO AgLibraryKeywordImage (image, tag) VALUES (?, ?)", {*m4, alice});
+    db.execute(
+        "INSERT INTO AgLibraryFace (image, tl_x, tl_y, tr_x, tr_y, bl_x, bl_y, br_x, br_y, imageOrientation) "
+        "VALUES (?, 0.1, 0.1, 0.3, 0.1, 0.1, 0.4, 0.3, 0.4, 'AB')",
+        {*m4});
+    const auto face = db.lastInsertedRowId();
+    db.execute("INSERT INTO AgLibraryKeywordFace (face, tag, userPick) VALUES (?, ?, 1)", {face, alice});
+  }
+  auto c = convert(options(false));
+  ASSERT_TRUE(c.outcome.catalogPath);
+  core::db::Database written(*c.outcome.catalogPath);
+  // The images each Alice is linked to, by the name of her parent ("" at the top).
+  const auto imagesOfAlice = [&](const std::string& links) {
+    std::map<std::string, std::set<std::string>> under;
+    written.forEachRow("SELECT COALESCE(p.name, '') AS parent, i.id_global AS image FROM AgLibraryKeyword k " + links +
+                           " LEFT JOIN AgLibraryKeyword p ON p.id_local = k.parent "
+                           "WHERE k.keywordType = 'person' AND k.lc_name = 'alice'",
+                       {}, [&](const core::db::Row& row) {
+                         under[row.require<std::string>("parent")].insert(row.require<std::string>("image"));
+                       });
+    return under;
+  };
+  const std::map<std::string, std::set<std::string>> expected{{"", {"M1"}}, {"Places", {"M4"}}};
+  EXPECT_EQ(imagesOfAlice("JOIN AgLibraryKeywordFace kf ON kf.tag = k.id_local JOIN AgLibraryFace f ON f.id_local = "
+                          "kf.face JOIN Adobe_images i ON i.id_local = f.image"),
+            expected)
+      << "face regions";
+  EXPECT_EQ(imagesOfAlice("JOIN AgLibraryKeywordImage ki ON ki.tag = k.id_local JOIN Adobe_images i ON i.id_local = "
+                          "ki.image"),
+            expected)
+      << "keyword links";
+}
+
 TEST_F(LightroomExportTest, DevelopSettingsLeftOutByTheOptionsAreNeverAnExactConversion) {
   const auto carried = convert(options(false));
   ASSERT_TRUE(carried.outcome.catalogPath);
