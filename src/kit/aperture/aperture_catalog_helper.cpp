@@ -36,11 +36,14 @@ namespace {
 constexpr const char* kDatabaseUuidQuery =
     "select propertyValue\nFROM RKAdminData\nWHERE propertyName = 'databaseUuid' AND propertyArea = 'database'";
 constexpr const char* kFirstRecordQuery = "SELECT uuid FROM RKMaster ORDER BY modelId LIMIT 1";
+// Grouped by master, the version columns come from the row of the one max() (SQLite's rule): the
+// original version's, not whichever copy the join gives last, so a turned copy does not turn the master.
 constexpr const char* kMastersQuery =
     "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
     "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
     "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
-    "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId\n"
+    "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId, "
+    "MAX(CASE WHEN ve.uuid = ma.originalVersionUuid THEN 2 WHEN ve.isOriginal = 1 THEN 1 ELSE 0 END) AS originalRank\n"
     "FROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
 constexpr const char* kAdjustmentsQuery =
@@ -722,6 +725,7 @@ std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const
   losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
   losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
   losses.insert(losses.end(), stackLosses_.begin(), stackLosses_.end());
+  losses.insert(losses.end(), faceLosses_.begin(), faceLosses_.end());
   return losses;
 }
 

@@ -365,6 +365,7 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<Loss> versionLosses_;
   std::vector<Loss> albumLosses_;
   std::vector<Loss> stackLosses_;
+  std::vector<Loss> faceLosses_;
 };
 
 }  // namespace tremoline::kit

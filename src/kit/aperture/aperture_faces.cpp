@@ -11,6 +11,7 @@
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/loose_row_values.h"
+#include "kit/reader/people_of_one_name.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -35,9 +36,10 @@ constexpr const char* kFacesOfMasterQuery =
     "RKFaceName fn ON df.faceKey = fn.faceKey\nWHERE df.ignore=0 AND df.rejected=0 AND df.masterUuid = ?";
 // Every named face at once, for the whole list.
 constexpr const char* kAllFacesQuery =
-    "SELECT df.modelId, df.faceKey, df.confidence, df.masterUuid, fn.uuid,\ndf.topLeftX,df.topLeftY,df.topRightX,df."
-    "topRightY,df.bottomLeftX,df.bottomLeftY,df.bottomRightX,df.bottomRightY\nFROM RKDetectedFace df\nLEFT JOIN "
-    "RKFaceName fn ON df.faceKey = fn.faceKey\nWHERE df.ignore=0 AND df.rejected=0 ORDER BY df.modelId";
+    "SELECT df.modelId, df.faceKey, df.confidence, df.masterUuid, fn.uuid, fn.name,\n"
+    "df.topLeftX,df.topLeftY,df.topRightX,df.topRightY,df.bottomLeftX,df.bottomLeftY,df.bottomRightX,df.bottomRightY\n"
+    "FROM RKDetectedFace df\nLEFT JOIN RKFaceName fn ON df.faceKey = fn.faceKey\n"
+    "WHERE df.ignore=0 AND df.rejected=0 ORDER BY df.modelId";
 constexpr const char* kUsedFaceKeysQuery = "SELECT DISTINCT faceKey FROM RKDetectedFace WHERE ignore=0 AND rejected=0";
 constexpr const char* kNamedInMasterQuery =
     "SELECT df.faceKey\nFROM RKVersionFaceContent df\nLEFT OUTER JOIN RKMaster ma ON ma.modelId = df.masterId\nWHERE "
@@ -48,6 +50,20 @@ constexpr const char* kNamedInMasterQuery =
 constexpr std::int64_t kPersonKeywordIdBase = std::int64_t{1} << 48;
 
 std::string unsetOr(const std::optional<std::string>& text) { return text.value_or("Unset"); }
+
+// Faces name their person by face key: a person row without a uuid is named by its key.
+std::string personUuid(std::optional<std::string> uuid, std::int64_t faceKey) {
+  if (uuid && !uuid->empty()) return *uuid;
+  return "RKFaceName-" + std::to_string(faceKey);
+}
+
+// The person of a face row joined to its RKFaceName row; none for a face of no person row.
+std::optional<std::string> personOfFace(const Row& row) {
+  if (auto uuid = textOf(row, "uuid"); uuid && !uuid->empty()) return uuid;
+  const auto key = integerOf(row, "faceKey");
+  if (!key || !textOf(row, "name")) return std::nullopt;
+  return personUuid(std::nullopt, *key);
+}
 
 int rotationDegrees(std::optional<int> rotation) {
   return rotation == 90 || rotation == 180 || rotation == 270 ? *rotation : 0;
@@ -115,15 +131,17 @@ void ApertureCatalogHelper::buildFaces() {
   std::map<std::string, std::shared_ptr<ApertureFaceDefinition>> people;
   std::map<std::int64_t, std::string> byKey;
   std::set<std::int64_t> used;
+  std::vector<std::pair<std::int64_t, NamedPerson>> inRowOrder;
   try {
     faces_->forEachRow(kFaceNamesQuery, {}, [&](const Row& row) {
-      const auto uuid = textOf(row, "uuid");
       const auto name = textOf(row, "name");
       const auto key = integerOf(row, "faceKey");
-      if (!uuid || !name || !key) return;
-      people[*uuid] =
-          std::make_shared<ApertureFaceDefinition>(*uuid, *name, textOf(row, "fullName"), textOf(row, "email"), *key);
-      byKey[*key] = *uuid;
+      if (!name || !key) return;
+      const auto uuid = personUuid(textOf(row, "uuid"), *key);
+      people[uuid] =
+          std::make_shared<ApertureFaceDefinition>(uuid, *name, textOf(row, "fullName"), textOf(row, "email"), *key);
+      byKey[*key] = uuid;
+      inRowOrder.push_back({integerOf(row, "modelId").value_or(*key), {uuid, *name}});
     });
     faces_->forEachRow(kUsedFaceKeysQuery, {}, [&](const Row& row) {
       if (auto key = integerOf(row, "faceKey")) used.insert(*key);
@@ -132,6 +150,22 @@ void ApertureCatalogHelper::buildFaces() {
     // A failed read is not kept as an empty list: the next request reads again.
     throw facesError(CatalogError::Case::cannotAccessFaces, "Unable to retrieve the faces of the Aperture catalog '" +
                                                                 catalogFileName() + "' : " + error.what());
+  }
+  std::stable_sort(inRowOrder.begin(), inRowOrder.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NamedPerson> named;
+  for (const auto& entry : inRowOrder) named.push_back(entry.second);
+  std::vector<Loss> losses;
+  for (const auto& [uuid, distinct] : namesOfPeopleApart(named)) {
+    const auto& person = *people[uuid];
+    losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::face, distinct,
+                      personRenamedMessage(person.name(), distinct, person.fullName())});
+    people[uuid] =
+        std::make_shared<ApertureFaceDefinition>(uuid, distinct, person.fullName(), person.email(), person.faceKey());
+  }
+  {
+    std::lock_guard lock(lossesMutex_);
+    faceLosses_ = std::move(losses);
   }
   personKeywordIds_.clear();
   for (const auto& entry : people) {
@@ -162,7 +196,7 @@ std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces() {
   try {
     faces_->forEachRow(kAllFacesQuery, {}, [&](const Row& row) {
       const auto masterUuid = textOf(row, "masterUuid");
-      const auto person = textOf(row, "uuid");
+      const auto person = personOfFace(row);
       const auto rect = rectOf(row);
       if (!masterUuid || !person || !rect) return;
       const auto master = masterMap_->find(*masterUuid);
@@ -224,7 +258,7 @@ std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces(const MasterDe
   std::vector<DetectedFacePtr> out;
   try {
     faces_->forEachRow(kFacesOfMasterQuery, {inMaster.uuid()}, [&](const Row& row) {
-      const auto person = textOf(row, "uuid");
+      const auto person = personOfFace(row);
       const auto rect = rectOf(row);
       // Faces nobody was named for are not returned.
       if (!person || !rect) return;

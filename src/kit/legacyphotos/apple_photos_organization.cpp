@@ -1,5 +1,6 @@
 // The albums, keywords and people of an older Apple Photos library.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/db/database.h"
@@ -8,6 +9,7 @@
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
 #include "kit/legacyphotos/apple_photos_videos.h"
 #include "kit/reader/loose_row_values.h"
+#include "kit/reader/people_of_one_name.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -161,6 +163,7 @@ void ApplePhotosCatalogHelper::buildOrganization() {
         std::map<std::int64_t, std::string> uuids;
         std::set<std::int64_t> shown;
         std::map<std::string, std::vector<std::int64_t>> onVersions;
+        std::vector<std::pair<std::int64_t, NamedPerson>> people;
         if (db.hasTable("RKFace")) {
           db.forEachRow(kVersionPeopleQuery, {}, [&](const Row& row) {
             const auto uuid = textOf(row, "uuid");
@@ -179,10 +182,23 @@ void ApplePhotosCatalogHelper::buildOrganization() {
           // A row that lost its uuid still names its faces: the row id names it apart from the others.
           auto uuid = textOf(row, "uuid").value_or("");
           if (uuid.empty()) uuid = "RKPerson-" + std::to_string(*id);
-          people_.push_back(std::make_shared<ApplePhotosPerson>(uuid, *name));
-          keywords_->add(CatalogKeyword(kPersonKeywordIdBase + *id, uuid, name, std::nullopt, name, shown.contains(*id),
-                                        CatalogKeywordType::person));
+          people.push_back({*id, {uuid, *name}});
         });
+        std::sort(people.begin(), people.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<NamedPerson> named;
+        for (const auto& person : people) named.push_back(person.second);
+        const auto apart = namesOfPeopleApart(named);
+        for (const auto& [id, person] : people) {
+          std::string name = person.name;
+          if (const auto distinct = apart.find(person.uuid); distinct != apart.end()) {
+            name = distinct->second;
+            losses.push_back(
+                {Loss::Kind::valueLost, CatalogObjectProxy::Case::face, name, personRenamedMessage(person.name, name)});
+          }
+          people_.push_back(std::make_shared<ApplePhotosPerson>(person.uuid, name));
+          keywords_->add(CatalogKeyword(kPersonKeywordIdBase + id, person.uuid, name, std::nullopt, name,
+                                        shown.contains(id), CatalogKeywordType::person));
+        }
         for (auto& entry : onVersions) {
           auto& ids = versionKeywordIds_[entry.first];
           for (const auto id : entry.second) {

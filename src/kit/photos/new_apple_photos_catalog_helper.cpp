@@ -14,6 +14,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper_rows.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/people_of_one_name.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/plist/plist.h"
@@ -487,28 +488,15 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
 // says which.
 void NewApplePhotosCatalogHelper::nameAlikePeopleApart() {
   std::vector<std::shared_ptr<NewApplePhotosFaceDefinition>> byRow;
-  std::set<std::string> taken;
-  for (const auto& [uuid, person] : people_) {
-    byRow.push_back(person);
-    taken.insert(core::unicodeLowercased(person->name()));
-  }
+  for (const auto& [uuid, person] : people_) byRow.push_back(person);
   std::sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a->modelId() < b->modelId(); });
-  std::set<std::string> seen;
-  for (auto& person : byRow) {
-    const std::string name = person->name();
-    if (seen.insert(core::unicodeLowercased(name)).second) continue;
-    std::string distinct;
-    for (int n = 2; distinct.empty() || taken.count(core::unicodeLowercased(distinct)); ++n)
-      distinct = name + " (" + std::to_string(n) + ")";
-    taken.insert(core::unicodeLowercased(distinct));
-    seen.insert(core::unicodeLowercased(distinct));
-    const auto& full = person->fullName();
-    const std::string known = full && !full->empty() && *full != name ? " (full name \"" + *full + "\")" : "";
-    people_[person->uuid()] =
-        std::make_shared<NewApplePhotosFaceDefinition>(person->modelId(), person->uuid(), distinct, full);
+  std::vector<NamedPerson> named;
+  for (const auto& person : byRow) named.push_back({person->uuid(), person->name()});
+  for (const auto& [uuid, distinct] : namesOfPeopleApart(named)) {
+    const auto person = people_.at(uuid);
+    people_[uuid] = std::make_shared<NewApplePhotosFaceDefinition>(person->modelId(), uuid, distinct, person->fullName());
     addIssue({PhotosReadingIssue::Kind::personRenamed, CatalogObjectType::face, distinct,
-              "Another person of the library is also named \"" + name + "\": this person" + known +
-                  " converts under the name \"" + distinct + "\""});
+              personRenamedMessage(person->name(), distinct, person->fullName())});
   }
 }
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 
+#include "core/db/database.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -141,6 +143,117 @@ TEST_F(ApertureFaces, PeopleFacesAndNamesOfAMaster) {
   EXPECT_EQ(keywords->front().name, "Anna");
   EXPECT_EQ(keywords->front().type, CatalogKeywordType::person);
   EXPECT_EQ(keywords->front().uuid(), "P-ANNA");
+}
+
+// A copy turned apart from its original leaves the master, and the faces found on it, as the
+// original version has them, whichever version's row comes first.
+TEST(ApertureFacesAlone, AMasterIsTurnedAsItsOriginalVersionNotAsACopy) {
+  struct Case {
+    const char* uuid;
+    int original;
+    int copy;
+    bool copyFirst;
+  };
+  const Case cases[] = {{"M-A", 0, 90, false}, {"M-B", 90, 0, false}, {"M-C", 270, 180, true}};
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Turned");
+    library = f.libraryPath();
+    f.addPerson("P-ANNA", "Anna", 11);
+    for (const auto& c : cases) {
+      const auto masterId = f.addMaster({c.uuid, std::string("2013/05/11/") + c.uuid + ".JPG"});
+      ApertureVersionSpec original;
+      original.uuid = std::string("V-") + c.uuid;
+      original.masterId = masterId;
+      original.masterUuid = c.uuid;
+      original.rotation = c.original;
+      ApertureVersionSpec copy = original;
+      copy.uuid += "-COPY";
+      copy.versionNumber = 2;
+      copy.isOriginal = false;
+      copy.rotation = c.copy;
+      if (c.copyFirst) f.addVersion(copy);
+      f.addVersion(original);
+      if (!c.copyFirst) f.addVersion(copy);
+      f.library().execute("UPDATE RKMaster SET originalVersionUuid = ? WHERE uuid = ?", {original.uuid, c.uuid});
+      f.addDetectedFace({c.uuid, 11, {0.2, 0.8}, {0.4, 0.8}, {0.2, 0.5}, {0.4, 0.5}});
+    }
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    const auto master = std::dynamic_pointer_cast<ApertureMasterDefinition>(reader->master(c.uuid));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->rotation.value_or(0), c.original);
+    const auto faces = reader->detectedFaces(*master);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces.front()->rotation(), c.original);
+  }
+}
+
+// Lightroom finds a person by name, ignoring case: two people of one name must reach it as two
+// person keywords, each holding only their own faces, and the report says who was renamed. A
+// person whose row lost its uuid still has faces (they name their person by face key).
+TEST(ApertureFacesAlone, PeopleOfOneNameStayApartInLightroom) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Namesakes");
+    library = f.libraryPath();
+    f.addPerson("P-ANNA-1", "Anna", 11);
+    f.addPerson("P-ANNA-2", "anna", 12, std::string("Anna Berg"));
+    f.addPerson("P-ANNA-3", "Anna", 13);
+    f.faces().execute("INSERT INTO RKFaceName (uuid, faceKey, name) VALUES (NULL, 14, 'Bo')");
+    f.addImportGroup("IMPORT-1", "Import", 390000000);
+    for (const auto& [uuid, key] :
+         {std::pair{"M-1", 11}, std::pair{"M-2", 12}, std::pair{"M-3", 12}, std::pair{"M-4", 14}}) {
+      ApertureMasterRow master{uuid, std::string("2013/05/11/") + uuid + ".JPG"};
+      f.writeMasterFile(master.imagePath);
+      ApertureVersionSpec version;
+      version.uuid = std::string("V") + uuid;
+      version.masterId = f.addMaster(master);
+      version.masterUuid = uuid;
+      f.nameFace(f.addVersion(version), version.masterId, key);
+      f.addDetectedFace({uuid, key, {0.2, 0.8}, {0.4, 0.8}, {0.2, 0.5}, {0.4, 0.5}});
+    }
+  }
+  LightroomCatalogCreatorOptions options("Namesakes", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome =
+      convertIntoLightroom(ApertureCatalogHelper::make(library, CatalogHelperConfiguration{}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+
+  core::db::Database written(*outcome.catalogPath);
+  std::map<std::string, std::int64_t> facesOf;
+  written.forEachRow(
+      "SELECT k.name AS name, (SELECT COUNT(*) FROM AgLibraryKeywordFace kf WHERE kf.tag = k.id_local) "
+      "AS faces FROM AgLibraryKeyword k WHERE k.keywordType = 'person'",
+      {}, [&](const core::db::Row& row) {
+        facesOf[row.require<std::string>("name")] = row.require<std::int64_t>("faces");
+      });
+  EXPECT_EQ(facesOf, (std::map<std::string, std::int64_t>{{"Anna", 1}, {"anna (2)", 2}, {"Anna (3)", 0}, {"Bo", 1}}));
+
+  std::string report = outcome.result->csvData().value_or("");
+  for (const char* part : {"anna (2)", "Anna Berg", "Anna (3)"})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+
+  // Writers that ask by photo (the sidecars' regions) find the person without a uuid as well.
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> personOfMaster;
+  for (const auto& face : reader->detectedFaces())
+    personOfMaster[dynamic_cast<const DetectedFaceInMaster&>(*face).masterId()] = face->faceUuid();
+  EXPECT_EQ(personOfMaster,
+            (std::map<std::string, std::string>{
+                {"M-1", "P-ANNA-1"}, {"M-2", "P-ANNA-2"}, {"M-3", "P-ANNA-2"}, {"M-4", "RKFaceName-14"}}));
+  const auto bo = reader->master("M-4");
+  ASSERT_TRUE(bo);
+  const auto faces = reader->detectedFaces(*bo);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces.front()->faceUuid(), "RKFaceName-14");
 }
 
 TEST(ApertureFacesAlone, AMissingFacesDatabaseIsReportedOnEveryRequest) {

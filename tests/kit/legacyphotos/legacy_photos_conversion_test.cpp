@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
+#include "core/db/database.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -158,6 +160,39 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
       });
   testing::expectSameContent(source, written, losses);
+}
+
+// Lightroom finds a person by name, ignoring case: a second Anna must stay a person of her own, on
+// her own photo, and the report says what she converts under.
+TEST_F(LegacyPhotosConversion, PeopleOfOneNameStayApartInLightroom) {
+  {
+    core::db::Database db((fs::path(library) / "database/photos.db").string());
+    const auto person = db.fetchValue<std::int64_t>("SELECT modelId FROM RKPerson WHERE uuid = 'P-1'");
+    ASSERT_TRUE(person);
+    db.execute("INSERT INTO RKPerson (uuid, name, displayName) VALUES ('P-2', 'anna', NULL)");
+    const auto second = db.fetchValue<std::int64_t>("SELECT modelId FROM RKPerson WHERE uuid = 'P-2'");
+    const auto version = db.fetchValue<std::int64_t>("SELECT modelId FROM RKVersion WHERE uuid = 'V-2'");
+    ASSERT_TRUE(second && version);
+    db.execute("INSERT INTO RKFace (uuid, imageModelId, personId, isInTrash) VALUES ('FACE-2', ?, ?, 0)",
+               {*version, *second});
+  }
+  LightroomCatalogCreatorOptions options("Holidays", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  core::db::Database written(*outcome.catalogPath);
+  std::map<std::string, std::set<std::string>> photosOf;
+  written.forEachRow(
+      "SELECT k.name AS name, f.baseName AS file FROM AgLibraryKeyword k JOIN AgLibraryKeywordImage ki ON ki.tag = "
+      "k.id_local JOIN Adobe_images i ON i.id_local = ki.image JOIN AgLibraryFile f ON f.id_local = i.rootFile "
+      "WHERE k.keywordType = 'person'",
+      {}, [&](const core::db::Row& row) {
+        photosOf[row.require<std::string>("name")].insert(row.require<std::string>("file"));
+      });
+  EXPECT_EQ(photosOf, (std::map<std::string, std::set<std::string>>{{"Anna", {"IMG_0001"}}, {"anna (2)", {"Café"}}}));
+  const auto report = outcome.result->csvData().value_or("");
+  EXPECT_NE(report.find("anna (2)"), std::string::npos) << report;
 }
 
 TEST_F(LegacyPhotosConversion, IntoFoldersCopiesEveryMaster) {
