@@ -272,6 +272,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   bool _keepsTitle : 1 = false;
   bool _hasChangeTag : 1 = false;
   bool _hasAsShotXYZ : 1 = false;
+  bool _rejected : 1 = false;
   // A colour label's value fits a byte.
   std::uint8_t _colorTagValue = 0;
 
@@ -346,6 +347,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
     _asShotXYZ = xyz.value_or(std::array<float, 3>{});
   }
   void setColorTag(PhotoColorTag tag) { _colorTagValue = static_cast<std::uint8_t>(tag); }
+  void setRejected(bool rejected) { _rejected = rejected; }
   void setVersionNumber(std::int64_t number) { setNarrow(kVersionNumber, number); }
   void setThumbnailPath(std::optional<std::string> path) {
     if (path || _rare) rare().thumbnailPath = std::move(path);
@@ -367,7 +369,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   std::optional<std::string> masterPath() const override;
   /// The folder of the master's location below its root, as recorded.
   std::optional<std::string> masterPathLocation() const;
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoStatusFlag flagStatus() const override { return _rejected ? PhotoStatusFlag::rejected : PhotoStatusFlag::none; }
   PhotoColorTag colorTag() const override { return static_cast<PhotoColorTag>(_colorTagValue); }
   std::string masterUuid() const override { return _master ? _master->_uuid.text() : std::string(); }
   std::optional<std::string> caption() const override;
@@ -498,6 +500,7 @@ class CaptureOneVideoVersionDefinition final : public VideoVersionDefinition, pu
   bool _isMasterVersion = false;
   std::shared_ptr<const PhotoMetadata> _metadata;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
+  PhotoStatusFlag _flag = PhotoStatusFlag::none;
   std::optional<int> _rotation;
   std::int64_t variantPK = 0;
   std::optional<std::int64_t> _changeTag;
@@ -510,7 +513,7 @@ class CaptureOneVideoVersionDefinition final : public VideoVersionDefinition, pu
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->videoPath(); }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  PhotoStatusFlag flagStatus() const override { return _flag; }
   PhotoColorTag colorTag() const override { return _colorTag; }
   std::string masterUuid() const override { return master_->uuid(); }
   std::optional<std::string> caption() const override { return _metadata ? _metadata->caption() : std::nullopt; }

@@ -250,6 +250,8 @@ std::optional<std::tuple<double, double, std::string>> degreesAndMinutes(const s
 
 }  // namespace
 
+bool isRejectRating(std::optional<std::int64_t> rating) { return rating == -1; }
+
 std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optional<std::vector<std::string>>& texts) {
   if (!texts) return std::nullopt;
   std::vector<std::string> result;
@@ -301,7 +303,8 @@ std::shared_ptr<CaptureOneMetadata> CaptureOneMetadata::fromRows(const core::db:
     for (const auto& column : kIPTCColumns) {
       if (auto value = rowText(*metadataRow, column.rowKey)) iptc[std::string(column.mapKey)] = std::move(*value);
     }
-    if (const auto value = captureone_detail::field<std::int64_t>(*metadataRow, "rating")) {
+    if (const auto value = captureone_detail::field<std::int64_t>(*metadataRow, "rating");
+        value && !isRejectRating(value)) {
       rating = static_cast<int>(*value);
     }
   }
@@ -337,7 +340,8 @@ std::shared_ptr<CaptureOneMetadata> CaptureOneMetadata::forVariant(
     }
   }
   std::optional<int> rating;
-  if (metadata.ZBASIC_RATING) rating = static_cast<int>(*metadata.ZBASIC_RATING);
+  if (metadata.ZBASIC_RATING && !isRejectRating(metadata.ZBASIC_RATING))
+    rating = static_cast<int>(*metadata.ZBASIC_RATING);
   return std::make_shared<CaptureOneMetadata>(std::move(texts), std::move(numbers), std::move(iptc), Texts{},
                                               captureDate, rating);
 }

@@ -78,6 +78,9 @@ class CaptureOneMetadata final : public CaptureOnePhotoMetadata {
   std::optional<int> starRating_;
 };
 
+/// A variant rated -1: XMP's reject, read from a file, which a version carries as its flag, not as stars.
+bool isRejectRating(std::optional<std::int64_t> rating);
+
 /// Each text cut before its first "||".
 std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optional<std::vector<std::string>>& texts);
 

@@ -217,6 +217,7 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
                                                                 master->metadata(), master->_captureDate);
           }
           version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
+          version->setRejected(isRejectRating(combinedLayer->metadata.ZBASIC_RATING));
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
           version->coOrientation = orientation;
@@ -390,6 +391,7 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
           version->_metadata = CaptureOneMetadata::forVariant(info.metadata, info.layer.ZROTATION,
                                                               videoIt->second->_metadata, std::nullopt);
           version->_colorTag = colorTagOf(info.metadata.ZCOLOR_TAG_INDEX);
+          if (isRejectRating(info.metadata.ZBASIC_RATING)) version->_flag = PhotoStatusFlag::rejected;
           version->_rotation = rotationDegrees(combinedOrientation(info.layer.ZROTATION));
           const auto ids = keywordIds(info.metadata);
           std::int64_t sum = 0;

@@ -1279,6 +1279,59 @@ TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {
   EXPECT_EQ(keywords->size(), 2u);
 }
 
+// A rating of -1 is XMP's reject, which Capture One reads from files: it is the reject flag, not a
+// number of stars every writer would drop or clamp without a word.
+TEST_F(CaptureOneReaderTest, ARatingOfMinusOneIsTheRejectFlagOfPhotosAndMovies) {
+  CaptureOneFixture f(folder_.path(), "Rejects", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  struct Case {
+    std::string uuid;
+    std::optional<std::int64_t> rating;
+    bool movie;
+    std::optional<int> stars;
+    PhotoStatusFlag flag;
+  };
+  const std::vector<Case> cases = {
+      {"R-1", -1, false, std::nullopt, PhotoStatusFlag::rejected},
+      {"R-2", 0, false, 0, PhotoStatusFlag::none},
+      {"R-3", 5, false, 5, PhotoStatusFlag::none},
+      {"R-4", std::nullopt, false, std::nullopt, PhotoStatusFlag::none},
+      {"R-5", -1, true, std::nullopt, PhotoStatusFlag::rejected},
+      {"R-6", 3, true, 3, PhotoStatusFlag::none},
+  };
+  for (const auto& c : cases) {
+    C1Image image;
+    image.fileName = c.uuid + (c.movie ? ".MOV" : ".jpg");
+    image.location = location;
+    if (c.movie) image.format = "MOVIE";
+    C1Variant variant{c.uuid};
+    variant.rating = c.rating;
+    f.addVariant(f.addImage(image), variant);
+  }
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    std::shared_ptr<const PhotoMetadata> metadata;
+    PhotoStatusFlag flag = PhotoStatusFlag::none;
+    if (c.movie) {
+      const auto video = reader->videoVersion(c.uuid);
+      ASSERT_TRUE(video);
+      metadata = video->metadata();
+      flag = video->flagStatus();
+    } else {
+      const auto version = reader->version(c.uuid);
+      ASSERT_TRUE(version);
+      metadata = version->metadata();
+      flag = version->flagStatus();
+    }
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->starRating(), c.stars);
+    EXPECT_EQ(flag, c.flag);
+  }
+}
+
 TEST_F(CaptureOneReaderTest, LockIsTakenExclusivelyAndOnlyOursIsReleased) {
   CaptureOneFixture f(folder_.path(), "Locked", 1600);
   f.close();
