@@ -868,6 +868,15 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     }
     // Two sidecars naming the same version give it once.
     if (!seen.insert(version->uuid()).second) continue;
+    if (!item.values.otherLanguageTexts.empty()) {
+      std::string texts;
+      for (const auto& text : item.values.otherLanguageTexts) texts += (texts.empty() ? "the " : "; the ") + text;
+      std::lock_guard lock(lossesMutex_);
+      sideCarLosses_.try_emplace(item.path + "\nlanguages",
+                                 Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master.fileNameOrName(),
+                                      texts + " of the sidecar " + item.path +
+                                          " (a catalog keeps one language of each text, the default one)"});
+    }
     // A label of the user's own set has no colour the model holds.
     if (item.values.label && !sideCarLabelIsKnown(*item.values.label)) {
       std::lock_guard lock(lossesMutex_);

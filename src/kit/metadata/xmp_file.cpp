@@ -350,6 +350,20 @@ std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& r
   return texts;
 }
 
+std::vector<std::string> XMPFile::otherLanguages(const std::string& key) const {
+  std::vector<std::string> languages;
+  const auto chosen = valueAtPath({key, "rdf:Alt", "rdf:li"});
+  std::string storage;
+  const pugi::xml_node alternative = impl_->child(withLightroomPrefix(key, namespaceLR_, storage)).child("rdf:Alt");
+  for (auto item : alternative.children("rdf:li")) {
+    const auto text = elementText(item);
+    if (!text || text->empty() || text == chosen) continue;
+    const std::string language = item.attribute("xml:lang").value();
+    languages.push_back(language.empty() ? std::string("?") : language);
+  }
+  return languages;
+}
+
 std::optional<std::string> XMPFile::firstItem(const std::string& key, const std::string& container) const {
   std::string storage;
   pugi::xml_node property = impl_->child(withLightroomPrefix(key, namespaceLR_, storage));

@@ -48,6 +48,9 @@ class XMPFile {
   std::optional<std::string> valueAtPath(const std::vector<std::string>& path) const;
   std::vector<std::string> valuesAtPath(const std::vector<std::string>& path) const;
   std::optional<std::string> firstItem(const std::string& key, const std::string& container) const;
+  /// The languages of the language alternative `key` whose text is another than the one
+  /// `valueAtPath` reads of it ({key, "rdf:Alt", "rdf:li"}), in document order.
+  std::vector<std::string> otherLanguages(const std::string& key) const;
   std::optional<std::string> attributeValue(const std::string& key, const std::string& attribute) const;
   /// The named face regions, in document order; regions of other types, without a name or with a
   /// rectangle outside the image are left out.

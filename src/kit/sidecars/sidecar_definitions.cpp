@@ -438,6 +438,18 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
   values.flag = version.getFlag();
   values.captureDate = version.getCaptureDate();
   const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
+  if (xmp && xmp->xmpFile()) {
+    // The model keeps one text of each: the others would go without a word.
+    static const std::pair<K, const char*> alternatives[] = {
+        {K::Title, "title"}, {K::Description, "caption"}, {K::Copyright, "copyright"}, {K::UsageTerms, "usage terms"}};
+    for (const auto& [key, what] : alternatives) {
+      const auto languages = xmp->xmpFile()->otherLanguages(xmpPath(key).front());
+      if (languages.empty()) continue;
+      std::string text = std::string(what) + " in ";
+      for (std::size_t i = 0; i < languages.size(); ++i) text += (i ? ", " : "") + languages[i];
+      values.otherLanguageTexts.push_back(std::move(text));
+    }
+  }
   // XMP dates may name a year or a month alone: such an original date gives way to the date
   // created, and is reported when nothing else dates the photo.
   if (xmp && values.captureDateText && !values.captureDate) values.unreadDateText.swap(values.captureDateText);

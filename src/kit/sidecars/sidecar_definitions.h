@@ -54,6 +54,9 @@ struct SideCarValues {
   bool captureDateIsDateCreated = false;
   /// A date text the sidecar holds that names no moment ("1987", "1987-06"), for the report.
   std::optional<std::string> unreadDateText;
+  /// The texts an XMP sidecar holds in languages beside the one read, for the report: "title in
+  /// de-DE, ja-JP".
+  std::vector<std::string> otherLanguageTexts;
   std::optional<std::chrono::system_clock::time_point> lastEditDate;
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;

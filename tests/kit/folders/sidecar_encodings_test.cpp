@@ -216,6 +216,65 @@ TEST(SideCarEncodings, ALabelOfNoKnownColourIsNamedAndNoneStopsTheRead) {
 
 // Trees copied from Windows and Mac disks, where PhotoLab and ON1 find a sidecar whatever the case of
 // its name; one of the exact name stays its own image's.
+// A language alternative holds one text per language: the catalogs keep one, and the others are
+// named with their image rather than dropped without a word. A copy of the default text in another
+// language (Bridge writes "x-default" and "en-US" alike) loses nothing.
+TEST(SideCarEncodings, TextsInOtherLanguagesThanTheOneReadAreNamed) {
+  const auto sidecar = [](const std::string& inside) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\">" +
+           inside + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  };
+  const auto alt = [](const std::string& name, const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string text = "<" + name + "><rdf:Alt>";
+    for (const auto& [language, value] : items) text += "<rdf:li xml:lang=\"" + language + "\">" + value + "</rdf:li>";
+    return text + "</rdf:Alt></" + name + ">";
+  };
+  struct Case {
+    const char* name;
+    std::string inside;
+    std::optional<std::string> title, caption;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases = {
+      {"other languages beside the default",
+       alt("dc:title", {{"x-default", "Hello"}, {"de-DE", "Hallo"}, {"ja-JP", "\xE3\x81\x93\xE3\x82\x93"}}) +
+           alt("dc:description", {{"en-US", "English caption"}, {"fr-FR", "L\xC3\xA9gende"}}) +
+           alt("xmpRights:UsageTerms", {{"x-default", "Editorial"}, {"it-IT", "Editoriale"}}),
+       "Hello",
+       "English caption",
+       {"title", "de-DE", "ja-JP", "caption", "fr-FR", "usage terms", "it-IT"}},
+      {"the default again in English",
+       alt("dc:title", {{"x-default", "Hello"}, {"en-US", "Hello"}}) + alt("dc:rights", {{"x-default", "(c) Ana"}}),
+       "Hello",
+       std::nullopt,
+       {}},
+      {"an empty translation", alt("dc:title", {{"x-default", "Hello"}, {"de-DE", ""}}), "Hello", std::nullopt, {}},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+    testing::writeText(folder.path() / "IMG_1.xmp", sidecar(item.inside));
+    auto reader = readerOf(folder.path());
+    const auto versions = versionsOf(*reader, "IMG_1.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0]->metadata()->title(), item.title);
+    EXPECT_EQ(versions[0]->metadata()->caption(), item.caption);
+    const auto losses = reader->readingLosses();
+    if (item.named.empty()) {
+      EXPECT_TRUE(losses.empty());
+      continue;
+    }
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
+    EXPECT_EQ(losses[0].kind, HasReadingLosses::Loss::Kind::valueLost);
+    EXPECT_NE(losses[0].message.find((folder.path() / "IMG_1.xmp").string()), std::string::npos) << losses[0].message;
+    for (const auto& text : item.named) EXPECT_NE(losses[0].message.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(SideCarEncodings, DxOAndON1SidecarsWhoseNamesDifferOnlyInCase) {
   const std::string dxo = "Sidecar = { Source = { Items = { { Uuid = \"D1\", Rating = 4 } } } }";
   const auto on1 = [](const std::string& name) {
