@@ -290,8 +290,10 @@ void appendCurveEntries(std::vector<std::string>& entries, const PhotoDevelopmen
       {"ToneCurvePV2012Red", &curves.redCurve},
       {"ToneCurvePV2012Green", &curves.greenCurve},
   };
+  // Every channel is written, as Lightroom does: the colour look holds a curve of its own, which
+  // a reader would otherwise take for the photo's.
   for (const auto& [name, curve] : named) {
-    if (*curve) entries.push_back(lightroomCurveText(name, **curve));
+    entries.push_back(*curve ? lightroomCurveText(name, **curve) : std::string(name) + " = { 0,\n0,\n255,\n255 }");
   }
 }
 

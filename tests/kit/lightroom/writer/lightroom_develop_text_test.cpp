@@ -20,6 +20,7 @@
 #include "kit/lightroom/lightroom_default_develop_settings.h"
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_ml_models.h"
+#include "kit/lightroom/lightroom_records.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_virtual_copy_creation_task.h"
 #include "support/kit/engine/blank_definitions.h"
@@ -435,15 +436,51 @@ TEST_F(LightroomDevelopTextTest, CurvesSkipRepeatedPointsAndSuppressTheLinearBlo
   EXPECT_FALSE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
   EXPECT_EQ(settings.hasDevelopAdjustments, 1);
 
-  // An enabled group without curves: only the name, and no linear block either.
+  // An enabled group without curves: its name and straight channels, and no linear block either.
   d.curves.rgbCurve.reset();
   d.curves.redCurve.reset();
   stack.develop = d;
   settings = build(stack);
   EXPECT_TRUE(hasEntry(settings.text, "ToneCurveName2012 = \"Custom\""));
-  // The colour look's own blue curve is the only one left.
-  EXPECT_EQ(settings.text.find("ToneCurvePV2012Blue"), settings.text.rfind("ToneCurvePV2012Blue"));
+  EXPECT_TRUE(hasEntry(settings.text, "ToneCurvePV2012 = { 0,\n0,\n255,\n255 }"));
+  EXPECT_FALSE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
   EXPECT_EQ(settings.hasDevelopAdjustments, -1);
+}
+
+// The colour look holds a point curve of its own: a channel the source has no curve for is written
+// straight, so the reader does not take the look's curve for the photo's.
+TEST_F(LightroomDevelopTextTest, ACurveGroupReadsBackWithoutTheLooksOwnCurve) {
+  const Curve red{std::make_shared<DGControlPoint>(0, 0.1), std::make_shared<DGControlPoint>(1, 0.9)};
+  const struct {
+    const char* name;
+    std::optional<Curve> red;
+  } cases[] = {{"only a red curve", red}, {"no curve at all", std::nullopt}};
+  for (const auto& c : cases) {
+    auto d = develop();
+    d.curves.isEnabled = true;
+    d.curves.redCurve = c.red;
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    Adobe_imageDevelopSettings record;
+    record.text = build(stack).text;
+    const auto curves = toneCurves(record);
+    const auto straight = [](const std::optional<DGControlPointList>& curve) {
+      if (!curve) return true;
+      return curve->size() == 2 && (*curve)[0]->x() == 0 && (*curve)[0]->y() == 0 && (*curve)[1]->x() == 1 &&
+             (*curve)[1]->y() == 1;
+    };
+    EXPECT_TRUE(straight(curves.rgb)) << c.name;
+    EXPECT_TRUE(straight(curves.green)) << c.name;
+    EXPECT_TRUE(straight(curves.blue)) << c.name;
+    if (c.red) {
+      ASSERT_TRUE(curves.red) << c.name;
+      ASSERT_EQ(curves.red->size(), 2u);
+      EXPECT_NEAR((*curves.red)[0]->y(), 0.1, 1e-9);
+      EXPECT_NEAR((*curves.red)[1]->y(), 0.9, 1e-9);
+    } else {
+      EXPECT_TRUE(straight(curves.red)) << c.name;
+    }
+  }
 }
 
 TEST_F(LightroomDevelopTextTest, EntriesAreSortedAndWrapped) {
