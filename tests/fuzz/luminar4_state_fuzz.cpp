@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto crop = proxy.cropDescription()) {
       (void)crop->isSynthetic();
       CropAdjustment neutral{};
-      applyLuminarCrop(neutral, *crop, 90);
+      applyLuminarCrop(neutral, *crop);
     }
   } catch (const LuminarStateDecodingError&) {
   }

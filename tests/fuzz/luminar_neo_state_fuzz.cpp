@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const auto crop = proxy.cropDescription()) {
         (void)crop->isSynthetic();
         CropAdjustment neutral{};
-        applyLuminarCrop(neutral, *crop, 270);
+        applyLuminarCrop(neutral, *crop);
       }
     }
   } catch (const LuminarStateDecodingError&) {

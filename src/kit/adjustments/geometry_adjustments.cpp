@@ -31,6 +31,10 @@ bool CropAdjustment::hasValues() const {
   return differs && newSize.width > 0 && newSize.height > 0;
 }
 
+bool CropAdjustment::liesInFilesFrame() const {
+  return model == CatalogType::lightroom() || model == CatalogType::captureOne() || model == CatalogType::luminar4();
+}
+
 std::string CropAdjustment::description() const {
   return "Crop [" + std::string(kWidthArrow) + ":" + shortest(originalSize.width) + " " + std::string(kHeightArrow) +
          ":" + shortest(originalSize.height) + "] -> [x:" + shortest(origin.x) + " y:" + shortest(origin.y) + " " +

@@ -25,6 +25,9 @@ struct CropAdjustment final : ConvertibleAdjustment, AdjustmentGroup {
 
   /// origin and newSize as one rectangle.
   core::CGRect cropRect() const { return {origin.x, origin.y, newSize.width, newSize.height}; }
+  /// Lightroom's, Capture One's and Luminar's readers keep a crop in the file's own frame; another
+  /// reader's lies in the picture turned as its master is.
+  bool liesInFilesFrame() const;
 
   const CatalogType& adjustmentModel() const override { return model; }
   bool groupIsEnabled() const override { return isEnabled; }

@@ -702,26 +702,16 @@ void updateFromLuminarState(PhotoDevelopmentAdjustment& adjustment, const Lumina
   }
 }
 
-void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& c, std::int64_t rotation) {
+void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& c) {
   double theta = c.rotation;
   if (!std::isfinite(theta)) theta = 0;
   if (theta > std::numbers::pi) theta -= 2 * std::numbers::pi;
-  const bool quarter = rotation == 90 || rotation == 270;
-  const double W = quarter ? c.imageSizeHeight : c.imageSizeWidht;
-  const double H = quarter ? c.imageSizeWidht : c.imageSizeHeight;
+  // Kept in the file's own frame, as Lightroom's and Capture One's crops are: every writer and the
+  // listing place a crop on the master's file, whatever turn the version shows.
+  const double W = c.imageSizeWidht;
+  const double H = c.imageSizeHeight;
   crop.originalSize = {W, H};
-  const double iw = c.imageSizeWidht;
-  const double ih = c.imageSizeHeight;
-  double x = c.cropRectX, y = c.cropRectY, w = c.cropRectWidht, h = c.cropRectHeight;
-  if (rotation == 90) {
-    std::tie(x, y, w, h) =
-        std::make_tuple(ih - (c.cropRectY + c.cropRectHeight), c.cropRectX, c.cropRectHeight, c.cropRectWidht);
-  } else if (rotation == 180) {
-    std::tie(x, y) = std::make_pair(iw - (c.cropRectX + c.cropRectWidht), ih - (c.cropRectY + c.cropRectHeight));
-  } else if (rotation == 270) {
-    std::tie(x, y, w, h) =
-        std::make_tuple(c.cropRectY, iw - (c.cropRectX + c.cropRectWidht), c.cropRectHeight, c.cropRectWidht);
-  }
+  const double x = c.cropRectX, y = c.cropRectY, w = c.cropRectWidht, h = c.cropRectHeight;
   crop.newSize = {w, h};
   if (theta == 0) {
     crop.origin = {x, y};

@@ -332,7 +332,7 @@ std::optional<Curve> luminarCurvePoints(const std::optional<std::vector<double>>
 /// A curve in Luminar's numbers: 0.5, then the (x, y) pairs in 0 ... 1, ending at x = 1. A curve
 /// without a point inside the square is the straight line (0, 0)–(1, 1).
 std::optional<std::vector<double>> luminarCurveValues(const std::optional<Curve>& points);
-/// Fills a neutral crop from a state's crop and the master's rotation in degrees.
-void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& luminarCrop, std::int64_t rotation);
+/// Fills a neutral crop from a state's crop, in the file's own frame.
+void applyLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& luminarCrop);
 
 }  // namespace tremoline::kit

@@ -87,10 +87,9 @@ std::optional<LuminarStateCropInfo> luminarCropInfo(const ImageAdjustmentStack& 
                                                     std::optional<core::CGSize> fileSize) {
   auto crop = stack.cropAdjustment();
   const auto straighten = stack.straightenAdjustment();
-  // A crop lies in the image turned by its master's rotation, but Lightroom's and Capture One's (and
-  // a sidecar's, in Lightroom's terms) in the file's own frame, its size the file's.
-  const bool inFileFrame =
-      crop && (crop->model == CatalogType::lightroom() || crop->model == CatalogType::captureOne());
+  // A crop lies in the image turned by its master's rotation, but Lightroom's, Capture One's and
+  // Luminar's (and a sidecar's, in Lightroom's terms) in the file's own frame, its size the file's.
+  const bool inFileFrame = crop && crop->liesInFilesFrame();
   const std::int64_t rotation = inFileFrame ? 0 : stack.originalImageRotation();
   const int q = rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
   const bool quarter = q == 1 || q == 3;

@@ -283,7 +283,7 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         CropAdjustment neutral{};
         neutral.model = CatalogType::luminar4();
         if (version->_masterPixelWidth && version->_masterPixelHeight) {
-          applyLuminarCrop(neutral, *crop, rotationDegrees(version->_masterOrientation));
+          applyLuminarCrop(neutral, *crop);
         }
         stack->cropAdjustment_ = neutral;
       }

@@ -133,8 +133,11 @@ TEST(LuminarStateCrop, AStraightenAloneReadsBackAsNoCropOfTheUsers) {
   EXPECT_EQ(minus->cropRectX, turned->cropRectX);
 }
 
+// The reader keeps Luminar's rectangle in the file's frame: a crop made on the displayed picture
+// comes back with its sides as the file has them, and written again it is the same rectangle.
 TEST(LuminarStateCrop, AStraightenedCropComesBackThroughTheReader) {
   for (const std::int64_t rotation : {0, 90, 180, 270}) {
+    const bool quarter = rotation == 90 || rotation == 270;
     for (const double degrees : {4.0, -7.5}) {
       Geometry g{.file = {6000, 4000}, .rotation = rotation, .straighten = degrees};
       g.crop = std::array<double, 4>{400, 300, 3000, 2000};
@@ -142,11 +145,26 @@ TEST(LuminarStateCrop, AStraightenedCropComesBackThroughTheReader) {
       ASSERT_TRUE(info);
       EXPECT_FALSE(info->isSynthetic());
       CropAdjustment back{};
-      applyLuminarCrop(back, *info, rotation);
-      EXPECT_NEAR(back.origin.x, 400, 1.0) << rotation << " " << degrees;
-      EXPECT_NEAR(back.origin.y, 300, 1.0) << rotation << " " << degrees;
-      EXPECT_EQ(back.newSize.width, 3000) << rotation;
-      EXPECT_EQ(back.newSize.height, 2000) << rotation;
+      back.model = CatalogType::luminar4();
+      applyLuminarCrop(back, *info);
+      EXPECT_EQ(back.originalSize, (core::CGSize{6000, 4000})) << rotation;
+      EXPECT_EQ(back.newSize.width, quarter ? 2000 : 3000) << rotation;
+      EXPECT_EQ(back.newSize.height, quarter ? 3000 : 2000) << rotation;
+      if (rotation == 0) {
+        EXPECT_NEAR(back.origin.x, 400, 1.0) << degrees;
+        EXPECT_NEAR(back.origin.y, 300, 1.0) << degrees;
+      }
+      StraightenAdjustment turn{};
+      turn.isEnabled = true;
+      turn.rotation = degrees;
+      const auto again = luminarCropInfo(
+          EmptyImageAdjustmentStack({6000, 4000}, false, false, false, rotation, rotation, back, turn, std::nullopt));
+      ASSERT_TRUE(again);
+      EXPECT_NEAR(again->cropRectX, info->cropRectX, 1.0) << rotation << " " << degrees;
+      EXPECT_NEAR(again->cropRectY, info->cropRectY, 1.0) << rotation << " " << degrees;
+      EXPECT_EQ(again->cropRectWidht, info->cropRectWidht) << rotation << " " << degrees;
+      EXPECT_EQ(again->cropRectHeight, info->cropRectHeight) << rotation << " " << degrees;
+      EXPECT_EQ(again->imageSizeWidht, 6000) << rotation;
     }
   }
 }

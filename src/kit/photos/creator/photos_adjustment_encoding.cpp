@@ -424,13 +424,12 @@ PhotosEdit photosEdit(const VersionDefinition& version) {
   if (!edit.carried) return edit;
   const auto crop = container.cropSettings();
   if (!crop || !crop->width || !crop->height || *crop->width <= 0 || *crop->height <= 0) return edit;
-  // Photos shows the crop turned as the version is. The automatic crop, and Lightroom's and Capture
-  // One's crops, lie in the master's file; another application's in its picture turned as the
-  // file's orientation says.
+  // Photos shows the crop turned as the version is. The automatic crop, and Lightroom's, Capture
+  // One's and Luminar's crops, lie in the master's file; another application's in its picture
+  // turned as the file's orientation says.
   int frame = 0;
   const auto own = stack->cropAdjustment();
-  if (own && own->isEnabled && own->hasValues() && own->model != CatalogType::lightroom() &&
-      own->model != CatalogType::captureOne())
+  if (own && own->isEnabled && own->hasValues() && !own->liesInFilesFrame())
     frame = static_cast<int>(stack->originalImageRotation());
   const int turn = ((version.rotation().value_or(0) - frame) % 360 + 360) % 360;
   const double width = static_cast<double>(*crop->width), height = static_cast<double>(*crop->height);

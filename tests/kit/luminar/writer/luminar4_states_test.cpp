@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -55,23 +56,32 @@ TEST(Luminar4States, TheOrientationFollowsTheExtraTurnAndTheFlip) {
   }
 }
 
+// A crop made on the displayed picture is the same rectangle of the file's pixels when read back.
 TEST(Luminar4States, ACropReadsBackAsTheSameRectangleInEveryOrientation) {
-  for (const std::int64_t rotation : {0, 90, 180, 270}) {
-    const bool quarter = rotation == 90 || rotation == 270;
+  const struct {
+    std::int64_t rotation;
+    std::array<double, 4> inFile;
+  } cases[] = {{0, {100, 200, 1000, 800}},
+               {90, {200, 2900, 800, 1000}},
+               {180, {4900, 3000, 1000, 800}},
+               {270, {5000, 100, 800, 1000}}};
+  for (const auto& c : cases) {
+    const bool quarter = c.rotation == 90 || c.rotation == 270;
     CropAdjustment crop{};
     crop.isEnabled = true;
     crop.originalSize = quarter ? core::CGSize{4000, 6000} : core::CGSize{6000, 4000};
     crop.origin = {100, 200};
     crop.newSize = {1000, 800};
-    const auto s = stack(rotation, rotation, std::nullopt, crop);
+    const auto s = stack(c.rotation, c.rotation, std::nullopt, crop);
     const auto info = luminarCropInfo(s);
     ASSERT_TRUE(info);
     CropAdjustment back{};
-    applyLuminarCrop(back, *info, rotation);
-    EXPECT_NEAR(back.origin.x, 100, 1e-6) << rotation;
-    EXPECT_NEAR(back.origin.y, 200, 1e-6) << rotation;
-    EXPECT_NEAR(back.newSize.width, 1000, 1e-6) << rotation;
-    EXPECT_NEAR(back.newSize.height, 800, 1e-6) << rotation;
+    applyLuminarCrop(back, *info);
+    EXPECT_EQ(back.originalSize, (core::CGSize{6000, 4000})) << c.rotation;
+    EXPECT_NEAR(back.origin.x, c.inFile[0], 1e-6) << c.rotation;
+    EXPECT_NEAR(back.origin.y, c.inFile[1], 1e-6) << c.rotation;
+    EXPECT_NEAR(back.newSize.width, c.inFile[2], 1e-6) << c.rotation;
+    EXPECT_NEAR(back.newSize.height, c.inFile[3], 1e-6) << c.rotation;
   }
   // Straightened: the turn is kept in radians and the crop comes back within a pixel.
   CropAdjustment crop{};
@@ -83,7 +93,7 @@ TEST(Luminar4States, ACropReadsBackAsTheSameRectangleInEveryOrientation) {
   ASSERT_TRUE(info);
   EXPECT_NEAR(info->rotation, 3.5 * M_PI / 180, 1e-12);
   CropAdjustment back{};
-  applyLuminarCrop(back, *info, 0);
+  applyLuminarCrop(back, *info);
   EXPECT_NEAR(back.origin.x, 400, 1.0);
   EXPECT_NEAR(back.origin.y, 300, 1.0);
   // No crop and no straighten: no crop description.
