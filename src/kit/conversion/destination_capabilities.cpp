@@ -128,6 +128,15 @@ DestinationLoss faceScoresLoss(std::string reason) {
           {{"faces", "confidence", "", false, LossScope::person}}};
 }
 
+// A destination that writes each video once, from its own version: its virtual copies are lost.
+// The listing shows a video's own version only, so no row of it differs.
+DestinationLoss videoCopiesLoss(std::string reason) {
+  DestinationLoss loss{
+      Feature::videoCopies, "Virtual copies of videos", std::move(reason), {{"videos", "", "~.*\\|copy:.*"}}};
+  loss.itemsOf = videoCopyItems;
+  return loss;
+}
+
 // A destination that names a photo by its file or its title; `besideTitle`: its writer makes a name
 // of its own the title of a photo without one, and loses only a name beside another title.
 // `videos`: its videos lose such names too.
@@ -165,6 +174,7 @@ DestinationCapabilities folderTree(bool sidecars) {
            "a folder tree holds one file per master",
            // The copies only: a master's own version left out goes with its file, reported as missing.
            {{"versions", "", "~.*\\|copy:.*"}}},
+          videoCopiesLoss("a folder tree holds one file and one sidecar per video"),
           {Feature::albums,
            "Albums, projects and their folders",
            "a folder tree has no albums: its folders are the masters' own",
@@ -575,6 +585,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Videos",
            "videos are copied beside the catalog: Luminar does not catalog them",
            {{"videos", ""}}},
+          videoCopiesLoss("Luminar does not catalog videos"),
           uncarriedKeywordsLoss("the migration database keeps keywords only in the record of each photo that "
                                 "carries them",
                                 true, false),
@@ -629,6 +640,7 @@ DestinationCapabilities applePhotos() {
                 {"masters", "", "", true},
                 // An import's count of masters grows by the copies, each reported.
                 {"imports", "masters", "", false, LossScope::library}}},
+              videoCopiesLoss("the Photos writer writes each video once, as its original version"),
               {Feature::projects,
                "Projects",
                "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "

@@ -53,6 +53,7 @@ enum class DestinationFeature {
   timeZoneNames,
   videos,
   videoDurations,
+  videoCopies,
   captureTimes,
   altitudes,
   flashModes,

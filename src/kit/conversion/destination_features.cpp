@@ -66,6 +66,8 @@ std::string displayName(DestinationFeature feature) {
       return "Videos";
     case Feature::videoDurations:
       return "Video durations";
+    case Feature::videoCopies:
+      return "Virtual copies of videos";
     case Feature::captureTimes:
       return "Capture times";
     case Feature::altitudes:
@@ -118,6 +120,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::captureTimes,
                                                         Feature::videos,
                                                         Feature::videoDurations,
+                                                        Feature::videoCopies,
                                                         Feature::altitudes,
                                                         Feature::flashModes,
                                                         Feature::keywordExportFlags,

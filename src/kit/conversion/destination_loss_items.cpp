@@ -706,6 +706,15 @@ std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoord
   return items;
 }
 
+std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+    if (video && !video->isMasterVersion())
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+  return items;
+}
+
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   std::map<std::string, std::vector<const VersionDefinition*>> byMaster;

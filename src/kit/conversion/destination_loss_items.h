@@ -52,6 +52,8 @@ VersionLossTest photosDevelopTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneOffsetTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator);
+/// The versions of videos beyond each video's own.
+std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);

@@ -171,9 +171,13 @@ std::string lossItemName(const VideoMasterDefinition& video, const std::string& 
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
                          const ConversionCoordinator& coordinator) {
   const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
+  std::string name = video.masterPath() ? fs::path(*video.masterPath()).filename().string() : uuid;
   if (master != coordinator.masterVideoUuids().end() && master->second)
-    return lossItemName(*master->second, video.masterUuid(), &coordinator);
-  return video.masterPath() ? fs::path(*video.masterPath()).filename().string() : uuid;
+    name = lossItemName(*master->second, video.masterUuid(), &coordinator);
+  // A virtual copy goes by its own name beside its video's, as a photo's copy does.
+  if (!video.isMasterVersion())
+    if (const auto own = video.versionName(); own && !own->empty()) name += " (" + *own + ")";
+  return name;
 }
 
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {

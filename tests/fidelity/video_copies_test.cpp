@@ -1,0 +1,99 @@
+// A video's virtual copy: kept where the destination keeps versions of a video, else named.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The issues of the result that name the item.
+std::vector<std::string> issuesNaming(const CatalogCreatorResult& result, const std::string& item) {
+  std::vector<std::string> lines;
+  for (const auto& row : result.issueRows())
+    if (row.name == item || row.catalogObject == item) lines.push_back(row.issueType + ": " + row.details);
+  return lines;
+}
+
+TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); };
+  const struct {
+    const char* destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(const fs::path&)> convert;
+  } runs[] = {
+      {"a folder tree with sidecars", CatalogType::fileSystem(), "xmp",
+       [&](const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Out", out.string(), FolderLayoutType::Flat);
+         options.copyReferencedMasterFiles_ = true;
+         options.exportSidecarXMP_ = true;
+         const auto outcome = convertIntoFolders(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+      {"Apple Photos", CatalogType::newApplePhotos(), "",
+       [&](const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Out", out.string());
+         options._copyReferencedMasterFiles = true;
+         options._ignoreVideos = false;
+         const auto outcome = runConversion(
+             reader(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options)));
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+      {"Luminar 4", CatalogType::luminar4(), "",
+       [&](const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Out", out.string());
+         options._copyReferencedMasterFiles = true;
+         const auto outcome = convertIntoLuminar(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+      // Each version of a video is a variant of its image there.
+      {"Capture One 23", CatalogType::captureOne(), "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, out.string());
+         const auto outcome = convertIntoCaptureOne(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto result = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(result);
+    const auto* loss = DestinationCapabilities::of(run.kind, run.generation)->loss(DestinationFeature::videoCopies);
+    if (!loss) {
+      EXPECT_EQ(issuesNaming(*result, "IMG_0002.MOV (Short cut)"), std::vector<std::string>{});
+      continue;
+    }
+    std::vector<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                   CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, std::vector<std::string>{"IMG_0002.MOV (Short cut)"});
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
