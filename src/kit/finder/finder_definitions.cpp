@@ -437,6 +437,15 @@ void FinderVideoMasterDefinition::readIOProperties() {
   container._load();
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   unreadDate_.reset();
+  // A sidecar's time is the one the user set: the file's own time dates the clip only without one.
+  std::optional<MetaDate> fileDate;
+  std::optional<int> fileOffset;
+  if (metadata->exif) {
+    fileDate = metadata->exif->captureDate();
+    fileOffset = metadata->exif->utcOffset;
+    metadata->exif->setCaptureDate(std::nullopt);
+    metadata->exif->utcOffset.reset();
+  }
   for (const auto& sidecar : sideCars_) {
     if (sideCarTypeFromExtension(pathExtension(sidecar)) == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) {
@@ -445,6 +454,10 @@ void FinderVideoMasterDefinition::readIOProperties() {
           unreadDate_.emplace(*values->unreadDateText, lastComponent(sidecar));
       }
     }
+  }
+  if (metadata->exif && !metadata->exif->captureDate() && fileDate) {
+    metadata->exif->setCaptureDate(fileDate);
+    metadata->exif->utcOffset = fileOffset;
   }
   if (metadata->exif && metadata->exif->captureDate()) unreadDate_.reset();
   fsMetadata = metadata;

@@ -201,7 +201,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
 };
 
 /// One video file.
-class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
+class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, public VideoOfStill {
  public:
   FinderVideoMasterDefinition(const FinderFile& file, std::string path, VideoType videoFormat,
                               std::vector<std::string> sideCars);
@@ -234,6 +234,9 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::optional<CGFloat> pixelWidth() const override { return fileWidth(); }
   std::optional<CGFloat> pixelHeight() const override { return fileHeight(); }
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
+  /// The still of a Live Photo's motion: the one photo of its name beside it.
+  std::optional<std::string> stillMasterUuid() const override { return stillMasterUuid_; }
+  void setStillMasterUuid(std::string uuid) { stillMasterUuid_ = std::move(uuid); }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;
   /// A sidecar's date that names no day (its text, the sidecar's file name), when nothing else
@@ -244,6 +247,7 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties {
   std::string uuid_;
   std::string nodeUuid_;
   std::string path_;
+  std::optional<std::string> stillMasterUuid_;
   VideoType videoFormat_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
   std::optional<std::uint64_t> fileSize_;

@@ -318,12 +318,13 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
   folders_[record->uuid] = folder;
 }
 
-void FinderCatalogHelper::processMediaFile(const std::string& path, const std::vector<std::string>& sidecars) {
+std::optional<std::string> FinderCatalogHelper::processMediaFile(const std::string& path,
+                                                                 const std::vector<std::string>& sidecars) {
   const MediaKind kind = mediaKind(path);
   auto record = integrityRecord(path, FinderFile::FileType::file);
   if (!record) {
     TREMOLINE_KIT_LOG(platform::LogLevel::severe, "Could not compute file at " + path);
-    return;
+    return std::nullopt;
   }
   integrity_.addFile(*record);
   filesUrls_.insert(path);
@@ -362,6 +363,27 @@ void FinderCatalogHelper::processMediaFile(const std::string& path, const std::v
       if (auto folder = folders_.find(parent->uuid); folder != folders_.end())
         folder->second->addVersion(version->uuid());
     }
+  }
+  return record->uuid;
+}
+
+// A phone keeps a Live Photo as its still ("IMG_0001.HEIC") and, beside it under the same name, its
+// motion ("IMG_0001.MOV"); a name two stills share pairs nothing. Told by the names alone, so that
+// the tree's counts need no file opened: the motion counts with its still.
+void FinderCatalogHelper::pairLivePhotos(const std::map<std::string, std::string>& uuidsByPath) {
+  std::map<std::string, std::vector<std::string>> stillsByStem;
+  for (const auto& [path, uuid] : uuidsByPath) {
+    const auto type = imageTypeFromFileExtension(pathExtension(path));
+    if ((type == ImageType::HEIC || type == ImageType::JPG) && masters_.count(uuid))
+      stillsByStem[stemOf(path)].push_back(uuid);
+  }
+  for (const auto& [path, uuid] : uuidsByPath) {
+    const auto type = videoTypeFromFileExtension(pathExtension(path));
+    if (type != VideoType::MOV && type != VideoType::MP4) continue;
+    const auto stills = stillsByStem.find(stemOf(path));
+    const auto video = videoMasters_.find(uuid);
+    if (stills == stillsByStem.end() || stills->second.size() != 1 || video == videoMasters_.end()) continue;
+    video->second->setStillMasterUuid(stills->second.front());
   }
 }
 
@@ -417,6 +439,7 @@ void FinderCatalogHelper::scan() {
       for (const auto& sidecar : sidecars) byFoldedStem[lowered(stem)].push_back(sidecar);
     }
     std::set<std::string> filed;
+    std::map<std::string, std::string> uuidsByPath;
     for (const auto& path : media) {
       std::vector<std::string> candidates;
       if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) candidates = match->second;
@@ -430,8 +453,9 @@ void FinderCatalogHelper::scan() {
       std::vector<std::string> sidecars;
       if (!candidates.empty()) sidecars = sidecarsOfFile(path, candidates);
       filed.insert(sidecars.begin(), sidecars.end());
-      processMediaFile(path, sidecars);
+      if (auto uuid = processMediaFile(path, sidecars)) uuidsByPath[path] = std::move(*uuid);
     }
+    pairLivePhotos(uuidsByPath);
     // A sidecar written for a photo here that the photo does not take is named, not dropped unsaid.
     for (const auto& [stem, sidecars] : sidecarsByStem) {
       for (const auto& sidecar : sidecars) {
@@ -1251,13 +1275,14 @@ std::optional<CatalogInfo> FinderCatalogHelper::getInfo() {
   info.photoCount = photos;
   CatalogVideoCount videos;
   for (const auto& [uuid, video] : videoMasters_) {
+    if (video->stillMasterUuid()) continue;
     if (video->videoFormat() == VideoType::Unknown) {
       ++videos.unsupportedVideoCount;
     } else {
       ++videos.supportedVideoCount;
     }
+    ++videos.versionCount;
   }
-  videos.versionCount = static_cast<std::int64_t>(videoMasters_.size());
   info.videoCount = videos;
   info.albumCount = static_cast<std::int64_t>(folders_.size());
   info.volume = CatalogVolume::fromURL(rootPath_, true);

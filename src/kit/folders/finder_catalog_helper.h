@@ -243,7 +243,10 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::uint64_t sizeOnDiskLocked() const;
   void scan();
   void processFolder(const std::string& path);
-  void processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);
+  /// The uuid of the master or video made of the file; none when it cannot be recorded.
+  std::optional<std::string> processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);
+  /// Pairs each Live Photo's motion among a folder's files with its still (uuids by path).
+  void pairLivePhotos(const std::map<std::string, std::string>& uuidsByPath);
   std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);
   /// Makes the records of the scanned files ahead, on several threads.
   void prefetchRecords(const std::map<std::string, std::vector<std::string>>& filesByFolder);

@@ -10,6 +10,8 @@ extern "C" {
 #include "core/imaging/library_messages.h"
 #include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/metadata/xmp_metadata.h"
 #include "kit/support/file_utilities.h"
 
 namespace tremoline::kit {
@@ -62,6 +64,19 @@ void MetaContainer::_loadFromVideoFile() {
   if (!rights) rights = metadataText(format.context->metadata, "copyright");
   if (!title) title = metadataText(format.context->metadata, "title");
   EXIF record;
+  // When it was taken: Apple's creation date holds the wall clock with its offset; the movie
+  // header's time, which every camera writes, is the instant alone (in UTC): it names no zone, so
+  // it is shown on this machine's clock, as a time without an offset is.
+  if (const auto text = metadataText(format.context->metadata, "com.apple.quicktime.creationdate")) {
+    if (const auto recorded = recordedDateFromText(*text)) {
+      record.setCaptureDate(recorded->date);
+      record.utcOffset = recorded->utcOffset;
+    }
+  }
+  if (!record.captureDate()) {
+    if (const auto text = metadataText(format.context->metadata, "creation_time"))
+      record.setCaptureDate(parseMetadataDate(*text));
+  }
   if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {
     record.video.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;
   }

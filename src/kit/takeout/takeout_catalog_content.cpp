@@ -327,9 +327,13 @@ CatalogPhotoCount TakeoutCatalogContent::photoCount() const {
 }
 
 CatalogVideoCount TakeoutCatalogContent::videoCount() const {
+  // A Live Photo's motion counts with its still, as the writers count it.
+  std::int64_t motions = 0;
+  for (const auto& [key, media] : videos)
+    if (media.stillKey) ++motions;
   CatalogVideoCount count;
-  count.supportedVideoCount = static_cast<std::int64_t>(videos.size());
-  count.versionCount = static_cast<std::int64_t>(videos.size() + editedVideos.size());
+  count.supportedVideoCount = static_cast<std::int64_t>(videos.size()) - motions;
+  count.versionCount = static_cast<std::int64_t>(videos.size() + editedVideos.size()) - motions;
   return count;
 }
 

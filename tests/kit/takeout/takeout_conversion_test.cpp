@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
@@ -357,7 +359,8 @@ TEST(TakeoutAlbumDescriptions, EachAlbumWithADescriptionIsNamedAsNotCarried) {
 
 // An edited copy is a second version of its original's master, whether its bytes differ or not; a
 // folder tree and a Lightroom virtual copy hold only the master's file, and the log says what was lost.
-// A Live Photo comes out as one photo: its motion beside its still, under the still's name.
+// A Live Photo comes out as one photo: its motion beside its still, under the still's name, counted
+// with it.
 TEST(TakeoutLivePhotos, IntoFoldersTheMotionLiesBesideItsStill) {
   tests::TemporaryFolder folder;
   tests::ScopedTimeZone zone("UTC");
@@ -381,6 +384,9 @@ TEST(TakeoutLivePhotos, IntoFoldersTheMotionLiesBesideItsStill) {
                                    "Out/Masters/2023/03/IMG_2000.JPG", "Out/Masters/2023/03/IMG_2000.MOV"}));
   EXPECT_EQ(tests::readText(folder.path() / "out/Out/Masters/2023/03/IMG_2000.MOV"),
             tests::readText(photos / "IMG_2000.MOV"));
+  const auto counted = [](const CatalogCreatorCount& count) { return std::pair(count.expected, count.actual); };
+  EXPECT_EQ(counted(outcome.result->videoCount()), (std::pair<std::int64_t, std::int64_t>(0, 0)));
+  EXPECT_EQ(counted(outcome.result->masterCount()), (std::pair<std::int64_t, std::int64_t>(1, 1)));
 
   // Lightroom copies the pair into one folder, as it imports a Live Photo.
   LightroomCatalogCreatorOptions lightroom("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
@@ -394,6 +400,9 @@ TEST(TakeoutLivePhotos, IntoFoldersTheMotionLiesBesideItsStill) {
       folders[entry.path().filename().string()] = fs::relative(entry.path().parent_path(), folder.path()).string();
   ASSERT_EQ(folders.size(), 2u) << ::testing::PrintToString(folders);
   EXPECT_EQ(folders["IMG_2000.JPG"], folders["IMG_2000.MOV"]) << ::testing::PrintToString(folders);
+  ASSERT_TRUE(intoLightroom.result);
+  EXPECT_EQ(counted(intoLightroom.result->videoCount()), (std::pair<std::int64_t, std::int64_t>(0, 0)));
+  EXPECT_EQ(counted(intoLightroom.result->videoVersionCount()), (std::pair<std::int64_t, std::int64_t>(0, 0)));
 }
 
 TEST(TakeoutEditedCopies, EachWriterReportsTheEditedCopy) {

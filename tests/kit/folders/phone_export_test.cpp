@@ -1,0 +1,109 @@
+// A phone's own export: its movies record when they were taken only inside the files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "kit/folders/finder_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/iphone_export_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "<wall clock><offset>" of each video, by file name.
+std::map<std::string, std::string> videoTimes(const std::shared_ptr<CatalogHelper>& reader) {
+  std::map<std::string, std::string> times;
+  auto* videos = capability<HasVideos>(reader.get());
+  if (!videos) return times;
+  for (const auto& video : videos->videos(nullptr)) {
+    const auto path = video->videoPath();
+    const auto date = video->captureDate();
+    times[path ? fs::path(*path).filename().string() : video->uuid()] =
+        date ? wallClockText(*date, video->captureDateOffset(), true) : "undated";
+  }
+  return times;
+}
+
+// Apple's creation date holds the wall clock with its offset, whatever the zone of the machine
+// reading it; a sidecar's time, set by the user, comes first. A movie header holds the instant in
+// UTC alone (11:30 UTC here): it names no zone, so it shows on the reading machine's clock.
+std::map<std::string, std::string> taken(const char* headerTime) {
+  return {{"IMG_0001.MOV", "2023-07-15T12:00:00+02:00"},
+          {"IMG_0002.MOV", "2023-07-15T21:30:00-07:00"},
+          {"IMG_0003.MOV", "2023-07-15T09:15:00+02:00"},
+          {"VID_20230715_133000.mp4", headerTime}};
+}
+
+TEST(PhoneExport, AMovieIsDatedByTheTimeItsFileRecords) {
+  tests::TemporaryFolder folder;
+  testing::buildPhoneExport(folder.path() / "iPhone");
+  const std::pair<const char*, const char*> zones[] = {{"UTC", "2023-07-15T11:30:00"},
+                                                       {"America/New_York", "2023-07-15T07:30:00"},
+                                                       {"Asia/Tokyo", "2023-07-15T20:30:00"}};
+  for (const auto& [zone, headerTime] : zones) {
+    SCOPED_TRACE(zone);
+    const tests::ScopedTimeZone scoped(zone);
+    auto reader = FinderCatalogHelper::make((folder.path() / "iPhone").string(), {});
+    reader->load(CatalogLoadingHint::standard);
+    EXPECT_EQ(videoTimes(reader), taken(headerTime));
+  }
+}
+
+// The time reaches a catalog that records it.
+TEST(PhoneExport, AMoviesTimeReachesLightroom) {
+  const tests::ScopedTimeZone scoped("Europe/Berlin");
+  tests::TemporaryFolder folder;
+  testing::buildPhoneExport(folder.path() / "iPhone");
+  LightroomCatalogCreatorOptions options("Phone", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome =
+      convertIntoLightroom(CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(videoTimes(written), taken("2023-07-15T13:30:00"));
+}
+
+// A Live Photo's motion stays beside its still, under its name, and counts with it; a clip of its
+// own goes with the videos.
+TEST(PhoneExport, ALivePhotosMotionStaysBesideItsStill) {
+  tests::TemporaryFolder folder;
+  testing::buildPhoneExport(folder.path() / "iPhone");
+  LightroomCatalogCreatorOptions options("Phone", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome =
+      convertIntoLightroom(CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->masterCount().expected, 1);
+  EXPECT_EQ(outcome.result->videoCount().expected, 3);
+  auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  std::map<std::string, std::string> folders;
+  if (auto* masters = capability<HasMasters>(written.get()))
+    for (const auto& master : masters->masters(nullptr))
+      folders[fs::path(*master->masterPath()).filename().string()] =
+          fs::path(*master->masterPath()).parent_path().string();
+  if (auto* videos = capability<HasVideos>(written.get()))
+    for (const auto& video : videos->videos(nullptr))
+      folders[fs::path(*video->videoPath()).filename().string()] = fs::path(*video->videoPath()).parent_path().string();
+  ASSERT_EQ(folders.size(), 5u) << ::testing::PrintToString(folders);
+  EXPECT_EQ(folders["IMG_0001.MOV"], folders["IMG_0001.HEIC"]);
+  EXPECT_NE(folders["IMG_0002.MOV"], folders["IMG_0001.HEIC"]);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
