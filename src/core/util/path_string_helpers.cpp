@@ -1,6 +1,8 @@
 #include "core/util/path_string_helpers.h"
 
 #include <sys/stat.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -269,6 +271,21 @@ bool containsSpecialCharacters(std::string_view text) {
     if (!plain) return true;
   }
   return false;
+}
+
+std::string fileSystemNameKey(std::string_view name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  if (U_SUCCESS(status)) {
+    // Folding may decompose a letter again: the key is composed after it.
+    auto folded = nfc->normalize(nfc->normalize(text, status).foldCase(), status);
+    if (U_SUCCESS(status)) text = folded;
+  }
+  if (U_FAILURE(status)) text.foldCase();
+  std::string key;
+  text.toUTF8String(key);
+  return key;
 }
 
 std::string sanitizedPathComponent(std::string_view name) {

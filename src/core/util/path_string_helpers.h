@@ -52,6 +52,9 @@ std::string filesystemJoined(std::string_view base, std::string_view name);
 /// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at
 /// a character boundary, keeping its extension.
 std::string sanitizedPathComponent(std::string_view name);
+/// A name or path as a Mac's file system compares names (and Windows' by case): two that give the
+/// same key cannot lie side by side there. Case of any letter and composition are folded.
+std::string fileSystemNameKey(std::string_view name);
 /// Whether a name from outside can stand as one path component as it is: not empty, not "." or "..",
 /// no "/" and no NUL (other characters, backslashes and control characters included, are left to
 /// the caller).

@@ -1,8 +1,5 @@
 #include "kit/conversion/export_location.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -30,12 +27,6 @@ namespace {
 
 using Locations = std::map<std::string, std::vector<std::shared_ptr<ExportLocation>>>;
 
-std::string lowercased(const std::string& text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
-}
-
 bool isLuminar34(const std::optional<CatalogType>& type) {
   return type && (type->rawValue() == 10 || type->rawValue() == 11);
 }
@@ -52,7 +43,8 @@ std::optional<ExportLocationChoice> choose(Locations& locations, const ExportLoc
                                            const std::optional<CatalogType>& catalogType, const std::string& name,
                                            const std::string& key, const std::string& basePath,
                                            const std::shared_ptr<ExportLocation>& root, bool ignoringDuplicates) {
-  const std::string n = lowercased(name);
+  // A name as the file systems the catalogs are opened on compare it.
+  const std::string n = core::fileSystemNameKey(name);
   const int start = isLuminar34(catalogType) ? 1 : 0;
   auto& list = locations[key];
   std::optional<int> number;

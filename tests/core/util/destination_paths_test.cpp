@@ -83,6 +83,25 @@ TEST(PlainPathComponent, RefusesWhatLeavesOrSplitsTheFolder) {
   for (const auto& [name, plain] : cases) EXPECT_EQ(isPlainPathComponent(name), plain) << name;
 }
 
+// Names a Mac's file system takes for one file give one key; names it tells apart do not.
+TEST(FileSystemNameKey, FoldsCaseAndCompositionOnly) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"IMG_1.JPG", "img_1.jpg", true},
+      {"/Masters/\xC3\x96lberg.jpg", "/masters/\xC3\xB6lberg.jpg", true},
+      {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg", true},
+      {"CAFE\xCC\x81.JPG", "caf\xC3\xA9.jpg", true},
+      {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg", true},
+      {"Cafe.jpg", "Caf\xC3\xA9.jpg", false},
+      {"a/b.jpg", "a_b.jpg", false},
+      {"東京.jpg", "京都.jpg", false},
+  };
+  for (const auto& [a, b, same] : cases) EXPECT_EQ(fileSystemNameKey(a) == fileSystemNameKey(b), same) << a << " " << b;
+}
+
 TEST(UsablePathText, RefusesNulAndControlCharacters) {
   EXPECT_TRUE(isUsablePathText("/Volumes/Photos/IMG 1.jpg"));
   EXPECT_FALSE(isUsablePathText(""));

@@ -2,8 +2,6 @@
 // coordinator tasks, has them run (the masters and versions a part at a time), and reports.
 // Nothing is written before the task run.
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <any>
 #include <filesystem>
@@ -290,9 +288,8 @@ std::string LuminarCatalogCreator::freeCopyName(const std::string& folder, const
       const fs::path plain(name);
       candidate = plain.stem().string() + std::to_string(n) + plain.extension().string();
     }
-    // Luminar's Mac volumes do not tell names apart by case.
-    std::string key;
-    icu::UnicodeString::fromUTF8((fs::path(folder) / candidate).string()).toLower().toUTF8String(key);
+    // Luminar's Mac volumes do not tell names apart by case or composition.
+    const std::string key = core::fileSystemNameKey((fs::path(folder) / candidate).string());
     const auto planned = _plannedCopies.find(key);
     if (planned != _plannedCopies.end()) {
       if (planned->second == source) return candidate;
@@ -653,9 +650,13 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
             coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder.string()),
                                 CoordinatorTaskType::coreTask);
+            // Named here, as the masters are: this machine's disk tells apart names a Mac takes for one.
+            const auto name = core::sanitizedPathComponent(
+                video->originalFileName().value_or(fs::path(*videoPath).filename().string()));
+            const auto copyName = freeCopyName(folder.string(), name, *videoPath);
+            if (copyName != name) coordinator.noteRenamedCopy(name, (folder / copyName).string());
             coordinator.addTask(
-                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster,
-                                                   video->originalFileName()),
+                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName),
                 CoordinatorTaskType::coreTask);
           }
         }

@@ -367,6 +367,16 @@ void NewApplePhotosCatalogCreator::finishLibrary(core::db::Database& db) {
       "min(ZDATECREATED), max(ZDATECREATED) FROM ZASSET WHERE ZIMPORTSESSION = ZGENERICALBUM.Z_PK) "
       "WHERE Z_ENT = ? AND ZKIND = 1506",
       {session});
+  // An album is written from the source's members: it counts those that became assets, photos
+  // and videos apart, as Photos shows them.
+  const auto album = std::to_string(_store->entity(NewApplePhotosEntity::Album));
+  const auto asset = std::to_string(_store->entity(NewApplePhotosEntity::Asset));
+  db.execute(
+      "UPDATE ZGENERICALBUM SET (ZCACHEDCOUNT, ZCACHEDPHOTOSCOUNT, ZCACHEDVIDEOSCOUNT) = (SELECT count(*), "
+      "count(CASE WHEN a.ZKIND = 0 THEN 1 END), count(CASE WHEN a.ZKIND = 1 THEN 1 END) FROM Z_" +
+          album + "ASSETS j JOIN ZASSET a ON a.Z_PK = j.Z_" + asset + "ASSETS WHERE j.Z_" + album +
+          "ALBUMS = ZGENERICALBUM.Z_PK) WHERE Z_ENT = ? AND ZKIND = 2",
+      {_store->entity(NewApplePhotosEntity::Album)});
   restoreStoreTriggers(db, *_store);
   raiseKeyMaxima(db);
   _libraryFinished = true;

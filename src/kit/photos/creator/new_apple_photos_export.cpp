@@ -101,7 +101,8 @@ class Placement {
     std::string candidate = name;
     const auto stem = fs::path(name).stem().string();
     const auto extension = fs::path(name).extension().string();
-    for (int n = 1; !taken_.insert(lower((folder / candidate).string())).second; ++n)
+    // The library is opened on a Mac: names it takes for one are one.
+    for (int n = 1; !taken_.insert(core::fileSystemNameKey((folder / candidate).string())).second; ++n)
       candidate = stem + "-" + std::to_string(n) + extension;
     auto path = checked((folder / candidate).string());
     if (candidate != name) coordinator_.noteRenamedCopy(name, path);
@@ -196,10 +197,6 @@ class Placement {
   static bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-  }
-  static std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
   }
   std::string checked(const std::string& path) {
     coordinator_.requireInsideDestination(path);

@@ -16,7 +16,9 @@
 #include <typeinfo>
 
 #include "core/db/database.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
@@ -31,6 +33,7 @@
 #include "platform/logging/logger.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
@@ -310,6 +313,87 @@ TEST(LuminarConversion, SameNamedMastersAreBothCopiedAndTheCatalogHoldsItsRules)
   // Asked for, the models are on for a Lightroom source; what went without one the result's lines
   // say.
   EXPECT_EQ(result.stateOfML(), CatalogCreatorMLUsageState::On);
+}
+
+// Copies whose names a Mac's file system takes for one (case, composed and decomposed letters)
+// never share a folder: one would overwrite the other when the catalog is opened there.
+TEST(LuminarConversion, CopiesOfOneNameOnAMacLieInFoldersOfTheirOwn) {
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+           {"\xC3\x96lberg.jpg", "\xC3\xB6lberg.jpg"},
+           {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg"},
+       }) {
+    SCOPED_TRACE(second);
+    tests::TemporaryFolder folder;
+    int seed = 0;
+    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}})
+      tremoline::testing::writeBytes(
+          folder.path() / "tree" / sub / name,
+          tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt));
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(FinderCatalogHelper::make((folder.path() / "tree").string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    const auto reader = tests::luminarReader(*outcome.catalogPath);
+    std::map<std::string, std::string> folders;
+    for (const auto& master : reader->masters({})) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      const fs::path path(*master->masterPath());
+      folders[path.filename().string()] = path.parent_path().string();
+    }
+    ASSERT_EQ(folders.size(), 2u) << ::testing::PrintToString(folders);
+    EXPECT_NE(folders[first], folders[second]);
+  }
+}
+
+// The same for the videos copied beside the catalog.
+TEST(LuminarConversion, VideosOfOneNameOnAMacAreBothCopied) {
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+           {"clip", "Clip"},
+           {"caf\xC3\xA9", "cafe\xCC\x81"},
+       }) {
+    SCOPED_TRACE(second);
+    tests::TemporaryFolder folder;
+    const auto pictures = folder.path() / "Pictures";
+    const auto catalog = (folder.path() / "catalog" / "Videos.lrcat").string();
+    fs::create_directories(fs::path(catalog).parent_path());
+    {
+      tests::LightroomFixture f(catalog);
+      const auto root = f.addRootFolder(pictures.string() + "/", "Pictures");
+      int n = 0;
+      for (const auto& [sub, name] : {std::pair{"a", first}, std::pair{"b", second}}) {
+        fs::create_directories(pictures / sub);
+        std::ofstream(pictures / sub / (name + ".mov")) << "video " << sub;
+        tests::LightroomImageRow video;
+        video.uuid = "VID-" + std::to_string(++n);
+        video.rootFile = f.addFile(f.addFolder(root, std::string(sub) + "/"), name, "mov");
+        video.fileFormat = "VIDEO";
+        f.addVideoInfo(f.addImage(video), 2.0);
+      }
+      f.close();
+    }
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
+    const auto outcome = convertIntoLuminar(lightroomReader(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    std::set<std::string> keys;
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+      if (entry.is_regular_file() && entry.path().extension() == ".mov") {
+        ++copies;
+        keys.insert(core::fileSystemNameKey(entry.path().string()));
+      }
+    EXPECT_EQ(copies, 2u) << outcome.result->csvData().value_or("");
+    EXPECT_EQ(keys.size(), 2u) << ::testing::PrintToString(keys);
+    EXPECT_NE(outcome.result->csvData().value_or("").find(second + ".mov\t" + renamedCopyText(second + "1.mov")),
+              std::string::npos)
+        << outcome.result->csvData().value_or("");
+  }
 }
 
 TEST(LuminarConversion, ReferencedMastersKeepTheirFoldersAsReferenceFolders) {

@@ -713,37 +713,51 @@ namespace tremoline::kit {
 namespace {
 
 // Two masters of one name copied into one folder: the second file takes a numbered name, but its
-// asset keeps the name it was imported under, and the run names the rename.
+// asset keeps the name it was imported under, and the run names the rename. One name is one file
+// on the Mac the library is opened on, whose file system folds case (of any letter) and
+// composition: "Ölberg" and "ölberg", or "Café" composed and decomposed, cannot lie side by side.
 TEST(PhotosWriterConversion, ACopyRenamedBesideItsNamesakeKeepsItsOriginalName) {
-  tests::TemporaryFolder folder;
-  const auto source = folder.path() / "source";
-  int seed = 0;
-  for (const char* sub : {"2023", "trip"}) {
-    fs::create_directories(source / sub);
-    const auto bytes = tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt);
-    std::ofstream(source / sub / "東京 夜.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  struct Case {
+    std::string first, second, renamedSecond;
+  };
+  for (const auto& [first, second, renamedSecond] : std::vector<Case>{
+           {"東京 夜.jpg", "東京 夜.jpg", "東京 夜-1.jpg"},
+           {"\xC3\x96lberg.jpg", "\xC3\xB6lberg.jpg", "\xC3\xB6lberg-1.jpg"},
+           {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg", "Cafe\xCC\x81-1.jpg"},
+       }) {
+    SCOPED_TRACE(second);
+    tests::TemporaryFolder folder;
+    const auto source = folder.path() / "source";
+    int seed = 0;
+    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
+      fs::create_directories(source / sub);
+      const auto bytes =
+          tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt);
+      std::ofstream(source / sub / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto options = intoPhotos(folder.path() / "out");
+    options._copyReferencedMasterFiles = true;
+    options._folderLayout = FolderLayoutType::Flat;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && creator->bundleURL());
+    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    std::multiset<std::string> files;
+    db.forEachRow(
+        "SELECT a.ZFILENAME, aa.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES aa ON "
+        "aa.ZASSET = a.Z_PK",
+        {}, [&](const core::db::Row& row) {
+          files.insert(row.get<std::string>(0).value_or("-") + " <- " + row.get<std::string>(1).value_or("-"));
+        });
+    EXPECT_EQ(files, (std::multiset<std::string>{first + " <- " + first, renamedSecond + " <- " + second}));
+    std::vector<std::string> renames;
+    for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+      if (issue.details.find("copied as") != std::string::npos)
+        renames.push_back(issue.catalogObject + ": " + issue.details);
+    EXPECT_EQ(renames, (std::vector<std::string>{second + ": " + renamedCopyText(renamedSecond)}));
   }
-  auto options = intoPhotos(folder.path() / "out");
-  options._copyReferencedMasterFiles = true;
-  options._folderLayout = FolderLayoutType::Flat;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result && creator->bundleURL());
-  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
-  std::multiset<std::string> files;
-  db.forEachRow(
-      "SELECT a.ZFILENAME, aa.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES aa ON aa.ZASSET = a.Z_PK",
-      {}, [&](const core::db::Row& row) {
-        files.insert(row.get<std::string>(0).value_or("-") + " <- " + row.get<std::string>(1).value_or("-"));
-      });
-  EXPECT_EQ(files, (std::multiset<std::string>{"東京 夜.jpg <- 東京 夜.jpg", "東京 夜-1.jpg <- 東京 夜.jpg"}));
-  std::vector<std::string> renames;
-  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
-    if (issue.details.find("copied as") != std::string::npos)
-      renames.push_back(issue.catalogObject + ": " + issue.details);
-  EXPECT_EQ(renames, (std::vector<std::string>{"東京 夜.jpg: " + renamedCopyText("東京 夜-1.jpg")}));
 }
 
 // Copied masters and videos go to the folders of the chosen layout, which the reader finds again.
@@ -899,6 +913,44 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   // The writer's own folder holds its albums; there is no folder of projects a real library lacks.
   EXPECT_EQ(textsOf(db, "SELECT ZTITLE FROM ZGENERICALBUM WHERE ZKIND = 4000"),
             (std::vector<std::string>{"Journeys", "Tremoline Import"}));
+}
+
+// An album counts what it holds as Photos shows it: its photos and its videos apart, and not a
+// member left out (a photo whose file is gone).
+TEST(PhotosWriterConversion, AnAlbumCountsThePhotosAndVideosItHolds) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
+        "AgLibraryCollection c, Adobe_images i WHERE c.name = 'Lisbon' AND i.id_global = 'VID'");
+  }
+  {
+    auto reader = lightroomReader(sourcePath);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto gone = reader->master("W3");
+    ASSERT_TRUE(gone && gone->masterPath());
+    fs::remove(*gone->masterPath());
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(creator->bundleURL());
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  std::map<std::string, std::string> counts;
+  db.forEachRow(
+      "SELECT g.ZTITLE, g.ZCACHEDCOUNT, g.ZCACHEDPHOTOSCOUNT, g.ZCACHEDVIDEOSCOUNT, (SELECT count(*) FROM Z_28ASSETS j "
+      "WHERE j.Z_28ALBUMS = g.Z_PK) FROM ZGENERICALBUM g WHERE g.ZTITLE IN ('Japan', 'Lisbon')",
+      {}, [&](const core::db::Row& row) {
+        std::string text;
+        for (int i = 1; i < 5; ++i) text += (i > 1 ? " " : "") + std::to_string(row.get<std::int64_t>(i).value_or(-1));
+        counts[row.get<std::string>(0).value_or("")] = text;
+      });
+  // All, photos, videos, and the members the album holds.
+  EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Japan", "2 2 0 2"}, {"Lisbon", "2 1 1 2"}}));
 }
 
 // Photos titles its keywords uniquely: two paths that end in one name (iView's "Keywords|London"
