@@ -21,6 +21,7 @@
 #include "app/file_writing.h"
 #include "app/master_reachability.h"
 #include "app/volume_checks.h"
+#include "core/db/database_error.h"
 #include "core/imaging/ml_support.h"
 #include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_catalog_helper.h"
@@ -200,6 +201,24 @@ const std::vector<std::string>& preflightQuestionIds() {
 bool SessionQuestion::proceeds(const std::string& choice) const {
   return std::find(choices.begin(), choices.end(), choice) != choices.end() &&
          std::find(stopping.begin(), stopping.end(), choice) == stopping.end();
+}
+
+std::vector<std::string> sourceDamageSince(std::uint64_t mark, const std::string& source,
+                                           const std::string& destination) {
+  std::vector<std::string> texts;
+  std::error_code ec;
+  const auto temporary = fs::temp_directory_path(ec);
+  for (const auto& [file, message] : core::db::databasesCorruptSince(mark)) {
+    if (file.empty() || (!destination.empty() && isInsideFolder(file, destination))) continue;
+    // The source's own files, or the working copies readers make of them; the catalogs another
+    // part of the program reads meanwhile are not this source's.
+    const bool ownFile = file == source || isInsideFolder(file, sourceTree(source).string());
+    if (!ownFile && (ec || !isInsideFolder(file, temporary.string()))) continue;
+    // A working copy's path says nothing to the user; a file of the source's own tree does.
+    texts.push_back("The catalog " + source + " is damaged (" +
+                    (ownFile && file != source ? file + ": " : std::string()) + message + ")");
+  }
+  return texts;
 }
 
 bool isInsideFolder(const std::string& inner, const std::string& outer) {
@@ -462,6 +481,31 @@ bool onlyLogsIn(const std::vector<std::string>& created, const RunLogFiles& logs
     if (!own.count(entry)) return false;
   }
   return !created.empty();
+}
+
+// A damaged page of a source database that a reader read past: what it held is missing from the
+// run, so it is named in the run's report and the run is not complete.
+void addSourceDamage(kit::CatalogCreatorResult& result, std::uint64_t mark, const std::string& source,
+                     const fs::path& output) {
+  for (auto& text : sourceDamageSince(mark, source, output.string())) {
+    result.addIssue(kit::CatalogCreatorIssueCategory::catalogContent,
+                    kit::CatalogCreatorIssueSubCategory::corruptedDataInSource(),
+                    kit::CatalogObjectProxy::named(kit::CatalogObjectProxy::Case::library,
+                                                   std::move(text) + ": what its damaged part holds is not converted"));
+  }
+}
+
+// Removes what lies below `folder` and is not in `held` (a new folder with all it holds).
+void removeAddedBelow(const fs::path& folder, const std::set<std::string>& held) {
+  std::vector<fs::path> added;
+  std::error_code walk;
+  for (fs::recursive_directory_iterator it(folder, walk), end; !walk && it != end; it.increment(walk)) {
+    if (held.count(it->path().string())) continue;
+    added.push_back(it->path());
+    it.disable_recursion_pending();
+  }
+  std::error_code ec;
+  for (const auto& path : added) fs::remove_all(path, ec);
 }
 
 // A folder tree without one photo or video is most often the folder of a catalog given instead of
@@ -772,6 +816,7 @@ SessionReport ConversionSession::check() {
   checking_ = true;
   SessionReport report;
   kit::CatalogHelperPtr reader;
+  const auto damageMark = core::db::corruptDatabaseMark();
   if (!prepare(report, reader, false)) {
     return finish(std::move(report),
                   report.outcome == SessionOutcome::failed ? SessionState::failed : SessionState::refused);
@@ -819,6 +864,9 @@ SessionReport ConversionSession::check() {
     report.outcome = SessionOutcome::cancelled;
     return finish(std::move(report), SessionState::cancelled);
   }
+  report.sourceDamage = sourceDamageSince(damageMark, report.sourcePath);
+  for (const auto& text : report.sourceDamage)
+    report.findings.push_back(text + ": a conversion leaves out what its damaged part holds");
   // Every question met is listed; the check stops like a conversion would at the first one.
   if (!report.unansweredQuestions.empty()) {
     report.outcome = SessionOutcome::unanswered;
@@ -833,6 +881,8 @@ SessionReport ConversionSession::check() {
 SessionReport ConversionSession::convert() {
   SessionReport report;
   kit::CatalogHelperPtr reader;
+  // Damage the reader met and went on without, from recognising the source to the writer's end.
+  const auto damageMark = core::db::corruptDatabaseMark();
   const auto endWith = [&](SessionReport& r) {
     switch (r.outcome) {
       case SessionOutcome::failed:
@@ -888,6 +938,16 @@ SessionReport ConversionSession::convert() {
       });
       return endWith(report);
     }
+  }
+  // A merge also writes into folders that were there: what it adds below them is told from what was.
+  std::optional<std::set<std::string>> heldBelow;
+  if (!madeFolder && options.mergeIntoExportFolder) {
+    heldBelow.emplace();
+    std::error_code walk;
+    for (fs::recursive_directory_iterator it(output, walk), end; !walk && it != end; it.increment(walk))
+      heldBelow->insert(it->path().string());
+    // Without the whole listing nothing below the folder is taken for this run's.
+    if (walk) heldBelow.reset();
   }
   const auto collectCreated = [&] {
     report.created.clear();
@@ -1050,6 +1110,7 @@ SessionReport ConversionSession::convert() {
       kit::KespCatalogKitModule::log(platform::LogLevel::info, [] { return "The coordinator completed the export"; });
     }
   }
+  if (report.result) addSourceDamage(*report.result, damageMark, report.sourcePath, output);
   collectCreated();
   // A full destination ends the run as a failure naming the cause; what it wrote goes again, so
   // that neither partial files nor a catalog missing most of its photos stay behind.
@@ -1057,6 +1118,7 @@ SessionReport ConversionSession::convert() {
     report.outcome = SessionOutcome::failed;
     report.message = *run.outOfSpace + "; what this run wrote into " + output.string() + " was removed";
     for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
+    if (heldBelow) removeAddedBelow(output, *heldBelow);
     report.created.clear();
     report.writtenPath.reset();
     return endWith(report);

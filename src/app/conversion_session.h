@@ -156,6 +156,9 @@ struct SessionReport {
   std::optional<std::string> mastersPlacement;
   /// The findings of the pre-flight checks, one line each.
   std::vector<std::string> findings;
+  /// The damaged parts of the source a check read past, one sentence per file: a conversion would
+  /// leave out what they hold.
+  std::vector<std::string> sourceDamage;
   /// What a run that goes ahead should know, one line each (a map that matches nothing, an
   /// unfinished catalog beside a --force run's new folder).
   std::vector<std::string> warnings;
@@ -247,5 +250,10 @@ std::string conversionLogHeader(const kit::CatalogHelper& reader, const Destinat
 
 /// Whether `inner` is `outer` or lies below it, symbolic links resolved as far as the paths exist.
 bool isInsideFolder(const std::string& inner, const std::string& outer);
+
+/// The damaged pages readers met and read past since `mark` (`core::db::corruptDatabaseMark`) in the
+/// databases of `source` or in working copies of them, outside `destination`: one sentence per file.
+std::vector<std::string> sourceDamageSince(std::uint64_t mark, const std::string& source,
+                                           const std::string& destination = {});
 
 }  // namespace tremoline::app

@@ -112,7 +112,13 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
     ++count;
     const auto [at, added] = keys.try_emplace(
         std::make_tuple(row.categoryName, row.issueType, row.objectType, row.subCategory.description()), groups.size());
-    if (added) groups.push_back({row.categoryName, row.issueType, row.details, 0, {}});
+    if (added)
+      groups.push_back({row.categoryName,
+                        row.issueType,
+                        row.details,
+                        0,
+                        {},
+                        row.details.empty() && row.subCategory.which != SubCase::mismatchCount});
     auto& group = groups[at->second];
     ++group.count;
     const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
@@ -237,10 +243,13 @@ RunVerdict checkVerdict(const SessionReport& report) {
   }
   const bool unreachable =
       report.reachableMasters && report.totalMasters && *report.reachableMasters < *report.totalMasters;
-  if (unreachable || !verdict.predictedLosses.empty()) {
+  const bool damaged = !report.sourceDamage.empty();
+  if (unreachable || damaged || !verdict.predictedLosses.empty()) {
     verdict.outcome = RunOutcome::incomplete;
     verdict.exitStatus = exit_status::incomplete;
-    verdict.heading = unreachable ? "ready, but some masters are not reachable here" : "ready, with losses";
+    verdict.heading = damaged       ? "ready, but the source is damaged"
+                      : unreachable ? "ready, but some masters are not reachable here"
+                                    : "ready, with losses";
   } else {
     verdict.outcome = RunOutcome::complete;
     verdict.exitStatus = exit_status::success;

@@ -63,6 +63,8 @@ struct IssueGroup {
   std::size_t count = 0;
   /// The names (paths where the issue names a file) of the first few objects.
   std::vector<std::string> first;
+  /// Neither the issue's title nor its details say which object it is about (a count says of what).
+  bool unnamed = false;
   /// The details name the first object (a missing file's path), so a summary need not repeat it; a
   /// loss's details are its table text, which names none of its items.
   bool detailsNameFirst = false;

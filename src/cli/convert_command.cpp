@@ -105,12 +105,14 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
 
 // "title: details", or for a group "title (N): details of the first — and N-1 more like it: b, c, …".
 // Details that do not name the first object (a loss's text) are followed by it: "title (N): details:
-// a — and N-1 more like it: b, …"; a loss names its object even alone.
+// a — and N-1 more like it: b, …"; a loss, and an issue that names nothing itself, names its object
+// even alone.
 std::string groupLine(const app::IssueGroup& group, bool loss) {
   std::string line = group.issueType;
   if (group.count > 1) line += " (" + std::to_string(group.count) + ")";
   if (!group.details.empty()) line += ": " + group.details;
-  if ((loss || group.count > 1) && !group.first.empty() && !group.detailsNameFirst) line += ": " + group.first.front();
+  if ((loss || group.count > 1 || group.unnamed) && !group.first.empty() && !group.detailsNameFirst)
+    line += ": " + group.first.front();
   if (group.count > 1) {
     line += " \u2014 and " + std::to_string(group.count - 1) + " more like it";
     for (std::size_t i = 1; i < group.first.size(); ++i) line += (i == 1 ? ": " : ", ") + group.first[i];

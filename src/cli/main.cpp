@@ -41,7 +41,9 @@ struct GlobalOptions {
 // command that failed without output can still give --json its error object.
 class WatchingBuffer final : public std::streambuf {
  public:
-  explicit WatchingBuffer(std::streambuf* target) : target_(target) {}
+  /// `plain`: every control character but the line break and the tab becomes "?", so that names from
+  /// a catalog cannot move the cursor, recolour or erase what the terminal shows.
+  explicit WatchingBuffer(std::streambuf* target, bool plain = false) : target_(target), plain_(plain) {}
   std::size_t written() const { return written_; }
   const std::string& kept() const { return kept_; }
 
@@ -52,6 +54,15 @@ class WatchingBuffer final : public std::streambuf {
     return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
+    std::string shown;
+    if (plain_) {
+      shown.assign(text, static_cast<std::size_t>(count));
+      for (char& c : shown) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
+      }
+      text = shown.data();
+    }
     const auto put = target_->sputn(text, count);
     if (put > 0) {
       written_ += static_cast<std::size_t>(put);
@@ -64,6 +75,7 @@ class WatchingBuffer final : public std::streambuf {
  private:
   static constexpr std::size_t kKept = 4096;
   std::streambuf* target_;
+  bool plain_;
   std::size_t written_ = 0;
   std::string kept_;
 };
@@ -250,7 +262,7 @@ int main(int argc, char** argv) {
   const bool json =
       globals.json || std::find(arguments.begin(), endOfCommandOptions, std::string("--json")) != endOfCommandOptions;
   WatchingBuffer outBuffer(std::cout.rdbuf());
-  WatchingBuffer errBuffer(std::cerr.rdbuf());
+  WatchingBuffer errBuffer(std::cerr.rdbuf(), true);
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);
   CommandContext context{

@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/conversion_session.h"
 #include "app/master_reachability.h"
 #include "app/organisation_counts.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
+#include "core/db/database_error.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -47,8 +49,19 @@ void printReachability(std::ostream& out, const std::string& label, const std::s
   for (const auto& line : app::reachabilityLines(label, kind, reach)) out << line << '\n';
 }
 
+// A listing or summary read past a damaged page leaves out what the page held: said on stderr, and
+// the command fails. `mark` was taken before the catalog was opened.
+int damageStatus(cli::CommandContext& context, const char* command, std::uint64_t mark, const std::string& path) {
+  const auto damage = app::sourceDamageSince(mark, std::filesystem::absolute(path).lexically_normal().string());
+  for (const auto& text : damage) {
+    context.err << "tremoline " << command << ": " << text << ": what its damaged part holds is left out\n";
+  }
+  return damage.empty() ? cli::kExitSuccess : cli::kExitFailure;
+}
+
 int runInfo(cli::CommandContext& context) {
   if (context.arguments.size() != 1) throw cli::UsageError{"expects one catalog path"};
+  const auto mark = core::db::corruptDatabaseMark();
   // Which files are here needs the masters' paths only, never their contents.
   const kit::CatalogHelperConfiguration pathsOnly{
       kit::CatalogHelperConfigurationOption(kit::CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk),
@@ -92,7 +105,7 @@ int runInfo(cli::CommandContext& context) {
     if (photos) object["reachableMasters"] = cli::reachabilityJSON(*photos);
     if (videos && videos->total > 0) object["reachableVideos"] = cli::reachabilityJSON(*videos);
     context.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return cli::kExitSuccess;
+    return damageStatus(context, "info", mark, context.arguments.front());
   }
   context.out << "kind: " << info->type.name() << '\n'
               << "path: " << info->catalogPath() << '\n'
@@ -119,7 +132,7 @@ int runInfo(cli::CommandContext& context) {
               << "last date: " << kit::CatalogInfo::dateText(info->endDate) << '\n';
   if (photos) printReachability(context.out, "masters", "photos", *photos);
   if (videos && videos->total > 0) printReachability(context.out, "videos", "videos", *videos);
-  return cli::kExitSuccess;
+  return damageStatus(context, "info", mark, context.arguments.front());
 }
 
 int runDump(cli::CommandContext& context) {
@@ -149,11 +162,12 @@ int runDump(cli::CommandContext& context) {
     }
   }
   if (paths.size() != 1) throw cli::UsageError{"expects one catalog path"};
+  const auto mark = core::db::corruptDatabaseMark();
   auto reader = loadReader(paths.front());
   // Written while it is made: a large catalog's listing is never held whole.
   if (!context.json) {
     kit::writeListingText(reader, wanted, context.out);
-    return cli::kExitSuccess;
+    return damageStatus(context, "dump", mark, paths.front());
   }
   // The listing under the head every command's JSON has; its own order is kept.
   auto document = cli::jsonDocument("dump");
@@ -163,7 +177,7 @@ int runDump(cli::CommandContext& context) {
   for (const auto& [key, value] : document.items())
     head.emplace_back(key, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   kit::writeListingJSON(reader, wanted, context.out, head);
-  return cli::kExitSuccess;
+  return damageStatus(context, "dump", mark, paths.front());
 }
 
 const bool registered =

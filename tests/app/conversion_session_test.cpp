@@ -15,6 +15,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "support/damaged_database.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/app/app_fixtures.h"
@@ -649,6 +650,39 @@ TEST(ConversionSession, ACheckForeseesTheLossesOfTheWriterWithTheRunsOptions) {
         converted.report.result->issueObjects(kit::CatalogCreatorIssueCategory::catalogContent,
                                               kit::CatalogCreatorIssueSubCategory::lossInDestination(loss->text()));
     EXPECT_EQ(reported.size(), foreseen.size());
+  }
+}
+
+// A damaged page of the source takes what it held with it, whichever of the reader's passes meets
+// it: the check foresees it, the run's report names the damaged catalog and the run is not complete.
+TEST(ConversionSession, ADamagedPageOfTheSourceIsReportedAndTheRunIsNotComplete) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::stackedLightroomCatalog(folder.path());
+  const auto intact = convert(request(catalog, "captureone", folder.path() / "intact"));
+  ASSERT_TRUE(intact.report.result) << intact.report.message;
+  EXPECT_EQ(runVerdict(intact.report).exitStatus, exit_status::success) << runVerdict(intact.report).heading;
+  const auto intactCheck = convert(request(catalog, "captureone", folder.path() / "checked"), std::nullopt, true);
+  EXPECT_EQ(checkVerdict(intactCheck.report).exitStatus, exit_status::success)
+      << checkVerdict(intactCheck.report).heading;
+  for (const char* table : {"AgLibraryFolderStackImage", "AgLibraryCollectionStackImage", "AgLibraryImport"}) {
+    SCOPED_TRACE(table);
+    const auto damaged = folder.path() / table / "Catalog.lrcat";
+    fs::create_directories(damaged.parent_path());
+    fs::copy_file(catalog, damaged);
+    testing::damageTablePage(damaged, table);
+    // The check that comes first foresees it.
+    const auto check = convert(request(damaged, "captureone", folder.path() / "checked"), std::nullopt, true);
+    EXPECT_EQ(checkVerdict(check.report).exitStatus, exit_status::incomplete) << checkVerdict(check.report).heading;
+    const auto run = convert(request(damaged, "captureone", folder.path() / (std::string(table) + " out")));
+    const auto verdict = runVerdict(run.report);
+    EXPECT_NE(verdict.exitStatus, exit_status::success) << verdict.heading;
+    if (!run.report.result) continue;
+    std::vector<std::string> named;
+    for (const auto& group : verdict.notConverted) {
+      for (const auto& object : group.first)
+        if (object.find(damaged.string()) != std::string::npos) named.push_back(object);
+    }
+    EXPECT_EQ(named.size(), 1u) << verdict.heading;
   }
 }
 

@@ -159,6 +159,26 @@ TEST(ExportFolder, AFullDestinationNamesTheCauseAndLeavesNothingOfTheRun) {
   }
 }
 
+// Merged into a tree of an earlier run, the copies go into folders that were there already: those
+// copies go again too, so the tree holds what it held before, as the message says.
+TEST(ExportFolder, AFullDestinationMergedIntoKeepsOnlyWhatTheFolderHeld) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  const auto first = convert(request(tests::smallLightroomCatalog(folder.path() / "first", 2), "folders", out));
+  ASSERT_EQ(first.outcome, SessionOutcome::completed) << first.message;
+  const auto held = everythingBelow(out);
+  // The same two photos and three more, of the same names and dates: the new ones go beside the old.
+  const auto second = tests::smallLightroomCatalog(folder.path() / "second", 5);
+  int copies = 0;
+  CopyFault full([&](const std::string&) { return ++copies >= 2 ? ENOSPC : 0; });
+  const auto report = convert(request(second, "folders", out, {"--merge"}));
+  EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+  EXPECT_NE(report.message.find("was removed"), std::string::npos) << report.message;
+  EXPECT_GE(copies, 2);
+  EXPECT_EQ(everythingBelow(out), held);
+}
+
 TEST(ExportFolder, ForceBesideAnUnfinishedCatalogSaysSo) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "support/cli_run.h"
+#include "support/damaged_database.h"
+#include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -332,6 +334,26 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  1,
                  {"Broken.lrcat", "Log: "}},
+        // A damaged page the reader reads past: the stack it held is gone, and the summary says which
+        // catalog is damaged.
+        ExitCase{"damaged_page_of_the_source",
+                 [](const fs::path& f) {
+                   const auto catalog = tremoline::tests::stackedLightroomCatalog(f);
+                   tremoline::testing::damageTablePage(catalog, "AgLibraryFolderStackImage");
+                   return std::vector<std::string>{
+                       "convert", path(catalog), "--to", "captureone", "--out", path(f / "out")};
+                 },
+                 3,
+                 {"photos: 3 of 3 converted", "Corrupted data in the source: The catalog ", "Catalog.lrcat is damaged"}},
+        // The listing of that catalog lacks the stack as well, and says why.
+        ExitCase{"damaged_page_of_the_source_dump",
+                 [](const fs::path& f) {
+                   const auto catalog = tremoline::tests::stackedLightroomCatalog(f);
+                   tremoline::testing::damageTablePage(catalog, "AgLibraryFolderStackImage");
+                   return std::vector<std::string>{"dump", path(catalog)};
+                 },
+                 1,
+                 {"tremoline dump: The catalog ", "Catalog.lrcat is damaged", "is left out"}},
         ExitCase{"damaged_catalog_convert",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(damagedCatalog(f)), "--to", "folders",
@@ -619,6 +641,28 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
   EXPECT_EQ(plain.err, "");
   EXPECT_NE(readAll(folder.path() / "run.log").find("Exiv2: " + (tree / "IMG_2.NEF").string() + ": "),
             std::string::npos);
+}
+
+// A name a source holds may carry escape sequences that would recolour or rewrite the terminal's
+// lines, the summary's among them: on stderr every control character but the line break and the tab
+// shows as "?".
+TEST(CliOutput, ControlCharactersOfTheSourceNeverReachTheTerminal) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Trip";
+  const auto jpeg = tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt);
+  writeBytes(tree / "good.jpg", jpeg);
+  writeBytes(tree / "red\x1b[31m\r\x1b[2Kgone\x07.jpg", jpeg);
+  const auto run =
+      runTremoline(folder.path(), {"convert", tree.string(), "--to", "luminarneo", "--out", "out", "--copy"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("red?[31m??[2Kgone?.jpg"), std::string::npos) << run.err;
+  const auto control = std::find_if(run.err.begin(), run.err.end(),
+                                    [](char c) {
+                                      const auto u = static_cast<unsigned char>(c);
+                                      return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7F;
+                                    }) -
+                       run.err.begin();
+  EXPECT_EQ(control, static_cast<std::ptrdiff_t>(run.err.size())) << run.err;
 }
 
 TEST(CliOutput, AWriteErrorOnStdoutFails) {

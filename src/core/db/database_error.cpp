@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace tremoline::core::db {
@@ -45,7 +46,44 @@ void noteFull(const std::string& fileName) {
   while (full.recent.size() > 32) full.recent.pop_front();
 }
 
+struct CorruptDatabases {
+  std::mutex mutex;
+  std::uint64_t count = 0;
+  // (the number of the event, the file, SQLite's message).
+  std::deque<std::tuple<std::uint64_t, std::string, std::string>> recent;
+};
+
+CorruptDatabases& corruptDatabases() {
+  static CorruptDatabases corrupt;
+  return corrupt;
+}
+
+void noteCorrupt(const std::string& fileName, const std::string& message) {
+  auto& corrupt = corruptDatabases();
+  std::lock_guard lock(corrupt.mutex);
+  corrupt.recent.emplace_back(++corrupt.count, fileName, message);
+  while (corrupt.recent.size() > 32) corrupt.recent.pop_front();
+}
+
 }  // namespace
+
+std::uint64_t corruptDatabaseMark() {
+  auto& corrupt = corruptDatabases();
+  std::lock_guard lock(corrupt.mutex);
+  return corrupt.count;
+}
+
+std::vector<std::pair<std::string, std::string>> databasesCorruptSince(std::uint64_t mark) {
+  auto& corrupt = corruptDatabases();
+  std::lock_guard lock(corrupt.mutex);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& [number, file, message] : corrupt.recent) {
+    if (number <= mark) continue;
+    const auto seen = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+    if (seen == files.end()) files.emplace_back(file, message);
+  }
+  return files;
+}
 
 std::uint64_t fullDatabaseMark() { return fullDatabases().count.load(); }
 
@@ -68,6 +106,7 @@ DatabaseError::DatabaseError(int resultCode, std::string message, std::string sq
       sql_(std::move(sql)),
       fileName_(std::move(fileName)) {
   if (resultCode_ == SQLITE_FULL) noteFull(fileName_);
+  if (resultCode_ == SQLITE_CORRUPT) noteCorrupt(fileName_, message_.empty() ? sqlite3_errstr(resultCode_) : message_);
 }
 
 DatabaseError::DatabaseError(ResultCode resultCode, std::string message, std::string sql, std::string fileName)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tremoline::core::db {
@@ -78,5 +79,10 @@ inline bool isInterruption(const std::exception& error) {
 /// ran out of room since that mark (the newest few are kept).
 std::uint64_t fullDatabaseMark();
 std::vector<std::string> databasesFullSince(std::uint64_t mark);
+
+/// The same for SQLITE_CORRUPT: a reader that goes on without the part of a catalog it could not
+/// read still leaves the damage on record, with the message of the first error of each file.
+std::uint64_t corruptDatabaseMark();
+std::vector<std::pair<std::string, std::string>> databasesCorruptSince(std::uint64_t mark);
 
 }  // namespace tremoline::core::db

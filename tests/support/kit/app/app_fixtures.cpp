@@ -37,6 +37,34 @@ fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::str
   return catalog;
 }
 
+fs::path stackedLightroomCatalog(const fs::path& folder) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  fs::create_directories(folder / "Photos" / "2019");
+  LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder((folder / "Photos").string() + "/", "Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  const auto import = fixture.addImport(std::string("Card"), "2019-06-23T10:00:00");
+  const auto folderStack = fixture.addFolderStack("STACK-FOLDER", true, "");
+  const auto album = fixture.addCollection("Trip", "com.adobe.ag.library.collection");
+  const auto albumStack = fixture.addCollectionStack("STACK-ALBUM", album, false);
+  for (int i = 0; i < 3; ++i) {
+    const std::string base = "IMG_" + std::to_string(2000 + i);
+    const auto image = fixture.addMaster("00000000-0000-4000-8000-00000000000" + std::to_string(i), year, base);
+    std::ofstream out(folder / "Photos" / "2019" / (base + ".jpg"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    fixture.addImportImage(image, import);
+    fixture.addFolderStackImage(folderStack, image, std::to_string(i + 1));
+    fixture.addCollectionImage(album, image);
+    if (i < 2) fixture.addCollectionStackImage(albumStack, album, image, std::to_string(i + 1));
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
 fs::path namedLightroomCatalog(const fs::path& folder, const std::vector<std::string>& names,
                                const std::vector<std::string>& smartAlbums) {
   const auto catalog = folder / "Catalog" / "Catalog.lrcat";

@@ -19,4 +19,8 @@ std::filesystem::path smallLightroomCatalog(const std::filesystem::path& folder,
 std::filesystem::path namedLightroomCatalog(const std::filesystem::path& folder, const std::vector<std::string>& names,
                                             const std::vector<std::string>& smartAlbums);
 
+/// A Lightroom catalog folder/Catalog/Catalog.lrcat of three JPEG masters (files under folder/Photos/2019/),
+/// imported in one session, stacked in their folder, and in an album that stacks two of them.
+std::filesystem::path stackedLightroomCatalog(const std::filesystem::path& folder);
+
 }  // namespace tremoline::tests
