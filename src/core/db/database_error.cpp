@@ -79,8 +79,10 @@ std::vector<std::pair<std::string, std::string>> databasesCorruptSince(std::uint
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& [number, file, message] : corrupt.recent) {
     if (number <= mark) continue;
-    const auto seen = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
-    if (seen == files.end()) files.emplace_back(file, message);
+    // Clang 14 captures no structured binding: the file is named again for the lambda.
+    const std::string& named = file;
+    const bool seen = std::any_of(files.begin(), files.end(), [&named](const auto& f) { return f.first == named; });
+    if (!seen) files.emplace_back(file, message);
   }
   return files;
 }
