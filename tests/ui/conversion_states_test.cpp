@@ -35,6 +35,7 @@
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/ui_test_support.h"
@@ -46,6 +47,7 @@
 #include "ui/conversion/settings_pane.h"
 #include "ui/desktop_program.h"
 #include "ui/history/history_view_controller.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
 
@@ -622,6 +624,77 @@ class ConversionStatesTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_failed"));
     program.click("backButtonIfError");
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+  }
+
+  // A destination folder chosen inside the catalog's own folder: the run is refused, says why and
+  // where, and the catalog's folder is left exactly as it was.
+  void aDestinationInsideTheCatalogsFolderIsRefusedAndLeavesItAlone() {
+    TestServices services;
+    Program program(services);
+    const auto catalog = tests::smallLightroomCatalog(services.home() / "Library", 2);
+    QVERIFY(program.open(catalog));
+    const auto before = tremoline::testing::treeListing(catalog.parent_path());
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", catalog.parent_path());
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
+    QVERIFY2(named<QLabel>(program.screen, "errorDetail")
+                 ->text()
+                 .contains(QString::fromStdString(catalog.parent_path().string())),
+             qPrintable(named<QLabel>(program.screen, "errorDetail")->text()));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_refused_inside_source"));
+    QCOMPARE(tremoline::testing::treeListing(catalog.parent_path()), before);
+  }
+
+  // A history that cannot be written: the run is converted all the same, and the end of the run
+  // says that it is not in the history rather than leaving the user to look for it there.
+  void aRunTheHistoryCannotKeepSaysSo() {
+    TestServices services;
+    Program program(services);
+    fs::create_directories(services.history->path() / "in the way");
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "Library", 2)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    auto* status = named<ElidedLabel>(program.screen, "mainProgressLabel");
+    QVERIFY2(status->fullText().contains("not recorded in the history"), qPrintable(status->fullText()));
+    QVERIFY(status->fullText().startsWith("Conversion complete"));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_history_unwritable"));
+  }
+
+  // A folder tree keeps each photo's own version as its master's file and leaves the virtual copies
+  // out: the versions' mark counts them as the command line does, not as none of them.
+  void theVersionsOfAFolderTreeAreCountedAsTheCommandLineCountsThem() {
+    TestServices services;
+    Program program(services);
+    const std::vector<fs::path> catalogs{tests::smallLightroomCatalog(services.home() / "Plain", 2),
+                                         fs::path(kit::testing::buildFullLightroomCatalog(services.home() / "Copies"))};
+    int n = 0;
+    for (const auto& catalog : catalogs) {
+      QVERIFY(program.open(catalog));
+      QSignalSpy ended(program.screen, &Screen::conversionEnded);
+      startRun(program, services, "folders", services.home() / ("out" + std::to_string(n++)));
+      while (!(ended.count() > 0 || ended.wait(200))) {
+        if (sheet(program)->isVisible()) QVERIFY(answerToGoOn(sheet(program)));
+      }
+      QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+      const auto verdict = app::runVerdict(*program.screen->lastReport());
+      std::int64_t expected = 0, arrived = 0;
+      for (const auto& count : verdict.counts) {
+        if (count.kind != "photos" && count.kind != "virtual copies") continue;
+        expected += count.expected;
+        arrived += count.arrived.value_or(0);
+      }
+      QVERIFY(arrived > 0);
+      auto* mark = named<QPushButton>(program.screen, "versionStatusImage");
+      QCOMPARE(mark->toolTip(), QString("%1 of %2").arg(arrived).arg(expected));
+      const auto shownAs = [&](const char* name) {
+        return mark->icon().pixmap(24).toImage() == icon(name).pixmap(24).toImage();
+      };
+      QVERIFY(shownAs(arrived == expected ? "status-ok" : "status-warning"));
+      TREMOLINE_CHECK_SCREEN(program.window, program.shot(QString("states_result_versions_%1").arg(n)));
+    }
   }
 
   // The history lists the runs, newest first, with their outcome; its buttons open a run's

@@ -674,17 +674,24 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
                    uiFormat("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}), {});
     }
   }
+  // The screen made the export folder before the run; one left empty would stay behind, even in
+  // the catalog's own folder when the run was refused for lying there.
+  if (report.outcome != app::SessionOutcome::completed) removeEmptyExportFolder();
   cancelling_ = false;
   Q_EMIT conversionEnded();
 }
 
+void ConversionViewController::removeEmptyExportFolder() {
+  if (destinationURL_.isEmpty()) return;
+  std::error_code ec;
+  const fs::path folder(utf8(destinationURL_));
+  if (fs::is_directory(folder, ec) && fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
+}
+
 void ConversionViewController::showFinished(const app::SessionReport& report) {
   openableURL_ = report.writtenPath ? text(*report.writtenPath) : destinationURL_;
-  if (services_.history) {
-    if (const auto problem = app::recordConversion(report, *services_.history)) {
-      mainProgressLabel_->setFullText(text(*problem));
-    }
-  }
+  std::optional<std::string> historyProblem;
+  if (services_.history) historyProblem = app::recordConversion(report, *services_.history);
   const std::string destinationName =
       utf8(kindTitle(report.destination != nullptr ? report.destination->kind.name() : ""));
   const std::string sourceName = sourceKind_ ? utf8(kindTitle(sourceKind_->name())) : std::string();
@@ -709,7 +716,14 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   };
   if (report.result) {
     status("masterStatusImage", report.result->masterCount());
-    status("versionStatusImage", report.result->versionCount());
+    auto versions = report.result->versionCount();
+    if (report.destination != nullptr && report.destination->kind.isFolderTree()) {
+      // A folder tree counts no versions: each photo's own one arrives as its master's file, the
+      // virtual copies stay out, as the command line counts them.
+      const auto masters = report.result->masterCount();
+      versions.actual = std::min(versions.expected, std::clamp<std::int64_t>(masters.actual, 0, masters.expected));
+    }
+    status("versionStatusImage", versions);
     status("videoStatusImage", report.result->videoCount());
     status("albumStatusImage", report.result->albumsCount());
     status("faceStatusImage", report.result->facesCount());
@@ -719,9 +733,11 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   mainProgressView_->setProgress(1);
   kindBars_.hide();
   showKindBars();
-  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.ExportComplete" + suffix));
+  // A run the history could not keep says so beside its end, or the user looks for it there in vain.
+  const QString problem = historyProblem ? " \u2014 " + text(*historyProblem) : QString();
+  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.ExportComplete" + suffix) + problem);
   // The command line's own words for the end of the run, for whoever points at the status.
-  mainProgressLabel_->setToolTip(text(verdict.heading));
+  mainProgressLabel_->setToolTip(text(verdict.heading) + problem);
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
   setIdleState(ConversionState::finished);
@@ -873,6 +889,7 @@ bool ConversionViewController::mayClose() {
   joinWorker();
   closing_ = true;
   app::cleanUpCancelledRun(utf8(destinationURL_));
+  removeEmptyExportFolder();
   setIdleState(ConversionState::idle);
   return true;
 }

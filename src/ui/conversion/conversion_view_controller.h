@@ -149,6 +149,8 @@ class ConversionViewController : public QWidget {
   void locate(std::size_t index);
   void applyLocatedFolders();
   void onSessionEnded(const app::SessionReport& report);
+  /// Removes the export folder the screen made for the run when the run left it empty.
+  void removeEmptyExportFolder();
   void showFinished(const app::SessionReport& report);
   void showCancelledState();
   void showRunError(const QString& title, const QString& message, const QString& detail);
