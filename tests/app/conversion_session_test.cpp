@@ -658,12 +658,22 @@ TEST(ConversionSession, ACheckForeseesTheLossesOfTheWriterWithTheRunsOptions) {
 TEST(ConversionSession, ADamagedPageOfTheSourceIsReportedAndTheRunIsNotComplete) {
   tests::TemporaryFolder folder;
   const auto catalog = tests::stackedLightroomCatalog(folder.path());
+  // The objects of the run's summary that name this catalog file.
+  const auto naming = [](const RunVerdict& verdict, const fs::path& file) {
+    std::vector<std::string> named;
+    for (const auto& group : verdict.notConverted)
+      for (const auto& object : group.first)
+        if (object.find(file.string()) != std::string::npos) named.push_back(object);
+    return named;
+  };
+  // Intact, it converts with the losses the destination declares, and nothing names it damaged.
   const auto intact = convert(request(catalog, "captureone", folder.path() / "intact"));
   ASSERT_TRUE(intact.report.result) << intact.report.message;
-  EXPECT_EQ(runVerdict(intact.report).exitStatus, exit_status::success) << runVerdict(intact.report).heading;
+  EXPECT_NE(runVerdict(intact.report).exitStatus, exit_status::failure) << runVerdict(intact.report).heading;
+  EXPECT_TRUE(naming(runVerdict(intact.report), catalog).empty());
   const auto intactCheck = convert(request(catalog, "captureone", folder.path() / "checked"), std::nullopt, true);
-  EXPECT_EQ(checkVerdict(intactCheck.report).exitStatus, exit_status::success)
-      << checkVerdict(intactCheck.report).heading;
+  EXPECT_TRUE(intactCheck.report.sourceDamage.empty()) << intactCheck.report.sourceDamage.front();
+  EXPECT_NE(checkVerdict(intactCheck.report).heading, "ready, but the source is damaged");
   for (const char* table : {"AgLibraryFolderStackImage", "AgLibraryCollectionStackImage", "AgLibraryImport"}) {
     SCOPED_TRACE(table);
     const auto damaged = folder.path() / table / "Catalog.lrcat";
@@ -673,16 +683,12 @@ TEST(ConversionSession, ADamagedPageOfTheSourceIsReportedAndTheRunIsNotComplete)
     // The check that comes first foresees it.
     const auto check = convert(request(damaged, "captureone", folder.path() / "checked"), std::nullopt, true);
     EXPECT_EQ(checkVerdict(check.report).exitStatus, exit_status::incomplete) << checkVerdict(check.report).heading;
+    EXPECT_EQ(checkVerdict(check.report).heading, "ready, but the source is damaged");
     const auto run = convert(request(damaged, "captureone", folder.path() / (std::string(table) + " out")));
     const auto verdict = runVerdict(run.report);
     EXPECT_NE(verdict.exitStatus, exit_status::success) << verdict.heading;
     if (!run.report.result) continue;
-    std::vector<std::string> named;
-    for (const auto& group : verdict.notConverted) {
-      for (const auto& object : group.first)
-        if (object.find(damaged.string()) != std::string::npos) named.push_back(object);
-    }
-    EXPECT_EQ(named.size(), 1u) << verdict.heading;
+    EXPECT_EQ(naming(verdict, damaged).size(), 1u) << verdict.heading;
   }
 }
 

@@ -177,6 +177,39 @@ TEST(ComparisonRules, AnExactRowCoversThatRowAlone) {
   }
 }
 
+// An album's members compare in order where the source keeps an order of the user's, whatever the
+// destination says of its own, and as a set where the source keeps none.
+TEST(ComparisonRules, AnOrderTheSourceKeepsIsOneTheDestinationMustKeep) {
+  const auto versions = [](const std::vector<std::string>& files) {
+    ListingSection section{"versions", {}};
+    for (const auto& file : files) section.rows.push_back({file, file + "|master", {{"uuid", file, {}}}});
+    return section;
+  };
+  const auto album = [&](const std::vector<std::string>& members, bool ordered) {
+    CatalogListing listing;
+    listing.sections = {versions({"b.jpg", "a.jpg", "c.jpg"}),
+                        {"albums", {{"A-1", "album:Trip", {{"members", members, "versions", ordered}}}}}};
+    for (const auto& row : listing.sections[0].rows) listing.matchKeys["versions"][row.key] = row.matchKey;
+    return listing;
+  };
+  struct Case {
+    bool sourceOrdered, writtenOrdered;
+    std::vector<std::string> written;
+    bool differs;
+  };
+  for (const auto& c : std::vector<Case>{{true, true, {"b.jpg", "a.jpg", "c.jpg"}, false},
+                                         {true, true, {"a.jpg", "b.jpg", "c.jpg"}, true},
+                                         {true, false, {"a.jpg", "b.jpg", "c.jpg"}, true},
+                                         {true, false, {"b.jpg", "a.jpg", "c.jpg"}, false},
+                                         {false, true, {"c.jpg", "a.jpg", "b.jpg"}, false},
+                                         {true, true, {"b.jpg", "a.jpg"}, true}}) {
+    const auto differences = testing::listingDifferences(album({"b.jpg", "a.jpg", "c.jpg"}, c.sourceOrdered),
+                                                         album(c.written, c.writtenOrdered));
+    EXPECT_EQ(!differences.empty(), c.differs)
+        << c.sourceOrdered << c.writtenOrdered << " " << ::testing::PrintToString(c.written);
+  }
+}
+
 // The tree writer's own folders are recorded as what they are: its top folders and the dated ones it
 // lays the files out in, as its layouts name them. A source's folder or album that merely starts
 // with the same name is a row to account for.

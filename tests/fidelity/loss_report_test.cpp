@@ -571,6 +571,44 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
             (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
 }
 
+// Lightroom's "Japan" holds its three photos in an order of the user's (positions 3, 2, 1), which
+// Capture One and Luminar do not keep; "Lisbon" has one photo and no order to lose, and an Aperture
+// album lists its photos in no order of the user's.
+TEST_F(LossReport, AnAlbumsCustomOrderIsReportedWhereTheDestinationSortsItsOwnWay) {
+  const auto aperture = tests::writeGoldenApertureLibrary((folder.path() / "aperture").string());
+  struct Run {
+    const char* destination;
+    CatalogType kind;
+    std::string generation;
+    std::function<std::optional<CatalogCreatorResult>(std::shared_ptr<CatalogHelper>, const fs::path&)> convert;
+  };
+  const std::vector<Run> runs{
+      {"Capture One", CatalogType::captureOne(), "v23",
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         return resultOf(convertIntoCaptureOne(std::move(reader), options));
+       }},
+      {"Luminar AI", CatalogType::luminarAI(), "",
+       [](std::shared_ptr<CatalogHelper> reader, const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Converted", out.string());
+         options.appVersion = LuminarAppVersion::luminarAI;
+         return resultOf(convertIntoLuminar(std::move(reader), options));
+       }},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto& run = runs[i];
+    SCOPED_TRACE(run.destination);
+    const auto fromLightroom = run.convert(lightroomReader(source), folder.path() / ("lightroom" + std::to_string(i)));
+    ASSERT_TRUE(fromLightroom);
+    EXPECT_EQ(reported(*fromLightroom, run.kind, Feature::albumOrder, run.generation),
+              std::vector<std::string>{"Japan"});
+    const auto fromAperture = run.convert(CatalogHelperFactory::getCatalogHelper(aperture, {}),
+                                          folder.path() / ("aperture" + std::to_string(i)));
+    ASSERT_TRUE(fromAperture);
+    EXPECT_TRUE(reported(*fromAperture, run.kind, Feature::albumOrder, run.generation).empty());
+  }
+}
+
 // A Capture One stack lies in one folder. The Lightroom stack of Café.jpg and IMG_0003.jpg spans two
 // source folders: referenced, its files stay there and the stack is reported; copied, both land in
 // the one folder of the flat layout and the stack is written whole.

@@ -30,6 +30,7 @@ enum class DestinationFeature {
   catalogMetadata,
   extraVersions,
   albums,
+  albumOrder,
   albumSets,
   smartAlbums,
   stacks,

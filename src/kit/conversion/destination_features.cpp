@@ -20,6 +20,8 @@ std::string displayName(DestinationFeature feature) {
       return "Virtual copies";
     case Feature::albums:
       return "Albums and projects";
+    case Feature::albumOrder:
+      return "Custom order of albums";
     case Feature::albumSets:
       return "Album sets";
     case Feature::smartAlbums:
@@ -96,6 +98,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::catalogMetadata,
                                                         Feature::extraVersions,
                                                         Feature::albums,
+                                                        Feature::albumOrder,
                                                         Feature::albumSets,
                                                         Feature::smartAlbums,
                                                         Feature::stacks,

@@ -871,6 +871,18 @@ std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator
   return items;
 }
 
+std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  const auto ids = coordinator.albumIds();
+  if (!ids) return items;
+  for (const auto& id : *ids) {
+    const auto album = coordinator.readerAlbum(id);
+    if (album && album->keepsMemberOrder() && album->versionsUuids().size() > 1)
+      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+  return items;
+}
+
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   auto* stacks = capability<HasStacks>(&coordinator.reader());

@@ -57,6 +57,8 @@ std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coor
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
+/// The albums whose members stand in an order the user gave, with more than one member to order.
+std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
 
 }  // namespace loss_items

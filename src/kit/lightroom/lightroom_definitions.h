@@ -1064,6 +1064,7 @@ class LightroomAlbumDefinition final : public AlbumDefinition {
   /// The collection's custom order (`positionInCollection`), members without a position last.
   std::vector<std::string> orderedVersionsUuids() const override;
   void forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const override;
+  bool keepsMemberOrder() const override { return true; }
   /// The custom order as the catalog lists it: a name of no member, or one named again, is passed
   /// over when the order is read.
   void setOrderedVersionsUuids(const std::vector<std::string>& uuids);

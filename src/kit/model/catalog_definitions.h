@@ -309,6 +309,8 @@ class AlbumDefinition : public virtual Organizable {
   virtual void forEachOrderedVersionUuid(const std::function<void(const std::string&)>& visit) const {
     for (const auto& uuid : orderedVersionsUuids()) visit(uuid);
   }
+  /// Whether `orderedVersionsUuids` is an order the user gave (a custom sort), not one of the reader's.
+  virtual bool keepsMemberOrder() const { return false; }
 };
 
 /// A set of albums.

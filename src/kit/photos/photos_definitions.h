@@ -397,6 +397,7 @@ class NewApplePhotoAlbumDefinition final : public AlbumDefinition {
   std::set<std::string> versionsUuids() const override { return {members_.begin(), members_.end()}; }
   /// In the album's own order.
   std::vector<std::string> orderedVersionsUuids() const override { return members_; }
+  bool keepsMemberOrder() const override { return true; }
 
   std::int64_t modelId() const { return modelId_; }
   const std::optional<std::int64_t>& parentModelId() const { return parentModelId_; }

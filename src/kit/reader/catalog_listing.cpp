@@ -921,8 +921,8 @@ std::vector<ListingRow> albumRows(const ListingSource& source) {
                     {"kind", std::string("album"), {}},
                     {"name", album->name(), {}},
                     {"parent", value(album->parentUuid()), "folders"},
-                    // Listed in the album's own order; compared as a set, as most catalogs keep none.
-                    {"members", album->orderedVersionsUuids(), "versions", false},
+                    // In the album's own order; a set where the catalog keeps no order of its own.
+                    {"members", album->orderedVersionsUuids(), "versions", album->keepsMemberOrder()},
                     {"query", none(), {}}};
       rows.push_back(std::move(row));
     }

@@ -39,14 +39,15 @@ std::string referenceKey(const CatalogListing& listing, const std::string& secti
   return keys->second.at(identifier);
 }
 
-// The field's value with references replaced by the match keys of the rows they name.
-ListingValue comparable(const CatalogListing& listing, const ListingField& field) {
+// The field's value with references replaced by the match keys of the rows they name; a list in
+// order where `inOrder`, else as a set.
+ListingValue comparable(const CatalogListing& listing, const ListingField& field, bool inOrder) {
   if (field.references.empty()) return field.value;
   if (const auto* text = std::get_if<std::string>(&field.value)) return referenceKey(listing, field.references, *text);
   if (const auto* list = std::get_if<std::vector<std::string>>(&field.value)) {
     std::vector<std::string> keys;
     for (const auto& item : *list) keys.push_back(referenceKey(listing, field.references, item));
-    if (!field.ordered) std::sort(keys.begin(), keys.end());
+    if (!inOrder) std::sort(keys.begin(), keys.end());
     return keys;
   }
   return field.value;
@@ -276,8 +277,10 @@ std::vector<ContentDifference> listingDifferences(const CatalogListing& expected
         if (kIdentifierFields.count(name)) continue;
         const auto* a = row.field(name);
         const auto* b = actualRow.field(name);
-        const ListingValue va = a ? comparable(expected, *a) : ListingValue{};
-        const ListingValue vb = b ? comparable(actual, *b) : ListingValue{};
+        // The source decides: an order it keeps is one the destination must keep too.
+        const bool inOrder = a ? a->ordered : b->ordered;
+        const ListingValue va = a ? comparable(expected, *a, inOrder) : ListingValue{};
+        const ListingValue vb = b ? comparable(actual, *b, inOrder) : ListingValue{};
         if (sameValue(va, vb)) continue;
         if (name.find('.') != std::string::npos && isNeutral(va) && isNeutral(vb)) continue;
         // A reference to a row the listing does not hold (a tree's top folder, a library's own
@@ -407,7 +410,7 @@ std::string contentOrder(const CatalogListing& listing, const ListingRow& row) {
   std::sort(storage.begin(), storage.end(), byName);
   for (const auto* group : {&rest, &storage})
     for (const auto* field : *group)
-      order += field->name + "=" + listingValueText(comparable(listing, *field)) + "\x1f";
+      order += field->name + "=" + listingValueText(comparable(listing, *field, field->ordered)) + "\x1f";
   return order;
 }
 
