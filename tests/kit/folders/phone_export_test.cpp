@@ -59,15 +59,19 @@ TEST(PhoneExport, AMovieIsDatedByTheTimeItsFileRecords) {
   }
 }
 
+// A phone's export in `folder`, converted into a Lightroom catalog beside it with its files copied.
+auto phoneExportIntoLightroom(const fs::path& folder) {
+  testing::buildPhoneExport(folder / "iPhone");
+  LightroomCatalogCreatorOptions options("Phone", LRLibraryVersion::v12, (folder / "out").string());
+  options._copyReferencedMasterFiles = true;
+  return convertIntoLightroom(CatalogHelperFactory::getCatalogHelper((folder / "iPhone").string(), {}), options);
+}
+
 // The time reaches a catalog that records it.
 TEST(PhoneExport, AMoviesTimeReachesLightroom) {
   const tests::ScopedTimeZone scoped("Europe/Berlin");
   tests::TemporaryFolder folder;
-  testing::buildPhoneExport(folder.path() / "iPhone");
-  LightroomCatalogCreatorOptions options("Phone", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = true;
-  const auto outcome =
-      convertIntoLightroom(CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {}), options);
+  const auto outcome = phoneExportIntoLightroom(folder.path());
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
   auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
@@ -80,11 +84,7 @@ TEST(PhoneExport, AMoviesTimeReachesLightroom) {
 // own goes with the videos.
 TEST(PhoneExport, ALivePhotosMotionStaysBesideItsStill) {
   tests::TemporaryFolder folder;
-  testing::buildPhoneExport(folder.path() / "iPhone");
-  LightroomCatalogCreatorOptions options("Phone", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = true;
-  const auto outcome =
-      convertIntoLightroom(CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {}), options);
+  const auto outcome = phoneExportIntoLightroom(folder.path());
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
   EXPECT_EQ(outcome.result->masterCount().expected, 1);
