@@ -220,6 +220,15 @@ std::string parentFolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The loss of a photo or video a sidecar's date names no day of: (the date's text, the sidecar).
+HasReadingLosses::Loss undatedLoss(CatalogObjectProxy::Case object, std::string item,
+                                   const std::pair<std::string, std::string>& unread) {
+  const char* what = object == CatalogObjectProxy::Case::videoVersion ? "video" : "photo";
+  return {HasReadingLosses::Loss::Kind::valueLost, object, std::move(item),
+          "Not carried: the date \"" + unread.first + "\" in " + unread.second + " names no day, so the " + what +
+              " has no capture date"};
+}
+
 }  // namespace
 
 unsigned FinderCatalogHelper::readConcurrency(unsigned hardwareThreads) {
@@ -606,11 +615,8 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
     for (auto& version : *built[i]) {
       if (const auto& unread = version->unreadDate(); unread && !version->captureDate()) {
         std::lock_guard lock(lossesMutex_);
-        sideCarLosses_.try_emplace(
-            "date:" + version->uuid(),
-            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 "Not carried: the date \"" + unread->first + "\" in " + unread->second +
-                     " names no day, so the photo has no capture date"});
+        sideCarLosses_.try_emplace("date:" + version->uuid(),
+                                   undatedLoss(CatalogObjectProxy::Case::version, master->fileNameOrName(), *unread));
       }
       // A sidecar's colour stands for the file's; without one the file's own label is lost.
       if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear) {
@@ -1074,10 +1080,8 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
       readVideos_.insert(uuid);
       if (const auto& unread = video->unreadDate()) {
         std::lock_guard lock(lossesMutex_);
-        sideCarLosses_.try_emplace("date:" + uuid, Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion,
-                                                        video->fileName().value_or(uuid),
-                                                        "Not carried: the date \"" + unread->first + "\" in " +
-                                                            unread->second + " names no day, so the video has no capture date"});
+        sideCarLosses_.try_emplace(
+            "date:" + uuid, undatedLoss(CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid), *unread));
       }
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
       // The keywords its sidecar names, for the video and its one version (which shares its uuid).
