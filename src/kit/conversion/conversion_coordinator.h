@@ -20,6 +20,7 @@
 #include "core/util/path_pool.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/folder_names.h"
 #include "kit/conversion/namesake_names.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
@@ -187,6 +188,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void noteRenamedCopy(std::string plannedName, std::string path);
   /// The renamed copies, as (planned name, path of the copy), in the order they were made.
   std::vector<std::pair<std::string, std::string>> renamedCopies() const;
+  /// The names the run's copies took in each folder, as the Mac or PC that opens them compares names.
+  FolderNames& folderNames() const { return folderNames_; }
 
   /// The folder every file the writer writes must stay inside (set by the writer before its tasks run);
   /// a writer whose options name folders of their own (masters kept elsewhere) adds each of them.
@@ -320,6 +323,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::pair<std::string, std::string>> renamedCopies_;
   // Copy tasks run side by side: they note collisions and renames while others look them up.
   mutable std::mutex collisionsMutex_;
+  mutable FolderNames folderNames_;
   std::vector<std::string> destinationRoots_;
   // The roots' resolved forms, filled in as they come to exist, and the folders of written files.
   mutable std::vector<std::optional<std::string>> resolvedRoots_;

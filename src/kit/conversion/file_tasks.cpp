@@ -205,11 +205,22 @@ std::string freeNameIn(const DestinationFolder& folder, const std::string& name)
   }
 }
 
+// The first of the names a copy tries, from the n-th on, that no other spelling takes in the folder
+// (another file system than this one may open the folder).
+std::string claimedName(FolderNames* names, const std::string& folder, const std::string& name,
+                        unsigned long long& n) {
+  std::string candidate = numberedName(name, n);
+  while (names && !names->claim(folder, candidate)) candidate = numberedName(name, ++n);
+  return candidate;
+}
+
 // Copies into an opened destination folder under `name` or, unless collisions are allowed, the
 // first free numbered name: the exclusive create in the folder is both the test that a name is
-// free and the promise that nothing is replaced. Returns the copy's path; throws as `copyItem`.
+// free and the promise that nothing is replaced. With `names`, a name another spelling took is no
+// free name either. Returns the copy's path; throws as `copyItem`.
 fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, const std::string& name,
-                        bool allowCollisions, std::optional<mode_t> mode = std::nullopt) {
+                        bool allowCollisions, std::optional<mode_t> mode = std::nullopt,
+                        FolderNames* names = nullptr) {
   requireRegularFile(from.string());
   const auto pathOf = [&folder](const std::string& entry) { return fs::path(folder.path()) / entry; };
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -227,15 +238,16 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
     ::close(source);
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
   }
-  std::string candidate = name;
+  unsigned long long n = 0;
+  std::string candidate = allowCollisions ? name : claimedName(names, folder.path(), name, n);
   int target = -1;
-  for (unsigned long long n = 0;;) {
+  for (;;) {
     target = ::openat(folder.descriptor(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                       mode.value_or(info.st_mode & 07777));
     if (target >= 0) break;
     const int error = errno;
     if (error == EEXIST && !allowCollisions) {
-      candidate = numberedName(name, ++n);
+      candidate = claimedName(names, folder.path(), name, ++n);
       continue;
     }
     ::close(source);
@@ -437,14 +449,22 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
   if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
     coordinator.noteReusedFile(first.string());
   } else if (through) {
-    const fs::path destination = copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode);
+    const fs::path destination =
+        copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode, &coordinator.folderNames());
     if (destination.filename() != first.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
       if (createdObjectType_ != CatalogObjectType::preview) coordinator.noteRenamedCopy(name, destination.string());
     }
     coordinator.noteWrittenFile(destination.string());
   } else {
-    const fs::path destination = allowCollisions_ ? first : nextAvailablePath(first);
+    fs::path destination = first;
+    if (!allowCollisions_) {
+      unsigned long long n = 0;
+      auto& names = coordinator.folderNames();
+      for (destination = toFolder_ / claimedName(&names, toFolder_.string(), name, n);
+           existsFollowingLinks(destination);)
+        destination = toFolder_ / claimedName(&names, toFolder_.string(), name, ++n);
+    }
     if (destination.filename() != first.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
       coordinator.requireInsideDestination(destination.string());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -187,14 +189,18 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   const fs::path path(copyPath);
   const std::string stemmed = stemmedSidecarPath(copyPath);
   const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
+  // "IMG_1.xmp" is no free name beside "img_1.xmp" on the Mac or PC that opens the tree.
+  const auto claims = [&coordinator, folderPath = path.parent_path().string()](const std::string& name) {
+    return coordinator.folderNames().claim(folderPath, name);
+  };
   if (folder && !reused && folder->holdsPath(path)) {
     const std::string stemmedName = path.stem().string() + ".xmp";
     const std::string fullName = path.filename().string() + ".xmp";
-    if (createExclusively(stemmedName, text, folder, stemmed)) {
+    if (claims(stemmedName) && createExclusively(stemmedName, text, folder, stemmed)) {
       coordinator.noteWrittenFile(stemmed);
       return true;
     }
-    if (createExclusively(fullName, text, folder, full)) {
+    if (claims(fullName) && createExclusively(fullName, text, folder, full)) {
       coordinator.noteWrittenFile(full);
       return true;
     }
@@ -224,11 +230,11 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
     }
     throw std::runtime_error("cannot write the XMP sidecar " + stemmed + ": a different file of that name is there");
   }
-  if (createExclusively(stemmed, text)) {
+  if (claims(path.stem().string() + ".xmp") && createExclusively(stemmed, text)) {
     coordinator.noteWrittenFile(stemmed);
     return true;
   }
-  if (createExclusively(full, text)) {
+  if (claims(path.filename().string() + ".xmp") && createExclusively(full, text)) {
     coordinator.noteWrittenFile(full);
     return true;
   }
@@ -650,11 +656,6 @@ struct MasterFiles {
   TaskOutcome copyOutcome, sidecarOutcome;
 };
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The destination folders of a batch, each opened once while masters of its are still to come,
 // and only a few at a time, so that a layout of thousands of folders holds no thousands of
 // descriptors. A folder not opened (past the bound, or failing the check) leaves its files to the
@@ -765,8 +766,9 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
   void split(std::vector<MasterFiles*>& together, std::vector<MasterFiles*>& inOrder) {
     const auto keyOf = [](const MasterFiles& files) {
       // Sidecars are named after the copy's stem or its whole name: what comes before the first
-      // dot covers all of them. Letter case is ignored for file systems that ignore it.
-      return lowered(files.folder) + "/" + lowered(files.name.substr(0, files.name.find('.')));
+      // dot covers all of them, compared as the file systems that ignore case and composition do.
+      return core::fileSystemNameKey(files.folder) + "/" +
+             core::fileSystemNameKey(files.name.substr(0, files.name.find('.')));
     };
     std::map<std::string, int> counts;
     for (const auto& files : masters_) ++counts[keyOf(files)];
@@ -774,12 +776,12 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     // absent when the folder cannot be read, which makes all its names meet.
     std::map<std::string, std::optional<std::set<std::string>>> existing;
     const auto namesIn = [&](const std::string& folder) -> const std::optional<std::set<std::string>>& {
-      auto [entry, inserted] = existing.try_emplace(lowered(folder));
+      auto [entry, inserted] = existing.try_emplace(core::fileSystemNameKey(folder));
       if (!inserted) return entry->second;
       std::error_code error;
       std::set<std::string> names;
       for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        names.insert(lowered(it->path().filename().string()));
+        names.insert(core::fileSystemNameKey(it->path().filename().string()));
       }
       if (!error || error == std::errc::no_such_file_or_directory) entry->second = std::move(names);
       return entry->second;
@@ -788,7 +790,7 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     for (const auto& files : masters_) {
       const std::string key = keyOf(files);
       const auto& names = namesIn(files.folder);
-      if (counts[key] > 1 || !names || names->count(lowered(files.name))) meeting.insert(key);
+      if (counts[key] > 1 || !names || names->count(core::fileSystemNameKey(files.name))) meeting.insert(key);
     }
     for (auto& files : masters_) {
       std::string key = keyOf(files);

@@ -604,11 +604,13 @@ TEST(FolderWriter, CopiesMadeSeveralAtATimeGetTheNamesOfThePlainOrder) {
   EXPECT_EQ(together.copies, inOrder.copies);
   EXPECT_EQ(together.sidecars, inOrder.sidecars);
   ASSERT_EQ(together.copies.size(), 58u);
+  // Names in other letter cases are one name on a Mac or a PC: they are renamed as well.
   const std::map<std::string, std::string> renamed = {
-      {"IMG_1.jpg", "a/IMG_1.jpg"},          {"IMG_13.jpg", "b/IMG_1.jpg"},   {"IMG_14.jpg", "c/IMG_1.jpg"},
-      {"IMG_11.jpg", "a/IMG_11.jpg"},        {"IMG_111.jpg", "IMG_111.jpg"},  {"IMG_112.jpg", "b/IMG_11.jpg"},
-      {"IMG_113.jpg", "c/IMG_11.jpg"},       {"IMG_12.jpg", "IMG_12.jpg"},    {"IMG_11.JPG", "b/IMG_1.JPG"},
-      {"IMG_1.cr21.jpg", "b/IMG_1.cr2.jpg"}, {"IMG_131.jpg", "z/IMG_13.jpg"}, {"IMG_1.cr22.jpg", "c/IMG_1.cr2.jpg"},
+      {"IMG_1.JPG", "a/IMG_1.JPG"},          {"IMG_11.jpg", "a/IMG_1.jpg"},       {"IMG_13.JPG", "b/IMG_1.JPG"},
+      {"IMG_14.jpg", "b/IMG_1.jpg"},         {"IMG_15.JPG", "c/IMG_1.JPG"},       {"IMG_16.jpg", "c/IMG_1.jpg"},
+      {"IMG_111.jpg", "IMG_111.jpg"},        {"IMG_112.jpg", "a/IMG_11.jpg"},     {"IMG_113.jpg", "b/IMG_11.jpg"},
+      {"IMG_114.jpg", "c/IMG_11.jpg"},       {"IMG_12.jpg", "IMG_12.jpg"},        {"IMG_131.jpg", "z/IMG_13.jpg"},
+      {"IMG_1.cr21.jpg", "b/IMG_1.cr2.jpg"}, {"IMG_1.cr22.jpg", "c/IMG_1.cr2.jpg"},
   };
   for (const auto& [name, from] : renamed) EXPECT_EQ(together.copies.at(name), from) << name;
   EXPECT_EQ(together.sidecars.size(), 58u);

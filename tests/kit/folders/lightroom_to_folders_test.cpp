@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
@@ -124,6 +126,61 @@ TEST(LightroomToFolders, ASecondRunIntoTheSameFolderKeepsTheFirstAndPicksFreeNam
   EXPECT_EQ(renamed->title, "Harbour at dawn");
   EXPECT_TRUE(fs::exists(day / "IMG_21.jpg"));
   EXPECT_TRUE(fs::exists(day / "IMG_21.xmp"));
+}
+
+// Names a Mac or a PC takes for one file, from two folders of the catalog into one of the tree: each
+// copy and its sidecar keep a name of their own there, and the renamed copy is named in the report.
+TEST(LightroomToFolders, NamesAMacTakesForOneStayApartInTheTree) {
+  tests::TemporaryFolder folder;
+  const std::string catalogPath = folder.file("Main.lrcat");
+  const fs::path photos = folder.path() / "Photos";
+  const std::string composed = "Caf\xC3\xA9", decomposed = "Cafe\xCC\x81";
+  struct Master {
+    const char* uuid;
+    const char* folder;
+    std::string baseName;
+  };
+  const std::vector<Master> masters = {
+      {"M1", "a", "IMG_1"}, {"M2", "b", "img_1"}, {"M3", "a", composed}, {"M4", "b", decomposed}};
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    const std::map<std::string, std::int64_t> folders = {{"a", f.addFolder(root, "a/")},
+                                                         {"b", f.addFolder(root, "b/")}};
+    int n = 0;
+    for (const auto& master : masters) {
+      // Different bytes each, so that no copy can be taken for another's.
+      testing::writeBytes(photos / master.folder / (master.baseName + ".jpg"),
+                          testing::datedJpeg(std::string("2019:06:2") + std::to_string(++n) + " 10:00:00", std::nullopt));
+      f.addMaster(master.uuid, folders.at(master.folder), master.baseName);
+    }
+    f.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.result->masterCount().actual, 4);
+
+  const fs::path tree = folder.path() / "dest" / "Out" / "Masters";
+  std::map<std::string, std::vector<std::string>> byKey;
+  for (const auto& entry : fs::directory_iterator(tree)) {
+    const std::string name = entry.path().filename().string();
+    byKey[core::fileSystemNameKey(name)].push_back(name);
+  }
+  for (const auto& [key, names] : byKey) EXPECT_EQ(names.size(), 1u) << key;
+  EXPECT_EQ(byKey.size(), 8u) << ::testing::PrintToString(testing::treeListing(tree));
+  for (const std::string& renamed : {std::string("img_11"), decomposed + "1"}) {
+    EXPECT_TRUE(fs::exists(tree / (renamed + ".jpg"))) << ::testing::PrintToString(testing::treeListing(tree));
+    EXPECT_TRUE(fs::exists(tree / (renamed + ".xmp"))) << renamed;
+  }
+  std::multiset<std::string> renames;
+  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    if (issue.details.find("copied as") != std::string::npos) renames.insert(issue.catalogObject + ": " + issue.details);
+  EXPECT_EQ(renames, (std::multiset<std::string>{"img_1.jpg: " + renamedCopyText("img_11.jpg"),
+                                                 decomposed + ".jpg: " + renamedCopyText(decomposed + "1.jpg")}));
 }
 
 // The hidden folder a run builds its tree in, or nothing.

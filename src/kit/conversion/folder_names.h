@@ -1,0 +1,26 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tremoline::kit {
+
+/// The file names a run gives in each destination folder, compared as a Mac's or Windows' file system
+/// compares them (`core::fileSystemNameKey`): "IMG_1.JPG" and "img_1.jpg", or a composed and a
+/// decomposed "Café.jpg", would be one file there, whatever this system's own file system allows.
+/// What a folder held before the run counts from its first claim on.
+class FolderNames {
+ public:
+  /// Claims `name` in `folder`; false when another spelling of it is claimed or lies in the folder.
+  /// The same spelling twice is left to the exclusive create that writes the file.
+  bool claim(const std::string& folder, const std::string& name);
+
+ private:
+  using Spellings = std::unordered_map<std::string, std::string>;  // key -> name as written
+  Spellings& namesIn(const std::string& folder);
+  std::mutex mutex_;
+  std::unordered_map<std::string, Spellings> folders_;
+};
+
+}  // namespace tremoline::kit
