@@ -448,6 +448,14 @@ TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
   const auto luminar = resultOf(convertIntoLuminar(lightroomReader(catalog), intoLuminar));
   ASSERT_TRUE(luminar);
   EXPECT_EQ(reported(*luminar, CatalogType::luminarAI(), Feature::developSettings), std::vector<std::string>{});
+  // Lightroom's white balance "As Shot" is no edit a tree loses.
+  FoldersCatalogCreatorOptions intoTree("Tree", (here.path() / "tree-out").string(), FolderLayoutType::YearMonth);
+  intoTree.exportSidecarXMP_ = true;
+  intoTree.copyReferencedMasterFiles_ = true;
+  const auto tree = convertIntoFolders(lightroomReader(catalog), intoTree);
+  ASSERT_TRUE(tree.result && !tree.error);
+  EXPECT_EQ(reported(*tree.result, CatalogType::fileSystem(), Feature::developSettings, "xmp"),
+            std::vector<std::string>{});
 
   NewApplePhotosCatalogCreatorOptions intoPhotos("Converted", (here.path() / "photos").string());
   intoPhotos._copyReferencedMasterFiles = true;

@@ -63,9 +63,10 @@ bool isEdited(const VersionDefinition& version) {
   if (stack->hasNonDefaultDevelopment() || stack->hasNonDefaultGeometry() || stack->hasNonDefaultLocalCorrections() ||
       stack->hasNonSupportedAdjustments())
     return true;
-  // A white balance set by hand is an edit too, though it is no change of the default development.
+  // A white balance set by hand is an edit too, though it is no change of the default development;
+  // one as shot is none.
   const auto develop = stack->developAdjustment();
-  return develop && develop->color.wb.isEnabled;
+  return develop && !develop->color.wb.isAsShot();
 }
 
 // The last version whose EXIF values this thread made, while a pass that tests each version
