@@ -460,6 +460,8 @@ void FinderVideoMasterDefinition::readIOProperties() {
     metadata->exif->utcOffset = fileOffset;
   }
   if (metadata->exif && metadata->exif->captureDate()) unreadDate_.reset();
+  unsetClockTime_.reset();
+  if (!unreadDate_ && !(metadata->exif && metadata->exif->captureDate())) unsetClockTime_ = container.unsetClockTime;
   fsMetadata = metadata;
   if (auto identity = fileIdentity(path_)) {
     fileSize_ = identity->size;

@@ -242,6 +242,8 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   /// A sidecar's date that names no day (its text, the sidecar's file name), when nothing else
   /// dates the video.
   const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
+  /// The file's own time of a clock never set, when nothing else dates the video.
+  const std::optional<std::string>& unsetClockTime() const { return unsetClockTime_; }
 
  private:
   std::string uuid_;
@@ -250,6 +252,7 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   std::optional<std::string> stillMasterUuid_;
   VideoType videoFormat_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
+  std::optional<std::string> unsetClockTime_;
   std::optional<std::uint64_t> fileSize_;
   std::optional<Date> lastEditedDate_;
   std::vector<std::string> sideCars_;

@@ -1082,6 +1082,14 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
         std::lock_guard lock(lossesMutex_);
         sideCarLosses_.try_emplace(
             "date:" + uuid, undatedLoss(CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid), *unread));
+      } else if (const auto& unset = video->unsetClockTime()) {
+        const auto name = video->fileName().value_or(uuid);
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "date:" + uuid, HasReadingLosses::Loss{
+                                HasReadingLosses::Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, name,
+                                "Not carried: the time \"" + *unset + "\" in " + name +
+                                    " is that of a camera clock never set, so the video has no capture date"});
       }
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
       // The keywords its sidecar names, for the video and its one version (which shares its uuid).

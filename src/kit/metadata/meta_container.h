@@ -56,6 +56,9 @@ class MetaContainer {
   std::optional<PhotoColorTag> colorTag;
   std::optional<IPTC> iptc;
   std::optional<EXIF> exif;
+  /// A video's recorded time from 1970 or before, which only a camera whose clock was never set
+  /// writes: it dates nothing and is kept to be reported.
+  std::optional<std::string> unsetClockTime;
   MetaContainerSource source = MetaContainerSource::Unknown;
 
   MetaContainer() = default;

@@ -18,6 +18,9 @@ namespace tremoline::kit {
 
 namespace {
 
+// 1971-01-01 00:00:00 UTC.
+constexpr double kFirstPlausibleMovieSeconds = 31536000;
+
 struct FormatContext {
   AVFormatContext* context = nullptr;
   ~FormatContext() {
@@ -74,8 +77,15 @@ void MetaContainer::_loadFromVideoFile() {
     }
   }
   if (!record.captureDate()) {
-    if (const auto text = metadataText(format.context->metadata, "creation_time"))
-      record.setCaptureDate(parseMetadataDate(*text));
+    if (const auto text = metadataText(format.context->metadata, "creation_time")) {
+      // A clock never set counts from the header's epoch (1904, which libavformat moves onto 1970)
+      // or from 1970; no camera recorded a movie then.
+      const auto date = parseMetadataDate(*text);
+      if (date && *date < metaDateFromUnixSeconds(kFirstPlausibleMovieSeconds))
+        unsetClockTime = *text;
+      else
+        record.setCaptureDate(date);
+    }
   }
   if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {
     record.video.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;

@@ -169,6 +169,11 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
         losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
                           "Archived in Google Photos (hidden from its photo view): converted as an ordinary photo"});
     }
+  for (const auto& [key, video] : videoMasters_)
+    if (const auto unset = video->unsetClockTime())
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, *video->fileName(),
+                        "Not carried: the time \"" + *unset + "\" in " + *video->fileName() +
+                            " is that of a camera clock never set, so the video has no capture date"});
   // Each archive of a split takeout holds only some of its photos.
   if (!otherArchives_.empty()) {
     std::string names;

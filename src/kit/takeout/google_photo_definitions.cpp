@@ -260,8 +260,12 @@ GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(TakeoutMedia 
 void GooglePhotoVideoMasterDefinition::readIOProperties() {
   MetaContainer container(media_.url.string());
   container._load();
+  // Only a wall clock recorded with its offset (Apple's creation date) gives one; a movie header's
+  // time is an instant alone.
+  fileOffset_ = container.exif ? container.exif->utcOffset : std::nullopt;
+  unsetClockTime_ = container.unsetClockTime;
   fsMetadata_ =
-      mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container), std::nullopt);
+      mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container), fileOffset_);
 }
 
 std::optional<std::string> GooglePhotoVideoMasterDefinition::stillMasterUuid() const {
@@ -285,13 +289,13 @@ std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVid
 
 std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
-    if (auto taken = takenWallClock(*media_.gMetadata, std::nullopt)) return taken;
+    if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
   return std::nullopt;
 }
 
 std::optional<int> GooglePhotoVideoMasterDefinition::captureDateOffset() const {
-  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return 0;
+  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return fileOffset_.value_or(0);
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->utcOffset;
   return std::nullopt;
 }

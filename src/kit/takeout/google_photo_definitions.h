@@ -201,8 +201,8 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return media_.url.string(); }
   std::optional<std::string> fileName() const override { return media_.url.filename().string(); }
-  /// The photo-taken time of the JSON at UTC (a video records no offset), else the file's own
-  /// capture date once read.
+  /// The photo-taken time of the JSON at the offset the file records beside its wall clock (else
+  /// at UTC), else the file's own capture date once read.
   std::optional<Date> captureDate() const override;
   std::optional<int> captureDateOffset() const override;
   std::optional<std::string> importUuid() const override { return std::nullopt; }
@@ -232,10 +232,15 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   }
   const TakeoutMedia& media() const { return media_; }
   const std::shared_ptr<FinderFileMetadata>& fsMetadata() const { return fsMetadata_; }
+  /// The file's own time of a clock never set, when nothing else dates the video.
+  std::optional<std::string> unsetClockTime() const { return captureDate() ? std::nullopt : unsetClockTime_; }
 
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
+  std::optional<std::string> unsetClockTime_;
+  /// The offset the file records beside its wall clock, which shows the takeout's instant.
+  std::optional<int> fileOffset_;
 };
 
 /// The one version of a takeout video; reads its master's metadata live. Its orientation is the EXIF

@@ -12,6 +12,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/iphone_export_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -103,6 +104,50 @@ TEST(PhoneExport, ALivePhotosMotionStaysBesideItsStill) {
   ASSERT_EQ(folders.size(), 5u) << ::testing::PrintToString(folders);
   EXPECT_EQ(folders["IMG_0001.MOV"], folders["IMG_0001.HEIC"]);
   EXPECT_NE(folders["IMG_0002.MOV"], folders["IMG_0001.HEIC"]);
+}
+
+// A camera whose clock was never set counts from the movie header's epoch (1904) or from 1970:
+// such a time dates nothing, and the report names the clip. A header of 0 records no time at all.
+TEST(PhoneExport, AMovieFromAClockNeverSetIsUndatedAndReported) {
+  const tests::ScopedTimeZone scoped("Europe/Berlin");
+  tests::TemporaryFolder folder;
+  const struct {
+    const char* name;
+    const char* headerTime;
+    const char* taken;
+    bool reported;
+  } cases[] = {{"MOV_0001.mp4", "1970:01:01 00:00:00Z", "undated", true},
+               {"MOV_0002.mp4", "1904:01:01 00:10:00Z", "undated", true},
+               {"MOV_0003.mp4", nullptr, "undated", false},
+               {"MOV_0004.mp4", "1971:03:01 10:00:00Z", "1971-03-01T11:00:00", false}};
+  const auto camera = folder.path() / "Camera";
+  fs::create_directories(camera);
+  for (const auto& item : cases) {
+    const auto path = camera / item.name;
+    // The muxer leaves the header's time 0 unless told one.
+    ASSERT_TRUE(test::writeRotatedMP4(path.string(), 32, 24, 0, 5));
+    if (!item.headerTime) continue;
+    const auto [status, output] =
+        test::runProgram({"exiftool", "-q", "-q", "-m", "-overwrite_original", "-api", "QuickTimeUTC=1",
+                          std::string("-QuickTime:CreateDate=") + item.headerTime, path.string()});
+    ASSERT_EQ(status, 0) << output;
+  }
+  auto reader = FinderCatalogHelper::make(camera.string(), {});
+  reader->load(CatalogLoadingHint::standard);
+  const auto times = videoTimes(reader);
+  std::map<std::string, std::string> losses;
+  for (const auto& loss : reader->readingLosses()) {
+    EXPECT_EQ(loss.object, CatalogObjectProxy::Case::videoVersion);
+    losses[loss.objectId] = loss.message;
+  }
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(times.at(item.name), item.taken);
+    ASSERT_EQ(losses.count(item.name), item.reported ? 1u : 0u);
+    if (item.reported) {
+      EXPECT_NE(losses[item.name].find("camera clock never set"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

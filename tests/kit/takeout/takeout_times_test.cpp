@@ -19,8 +19,10 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/reading_losses.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -167,6 +169,66 @@ TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
     offsets[fs::path(path).stem().string()] = master->captureDateOffset().value_or(-1);
   }
   for (const auto& c : cases) EXPECT_EQ(offsets[c.name], c.offset) << c.name;
+}
+
+// A phone's movie records its wall clock with the offset (Apple's creation date): the takeout's
+// instant is shown at that offset, as a photo's is at its EXIF offset. A movie header's time alone
+// names no zone, so the instant stays at UTC.
+TEST(TakeoutOffsets, AMoviesOwnOffsetShowsItsTakenTime) {
+  if (test::runProgram({"exiftool", "-ver"}).first != 0) GTEST_SKIP() << "no exiftool";
+  const tests::ScopedTimeZone zone("America/New_York");
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
+  const fs::path videos = folder.path() / "Google Photos" / "Photos from 2020";
+  // Taken 2020-09-13 23:26:40 UTC.
+  const std::pair<const char*, std::vector<std::string>> files[] = {
+      {"IMG_0002.MOV", {"-QuickTime:CreateDate=2020:09:13 23:26:40Z", "-Keys:CreationDate=2020:09:14 01:26:40+02:00"}},
+      {"VID_20200914.mp4", {"-QuickTime:CreateDate=2020:09:13 23:26:40Z"}}};
+  for (const auto& [name, tags] : files) {
+    testing::writeTakeoutMedia(videos / name, 1, true);
+    std::vector<std::string> arguments = {"-api", "QuickTimeUTC=1"};
+    arguments.insert(arguments.end(), tags.begin(), tags.end());
+    test::tagWithExiftool((videos / name).string(), arguments);
+    testing::writeTakeoutText(videos / (std::string(name) + ".json"), photoJson(name, "1600039600", "1631575600"));
+  }
+  auto reader = CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  auto* movies = capability<HasVideos>(reader.get());
+  ASSERT_TRUE(movies);
+  std::map<std::string, std::string> taken;
+  for (const auto& video : movies->videos(nullptr)) {
+    const auto date = video->captureDate();
+    taken[fs::path(*video->videoPath()).filename().string()] =
+        date ? wallClockText(*date, video->captureDateOffset(), false) : "undated";
+  }
+  EXPECT_EQ(taken, (std::map<std::string, std::string>{{"IMG_0002.MOV", "2020-09-14T01:26:40+02:00"},
+                                                       {"VID_20200914.mp4", "2020-09-13T23:26:40+00:00"}}));
+}
+
+// A movie whose metadata file the takeout left out is dated by its header; a camera clock never
+// set gave it 1970, which dates nothing, and the report names it.
+TEST(TakeoutOffsets, AMovieFromAClockNeverSetIsUndatedAndReported) {
+  if (test::runProgram({"exiftool", "-ver"}).first != 0) GTEST_SKIP() << "no exiftool";
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
+  const fs::path videos = folder.path() / "Google Photos" / "Photos from 1970";
+  testing::writeTakeoutMedia(videos / "MOV_0001.mp4", 1, true);
+  test::tagWithExiftool((videos / "MOV_0001.mp4").string(),
+                        {"-api", "QuickTimeUTC=1", "-QuickTime:CreateDate=1970:01:01 00:00:07Z"});
+  testing::writeTakeoutMedia(videos / "MOV_0002.mp4", 2, true);
+  test::tagWithExiftool((videos / "MOV_0002.mp4").string(),
+                        {"-api", "QuickTimeUTC=1", "-QuickTime:CreateDate=1971:05:01 08:00:00Z"});
+  auto reader = CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  auto* movies = capability<HasVideos>(reader.get());
+  ASSERT_TRUE(movies);
+  std::map<std::string, bool> dated;
+  for (const auto& video : movies->videos(nullptr)) dated[*video->fileName()] = video->captureDate().has_value();
+  EXPECT_EQ(dated, (std::map<std::string, bool>{{"MOV_0001.mp4", false}, {"MOV_0002.mp4", true}}));
+  std::vector<std::string> reported;
+  for (const auto& loss : capability<HasReadingLosses>(reader.get())->readingLosses())
+    if (loss.message.find("camera clock never set") != std::string::npos) reported.push_back(loss.objectId);
+  EXPECT_EQ(reported, std::vector<std::string>{"MOV_0001.mp4"});
 }
 
 }  // namespace
