@@ -56,7 +56,9 @@ EntityKind kindOf(const std::string& path) {
 
 std::optional<Date> entityDate(const IVEntity& entity) {
   if (auto date = ivEXIFDate(entity)) return date;
-  if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) return ivDate(*created);
+  // 0 is the date of a file whose date was never known.
+  if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate"); created && *created != 0)
+    return ivDate(*created);
   return std::nullopt;
 }
 

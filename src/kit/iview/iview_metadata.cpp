@@ -142,8 +142,11 @@ IVEntityMetadata::IVEntityMetadata(std::shared_ptr<const IVEntity> entityPointer
   // Writers hold ratings of 0 to 5; the catalog's four bits reach 15. The reader reports what it clamps.
   if (const auto rating = int32Field(entity, "INFO_Rating")) rating_ = std::clamp(*rating, 0, 5);
   colorTag_ = int32Field(entity, "INFO_Label");
-  if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate")) creationDate_ = ivDate(*created);
-  if (const auto* modified = entity.get<std::uint32_t>("INFO_ModificationDate")) modificationDate_ = ivDate(*modified);
+  // 0 is a date never known.
+  if (const auto* created = entity.get<std::uint32_t>("INFO_CreationDate"); created && *created != 0)
+    creationDate_ = ivDate(*created);
+  if (const auto* modified = entity.get<std::uint32_t>("INFO_ModificationDate"); modified && *modified != 0)
+    modificationDate_ = ivDate(*modified);
 }
 
 std::array<std::optional<std::string>, 16> IVEntityMetadata::userFields() const {

@@ -483,6 +483,26 @@ TEST_P(IVCatalogHelperTest, KeywordsAreStableAndDistinctByKind) {
   EXPECT_EQ(dates.size(), 6u);
 }
 
+// A record whose file date was never known holds 0, the first second of 1904: it dates nothing,
+// so neither the timeline nor the catalog's time range reaches back to 1904.
+TEST_P(IVCatalogHelperTest, AFileDateOfZeroDatesNothing) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  for (auto& record : catalog.records)
+    if (record.uid == 104 || record.uid == 107) record.creationDate = 0;
+  const auto path = folder_.path() / "Undated.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::int64_t total = 0;
+  for (const auto& day : reader->getPhotoDates()) {
+    EXPECT_GE(day.date, Date(std::chrono::hours(24 * 365 * 30)));
+    total += day.count;
+  }
+  EXPECT_EQ(total, 5);
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info && info->startDate);
+  EXPECT_GE(*info->startDate, Date(std::chrono::hours(24 * 365 * 30)));
+}
+
 // The catalog's keyword list places keywords below others and names the photos that carry each: a
 // photo gets its keywords there below their parents, once, whether or not its IPTC keywords name them
 // too, and a keyword the list alone gives it is not lost.
