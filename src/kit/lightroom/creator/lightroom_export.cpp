@@ -1044,6 +1044,25 @@ struct ExportRun {
     return parent;
   }
 
+  // With albums and projects separated, the albums' folders are sets of their own under the albums
+  // set: a folder holding projects as well keeps its other copy under the projects set.
+  std::map<std::string, std::shared_ptr<LightroomAlbumSetDefinition>> albumSideSets;
+  std::shared_ptr<LightroomAlbumSetDefinition> walkAlbumSide(const std::vector<std::shared_ptr<Organizable>>& path) {
+    auto parent = albumsSet;
+    for (const auto& ancestor : path) {
+      if (!ancestor) continue;
+      auto& set = albumSideSets[ancestor->uuid()];
+      if (!set) {
+        const auto entity = generator.makeEntity(ancestor->uuid(), std::string("__AlbumSideSets__"));
+        set = std::make_shared<LightroomAlbumSetDefinition>(entity, "AlbumSide:" + ancestor->uuid(), ancestor->name(),
+                                                            std::nullopt);
+        addSetTask(*set, parent, false);
+      }
+      parent = set;
+    }
+    return parent;
+  }
+
   // A reader that resolves no paths still names each item's parent: its folders and projects are
   // walked upwards, so that the source tree survives (a loop ends the walk).
   std::optional<std::vector<std::shared_ptr<Organizable>>> pathOf(const Organizable& item, bool includingSelf) const {
@@ -1093,6 +1112,9 @@ struct ExportRun {
         if (auto set = std::dynamic_pointer_cast<LightroomAlbumSetDefinition>(coordinator.albumSet(*parent))) {
           parentId = set->uuid();
           parentEntity = set->entity;
+        } else if (const auto side = albumSideSets.find(*parent); side != albumSideSets.end()) {
+          parentId = side->second->uuid();
+          parentEntity = side->second->entity;
         } else if (auto entity = generator.entity(*parent, std::string("__CollectionSets__"))) {
           parentId = entity->key();
           parentEntity = entity;
@@ -1135,7 +1157,8 @@ struct ExportRun {
           definition->setOrderedVersionsUuids(album->orderedVersionsUuids());
           coordinator.registerAlbum(definition);
           if (!sameAsOriginal) {
-            addCollectionTask(*definition, albumsSet, false);
+            const auto path = pathOf(*album, false);
+            addCollectionTask(*definition, path ? walkAlbumSide(*path) : albumsSet, false);
           } else if (const auto path = pathOf(*album, false)) {
             std::shared_ptr<LightroomAlbumSetDefinition> parent;
             if (path->empty()) {
@@ -1186,7 +1209,7 @@ struct ExportRun {
 
     {
       StepInterval interval("Processing OrganizationFolder");
-      if (!folderIds.empty() && sameAsOriginal) {
+      if (!folderIds.empty()) {
         send(messageState(creator.CONVERTING_COLLECTIONS_MESSAGE));
         for (const auto& id : folderIds) {
           const auto folder = coordinator.organizationFolder(id);
@@ -1197,8 +1220,20 @@ struct ExportRun {
           progress();
           k += 1;
           if (generator.entity(folder->uuid(), std::string("__Collections__")) ||
-              generator.entity(folder->uuid(), std::string("__CollectionSets__")))
+              generator.entity(folder->uuid(), std::string("__CollectionSets__")) ||
+              albumSideSets.count(folder->uuid()))
             continue;
+          if (!sameAsOriginal) {
+            // A folder no album or project was placed in goes to the side of its top folder.
+            const auto path = pathOf(*folder, true);
+            if (!path || path->empty() || !path->front()) continue;
+            if (path->front()->typeOfRoot() == OrganizableRootType::projects) {
+              walkAncestors(*path, projectsSet, false);
+            } else {
+              walkAlbumSide(*path);
+            }
+            continue;
+          }
           auto set = makeSet(folder->uuid(), folder->name(), std::nullopt);
           const auto path = pathOf(*folder, false);
           if (!path) continue;

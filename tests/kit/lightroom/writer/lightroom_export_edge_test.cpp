@@ -3,6 +3,7 @@
 #include <any>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -851,6 +852,58 @@ TEST_F(LightroomMastersStepTest, AProjectWithAlbumsBecomesASetWithItsContentColl
   EXPECT_EQ(parents["Empty"], "All Projects (set)");
   EXPECT_EQ(parents["Inner"], "Empty (set)");
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryCollection WHERE name = '2020'"), 1);
+}
+
+// Every collection and set as its path from the top, a set's path ending in "/".
+std::multiset<std::string> collectionPaths(const std::string& catalog) {
+  core::db::Database db(catalog);
+  std::map<std::int64_t, std::pair<std::string, std::optional<std::int64_t>>> rows;
+  std::set<std::int64_t> sets;
+  for (const auto& row : db.fetchAll("SELECT id_local, name, parent, creationId FROM AgLibraryCollection")) {
+    const auto id = row.require<std::int64_t>("id_local");
+    rows[id] = {row.require<std::string>("name"), row.get<std::int64_t>("parent")};
+    if (row.require<std::string>("creationId") == "com.adobe.ag.library.group") sets.insert(id);
+  }
+  std::multiset<std::string> paths;
+  for (const auto& [id, row] : rows) {
+    std::string path = row.first + (sets.count(id) ? "/" : "");
+    for (auto parent = row.second; parent && rows.count(*parent); parent = rows[*parent].second)
+      path = rows[*parent].first + "/" + path;
+    paths.insert(path);
+  }
+  return paths;
+}
+
+// Separating albums from projects keeps the folders each sits in: albums under "Albums", projects
+// under "Projects", and a folder holding neither under the one its top folder belongs to.
+TEST_F(LightroomMastersStepTest, SeparateAlbumsAndProjectsKeepTheFoldersOfEach) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "a.jpg", file("a.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1")};
+  struct Case {
+    CatalogType type;
+    OrganizableRootType root;
+    std::string emptyFolderSide;
+  };
+  for (const auto& c : {Case{CatalogType::aperture(), OrganizableRootType::projects, "Projects/"},
+                        Case{CatalogType::newApplePhotos(), OrganizableRootType::unset, "Albums/"}}) {
+    SCOPED_TRACE(c.emptyFolderSide);
+    TemporaryFolder out;
+    auto o = options();
+    o._outputFolderPath = out.path().string();
+    o.libraryStructureExportType = LibraryStructureExportType::SeparateAlbumsAndProjects;
+    catalog.type = c.type;
+    const auto run = runExport(std::make_shared<ProjectReader>(catalog, c.root), o);
+    ASSERT_TRUE(run.result);
+    const auto written = (out.path() / "Edge" / "Edge.lrcat").string();
+    EXPECT_EQ(testing::lightroomCatalogProblems(written), std::vector<std::string>{});
+    const auto paths = collectionPaths(written);
+    for (const std::string& expected : {std::string("Albums/2020/Trip/Best"), std::string("Projects/2020/Trip"),
+                                        c.emptyFolderSide + "Empty/", c.emptyFolderSide + "Empty/Inner/"})
+      EXPECT_EQ(paths.count(expected), 1u) << expected;
+    EXPECT_EQ(paths.count("Best"), 0u);
+    EXPECT_EQ(paths.count("Albums/Best"), 0u) << "an album keeps its folders";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/db/database.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -68,6 +69,29 @@ TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
       with(testing::newLightroomCatalogAdditions(),
            {{"versions", "name", "a master's copy name is not kept", "\u6771\u4eac \u591c.jpg|master"}}),
       testing::fileNameMatchKey);
+}
+
+// With albums and projects separated, a collection set keeps its collections and smart collections
+// under the albums' set.
+TEST(LightroomFullRoundTrip, SeparatedAlbumsKeepTheirSetsAndSmartCollections) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  auto options = intoLightroom(folder.path() / "out");
+  options.libraryStructureExportType = LibraryStructureExportType::SeparateAlbumsAndProjects;
+  const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  for (const auto* name : {"Japan", "Picked"}) {
+    EXPECT_EQ(
+        db.fetchValue<std::string>(
+              "SELECT gp.name || '/' || p.name FROM AgLibraryCollection c JOIN AgLibraryCollection p ON p.id_local "
+              "= c.parent JOIN AgLibraryCollection gp ON gp.id_local = p.parent WHERE c.name = ?",
+              {std::string(name)})
+            .value_or("none"),
+        "Albums/Journeys")
+        << name;
+  }
 }
 
 // exiftool's reading of a sidecar: "-n" numbers, one object of "Group:Tag" keys.
