@@ -179,6 +179,14 @@ void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
     issues_.push_back({kind, reportedImageType(row), reportedImageName(row) + ": label \"" + *label + "\"",
                        "Lightroom labels of a label set of the user's own, whose colours the catalog does not hold"});
   });
+  // No writer gives an album or folder a colour of the source's.
+  if (!db.hasTable("AgLibraryCollectionLabel")) return;
+  db.forEachRow(q::kCollectionLabelsQuery, {}, [&](const Row& row) {
+    issues_.push_back(
+        {kind, CatalogObjectType::album,
+         optionalText(row, "name").value_or("") + ": label \"" + optionalText(row, "label").value_or("") + "\"",
+         "Labels of Lightroom collections and collection sets, which no destination keeps"});
+  });
 }
 
 // A capture time written as a text that says no instant leaves its photo without that date: the

@@ -97,6 +97,13 @@ inline constexpr std::string_view kLabelledImagesQuery =
     "SELECT ai.id_global, ai.colorLabels, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.colorLabels IS NOT NULL AND ai.colorLabels <> '' ORDER BY ai.id_local";
+/// The labels of the collections, sets and smart collections read, in id order: of whichever type,
+/// as no label type a catalog may hold is known for sure.
+inline constexpr std::string_view kCollectionLabelsQuery =
+    "SELECT c.name, l.label FROM AgLibraryCollectionLabel l JOIN AgLibraryCollection c ON c.id_local = l.collection "
+    "WHERE l.label IS NOT NULL AND l.label <> '' AND c.systemOnly = 0 AND c.creationId IN "
+    "('com.adobe.ag.library.collection', 'com.adobe.ag.library.group', 'com.adobe.ag.library.smart_collection') "
+    "ORDER BY c.id_local, l.id_local";
 /// The photos, copies and videos whose capture times are texts, with what names them in a report.
 inline constexpr std::string_view kTextCaptureTimesQuery =
     "SELECT ai.id_global, ai.captureTime, ai.originalCaptureTime, ai.copyName, ai.masterImage, ai.fileFormat, "
@@ -194,13 +201,15 @@ inline constexpr std::string_view kRootFolderCountQuery =
     "SELECT rf.id_local,rf.absolutePath, count(fi.id_local) as count  from agLibraryFile fi\nLEFT OUTER JOIN "
     "AgLibraryFolder fo on fi.folder = fo.id_local\nLEFT OUTER JOIN AgLibraryRootFolder rf on fo.rootFolder = "
     "rf.id_local\nGROUP BY fo.rootFolder";
+/// A stack's members by their positions, as numbers: the column has no type and may hold texts.
 inline constexpr std::string_view kFolderStackMembersQuery =
     "    SELECT st.id_local,st.collapsed, st.image, st.position, im.id_global\n    FROM AgLibraryFolderStackImage "
-    "st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE st.stack = ?\n    ORDER BY position";
+    "st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE st.stack = ?\n    ORDER BY "
+    "CAST(st.position AS REAL), st.id_local";
 inline constexpr std::string_view kCollectionStackMembersQuery =
     "    SELECT st.id_local,st.collapsed,st.collection, st.image, st.position, im.id_global\n    FROM "
     "AgLibraryCollectionStackImage st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE "
-    "st.stack = ?\n    ORDER BY position";
+    "st.stack = ?\n    ORDER BY CAST(st.position AS REAL), st.id_local";
 inline constexpr std::string_view kPeopleQuery =
     "SELECT id_local, id_global, name\nFROM AgLibraryKeyword\nWHERE keywordType = 'person'";
 inline constexpr std::string_view kFacesOfPersonQuery =

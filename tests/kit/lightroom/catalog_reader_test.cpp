@@ -888,6 +888,43 @@ TEST_F(LightroomCatalogTest, StacksInPositionOrder) {
   EXPECT_EQ(reader->stackIds(), (std::set<std::string>{"STACK-1", "STACK-2"}));
 }
 
+// A stack's position column has no type: its numbers may be stored as texts or in several forms,
+// and the members still come in the order of their numbers.
+TEST_F(LightroomCatalogTest, StackMembersComeInNumericOrderWhateverFormTheirPositionsTake) {
+  const auto path = folder.file("Stacks.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto year = f.addFolder(root, "2019/");
+    std::vector<std::int64_t> images;
+    for (int i = 1; i <= 12; ++i)
+      images.push_back(f.addMaster("S" + std::to_string(i), year, "IMG_" + std::to_string(i)));
+    const auto texts = f.addFolderStack("STACK-TEXT", false, "");
+    for (int i = 12; i >= 1; --i) f.addFolderStackImage(texts, images[i - 1], std::to_string(i) + ".0");
+    const auto album = f.addCollection("Stacked", "com.adobe.ag.library.collection");
+    const auto mixed = f.addCollectionStack("STACK-MIXED", album, false);
+    for (const auto& [image, position] : std::vector<std::pair<std::int64_t, core::db::DatabaseValue>>{
+             {images[8], core::db::DatabaseValue(std::string("9.0"))},
+             {images[9], core::db::DatabaseValue(10.0)},
+             {images[0], core::db::DatabaseValue(std::int64_t{1})}})
+      f.db().execute(
+          "INSERT INTO AgLibraryCollectionStackImage (stack, collection, image, position) VALUES (?, ?, ?, ?)",
+          {mixed, album, image, position});
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  std::vector<std::string> numbered;
+  for (int i = 1; i <= 12; ++i) numbered.push_back("S" + std::to_string(i));
+  ASSERT_TRUE(reader->stack("STACK-TEXT"));
+  EXPECT_EQ(reader->stack("STACK-TEXT")->versionUuids(), numbered);
+  ASSERT_TRUE(reader->stack("STACK-MIXED"));
+  EXPECT_EQ(reader->stack("STACK-MIXED")->versionUuids(), (std::vector<std::string>{"S1", "S9", "S10"}));
+}
+
 TEST_F(LightroomCatalogTest, ImportSessionsAndTimeline) {
   const auto reader = loaded();
   ASSERT_EQ(reader->importSessionsIds(), std::set<std::string>{"1"});

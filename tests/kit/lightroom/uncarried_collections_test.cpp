@@ -126,5 +126,42 @@ TEST(LightroomUncarriedCollections, AConversionNamesEachOneItDidNotCarry) {
   EXPECT_EQ(log.find("\tLeer\t"), std::string::npos) << log;
 }
 
+// The labels Lightroom Classic gives collections and sets reach no destination: each labelled one
+// is named with its label, whichever kind of collection and label it is; an empty label says nothing.
+TEST(LightroomUncarriedCollections, ACollectionsLabelIsNamedAsLost) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Bilder";
+  const auto catalog = folder.file("Farben.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Bilder", std::string("Bilder/")), "");
+    testing::writeBytes(photos / "IMG_0001.jpg", *testing::sceneImage(30, 20).jpegData(0.9));
+    const auto image = f.addMaster("UUID-IMG_0001", root, "IMG_0001");
+    const auto set = f.addCollection("Hochzeit", kGroup);
+    f.addCollectionLabel(set, "Red");
+    const auto church = f.addCollection("Kirche", kCollection, set);
+    f.addCollectionImage(church, image);
+    f.addCollectionLabel(church, "Green");
+    f.addCollectionLabel(f.addCollection("Fünf Sterne", kSmart, set), "Purple");
+    f.addCollectionLabel(f.addCollection("Ohne Farbe", kCollection), "");
+    f.addCollectionLabel(f.addCollection("Anderes", kCollection), "Red", "Other");
+    f.close();
+  }
+  const std::vector<std::string> expected{"Hochzeit: label \"Red\"", "Kirche: label \"Green\"",
+                                          "Fünf Sterne: label \"Purple\"", "Anderes: label \"Red\""};
+  std::vector<std::string> named;
+  for (const auto& loss : tests::loadedLightroomReader(catalog)->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::album && loss.kind == HasReadingLosses::Loss::Kind::valueLost)
+      named.push_back(loss.objectId);
+  EXPECT_EQ(named, expected);
+
+  FoldersCatalogCreatorOptions options("Baum", (folder.path() / "out").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(LightroomCatalogHelper::make(catalog, {}), options);
+  ASSERT_TRUE(outcome.result);
+  const auto log = outcome.result->csvData().value_or("");
+  for (const auto& name : expected) EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+}
+
 }  // namespace
 }  // namespace tremoline::kit

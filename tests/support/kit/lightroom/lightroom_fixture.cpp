@@ -50,6 +50,8 @@ CREATE TABLE AgLibraryCollection (id_local INTEGER PRIMARY KEY, creationId NOT N
     genealogy NOT NULL DEFAULT '', imageCount, name NOT NULL DEFAULT '', parent INTEGER, systemOnly NOT NULL DEFAULT '');
 CREATE TABLE AgLibraryCollectionImage (id_local INTEGER PRIMARY KEY, collection INTEGER NOT NULL DEFAULT 0,
     image INTEGER NOT NULL DEFAULT 0, pick NOT NULL DEFAULT 0, positionInCollection);
+CREATE TABLE AgLibraryCollectionLabel (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL,
+    collection INTEGER NOT NULL DEFAULT 0, label, labelData, labelGenerics, labelType NOT NULL DEFAULT '');
 CREATE TABLE AgLibraryCollectionContent (id_local INTEGER PRIMARY KEY, collection INTEGER NOT NULL DEFAULT 0,
     content, owningModule);
 CREATE TABLE AgLibraryPublishedCollection (id_local INTEGER PRIMARY KEY, creationId NOT NULL DEFAULT '',
@@ -260,6 +262,12 @@ std::int64_t LightroomFixture::addPublishedCollection(const std::string& name, c
 
 void LightroomFixture::addPublishedCollectionImage(std::int64_t collection, std::int64_t image) {
   db_.execute("INSERT INTO AgLibraryPublishedCollectionImage (collection, image) VALUES (?, ?)", {collection, image});
+}
+
+void LightroomFixture::addCollectionLabel(std::int64_t collection, const std::string& label,
+                                          const std::string& labelType) {
+  db_.execute("INSERT INTO AgLibraryCollectionLabel (id_global, collection, label, labelType) VALUES (?, ?, ?, ?)",
+              {"LABEL-" + std::to_string(collection) + "-" + label, collection, label, labelType});
 }
 
 void LightroomFixture::addKeywordSynonym(std::int64_t keyword, const std::string& name) {

@@ -72,6 +72,8 @@ class LightroomFixture {
   std::int64_t addPublishedCollection(const std::string& name, const std::string& creationId,
                                       std::optional<std::int64_t> parent = std::nullopt);
   void addPublishedCollectionImage(std::int64_t collection, std::int64_t image);
+  /// A collection's or set's label as Lightroom Classic keeps it ("Red", of the type "Color").
+  void addCollectionLabel(std::int64_t collection, const std::string& label, const std::string& labelType = "Color");
   void addKeywordSynonym(std::int64_t keyword, const std::string& name);
   void setKeywordExport(std::int64_t keyword, bool includeOnExport, bool includeParents, bool includeSynonyms);
   void addSmartCollectionContent(std::int64_t collection, const std::string& content);
