@@ -5,7 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -60,6 +64,12 @@ constexpr const char* kAlbumQuery =
     "so.objectUuid = al.uuid) as orderNumber\nFROM RKAlbum al\nLEFT JOIN RKCustomSortOrder so on so.objectUuid = "
     "al.uuid\nWHERE al.uuid = ? AND al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND "
     "al.isHidden=0";
+// The places of an album's photos once the user arranged them by hand: its sort key names the
+// arrangement ("custom.<purpose>").
+constexpr const char* kAlbumArrangementQuery =
+    "SELECT so.objectUuid FROM RKAlbum al\nJOIN RKCustomSortOrder so ON so.containerUuid = al.uuid AND so.purpose = "
+    "REPLACE(al.sortKeyPath,'custom.','')\nWHERE al.uuid = ? AND al.sortKeyPath LIKE 'custom.%' AND so.objectUuid IS "
+    "NOT NULL\nORDER BY so.orderNumber, so.modelId";
 constexpr const char* kAlbumWithoutOrderQuery =
     "SELECT al.name, al.uuid, al.folderUuid\nFROM RKAlbum al\nWHERE al.uuid = ? AND al.albumType = 1 AND "
     "al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
@@ -110,6 +120,23 @@ std::int64_t orderOf(const Row& row, std::int64_t& counter) {
   if (auto order = integerOf(row, "orderNumber")) return *order;
   if (auto order = integerOf(row, "defaultOrderNumber")) return *order;
   return ++counter;
+}
+
+// The members in the order the user arranged them, those without a place after them; none when the
+// album is sorted by a key or was never arranged.
+std::optional<std::vector<std::string>> arrangementOf(Database& db, const std::string& albumUuid,
+                                                      const std::set<std::string>& members) {
+  if (members.size() < 2 || !db.hasTable("RKCustomSortOrder") || !db.hasColumn("RKCustomSortOrder", "purpose") ||
+      !db.hasColumn("RKAlbum", "sortKeyPath"))
+    return std::nullopt;
+  std::set<std::string> remaining = members;
+  std::vector<std::string> arranged;
+  db.forEachRow(kAlbumArrangementQuery, {albumUuid}, [&](const Row& row) {
+    if (auto uuid = textOf(row, "objectUuid"); uuid && remaining.erase(*uuid)) arranged.push_back(std::move(*uuid));
+  });
+  if (arranged.empty()) return std::nullopt;
+  arranged.insert(arranged.end(), remaining.begin(), remaining.end());
+  return arranged;
 }
 
 }  // namespace
@@ -406,6 +433,7 @@ std::vector<AlbumDefinitionPtr> ApertureCatalogHelper::albums() {
         auto album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
                                                                textOf(row, "folderUuid"),
                                                                integerOf(row, "orderNumber").value_or(1));
+        album->arrangedVersionUuids = arrangementOf(db, *uuid, *members);
         album->versionUuids = std::move(members);
         out.push_back(std::move(album));
       });
@@ -427,6 +455,7 @@ AlbumDefinitionPtr ApertureCatalogHelper::album(const std::string& forId) {
         album = std::make_shared<ApertureAlbumDefinition>(*uuid, textOf(row, "name").value_or("Untitled Album"),
                                                           textOf(row, "folderUuid"), order);
         album->versionUuids = albumMembers(db, *uuid);
+        if (album->versionUuids) album->arrangedVersionUuids = arrangementOf(db, *uuid, *album->versionUuids);
       };
       if (const auto row = db.fetchOne(kAlbumQuery, {forId}); row && textOf(*row, "uuid")) {
         make(*row, integerOf(*row, "orderNumber"));

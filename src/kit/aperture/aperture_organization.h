@@ -29,6 +29,8 @@ class ApertureAlbumDefinition final : public AlbumDefinition {
 
   /// Absent when the property list was not read.
   std::optional<std::set<std::string>> versionUuids;
+  /// The members in the order the user arranged them; absent when the album is sorted by a key.
+  std::optional<std::vector<std::string>> arrangedVersionUuids;
 
   std::string uuid() const override { return uuid_; }
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
@@ -36,6 +38,10 @@ class ApertureAlbumDefinition final : public AlbumDefinition {
   std::optional<std::int64_t> orderNumber() const override { return orderNumber_; }
   OrganizableRootType typeOfRoot() const override { return typeOfRoot_; }
   std::set<std::string> versionsUuids() const override { return versionUuids.value_or(std::set<std::string>{}); }
+  std::vector<std::string> orderedVersionsUuids() const override {
+    return arrangedVersionUuids ? *arrangedVersionUuids : AlbumDefinition::orderedVersionsUuids();
+  }
+  bool keepsMemberOrder() const override { return arrangedVersionUuids.has_value(); }
   std::string description() const override;
   std::string debugDescription() const override { return "Aperture " + description(); }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -25,6 +28,11 @@ namespace {
 constexpr const char* kAlbumsQuery =
     "SELECT al.modelId, al.uuid, al.name, al.folderUuid\nFROM RKAlbum al\nWHERE al.albumType = 1 AND "
     "al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+constexpr const char* kAlbumSortQuery = "SELECT sortKeyPath FROM RKAlbum WHERE modelId = ?";
+// The places of an album's photos once the user arranged them by hand.
+constexpr const char* kAlbumCustomOrderQuery =
+    "SELECT objectUuid FROM RKCustomSortOrder WHERE containerUuid = ? AND objectUuid IS NOT NULL\n"
+    "ORDER BY orderNumber, modelId";
 constexpr const char* kAlbumMembersQuery =
     "SELECT ve.uuid\nFROM RKAlbumVersion av\nJOIN RKVersion ve ON ve.modelId = av.versionId\nWHERE av.albumId = ? AND "
     "ve.isInTrash=0 AND ve.showInLibrary=1\nORDER BY av.modelId";
@@ -71,21 +79,49 @@ constexpr std::int64_t kPersonKeywordIdBase = std::int64_t{1} << 48;
 class ApplePhotosAlbum final : public AlbumDefinition {
  public:
   ApplePhotosAlbum(std::string uuid, std::string name, std::optional<std::string> parent,
-                   std::vector<std::string> members)
-      : uuid_(std::move(uuid)), name_(std::move(name)), parent_(std::move(parent)), members_(std::move(members)) {}
+                   std::vector<std::string> members, bool arranged)
+      : uuid_(std::move(uuid)),
+        name_(std::move(name)),
+        parent_(std::move(parent)),
+        members_(std::move(members)),
+        arranged_(arranged) {}
   std::string uuid() const override { return uuid_; }
   std::optional<std::string> parentUuid() const override { return parent_; }
   std::string name() const override { return name_; }
   std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
   std::set<std::string> versionsUuids() const override { return {members_.begin(), members_.end()}; }
   std::vector<std::string> orderedVersionsUuids() const override { return members_; }
+  bool keepsMemberOrder() const override { return arranged_; }
 
  private:
   std::string uuid_;
   std::string name_;
   std::optional<std::string> parent_;
   std::vector<std::string> members_;
+  bool arranged_;
 };
+
+// The members in the order the user arranged them: those without a place follow in the order they
+// were added. An album kept sorted by another key has no order of its own to hand on.
+bool arrangeMembers(Database& db, std::int64_t albumId, const std::string& albumUuid, bool hasSortColumn,
+                    std::vector<std::string>& members) {
+  if (members.size() < 2) return false;
+  if (hasSortColumn) {
+    const auto row = db.fetchOne(kAlbumSortQuery, {albumId});
+    const auto sortKeyPath = row ? textOf(*row, "sortKeyPath") : std::nullopt;
+    if (sortKeyPath && !sortKeyPath->starts_with("custom")) return false;
+  }
+  std::set<std::string> remaining(members.begin(), members.end());
+  std::vector<std::string> arranged;
+  db.forEachRow(kAlbumCustomOrderQuery, {albumUuid}, [&](const Row& row) {
+    if (auto uuid = textOf(row, "objectUuid"); uuid && remaining.erase(*uuid)) arranged.push_back(std::move(*uuid));
+  });
+  if (arranged.empty()) return false;
+  for (auto& member : members)
+    if (remaining.count(member)) arranged.push_back(std::move(member));
+  members = std::move(arranged);
+  return true;
+}
 
 class ApplePhotosFolder final : public OrganizationFolder {
  public:
@@ -207,6 +243,8 @@ void ApplePhotosCatalogHelper::buildOrganization() {
         }
         if (db.hasTable("RKFace")) reportFaceRegionsNotRead(db, losses);
       }
+      const bool hasCustomOrder = db.hasTable("RKCustomSortOrder");
+      const bool hasSortColumn = db.hasColumn("RKAlbum", "sortKeyPath");
       db.forEachRow(kAlbumsQuery, {}, [&](const Row& row) {
         const auto id = integerOf(row, "modelId");
         const auto uuid = textOf(row, "uuid");
@@ -223,6 +261,7 @@ void ApplePhotosCatalogHelper::buildOrganization() {
             if (auto version = textOf(member, "uuid")) members.push_back(*version);
           });
         }
+        const bool arranged = hasCustomOrder && arrangeMembers(db, *id, *uuid, hasSortColumn, members);
         const auto name = textOf(row, "name").value_or("Untitled Album");
         auto parent = textOf(row, "folderUuid");
         // The top of the album tree is no folder of its own.
@@ -240,7 +279,7 @@ void ApplePhotosCatalogHelper::buildOrganization() {
           }
           parent.reset();
         }
-        albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, name, parent, std::move(members)));
+        albums_.push_back(std::make_shared<ApplePhotosAlbum>(*uuid, name, parent, std::move(members), arranged));
       });
       reportAlbumsLeftOut(db, losses);
     });

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/catalog_signature.h"
@@ -202,6 +205,66 @@ TEST_F(ApertureTree, VolumesTimelineAndPairs) {
                       {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(389923200)), 2}}))
       << "photos fall on the UTC day of their capture";
   EXPECT_TRUE(reader->masterIdsWithAlternate().empty());
+}
+
+// An album arranged by hand (sorted by "custom.<purpose>") keeps the order of its RKCustomSortOrder
+// rows of that purpose; one sorted by another key has no order of its own to hand on.
+TEST(ApertureTreeAlone, AnAlbumArrangedByHandKeepsItsOrder) {
+  const struct {
+    const char* name;
+    std::string sortKeyPath;
+    std::vector<std::pair<std::string, std::string>> rows;  // member, purpose
+    std::vector<std::string> expected;
+    bool keepsOrder;
+  } cases[] = {
+      {"arranged by hand",
+       "custom.default",
+       {{"V-3", "default"}, {"V-1", "default"}, {"V-2", "default"}},
+       {"V-3", "V-1", "V-2"},
+       true},
+      // A photo without its place follows the arranged ones; a place of a photo no longer in the
+      // album, or of another arrangement, is passed over.
+      {"partly arranged",
+       "custom.default",
+       {{"V-GONE", "default"}, {"V-3", "default"}, {"V-1", "kind"}},
+       {"V-3", "V-1", "V-2"},
+       true},
+      {"arranged for another purpose",
+       "custom.default",
+       {{"V-3", "kind"}, {"V-2", "kind"}},
+       {"V-1", "V-2", "V-3"},
+       false},
+      {"kept sorted by date",
+       "exifProperties.ImageDate",
+       {{"V-3", "default"}, {"V-2", "default"}},
+       {"V-1", "V-2", "V-3"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      ApertureFixture f(folder.path().string(), "Arranged");
+      library = f.libraryPath();
+      f.addAlbum(
+          {"A-TRIP", std::string("Reise nach Köln"), "TopLevelAlbums", std::vector<std::string>{"V-1", "V-2", "V-3"}});
+      f.library().execute("UPDATE RKAlbum SET sortKeyPath = ? WHERE uuid = 'A-TRIP'",
+                          {core::db::DatabaseValue(c.sortKeyPath)});
+      std::int64_t order = 0;
+      for (const auto& [member, purpose] : c.rows) f.addSortOrder("A-TRIP", member, ++order * 10, purpose);
+      f.close();
+    }
+    auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto albums = reader->albums();
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums.front()->orderedVersionsUuids(), c.expected);
+    EXPECT_EQ(albums.front()->keepsMemberOrder(), c.keepsOrder);
+    const auto one = reader->album("A-TRIP");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->orderedVersionsUuids(), c.expected) << "one album by its uuid is arranged alike";
+  }
 }
 
 TEST(ApertureTreeAlone, PairsListBothMasters) {

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
 #include "kit/metadata/image_property_keys.h"
@@ -209,6 +212,60 @@ TEST_F(LegacyPhotosLibrary, AlbumsKeywordsAndPeopleAreRead) {
   const auto bjorn = reader->keywordManager()->keyword(std::string("P-2"));
   ASSERT_TRUE(bjorn);
   EXPECT_FALSE(bjorn->isReferenced) << "shown on no version";
+}
+
+// An album the user arranged by hand keeps that order (RKCustomSortOrder), not the order the photos
+// were added in; one kept sorted by date has no order of its own to hand on.
+TEST(LegacyPhotosAlbums, AnAlbumArrangedByHandKeepsItsOrder) {
+  const struct {
+    const char* name;
+    std::optional<std::string> sortKeyPath;
+    std::vector<std::string> customOrder;
+    std::vector<std::string> expected;
+    bool keepsOrder;
+  } cases[] = {
+      {"arranged by hand", std::string("custom.default"), {"V-C", "V-A", "V-B"}, {"V-C", "V-A", "V-B"}, true},
+      {"no sort recorded", std::nullopt, {"V-B", "V-C", "V-A"}, {"V-B", "V-C", "V-A"}, true},
+      // A photo without its place (added after the last arrangement) follows the arranged ones; a
+      // place for a photo in the trash or of another album is passed over.
+      {"partly arranged", std::string("custom.default"), {"V-T", "V-C", "V-OTHER", "V-B"}, {"V-C", "V-B", "V-A"}, true},
+      {"kept sorted by date",
+       std::string("exifProperties.ImageDate"),
+       {"V-C", "V-A", "V-B"},
+       {"V-A", "V-B", "V-C"},
+       false},
+      {"never arranged", std::string("custom.default"), {}, {"V-A", "V-B", "V-C"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      LegacyPhotosFixture f(folder.path().string(), "Arranged");
+      const auto album = f.addAlbum("ALBUM-1", "Voyage à Kyōto");
+      for (const char* master : {"A", "B", "C"}) {
+        const std::string path = std::string("2019/07/05/IMG_") + master + ".jpg";
+        f.addAlbumVersion(album, f.addPhoto(master, path));
+        f.writeMasterFile(path);
+      }
+      LegacyPhotosVersionSpec trashed;
+      trashed.uuid = "V-T";
+      trashed.masterUuid = "A";
+      trashed.masterId = 1;
+      trashed.versionNumber = 2;
+      trashed.isInTrash = true;
+      f.addAlbumVersion(album, f.addVersion(trashed));
+      f.sortAlbum("ALBUM-1", c.sortKeyPath, c.customOrder);
+      library = f.libraryPath();
+      f.close();
+    }
+    auto reader = loaded(library);
+    ASSERT_TRUE(reader);
+    const auto albums = reader->albums();
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums.front()->orderedVersionsUuids(), c.expected);
+    EXPECT_EQ(albums.front()->keepsMemberOrder(), c.keepsOrder);
+  }
 }
 
 // A keyword row that lost its uuid (a library repaired by hand) still names the keyword on the photos

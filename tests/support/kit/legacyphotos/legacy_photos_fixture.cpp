@@ -24,9 +24,12 @@ CREATE TABLE LiStringAtom (modelId integer primary key autoincrement, string var
 CREATE TABLE RKAdjustmentData (modelId integer primary key autoincrement, uuid varchar, versionId integer, data blob,
   originator varchar, format varchar, formatVersion varchar, fingerprint varchar, orientation integer);
 CREATE TABLE RKAlbum (modelId integer primary key autoincrement, uuid varchar, albumType integer,
-  albumSubclass integer, name varchar, folderUuid varchar, createDate timestamp, isFavorite integer,
-  isInTrash integer, isHidden integer, isMagic integer, recentUserChangeDate timestamp);
+  albumSubclass integer, name varchar, folderUuid varchar, sortKeyPath varchar, sortAscending integer,
+  customSortAvailable integer, createDate timestamp, isFavorite integer, isInTrash integer, isHidden integer,
+  isMagic integer, recentUserChangeDate timestamp);
 CREATE TABLE RKAlbumVersion (modelId integer primary key autoincrement, versionId integer, albumId integer);
+CREATE TABLE RKCustomSortOrder (modelId integer primary key autoincrement, containerUuid varchar, objectUuid varchar,
+  orderNumber integer);
 CREATE TABLE RKCloudResource (modelId integer primary key autoincrement, fingerprint varchar, type integer,
   fileSize integer, isOnDisk integer);
 CREATE TABLE RKFolder (modelId integer primary key autoincrement, uuid varchar, folderType integer, name varchar,
@@ -278,6 +281,16 @@ std::int64_t LegacyPhotosFixture::addFolder(const std::string& uuid, const std::
 void LegacyPhotosFixture::addAlbumVersion(std::int64_t albumId, std::int64_t versionId) {
   insert("INSERT INTO RKAlbumVersion (versionId, albumId) VALUES (?, ?)",
          {DatabaseValue(versionId), DatabaseValue(albumId)});
+}
+
+void LegacyPhotosFixture::sortAlbum(const std::string& albumUuid, const std::optional<std::string>& sortKeyPath,
+                                    const std::vector<std::string>& versionUuids) {
+  db_->execute("UPDATE RKAlbum SET sortKeyPath = ?, sortAscending = 1, customSortAvailable = 1 WHERE uuid = ?",
+               {text(sortKeyPath), DatabaseValue(albumUuid)});
+  std::int64_t order = 0;
+  for (const auto& version : versionUuids)
+    insert("INSERT INTO RKCustomSortOrder (containerUuid, objectUuid, orderNumber) VALUES (?, ?, ?)",
+           {DatabaseValue(albumUuid), DatabaseValue(version), DatabaseValue(++order)});
 }
 
 std::int64_t LegacyPhotosFixture::addKeyword(const std::string& uuid, const std::string& name) {

@@ -106,6 +106,10 @@ class LegacyPhotosFixture {
                          const std::optional<std::string>& parentFolderUuid = std::string("TopLevelAlbums"),
                          bool isMagic = false, bool isInTrash = false);
   void addAlbumVersion(std::int64_t albumId, std::int64_t versionId);
+  /// The album's sort (RKAlbum.sortKeyPath) and its custom order (RKCustomSortOrder rows numbered
+  /// 1, 2 ... in the order given).
+  void sortAlbum(const std::string& albumUuid, const std::optional<std::string>& sortKeyPath,
+                 const std::vector<std::string>& versionUuids);
   std::int64_t addKeyword(const std::string& uuid, const std::string& name);
   void tagVersion(std::int64_t versionId, std::int64_t keywordId);
   std::int64_t addPerson(const std::string& uuid, const std::string& name);
