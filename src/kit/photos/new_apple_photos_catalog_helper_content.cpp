@@ -611,6 +611,14 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       } else if (v->hasAdjustments_ && v->adjustments_ && v->adjustments_->origin() == DataOrigin::originalPartial) {
         addIssue({PhotosReadingIssue::Kind::unreadableEdit, CatalogObjectType::version, named,
                   "The edit made in Apple Photos could not be read: the version is converted unedited"});
+      } else if (v->hasAdjustments_) {
+        // Photos shows a Live Photo's edit on its motion too; the motion handed on is the recorded one.
+        if (const auto motion = content->videos.find(r.uuid + std::string(kLiveSuffix));
+            motion != content->videos.end())
+          addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster,
+                    motion->second->originalFileName().value_or(motion->first),
+                    "The edit of the Live Photo in Apple Photos is carried on its still: its motion is converted "
+                    "as recorded, without the edit"});
       }
 
       keywordsOf(r, m->uuid_.view());

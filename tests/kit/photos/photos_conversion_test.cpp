@@ -253,6 +253,25 @@ TEST_F(PhotosConversion, LivePhotosIntoLightroomKeepTheMotionBesideTheStill) {
   EXPECT_EQ(outcome.result->videoCount().actual, 2) << "a Live Photo counts as its still";
 }
 
+// An edited Live Photo's edit is carried as its still's settings; its motion goes on as recorded,
+// and where it lands as a video of its own (Lightroom) the run names it. An unedited Live Photo's
+// motion is no loss.
+TEST_F(PhotosConversion, AnEditedLivePhotosMotionArrivesAsRecordedAndIsNamed) {
+  makeLivePhotos(sample);
+  tremoline::testing::makePhotosLivePhoto(sample, sample.edited);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  std::vector<std::string> motions;
+  for (const auto& row : outcome.result->issueRows())
+    if (row.details.find("motion") != std::string::npos) motions.push_back(row.name + ": " + row.details);
+  ASSERT_EQ(motions.size(), 1u) << ::testing::PrintToString(motions);
+  EXPECT_EQ(motions.front().rfind("IMG_1005.mov: ", 0), 0u) << motions.front();
+  EXPECT_NE(motions.front().find("as recorded"), std::string::npos) << motions.front();
+}
+
 // The containers the reader carries no album of (an iCloud shared album, an album of a kind it
 // does not know that holds photos, a smart album the user made at the top or in a folder) are named
 // in the run's report; the trashed ones and the system's empty rows are not.
