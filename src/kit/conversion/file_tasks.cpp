@@ -190,11 +190,7 @@ void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mo
 
 // The names a copy tries in turn: its own, then "<stem><n>.<ext>" (n = 1, 2 ...), as
 // `nextAvailablePath` gives them.
-std::string numberedName(const std::string& name, unsigned long long n) {
-  if (n == 0) return name;
-  const fs::path path(name);
-  return path.stem().string() + std::to_string(n) + path.extension().string();
-}
+std::string numberedName(const std::string& name, unsigned long long n) { return core::numberedPathComponent(name, n); }
 
 // The first of those names that nothing in the folder holds (a link counts by what it names).
 std::string freeNameIn(const DestinationFolder& folder, const std::string& name) {
@@ -344,10 +340,9 @@ bool haveSameBytes(const fs::path& a, const fs::path& b) {
 fs::path nextAvailablePath(const fs::path& path) {
   if (!existsFollowingLinks(path)) return path;
   const fs::path parent = path.parent_path();
-  const std::string stem = path.stem().string();
-  const std::string extension = path.extension().string();  // with its dot, or empty
+  const std::string name = path.filename().string();
   for (unsigned long long n = 1;; ++n) {
-    fs::path candidate = parent / (stem + std::to_string(n) + extension);
+    fs::path candidate = parent / core::numberedPathComponent(name, n);
     if (!existsFollowingLinks(candidate)) return candidate;
   }
 }

@@ -138,8 +138,9 @@ struct ExportRun {
   // The writer's smart albums, each of the photos with one of its keywords: (album name, keyword name).
   std::vector<std::pair<std::string, std::string>> specialCollections;
   std::set<std::string> madeFolders;
-  // The names a copy run has given in each folder, so two copies never aim at one file.
-  std::map<std::string, std::set<std::string>> namesInFolder;
+  // The paths the run's copies take, so two copies never aim at one file; keyed as a Mac's file
+  // system compares names, where the catalog is opened.
+  std::set<std::string> takenPaths;
   /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
   /// Where the file of each still a video names went: a Live Photo's motion goes beside its still.
@@ -273,18 +274,12 @@ struct ExportRun {
   }
 
   std::string freeName(const std::string& folder, const std::string& name) {
-    auto& taken = namesInFolder[folder];
     for (int n = 0;; ++n) {
-      std::string candidate = name;
-      if (n > 0) {
-        const fs::path path(name);
-        candidate = path.stem().string() + std::to_string(n) + path.extension().string();
-      }
-      std::string key = candidate;
-      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+      const std::string candidate = core::numberedPathComponent(name, static_cast<unsigned long long>(n));
+      const std::string key = core::fileSystemNameKey((fs::path(folder) / candidate).string());
       std::error_code error;
-      if (taken.count(key) || fs::exists(fs::symlink_status(fs::path(folder) / candidate, error))) continue;
-      taken.insert(key);
+      if (takenPaths.count(key) || fs::exists(fs::symlink_status(fs::path(folder) / candidate, error))) continue;
+      takenPaths.insert(key);
       return candidate;
     }
   }
@@ -314,7 +309,12 @@ struct ExportRun {
       }
     }
     if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
-    return copyInto(copyRoot, item, path, copiedFileName(displayName, path));
+    const std::string name = copiedFileName(displayName, path);
+    auto placement = copyInto(copyRoot, item, path, name);
+    // The catalog then knows the file by its new name alone.
+    if (placement.fileName != name)
+      coordinator.noteRenamedCopy(name, (fs::path(placement.folder) / placement.fileName).string());
+    return placement;
   }
 
   // A copy below `root` in the layout's folder, under a name no other copy of the run takes.

@@ -25,11 +25,13 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
+#include "support/file_text.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
@@ -1053,11 +1055,64 @@ TEST(CaptureOneCopies, AMasterWithoutAFileNameIsNotCopiedAndTheRunSaysSo) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE"), 1);
 }
 
+// Two masters of one name on the Mac the catalog is opened on, whose file system folds the case of
+// any letter and composition: the second copy takes a numbered name, its image row names that
+// file, and the run names the rename. A name of the longest length a file system takes gives up
+// whole characters of its stem for the number.
+TEST(CaptureOneCopies, ACopyBesideItsNamesakeOnAMacIsRenamedAndTheRunSaysSo) {
+  struct Case {
+    std::string first, second, renamedSecond;
+  };
+  std::string tokyo;  // 83 three-byte characters
+  for (int i = 0; i < 83; ++i) tokyo += "\xE6\x9D\xB1";
+  const std::string longest = "ab" + tokyo + ".jpg";  // 255 bytes
+  for (const auto& [first, second, renamedSecond] : std::vector<Case>{
+           {"clip.jpg", "Clip.jpg", "Clip1.jpg"},
+           {"\xC3\x96lberg.jpg", "\xC3\xB6lberg.jpg", "\xC3\xB6lberg1.jpg"},
+           {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg", "Cafe\xCC\x81\x31.jpg"},
+           {longest, longest, "ab" + tokyo.substr(0, tokyo.size() - 3) + "1.jpg"},
+       }) {
+    SCOPED_TRACE(second);
+    tests::TemporaryFolder folder;
+    testing::FakeCatalog catalog;
+    int n = 0;
+    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
+      const auto path = folder.path() / "originals" / sub / name;
+      fs::create_directories(path.parent_path());
+      std::ofstream(path) << sub;
+      testing::FakeMasterRow master;
+      master.uuid = "M" + std::to_string(++n);
+      master.fileName = name;
+      master.masterPath = path.string();
+      catalog.masters.push_back(master);
+      catalog.versions.push_back({"V" + std::to_string(n), master.uuid, std::nullopt});
+    }
+    CaptureOneCatalogCreatorOptions options("Names", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath && outcome.result);
+    std::map<std::string, std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+      if (entry.is_regular_file() && entry.path().extension() == ".jpg")
+        copies[entry.path().filename().string()] = tests::readText(entry.path());
+    EXPECT_EQ(copies, (std::map<std::string, std::string>{{first, "2023"}, {renamedSecond, "trip"}}));
+    core::db::Database db(*outcome.catalogPath);
+    std::set<std::string> names;
+    for (const auto& row : db.fetchAll("SELECT ZIMAGEFILENAME FROM ZIMAGE")) names.insert(row.require<std::string>(0));
+    EXPECT_EQ(names, (std::set<std::string>{first, renamedSecond}));
+    std::vector<std::string> renames;
+    for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+      if (issue.details.find("copied as") != std::string::npos)
+        renames.push_back(issue.catalogObject + ": " + issue.details);
+    EXPECT_EQ(renames, (std::vector<std::string>{second + ": " + renamedCopyText(renamedSecond)}));
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 
 #include "kit/reader/catalog_helper_factory.h"
-#include "support/file_text.h"
 #include "support/kit/photos/photos_library_fixture.h"
 
 namespace tremoline::kit {
