@@ -220,7 +220,7 @@ std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() con
 }
 
 std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {
-  std::vector<Loss> losses;
+  std::vector<Loss> losses = captureAlbumLosses_;
   for (const auto& issue : readingIssues()) {
     // A master is left out when its file cannot be placed; a variant loses only its adjustments.
     const bool version = issue.objectType == CatalogObjectType::version;
@@ -297,6 +297,7 @@ bool CaptureOneCatalogHelper::performLoad(CatalogLoadingHint hint) {
       initDocumentInfo(db);
       initCollections(db);
       initOrganizationFolders(db);
+      initCaptureAlbums(db);
       initVolumes(db);
       initKeywords(db);
       metadataHelper_.load(db);

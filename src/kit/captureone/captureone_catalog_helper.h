@@ -307,6 +307,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void initDocumentInfo(core::db::Database& db);
   void initCollections(core::db::Database& db);
   void initOrganizationFolders(core::db::Database& db);
+  void initCaptureAlbums(core::db::Database& db);
   void initVolumes(core::db::Database& db);
   void initKeywords(core::db::Database& db);
 
@@ -401,6 +402,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::set<std::string> videoLocalRoots_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::vector<CaptureOneReadingIssue> issues_;
+  // The albums below "Recent Captures", which are not converted: named in the run's report.
+  std::vector<Loss> captureAlbumLosses_;
   std::shared_ptr<CaptureOnePhotoSource> photoSource_;
 };
 

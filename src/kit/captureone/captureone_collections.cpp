@@ -341,6 +341,33 @@ std::optional<bool> CaptureOneCatalogHelper::isRootFolder(const std::string& for
   return !found->parentUuid().has_value();
 }
 
+// ---- Capture albums ------------------------------------------------------------------------------
+
+void CaptureOneCatalogHelper::initCaptureAlbums(Database& db) {
+  captureAlbumLosses_.clear();
+  if (pkOfCaptureSessionRoot_ == 0) return;
+  try {
+    const auto rows = db.fetchAll(sqlText(Q::GetImportSessions), {entity("AlbumCollection"), pkOfCaptureSessionRoot_});
+    for (const auto& row : rows) {
+      const auto pk = field<std::int64_t>(row, "Z_PK");
+      if (!pk) continue;
+      const auto name = field<std::string>(row, "ZNAME");
+      const auto named = name && !name->empty() ? *name : "Untitled Album";
+      const auto count = collectionMembers(db, *pk).size();
+      std::string message =
+          "Album left out of the conversion: the capture albums (below \"Recent Captures\") of the "
+          "Capture One catalog '" +
+          catalogFileName() + "' are not converted";
+      if (count > 0) message += "; the photos in it (" + std::to_string(count) + ") are converted without it";
+      captureAlbumLosses_.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::album, named, std::move(message)});
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(
+        LogLevel::severe,
+        catalogFailureMessage("Unable to list the capture albums of the CaptureOne catalog '", error.what()));
+  }
+}
+
 // ---- Import sessions -----------------------------------------------------------------------------
 
 std::set<std::string> CaptureOneCatalogHelper::importSessionsIds() {

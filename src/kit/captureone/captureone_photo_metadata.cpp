@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <ctime>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/db/row.h"
 #include "core/util/date_formatter.h"
@@ -236,15 +239,32 @@ std::optional<std::int64_t> truncated(std::optional<double> value) {
   return static_cast<std::int64_t>(*value);
 }
 
-// "48,51.2345N": whole degrees, a comma, decimal minutes and a hemisphere letter.
-std::optional<std::tuple<double, double, std::string>> degreesAndMinutes(const std::string& text) {
-  const auto comma = text.find(',');
-  if (comma == std::string::npos || comma == 0 || text.size() < comma + 3) return std::nullopt;
+// A coordinate as XMP writes one, "DDD,MM.mmk" or "DDD,MM,SSk" (k the hemisphere), or as signed
+// decimal degrees, which other tools leave: degrees, minutes and the hemisphere letter.
+std::optional<std::tuple<double, double, std::string>> coordinate(const std::string& text, const char* positive,
+                                                                  const char* negative) {
+  if (text.empty()) return std::nullopt;
   const std::string letter = text.substr(text.size() - 1);
-  if (letter.find_first_of("NSEW") == std::string::npos) return std::nullopt;
-  const auto degrees = decimalNumber(text.substr(0, comma));
-  const auto minutes = decimalNumber(text.substr(comma + 1, text.size() - comma - 2));
+  if (letter.find_first_of("NSEW") == std::string::npos) {
+    if (text.find(',') != std::string::npos) return std::nullopt;
+    const auto degrees = decimalNumber(text);
+    if (!degrees || !std::isfinite(*degrees)) return std::nullopt;
+    return std::make_tuple(std::fabs(*degrees), 0.0, std::string(*degrees < 0 ? negative : positive));
+  }
+  const std::string body = text.substr(0, text.size() - 1);
+  if (body.empty() || body.back() == ',') return std::nullopt;
+  std::vector<std::string> parts;
+  std::stringstream stream(body);
+  for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
+  if (parts.size() != 2 && parts.size() != 3) return std::nullopt;
+  const auto degrees = decimalNumber(parts[0]);
+  auto minutes = decimalNumber(parts[1]);
   if (!degrees || !minutes) return std::nullopt;
+  if (parts.size() == 3) {
+    const auto seconds = decimalNumber(parts[2]);
+    if (!seconds) return std::nullopt;
+    *minutes += *seconds / 60;
+  }
   return std::make_tuple(*degrees, *minutes, letter);
 }
 
@@ -432,8 +452,8 @@ EXIF CaptureOneMetadata::exif() const {
   const auto longitude = text(kCGImagePropertyGPSLongitude);
   bool positioned = false;
   if (latitude && longitude) {
-    const auto lat = degreesAndMinutes(*latitude);
-    const auto lon = degreesAndMinutes(*longitude);
+    const auto lat = coordinate(*latitude, "N", "S");
+    const auto lon = coordinate(*longitude, "E", "W");
     if (lat && lon) {
       record.gps.setLatitude(std::get<0>(*lat), std::get<1>(*lat), std::get<2>(*lat));
       record.gps.setLongitude(std::get<0>(*lon), std::get<1>(*lon), std::get<2>(*lon));

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_records.h"
@@ -107,6 +111,39 @@ TEST(CaptureOneMetadataTest, EXIFTexts) {
   EXPECT_NEAR(*exif.gps.signedLatitude(), 48.8566, 1e-6);
   EXPECT_NEAR(*exif.gps.signedLongitude(), 2.3522, 1e-6);
   EXPECT_EQ(exif.photo.serialNumber, "body");
+}
+
+// A position as XMP writes a coordinate, in degrees and decimal minutes or with whole seconds, or
+// as signed decimal degrees: each reads as the same place, and a text that is none gives none.
+TEST(CaptureOneMetadataTest, GPSTextsInEachFormReadAsTheirPlace) {
+  struct Case {
+    std::string latitude, longitude;
+    std::optional<std::pair<double, double>> place;
+  };
+  const std::vector<Case> cases = {
+      {"48,51.396000N", "2,21.132000E", std::pair{48.8566, 2.3522}},
+      {"33,54S", "151,12.6E", std::pair{-33.9, 151.21}},
+      {"48,51,23.76N", "2,21,7.92E", std::pair{48.8566, 2.3522}},
+      {"22,54,30S", "43,10,30W", std::pair{-22.908333, -43.175}},
+      {"48.8566", "-2.3522", std::pair{48.8566, -2.3522}},
+      {"-33.9", "+151.21", std::pair{-33.9, 151.21}},
+      {"48,51.396000", "2,21.132000", std::nullopt},
+      {"north", "east", std::nullopt},
+      {"48,51,23,1N", "2,21,7.92E", std::nullopt},
+      {"48,51,N", "2,21,E", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latitude + " " + c.longitude);
+    const Texts texts{{"Latitude", c.latitude}, {"Longitude", c.longitude}};
+    const auto exif =
+        std::make_shared<CaptureOneMetadata>(texts, Numbers{}, Texts{}, Texts{}, std::nullopt, std::nullopt)->exif();
+    EXPECT_EQ(exif.gps.signedLatitude().has_value(), c.place.has_value());
+    EXPECT_EQ(exif.gps.signedLongitude().has_value(), c.place.has_value());
+    if (!c.place || !exif.gps.signedLatitude() || !exif.gps.signedLongitude()) continue;
+    EXPECT_NEAR(*exif.gps.signedLatitude(), c.place->first, 1e-6);
+    EXPECT_NEAR(*exif.gps.signedLongitude(), c.place->second, 1e-6);
+  }
 }
 
 TEST(CaptureOneMetadataTest, VariantTakesOnlyItsOwnIPTCValues) {

@@ -327,6 +327,37 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
   }
 }
 
+// Capture One keeps one position per image, its master's: a virtual copy placed elsewhere shows its
+// image's position, and the run names that copy alone.
+TEST(CaptureOneRoundTripPositions, AVersionPlacedAwayFromItsImageIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "UPDATE AgHarvestedExifMetadata SET gpsLatitude = 35.71, gpsLongitude = 139.7967 WHERE image = (SELECT "
+        "id_local FROM Adobe_images WHERE id_global = 'W1-BW')");
+  }
+  for (const auto generation : {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v23}) {
+    SCOPED_TRACE(std::string(name(generation)));
+    CaptureOneCatalogCreatorOptions options("Places", generation,
+                                            (folder.path() / std::string(name(generation))).string());
+    const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath && outcome.result);
+    const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), std::string(name(generation)))
+                           ->loss(DestinationFeature::positions);
+    ASSERT_TRUE(loss);
+    std::vector<std::string> named;
+    for (const auto& object :
+         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, std::vector<std::string>{
+                         "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg (Black and white): its image's position"});
+  }
+}
+
 // Written one or two masters a part, the reader letting go of each part once written and making the
 // next on another thread while it is written, a catalog reads back with the whole content, as
 // written in one part, and the report lists the same losses: nothing is read of a photo after its
