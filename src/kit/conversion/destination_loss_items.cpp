@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -742,6 +743,48 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
           CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
   }
   return items;
+}
+
+namespace {
+
+struct Position {
+  double latitude = 0;
+  double longitude = 0;
+  std::optional<double> altitude;
+};
+
+std::optional<Position> positionIn(const std::optional<EXIF>& exif) {
+  if (!exif) return std::nullopt;
+  const auto latitude = exif->gps.signedLatitude();
+  const auto longitude = exif->gps.signedLongitude();
+  if (!latitude || !longitude) return std::nullopt;
+  return Position{*latitude, *longitude, exif->gps.altitude};
+}
+
+// Within what the stored degree-and-minute texts keep.
+bool samePlace(const Position& a, const Position& b) {
+  constexpr double kDegrees = 1e-6;
+  const bool sameHeight =
+      a.altitude.has_value() == b.altitude.has_value() && (!a.altitude || std::fabs(*a.altitude - *b.altitude) < 0.05);
+  return std::fabs(a.latitude - b.latitude) < kDegrees && std::fabs(a.longitude - b.longitude) < kDegrees && sameHeight;
+}
+
+}  // namespace
+
+VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator) {
+  return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto own = positionIn(exifOf(version));
+    // A version without a position of its own shows its image's: nothing of it is lost.
+    if (!own) return std::nullopt;
+    // The image's position, as the writer gives it: its master's. Made for each version rather
+    // than kept for each master, so the test holds nothing that grows with the catalog.
+    std::optional<Position> image;
+    if (const auto master = coordinator.master(version.masterUuid()))
+      if (const auto container = MetaUtilities::makeMetaContainer(*master, false, KeywordList{}, std::nullopt))
+        image = positionIn(container->exif);
+    if (image && samePlace(*image, *own)) return std::nullopt;
+    return std::string(image ? "its image's position" : "no position on its image");
+  };
 }
 
 // The title the writers give a version: its catalog's, else its metadata container's (a Lightroom

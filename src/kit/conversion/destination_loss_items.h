@@ -55,6 +55,8 @@ std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoord
 /// The versions of videos beyond each video's own.
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+/// The versions placed elsewhere than their master: Capture One keeps one position per image.
+VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
 /// The albums whose members stand in an order the user gave, with more than one member to order.
