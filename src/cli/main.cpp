@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -261,7 +263,8 @@ int main(int argc, char** argv) {
   const auto endOfCommandOptions = std::find(arguments.begin(), arguments.end(), std::string("--"));
   const bool json =
       globals.json || std::find(arguments.begin(), endOfCommandOptions, std::string("--json")) != endOfCommandOptions;
-  WatchingBuffer outBuffer(std::cout.rdbuf());
+  // On a terminal the output is read, not parsed: names in it must not drive the terminal either.
+  WatchingBuffer outBuffer(std::cout.rdbuf(), ::isatty(STDOUT_FILENO) != 0);
   WatchingBuffer errBuffer(std::cerr.rdbuf(), true);
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);

@@ -644,25 +644,46 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
 }
 
 // A name a source holds may carry escape sequences that would recolour or rewrite the terminal's
-// lines, the summary's among them: on stderr every control character but the line break and the tab
-// shows as "?".
+// lines, the summary's among them: on stderr (the log lines of -v too) every control character but the
+// line break and the tab shows as "?"; the listing escapes them.
 TEST(CliOutput, ControlCharactersOfTheSourceNeverReachTheTerminal) {
   tremoline::tests::TemporaryFolder folder;
   const auto tree = folder.path() / "Trip";
   const auto jpeg = tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt);
   writeBytes(tree / "good.jpg", jpeg);
   writeBytes(tree / "red\x1b[31m\r\x1b[2Kgone\x07.jpg", jpeg);
-  const auto run =
-      runTremoline(folder.path(), {"convert", tree.string(), "--to", "luminarneo", "--out", "out", "--copy"});
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_NE(run.err.find("red?[31m??[2Kgone?.jpg"), std::string::npos) << run.err;
-  const auto control = std::find_if(run.err.begin(), run.err.end(),
-                                    [](char c) {
-                                      const auto u = static_cast<unsigned char>(c);
-                                      return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7F;
-                                    }) -
-                       run.err.begin();
-  EXPECT_EQ(control, static_cast<std::ptrdiff_t>(run.err.size())) << run.err;
+  const auto firstControl = [](const std::string& text) {
+    return std::find_if(text.begin(), text.end(),
+                        [](char c) {
+                          const auto u = static_cast<unsigned char>(c);
+                          return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7F;
+                        }) -
+           text.begin();
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string shownOnStderr;
+    std::string shownOnStdout;
+  };
+  const std::vector<Case> cases = {
+      {{"convert", tree.string(), "--to", "luminarneo", "--out", "out", "--copy"}, 3, "red?[31m??[2Kgone?.jpg", ""},
+      {{"-v", "convert", tree.string(), "--to", "luminarneo", "--out", "out-v", "--copy"},
+       3,
+       "red?[31m??[2Kgone?.jpg",
+       ""},
+      {{"dump", tree.string(), "--masters"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07.jpg\""},
+      {{"-v", "dump", tree.string(), "--versions"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07.jpg\""},
+  };
+  for (const auto& c : cases) {
+    const auto run = runTremoline(folder.path(), c.arguments);
+    const auto what = c.arguments[0] + " " + c.arguments[1];
+    EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.shownOnStderr), std::string::npos) << what << ": " << run.err;
+    EXPECT_NE(run.out.find(c.shownOnStdout), std::string::npos) << what << ": " << run.out;
+    EXPECT_EQ(firstControl(run.err), static_cast<std::ptrdiff_t>(run.err.size())) << what << ": " << run.err;
+    EXPECT_EQ(firstControl(run.out), static_cast<std::ptrdiff_t>(run.out.size())) << what << ": " << run.out;
+  }
 }
 
 TEST(CliOutput, AWriteErrorOnStdoutFails) {

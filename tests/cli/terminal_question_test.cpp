@@ -1,5 +1,6 @@
-// The pre-flight question on a terminal, typed into a pseudo-terminal as a person would: Enter takes
-// the safe choice, an answer that is no choice is asked again, and a unique beginning is enough.
+// The program on a pseudo-terminal. The pre-flight question, typed into as a person would: Enter takes
+// the safe choice, an answer that is no choice is asked again, and a unique beginning is enough. And
+// the command's output, which names from a source must not turn into terminal commands.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,11 +25,13 @@ namespace fs = std::filesystem;
 // A run of the program with its stdin and stderr on a pseudo-terminal.
 class TerminalRun {
  public:
-  TerminalRun(const fs::path& folder, const std::vector<std::string>& arguments) {
+  /// `stdoutToo`: the command's output goes to the terminal as well.
+  TerminalRun(const fs::path& folder, const std::vector<std::string>& arguments, bool stdoutToo = false) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder)};
     setup.terminal = ::ptsname(master_);
+    if (stdoutToo) setup.stdoutPath = *setup.terminal;
     pid_ = tremoline::tests::startCli(setup, arguments);
   }
   ~TerminalRun() {
@@ -117,6 +120,21 @@ TEST(CliTerminalQuestion, MissingRootFoldersAreListedBeforeTheQuestion) {
   run.type("y");
   EXPECT_NE(run.wait(), 2) << run.shown();
   EXPECT_TRUE(fs::exists(folder.path() / "out")) << run.shown();
+}
+
+// A file name from a copied disk can hold escape sequences: printed on a terminal, the command's own
+// output shows them as "?", as its messages do.
+TEST(CliTerminalOutput, NamesOnStdoutNeverDriveTheTerminal) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path() / "Disk", 1);
+  const auto hostile = catalog.parent_path() / "Old\x1b]0;owned\x07\x1b[2J.lrcat";
+  fs::rename(catalog, hostile);
+  TerminalRun run(folder.path(), {"scan", (folder.path() / "Disk").string()}, true);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.wait(), 0) << run.shown();
+  EXPECT_NE(run.shown().find("Old?]0;owned??[2J.lrcat"), std::string::npos) << run.shown();
+  EXPECT_EQ(run.shown().find('\x1b'), std::string::npos) << run.shown();
+  EXPECT_EQ(run.shown().find('\x07'), std::string::npos) << run.shown();
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ const std::vector<std::string>& optInCatalogListingSections();
 CatalogListing catalogListing(const CatalogHelperPtr& reader, const std::set<std::string>& sections = {});
 
 /// "name (count)" per section, then one line per row: `field=value` pairs in a fixed order, texts
-/// with blanks or quotes quoted, line breaks escaped, absent values as null.
+/// with blanks or quotes quoted, line breaks and other control characters escaped, absent values as null.
 std::string listingText(const CatalogListing& listing);
 /// One JSON object keyed by section name, each an array of row objects; numbers are JSON numbers
 /// and absent values null.

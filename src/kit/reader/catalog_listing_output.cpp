@@ -13,11 +13,18 @@ namespace tremoline::kit {
 
 namespace {
 
+// A control character of a catalog's text, other than those with their own escape: written as "\xHH" so
+// that it never drives the terminal the listing is read on.
+bool isOtherControl(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return (u < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') || u == 0x7F;
+}
+
 bool needsQuotes(const std::string& text) {
   if (text.empty() || text == "null" || text == "true" || text == "false") return true;
   return std::any_of(text.begin(), text.end(), [](char ch) {
     return ch == ' ' || ch == '"' || ch == '\\' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '[' || ch == ']' ||
-           ch == ',' || ch == '=';
+           ch == ',' || ch == '=' || isOtherControl(ch);
   });
 }
 
@@ -33,6 +40,12 @@ std::string quoted(const std::string& text) {
       out += "\\t";
     } else if (ch == '\r') {
       out += "\\r";
+    } else if (isOtherControl(ch)) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      const auto u = static_cast<unsigned char>(ch);
+      out += "\\x";
+      out += kDigits[u >> 4];
+      out += kDigits[u & 0xF];
     } else {
       out += ch;
     }

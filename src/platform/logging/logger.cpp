@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 namespace tremoline::platform {
@@ -71,6 +72,8 @@ struct Logger::Impl {
     std::function<void(LogLevel, const std::string&)> callback;
     // Cleared once removed, under `callbackMutex`: a writer may hold a copy of the destination.
     std::shared_ptr<bool> live;
+    // A terminal's: control characters of a message (names from a catalog) show as "?".
+    bool plain = false;
   };
   mutable std::mutex mutex;
   std::vector<Destination> destinations;
@@ -147,7 +150,7 @@ void Logger::addConsoleDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, true});
 }
 
 void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
@@ -161,19 +164,19 @@ void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
   }
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false});
 }
 
 void Logger::addSyslogDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(identifier_, 0, LOG_USER, true);
   sink->set_pattern("%v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false});
 }
 
 void Logger::addCallbackDestination(LogLevel minimum, std::function<void(LogLevel, const std::string&)> callback) {
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, nullptr, std::move(callback), std::make_shared<bool>(true)});
+  impl_->destinations.push_back({minimum, nullptr, std::move(callback), std::make_shared<bool>(true), false});
 }
 
 void Logger::removeAllDestinations() {
@@ -248,11 +251,21 @@ void Logger::write(LogLevel level, const std::string& line) {
       targets.push_back(d);
     }
   }
+  std::optional<std::string> plainLine;
   for (auto& d : targets) {
     try {
       if (d.callback) {
         std::lock_guard calls(impl_->callbackMutex);
         if (*d.live) d.callback(level, line);
+      } else if (d.plain) {
+        if (!plainLine) {
+          plainLine = line;
+          for (char& c : *plainLine) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
+          }
+        }
+        d.sink->log(spdlog::details::log_msg(spdlog::source_loc{}, identifier_, toSpdlog(level), *plainLine));
       } else {
         d.sink->log(msg);
       }
