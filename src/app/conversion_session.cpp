@@ -1121,6 +1121,7 @@ SessionReport ConversionSession::convert() {
     if (heldBelow) removeAddedBelow(output, *heldBelow);
     report.created.clear();
     report.writtenPath.reset();
+    report.removedWhatItWrote = true;
     return endWith(report);
   }
   // A failed run leaves what it wrote; its unfinished catalog keeps its working name and is named, so

@@ -173,6 +173,8 @@ struct SessionReport {
   std::optional<std::string> lossesUnforeseen;
   /// Entries this run made in the export folder (the folder itself first when it made it).
   std::vector<std::string> created;
+  /// A failed run took away everything it wrote (a full destination): nothing of it is left to open.
+  bool removedWhatItWrote = false;
   /// The source's summary and photo counts per day, as read for the run (for the cache and history).
   std::optional<kit::CatalogInfo> sourceInfo;
   /// The source's albums, smart albums, folders and projects.

@@ -333,6 +333,8 @@ TEST(ExportFolder, ADestinationDatabaseThatFillsUpStopsTheRunNamesTheCauseAndLea
     EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
     EXPECT_NE(report.message.find("cannot grow"), std::string::npos) << report.message;
     EXPECT_NE(report.message.find("was removed"), std::string::npos) << report.message;
+    // The desktop page says so from this, whether or not the writer gave a result.
+    EXPECT_TRUE(report.removedWhatItWrote);
     EXPECT_EQ(runVerdict(report).exitStatus, exit_status::failure);
     EXPECT_FALSE(fs::exists(out)) << testing::treeListing(out).size();
   }

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QWindow>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "app/located_folders.h"
 #include "app/run_verdict.h"
 #include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/destination_space.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
@@ -622,6 +624,34 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), QString("The conversion cannot start"));
     QVERIFY(named<QLabel>(program.screen, "errorDetail")->text().contains("Catalog.lrcat"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_failed"));
+    program.click("backButtonIfError");
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
+  }
+
+  // The disk fills at the second copy: the run takes away what it wrote, and the page says so
+  // rather than pointing at files and logs that are gone.
+  void aRunThatFillsTheDiskSaysWhatItTookAway() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "full", 3)));
+    int copies = 0;
+    kit::setCopyFaultForTesting([&copies](const std::string&) { return ++copies >= 2 ? ENOSPC : 0; });
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    const auto out = services.home() / "out";
+    startRun(program, services, "folders", out);
+    const bool finished = waitForEnd(ended);
+    kit::setCopyFaultForTesting({});
+    QVERIFY(finished);
+    QVERIFY(copies >= 2);
+    QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewError);
+    const QString detail = named<QLabel>(program.screen, "errorDetail")->text();
+    QVERIFY2(detail.contains("no space left on "), qPrintable(detail));
+    QVERIFY2(detail.contains("was removed"), qPrintable(detail));
+    QVERIFY2(!detail.contains("stays in the destination"), qPrintable(detail));
+    QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), QString("The conversion failed"));
+    std::error_code ec;
+    QVERIFY(!fs::exists(out, ec) || fs::is_empty(out, ec));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_disk_full"));
     program.click("backButtonIfError");
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewOptions);
   }

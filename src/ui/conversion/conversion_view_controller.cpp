@@ -666,6 +666,10 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
     const QString reason = text(app::plainErrorText(report.message));
     if (report.outcome == app::SessionOutcome::refused) {
       showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
+    } else if (report.removedWhatItWrote) {
+      // A full disk: the run took away what it wrote, with or without a result, and read the source well.
+      showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
+                   uiText("ConversionController.Alert.Message.FailedAndRemoved"), reason);
     } else if (report.result || report.writtenPath) {
       showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
                    uiText("ConversionController.Alert.Message.PreparingTheReader"), reason);
