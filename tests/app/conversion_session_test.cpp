@@ -15,6 +15,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/damaged_database.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
@@ -530,6 +531,38 @@ TEST(ConversionSession, PhotoStreamMastersAreAskedAboutAndComeOnlyWhenProcessed)
     ASSERT_TRUE(run.report.result);
     EXPECT_EQ(run.report.result->masterCount().actual, c.masters);
   }
+}
+
+// A face Aperture found but nobody named stays a region of its photo in Lightroom, as a named one does.
+TEST(ConversionSession, AnApertureFaceNobodyNamedArrivesAsAnUnnamedRegion) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f(folder.path().string(), "Faces");
+    const auto masterId = f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"});
+    const auto versionId = f.addVersion({"V-1", masterId, "M-1"});
+    const auto jpeg = testing::datedJpeg("2013:05:11 10:00:00", std::nullopt);
+    f.writeMasterFile("2013/05/11/IMG_1.JPG", std::string(jpeg.begin(), jpeg.end()));
+    f.addPerson("P-ANNA", "Anna", 11);
+    f.addDetectedFace({"M-1", 11, {0.1, 0.9}, {0.3, 0.9}, {0.1, 0.6}, {0.3, 0.6}});
+    f.nameFace(versionId, masterId, 11);
+    // Aperture keeps a face key for every face it finds; only a named one has its row of names.
+    f.addDetectedFace({"M-1", 50, {0.6, 0.5}, {0.8, 0.5}, {0.6, 0.2}, {0.8, 0.2}});
+    library = f.libraryPath();
+  }
+  const auto run = convert(request(library, "lightroom", folder.path() / "out"), "process");
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  ASSERT_TRUE(run.report.writtenPath);
+  const auto written = kit::LightroomCatalogHelper::make(*run.report.writtenPath, kit::CatalogHelperConfiguration{});
+  ASSERT_TRUE(written->load(kit::CatalogLoadingHint::standard));
+  const auto unnamed = written->unnamedDetectedFaces();
+  ASSERT_EQ(unnamed.size(), 1u);
+  EXPECT_NEAR(unnamed.front()->rect().minX(), 0.6, 1e-6);
+  EXPECT_NEAR(unnamed.front()->rect().width(), 0.2, 1e-6);
+  const auto people = written->faces();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(written->detectedFaces(people.front()).size(), 1u);
 }
 
 TEST(ConversionSession, ACancelIsItsOwnOutcomeAndRemovesOnlyWhatTheRunMade) {

@@ -57,6 +57,12 @@ std::string personUuid(std::optional<std::string> uuid, std::int64_t faceKey) {
   return "RKFaceName-" + std::to_string(faceKey);
 }
 
+// A face Aperture found but nobody named has a face key without a row of names: it stays a region of
+// its photo, of a person id no person has, as Lightroom's unnamed regions are read.
+std::string unnamedFaceUuid(const Row& row) {
+  return "unnamed-" + std::to_string(integerOf(row, "modelId").value_or(0));
+}
+
 // The person of a face row joined to its RKFaceName row; none for a face of no person row.
 std::optional<std::string> personOfFace(const Row& row) {
   if (auto uuid = textOf(row, "uuid"); uuid && !uuid->empty()) return uuid;
@@ -198,11 +204,12 @@ std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces() {
       const auto masterUuid = textOf(row, "masterUuid");
       const auto person = personOfFace(row);
       const auto rect = rectOf(row);
-      if (!masterUuid || !person || !rect) return;
+      if (!masterUuid || !rect) return;
       const auto master = masterMap_->find(*masterUuid);
       if (master == masterMap_->end()) return;
-      out.push_back(std::make_shared<ApertureDetectedFace>(
-          *masterUuid, *person, *rect, rotationDegrees(master->second->rotation), realOf(row, "confidence")));
+      out.push_back(std::make_shared<ApertureDetectedFace>(*masterUuid, person.value_or(unnamedFaceUuid(row)), *rect,
+                                                           rotationDegrees(master->second->rotation),
+                                                           realOf(row, "confidence")));
     });
   } catch (const std::exception& error) {
     throw facesError(
@@ -260,10 +267,9 @@ std::vector<DetectedFacePtr> ApertureCatalogHelper::detectedFaces(const MasterDe
     faces_->forEachRow(kFacesOfMasterQuery, {inMaster.uuid()}, [&](const Row& row) {
       const auto person = personOfFace(row);
       const auto rect = rectOf(row);
-      // Faces nobody was named for are not returned.
-      if (!person || !rect) return;
-      out.push_back(
-          std::make_shared<ApertureDetectedFace>(inMaster.uuid(), *person, *rect, rotation, realOf(row, "confidence")));
+      if (!rect) return;
+      out.push_back(std::make_shared<ApertureDetectedFace>(inMaster.uuid(), person.value_or(unnamedFaceUuid(row)),
+                                                           *rect, rotation, realOf(row, "confidence")));
     });
   } catch (const std::exception& error) {
     throw facesError(

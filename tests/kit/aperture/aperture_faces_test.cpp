@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -122,7 +123,14 @@ TEST_F(ApertureFaces, PeopleFacesAndNamesOfAMaster) {
   const auto master = reader->master("M-0");
   std::map<std::string, DetectedFacePtr> faces;
   for (const auto& face : reader->detectedFaces(*master)) faces[face->faceUuid()] = face;
-  ASSERT_EQ(faces.size(), 2u) << "a face nobody was named for and a rejected one are left out";
+  ASSERT_EQ(faces.size(), 3u) << "a rejected face is left out";
+  // A face nobody was named for stays a region of the master, of no person.
+  const auto unnamed = std::find_if(faces.begin(), faces.end(),
+                                    [](const auto& entry) { return entry.first.rfind("unnamed-", 0) == 0; });
+  ASSERT_NE(unnamed, faces.end());
+  EXPECT_EQ(people.count(unnamed->first), 0u);
+  EXPECT_NEAR(unnamed->second->rect().origin.x, 0.2, 1e-9);
+  EXPECT_TRUE(reader->detectedFace("M-0|" + unnamed->first));
   EXPECT_EQ(dynamic_cast<const CatalogObject&>(*faces["P-ANNA"]).uuid(), "M-0|P-ANNA");
   EXPECT_EQ(faces["P-ANNA"]->confidence(), 0.9);
   EXPECT_FALSE(faces["P-LI"]->confidence());
@@ -132,7 +140,7 @@ TEST_F(ApertureFaces, PeopleFacesAndNamesOfAMaster) {
 
   EXPECT_EQ(reader->detectedFaceUuids(*master), (std::vector<std::string>{"P-ANNA"}))
       << "named twice, listed once; an unknown face key is ignored";
-  EXPECT_EQ(reader->detectedFaces().size(), 5u) << "the faces of the trashed master are not listed";
+  EXPECT_EQ(reader->detectedFaces().size(), 6u) << "the faces of the trashed master are not listed";
   EXPECT_EQ(reader->detectedFaces(std::string("P-ANNA")).size(), 4u);
   EXPECT_THROW(reader->detectedFaces(std::string("P-NOBODY")), CatalogError);
 
