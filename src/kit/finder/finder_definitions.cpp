@@ -250,11 +250,23 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
 }
 
 void FinderVersionDefinition::takeRejectFromRating() {
-  if (!fsMetadata_ || fsMetadata_->starRating() != -1) return;
+  ratingBeyondScale_.reset();
+  if (!fsMetadata_ || !fsMetadata_->starRating()) return;
+  const int rating = *fsMetadata_->starRating();
+  if (rating >= 0 && rating <= 5) return;
   auto metadata = std::make_shared<FinderFileMetadata>(*fsMetadata_);
-  metadata->rating_.reset();
+  if (rating == -1) {
+    metadata->rating_.reset();
+    if (flag_ == PhotoStatusFlag::none) flag_ = PhotoStatusFlag::rejected;
+  } else {
+    // Destinations hold 0 to 5 stars: the nearest of them stands, and the reader names the rating.
+    ratingBeyondScale_ = rating;
+    if (rating > 5)
+      metadata->rating_ = 5;
+    else
+      metadata->rating_.reset();
+  }
   fsMetadata_ = std::move(metadata);
-  if (flag_ == PhotoStatusFlag::none) flag_ = PhotoStatusFlag::rejected;
 }
 
 FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master, const SideCarValues& sidecar,
@@ -462,6 +474,20 @@ void FinderVideoMasterDefinition::readIOProperties() {
   if (metadata->exif && metadata->exif->captureDate()) unreadDate_.reset();
   unsetClockTime_.reset();
   if (!unreadDate_ && !(metadata->exif && metadata->exif->captureDate())) unsetClockTime_ = container.unsetClockTime;
+  // Bridge rejects a clip with the rating -1, which its version's flag carries; a rating beyond the
+  // 0 to 5 stars destinations hold is held as the nearest of them, and the reader names it.
+  rejectedByRating_ = false;
+  ratingBeyondScale_.reset();
+  if (const auto rating = metadata->starRating(); rating && (*rating < 0 || *rating > 5)) {
+    if (*rating == -1)
+      rejectedByRating_ = true;
+    else
+      ratingBeyondScale_ = *rating;
+    if (*rating > 5)
+      metadata->rating_ = 5;
+    else
+      metadata->rating_.reset();
+  }
   fsMetadata = metadata;
   if (auto identity = fileIdentity(path_)) {
     fileSize_ = identity->size;
@@ -501,7 +527,11 @@ std::optional<std::string> FinderVideoMasterDefinition::projectName() const {
 }
 
 FinderVideoVersionDefinition::FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master)
-    : uuid_(master.uuid()), path_(*master.videoPath()), name_(master.fileName()), fsMetadata_(master.fsMetadata) {}
+    : uuid_(master.uuid()),
+      path_(*master.videoPath()),
+      name_(master.fileName()),
+      fsMetadata_(master.fsMetadata),
+      flag_(master.rejectedByRating() ? PhotoStatusFlag::rejected : PhotoStatusFlag::none) {}
 
 std::string FinderVideoVersionDefinition::digest() const { return md5("FSVideoVersionDigest", uuid_); }
 std::optional<std::string> FinderVideoVersionDefinition::caption() const {

@@ -167,10 +167,12 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   const std::optional<std::string>& sideCarPath() const { return sideCarPath_; }
   /// The date text of its sidecar, else of its file, that names no moment; with the file it is in.
   const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
+  /// The rating its sidecar or file gave beyond -1 to 5, which the version holds as 5 stars or none.
+  std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
 
  private:
   /// XMP's rating -1 marks a rejected photo: it becomes the flag (unless a sidecar gives one) and
-  /// no rating.
+  /// no rating. A rating beyond the scale is held on it.
   void takeRejectFromRating();
 
   std::string uuid_;
@@ -198,6 +200,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<Date> lastMetadataSyncDate_;
   std::optional<std::int64_t> changeTag_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
+  std::optional<int> ratingBeyondScale_;
 };
 
 /// One video file.
@@ -244,6 +247,10 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
   /// The file's own time of a clock never set, when nothing else dates the video.
   const std::optional<std::string>& unsetClockTime() const { return unsetClockTime_; }
+  /// Whether its rating was XMP's -1, the mark of a rejected clip (its metadata then holds none).
+  bool rejectedByRating() const { return rejectedByRating_; }
+  /// The rating its sidecar or file gave beyond -1 to 5, which its metadata holds as 5 stars or none.
+  std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
 
  private:
   std::string uuid_;
@@ -253,6 +260,8 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   VideoType videoFormat_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
   std::optional<std::string> unsetClockTime_;
+  bool rejectedByRating_ = false;
+  std::optional<int> ratingBeyondScale_;
   std::optional<std::uint64_t> fileSize_;
   std::optional<Date> lastEditedDate_;
   std::vector<std::string> sideCars_;
@@ -266,7 +275,8 @@ class FinderVideoVersionDefinition final : public VideoVersionDefinition {
   std::shared_ptr<const PhotoMetadata> metadata() const override { return fsMetadata_; }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return path_; }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+  /// Rejected when its rating marks it so; XMP has no other flag.
+  PhotoStatusFlag flagStatus() const override { return flag_; }
   /// The label its sidecar gives.
   PhotoColorTag colorTag() const override {
     return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
@@ -297,6 +307,7 @@ class FinderVideoVersionDefinition final : public VideoVersionDefinition {
   std::string path_;
   std::optional<std::string> name_;
   std::shared_ptr<const FinderFileMetadata> fsMetadata_;
+  PhotoStatusFlag flag_ = PhotoStatusFlag::none;
 };
 
 /// One folder of the tree: an organisation folder, album and project at once, holding the versions of

@@ -618,6 +618,15 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
         sideCarLosses_.try_emplace("date:" + version->uuid(),
                                    undatedLoss(CatalogObjectProxy::Case::version, master->fileNameOrName(), *unread));
       }
+      if (const auto rating = version->ratingBeyondScale()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "rating:" + version->uuid(),
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
+                 "The rating " + std::to_string(*rating) + " of " +
+                     version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())) +
+                     " is beyond 0 to 5 stars: the version has " + (*rating > 5 ? "5 stars" : "no stars")});
+      }
       // A sidecar's colour stands for the file's; without one the file's own label is lost.
       if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear) {
         std::lock_guard lock(lossesMutex_);
@@ -629,9 +638,12 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
       }
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
+      // A DxO item or ON1 photo is tagged on its own, also with nothing.
       const auto metadata = std::dynamic_pointer_cast<const FinderFileMetadata>(version->metadata());
       if (metadata && metadata->keywords)
         keywordIdsByPhoto_[version->uuid()] = keywordIds(*metadata->keywords, peopleShown(*metadata));
+      else if (version->uuid() != master->uuid())
+        keywordIdsByPhoto_[version->uuid()] = {};
       versions_[version->uuid()] = std::move(version);
     }
     registerFaces(*master);
@@ -1091,6 +1103,14 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
                                 "Not carried: the time \"" + *unset + "\" in " + name +
                                     " is that of a camera clock never set, so the video has no capture date"});
       }
+      if (const auto rating = video->ratingBeyondScale()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "rating:" + uuid,
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid),
+                 "The rating " + std::to_string(*rating) + " of " + video->videoPath().value_or(uuid) +
+                     " is beyond 0 to 5 stars: the video has " + (*rating > 5 ? "5 stars" : "no stars")});
+      }
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
       // The keywords its sidecar names, for the video and its one version (which shares its uuid).
       if (video->fsMetadata && video->fsMetadata->keywords)
@@ -1203,9 +1223,12 @@ std::shared_ptr<KeywordManager> FinderCatalogHelper::keywordManager() { return k
 std::optional<std::vector<CatalogKeyword>> FinderCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
   std::lock_guard lock(mutex_);
-  std::string uuid = forPhoto->uuid();
-  if (auto* version = dynamic_cast<const VersionDefinition*>(forPhoto)) uuid = version->masterUuid();
-  auto found = keywordIdsByPhoto_.find(uuid);
+  // A version of a sidecar's own (a DxO item, an ON1 photo) has its own keywords; the others are
+  // their master's.
+  auto found = keywordIdsByPhoto_.find(forPhoto->uuid());
+  if (found == keywordIdsByPhoto_.end())
+    if (auto* version = dynamic_cast<const VersionDefinition*>(forPhoto))
+      found = keywordIdsByPhoto_.find(version->masterUuid());
   if (found == keywordIdsByPhoto_.end()) return std::nullopt;
   std::vector<CatalogKeyword> list;
   for (auto id : found->second) {

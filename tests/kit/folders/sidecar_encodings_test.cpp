@@ -214,6 +214,53 @@ TEST(SideCarEncodings, ALabelOfNoKnownColourIsNamedAndNoneStopsTheRead) {
   }
 }
 
+// A rating beyond what the destinations hold (-1 for a reject, 0 to 5 stars) is held as the nearest
+// the scale has, and the run names it with its image rather than changing it without a word.
+TEST(SideCarEncodings, ARatingBeyondTheScaleIsHeldOnItAndNamed) {
+  const auto xmp = [](const std::string& rating) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"" +
+           rating + "\"/></rdf:RDF></x:xmpmeta>\n";
+  };
+  struct Case {
+    const char* name;
+    const char* sidecar;
+    std::string text;
+    std::optional<int> rating;
+    PhotoStatusFlag flag;
+    const char* named;  // null when nothing is lost
+  };
+  const std::vector<Case> cases = {
+      {"XMP, seven stars", "IMG_1.xmp", xmp("7"), 5, PhotoStatusFlag::none, "rating 7"},
+      {"XMP, below the reject", "IMG_1.xmp", xmp("-2"), std::nullopt, PhotoStatusFlag::none, "rating -2"},
+      {"XMP, five stars", "IMG_1.xmp", xmp("5"), 5, PhotoStatusFlag::none, nullptr},
+      {"XMP, the reject", "IMG_1.xmp", xmp("-1"), std::nullopt, PhotoStatusFlag::rejected, nullptr},
+      {"DxO, nine stars", "IMG_1.jpg.dop", "Sidecar = { Source = { Items = { { Uuid = \"D1\", Rating = 9 } } } }", 5,
+       PhotoStatusFlag::none, "rating 9"},
+      {"ON1, six stars", "IMG_1.on1", R"({"photos":{"P1":{"name":"IMG_1.jpg","type":2,"metadata":{"Rating":6}}}})", 5,
+       PhotoStatusFlag::none, "rating 6"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+    testing::writeText(folder.path() / item.sidecar, item.text);
+    auto reader = readerOf(folder.path());
+    const auto versions = versionsOf(*reader, "IMG_1.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0]->metadata()->starRating(), item.rating);
+    EXPECT_EQ(versions[0]->flagStatus(), item.flag);
+    const auto losses = reader->readingLosses();
+    if (!item.named) {
+      EXPECT_TRUE(losses.empty());
+      continue;
+    }
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
+    EXPECT_NE(losses[0].message.find(item.named), std::string::npos) << losses[0].message;
+  }
+}
+
 // Trees copied from Windows and Mac disks, where PhotoLab and ON1 find a sidecar whatever the case of
 // its name; one of the exact name stays its own image's.
 // A language alternative holds one text per language: the catalogs keep one, and the others are

@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -495,6 +496,43 @@ TEST(SideCarLayouts, AVideoDatedByNoDayIsReported) {
     EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::videoVersion);
     EXPECT_EQ(losses[0].objectId, "holiday.mp4");
     EXPECT_NE(losses[0].message.find("in holiday.xmp names no day"), std::string::npos) << losses[0].message;
+  }
+}
+
+// Bridge rejects a clip as it rejects a photo, with the rating -1: the video's flag carries it. A
+// rating beyond 0 to 5 stars is held as the nearest of them and named with the video.
+TEST(SideCarLayouts, AVideosRejectAndARatingBeyondTheScale) {
+  const struct {
+    const char* rating;
+    std::optional<int> stars;
+    PhotoStatusFlag flag;
+    bool reported;
+  } cases[] = {{"-1", std::nullopt, PhotoStatusFlag::rejected, false},
+               {"8", 5, PhotoStatusFlag::none, true},
+               {"-3", std::nullopt, PhotoStatusFlag::none, true},
+               {"4", 4, PhotoStatusFlag::none, false}};
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.rating);
+    tests::TemporaryFolder folder;
+    testing::writeText(folder.path() / "holiday.mp4", "not a real movie");
+    testing::writeText(
+        folder.path() / "holiday.xmp",
+        lightroomXMP("exif:DateTimeOriginal=\"1992-07-14T18:00:00\" xmp:Rating=\"" + std::string(item.rating) + "\""));
+    auto reader = readTree(folder.path());
+    const auto videos = reader->videos(nullptr);
+    ASSERT_EQ(videos.size(), 1u);
+    const auto version = reader->masterVideoVersion(*videos[0]);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->flagStatus(), item.flag);
+    ASSERT_TRUE(version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), item.stars);
+    EXPECT_EQ(videos[0]->metadata()->starRating(), item.stars);
+    const auto losses = reader->readingLosses();
+    ASSERT_EQ(losses.size(), item.reported ? 1u : 0u);
+    if (!item.reported) continue;
+    EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::videoVersion);
+    EXPECT_EQ(losses[0].objectId, "holiday.mp4");
+    EXPECT_NE(losses[0].message.find(std::string("rating ") + item.rating), std::string::npos) << losses[0].message;
   }
 }
 

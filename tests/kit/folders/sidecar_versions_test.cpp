@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -210,6 +211,52 @@ TEST(SideCarVersions, ACroppedVersionHasItsCropsSize) {
   EXPECT_EQ(dxo["D2"]->pixelWidth(), 8);
   EXPECT_EQ(dxo["D2"]->pixelHeight(), 7);
   EXPECT_EQ(dxo["D2"]->masterFileWidth(), 16);
+}
+
+// Each DxO item and ON1 photo is tagged on its own: a virtual copy keeps the keywords it was given,
+// and the master version its own even where the file lists another item first.
+TEST(SideCarVersions, EachVersionKeepsTheKeywordsOfItsOwnItem) {
+  struct Case {
+    const char* name;
+    const char* sidecar;
+    std::string text;
+    std::map<std::string, std::set<std::string>> expected;
+  };
+  const std::string dxo = std::string("Sidecar = { Source = { Items = {\n") +
+                          "  { Uuid = \"D1\", CreationDate = \"2022-03-02T10:00:00.000Z\",\n" +
+                          "    Keywords = { { \"Orte\", \"Porto\" }, { \"Best\" } } },\n" +
+                          "  { Uuid = \"D2\", CreationDate = \"2022-03-01T10:00:00.000Z\",\n" +
+                          "    Keywords = { { \"Orte\", \"Porto\" } } },\n" +
+                          "  { Uuid = \"D3\", CreationDate = \"2022-03-03T10:00:00.000Z\" },\n" +
+                          "} }, Version = \"18.2\" }\n";
+  const std::string on1 =
+      std::string(
+          R"({"photos":{"P1":{"name":"IMG_4.jpg","type":2,"metadata":{"HierarchicalKeywords":["Orte|Porto"]}},)") +
+      R"("P2":{"name":"IMG_4.jpg","type":1,"metadata":{"HierarchicalKeywords":["Orte|Porto","花見"]}}}})";
+  const std::vector<Case> cases = {
+      {"DxO, the copy listed first",
+       "IMG_4.jpg.dop",
+       dxo,
+       {{"D1", {"Orte|Porto", "Best"}}, {"D2", {"Orte|Porto"}}, {"D3", {}}}},
+      {"ON1", "IMG_4.on1", on1, {{"P1", {"Orte|Porto"}}, {"P2", {"Orte|Porto", "花見"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_4.jpg", testing::datedJpeg("2022:02:02 12:00:00", std::nullopt));
+    testing::writeText(folder.path() / c.sidecar, c.text);
+    auto reader = readerOf(folder.path());
+    const auto versions = versionsOf(*reader, "IMG_4.jpg");
+    ASSERT_EQ(versions.size(), c.expected.size());
+    for (const auto& [uuid, expected] : c.expected) {
+      ASSERT_TRUE(versions.count(uuid)) << uuid;
+      const auto keywords = reader->keywords(versions.at(uuid).get());
+      std::set<std::string> paths;
+      for (const auto& keyword : keywords.value_or(std::vector<CatalogKeyword>{}))
+        paths.insert(reader->keywordManager()->path(keyword));
+      EXPECT_EQ(paths, expected) << uuid;
+    }
+  }
 }
 
 TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
