@@ -431,6 +431,22 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext& contex
   }
 }
 
+std::optional<fs::path> PathCopyItemTask::earlierNumberedCopy(const std::string& name,
+                                                              ConversionCoordinator& coordinator) const {
+  // The folder's names by their spelling key, as the earlier run chose free names: a name another
+  // spelling took was passed over there too.
+  for (unsigned long long n = 1;; ++n) {
+    const auto spelling = coordinator.folderNames().spellingIn(toFolder_.string(), numberedName(name, n));
+    if (!spelling) return std::nullopt;
+    const fs::path candidate = toFolder_ / *spelling;
+    if (!existsFollowingLinks(candidate)) continue;
+    coordinator.requireInsideDestination(candidate.string());
+    // A copy another item of this run holds or took is not this item's.
+    if (coordinator.wasWrittenByRun(candidate.string()) || coordinator.wasReused(candidate.string())) continue;
+    if (haveSameBytes(fromPath_, candidate) && reuseIdentical_(candidate.string(), coordinator)) return candidate;
+  }
+}
+
 std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const std::string name = plannedCopyName(fromPath_.string(), newName_);
   const fs::path first = toFolder_ / name;
@@ -443,6 +459,10 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
   if (!through) coordinator.requireInsideDestination(first.string());
   if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
     coordinator.noteReusedFile(first.string());
+  } else if (const auto earlier = reuseIdentical_ ? earlierNumberedCopy(name, coordinator) : std::nullopt) {
+    // An earlier run gave this item a free name: the merge keeps that copy rather than add another.
+    coordinator.setCollision(earlier->string(), standardizedFilePath(fromPath_.string()));
+    coordinator.noteReusedFile(earlier->string());
   } else if (through) {
     const fs::path destination =
         copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode, &coordinator.folderNames());

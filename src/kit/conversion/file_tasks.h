@@ -135,6 +135,10 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
 
  private:
   std::unique_ptr<TaskResult> copy(CoordinatorTaskContext& context, ConversionCoordinator& coordinator);
+  /// For a merge: the first of the numbered names after `name` ("IMG1.JPG" ...) that an earlier run
+  /// gave a copy of this item, up to the first free one.
+  std::optional<std::filesystem::path> earlierNumberedCopy(const std::string& name,
+                                                           ConversionCoordinator& coordinator) const;
   std::function<bool(const std::string&, ConversionCoordinator&)> reuseIdentical_;
   std::shared_ptr<const DestinationFolder> folder_;
   std::filesystem::path fromPath_;

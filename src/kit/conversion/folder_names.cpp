@@ -28,4 +28,12 @@ bool FolderNames::claim(const std::string& folder, const std::string& name) {
   return claimed || taken->second == name;
 }
 
+std::optional<std::string> FolderNames::spellingIn(const std::string& folder, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const auto& names = namesIn(folder);
+  const auto found = names.find(core::fileSystemNameKey(name));
+  if (found == names.end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace tremoline::kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -15,6 +16,8 @@ class FolderNames {
   /// Claims `name` in `folder`; false when another spelling of it is claimed or lies in the folder.
   /// The same spelling twice is left to the exclusive create that writes the file.
   bool claim(const std::string& folder, const std::string& name);
+  /// The spelling of `name` the folder holds or a copy claimed; absent when it has none.
+  std::optional<std::string> spellingIn(const std::string& folder, const std::string& name);
 
  private:
   using Spellings = std::unordered_map<std::string, std::string>;  // key -> name as written

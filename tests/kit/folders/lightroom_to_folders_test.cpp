@@ -183,6 +183,76 @@ TEST(LightroomToFolders, NamesAMacTakesForOneStayApartInTheTree) {
                                                  decomposed + ".jpg: " + renamedCopyText(decomposed + "1.jpg")}));
 }
 
+// Photos of one name from several folders of the catalog share a folder of the tree under free
+// names; a merge run again finds each in the copy it made, so nothing is added or named as renamed.
+TEST(LightroomToFolders, AMergeRunAgainTakesBackTheCopiesGivenFreeNames) {
+  tests::TemporaryFolder folder;
+  const std::string catalogPath = folder.file("Main.lrcat");
+  const fs::path photos = folder.path() / "Photos";
+  const auto same = testing::datedJpeg(std::string("2019:06:20 10:00:00"), std::nullopt);
+  struct Master {
+    const char* uuid;
+    const char* folder;
+    const char* baseName;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t rating;
+  };
+  // Two cameras' counters, one file imported twice and rated apart, a name a Mac takes for another.
+  const std::vector<Master> masters = {
+      {"M1", "a", "IMG_1", testing::datedJpeg(std::string("2019:06:21 10:00:00"), std::nullopt), 1},
+      {"M2", "b", "IMG_1", testing::datedJpeg(std::string("2019:06:22 10:00:00"), std::nullopt), 2},
+      {"M3", "c", "img_1", testing::datedJpeg(std::string("2019:06:23 10:00:00"), std::nullopt), 3},
+      {"M4", "a", "DUP", same, 4},
+      {"M5", "b", "DUP", same, 5}};
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    std::map<std::string, std::int64_t> folders;
+    for (const char* name : {"a", "b", "c"}) folders[name] = f.addFolder(root, std::string(name) + "/");
+    for (const auto& master : masters) {
+      testing::writeBytes(photos / master.folder / (std::string(master.baseName) + ".jpg"), master.bytes);
+      tests::LightroomImageRow row;
+      row.rating = master.rating;
+      f.addMaster(master.uuid, folders.at(master.folder), master.baseName, row);
+    }
+    f.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  options.mergeIdenticalFiles_ = true;
+  const fs::path tree = folder.path() / "dest" / "Out" / "Masters";
+  const auto filesOfTree = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(tree))
+      files[entry.path().filename().string()] = tests::readText(entry.path());
+    return files;
+  };
+  ASSERT_TRUE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options).result);
+  const auto first = filesOfTree();
+  ASSERT_EQ(first.size(), 10u) << ::testing::PrintToString(testing::treeListing(tree));
+
+  auto again = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(again.result);
+  EXPECT_FALSE(again.error);
+  EXPECT_EQ(again.result->masterCount().actual, 5);
+  const auto second = filesOfTree();
+  EXPECT_EQ(second.size(), first.size()) << ::testing::PrintToString(testing::treeListing(tree));
+  for (const auto& [name, bytes] : first) {
+    const auto kept = second.find(name);
+    EXPECT_TRUE(kept != second.end() && kept->second == bytes) << name << " was changed or removed";
+  }
+  for (const auto& issue : again.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    EXPECT_EQ(issue.details.find("copied as"), std::string::npos) << issue.catalogObject << ": " << issue.details;
+  // Each photo's rating is still beside a copy of its own file.
+  std::multiset<int> ratings;
+  for (const auto& [name, bytes] : first)
+    if (fs::path(name).extension() == ".xmp")
+      if (const auto sidecar = readXMPSideCar((tree / name).string()); sidecar && sidecar->rating)
+        ratings.insert(static_cast<int>(*sidecar->rating));
+  EXPECT_EQ(ratings, (std::multiset<int>{1, 2, 3, 4, 5}));
+}
+
 // The hidden folder a run builds its tree in, or nothing.
 fs::path workingTree(const fs::path& destination) {
   std::error_code error;
