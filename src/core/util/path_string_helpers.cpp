@@ -308,12 +308,12 @@ std::string sanitizedPathComponent(std::string_view name) {
   return out.substr(0, keep) + extension;
 }
 
-std::string numberedPathComponent(std::string_view name, unsigned long long n) {
+std::string numberedPathComponent(std::string_view name, unsigned long long n, std::string_view separator) {
   constexpr std::size_t kLongestName = 255;
   if (n == 0) return std::string(name);
   const std::filesystem::path path{std::string(name)};
   std::string stem = path.stem().string();
-  const std::string tail = std::to_string(n) + path.extension().string();
+  const std::string tail = std::string(separator) + std::to_string(n) + path.extension().string();
   if (stem.size() + tail.size() > kLongestName) {
     std::size_t keep = tail.size() < kLongestName ? kLongestName - tail.size() : 0;
     while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;

@@ -52,9 +52,10 @@ std::string filesystemJoined(std::string_view base, std::string_view name);
 /// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at
 /// a character boundary, keeping its extension.
 std::string sanitizedPathComponent(std::string_view name);
-/// `name` with the number `n` before its extension ("a.jpg", 2: "a2.jpg"; 0 leaves it as it is), the
-/// stem cut at a character boundary where the whole would pass 255 bytes.
-std::string numberedPathComponent(std::string_view name, unsigned long long n);
+/// `name` with the number `n` before its extension ("a.jpg", 2: "a2.jpg"; with `separator` "-":
+/// "a-2.jpg"; 0 leaves it as it is), the stem cut at a character boundary where the whole would pass
+/// 255 bytes.
+std::string numberedPathComponent(std::string_view name, unsigned long long n, std::string_view separator = {});
 /// A name or path as a Mac's file system compares names (and Windows' by case): two that give the
 /// same key cannot lie side by side there. Case of any letter and composition are folded.
 std::string fileSystemNameKey(std::string_view name);

@@ -14,7 +14,8 @@ std::string copiedFileName(const std::string& originalName, const std::string& f
                        videoTypeFromFileExtension(own) != VideoType::Unknown))
     return name;
   const std::string extension = pathExtension(filePath);
-  if (!extension.empty()) name += "." + extension;
+  // Made safe again: the extension may carry the name past the longest a file system takes.
+  if (!extension.empty()) name = sanitizedPathComponent(name + "." + extension);
   return name;
 }
 
@@ -26,7 +27,6 @@ std::string previewFileName(const std::string& name, const std::string& previewP
     stem = stem.substr(0, stem.size() - own.size() - 1);
   // The suffix the user asked for tells the preview from its master; it is part of one path component.
   const std::string tail = core::trimmingTrailingWhitespace(suffix);
-  if (!tail.empty()) stem = sanitizedPathComponent(stem + tail);
   std::string extension = pathExtension(previewPath);
   if (extension.empty() ||
       (!isImageFileExtension(extension) && imageTypeFromFileExtension(extension) == ImageType::Unknown)) {
@@ -51,7 +51,18 @@ std::string previewFileName(const std::string& name, const std::string& previewP
         break;
     }
   }
-  return extension.empty() ? stem : stem + "." + extension;
+  // Made safe with the whole name below; a character it replaces keeps its length.
+  std::string end = tail;
+  if (!extension.empty()) end += "." + extension;
+  // The suffix and the extension stay whole within the longest name: the stem gives up whole
+  // characters for them.
+  constexpr std::size_t kLongestName = 255;
+  if (stem.size() + end.size() > kLongestName && end.size() < kLongestName) {
+    std::size_t keep = kLongestName - end.size();
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    stem.resize(keep);
+  }
+  return sanitizedPathComponent(stem + end);
 }
 
 }  // namespace tremoline::kit

@@ -99,11 +99,9 @@ class Placement {
     if (name.empty() || name == "." || name == "..") name = "file";
     const fs::path folder = relativeFolder.empty() ? fs::path(root_) : fs::path(root_) / relativeFolder;
     std::string candidate = name;
-    const auto stem = fs::path(name).stem().string();
-    const auto extension = fs::path(name).extension().string();
     // The library is opened on a Mac: names it takes for one are one.
-    for (int n = 1; !taken_.insert(core::fileSystemNameKey((folder / candidate).string())).second; ++n)
-      candidate = stem + "-" + std::to_string(n) + extension;
+    for (unsigned long long n = 1; !taken_.insert(core::fileSystemNameKey((folder / candidate).string())).second; ++n)
+      candidate = core::numberedPathComponent(name, n, "-");
     auto path = checked((folder / candidate).string());
     if (candidate != name) coordinator_.noteRenamedCopy(name, path);
     return path;

@@ -716,14 +716,19 @@ namespace {
 // asset keeps the name it was imported under, and the run names the rename. One name is one file
 // on the Mac the library is opened on, whose file system folds case (of any letter) and
 // composition: "Ölberg" and "ölberg", or "Café" composed and decomposed, cannot lie side by side.
+// A name of the longest length gives up whole characters of its stem for the number.
 TEST(PhotosWriterConversion, ACopyRenamedBesideItsNamesakeKeepsItsOriginalName) {
   struct Case {
     std::string first, second, renamedSecond;
   };
+  std::string tokyo;  // 83 three-byte characters
+  for (int i = 0; i < 83; ++i) tokyo += "\xE6\x9D\xB1";
+  const std::string longest = "ab" + tokyo + ".jpg";  // 255 bytes
   for (const auto& [first, second, renamedSecond] : std::vector<Case>{
            {"東京 夜.jpg", "東京 夜.jpg", "東京 夜-1.jpg"},
            {"\xC3\x96lberg.jpg", "\xC3\xB6lberg.jpg", "\xC3\xB6lberg-1.jpg"},
            {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg", "Cafe\xCC\x81-1.jpg"},
+           {longest, longest, "ab" + tokyo.substr(0, 246) + "-1.jpg"},
        }) {
     SCOPED_TRACE(second);
     tests::TemporaryFolder folder;
