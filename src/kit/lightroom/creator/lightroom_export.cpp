@@ -14,6 +14,7 @@
 
 #include "core/db/database.h"
 #include "core/db/database_queue.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -89,12 +90,6 @@ CatalogCreationState completionState(std::uint8_t bits) {
 std::string extensionOf(const std::string& path) {
   const std::string extension = fs::path(path).extension().string();
   return extension.empty() ? extension : extension.substr(1);
-}
-
-// "<stem><n>.<ext>": the n-th free variant of a name.
-std::string numberedName(const std::string& name, int n) {
-  const fs::path path(name);
-  return path.stem().string() + std::to_string(n) + path.extension().string();
 }
 
 bool fileExists(const std::string& path) {
@@ -344,7 +339,7 @@ struct ExportRun {
   struct StillPlace {
     GenericEntity folder;
     std::optional<std::string> copyFolder;
-    std::string name;
+    std::string name, plannedName;
   };
   std::unordered_map<std::string, StillPlace> stillPlaces;
   struct Companion {
@@ -372,10 +367,12 @@ struct ExportRun {
   std::optional<GenericEntity> fileRow(const std::string& prefix, const GenericEntity& folder, std::string& name,
                                        const std::string& path, bool copied,
                                        const std::optional<std::string>& sideCarExtension, const char* what) {
-    for (int n = 0;; ++n) {
-      const std::string candidate = n == 0 || !copied ? name : numberedName(name, n);
+    for (unsigned long long n = 0;; ++n) {
+      const std::string candidate = copied ? core::numberedPathComponent(name, n) : name;
       std::string lowercased = lightroomLowercased(candidate);
-      std::string key = prefix + std::to_string(folder.id_local) + lowercased;
+      // A copy must differ from the others as the Mac or PC that opens the folder compares names.
+      std::string key =
+          prefix + std::to_string(folder.id_local) + (copied ? core::fileSystemNameKey(candidate) : lowercased);
       const auto existing = fileRows.find(key, path);
       if (!existing) {
         name = candidate;
@@ -605,6 +602,7 @@ struct ExportRun {
       }
       // A referenced file keeps the name it has on disk; a copy gets the display name.
       std::string name = copied ? copiedFileName(*displayName, *masterPath) : fs::path(*masterPath).filename().string();
+      const std::string planned = name;
       const auto fileEntity = fileRow("MasterFile", *folder, name, *masterPath, copied, sideCar, "master");
       if (!fileEntity) {
         issue(CatalogCreatorIssueCategory::catalogContent,
@@ -625,7 +623,8 @@ struct ExportRun {
       if (pairedMasters.count(master->uuid())) fileOfMaster[master->uuid()] = fileEntity->id_local;
       if (stillsOfVideos.count(master->uuid()))
         stillPlaces.insert_or_assign(
-            master->uuid(), StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name});
+            master->uuid(),
+            StillPlace{*folder, copied ? masterHelper.absolutePath(location) : std::nullopt, name, planned});
       if (companion) {
         if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
           companions.push_back({fileEntity->id_local, alternate->alternateMasterUuid().value_or(""),
@@ -640,6 +639,7 @@ struct ExportRun {
         } else {
           const std::string copyPath = *folderPath + "/" + name;
           copyOfMaster = copyPath;
+          if (name != planned) coordinator.noteRenamedCopy(planned, copyPath);
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
           unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
@@ -934,7 +934,12 @@ struct ExportRun {
           continue;
         }
         std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
-        if (still && copied) fileName = fs::path(still->name).stem().string() + fs::path(*path).extension().string();
+        // A motion that only follows its still's own name is no rename; one the still's rename moves is.
+        const auto besideStill = [&](const std::string& stillName) {
+          return fs::path(stillName).stem().string() + fs::path(*path).extension().string();
+        };
+        if (still && copied) fileName = besideStill(still->name);
+        const std::string planned = still && copied ? besideStill(still->plannedName) : fileName;
         const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
         if (!fileEntity) {
           issue(CatalogCreatorIssueCategory::catalogContent,
@@ -951,6 +956,7 @@ struct ExportRun {
         if (copied) {
           if (const auto folderPath = still ? still->copyFolder : helper.absolutePath(location)) {
             const std::string copyPath = *folderPath + "/" + fileName;
+            if (fileName != planned) coordinator.noteRenamedCopy(planned, copyPath);
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
             unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
             copyOfVideo = copyPath;
