@@ -135,8 +135,9 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::int64_t _editedVersionsWithoutHistory = 0;
   std::int64_t _versionsWithHistory = 0;
   /// The name under which `source` is copied into `folder`: `name`, else its first free numbered
-  /// variant ("<stem><n>.<ext>").
-  std::string freeCopyName(const std::string& folder, const std::string& name, const std::string& source);
+  /// variant ("<stem><n>.<ext>"). With `renames`, a copy planned under another name is noted there.
+  std::string freeCopyName(const std::string& folder, const std::string& name, const std::string& source,
+                           ConversionCoordinator* renames = nullptr);
   /// Lower-cased path of every copy planned in this run → the file it copies, so that two files of
   /// one name in one folder get free names while the versions of one master share its copy.
   std::map<std::string, std::string> _plannedCopies;

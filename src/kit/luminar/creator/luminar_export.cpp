@@ -281,13 +281,9 @@ void LuminarCatalogCreator::notePlanned(const MasterDefinition& master, const Ve
 }
 
 std::string LuminarCatalogCreator::freeCopyName(const std::string& folder, const std::string& name,
-                                                const std::string& source) {
+                                                const std::string& source, ConversionCoordinator* renames) {
   for (unsigned long long n = 0;; ++n) {
-    std::string candidate = name;
-    if (n > 0) {
-      const fs::path plain(name);
-      candidate = plain.stem().string() + std::to_string(n) + plain.extension().string();
-    }
+    const std::string candidate = core::numberedPathComponent(name, n);
     // Luminar's Mac volumes do not tell names apart by case or composition.
     const std::string key = core::fileSystemNameKey((fs::path(folder) / candidate).string());
     const auto planned = _plannedCopies.find(key);
@@ -298,6 +294,8 @@ std::string LuminarCatalogCreator::freeCopyName(const std::string& folder, const
     std::error_code ec;
     if (fs::exists(fs::symlink_status(fs::path(folder) / candidate, ec))) continue;
     _plannedCopies.emplace(key, source);
+    // Noted once per copy: the versions of one master share it.
+    if (renames && candidate != name) renames->noteRenamedCopy(name, (fs::path(folder) / candidate).string());
     return candidate;
   }
 }
@@ -386,8 +384,9 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     const auto name = isSyntheticVersion ? master->masterFileName() : master->displayName();
     if (location && name && std::dynamic_pointer_cast<GenericEntity>(location->entity())) {
       const std::string folder = (fs::path(helper->rootURL()) / location->relativePath()).string();
-      const std::string fileName = freeCopyName(
-          folder, isSyntheticVersion ? core::sanitizedPathComponent(*name) : copiedFileName(*name, path), copySource);
+      const std::string fileName =
+          freeCopyName(folder, isSyntheticVersion ? core::sanitizedPathComponent(*name) : copiedFileName(*name, path),
+                       copySource, isSyntheticVersion ? nullptr : &coordinator);
       const std::string destination = (fs::path(folder) / fileName).string();
       // The version's new folder is made by its preparation, before its copy runs.
       auto preparation = std::make_shared<LuminarVersionPreparationTask>(
@@ -653,8 +652,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
             // Named here, as the masters are: this machine's disk tells apart names a Mac takes for one.
             const auto name = core::sanitizedPathComponent(
                 video->originalFileName().value_or(fs::path(*videoPath).filename().string()));
-            const auto copyName = freeCopyName(folder.string(), name, *videoPath);
-            if (copyName != name) coordinator.noteRenamedCopy(name, (folder / copyName).string());
+            const auto copyName = freeCopyName(folder.string(), name, *videoPath, &coordinator);
             coordinator.addTask(
                 std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName),
                 CoordinatorTaskType::coreTask);

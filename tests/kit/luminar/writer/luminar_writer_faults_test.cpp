@@ -672,6 +672,57 @@ TEST(LuminarCopies, ACopyKeepsTheOriginalNameAndAnUndatedPhotoStaysUndated) {
   }
 }
 
+// Two photos whose source names differ (one has no extension and gets its file's) but whose copies
+// take one name on a Mac: the second copy is numbered, within the longest name a file system takes,
+// and the run says so.
+TEST(LuminarCopies, ACopyBesideItsNamesakeOnAMacIsRenamedAndTheRunSaysSo) {
+  struct Case {
+    std::string first, second, copiedFirst, renamedSecond;
+  };
+  std::string tokyo;  // 83 three-byte characters
+  for (int i = 0; i < 83; ++i) tokyo += "\xE6\x9D\xB1";
+  const std::string longest = "ab" + tokyo;  // 255 bytes with ".jpg"
+  for (const auto& [first, second, copiedFirst, renamedSecond] : std::vector<Case>{
+           {"Sunset", "SUNSET.jpg", "Sunset.jpg", "SUNSET1.jpg"},
+           {"Caf\xC3\xA9", "Cafe\xCC\x81.jpg", "Caf\xC3\xA9.jpg", "Cafe\xCC\x81\x31.jpg"},
+           {longest, longest + ".jpg", longest + ".jpg", "ab" + tokyo.substr(0, tokyo.size() - 3) + "1.jpg"},
+       }) {
+    SCOPED_TRACE(second);
+    tests::TemporaryFolder folder;
+    testing::FakeCatalog catalog;
+    int n = 0;
+    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
+      const auto path = folder.path() / "originals" / sub / "IMG_0001.jpg";
+      fs::create_directories(path.parent_path());
+      tremoline::testing::writeBytes(path, tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      testing::FakeMasterRow master;
+      master.uuid = "M" + std::to_string(++n);
+      master.fileName = name;
+      master.masterPath = path.string();
+      catalog.masters.push_back(master);
+      catalog.versions.push_back({"V" + std::to_string(n), master.uuid, std::nullopt});
+    }
+    LuminarCatalogCreatorOptions options("Names", (folder.path() / "out").string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    options._copyReferencedMasterFiles = true;
+    const auto outcome = convertIntoLuminar(std::make_shared<testing::FakeReader>(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath && outcome.result);
+    std::set<std::string> names;
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters({})) {
+      ASSERT_TRUE(master->masterPath());
+      EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+      names.insert(fs::path(*master->masterPath()).filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{copiedFirst, renamedSecond}));
+    std::vector<std::string> renames;
+    for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+      if (issue.details.find("copied as") != std::string::npos)
+        renames.push_back(issue.catalogObject + ": " + issue.details);
+    EXPECT_EQ(renames, (std::vector<std::string>{second + ": " + renamedCopyText(renamedSecond)}));
+  }
+}
+
 // The run's error is the writer's own, with its case and message, not a bare std::exception that
 // names nothing (a full disk was reported so).
 TEST(LuminarExportErrors, ARefusedExportHandsOnItsOwnError) {
