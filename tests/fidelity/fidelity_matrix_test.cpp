@@ -1389,14 +1389,12 @@ CatalogListing asPhotosHoldsIt(const Destination& destination, CatalogListing li
 // written truncated differs from this by a step. A cropped version is the size of its crop, turned
 // as the version is (Lightroom records the cropped size), where some readers give it its master's.
 // A white as shot with no values is no white balance edit. A flip is part of Lightroom's orientation
-// code: an upright picture mirrored, then turned, is the mirrored EXIF orientation, which Lightroom
-// reads as a turn of its own after the mirror (7, the mirror turned 90 degrees, is a turn of 270).
+// code: an upright picture mirrored, then turned, is the mirrored EXIF orientation (7, the mirror
+// turned 90 degrees), read back as the same turn and mirror.
 CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing listing) {
   if (destination.kind.rawValue() != CatalogType::lightroom().rawValue()) return listing;
-  // By the turn before it (0, 90, 180, 270): the EXIF orientation and Lightroom's turn of a picture
-  // mirrored horizontally, then turned.
-  static const std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> mirroredThenTurned{
-      {0, {2, 0}}, {90, {7, 270}}, {180, {4, 180}}, {270, {5, 90}}};
+  // By the turn (0, 90, 180, 270): the EXIF orientation of a picture mirrored horizontally, then turned.
+  static const std::map<std::int64_t, std::int64_t> mirroredThenTurned{{0, 2}, {90, 7}, {180, 4}, {270, 5}};
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     for (auto& row : section.rows) {
@@ -1417,9 +1415,7 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
       if (textOf(row, "flip.type") == "horizontal" && row.field("flip.enabled") &&
           row.field("flip.enabled")->value == ListingValue(true) && orientation &&
           orientation->value == ListingValue(std::int64_t{1}) && mirrored != mirroredThenTurned.end()) {
-        mutableField(row, "orientation")->value = mirrored->second.first;
-        mutableField(row, "rotation")->value = mirrored->second.second;
-        std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("flip.", 0) == 0; });
+        mutableField(row, "orientation")->value = mirrored->second;
       }
       const auto* model = row.field("whiteBalance.model");
       const bool offset = model && model->value == ListingValue(std::int64_t{3});
@@ -1434,6 +1430,25 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
 }
 
 std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row, const std::string& field);
+
+// A flip upside down before a turn is one across before the turn half a turn further, and both
+// flips are that half turn alone: one way of writing each mirror and turn, whichever a reader gives.
+void withFlipsAcross(CatalogListing& listing) {
+  for (auto& section : listing.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const auto type = textOf(row, "flip.type");
+      auto* rotation = mutableField(row, "rotation");
+      auto* turn = rotation ? std::get_if<std::int64_t>(&rotation->value) : nullptr;
+      if (!turn || (type != "vertical" && type != "both")) continue;
+      *turn = (*turn + 180) % 360;
+      if (type == "vertical")
+        mutableField(row, "flip.type")->value = std::string("horizontal");
+      else
+        std::erase_if(row.fields, [](const ListingField& f) { return f.name.rfind("flip.", 0) == 0; });
+    }
+  }
+}
 
 // A master whose file is offline cannot be copied, and the Photos writer takes only masters whose
 // files it can read, a folder tree only files: the master, its versions and their places in albums
@@ -2491,6 +2506,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     expected = testing::withDistinctMatchKeys(std::move(expected));
     actual = testing::withDistinctMatchKeys(std::move(actual));
   }
+  for (auto* listing : {&expected, &actual}) withFlipsAcross(*listing);
   auto differences = testing::listingDifferences(expected, actual);
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);

@@ -342,7 +342,32 @@ LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const LightroomVers
     : originalImageSize_{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)},
       originalImageIsRaw_(version._hasRawMaster),
       originalImageRotation_(rotationDegrees(version.masterOrientation())),
-      combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0) {}
+      combinedRotation_(version.lrOrientation ? degrees(*version.lrOrientation) : 0) {
+  // The turn of a mirrored code is degrees(); the flip before it gives the code back (see
+  // orientationOf), a horizontal one for "BA" and "DC", a vertical one for "AD" and "CB".
+  if (!version.lrOrientation) return;
+  switch (*version.lrOrientation) {
+    case LRImageOrientation::BA:
+    case LRImageOrientation::DC:
+      mirroring_ = FlipType::FlipHorizontal;
+      break;
+    case LRImageOrientation::AD:
+    case LRImageOrientation::CB:
+      mirroring_ = FlipType::FlipVertical;
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<FlipAdjustment> LightroomImageAdjustmentStack::flipAdjustment() const {
+  if (mirroring_ == FlipType::noFlip) return std::nullopt;
+  FlipAdjustment flip;
+  flip.model = CatalogType::lightroom();
+  flip.isEnabled = true;
+  flip.type = mirroring_;
+  return flip;
+}
 
 std::string LightroomImageAdjustmentStack::description() const {
   std::string text = "Original Size : [↔︎:" + shortest(originalImageSize_.width) +
@@ -352,7 +377,8 @@ std::string LightroomImageAdjustmentStack::description() const {
   text += std::string("\nOriginal File is RAW : ") + (originalImageIsRaw_ ? "Yes" : "No");
   text += "\nCrop : " + (cropAdjustment_ ? cropAdjustment_->description() : "none");
   text += "\nStraighten : " + (straightenAdjustment_ ? straightenAdjustment_->description() : "none");
-  text += "\nFlip : none";
+  const auto flip = flipAdjustment();
+  text += "\nFlip : " + (flip ? flip->description() : std::string("none"));
   text += "\nDevelop Adj: " + developParts_.adjustment().description();
   text += "\nLocal Adj: " + (localAdjustment_ ? localAdjustment_->description() : "none");
   text += "\nRedEye Adj: " + (redEyeAdjustment_ ? redEyeAdjustment_->description() : "none");

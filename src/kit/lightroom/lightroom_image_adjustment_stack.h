@@ -128,6 +128,8 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   bool hasStandardAdjustmentsAppliedLocally_ = false;
   core::CGSize originalImageSize_;
   bool originalImageIsRaw_ = false;
+  /// Lightroom keeps a flip in the orientation code: a mirrored code is the turn and this flip.
+  FlipType mirroring_ = FlipType::noFlip;
   std::int64_t originalImageRotation_ = 0;
   std::int64_t combinedRotation_ = 0;
   HeapOptional<CropAdjustment> cropAdjustment_;
@@ -156,7 +158,7 @@ class LightroomImageAdjustmentStack final : public ImageAdjustmentStack {
   std::int64_t combinedRotation() const override { return combinedRotation_; }
   std::optional<CropAdjustment> cropAdjustment() const override { return cropAdjustment_; }
   std::optional<StraightenAdjustment> straightenAdjustment() const override { return straightenAdjustment_; }
-  std::optional<FlipAdjustment> flipAdjustment() const override { return std::nullopt; }
+  std::optional<FlipAdjustment> flipAdjustment() const override;
   std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return developParts_.adjustment(); }
   std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return redEyeAdjustment_; }
   std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return rawDecodeAdjustment_; }

@@ -1,7 +1,12 @@
 #include "support/kit/lightroom/lightroom_turned_crops.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <variant>
 
+#include "kit/adjustments/geometry_adjustments.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -10,20 +15,38 @@ namespace tremoline::kit::testing {
 
 namespace fs = std::filesystem;
 
-std::string buildTurnedCropsLightroomCatalog(const fs::path& folder) {
+namespace {
+
+const char* lightroomCodeOf(std::uint16_t exif) {
+  switch (exif) {
+    case 3:
+      return "CD";
+    case 6:
+      return "BC";
+    case 8:
+      return "DA";
+    default:
+      return "AB";
+  }
+}
+
+struct Orientation {
+  std::uint16_t exif;
+  const char* lightroom;
+};
+
+// A photo's name tells its file's orientation and, where Lightroom's differs, Lightroom's code.
+std::string buildCatalog(const fs::path& folder, std::initializer_list<Orientation> orientations) {
   const fs::path pictures = folder / "Pictures";
   fs::create_directories(folder);
   const std::string catalog = (folder / "Turned.lrcat").string();
   tests::LightroomFixture f(catalog);
   const auto root = f.addRootFolder("/Users/anna/Pictures/", "Pictures", std::string("Pictures/"));
   const auto album = f.addFolder(root, "Portraits/");
-  const struct {
-    std::uint16_t exif;
-    const char* lightroom;
-  } orientations[] = {{1, "AB"}, {6, "BC"}, {8, "DA"}};
   for (const auto& o : orientations) {
+    const bool own = std::string(o.lightroom) == lightroomCodeOf(o.exif);
     for (const bool straightened : {false, true}) {
-      const std::string name = "IMG_" + std::to_string(o.exif) + (straightened ? "4" : "0");
+      const std::string name = "IMG_" + std::to_string(o.exif) + (own ? "" : o.lightroom) + (straightened ? "4" : "0");
       tremoline::testing::writeBytes(pictures / "Portraits" / (name + ".JPG"),
                                      tremoline::testing::datedJpeg("2024:05:01 10:00:00", o.exif, 40, 30));
       tests::LightroomImageRow row;
@@ -46,6 +69,62 @@ std::string buildTurnedCropsLightroomCatalog(const fs::path& folder) {
   }
   f.close();
   return catalog;
+}
+
+}  // namespace
+
+std::string buildTurnedCropsLightroomCatalog(const fs::path& folder) {
+  return buildCatalog(folder, {{1, "AB"}, {6, "BC"}, {8, "DA"}});
+}
+
+std::string buildTurnedAndMirroredCropsLightroomCatalog(const fs::path& folder) {
+  // Turned further by the user, and mirrored by Lightroom's flip: each mirrored code once.
+  return buildCatalog(
+      folder,
+      {{1, "AB"}, {6, "BC"}, {8, "DA"}, {3, "CD"}, {1, "BC"}, {6, "CD"}, {1, "BA"}, {6, "AD"}, {3, "DC"}, {8, "CB"}});
+}
+
+void PrintTo(const ShownGeometry& geometry, std::ostream* os) {
+  *os << "orientation " << geometry.orientation << geometry.crop;
+}
+
+std::map<std::string, ShownGeometry> shownGeometryByFile(const std::string& path,
+                                                         const CatalogHelperConfiguration& configuration) {
+  auto reader = CatalogHelperFactory::getCatalogHelper(path, configuration);
+  reader->load(CatalogLoadingHint::standard);
+  std::map<std::string, ShownGeometry> out;
+  const auto listing = catalogListing(reader, {"versions"});
+  for (const auto& row : listing.section("versions")->rows) {
+    ShownGeometry geometry;
+    std::int64_t rotation = 0;
+    FlipType flip = FlipType::noFlip;
+    for (const auto& field : row.fields) {
+      const auto& n = field.name;
+      if (n == "rotation" && std::holds_alternative<std::int64_t>(field.value))
+        rotation = std::get<std::int64_t>(field.value);
+      if (n == "flip.type") {
+        const auto text = listingValueText(field.value);
+        flip = text == "horizontal" ? FlipType::FlipHorizontal
+               : text == "vertical" ? FlipType::FlipVertical
+               : text == "both"     ? FlipType::FlipBoth
+                                    : FlipType::noFlip;
+      }
+      if (n.rfind("crop.", 0) == 0 || n.rfind("straighten.", 0) == 0)
+        geometry.crop += " " + n + "=" + listingValueText(field.value);
+    }
+    geometry.orientation = static_cast<int>(orientationOf(static_cast<int>(rotation), flip));
+    out[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] = geometry;
+  }
+  return out;
+}
+
+int shownInLightroom(const std::string& fileName) {
+  const std::map<std::string, int> codes{{"AB", 1}, {"BC", 6}, {"CD", 3}, {"DA", 8},
+                                         {"BA", 2}, {"AD", 7}, {"DC", 4}, {"CB", 5}};
+  if (fileName.size() > 7) {
+    if (const auto found = codes.find(fileName.substr(5, 2)); found != codes.end()) return found->second;
+  }
+  return fileName.size() > 4 ? fileName[4] - '0' : 0;
 }
 
 }  // namespace tremoline::kit::testing
