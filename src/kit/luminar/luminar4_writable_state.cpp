@@ -8,6 +8,7 @@
 
 #include "core/util/text_encoding.h"
 #include "kit/adjustments/color_mix.h"
+#include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/adjustments/version_adjustment_stacks.h"
@@ -667,34 +668,13 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
 std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
 
 std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack, std::optional<std::int64_t> fileRotation) {
-  int index = 0;
   const std::int64_t base = fileRotation ? *fileRotation : stack.originalImageRotation();
   const std::int64_t turn = ((stack.combinedRotation() - base) % 360 + 360) % 360;
-  if (turn != 0) {
-    switch (turn) {
-      case 90:
-        index = 5;
-        break;
-      case 180:
-        index = 2;
-        break;
-      case 270:
-        index = 7;
-        break;
-      default:
-        index = 0;
-    }
-  }
-  if (const auto flip = stack.flipAdjustment(); flip && flip->isEnabled && flip->type != FlipType::noFlip) {
-    static const int horizontal[] = {1, 0, 3, 2, 5, 4, 7, 6};
-    static const int vertical[] = {3, 2, 1, 0, 7, 6, 5, 4};
-    static const int both[] = {2, 3, 0, 1, 6, 7, 4, 5};
-    const int* table = flip->type == FlipType::FlipHorizontal ? horizontal
-                       : flip->type == FlipType::FlipVertical ? vertical
-                                                              : both;
-    index = table[index];
-  }
-  return index + 1;
+  FlipType flip = FlipType::noFlip;
+  if (const auto adjustment = stack.flipAdjustment(); adjustment && adjustment->isEnabled) flip = adjustment->type;
+  // The flip before the turn, as every reader and writer reads the two: a mirror turned a
+  // quarter is 7, not 5.
+  return static_cast<std::int64_t>(orientationOf(static_cast<int>(turn), flip));
 }
 
 Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustmentSummary(

@@ -210,22 +210,29 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
   version->_pixelHeight = version->_masterPixelHeight;
   if (proxy) {
     version->_orientation = composedOrientation(master._orientation, proxy->orientation());
-    // A mirroring orientation is a flip of the edit, turned as its rotation says (a flip upside
-    // down is one across and half a turn).
+    // A mirroring orientation is a flip of the edit before the turn its rotation says: across
+    // for 2 and 4, upside down for 5 and 7, whose rotations (90 and 270) are a half turn off the
+    // mirror's own.
+    std::optional<FlipType> mirror;
     switch (proxy->orientation()) {
       case EXIF::EXIFOrientation::TopRight:
       case EXIF::EXIFOrientation::BottomLeft:
       case EXIF::EXIFOrientation::LeftTop:
-      case EXIF::EXIFOrientation::RightBottom: {
-        FlipAdjustment flip;
-        flip.model = CatalogType::luminar4();
-        flip.isEnabled = true;
-        flip.type = FlipType::FlipHorizontal;
-        stack->flipAdjustment_ = flip;
+      case EXIF::EXIFOrientation::RightBottom:
+        mirror = version->_orientation == EXIF::EXIFOrientation::LeftTop ||
+                         version->_orientation == EXIF::EXIFOrientation::RightBottom
+                     ? FlipType::FlipVertical
+                     : FlipType::FlipHorizontal;
         break;
-      }
       default:
         break;
+    }
+    if (mirror) {
+      FlipAdjustment flip;
+      flip.model = CatalogType::luminar4();
+      flip.isEnabled = true;
+      flip.type = *mirror;
+      stack->flipAdjustment_ = flip;
     }
     const auto described = proxy->cropDescription();
     if (described && !isWholeCrop(*described))

@@ -48,7 +48,9 @@ TEST(Luminar4States, TheOrientationFollowsTheExtraTurnAndTheFlip) {
       {90, 90, std::nullopt, 1},
       {0, 45, std::nullopt, 1},
       {0, 0, FlipType::FlipHorizontal, 2},
-      {0, 90, FlipType::FlipVertical, 7},
+      {0, 90, FlipType::FlipVertical, 5},
+      {0, 90, FlipType::FlipHorizontal, 7},
+      {0, 180, FlipType::FlipHorizontal, 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(luminarStateOrientation(stack(c.original, c.combined, c.flip)), c.expected)

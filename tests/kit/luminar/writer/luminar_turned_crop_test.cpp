@@ -69,6 +69,31 @@ TEST_P(LuminarTurnedCrops, ACropOfATurnedPhotoComesBackOnTheSamePixels) {
   EXPECT_EQ(geometryByFile(*lightroom.catalogPath, withoutFileMetadata()), expected);
 }
 
+// A photo turned further or mirrored by the user in Lightroom is shown so in Luminar, with its
+// crop, and comes back to Lightroom as it left.
+TEST_P(LuminarTurnedCrops, ATurnedOrMirroredPhotoKeepsItsCropAndItsOrientation) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildTurnedAndMirroredCropsLightroomCatalog(folder.path() / "source");
+  const auto expected = testing::shownGeometryByFile(source, withoutFileMetadata());
+  ASSERT_EQ(expected.size(), 20u);
+
+  LuminarCatalogCreatorOptions options("Turned", (folder.path() / "luminar").string());
+  options.appVersion = GetParam();
+  options._copyReferencedMasterFiles = true;
+  const auto luminar =
+      convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(source, withoutFileMetadata()), options);
+  ASSERT_FALSE(luminar.error);
+  ASSERT_TRUE(luminar.catalogPath);
+  EXPECT_EQ(testing::shownGeometryByFile(*luminar.catalogPath, {}), expected);
+
+  LightroomCatalogCreatorOptions back("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
+  back._copyReferencedMasterFiles = true;
+  const auto lightroom = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(*luminar.catalogPath, {}), back);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  EXPECT_EQ(testing::shownGeometryByFile(*lightroom.catalogPath, withoutFileMetadata()), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarTurnedCrops,
                          ::testing::Values(LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI),
                          [](const auto& info) {
