@@ -702,10 +702,22 @@ void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
   }
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const auto& region = regions[i];
-    // A region's name is a person tagged on the photo, as the applications that draw regions keep it.
-    const auto personIds = keywordIds({region.name}, {region.name});
-    if (personIds.empty()) continue;
-    const auto keyword = keywordManager_->keyword(personIds.front());
+    // A region's name is a person tagged on the photo, as the applications that draw regions keep it;
+    // Lightroom names it by the person's own name wherever the keyword is filed ("People|Anna").
+    // The one at the top of the tree first, as the name alone reads.
+    std::optional<CatalogKeyword> keyword;
+    for (const auto* ids : tagged) {
+      for (const auto id : *ids) {
+        auto candidate = keywordManager_->keyword(id);
+        if (!candidate || candidate->name != region.name || candidate->type != CatalogKeywordType::person) continue;
+        if (!keyword || (keyword->parent && !candidate->parent)) keyword = std::move(candidate);
+      }
+    }
+    if (!keyword) {
+      const auto personIds = keywordIds({region.name}, {region.name});
+      if (personIds.empty()) continue;
+      keyword = keywordManager_->keyword(personIds.front());
+    }
     if (!keyword) continue;
     for (auto* ids : tagged) {
       if (std::find(ids->begin(), ids->end(), keyword->id) == ids->end()) ids->push_back(keyword->id);

@@ -97,6 +97,9 @@ inline constexpr std::string_view kCGImagePropertyIPTCKeywords = "Keywords";
 /// Our own key beside the IPTC keywords: the keyword paths of XMP's lr:hierarchicalSubject
 /// ("Places|Europe|Lisbon"), which ImageIO has no key for.
 inline constexpr std::string_view kTremolinePropertyHierarchicalKeywords = "HierarchicalKeywords";
+/// Our own key beside the IPTC keywords: the people XMP's Iptc4xmpExt:PersonInImage names, which
+/// tell the person keywords among the keyword paths.
+inline constexpr std::string_view kTremolinePropertyPeopleShown = "PersonInImage";
 /// Our own top-level key: the named face regions of the file's XMP, a list of dictionaries with
 /// "Name", "X", "Y", "Width", "Height" (normalised, origin at the bottom left).
 inline constexpr std::string_view kTremolinePropertyFaceRegions = "{TremolineFaceRegions}";

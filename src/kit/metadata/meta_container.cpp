@@ -585,6 +585,14 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
     }
     if (!texts.empty()) hierarchicalKeywords = std::move(texts);
   }
+  if (const auto* people = findProperty(iptcDict, kTremolinePropertyPeopleShown);
+      people && people->arrayValue() && iptc && !iptc->extended.peopleShown) {
+    std::vector<std::string> names;
+    for (const auto& item : *people->arrayValue()) {
+      if (const auto text = item.stringValue(); text && !text->empty()) names.push_back(*text);
+    }
+    if (!names.empty()) iptc->extended.peopleShown = std::move(names);
+  }
   if (const auto* regions = findProperty(&p, kTremolinePropertyFaceRegions); regions && regions->arrayValue()) {
     faceRegions.clear();
     for (const auto& item : *regions->arrayValue()) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/finder/finder_definitions.h"
@@ -250,6 +251,60 @@ TEST(OtherToolsMetadata, TheFilesOwnMetadataIsReadWhole) {
   EXPECT_EQ(porto->metadata()->starRating(), 3);
   EXPECT_EQ(porto->flagStatus(), PhotoStatusFlag::none);
   EXPECT_TRUE(reader->detectedFaces(*reader->master(porto->masterUuid())).empty());
+}
+
+// Lightroom names a region by its person's own name and files the person keyword where the user
+// keeps it ("People|Ana Sousa"), in a sidecar or in the file's own XMP: the region is that keyword's
+// person, and the photo gains no second "Ana Sousa" at the top of the tree. A region whose name the
+// photo does not carry still makes a person of its own.
+TEST(OtherToolsMetadata, ARegionIsThePersonKeywordThePhotoCarriesBelowAParent) {
+  for (const bool sidecar : {true, false}) {
+    SCOPED_TRACE(sidecar ? "sidecar" : "the file's own XMP");
+    tests::TemporaryFolder folder;
+    const auto photo = folder.path() / "Sintra.jpg";
+    testing::writeBytes(photo, testing::datedJpeg("2021:04:07 09:30:00", std::nullopt, 64, 48));
+    std::vector<std::string> arguments{
+        "-XMP-lr:HierarchicalSubject=People|Ana Sousa",
+        "-XMP-lr:HierarchicalSubject=Places|Sintra",
+        "-XMP-dc:Subject=Ana Sousa",
+        "-XMP-dc:Subject=Sintra",
+        "-XMP-iptcExt:PersonInImage=Ana Sousa",
+        "-XMP-iptcExt:PersonInImage=Rui",
+        "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,"
+        "Unit=normalized},Name=Ana Sousa,Type=Face},{Area={X=0.2,Y=0.3,W=0.1,H=0.1,Unit=normalized},"
+        "Name=Rui,Type=Face}]}"};
+    if (sidecar) {
+      arguments.insert(arguments.begin(), {"-o", (folder.path() / "Sintra.xmp").string()});
+    } else {
+      arguments.insert(arguments.begin(), "-overwrite_original");
+    }
+    arguments.push_back(photo.string());
+    exiftool(arguments);
+
+    const auto reader = loadedTree(folder.path());
+    auto versions = versionsByFile(*reader);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto& sintra = versions["Sintra.jpg"];
+    const auto keywords = reader->keywords(sintra.get());
+    ASSERT_TRUE(keywords);
+    const auto manager = reader->keywordManager();
+    ASSERT_TRUE(manager);
+    std::map<std::string, std::string> carried;
+    for (const auto& keyword : *keywords) carried[manager->path(keyword)] = keyword._uuid;
+    EXPECT_EQ(carried.size(), 3u) << ::testing::PrintToString(carried);
+    ASSERT_TRUE(carried.count("People|Ana Sousa"));
+    EXPECT_FALSE(carried.count("Ana Sousa")) << "no second keyword of the person's name";
+    ASSERT_TRUE(carried.count("Rui")) << "a region nobody filed keeps its person";
+
+    const auto faces = reader->detectedFaces(*reader->master(sintra->masterUuid()));
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(faces[0]->faceUuid(), carried["People|Ana Sousa"]);
+    EXPECT_EQ(faces[1]->faceUuid(), carried["Rui"]);
+    const auto people = reader->people();
+    ASSERT_EQ(people.size(), 2u);
+    for (const auto& person : people)
+      EXPECT_TRUE(person->uuid() == carried["People|Ana Sousa"] || person->uuid() == carried["Rui"]) << person->name();
+  }
 }
 
 }  // namespace

@@ -296,6 +296,7 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
   putList(kCGImagePropertyIPTCByline, list("Xmp.dc.creator"));
   putList(kCGImagePropertyIPTCKeywords, list("Xmp.dc.subject"));
   putList(kTremolinePropertyHierarchicalKeywords, list("Xmp.lr.hierarchicalSubject"));
+  putList(kTremolinePropertyPeopleShown, list("Xmp.iptcExt.PersonInImage"));
   put(kCGImagePropertyIPTCHeadline, text("Xmp.photoshop.Headline"));
   put(kCGImagePropertyIPTCCity, text("Xmp.photoshop.City"));
   put(kCGImagePropertyIPTCProvinceState, text("Xmp.photoshop.State"));
