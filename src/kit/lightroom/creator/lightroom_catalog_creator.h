@@ -156,8 +156,9 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   /// stays where it is; an ordinary keyword of the same name is never taken for a person.
   void _addPersonKeywords(const std::vector<LRPersonDefinition>& faces,
                           const std::shared_ptr<CatalogKeywordTreeNode>& root);
-  /// The person keyword ids stored for the named people, in order, skipping unknown people.
-  std::vector<std::int64_t> _personKeywordIDs(const std::vector<std::string>& personNames,
+  /// The person keyword ids stored for the people, in order, skipping unknown people: by uuid,
+  /// else by name.
+  std::vector<std::int64_t> _personKeywordIDs(const std::vector<LRPersonDefinition>& people,
                                               const ConversionCoordinator& coordinator) const;
   /// A migration keyword with a new entity; none without a generator.
   std::optional<CatalogKeyword> _makeKeyword(const std::string& name, const std::string& reference,

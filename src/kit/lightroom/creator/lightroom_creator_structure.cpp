@@ -8,6 +8,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
+#include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
 #include "kit/lightroom/tasks/lr_folder_tasks.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 #include "kit/lightroom/tasks/lr_task_support.h"
@@ -198,11 +199,13 @@ void LightroomCatalogCreator::_addPersonKeywords(const std::vector<LRPersonDefin
   }
 }
 
-std::vector<std::int64_t> LightroomCatalogCreator::_personKeywordIDs(const std::vector<std::string>& personNames,
+std::vector<std::int64_t> LightroomCatalogCreator::_personKeywordIDs(const std::vector<LRPersonDefinition>& people,
                                                                      const ConversionCoordinator& coordinator) const {
   std::vector<std::int64_t> ids;
-  for (const auto& name : personNames) {
-    const auto stored = coordinator.data(personIdKey(name));
+  for (const auto& person : people) {
+    // Two people of one name are two keywords: the name alone would give both the last one.
+    auto stored = person.uuid.empty() ? std::nullopt : coordinator.data(personUuidKey(person.uuid));
+    if (!stored) stored = coordinator.data(personIdKey(person.name));
     if (!stored) continue;
     if (const auto* id = std::any_cast<std::int64_t>(&*stored)) ids.push_back(*id);
   }

@@ -41,17 +41,21 @@ std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator)
   return people;
 }
 
-std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version,
-                                              const std::unordered_map<std::string, std::string>& people) {
-  std::vector<std::string> names;
+std::vector<LRPersonDefinition> personNamesOnVersion(ConversionCoordinator& coordinator,
+                                                     const VersionDefinition& version,
+                                                     const std::unordered_map<std::string, std::string>& people) {
+  std::vector<LRPersonDefinition> names;
+  const auto add = [&names](const std::string& uuid, const std::string& name) {
+    const bool listed = std::any_of(names.begin(), names.end(), [&](const auto& p) { return p.uuid == uuid; });
+    if (!listed) names.push_back({uuid, name});
+  };
   if (!dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader())) {
     if (people.empty() || !coordinator.hasFaces(version)) return names;
     try {
       for (const auto& detected : coordinator.detectedFaces(version)) {
         if (!detected) continue;
         const auto person = people.find(detected->faceUuid());
-        if (person != people.end() && std::find(names.begin(), names.end(), person->second) == names.end())
-          names.push_back(person->second);
+        if (person != people.end()) add(person->first, person->second);
       }
     } catch (const std::exception&) {
       // as below: no face keywords for this version
@@ -62,7 +66,7 @@ std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator
     try {
       for (const auto& detected : lightroom->detectedFaces(version)) {
         if (!detected) continue;
-        if (const auto face = lightroom->face(detected->faceUuid())) names.push_back(face->name);
+        if (const auto face = lightroom->face(detected->faceUuid())) add(face->uuid, face->name);
       }
     } catch (const std::exception&) {
       // A failed lookup means no face keywords for this version, as for a reader without faces.

@@ -19,9 +19,10 @@ class VersionDefinition;
 /// without a name gets no keyword. A failed reading is logged and gives none.
 std::vector<LRPersonDefinition> sourcePeople(ConversionCoordinator& coordinator);
 
-/// The names of the people whose faces were found on a version; `people` holds the names of the
+/// The people whose faces were found on a version, each once; `people` holds the names of the
 /// other readers' people by uuid.
-std::vector<std::string> personNamesOnVersion(ConversionCoordinator& coordinator, const VersionDefinition& version,
-                                              const std::unordered_map<std::string, std::string>& people);
+std::vector<LRPersonDefinition> personNamesOnVersion(ConversionCoordinator& coordinator,
+                                                     const VersionDefinition& version,
+                                                     const std::unordered_map<std::string, std::string>& people);
 
 }  // namespace tremoline::kit

@@ -25,8 +25,6 @@ constexpr const char* kInsertKeywordFace =
     "INSERT INTO AgLibraryKeywordFace (id_local, face, keyFace, rankOrder, tag, userPick, userReject) "
     "VALUES (?, ?, NULL, NULL, ?, 1, 0)";
 
-std::string personUuidKey(const std::string& uuid) { return "PersonUuid_" + uuid; }
-
 std::optional<std::int64_t> integer(const std::optional<std::any>& value) {
   if (!value) return std::nullopt;
   if (const auto* id = std::any_cast<std::int64_t>(&*value)) return *id;
@@ -48,6 +46,8 @@ std::int64_t requireImage(core::db::Database& db, const ConversionCoordinator& c
 }
 
 }  // namespace
+
+std::string personUuidKey(const std::string& uuid) { return "PersonUuid_" + uuid; }
 
 void publishPersonKeywordId(ConversionCoordinator& coordinator, const CatalogKeyword& keyword) {
   if (keyword.type != CatalogKeywordType::person || !keyword.name) return;

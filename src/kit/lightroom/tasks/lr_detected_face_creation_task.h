@@ -11,6 +11,9 @@
 
 namespace tremoline::kit {
 
+/// The coordinator key under which the id of the person keyword of the uuid is published.
+std::string personUuidKey(const std::string& uuid);
+
 /// Publishes the id of a person keyword under personIdKey() of its name and under its uuid, for the
 /// face tasks and the person keywords of versions. Keywords of any other type are ignored, so that
 /// an ordinary keyword named like a person never takes the person's place.

@@ -25,6 +25,7 @@
 #include "kit/lightroom/tasks/lr_task_support.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
@@ -615,6 +616,79 @@ TEST(LightroomExportFromFolders, AFolderTreeBecomesACatalogOurReaderReadsBack) {
   EXPECT_EQ(outcome.result->videoCount().actual, 2);
 }
 
+// A sidecar as Lightroom writes it: the person keyword at `path`, shown in one region named after
+// the person alone.
+std::string personSidecar(const std::string& path, const std::string& name) {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+         "xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\" "
+         "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\" "
+         "xmlns:mwg-rs=\"http://www.metadataworkinggroup.com/schemas/regions/\" "
+         "xmlns:stArea=\"http://ns.adobe.com/xmp/sType/Area#\" "
+         "xmlns:stDim=\"http://ns.adobe.com/xap/1.0/sType/Dimensions#\">\n"
+         "<dc:subject><rdf:Bag><rdf:li>" +
+         name +
+         "</rdf:li></rdf:Bag></dc:subject>\n"
+         "<lr:hierarchicalSubject><rdf:Bag><rdf:li>" +
+         path +
+         "</rdf:li></rdf:Bag></lr:hierarchicalSubject>\n"
+         "<Iptc4xmpExt:PersonInImage><rdf:Bag><rdf:li>" +
+         name +
+         "</rdf:li></rdf:Bag></Iptc4xmpExt:PersonInImage>\n"
+         "<mwg-rs:Regions rdf:parseType=\"Resource\">\n"
+         "<mwg-rs:AppliedToDimensions stDim:w=\"64\" stDim:h=\"48\" stDim:unit=\"pixel\"/>\n"
+         "<mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+         "<mwg-rs:Area stArea:x=\"0.5\" stArea:y=\"0.4\" stArea:w=\"0.2\" stArea:h=\"0.3\" "
+         "stArea:unit=\"normalized\"/>\n"
+         "<mwg-rs:Name>" +
+         name +
+         "</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type>\n"
+         "</rdf:li></rdf:Bag></mwg-rs:RegionList>\n"
+         "</mwg-rs:Regions>\n"
+         "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n";
+}
+
+// Two people of one name in a tree, one at the top and one filed under "Places": each photo is
+// linked to its own person keyword only, for its region and as a keyword.
+TEST(LightroomExportFromFolders, PeopleOfOneNameEachKeepTheirOwnPhotos) {
+  tests::TemporaryFolder folder;
+  const fs::path root = folder.path() / "Photos";
+  fs::create_directories(root);
+  for (const auto& [file, path] : {std::pair<std::string, std::string>{"top", "Carl"}, {"filed", "Places|Carl"}}) {
+    tremoline::testing::writeBytes(root / (file + ".jpg"),
+                                   tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt, 64, 48));
+    std::ofstream(root / (file + ".xmp")) << personSidecar(path, "Carl");
+  }
+  auto source = FinderCatalogHelper::make(root.string(), {});
+  LightroomCatalogCreatorOptions options("Namesakes", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(source, options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+
+  core::db::Database written(*outcome.catalogPath);
+  const auto linksOfCarl = [&](const std::string& links) {
+    std::map<std::string, std::set<std::string>> byParent;
+    written.forEachRow(
+        "SELECT COALESCE(p.name, '') AS parent, fi.baseName AS file FROM AgLibraryKeyword k " + links +
+            " JOIN AgLibraryFile fi ON fi.id_local = i.rootFile LEFT JOIN AgLibraryKeyword p ON p.id_local = k.parent "
+            "WHERE k.keywordType = 'person' AND k.lc_name = 'carl'",
+        {}, [&](const core::db::Row& row) {
+          byParent[row.require<std::string>("parent")].insert(row.require<std::string>("file"));
+        });
+    return byParent;
+  };
+  const std::map<std::string, std::set<std::string>> expected{{"", {"top"}}, {"Places", {"filed"}}};
+  EXPECT_EQ(linksOfCarl("JOIN AgLibraryKeywordFace kf ON kf.tag = k.id_local JOIN AgLibraryFace f ON f.id_local = "
+                        "kf.face JOIN Adobe_images i ON i.id_local = f.image"),
+            expected)
+      << "face regions";
+  EXPECT_EQ(linksOfCarl("JOIN AgLibraryKeywordImage ki ON ki.tag = k.id_local JOIN Adobe_images i ON i.id_local = "
+                        "ki.image"),
+            expected)
+      << "keyword links";
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 
@@ -742,7 +816,6 @@ TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannot
 }  // namespace
 }  // namespace tremoline::kit
 
-#include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 
 namespace tremoline::kit {
