@@ -458,6 +458,17 @@ void FinderVideoMasterDefinition::readIOProperties() {
     metadata->exif->setCaptureDate(std::nullopt);
     metadata->exif->utcOffset.reset();
   }
+  // What Lightroom and exiftool write into the movie itself; a sidecar's values go over it, and
+  // the file's own time comes before the XMP's.
+  if (auto values = readMovieXMP(path_)) {
+    if (fileDate) {
+      values->captureDate.reset();
+      values->captureDateText.reset();
+      values->unreadDateText.reset();
+    }
+    metadata->apply(*values);
+    if (values->unreadDateText) unreadDate_.emplace(*values->unreadDateText, lastComponent(path_));
+  }
   for (const auto& sidecar : sideCars_) {
     if (sideCarTypeFromExtension(pathExtension(sidecar)) == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) {

@@ -161,4 +161,7 @@ class MetaContainer {
   bool embeddedXMPLabelRead_ = false;
 };
 
+/// The XMP packet a movie file holds, if any.
+std::optional<std::vector<uint8_t>> embeddedXMPPacket(const std::string& moviePath);
+
 }  // namespace tremoline::kit

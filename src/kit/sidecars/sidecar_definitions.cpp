@@ -21,6 +21,7 @@
 
 #include "kit/adjustments/develop_settings_xmp.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_descriptions_detail.h"
 #include "kit/metadata/xmp_file.h"
@@ -403,6 +404,15 @@ bool XmpSideCarDefinition::setValue(const std::string& field, const std::string&
 std::optional<SideCarValues> readXMPSideCar(const std::string& path) {
   auto definition = XmpSideCarDefinition::fromFile(path);
   if (!definition) return std::nullopt;
+  return sideCarValues(definition->getVersions().front());
+}
+
+std::optional<SideCarValues> readMovieXMP(const std::string& moviePath) {
+  const auto packet = embeddedXMPPacket(moviePath);
+  if (!packet) return std::nullopt;
+  std::shared_ptr<XMPFile> document = XMPFile::fromData(*packet);
+  if (!document) return std::nullopt;
+  auto definition = std::make_shared<XmpSideCarDefinition>(moviePath, std::move(document));
   return sideCarValues(definition->getVersions().front());
 }
 

@@ -79,6 +79,9 @@ std::optional<EXIF::ExifGPS> sideCarPosition(const SideCarValues& sidecar);
 /// The values of an XMP sidecar; absent when the file is unreadable or no XMP document.
 std::optional<SideCarValues> readXMPSideCar(const std::string& path);
 
+/// The values of the XMP a movie file holds inside it, read as a sidecar's; absent without one.
+std::optional<SideCarValues> readMovieXMP(const std::string& moviePath);
+
 /// The keywords of an XMP record: its keyword paths ("Places|Europe|Lisbon"), then the flat
 /// keywords that are no level of any path (given without one); the flat ones alone when there
 /// are no paths.

@@ -11,6 +11,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "support/kit/iphone_export_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
@@ -79,6 +80,52 @@ TEST(PhoneExport, AMoviesTimeReachesLightroom) {
   ASSERT_TRUE(written);
   written->load(CatalogLoadingHint::standard);
   EXPECT_EQ(videoTimes(written), taken("2023-07-15T13:30:00"));
+}
+
+// "field=value ..." of the listed fields of each video, by file name.
+std::map<std::string, std::string> videoFields(const std::shared_ptr<CatalogHelper>& reader) {
+  static const char* const names[] = {"title", "caption", "rating", "label", "keywords", "latitude", "longitude"};
+  std::map<std::string, std::string> fields;
+  const auto listing = catalogListing(reader, {"videos"});
+  for (const auto& row : listing.section("videos")->rows) {
+    std::string text;
+    for (const char* name : names) {
+      const auto* field = row.field(name);
+      text += std::string(text.empty() ? "" : " ") + name + "=" + (field ? listingValueText(field->value) : "?");
+    }
+    const auto* path = row.field("path");
+    fields[path ? fs::path(listingValueText(path->value)).filename().string() : row.key] = text;
+  }
+  return fields;
+}
+
+// What a phone, Photos, Lightroom or exiftool wrote into the movie itself: Apple's keys, the
+// user-data position and the movie's XMP; a sidecar's values go over the file's.
+TEST(PhoneExport, AMoviesOwnMetadataIsReadAndReachesLightroom) {
+  tests::TemporaryFolder folder;
+  const auto outcome = phoneExportIntoLightroom(folder.path());
+  const std::map<std::string, std::string> expected = {
+      {"IMG_0001.MOV", "title=null caption=null rating=null label=clear keywords=[] latitude=null longitude=null"},
+      {"IMG_0002.MOV",
+       "title=東京タワーの夜 caption=\"Evening walk\" rating=null label=clear keywords=[] "
+       "latitude=35.6586 longitude=139.7454"},
+      {"IMG_0003.MOV",
+       "title=\"Set in Lightroom\" caption=null rating=2 label=clear keywords=[] latitude=null longitude=null"},
+      {"VID_20230715_133000.mp4",
+       "title=Harbour caption=Ferry rating=4 label=green "
+       "keywords=[Places|Sydney] latitude=-33.8568 longitude=151.2153"}};
+  auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {});
+  ASSERT_TRUE(source && source->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(videoFields(source), expected);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  auto written = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+  ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+  // Lightroom records no rating as 0.
+  auto inLightroom = expected;
+  for (auto& [name, text] : inLightroom)
+    if (const auto at = text.find("rating=null"); at != std::string::npos) text.replace(at, 11, "rating=0");
+  EXPECT_EQ(videoFields(written), inLightroom);
 }
 
 // A Live Photo's motion stays beside its still, under its name, and counts with it; a clip of its

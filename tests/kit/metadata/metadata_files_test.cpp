@@ -176,6 +176,53 @@ TEST(ContainerFromFiles, RotatedVideoGivesDisplayedSize) {
   EXPECT_EQ(MetaUtilities::metaContainer(flat)->exif->video.pixelWidth, 64);
 }
 
+// An ISO box: its 32-bit size, its type and its bytes.
+std::string box(const std::string& type, const std::string& body) {
+  const auto size = static_cast<std::uint32_t>(8 + body.size());
+  std::string bytes = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)};
+  return bytes + type + body;
+}
+
+// The movie's XMP is found where Adobe's toolkit and exiftool put it and nowhere else; a box
+// whose size runs past its parent or the file ends the walk without a crash.
+TEST(ContainerFromFiles, AMoviesXMPPacketIsFoundInItsBoxes) {
+  const std::string xmpUuid("\xBE\x7A\xCF\xCB\x97\xA9\x42\xE8\x9C\x71\x99\x94\x91\xE3\xAF\xAC", 16);
+  const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+  const std::string ftyp = box("ftyp", std::string("isom\0\0\0\0isom", 12));
+  const std::string mdat = box("mdat", std::string(64, '\0'));
+  std::string wide("\0\0\0\1mdat\0\0\0\0\0\0\0\x18", 16);
+  wide += std::string(8, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool found;
+  } cases[] = {
+      {"uuid after the media", ftyp + mdat + box("uuid", xmpUuid + packet), true},
+      {"after a 64-bit box", ftyp + wide + box("uuid", xmpUuid + packet), true},
+      {"moov/udta/XMP_",
+       ftyp + box("moov", box("mvhd", std::string(100, '\0')) + box("udta", box("XMP_", packet))) + mdat, true},
+      {"another uuid", ftyp + box("uuid", std::string(16, 'u') + packet), false},
+      {"XMP_ outside udta", ftyp + box("moov", box("XMP_", packet)), false},
+      {"size past the file", ftyp + std::string("\x7F\0\0\0uuid", 8) + xmpUuid + packet, false},
+      {"size below its header", ftyp + std::string("\0\0\0\4moov", 8) + box("uuid", xmpUuid + packet), false},
+      {"child past its parent", ftyp + box("moov", std::string("\0\0\1\0udta", 8)) + box("uuid", xmpUuid + packet),
+       true},
+      {"truncated header", ftyp + std::string("\0\0", 2), false},
+  };
+  test::MetadataTempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.file("clip.mp4");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const auto found = embeddedXMPPacket(path);
+    ASSERT_EQ(found.has_value(), c.found);
+    if (found) {
+      EXPECT_EQ(std::string(found->begin(), found->end()), packet);
+    }
+  }
+}
+
 TEST(PixelmatorDocuments, ZipDocumentGivesXmpAndSize) {
   test::MetadataTempFolder folder;
   std::string xmp =
