@@ -995,6 +995,7 @@ TEST(CaptureOneConversionQuality, OnlyAVersionThatLosesSomethingIsLossy) {
 }  // namespace tremoline::kit
 
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/namesake_masters.h"
 
 namespace tremoline::kit {
 namespace {
@@ -1063,30 +1064,17 @@ TEST(CaptureOneCopies, ACopyBesideItsNamesakeOnAMacIsRenamedAndTheRunSaysSo) {
   struct Case {
     std::string first, second, renamedSecond;
   };
-  std::string tokyo;  // 83 three-byte characters
-  for (int i = 0; i < 83; ++i) tokyo += "\xE6\x9D\xB1";
-  const std::string longest = "ab" + tokyo + ".jpg";  // 255 bytes
+  const std::string stem = testing::longestNameStem();
+  const std::string longest = stem + ".jpg";  // 255 bytes
   for (const auto& [first, second, renamedSecond] : std::vector<Case>{
            {"clip.jpg", "Clip.jpg", "Clip1.jpg"},
            {"\xC3\x96lberg.jpg", "\xC3\xB6lberg.jpg", "\xC3\xB6lberg1.jpg"},
            {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg", "Cafe\xCC\x81\x31.jpg"},
-           {longest, longest, "ab" + tokyo.substr(0, tokyo.size() - 3) + "1.jpg"},
+           {longest, longest, stem.substr(0, stem.size() - 3) + "1.jpg"},
        }) {
     SCOPED_TRACE(second);
     tests::TemporaryFolder folder;
-    testing::FakeCatalog catalog;
-    int n = 0;
-    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
-      const auto path = folder.path() / "originals" / sub / name;
-      fs::create_directories(path.parent_path());
-      std::ofstream(path) << sub;
-      testing::FakeMasterRow master;
-      master.uuid = "M" + std::to_string(++n);
-      master.fileName = name;
-      master.masterPath = path.string();
-      catalog.masters.push_back(master);
-      catalog.versions.push_back({"V" + std::to_string(n), master.uuid, std::nullopt});
-    }
+    const auto catalog = testing::namesakeMasters(folder.path(), first, second);
     CaptureOneCatalogCreatorOptions options("Names", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
     options._copyReferencedMasterFiles = true;
     const auto outcome = convertIntoCaptureOne(std::make_shared<testing::FakeReader>(catalog), options);

@@ -17,6 +17,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/file_text.h"
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/namesake_masters.h"
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -34,30 +35,16 @@ TEST(LightroomCopyNames, ACopyBesideItsNamesakeOnAMacIsRenamedAndTheRunSaysSo) {
   struct Case {
     std::string first, second, copiedFirst, renamedSecond;
   };
-  std::string tokyo;  // 83 three-byte characters
-  for (int i = 0; i < 83; ++i) tokyo += "\xE6\x9D\xB1";
-  const std::string longest = "ab" + tokyo;  // 255 bytes with ".jpg"
+  const std::string longest = testing::longestNameStem();  // 255 bytes with ".jpg"
   for (const auto& [first, second, copiedFirst, renamedSecond] : std::vector<Case>{
            {"Sunset", "SUNSET.jpg", "Sunset.jpg", "SUNSET1.jpg"},
            {"Caf\xC3\xA9", "Cafe\xCC\x81.jpg", "Caf\xC3\xA9.jpg", "Cafe\xCC\x81\x31.jpg"},
            {"\xC3\x96lberg", "\xC3\xB6lberg.jpg", "\xC3\x96lberg.jpg", "\xC3\xB6lberg1.jpg"},
-           {longest, longest + ".jpg", longest + ".jpg", "ab" + tokyo.substr(0, tokyo.size() - 3) + "1.jpg"},
+           {longest, longest + ".jpg", longest + ".jpg", longest.substr(0, longest.size() - 3) + "1.jpg"},
        }) {
     SCOPED_TRACE(second);
     tests::TemporaryFolder folder;
-    testing::FakeCatalog catalog;
-    int n = 0;
-    for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
-      const auto path = folder.path() / "originals" / sub / "IMG_0001.jpg";
-      fs::create_directories(path.parent_path());
-      std::ofstream(path) << sub;
-      testing::FakeMasterRow master;
-      master.uuid = "M" + std::to_string(++n);
-      master.fileName = name;
-      master.masterPath = path.string();
-      catalog.masters.push_back(master);
-      catalog.versions.push_back({"V" + std::to_string(n), master.uuid, std::nullopt});
-    }
+    const auto catalog = testing::namesakeMasters(folder.path(), first, second, {"IMG_0001.jpg"});
     LightroomCatalogCreatorOptions options("Names", LRLibraryVersion::v12, (folder.path() / "out").string());
     options._copyReferencedMasterFiles = true;
     const auto outcome = convertIntoLightroom(std::make_shared<testing::FakeReader>(catalog), options);
