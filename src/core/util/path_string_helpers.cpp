@@ -302,24 +302,23 @@ std::string sanitizedPathComponent(std::string_view name) {
   if (const auto dot = out.rfind('.'); dot != std::string::npos && dot > 0 && out.size() - dot <= 16) {
     extension = out.substr(dot);
   }
-  std::size_t keep = kLongestName - extension.size();
+  return joinedWithinLongestName(std::string_view(out).substr(0, out.size() - extension.size()), extension);
+}
+
+std::string joinedWithinLongestName(std::string_view stem, std::string_view tail) {
+  constexpr std::size_t kLongestName = 255;
+  if (stem.size() + tail.size() <= kLongestName) return std::string(stem) + std::string(tail);
+  std::size_t keep = tail.size() < kLongestName ? kLongestName - tail.size() : 0;
   // Never end inside a UTF-8 sequence.
-  while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
-  return out.substr(0, keep) + extension;
+  while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(stem.substr(0, keep)) + std::string(tail);
 }
 
 std::string numberedPathComponent(std::string_view name, unsigned long long n, std::string_view separator) {
-  constexpr std::size_t kLongestName = 255;
   if (n == 0) return std::string(name);
   const std::filesystem::path path{std::string(name)};
-  std::string stem = path.stem().string();
-  const std::string tail = std::string(separator) + std::to_string(n) + path.extension().string();
-  if (stem.size() + tail.size() > kLongestName) {
-    std::size_t keep = tail.size() < kLongestName ? kLongestName - tail.size() : 0;
-    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-    stem.resize(keep);
-  }
-  return stem + tail;
+  return joinedWithinLongestName(path.stem().string(),
+                                 std::string(separator) + std::to_string(n) + path.extension().string());
 }
 
 bool isPlainPathComponent(std::string_view name) {

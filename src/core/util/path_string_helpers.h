@@ -52,6 +52,9 @@ std::string filesystemJoined(std::string_view base, std::string_view name);
 /// "_", "", "." and ".." become "_", and a name longer than a file system takes (255 bytes) is cut at
 /// a character boundary, keeping its extension.
 std::string sanitizedPathComponent(std::string_view name);
+/// `stem` followed by `tail`, the stem giving up whole characters where the whole would pass the
+/// longest name a file system takes (255 bytes); the tail stays whole.
+std::string joinedWithinLongestName(std::string_view stem, std::string_view tail);
 /// `name` with the number `n` before its extension ("a.jpg", 2: "a2.jpg"; with `separator` "-":
 /// "a-2.jpg"; 0 leaves it as it is), the stem cut at a character boundary where the whole would pass
 /// 255 bytes.

@@ -57,11 +57,7 @@ std::string previewFileName(const std::string& name, const std::string& previewP
   // The suffix and the extension stay whole within the longest name: the stem gives up whole
   // characters for them.
   constexpr std::size_t kLongestName = 255;
-  if (stem.size() + end.size() > kLongestName && end.size() < kLongestName) {
-    std::size_t keep = kLongestName - end.size();
-    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-    stem.resize(keep);
-  }
+  if (end.size() < kLongestName) return sanitizedPathComponent(core::joinedWithinLongestName(stem, end));
   return sanitizedPathComponent(stem + end);
 }
 

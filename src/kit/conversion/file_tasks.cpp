@@ -188,8 +188,7 @@ void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mo
                       "Failed to copy " + from.string() + " to " + to.string() + ": " + core::systemErrorText(ec));
 }
 
-// The names a copy tries in turn: its own, then "<stem><n>.<ext>" (n = 1, 2 ...), as
-// `nextAvailablePath` gives them.
+// The names a copy tries in turn: its own, then "<stem><n>.<ext>" (n = 1, 2 ...).
 std::string numberedName(const std::string& name, unsigned long long n) { return core::numberedPathComponent(name, n); }
 
 // The first of those names that nothing in the folder holds (a link counts by what it names).
@@ -335,16 +334,6 @@ bool haveSameBytes(const fs::path& a, const fs::path& b) {
     if (!std::equal(left.begin(), left.begin() + first.gcount(), right.begin())) return false;
   }
   return first.eof() && second.eof();
-}
-
-fs::path nextAvailablePath(const fs::path& path) {
-  if (!existsFollowingLinks(path)) return path;
-  const fs::path parent = path.parent_path();
-  const std::string name = path.filename().string();
-  for (unsigned long long n = 1;; ++n) {
-    fs::path candidate = parent / core::numberedPathComponent(name, n);
-    if (!existsFollowingLinks(candidate)) return candidate;
-  }
 }
 
 std::shared_ptr<DestinationFolder> DestinationFolder::open(const std::string& path,

@@ -24,8 +24,6 @@ class FilePathError : public KitError {
   Case case_;
 };
 
-/// The path itself when nothing exists there, else the first "<stem><n>.<ext>" beside it that is free (n = 1, 2 ...).
-std::filesystem::path nextAvailablePath(const std::filesystem::path& path);
 /// Whether both are regular files with the same bytes (`b` itself, not what a link at `b` names).
 bool haveSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 /// Throws FilePathError naming the path unless it is a readable regular file (a link to one counts) and its
