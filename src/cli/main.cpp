@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -22,6 +23,7 @@
 #include "cli/version_text.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kit_error.h"
+#include "platform/logging/terminal_text.h"
 #include "platform/volumes/volume_service.h"
 
 namespace {
@@ -46,6 +48,7 @@ class WatchingBuffer final : public std::streambuf {
   /// `plain`: every control character but the line break and the tab becomes "?", so that names from
   /// a catalog cannot move the cursor, recolour or erase what the terminal shows.
   explicit WatchingBuffer(std::streambuf* target, bool plain = false) : target_(target), plain_(plain) {}
+  ~WatchingBuffer() override { putHeldBack(); }
   std::size_t written() const { return written_; }
   const std::string& kept() const { return kept_; }
 
@@ -56,15 +59,26 @@ class WatchingBuffer final : public std::streambuf {
     return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
-    std::string shown;
-    if (plain_) {
-      shown.assign(text, static_cast<std::size_t>(count));
-      for (char& c : shown) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
-      }
-      text = shown.data();
+    if (!plain_) return put(text, count);
+    std::string shown = std::exchange(heldBack_, {});
+    shown.append(text, static_cast<std::size_t>(count));
+    // A C1 control's first byte may end this piece: its second comes with the next.
+    if (!shown.empty() && shown.back() == '\xC2') {
+      heldBack_.push_back(shown.back());
+      shown.pop_back();
     }
+    shown = tremoline::platform::shownOnTerminal(shown);
+    return put(shown.data(), static_cast<std::streamsize>(shown.size())) == static_cast<std::streamsize>(shown.size())
+               ? count
+               : 0;
+  }
+  int sync() override {
+    putHeldBack();
+    return target_->pubsync();
+  }
+
+ private:
+  std::streamsize put(const char* text, std::streamsize count) {
     const auto put = target_->sputn(text, count);
     if (put > 0) {
       written_ += static_cast<std::size_t>(put);
@@ -72,14 +86,16 @@ class WatchingBuffer final : public std::streambuf {
     }
     return put;
   }
-  int sync() override { return target_->pubsync(); }
+  void putHeldBack() {
+    if (!heldBack_.empty()) put(heldBack_.data(), static_cast<std::streamsize>(std::exchange(heldBack_, {}).size()));
+  }
 
- private:
   static constexpr std::size_t kKept = 4096;
   std::streambuf* target_;
   bool plain_;
   std::size_t written_ = 0;
   std::string kept_;
+  std::string heldBack_;
 };
 
 // The one object --json gives for a command that failed without writing its document: its exit

@@ -645,20 +645,22 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
 
 // A name a source holds may carry escape sequences that would recolour or rewrite the terminal's
 // lines, the summary's among them: on stderr (the log lines of -v too) every control character but the
-// line break and the tab shows as "?"; the listing escapes them.
+// line break and the tab shows as "?" (a C1 control in UTF-8, which some terminals obey as ESC, too);
+// the listing escapes them.
 TEST(CliOutput, ControlCharactersOfTheSourceNeverReachTheTerminal) {
   tremoline::tests::TemporaryFolder folder;
   const auto tree = folder.path() / "Trip";
   const auto jpeg = tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt);
   writeBytes(tree / "good.jpg", jpeg);
-  writeBytes(tree / "red\x1b[31m\r\x1b[2Kgone\x07.jpg", jpeg);
+  writeBytes(tree / ("red\x1b[31m\r\x1b[2Kgone\x07\xc2\x9b" "0m.jpg"), jpeg);
   const auto firstControl = [](const std::string& text) {
-    return std::find_if(text.begin(), text.end(),
-                        [](char c) {
-                          const auto u = static_cast<unsigned char>(c);
-                          return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7F;
-                        }) -
-           text.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto u = static_cast<unsigned char>(text[i]);
+      const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7F || (u == 0xC2 && next >= 0x80 && next <= 0x9F))
+        return static_cast<std::ptrdiff_t>(i);
+    }
+    return static_cast<std::ptrdiff_t>(text.size());
   };
   struct Case {
     std::vector<std::string> arguments;
@@ -667,13 +669,13 @@ TEST(CliOutput, ControlCharactersOfTheSourceNeverReachTheTerminal) {
     std::string shownOnStdout;
   };
   const std::vector<Case> cases = {
-      {{"convert", tree.string(), "--to", "luminarneo", "--out", "out", "--copy"}, 3, "red?[31m??[2Kgone?.jpg", ""},
+      {{"convert", tree.string(), "--to", "luminarneo", "--out", "out", "--copy"}, 3, "red?[31m??[2Kgone??0m.jpg", ""},
       {{"-v", "convert", tree.string(), "--to", "luminarneo", "--out", "out-v", "--copy"},
        3,
-       "red?[31m??[2Kgone?.jpg",
+       "red?[31m??[2Kgone??0m.jpg",
        ""},
-      {{"dump", tree.string(), "--masters"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07.jpg\""},
-      {{"-v", "dump", tree.string(), "--versions"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07.jpg\""},
+      {{"dump", tree.string(), "--masters"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07\\xc2\\x9b0m.jpg\""},
+      {{"-v", "dump", tree.string(), "--versions"}, 0, "", "name=\"red\\x1b[31m\\r\\x1b[2Kgone\\x07\\xc2\\x9b0m.jpg\""},
   };
   for (const auto& c : cases) {
     const auto run = runTremoline(folder.path(), c.arguments);

@@ -127,14 +127,15 @@ TEST(CliTerminalQuestion, MissingRootFoldersAreListedBeforeTheQuestion) {
 TEST(CliTerminalOutput, NamesOnStdoutNeverDriveTheTerminal) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = tremoline::tests::smallLightroomCatalog(folder.path() / "Disk", 1);
-  const auto hostile = catalog.parent_path() / "Old\x1b]0;owned\x07\x1b[2J.lrcat";
+  const auto hostile = catalog.parent_path() / "Old\x1b]0;owned\x07\x1b[2J\xc2\x9b" "2J.lrcat";
   fs::rename(catalog, hostile);
   TerminalRun run(folder.path(), {"scan", (folder.path() / "Disk").string()}, true);
   ASSERT_TRUE(run.started());
   EXPECT_EQ(run.wait(), 0) << run.shown();
-  EXPECT_NE(run.shown().find("Old?]0;owned??[2J.lrcat"), std::string::npos) << run.shown();
+  EXPECT_NE(run.shown().find("Old?]0;owned??[2J?2J.lrcat"), std::string::npos) << run.shown();
   EXPECT_EQ(run.shown().find('\x1b'), std::string::npos) << run.shown();
   EXPECT_EQ(run.shown().find('\x07'), std::string::npos) << run.shown();
+  EXPECT_EQ(run.shown().find("\xc2\x9b"), std::string::npos) << run.shown();
 }
 
 }  // namespace

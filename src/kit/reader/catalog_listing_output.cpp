@@ -8,29 +8,30 @@
 #include <string_view>
 
 #include "kit/reader/catalog_listing_sink.h"
+#include "platform/logging/terminal_text.h"
 
 namespace tremoline::kit {
 
 namespace {
 
-// A control character of a catalog's text, other than those with their own escape: written as "\xHH" so
-// that it never drives the terminal the listing is read on.
-bool isOtherControl(char ch) {
-  const auto u = static_cast<unsigned char>(ch);
-  return (u < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') || u == 0x7F;
-}
-
 bool needsQuotes(const std::string& text) {
   if (text.empty() || text == "null" || text == "true" || text == "false") return true;
-  return std::any_of(text.begin(), text.end(), [](char ch) {
-    return ch == ' ' || ch == '"' || ch == '\\' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '[' || ch == ']' ||
-           ch == ',' || ch == '=' || isOtherControl(ch);
-  });
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == ' ' || ch == '"' || ch == '\\' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '[' || ch == ']' ||
+        ch == ',' || ch == '=' || platform::terminalControlAt(text, i) > 0)
+      return true;
+  }
+  return false;
 }
 
+// Controls without an escape of their own are written as "\xHH", byte by byte, so that the listing
+// stays lossless for comparisons and never drives the terminal it is read on.
 std::string quoted(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char ch : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char ch = text[i];
     if (ch == '"' || ch == '\\') {
       out += '\\';
       out += ch;
@@ -40,15 +41,18 @@ std::string quoted(const std::string& text) {
       out += "\\t";
     } else if (ch == '\r') {
       out += "\\r";
-    } else if (isOtherControl(ch)) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      const auto u = static_cast<unsigned char>(ch);
-      out += "\\x";
-      out += kDigits[u >> 4];
-      out += kDigits[u & 0xF];
+    } else if (const auto control = platform::terminalControlAt(text, i)) {
+      for (const auto end = i + control; i < end; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        out += "\\x";
+        out += kDigits[u >> 4];
+        out += kDigits[u & 0xF];
+      }
+      continue;
     } else {
       out += ch;
     }
+    ++i;
   }
   return out + "\"";
 }

@@ -1,5 +1,7 @@
 #include "platform/logging/logger.h"
 
+#include "platform/logging/terminal_text.h"
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/sinks/syslog_sink.h>
@@ -258,13 +260,7 @@ void Logger::write(LogLevel level, const std::string& line) {
         std::lock_guard calls(impl_->callbackMutex);
         if (*d.live) d.callback(level, line);
       } else if (d.plain) {
-        if (!plainLine) {
-          plainLine = line;
-          for (char& c : *plainLine) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
-          }
-        }
+        if (!plainLine) plainLine = shownOnTerminal(line);
         d.sink->log(spdlog::details::log_msg(spdlog::source_loc{}, identifier_, toSpdlog(level), *plainLine));
       } else {
         d.sink->log(msg);
