@@ -585,18 +585,6 @@ std::shared_ptr<CaptureOneSmartAlbumDefinition> CaptureOneSmartAlbumDefinition::
                                                           std::move(query), orderNumber);
 }
 
-bool isCaptureOneSmartAlbumRule(const std::string& queryString) {
-  std::size_t start = queryString.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return false;
-  if (queryString.compare(start, 5, "<?xml") == 0) {
-    const auto end = queryString.find("?>", start);
-    if (end == std::string::npos) return false;
-    start = queryString.find_first_not_of(" \t\r\n", end + 2);
-    if (start == std::string::npos) return false;
-  }
-  return queryString.compare(start, 14, "<MatchOperator") == 0;
-}
-
 std::string CaptureOneImportDefinition::description() const {
   std::optional<std::string> date;
   if (date_) date = core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*date_) + "Z";

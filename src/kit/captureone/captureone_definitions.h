@@ -27,6 +27,7 @@
 #include "kit/model/packed_optional_date.h"
 #include "kit/model/packed_optional_double.h"
 #include "kit/model/packed_uuid_text.h"
+#include "kit/model/smart_album_rules.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -657,10 +658,6 @@ class CaptureOneStackDefinition final : public StackDefinition {
   std::vector<std::string> versionUuids_;
   bool expanded_;
 };
-
-/// Whether a rule text is in Capture One's XML form (a smart album of another application keeps
-/// its own, which Capture One cannot read).
-bool isCaptureOneSmartAlbumRule(const std::string& queryString);
 
 /// A volume that holds files of the catalog; only its name is recorded.
 class CaptureOneFileVolume final : public FileVolume {

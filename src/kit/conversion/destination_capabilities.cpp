@@ -13,6 +13,7 @@
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/model/keywords.h"
+#include "kit/model/smart_album_rules.h"
 
 namespace tremoline::kit {
 
@@ -46,6 +47,29 @@ DestinationLoss facesLoss(std::string reason) {
 
 DestinationLoss smartAlbumsLoss(std::string what, std::string reason) {
   return {Feature::smartAlbums, std::move(what), std::move(reason), {{"albums", "", "smart:"}}};
+}
+
+// The writers of Lightroom and Capture One write the smart albums whose rules are in their own
+// notation: only the others are lost.
+DestinationLoss lightroomSmartAlbumsLoss() {
+  auto loss = smartAlbumsLoss("Smart albums of other applications",
+                              "their rules are another application's: Lightroom keeps the smart collections of a "
+                              "Lightroom catalog only");
+  loss.itemsOf = [](const ConversionCoordinator& coordinator) {
+    if (coordinator.sourceCatalogType().rawValue() == rawValue(CatalogTypeID::Lightroom))
+      return std::vector<CatalogObjectProxy>{};
+    return loss_items::smartAlbumItems(coordinator, {});
+  };
+  return loss;
+}
+
+DestinationLoss captureOneSmartAlbumsLoss() {
+  auto loss = smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's");
+  loss.itemsOf = [](const ConversionCoordinator& coordinator) {
+    return loss_items::smartAlbumItems(
+        coordinator, [](const SmartAlbumDefinition& album) { return isCaptureOneSmartAlbumRule(album.queryString()); });
+  };
+  return loss;
 }
 
 DestinationLoss stacksLoss(std::string reason) {
@@ -264,9 +288,7 @@ DestinationCapabilities lightroom() {
                {{"versions", "details.noiseReductionRadius"}, {"versions", "details.noiseReduction", "", true}},
                lightroomRadiusOnly,
                true},
-              smartAlbumsLoss("Smart albums of other applications",
-                              "their rules are another application's: Lightroom keeps the smart collections of a "
-                              "Lightroom catalog only"),
+              lightroomSmartAlbumsLoss(),
               {Feature::keywordSpellings,
                "Keywords whose names differ only in case",
                "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling stands for "
@@ -426,7 +448,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            {},
            {},
            [](const VideoVersionDefinition& video) { return holdsCreditLine(video); }},
-          smartAlbumsLoss("Smart albums of other applications", "their rules are not Capture One's"),
+          captureOneSmartAlbumsLoss(),
           {Feature::albumOrder,
            "Custom order of an album's photos",
            "the Capture One writer sorts an album by file name",

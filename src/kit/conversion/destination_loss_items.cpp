@@ -274,6 +274,16 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
   }
 }
 
+std::vector<CatalogObjectProxy> smartAlbumItems(const ConversionCoordinator& coordinator,
+                                                const std::function<bool(const SmartAlbumDefinition&)>& written) {
+  std::vector<CatalogObjectProxy> items;
+  if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer().get()))
+    for (const auto& album : smart->smartAlbums())
+      if (album && !(written && written(*album)))
+        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  return items;
+}
+
 std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper& reader) {
   using Case = CatalogObjectProxy::Case;
   std::vector<CatalogObjectProxy> items;

@@ -2,6 +2,7 @@
 
 // The tests by which the capability table finds the items of a run a destination loses.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ namespace tremoline::kit {
 
 class ConversionCoordinator;
 class PhotoDefinition;
+class SmartAlbumDefinition;
 class VersionDefinition;
 
 namespace loss_items {
@@ -62,6 +64,10 @@ std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator
 /// The albums whose members stand in an order the user gave, with more than one member to order.
 std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
+/// The reader's smart albums the destination does not write: those `written` refuses, every one
+/// without it.
+std::vector<CatalogObjectProxy> smartAlbumItems(const ConversionCoordinator& coordinator,
+                                                const std::function<bool(const SmartAlbumDefinition&)>& written);
 
 }  // namespace loss_items
 }  // namespace tremoline::kit

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -353,8 +354,8 @@ struct ExportRun {
   std::unordered_set<std::string> pairedMasters, stillsOfVideos;
   // The part's masters whose rows are all it reads of them (no sidecar is written later).
   std::vector<std::string> partMasters;
-  // The smart collections of the new catalog's template, read before anything is written.
-  std::set<std::pair<std::string, std::string>> templateSmartCollections;
+  // The smart collections of the new catalog's template (set, name, rule), read before anything is written.
+  std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections;
 
   LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
@@ -1094,24 +1095,30 @@ struct ExportRun {
     if (const auto databases = creator.openDatabases(); databases.main) {
       databases.main->read([&](core::db::Database& db) {
         for (const auto& row :
-             db.fetchAll("SELECT c.name AS name, coalesce(cc.content, '') AS content FROM AgLibraryCollection c "
+             db.fetchAll("SELECT coalesce(p.name, '') AS parent, c.name AS name, coalesce(cc.content, '') AS content "
+                         "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = c.parent "
                          "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
                          "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
-          templateSmartCollections.insert(
-              {row.get<std::string>("name").value_or(""), row.get<std::string>("content").value_or("")});
+          templateSmartCollections.insert({row.get<std::string>("parent").value_or(""),
+                                           row.get<std::string>("name").value_or(""),
+                                           row.get<std::string>("content").value_or("")});
         }
       });
     }
   }
 
-  // A Lightroom source's own smart collections keep their rules, which are in Lightroom's notation
-  // already; those the new catalog has from its template are not written twice.
+  // A Lightroom source's own smart collections keep their rules, in Lightroom's notation already;
+  // those the new catalog has from its template in the same set are not written twice.
   void carrySmartCollections() {
     if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
     auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer());
     if (!smart) return;
     for (const auto& album : smart->smartAlbums()) {
-      if (!album || templateSmartCollections.count({album->name(), album->queryString()})) continue;
+      if (!album) continue;
+      std::string setName;
+      if (const auto parent = album->parentUuid())
+        if (const auto set = coordinator.albumSet(*parent)) setName = set->name();
+      if (templateSmartCollections.count({setName, album->name(), album->queryString()})) continue;
       std::optional<std::string> parentId;
       std::optional<GenericEntity> parentEntity;
       if (const auto parent = album->parentUuid()) {

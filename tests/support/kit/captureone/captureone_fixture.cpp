@@ -193,6 +193,20 @@ std::int64_t CaptureOneFixture::addCollection(std::int64_t entity, const std::st
   return *collection.Z_PK;
 }
 
+std::int64_t CaptureOneFixture::addSmartAlbum(const std::string& name, std::int64_t parent, const std::string& rule) {
+  ZCOLLECTION collection;
+  collection.Z_ENT = c1entity::smartAlbum;
+  collection.Z_PK = nextKey("ZCOLLECTION");
+  collection.ZNAME = name;
+  collection.ZPARENT = parent;
+  collection.ZPROJECT = 1;
+  collection.ZSORTORDER = "filename";
+  collection.ZCOLLECTIONINDEX = collection.Z_PK;
+  collection.ZSMARTCRITERIA = rule;
+  collection.insert(*db_);
+  return *collection.Z_PK;
+}
+
 void CaptureOneFixture::addMember(std::int64_t collectionPK, std::int64_t imagePK, std::int64_t variantPK) {
   if (dbVersion_ < 1410) {
     // Old catalogs keep members as stacks of the collection.
@@ -268,6 +282,38 @@ constexpr double kJuly3 = 1625307630.0;
 constexpr double kJuly4 = 1625421900.0;
 constexpr double kImported = 1625475600.0;
 }  // namespace
+
+fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
+  CaptureOneFixture f(folder, "Smart", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Smart.cocatalog", "Originals/2021/07", true, std::nullopt);
+  C1Image image;
+  image.fileName = "IMG_0001.JPG";
+  image.location = managed;
+  image.captureDate = kJuly3;
+  image.importDate = kImported;
+  image.fileSize = 2048;
+  const auto imagePK = f.addImage(image);
+  C1Variant variant("5A1B2C3D-0001-4000-8000-000000000001");
+  variant.rating = 5;
+  variant.keywords = "\xE4\xBA\xAC\xE9\x83\xBD";
+  f.addVariant(imagePK, variant);
+  f.addKeyword("\xE4\xBA\xAC\xE9\x83\xBD", std::nullopt);
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string rating =
+      "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_RATING</Key><Operator>0</Operator><Criterion>5</Criterion>"
+      "</Condition>";
+  const std::string keyword =
+      "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_KEYWORDS</Key><Operator>6</Operator><Criterion>"
+      "\xE4\xBA\xAC\xE9\x83\xBD</Criterion></Condition>";
+  const auto trips = f.addCollection(c1entity::group, "Trips", 1);
+  f.addSmartAlbum("Five stars", trips, head + "<MatchOperator Kind=\"AND\">" + rating + "</MatchOperator>");
+  f.addSmartAlbum("\xE4\xBA\xAC\xE9\x83\xBD", 1, head + "<MatchOperator Kind=\"AND\">" + keyword + "</MatchOperator>");
+  f.addSmartAlbum("Any of two", 1, head + "<MatchOperator Kind=\"OR\">" + rating + keyword + "</MatchOperator>");
+  f.close();
+  writeBytes(f.documentPath() / "Originals" / "2021" / "07" / "IMG_0001.JPG",
+             datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  return f.documentPath();
+}
 
 fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVersion, bool writeFiles) {
   CaptureOneFixture f(folder, "Golden", dbVersion);

@@ -20,8 +20,8 @@ namespace tremoline::testing {
 
 /// The entity numbers the fixtures write (the schema's own catalogue).
 namespace c1entity {
-inline constexpr std::int64_t album = 2, project = 7, group = 8, image = 12, metadata = 13, stack = 14, variant = 15,
-                              defaultLayer = 18, combinedLayer = 20, localLayer = 23, stackImageLink = 33,
+inline constexpr std::int64_t album = 2, smartAlbum = 5, project = 7, group = 8, image = 12, metadata = 13, stack = 14,
+                              variant = 15, defaultLayer = 18, combinedLayer = 20, localLayer = 23, stackImageLink = 33,
                               pathLocation = 38, keyword = 44, imageInCollection = 47, variantInCollection = 48;
 }
 
@@ -93,6 +93,8 @@ class CaptureOneFixture {
   std::int64_t addCollection(std::int64_t entity, const std::string& name, std::int64_t parent,
                              std::optional<std::int64_t> index = std::nullopt,
                              std::optional<double> created = std::nullopt);
+  /// A smart album whose rule is `rule` (Capture One's XML form, or whatever a test needs).
+  std::int64_t addSmartAlbum(const std::string& name, std::int64_t parent, const std::string& rule);
   /// Puts the variant (and its image) into the collection the way the database version keeps members.
   void addMember(std::int64_t collectionPK, std::int64_t imagePK, std::int64_t variantPK);
   /// A stack of these images in the folder collection, as Capture One stacks the images of one
@@ -120,6 +122,11 @@ std::string captureOneSchemaSQL();
 /// a trashed image, a second variant and a movie.
 std::filesystem::path writeGoldenCaptureOneCatalog(const std::filesystem::path& folder, std::int64_t dbVersion,
                                                    bool writeFiles = true);
+/// "Smart.cocatalog" below `folder`: one managed photo "IMG_0001.JPG" rated 5 with the keyword
+/// "京都", and three smart albums in Capture One's rule form: "Five stars" (rating 5) in the group
+/// "Trips", "京都" (the keyword) and "Any of two" (rating 5 or keyword, an OR of two conditions) at
+/// the top.
+std::filesystem::path writeSmartAlbumsCaptureOneCatalog(const std::filesystem::path& folder);
 /// "Uuids.cocatalog" below `folder`: "one.jpg" with three variants of uuids in upper, lower and mixed
 /// case (read in that order), "two.jpg" with two whose uuids are no uuids at all, each titled with its
 /// uuid and some with the keywords "A" and "A|B"; then `fillers` images "f<n>.jpg" of one variant

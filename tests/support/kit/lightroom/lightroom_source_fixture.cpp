@@ -82,4 +82,34 @@ std::string buildLightroomSourceCatalog(const fs::path& folder) {
   return catalogPath;
 }
 
+std::string buildLightroomSmartCollectionsCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  const std::string catalogPath = (folder / "Smart.lrcat").string();
+  tests::LightroomFixture f(catalogPath);
+  const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+  tests::LightroomImageRow image;
+  image.rating = 5;
+  f.addMaster("M1", f.addFolder(root, ""), "IMG_1", image);
+
+  // The rules as Lightroom writes its own, tabs and the closing newline included.
+  const auto rule = [](const std::string& body) {
+    return "s = {\n\t{\n" + body + "\t},\n\tcombine = \"intersect\",\n}\n";
+  };
+  const auto own = f.addCollection("Smart Collections", "com.adobe.ag.library.group");
+  const auto red = f.addCollection("Colored Red", "com.adobe.ag.library.smart_collection", own);
+  f.addSmartCollectionContent(red, rule("\t\tcriteria = \"labelColor\",\n\t\toperation = \"==\",\n\t\tvalue = 1,\n"));
+  const auto trips = f.addCollection("Trips", "com.adobe.ag.library.group");
+  const auto five = f.addCollection("Five Stars", "com.adobe.ag.library.smart_collection", trips);
+  f.addSmartCollectionContent(five, rule("\t\tcriteria = \"rating\",\n\t\toperation = \">=\",\n\t\tvalue = 5,\n"));
+  const auto four = f.addCollection("Four stars and up", "com.adobe.ag.library.smart_collection", trips);
+  f.addSmartCollectionContent(four, rule("\t\tcriteria = \"rating\",\n\t\toperation = \">=\",\n\t\tvalue = 4,\n"));
+  const auto month = f.addCollection("Past Month", "com.adobe.ag.library.smart_collection");
+  f.addSmartCollectionContent(month, rule("\t\tcriteria = \"captureTime\",\n\t\toperation = \"inLast\",\n"
+                                          "\t\tvalue = 1,\n\t\tvalue_units = \"months\",\n"));
+  f.close();
+  return catalogPath;
+}
+
 }  // namespace tremoline::kit::testing

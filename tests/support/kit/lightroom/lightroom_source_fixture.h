@@ -21,4 +21,10 @@ namespace tremoline::kit::testing {
 /// and returns the path of the catalog file.
 std::string buildLightroomSourceCatalog(const std::filesystem::path& folder);
 
+/// "Smart.lrcat" below `folder`, one photo rated 5, and smart collections as a user leaves them:
+/// Lightroom's own "Colored Red" in its set "Smart Collections"; its "Five Stars", rule unchanged,
+/// moved into the set "Trips" beside the user's "Four stars and up"; its "Past Month" moved to the
+/// top. Returns the path of the catalog file.
+std::string buildLightroomSmartCollectionsCatalog(const std::filesystem::path& folder);
+
 }  // namespace tremoline::kit::testing
