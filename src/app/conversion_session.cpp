@@ -496,7 +496,16 @@ void addSourceDamage(kit::CatalogCreatorResult& result, std::uint64_t mark, cons
 }
 
 // Removes what lies below `folder` and is not in `held` (a new folder with all it holds).
-void removeAddedBelow(const fs::path& folder, const std::set<std::string>& held) {
+// Removes `path` with all below it: false when anything of it is still there.
+bool removedWhole(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  const auto status = fs::symlink_status(path, ec);
+  return status.type() == fs::file_type::not_found;
+}
+
+// Removes what lies below `folder` besides the entries it `held`; the entries that could not be removed.
+std::vector<std::string> removeAddedBelow(const fs::path& folder, const std::set<std::string>& held) {
   std::vector<fs::path> added;
   std::error_code walk;
   for (fs::recursive_directory_iterator it(folder, walk), end; !walk && it != end; it.increment(walk)) {
@@ -504,8 +513,11 @@ void removeAddedBelow(const fs::path& folder, const std::set<std::string>& held)
     added.push_back(it->path());
     it.disable_recursion_pending();
   }
-  std::error_code ec;
-  for (const auto& path : added) fs::remove_all(path, ec);
+  std::vector<std::string> left;
+  for (const auto& path : added) {
+    if (!removedWhole(path)) left.push_back(path.string());
+  }
+  return left;
 }
 
 // A folder tree without one photo or video is most often the folder of a catalog given instead of
@@ -1116,12 +1128,27 @@ SessionReport ConversionSession::convert() {
   // that neither partial files nor a catalog missing most of its photos stay behind.
   if (run.outOfSpace && !cancelled) {
     report.outcome = SessionOutcome::failed;
-    report.message = *run.outOfSpace + "; what this run wrote into " + output.string() + " was removed";
-    for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
-    if (heldBelow) removeAddedBelow(output, *heldBelow);
-    report.created.clear();
-    report.writtenPath.reset();
-    report.removedWhatItWrote = true;
+    std::vector<std::string> left;
+    for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) {
+      if (!removedWhole(*it)) left.push_back(*it);
+    }
+    if (heldBelow) {
+      for (auto& path : removeAddedBelow(output, *heldBelow)) left.push_back(std::move(path));
+    }
+    if (left.empty()) {
+      report.message = *run.outOfSpace + "; what this run wrote into " + output.string() + " was removed";
+      report.created.clear();
+      report.writtenPath.reset();
+      report.removedWhatItWrote = true;
+      return endWith(report);
+    }
+    // What stays is named: nobody should find it weeks later and take it for a whole conversion.
+    std::string named;
+    for (const auto& path : left) named += (named.empty() ? "" : ", ") + path;
+    report.message =
+        *run.outOfSpace + "; what this run wrote into " + output.string() + " could not all be removed, left: " + named;
+    report.created = left;
+    if (report.writtenPath && !fs::exists(fs::symlink_status(*report.writtenPath, ec))) report.writtenPath.reset();
     return endWith(report);
   }
   // A failed run leaves what it wrote; its unfinished catalog keeps its working name and is named, so

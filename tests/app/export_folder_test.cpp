@@ -1,7 +1,11 @@
 // The export folder of a run: held by one run at a time, refused when the copies cannot fit, cleaned
 // up when the destination fills up, and nothing empty or unfinished left without a word.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,6 +181,77 @@ TEST(ExportFolder, AFullDestinationMergedIntoKeepsOnlyWhatTheFolderHeld) {
   EXPECT_NE(report.message.find("was removed"), std::string::npos) << report.message;
   EXPECT_GE(copies, 2);
   EXPECT_EQ(everythingBelow(out), held);
+}
+
+// A folder whose entries cannot be removed while it is held: read-only for a user, immutable for
+// root (who ignores permissions). Let go when it goes out of scope.
+class PinnedFolder {
+ public:
+  bool pin(const fs::path& folder) {
+    folder_ = folder;
+    if (::geteuid() != 0) return pinned_ = ::chmod(folder.c_str(), 0555) == 0;
+    return pinned_ = setImmutable(true);
+  }
+  ~PinnedFolder() {
+    if (!pinned_) return;
+    if (::geteuid() != 0) {
+      ::chmod(folder_.c_str(), 0755);
+    } else {
+      setImmutable(false);
+    }
+  }
+  bool pinned() const { return pinned_; }
+
+ private:
+  bool setImmutable(bool on) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  fs::path folder_;
+  bool pinned_ = false;
+};
+
+// A full destination whose clean-up cannot remove all the run wrote names what is left, in a new
+// folder as in a merge, and never says it was removed.
+TEST(ExportFolder, AFullDestinationNamesWhatItsCleanUpCouldNotRemove) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  const auto first = convert(request(tests::smallLightroomCatalog(folder.path() / "first", 1), "folders", out));
+  ASSERT_EQ(first.outcome, SessionOutcome::completed) << first.message;
+  const auto second = tests::smallLightroomCatalog(folder.path() / "second", 4);
+  for (const bool merging : {false, true}) {
+    SCOPED_TRACE(merging ? "merged into a tree" : "into a new folder");
+    const auto into = merging ? out : folder.path() / "new";
+    // At the second copy the disk is full, and the folder of the first copy can no longer be emptied.
+    PinnedFolder pinned;
+    int copies = 0;
+    fs::path held;
+    CopyFault full([&](const std::string& target) {
+      if (++copies == 1) held = fs::path(target).parent_path();
+      if (copies == 2) pinned.pin(held);
+      return copies >= 2 ? ENOSPC : 0;
+    });
+    const auto report = convert(
+        request(second, "folders", into, merging ? std::vector<std::string>{"--merge"} : std::vector<std::string>{}));
+    if (!pinned.pinned()) GTEST_SKIP() << "the folder could not be made unremovable here";
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_EQ(report.message.find("was removed"), std::string::npos) << report.message;
+    EXPECT_FALSE(report.removedWhatItWrote);
+    EXPECT_NE(report.message.find("could not all be removed"), std::string::npos) << report.message;
+    // What is left is named by a path a user can find.
+    bool named = false;
+    for (fs::path path = held; !named && path.has_relative_path() && path != folder.path(); path = path.parent_path())
+      named = report.message.find(path.string()) != std::string::npos && fs::exists(path);
+    EXPECT_TRUE(named) << report.message;
+  }
 }
 
 TEST(ExportFolder, ForceBesideAnUnfinishedCatalogSaysSo) {

@@ -3,25 +3,31 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kit/conversion/file_tasks.h"
 #include "kit/model/catalog_type.h"
 #include "kit/reader/catalog_recognition.h"
 #include "support/cli_run.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -64,8 +70,10 @@ struct Process {
   }
 };
 
-Process start(const fs::path& folder, const std::string& tag, const std::vector<std::string>& arguments) {
+Process start(const fs::path& folder, const std::string& tag, const std::vector<std::string>& arguments,
+              std::optional<rlim_t> fileSizeLimit = std::nullopt) {
   tremoline::tests::CliSetup setup{folder, tremoline::tests::stateBelow(folder), tag};
+  setup.fileSizeLimit = fileSizeLimit;
   setup.environment.emplace_back("XDG_DATA_HOME", (folder / "data").string());
   setup.environment.emplace_back("TZ", "UTC");
   Process process;
@@ -312,6 +320,135 @@ TEST_F(InterruptedRuns, AnInterruptedRunKeepsItsCatalogUnderTheWorkingNameAndNam
         << err;
   }
   EXPECT_GE(stopped, 1);
+}
+
+// The files below `root` by their path below it, with their bytes.
+std::map<std::string, std::string> filesWithBytes(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) found[fs::relative(entry.path(), root).string()] = readAll(entry.path());
+  }
+  return found;
+}
+
+// A merge killed midway through a copy into the tree of an earlier run leaves no file cut short
+// under a photo's name; the next merge gives every photo one whole copy under its own name.
+TEST(InterruptedMerge, AMergeKilledMidwayThroughACopyLeavesNoCutShortFileAndTheNextMergeCopiesItWhole) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto first = tremoline::tests::smallLightroomCatalog(folder.path() / "first", 1);
+  const auto second = tremoline::tests::smallLightroomCatalog(folder.path() / "second", 3);
+  // Masters of a few MB, each its own bytes after the picture (as a camera's maker notes or a
+  // trailer are): the kill comes within a master's copy, not within a log line.
+  const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  std::map<std::string, std::string> masters;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "IMG_" + std::to_string(1000 + i) + ".jpg";
+    std::string bytes(jpeg.begin(), jpeg.end());
+    bytes.append(3 * 1024 * 1024, static_cast<char>('a' + i));
+    masters[name] = bytes;
+    for (const auto& catalog : {first, second}) {
+      const auto path = catalog.parent_path().parent_path() / "Photos" / "2019" / name;
+      if (fs::exists(path)) std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+  }
+  const auto out = folder.path() / "out";
+  auto made = start(folder.path(), "first", {"convert", first.string(), "--to", "folders", "--out", out.string()});
+  ASSERT_EQ(made.wait(), 0) << made.err();
+  const std::vector<std::string> merge{"convert", second.string(), "--to", "folders", "--out", out.string(), "--merge"};
+  auto killed = start(folder.path(), "killed", merge, rlim_t{1024 * 1024});
+  ASSERT_EQ(killed.wait(), 128 + SIGXFSZ) << killed.err();
+  // Whatever stands under a photo's name is whole.
+  for (const auto& [path, bytes] : filesWithBytes(out)) {
+    const auto name = fs::path(path).filename().string();
+    if (masters.count(name)) {
+      EXPECT_TRUE(bytes == masters[name]) << path << " is cut short: " << bytes.size();
+    }
+  }
+  auto again = start(folder.path(), "again", merge);
+  ASSERT_EQ(again.wait(), 0) << again.err();
+  std::map<std::string, int> copies;
+  for (const auto& [path, bytes] : filesWithBytes(out)) {
+    const auto name = fs::path(path).filename().string();
+    // Nothing hidden of the killed run stays behind.
+    EXPECT_FALSE(tremoline::kit::isUnfinishedCopyName(name)) << path;
+    if (fs::path(path).extension() != ".jpg") continue;
+    ++copies[name];
+    ASSERT_TRUE(masters.count(name)) << "a copy beside another: " << path;
+    EXPECT_TRUE(bytes == masters[name]) << path << " is not whole: " << bytes.size();
+  }
+  EXPECT_EQ(copies, (std::map<std::string, int>{{"IMG_1000.jpg", 1}, {"IMG_1001.jpg", 1}, {"IMG_1002.jpg", 1}}));
+}
+
+// A Lightroom catalog of `count` photos of the same picture, each with a caption of `captionBytes`
+// bytes that its sidecar carries.
+fs::path captionedCatalog(const fs::path& folder, int count, std::size_t captionBytes) {
+  const auto catalog = folder / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  tremoline::tests::LightroomFixture fixture(catalog.string());
+  fixture.db().execute("BEGIN");
+  const auto root = fixture.addRootFolder((folder / "Photos").string() + "/", "Photos");
+  const auto year = fixture.addFolder(root, "2019/");
+  const auto jpeg = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (int i = 0; i < count; ++i) {
+    const std::string base = "IMG_" + std::to_string(1000 + i);
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
+    const auto image = fixture.addMaster(uuid, year, base);
+    fixture.addIptc(image, std::string(captionBytes, static_cast<char>('a' + i)), std::nullopt);
+    const auto file = folder / "Photos" / "2019" / (base + ".jpg");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  }
+  fixture.db().execute("COMMIT");
+  fixture.close();
+  return catalog;
+}
+
+// Killed midway through writing a sidecar: the merge after it keeps the photo's copy with a whole
+// sidecar instead of a second copy beside a sidecar cut short.
+TEST(InterruptedMerge, AMergeKilledMidwayThroughASidecarLeavesNoCutShortSidecar) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto jpegSize = tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt).size();
+  // Sidecars far larger than the masters: the kill comes within a sidecar.
+  constexpr std::size_t kCaption = 256 * 1024;
+  ASSERT_LT(jpegSize, kCaption / 8);
+  const auto first = captionedCatalog(folder.path() / "first", 1, kCaption);
+  const auto second = captionedCatalog(folder.path() / "second", 3, kCaption);
+  const auto out = folder.path() / "out";
+  auto made =
+      start(folder.path(), "first", {"convert", first.string(), "--to", "folders", "--out", out.string(), "--xmp"});
+  ASSERT_EQ(made.wait(), 0) << made.err();
+  int sidecars = 0;
+  for (const auto& [path, bytes] : filesWithBytes(out)) sidecars += fs::path(path).extension() == ".xmp" ? 1 : 0;
+  ASSERT_EQ(sidecars, 1);
+  const std::vector<std::string> merge{"convert", second.string(), "--to",    "folders",
+                                       "--out",   out.string(),    "--merge", "--xmp"};
+  auto killed = start(folder.path(), "killed", merge, rlim_t{kCaption / 2});
+  ASSERT_EQ(killed.wait(), 128 + SIGXFSZ) << killed.err();
+  for (const auto& [path, bytes] : filesWithBytes(out)) {
+    if (fs::path(path).extension() == ".xmp") {
+      EXPECT_GT(bytes.size(), kCaption) << path << " is cut short";
+    }
+  }
+  auto again = start(folder.path(), "again", merge);
+  ASSERT_EQ(again.wait(), 0) << again.err();
+  std::set<std::string> names;
+  for (const auto& [path, bytes] : filesWithBytes(out)) {
+    const auto name = fs::path(path).filename().string();
+    EXPECT_FALSE(tremoline::kit::isUnfinishedCopyName(name)) << path;
+    if (fs::path(path).extension() == ".xmp") {
+      EXPECT_GT(bytes.size(), kCaption) << path << " is cut short";
+      const std::map<std::string, char> captions{{"IMG_1000.xmp", 'a'}, {"IMG_1001.xmp", 'b'}, {"IMG_1002.xmp", 'c'}};
+      if (captions.count(name)) {
+        EXPECT_NE(bytes.find(std::string(kCaption, captions.at(name))), std::string::npos)
+            << path << " lost its caption";
+      }
+    }
+    if (name.rfind("IMG_", 0) == 0) names.insert(name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"IMG_1000.jpg", "IMG_1000.xmp", "IMG_1001.jpg", "IMG_1001.xmp",
+                                          "IMG_1002.jpg", "IMG_1002.xmp"}));
 }
 
 TEST_F(InterruptedRuns, ASecondRunIntoAFolderInUseStopsAndNamesTheHolder) {

@@ -62,6 +62,11 @@ pid_t startCli(const CliSetup& setup, const std::vector<std::string>& arguments)
     ::dup2(err, STDERR_FILENO);
     ::dup2(in, STDIN_FILENO);
   }
+  if (setup.fileSizeLimit) {
+    const rlimit noCore{0, 0};
+    const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
   execCli(setup, arguments);
 }
 

@@ -3,6 +3,7 @@
 // The built `tremoline` run as a user runs it: one way for every command-line test to start the
 // binary, with its stdout and stderr in files, stdin empty or a terminal, and its own environment.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -26,6 +27,9 @@ struct CliSetup {
   /// A terminal for stdin and stderr (a pseudo-terminal's device), the run then in a session of its
   /// own; stdin is empty and stderr a file otherwise.
   std::optional<std::string> terminal = {};
+  /// The bytes a file may grow to: a run that writes past them is killed by the system (SIGXFSZ)
+  /// midway through that write, as a kill or a power cut would stop it. No core file is left.
+  std::optional<rlim_t> fileSizeLimit = {};
 
   std::filesystem::path outPath() const;
   std::filesystem::path errPath() const;

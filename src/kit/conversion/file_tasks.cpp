@@ -1,11 +1,13 @@
 #include "kit/conversion/file_tasks.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -17,8 +19,10 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_space.h"
 #include "kit/conversion/export_location.h"
+#include "kit/conversion/folder_names.h"
 #include "kit/reader/engine_support.h"
 #include "kit/support/file_utilities.h"
+#include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 
@@ -103,10 +107,86 @@ bool arrivedWhole(int target, const struct stat& source) {
                           ": " + from.string() + " was not copied to " + to.string());
 }
 
-// A plain file is copied through two descriptors: the exclusive create is the check that nothing
+// A copy is made under a hidden name of our own beside its final one and takes that name only
+// once whole: a run killed midway (power cut, SIGKILL) leaves nothing that passes for a copy.
+constexpr std::string_view kUnfinishedCopyPrefix = ".tremoline-copy-";
+
+// The copy's descriptor under a fresh hidden name in `folder`; -1 with errno set when none is made.
+int openUnfinishedCopy(int folder, std::string& name, mode_t mode) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = std::string(kUnfinishedCopyPrefix) + platform::randomUUIDText();
+    const int descriptor = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;
+}
+
+// Writes what the source holds into the copy and closes it: the error number, 0 when it is whole.
+int fillCopy(int source, const struct stat& info, int target, const std::string& finalPath) {
+  int error = copyFaultFor(finalPath);
+  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
+  if (!failed && !arrivedWhole(target, info)) {
+    failed = true;
+    error = EIO;
+  }
+  if (::close(target) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  return failed ? (error != 0 ? error : EIO) : 0;
+}
+
+// Gives the whole copy its name, never replacing what is there (EEXIST then): the error number, 0
+// once it has its name.
+int publishCopy(int folder, const std::string& hidden, const std::string& name) {
+  if (::renameat2(folder, hidden.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  // Some network and FAT mounts refuse the exclusive rename: a hard link fails just as well on a
+  // name that is taken.
+  if (::linkat(folder, hidden.c_str(), folder, name.c_str(), 0) == 0) {
+    ::unlinkat(folder, hidden.c_str(), 0);
+    return 0;
+  }
+  error = errno;
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK) return error;
+  // Nor hard links: only a look before the rename is left, and the export folder is held for the run.
+  struct stat there {};
+  if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(folder, hidden.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
+}
+
+// The hidden copies a killed run left in the folder go before this run's first copy into it: they
+// are no copies, and a merge would otherwise leave them for the user to find.
+void removeUnfinishedCopies(int folder, FolderNames* names) {
+  struct stat self {};
+  if (!names || ::fstat(folder, &self) != 0) return;
+  names->beforeFirstCopy(self.st_dev, self.st_ino, [folder] {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+      ::close(listing);
+      return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(entries)) {
+      if (isUnfinishedCopyName(entry->d_name)) found.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const auto& name : found) {
+      struct stat info {};
+      if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+  });
+}
+
+// A plain file is copied through two descriptors: the exclusive rename is the check that nothing
 // is replaced, and the source is looked at once. Conversions copy thousands of small files, where
 // the extra look-ups of a generic copy cost more than the bytes.
-bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec, std::optional<mode_t> mode) {
+bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec, std::optional<mode_t> mode,
+                   FolderNames* names) {
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) {
     ec.assign(errno, std::generic_category());
@@ -117,27 +197,33 @@ bool copyPlainFile(const fs::path& from, const fs::path& to, std::error_code& ec
     ::close(source);
     return false;  // not a plain file: the generic copy decides
   }
-  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(info.st_mode & 07777));
-  if (target < 0) {
+  const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
     ec.assign(errno, std::generic_category());
     ::close(source);
     return true;
   }
-  int error = copyFaultFor(to.string());
-  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
-  if (!failed && !arrivedWhole(target, info)) {
-    failed = true;
-    error = EIO;
-  }
-  if (failed) ec.assign(error, std::generic_category());
-  if (::close(target) != 0 && !failed) {
-    failed = true;
+  removeUnfinishedCopies(folder, names);
+  const std::string name = to.filename().string();
+  std::string hidden;
+  const int target = openUnfinishedCopy(folder, hidden, mode.value_or(info.st_mode & 07777));
+  if (target < 0) {
     ec.assign(errno, std::generic_category());
+    ::close(folder);
+    ::close(source);
+    return true;
   }
+  int error = fillCopy(source, info, target, to.string());
   ::close(source);
+  if (error == 0) error = publishCopy(folder, hidden, name);
   // A half-made copy is never left behind.
-  if (failed) ::unlink(to.c_str());
-  if (failed && isNoSpaceError(ec.value())) throwNoSpace(from, to, info.st_size);
+  if (error != 0) {
+    ::unlinkat(folder, hidden.c_str(), 0);
+    ec.assign(error, std::generic_category());
+  }
+  ::close(folder);
+  if (error != 0 && isNoSpaceError(error)) throwNoSpace(from, to, info.st_size);
   return true;
 }
 
@@ -170,11 +256,11 @@ void writeSmallFile(const std::string& path, std::string_view bytes) {
 
 namespace {
 
-void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mode = std::nullopt) {
+void copyItem(const fs::path& from, const fs::path& to, std::optional<mode_t> mode, FolderNames* names) {
   // Opening the source tells whether it can be read; only its kind is looked at first.
   requireRegularFile(from.string());
   std::error_code ec;
-  if (!copyPlainFile(from, to, ec, mode)) {
+  if (!copyPlainFile(from, to, ec, mode, names)) {
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
   }
   if (!ec) return;
@@ -202,20 +288,18 @@ std::string freeNameIn(const DestinationFolder& folder, const std::string& name)
 
 // The first of the names a copy tries, from the n-th on, that no other spelling takes in the folder
 // (another file system than this one may open the folder).
-std::string claimedName(FolderNames* names, const std::string& folder, const std::string& name,
-                        unsigned long long& n) {
+std::string claimedName(FolderNames* names, const std::string& folder, const std::string& name, unsigned long long& n) {
   std::string candidate = numberedName(name, n);
   while (names && !names->claim(folder, candidate)) candidate = numberedName(name, ++n);
   return candidate;
 }
 
 // Copies into an opened destination folder under `name` or, unless collisions are allowed, the
-// first free numbered name: the exclusive create in the folder is both the test that a name is
-// free and the promise that nothing is replaced. With `names`, a name another spelling took is no
-// free name either. Returns the copy's path; throws as `copyItem`.
+// first free numbered name: the exclusive rename of the whole copy in the folder is both the test
+// that a name is free and the promise that nothing is replaced. With `names`, a name another
+// spelling took is no free name either. Returns the copy's path; throws as `copyItem`.
 fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, const std::string& name,
-                        bool allowCollisions, std::optional<mode_t> mode = std::nullopt,
-                        FolderNames* names = nullptr) {
+                        bool allowCollisions, std::optional<mode_t> mode = std::nullopt, FolderNames* names = nullptr) {
   requireRegularFile(from.string());
   const auto pathOf = [&folder](const std::string& entry) { return fs::path(folder.path()) / entry; };
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -233,42 +317,35 @@ fs::path copyIntoFolder(const fs::path& from, const DestinationFolder& folder, c
     ::close(source);
     throw FilePathError(FilePathError::Case::notARegularFile, "Not a regular file, not copied: " + from.string());
   }
+  removeUnfinishedCopies(folder.descriptor(), names);
   unsigned long long n = 0;
   std::string candidate = allowCollisions ? name : claimedName(names, folder.path(), name, n);
-  int target = -1;
-  for (;;) {
-    target = ::openat(folder.descriptor(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      mode.value_or(info.st_mode & 07777));
-    if (target >= 0) break;
+  std::string hidden;
+  const int target = openUnfinishedCopy(folder.descriptor(), hidden, mode.value_or(info.st_mode & 07777));
+  if (target < 0) {
     const int error = errno;
-    if (error == EEXIST && !allowCollisions) {
-      candidate = claimedName(names, folder.path(), name, ++n);
-      continue;
-    }
     ::close(source);
-    if (error == EEXIST) {
-      throw FilePathError(FilePathError::Case::alreadyExists,
-                          "An item already exists at " + pathOf(candidate).string());
-    }
     throw FilePathError(
         FilePathError::Case::copyFailed,
         "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
   }
-  int error = copyFaultFor(pathOf(candidate).string());
-  bool failed = error != 0 || !copyBytes(source, target, info.st_size, error);
-  if (!failed && !arrivedWhole(target, info)) {
-    failed = true;
-    error = EIO;
-  }
-  if (::close(target) != 0 && !failed) {
-    failed = true;
-    error = errno;
-  }
+  int error = fillCopy(source, info, target, pathOf(candidate).string());
   ::close(source);
-  if (failed) {
+  // The first of the names that is free when the copy is whole.
+  while (error == 0) {
+    error = publishCopy(folder.descriptor(), hidden, candidate);
+    if (error != EEXIST || allowCollisions) break;
+    candidate = claimedName(names, folder.path(), name, ++n);
+    error = 0;
+  }
+  if (error != 0) {
     // A half-made copy is never left behind.
-    ::unlinkat(folder.descriptor(), candidate.c_str(), 0);
+    ::unlinkat(folder.descriptor(), hidden.c_str(), 0);
     if (isNoSpaceError(error)) throwNoSpace(from, pathOf(candidate), info.st_size);
+    if (error == EEXIST) {
+      throw FilePathError(FilePathError::Case::alreadyExists,
+                          "An item already exists at " + pathOf(candidate).string());
+    }
     throw FilePathError(
         FilePathError::Case::copyFailed,
         "Failed to copy " + from.string() + " to " + pathOf(candidate).string() + ": " + core::systemErrorText(error));
@@ -302,6 +379,39 @@ void requireRegularFile(const std::string& from) {
 }  // namespace
 
 void requireCopyableFile(const std::string& from) { requireRegularFile(from); }
+
+int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names) {
+  removeUnfinishedCopies(folder, names);
+  std::string hidden;
+  const int target = openUnfinishedCopy(folder, hidden, 0666);
+  if (target < 0) return errno != 0 ? errno : EIO;
+  int error = 0;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(target, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (::close(target) != 0 && error == 0) error = errno;
+  if (error == 0) error = publishCopy(folder, hidden, name);
+  if (error != 0) ::unlinkat(folder, hidden.c_str(), 0);
+  return error;
+}
+
+bool isUnfinishedCopyName(std::string_view name) {
+  if (name.size() != kUnfinishedCopyPrefix.size() + 36 ||
+      name.substr(0, kUnfinishedCopyPrefix.size()) != kUnfinishedCopyPrefix)
+    return false;
+  const std::string_view uuid = name.substr(kUnfinishedCopyPrefix.size());
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? uuid[i] != '-' : !std::isxdigit(static_cast<unsigned char>(uuid[i]))) return false;
+  }
+  return true;
+}
 
 std::string standardizedFilePath(const std::string& path) {
   std::string expanded = path;
@@ -373,7 +483,7 @@ std::unique_ptr<TaskResult> FileManagerCreateFolderTask::run(CoordinatorTaskCont
 std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   try {
     coordinator.requireInsideDestination(toPath_);
-    copyItem(fromPath_, toPath_);
+    copyItem(fromPath_, toPath_, std::nullopt, &coordinator.folderNames());
     coordinator.noteWrittenFile(toPath_);
     return plainSuccess();
   } catch (const KitError& e) {
@@ -473,7 +583,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
       coordinator.requireInsideDestination(destination.string());
     }
-    copyItem(fromPath_, destination, mode);
+    copyItem(fromPath_, destination, mode, &coordinator.folderNames());
     // A preview's name is the writer's own, no name of the source's.
     if (destination.filename() != first.filename() && createdObjectType_ != CatalogObjectType::preview)
       coordinator.noteRenamedCopy(name, destination.string());

@@ -29,6 +29,9 @@ bool haveSameBytes(const std::filesystem::path& a, const std::filesystem::path& 
 /// Throws FilePathError naming the path unless it is a readable regular file (a link to one counts) and its
 /// text holds no NUL or other control character: a catalog can name a folder, a device or a path cut short.
 void requireCopyableFile(const std::string& path);
+/// Whether `name` is the hidden name a copy has until it is whole (".tremoline-copy-" and a UUID):
+/// one that a run leaves is cut short, never a copy.
+bool isUnfinishedCopyName(std::string_view name);
 /// "~" expanded, "." and ".." removed, separators collapsed, no trailing separator.
 std::string standardizedFilePath(const std::string& path);
 /// The name a copy of `fromPath` is given before any renaming: `newName`, else the source's last
@@ -41,6 +44,13 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
 /// more than the bytes. A file that is not written whole is removed. Throws FilePathError
 /// (`noSpace` when the device is full, else `copyFailed`) naming the path.
 void writeSmallFile(const std::string& path, std::string_view bytes);
+
+class FolderNames;
+/// Creates the file `name` in the open folder `folder` with `bytes`, under a hidden name until it is
+/// whole, so that a run killed midway leaves nothing cut short under the name (with `names`, what
+/// such a run left in the folder goes first). 0 once written; EEXIST when the name is taken, nothing
+/// replaced; else the error number.
+int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names);
 
 /// A destination folder opened once and found inside the destination: files made through it under
 /// one plain name (no "/", never "." or "..") land in that very folder, whatever is renamed or

@@ -36,4 +36,9 @@ std::optional<std::string> FolderNames::spellingIn(const std::string& folder, co
   return found->second;
 }
 
+void FolderNames::beforeFirstCopy(std::uint64_t device, std::uint64_t inode, const std::function<void()>& tidy) {
+  std::lock_guard lock(tidyMutex_);
+  if (tidied_.emplace(device, inode).second) tidy();
+}
+
 }  // namespace tremoline::kit

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace tremoline::kit {
 
@@ -18,12 +22,17 @@ class FolderNames {
   bool claim(const std::string& folder, const std::string& name);
   /// The spelling of `name` the folder holds or a copy claimed; absent when it has none.
   std::optional<std::string> spellingIn(const std::string& folder, const std::string& name);
+  /// Runs `tidy` the first time a copy goes into the folder of this device and inode number, however
+  /// the folder is spelled; copies into it wait until it is done.
+  void beforeFirstCopy(std::uint64_t device, std::uint64_t inode, const std::function<void()>& tidy);
 
  private:
   using Spellings = std::unordered_map<std::string, std::string>;  // key -> name as written
   Spellings& namesIn(const std::string& folder);
   std::mutex mutex_;
   std::unordered_map<std::string, Spellings> folders_;
+  std::mutex tidyMutex_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> tidied_;
 };
 
 }  // namespace tremoline::kit

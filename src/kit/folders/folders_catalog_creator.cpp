@@ -142,27 +142,26 @@ bool writeAll(int descriptor, const std::string& text) {
 
 // `path` is the file's name in `folder` when one is given (the folder's descriptor then stands for
 // the rest of the path, and `shownPath` names the file in messages), else the whole path.
-bool createExclusively(const std::string& path, const std::string& text, const DestinationFolder* folder = nullptr,
-                       const std::string& shownPath = {}) {
-  const int at = folder ? folder->descriptor() : AT_FDCWD;
+bool createExclusively(const std::string& path, const std::string& text, FolderNames& names,
+                       const DestinationFolder* folder = nullptr, const std::string& shownPath = {}) {
   const std::string& shown = folder ? shownPath : path;
-  const int descriptor = ::openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    if (errno == EEXIST) return false;
-    throw std::runtime_error("cannot write the XMP sidecar " + shown);
-  }
-  const bool written = writeAll(descriptor, text);
-  if (::close(descriptor) != 0 || !written) {
-    ::unlinkat(at, path.c_str(), 0);
-    throw std::runtime_error("cannot write the XMP sidecar " + shown);
-  }
+  const fs::path whole(path);
+  const int at =
+      folder ? folder->descriptor()
+             : ::open(whole.has_parent_path() ? whole.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) throw std::runtime_error("cannot write the XMP sidecar " + shown);
+  const int error = createWholeFile(at, folder ? path : whole.filename().string(), text, &names);
+  if (!folder) ::close(at);
+  if (error == EEXIST) return false;
+  if (error != 0) throw std::runtime_error("cannot write the XMP sidecar " + shown);
   return true;
 }
 
-// The sidecar of a copy, at the path `sidecarPathForCopy` gives: a new sidecar is created
-// exclusively (which is also the test whether the base name is taken), and removed again when it
-// cannot be written whole. Only a full-name sidecar this run wrote itself is replaced, through a
-// temporary file, so a reader never sees half a sidecar; a file that was there before is kept.
+// The sidecar of a copy, at the path `sidecarPathForCopy` gives: a new sidecar is written under a
+// hidden name and takes its own only when whole and only when free (which is also the test whether
+// the base name is taken), so a killed run leaves no sidecar cut short. Only a full-name sidecar
+// this run wrote itself is replaced, through a temporary file, so a reader never sees half a
+// sidecar; a file that was there before is kept.
 // A copy that did not arrive gets no sidecar: nothing is written beside a missing master.
 // Whether `path` is a regular file (not a link) whose whole content is `text`.
 bool fileHoldsText(const std::string& path, const std::string& text) {
@@ -196,11 +195,11 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   if (folder && !reused && folder->holdsPath(path)) {
     const std::string stemmedName = path.stem().string() + ".xmp";
     const std::string fullName = path.filename().string() + ".xmp";
-    if (claims(stemmedName) && createExclusively(stemmedName, text, folder, stemmed)) {
+    if (claims(stemmedName) && createExclusively(stemmedName, text, coordinator.folderNames(), folder, stemmed)) {
       coordinator.noteWrittenFile(stemmed);
       return true;
     }
-    if (claims(fullName) && createExclusively(fullName, text, folder, full)) {
+    if (claims(fullName) && createExclusively(fullName, text, coordinator.folderNames(), folder, full)) {
       coordinator.noteWrittenFile(full);
       return true;
     }
@@ -224,17 +223,17 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   if (reused) {
     // A merge kept the copy that was there: its sidecar is there already with this text, or is added.
     if (fileHoldsText(stemmed, text)) return true;
-    if (createExclusively(stemmed, text)) {
+    if (createExclusively(stemmed, text, coordinator.folderNames())) {
       coordinator.noteWrittenFile(stemmed);
       return true;
     }
     throw std::runtime_error("cannot write the XMP sidecar " + stemmed + ": a different file of that name is there");
   }
-  if (claims(path.stem().string() + ".xmp") && createExclusively(stemmed, text)) {
+  if (claims(path.stem().string() + ".xmp") && createExclusively(stemmed, text, coordinator.folderNames())) {
     coordinator.noteWrittenFile(stemmed);
     return true;
   }
-  if (claims(path.filename().string() + ".xmp") && createExclusively(full, text)) {
+  if (claims(path.filename().string() + ".xmp") && createExclusively(full, text, coordinator.folderNames())) {
     coordinator.noteWrittenFile(full);
     return true;
   }
