@@ -16,11 +16,14 @@
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
+#include "platform/volumes/volume_service.h"
 #include "support/damaged_database.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -531,6 +534,93 @@ TEST(ConversionSession, PhotoStreamMastersAreAskedAboutAndComeOnlyWhenProcessed)
     ASSERT_TRUE(run.report.result);
     EXPECT_EQ(run.report.result->masterCount().actual, c.masters);
   }
+}
+
+// Aperture records whether each disk was attached when the library was last open; what counts is
+// whether it is here now. A disk not mounted here is asked about, whatever the library recorded;
+// once both disks are mapped to local folders nothing is asked and their masters are copied.
+TEST(ConversionSession, ApertureDisksNotMountedHereAreAskedAboutWhateverTheLibraryRecorded) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  const auto disk = folder.path() / "Photo Disk";
+  const auto archive = folder.path() / "Archiv";
+  {
+    tests::ApertureFixture f(folder.path().string(), "Disks");
+    f.addVolume("VOL-PHOTO", "Photo Disk", false);
+    f.addVolume("VOL-ARCHIVE", "Archiv", true);
+    f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
+    f.writeMasterFile("2013/05/11/IMG_1.JPG");
+    tests::ApertureMasterRow onDisk{"M-2", "Bilder/Cafe\u0301/IMG_2.JPG"};
+    onDisk.fileIsReference = true;
+    onDisk.fileVolumeUuid = "VOL-PHOTO";
+    f.addVersion({"V-2", f.addMaster(onDisk), "M-2"});
+    tests::ApertureMasterRow onArchive{"M-3", "2010/IMG_3.JPG"};
+    onArchive.fileIsReference = true;
+    onArchive.fileVolumeUuid = "VOL-ARCHIVE";
+    f.addVersion({"V-3", f.addMaster(onArchive), "M-3"});
+    library = f.libraryPath();
+  }
+  const auto jpeg = testing::datedJpeg("2013:05:11 10:00:00", std::nullopt);
+  testing::writeBytes(disk / "Bilder/Cafe\u0301/IMG_2.JPG", jpeg);
+  testing::writeBytes(archive / "2010/IMG_3.JPG", jpeg);
+  const auto out = folder.path() / "out";
+
+  const auto unmounted = convert(request(library, "lightroom", out));
+  EXPECT_EQ(unmounted.asked, std::vector<std::string>{"volumes-offline"});
+  EXPECT_EQ(unmounted.report.outcome, SessionOutcome::unanswered) << unmounted.report.message;
+  EXPECT_NE(unmounted.report.message.find("Photo Disk (1 masters)"), std::string::npos) << unmounted.report.message;
+  EXPECT_NE(unmounted.report.message.find("Archiv (1 masters)"), std::string::npos) << unmounted.report.message;
+  EXPECT_FALSE(fs::exists(out));
+
+  kit::catalogVolumeService().setVolumeMap({{"Photo Disk", disk.string()}, {"Archiv", archive.string()}});
+  const auto mapped = convert(request(library, "lightroom", out));
+  kit::catalogVolumeService().setVolumeMap({});
+  EXPECT_TRUE(mapped.asked.empty()) << ::testing::PrintToString(mapped.asked);
+  ASSERT_EQ(mapped.report.outcome, SessionOutcome::completed) << mapped.report.message;
+  ASSERT_TRUE(mapped.report.result);
+  EXPECT_EQ(mapped.report.result->masterCount().actual, 3);
+}
+
+// An older Photos library's referenced files on a disk not mounted here are asked about too; mapped,
+// they are copied.
+TEST(ConversionSession, OlderPhotosDisksNotMountedHereAreAskedAbout) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  const auto disk = folder.path() / "Photo Disk";
+  {
+    tests::LegacyPhotosFixture f(folder.path().string(), "Reise");
+    f.addPhoto("M-1", "2019/07/14/IMG_1.JPG");
+    f.writeMasterFile("2019/07/14/IMG_1.JPG");
+    tests::LegacyPhotosMasterSpec onDisk;
+    onDisk.uuid = "M-2";
+    onDisk.imagePath = "Bilder/日本/IMG_2.JPG";
+    onDisk.fileIsReference = true;
+    onDisk.volumeId = f.addVolume("Photo Disk");
+    tests::LegacyPhotosVersionSpec version;
+    version.uuid = "V-2";
+    version.masterUuid = "M-2";
+    version.masterId = f.addMaster(onDisk);
+    f.addVersion(version);
+    library = f.libraryPath();
+    f.close();
+  }
+  testing::writeBytes(disk / "Bilder/日本/IMG_2.JPG", testing::datedJpeg("2019:07:14 10:00:00", std::nullopt));
+  const auto out = folder.path() / "out";
+
+  const auto unmounted = convert(request(library, "lightroom", out));
+  EXPECT_EQ(unmounted.asked, std::vector<std::string>{"volumes-offline"});
+  EXPECT_EQ(unmounted.report.outcome, SessionOutcome::unanswered) << unmounted.report.message;
+  EXPECT_NE(unmounted.report.message.find("Photo Disk (1 masters)"), std::string::npos) << unmounted.report.message;
+  EXPECT_FALSE(fs::exists(out));
+
+  kit::catalogVolumeService().setVolumeMap({{"Photo Disk", disk.string()}});
+  const auto mapped = convert(request(library, "lightroom", out));
+  kit::catalogVolumeService().setVolumeMap({});
+  EXPECT_TRUE(mapped.asked.empty()) << ::testing::PrintToString(mapped.asked);
+  ASSERT_EQ(mapped.report.outcome, SessionOutcome::completed) << mapped.report.message;
+  ASSERT_TRUE(mapped.report.result);
+  EXPECT_EQ(mapped.report.result->masterCount().actual, 2);
+  EXPECT_TRUE(fs::exists(out / "Masters/2019/07/IMG_2.JPG")) << "the mapped disk's file is copied";
 }
 
 // A face Aperture found but nobody named stays a region of its photo in Lightroom, as a named one does.

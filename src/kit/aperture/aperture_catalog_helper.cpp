@@ -718,6 +718,18 @@ std::optional<HasReadingLosses::Loss> ApertureCatalogHelper::ratingLoss(CatalogO
                   catalogFileName() + "' is outside Aperture's range of -1 to 5 stars, so no stars are carried"};
 }
 
+std::optional<HasReadingLosses::Loss> ApertureCatalogHelper::rejectedFlagLoss(CatalogObjectProxy::Case object,
+                                                                              const std::string& uuid,
+                                                                              std::optional<std::int64_t> rating,
+                                                                              bool isFlagged) const {
+  if (!isFlagged || !rating || *rating >= 0) return std::nullopt;
+  return Loss{
+      Loss::Kind::valueLost, object, uuid,
+      "Version " + uuid + " of the Aperture library '" + catalogFileName() +
+          "' is both rejected (rated -1) and flagged: a photo carries one of the two marks, so it arrives rejected, "
+          "without its flag"};
+}
+
 std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const {
   std::lock_guard lock(lossesMutex_);
   std::vector<Loss> losses = masterLosses_;
@@ -1088,6 +1100,10 @@ void ApertureCatalogHelper::buildVersions() {
         std::optional<int> stars;
         if (rating && *rating > 0 && *rating <= 5) stars = static_cast<int>(*rating);
         if (auto loss = ratingLoss(CatalogObjectProxy::Case::version, *uuid, rating)) {
+          ratingLosses.push_back(std::move(*loss));
+        }
+        if (auto loss = rejectedFlagLoss(CatalogObjectProxy::Case::version, *uuid, rating,
+                                         integerOf(row, "isFlagged").value_or(0) != 0)) {
           ratingLosses.push_back(std::move(*loss));
         }
         version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),

@@ -304,6 +304,9 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The loss of a stored rating outside Aperture's -1 (rejected) to 5 stars; none inside it.
   std::optional<Loss> ratingLoss(CatalogObjectProxy::Case object, const std::string& uuid,
                                  std::optional<std::int64_t> rating) const;
+  /// The loss of the flag of a version also rejected, which carries the reject alone; none otherwise.
+  std::optional<Loss> rejectedFlagLoss(CatalogObjectProxy::Case object, const std::string& uuid,
+                                       std::optional<std::int64_t> rating, bool isFlagged) const;
   /// The members listed by "Database/Albums/<uuid>.apalbum"; absent when the file is missing or
   /// holds no list of texts.
   std::optional<std::set<std::string>> albumMembers(const std::string& albumUuid) const;

@@ -23,6 +23,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
 #include "platform/resources/string_table.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -221,8 +222,9 @@ void ApertureCatalogHelper::loadVolumes(Database& db) {
       const auto uuid = textOf(row, "uuid");
       const auto name = textOf(row, "name");
       if (!uuid || !name) return;
-      fileVolumes_[*uuid] = std::make_shared<ApertureFileVolume>(*uuid, textOf(row, "diskUuid"), *name,
-                                                                 integerOf(row, "isOffline").value_or(0) == 0);
+      // The library records whether the disk was attached on its own Mac; what counts is whether it is here.
+      const bool online = catalogVolumeService().localMountPoint(*name).has_value();
+      fileVolumes_[*uuid] = std::make_shared<ApertureFileVolume>(*uuid, textOf(row, "diskUuid"), *name, online);
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Volumes of the Aperture catalog '" +

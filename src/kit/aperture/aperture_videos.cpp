@@ -343,6 +343,10 @@ void ApertureCatalogHelper::buildVideoVersions() {
         if (auto loss = ratingLoss(CatalogObjectProxy::Case::videoVersion, *uuid, rating)) {
           losses.push_back(std::move(*loss));
         }
+        if (auto loss = rejectedFlagLoss(CatalogObjectProxy::Case::videoVersion, *uuid, rating,
+                                         integerOf(row, "isFlagged").value_or(0) != 0)) {
+          losses.push_back(std::move(*loss));
+        }
         auto metadata =
             metadataOf(*modelId, stars, dateOf(row, "imageDate"), std::nullopt, version->versionName_.value_or(*uuid));
         version->caption_ = metadata->caption();

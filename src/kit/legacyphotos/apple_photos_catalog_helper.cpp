@@ -801,12 +801,14 @@ ApplePhotosCatalogHelper::versionsMap() {
         version->orientation_ = version->masterOrientation_;
         // The version's file is its master's: the masters were read first and hold the real path.
         const ApplePhotosMasterDefinition* ownMaster = nullptr;
+        bool ofVideo = false;
         if (const auto master = masterMap_->find(*masterUuid); master != masterMap_->end()) {
           ownMaster = master->second.get();
           version->masterPath_ = master->second->masterPath_;
         } else if (const auto video = videoMap_.find(*masterUuid); video != videoMap_.end()) {
           ownMaster = &video->second->master();
           version->masterPath_ = video->second->videoPath();
+          ofVideo = true;
         } else {
           version->masterPath_ = masterFilePath(false, textOf(row, "imagePath"), std::nullopt);
         }
@@ -817,6 +819,15 @@ ApplePhotosCatalogHelper::versionsMap() {
                             path ? fs::path(*path).filename().string() : *uuid,
                             "Hidden in the older Apple Photos library '" + catalogFileName() +
                                 "': it arrives as any other photo or video, without its hidden mark"});
+        }
+        if (version->hasAdjustments && ownMaster) {
+          // Photos' own edits are not read: the photo arrives as it was taken, which its owner learns.
+          const auto path = textOf(row, "imagePath");
+          losses.push_back({Loss::Kind::editNotCarried,
+                            ofVideo ? CatalogObjectProxy::Case::videoVersion : CatalogObjectProxy::Case::version,
+                            path ? fs::path(*path).filename().string() : *uuid,
+                            "Edited in the older Apple Photos library '" + catalogFileName() +
+                                "': its edit is not read, it arrives unedited, as its original file"});
         }
 
         // Each version keeps its own capture time and zone (a date adjusted in Photos changes the
@@ -848,6 +859,10 @@ ApplePhotosCatalogHelper::versionsMap() {
           strings[objectName] = *version->versionName_;
         } else {
           strings.erase(objectName);
+        }
+        // The description typed in Photos lives in the row; a note of the caption, where one exists, stays.
+        if (const auto description = textOf(row, "extendedDescription"); description && !description->empty()) {
+          strings.try_emplace("iptcCaptionAbstract", *description);
         }
         const bool favorite = boolOf(row, "isFavorite").value_or(false);
         version->flagStatus_ = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;

@@ -60,6 +60,7 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                        public HasPeople,
                                        public HasAlbums,
                                        public HasOrganizationFolders,
+                                       public HasVolumes,
                                        public MonitorsChanges,
                                        public HasReadingLosses,
                                        public ChangeComparable {
@@ -102,6 +103,11 @@ class ApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// identity, files that cannot be located, albums of kinds not carried that the user made), as far
   /// as the lists have been read.
   std::vector<Loss> readingLosses() const override;
+
+  /// The disks of the referenced files, by uuid; one online when it is mounted or mapped here.
+  std::vector<FileVolumePtr> fileVolumes() override;
+  /// The masters and videos recorded on the volume.
+  std::int64_t masterCount(const FileVolume& on) override;
 
   bool isSystemLibrary() const { return isSystemLibrary_; }
   bool usesiCloud() const { return usesiCloud_; }

@@ -175,6 +175,27 @@ class ApplePhotosVersionDefinition final : public VersionDefinition {
   bool operator==(const ApplePhotosVersionDefinition& other) const { return uuid_ == other.uuid_; }
 };
 
+/// A disk of referenced files, named as the library recorded it (RKVolume).
+class ApplePhotosFileVolume final : public FileVolume {
+ public:
+  ApplePhotosFileVolume(std::string uuid, std::string name, bool isOnline)
+      : uuid_(std::move(uuid)), name_(std::move(name)), isOnline_(isOnline) {}
+
+  std::string uuid() const override { return uuid_; }
+  const std::string& name() const { return name_; }
+  /// Mounted or mapped here, whatever the library recorded on its Mac.
+  bool isOnline() const override { return isOnline_; }
+  /// "/Volumes/<name>".
+  std::string url() const override { return "/Volumes/" + name_; }
+  std::string description() const override { return "Apple Photos File Volume '" + name_ + "'"; }
+  std::string debugDescription() const override { return description() + " with url:" + url(); }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  bool isOnline_ = false;
+};
+
 /// Seconds since 2001-01-01 UTC as a date.
 Date dateFromReferenceSeconds(double seconds);
 /// A capture time as the library keeps it: the instant, and the zone of its wall clock.

@@ -1,4 +1,4 @@
-// The albums, keywords and people of an older Apple Photos library.
+// The albums, keywords, people and volumes of an older Apple Photos library.
 
 #include <algorithm>
 #include <filesystem>
@@ -10,10 +10,13 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/legacyphotos/apple_photos_queries.h"
 #include "kit/legacyphotos/apple_photos_videos.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/reader/people_of_one_name.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -491,6 +494,47 @@ std::optional<bool> ApplePhotosCatalogHelper::isRootFolder(const std::string& fo
   const auto found = folder(forId);
   if (!found) return std::nullopt;
   return !found->parentUuid().has_value();
+}
+
+// ---- Volumes ---------------------------------------------------------------------------------
+
+std::vector<FileVolumePtr> ApplePhotosCatalogHelper::fileVolumes() {
+  std::vector<FileVolumePtr> out;
+  if (!dbQueue()) return out;
+  try {
+    dbQueue()->read([&](Database& db) {
+      db.forEachRow(legacy_photos_detail::kVolumesQuery, {}, [&](const Row& row) {
+        const auto name = textOf(row, "name");
+        if (!name) return;
+        const auto uuid =
+            textOf(row, "uuid").value_or("RKVolume-" + std::to_string(integerOf(row, "modelId").value_or(0)));
+        // The library records the disk as its Mac last saw it; what counts is whether it is here.
+        const bool online = catalogVolumeService().localMountPoint(*name).has_value();
+        out.push_back(std::make_shared<ApplePhotosFileVolume>(uuid, *name, online));
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the volumes of the Apple Photos library '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->uuid() < b->uuid(); });
+  return out;
+}
+
+std::int64_t ApplePhotosCatalogHelper::masterCount(const FileVolume& on) {
+  const auto* volume = dynamic_cast<const ApplePhotosFileVolume*>(&on);
+  if (!volume || !dbQueue()) return 0;
+  std::int64_t count = 0;
+  try {
+    dbQueue()->read([&](Database& db) {
+      if (const auto row = db.fetchOne(legacy_photos_detail::kVolumeMasterCountQuery, {volume->name()}))
+        count = integerOf(*row, "numrows").value_or(0);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "Error while counting the masters on a volume of the Apple Photos library '" +
+                                            catalogFileName() + "' : " + error.what());
+  }
+  return count;
 }
 
 }  // namespace tremoline::kit

@@ -86,6 +86,12 @@ inline constexpr const char* kVersionsPropertyDecimalQuery =
 inline constexpr const char* kMastersMediaPropertyDataQuery =
     "    SELECT rk.value\n    FROM RKMaster_dataNote rk\n    WHERE rk.attachedToId = ? AND rk.keyPath = ?";
 
+// The disks of referenced files, and the masters and videos recorded on one of them by its name.
+inline constexpr const char* kVolumesQuery =
+    "SELECT modelId, uuid, name FROM RKVolume WHERE name IS NOT NULL AND name != ''";
+inline constexpr const char* kVolumeMasterCountQuery =
+    "SELECT count(*) AS numrows FROM RKMaster ma JOIN RKVolume vo ON vo.modelId = ma.volumeId\n"
+    "WHERE ma.isInTrash = 0 AND ma.fileIsReference = 1 AND vo.name = ?";
 inline constexpr const char* kLibraryVersionQuery = "SELECT value from LiGlobals where keyPath = 'libraryVersion'";
 inline constexpr const char* kMediaPropertiesAtomQuery =
     "    SELECT modelId\n    FROM liStringAtom\n    WHERE string = 'mediaProperties'";

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_signature.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -190,8 +192,9 @@ TEST_F(ApertureTree, VolumesTimelineAndPairs) {
   ASSERT_EQ(volumes.size(), 2u);
   EXPECT_EQ(volumes[0]->uuid(), "VOL-A") << "sorted by uuid";
   EXPECT_EQ(volumes[0]->url(), "/Volumes/Archive");
+  // Online means mounted here: "Photo Disk", recorded as attached on the Mac, is not.
   EXPECT_FALSE(volumes[0]->isOnline());
-  EXPECT_TRUE(volumes[1]->isOnline());
+  EXPECT_FALSE(volumes[1]->isOnline());
   EXPECT_EQ(volumes[1]->debugDescription(), "Aperture File Volume 'Photo Disk' with url:/Volumes/Photo Disk");
   EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
   EXPECT_EQ(reader->masterCount(*volumes[1]), 2);
@@ -205,6 +208,16 @@ TEST_F(ApertureTree, VolumesTimelineAndPairs) {
                       {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(389923200)), 2}}))
       << "photos fall on the UTC day of their capture";
   EXPECT_TRUE(reader->masterIdsWithAlternate().empty());
+
+  // A disk mapped to a local folder is here, whatever the library recorded of it.
+  catalogVolumeService().setVolumeMap({{"Archive", folder.path().string()}, {"Photo Disk", folder.path().string()}});
+  auto mapped = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  const bool loaded = mapped && mapped->load(CatalogLoadingHint::standard);
+  const auto here = loaded ? mapped->fileVolumes() : std::vector<FileVolumePtr>{};
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_EQ(here.size(), 2u);
+  EXPECT_TRUE(here[0]->isOnline());
+  EXPECT_TRUE(here[1]->isOnline());
 }
 
 // An album arranged by hand (sorted by "custom.<purpose>") keeps the order of its RKCustomSortOrder

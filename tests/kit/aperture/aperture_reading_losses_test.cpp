@@ -394,18 +394,25 @@ namespace {
 
 // Aperture keeps a rating from -1 (rejected) to 5 stars; a value outside that range (a damaged or
 // script-edited row) carries no stars, and the report names the version instead of dropping the
-// rating without a word.
+// rating without a word. A version both rejected and flagged keeps one mark, the reject: the report
+// names its flag.
 TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
   struct Case {
     const char* version;
     std::int64_t stored;
+    bool flagged;
     std::optional<int> stars;
     bool rejected;
     bool named;
   };
-  const Case cases[] = {{"V-FIVE", 5, 5, false, false},          {"V-NONE", 0, std::nullopt, false, false},
-                        {"V-ONE", 1, 1, false, false},           {"V-REJECT", -1, std::nullopt, true, false},
-                        {"V-SIX", 6, std::nullopt, false, true}, {"V-HUGE", 99, std::nullopt, false, true}};
+  const Case cases[] = {{"V-FIVE", 5, false, 5, false, false},
+                        {"V-NONE", 0, false, std::nullopt, false, false},
+                        {"V-ONE", 1, false, 1, false, false},
+                        {"V-REJECT", -1, false, std::nullopt, true, false},
+                        {"V-REJECT-FLAGGED", -1, true, std::nullopt, true, true},
+                        {"V-PICK", 3, true, 3, false, false},
+                        {"V-SIX", 6, false, std::nullopt, false, true},
+                        {"V-HUGE", 99, false, std::nullopt, false, true}};
   tests::TemporaryFolder folder;
   ApertureFixture f(folder.path().string(), "Ratings");
   f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
@@ -419,6 +426,7 @@ TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
     version.masterId = f.addMaster(master);
     version.masterUuid = master.uuid;
     version.mainRating = c.stored;
+    version.isFlagged = c.flagged;
     f.addVersion(version);
     f.writeMasterFile(master.imagePath);
   }
@@ -433,6 +441,17 @@ TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
   clip.masterUuid = video.uuid;
   clip.mainRating = 7;
   f.addVersion(clip);
+  ApertureMasterRow rejectedVideo = video;
+  rejectedVideo.uuid = "M-MOV-2";
+  rejectedVideo.imagePath = "2013/05/11/MVI_0002.MOV";
+  ApertureVersionSpec rejectedClip;
+  rejectedClip.uuid = "V-MOV-REJECT-FLAGGED";
+  rejectedClip.masterId = f.addMaster(rejectedVideo);
+  rejectedClip.masterUuid = rejectedVideo.uuid;
+  rejectedClip.mainRating = -1;
+  rejectedClip.isFlagged = true;
+  f.addVersion(rejectedClip);
+  f.writeMasterFile(rejectedVideo.imagePath);
   f.writeMasterFile(video.imagePath);
   const auto library = f.libraryPath();
   f.close();
@@ -447,16 +466,21 @@ TEST(ApertureRatings, EachStoredRatingIsCarriedOrNamed) {
     const auto version = reader->version(c.version);
     ASSERT_TRUE(version);
     EXPECT_EQ(version->metadata()->starRating(), c.stars);
-    EXPECT_EQ(version->flagStatus() == PhotoStatusFlag::rejected, c.rejected);
+    EXPECT_EQ(version->flagStatus(), c.rejected  ? PhotoStatusFlag::rejected
+                                     : c.flagged ? PhotoStatusFlag::picked
+                                                 : PhotoStatusFlag::none);
     ASSERT_EQ(losses.count(c.version), c.named ? 1u : 0u);
     if (c.named) {
       EXPECT_EQ(losses[c.version].object, Object::version);
       EXPECT_NE(losses[c.version].message.find(std::to_string(c.stored)), std::string::npos);
     }
   }
+  EXPECT_NE(losses["V-REJECT-FLAGGED"].message.find("flag"), std::string::npos) << losses["V-REJECT-FLAGGED"].message;
   ASSERT_EQ(losses.count("V-MOV-SEVEN"), 1u);
   EXPECT_EQ(losses["V-MOV-SEVEN"].object, Object::videoVersion);
-  EXPECT_EQ(losses.size(), 3u);
+  ASSERT_EQ(losses.count("V-MOV-REJECT-FLAGGED"), 1u);
+  EXPECT_EQ(losses["V-MOV-REJECT-FLAGGED"].object, Object::videoVersion);
+  EXPECT_EQ(losses.size(), 5u);
 }
 
 }  // namespace

@@ -299,6 +299,62 @@ TEST(LegacyPhotosKeywords, AKeywordWithoutItsUuidStaysOnItsPhotos) {
   EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps a uuid of its own";
 }
 
+// Photos keeps the description typed in its info window in the version row itself; a photo or a
+// video with no note of its caption still carries that description, in every listing.
+TEST(LegacyPhotosCaptions, TheDescriptionOfTheVersionRowIsTheCaption) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Descriptions");
+    const auto described = f.addPhoto("M-1", "2018/09/28/IMG_0100.jpg", std::string("Hafen"));
+    f.writeMasterFile("2018/09/28/IMG_0100.jpg");
+    f.exec("UPDATE RKVersion SET extendedDescription = '夕方の港 – Hafen' WHERE modelId = " +
+           std::to_string(described));
+    const auto blank = f.addPhoto("M-2", "2018/09/28/IMG_0101.jpg");
+    f.writeMasterFile("2018/09/28/IMG_0101.jpg");
+    f.exec("UPDATE RKVersion SET extendedDescription = '' WHERE modelId = " + std::to_string(blank));
+    LegacyPhotosMasterSpec clip;
+    clip.uuid = "M-MOV";
+    clip.imagePath = "2018/09/28/clip.mov";
+    clip.uti = "com.apple.quicktime-movie";
+    clip.duration = 4.0;
+    const auto clipId = f.addMaster(clip);
+    f.writeMasterFile(clip.imagePath, "movie bytes");
+    LegacyPhotosVersionSpec clipVersion;
+    clipVersion.uuid = "V-MOV";
+    clipVersion.masterId = clipId;
+    clipVersion.masterUuid = "M-MOV";
+    clipVersion.extendedDescription = "Ablegen der Fähre";
+    f.addVersion(clipVersion);
+    library = f.libraryPath();
+    f.close();
+  }
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  const auto photo = reader->version("V-M-1");
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->caption(), "夕方の港 – Hafen");
+  EXPECT_EQ(photo->metadata()->title(), "Hafen") << "the title stays the version's name";
+  EXPECT_EQ(photo->metadata()->caption(), "夕方の港 – Hafen");
+  const auto none = reader->version("V-M-2");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->caption(), std::nullopt) << "an empty description is no caption";
+  const auto video = reader->videoVersion("V-MOV");
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->caption(), "Ablegen der Fähre");
+
+  const auto listing = catalogListing(reader, {"versions", "videos"});
+  const auto captionOf = [&](const char* section, const std::string& key) -> std::string {
+    for (const auto& row : listing.section(section)->rows)
+      if (row.matchKey.find(key) != std::string::npos)
+        if (const auto* field = row.field("caption"); field && std::holds_alternative<std::string>(field->value))
+          return std::get<std::string>(field->value);
+    return "";
+  };
+  EXPECT_EQ(captionOf("versions", "IMG_0100"), "夕方の港 – Hafen");
+  EXPECT_EQ(captionOf("videos", "clip"), "Ablegen der Fähre");
+}
+
 // People whose rows lost their uuids still name the photos they are shown on, each person apart.
 TEST(LegacyPhotosKeywords, APersonWithoutAUuidStaysOnTheirPhotos) {
   tests::TemporaryFolder folder;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -197,6 +199,62 @@ TEST(LegacyPhotosReadingLossesOfHiddenPhotos, EachHiddenPhotoIsNamed) {
   ASSERT_TRUE(outcome.result);
   const std::string log = outcome.result->csvData().value_or("");
   EXPECT_NE(log.find(named.begin()->second), std::string::npos) << log;
+}
+
+// Photos' own edits are not read: an edited photo or video arrives as it was taken, and the report
+// names each one by its file. Photos never edited are not named.
+TEST(LegacyPhotosReadingLossesOfEdits, EachEditedPhotoAndVideoIsNamed) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Bearbeitet 編集");
+    library = f.libraryPath();
+    for (const char* file : {"IMG_0001.JPG", "IMG_0002.JPG"}) {
+      const std::string path = std::string("2019/07/14/20190714-210000/") + file;
+      f.addPhoto(std::string("M-") + file, path);
+      f.writeMasterFile(path);
+    }
+    LegacyPhotosMasterSpec clip;
+    clip.uuid = "M-MOV";
+    clip.imagePath = "2019/07/14/20190714-210000/MVI_0003.MOV";
+    clip.uti = "com.apple.quicktime-movie";
+    clip.duration = 4.5;
+    tests::LegacyPhotosVersionSpec trimmed;
+    trimmed.uuid = "V-MOV";
+    trimmed.masterId = f.addMaster(clip);
+    trimmed.masterUuid = clip.uuid;
+    trimmed.hasAdjustments = true;
+    trimmed.adjustmentUuid = "ADJ-MOV";
+    f.addVersion(trimmed);
+    f.writeMasterFile(clip.imagePath);
+    f.exec("UPDATE RKVersion SET hasAdjustments = 1, adjustmentUuid = 'ADJ-1' WHERE masterUuid = 'M-IMG_0002.JPG'");
+    f.close();
+  }
+  auto reader = ApplePhotosCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->versions(nullptr).size(), 2u);
+  EXPECT_EQ(reader->videoVersions(nullptr).size(), 1u);
+  std::map<std::pair<Object, std::string>, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == Kind::editNotCarried) named[{loss.object, loss.objectId}] = loss.message;
+  EXPECT_EQ(named.size(), 2u) << ::testing::PrintToString(named);
+  const auto photo = named.find({Object::version, "IMG_0002.JPG"});
+  ASSERT_NE(photo, named.end()) << ::testing::PrintToString(named);
+  EXPECT_NE(photo->second.find("Bearbeitet 編集"), std::string::npos) << photo->second;
+  EXPECT_TRUE(named.contains({Object::videoVersion, "MVI_0003.MOV"})) << ::testing::PrintToString(named);
+
+  FoldersCatalogCreatorOptions options("Bearbeitet", (folder.path() / "out").string(), FolderLayoutType::YearMonth);
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const std::string log = outcome.result->csvData().value_or("");
+  std::set<std::string> editLines;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(photo->second) != std::string::npos) editLines.insert(line);
+  ASSERT_EQ(editLines.size(), 2u) << log;
+  EXPECT_NE(editLines.begin()->find("IMG_0002.JPG"), std::string::npos) << log;
+  EXPECT_NE(editLines.rbegin()->find("MVI_0003.MOV"), std::string::npos) << log;
 }
 
 // A table of notes missing from a damaged copy stops the pass that reads it: the rows after the

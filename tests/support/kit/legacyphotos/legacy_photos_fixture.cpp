@@ -410,7 +410,7 @@ std::string writeTripLegacyPhotosLibrary(const std::string& folder, bool withImp
   v.orientation = 6;
   v.masterWidth = 60;
   v.masterHeight = 40;
-  v.extendedDescription = "not read";
+  v.extendedDescription = "Evening at the lake";
   // Taken at 02:13:20 on the east coast: the version keeps the instant and the zone.
   v.imageDate = kJuly5;
   v.imageTimeZoneOffsetSeconds = -14400;
