@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1513,6 +1514,72 @@ TEST_F(LossReport, AVideoTitleHoldingATabArrivesInLightroomOrIsReportedAsLost) {
     const auto arrived = listingValueText(value->value);
     if (arrived == listingValueText(ListingValue(text))) continue;
     EXPECT_EQ(reportedUnder(field), std::vector<std::string>{"clip.mp4"}) << arrived;
+  }
+}
+
+// IPTC texts holding control characters XML cannot hold (a vertical tab, a bell or a form feed
+// that pasted text brings along): each field arrives whole in Lightroom and, from there, in a tree's
+// sidecars, or the photo is named under a loss of the destination's row that names the field.
+TEST_F(LossReport, TextsHoldingControlCharactersArriveOrAreReportedAsLost) {
+  const auto tree = folder.path() / "tree";
+  const auto photo = tree / "\xE4\xBA\xAC\xE9\x83\xBD" / "IMG_0002.jpg";
+  // The listing's field, the IIM dataset and its text.
+  const std::vector<std::tuple<std::string, std::uint8_t, std::string>> texts{
+      {"title", 5, "Fuji\x07san"},        {"caption", 120, "First line\x0BSecond line"},
+      {"creator", 80, "Kenji\x0CSato"},   {"copyright", 116, "(c) 2024\x01Kenji"},
+      {"headline", 105, "Rain\x1F city"}, {"city", 90, "Ky\x08oto"},
+      {"location", 92, "Gion\x02"},       {"state", 95, "Kansai\x1E"},
+      {"country", 101, "Ja\x06pan"},      {"instructions", 40, "Embargo\x03Monday"},
+      {"source", 115, "Agency\x04"},      {"jobIdentifier", 103, "JOB\x05-42"}};
+  std::vector<tremoline::testing::IptcDataset> datasets{{1, 90, "\x1B%G"}};
+  for (const auto& [field, dataset, text] : texts) datasets.push_back({2, dataset, text});
+  tremoline::testing::writeBytes(
+      photo,
+      tremoline::testing::withIptc(tremoline::testing::datedJpeg("2024:04:06 09:15:00", std::nullopt), datasets));
+
+  // Each field of the one photo the catalog read back lists: whole, or named under a loss naming it.
+  const auto expectArrivedOrReported = [&](const std::shared_ptr<CatalogHelper>& written,
+                                           const CatalogCreatorResult& result,
+                                           const DestinationCapabilities& destination) {
+    const auto listing = catalogListing(written, {"versions"});
+    const auto* versions = listing.section("versions");
+    ASSERT_TRUE(versions);
+    ASSERT_EQ(versions->rows.size(), 1u);
+    const auto& row = versions->rows.front();
+    for (const auto& [field, dataset, text] : texts) {
+      SCOPED_TRACE(field);
+      const auto* value = row.field(field);
+      ASSERT_TRUE(value);
+      const auto arrived = listingValueText(value->value);
+      if (arrived == listingValueText(ListingValue(text))) continue;
+      EXPECT_EQ(namedUnderLossesOf(result, destination, "versions", field), std::vector<std::string>{"IMG_0002.jpg"})
+          << arrived;
+    }
+  };
+
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "lightroom").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(tree.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  auto written = lightroomReader(*outcome.catalogPath);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  {
+    SCOPED_TRACE("into Lightroom");
+    expectArrivedOrReported(written, *outcome.result, *DestinationCapabilities::of(CatalogType::lightroom()));
+  }
+
+  // The catalog's columns keep what its stored XMP cannot: the tree's sidecars are XML throughout.
+  FoldersCatalogCreatorOptions intoTree("Tree", (folder.path() / "tree-out").string(), FolderLayoutType::Flat);
+  intoTree.exportSidecarXMP_ = true;
+  intoTree.copyReferencedMasterFiles_ = true;
+  const auto back = convertIntoFolders(lightroomReader(*outcome.catalogPath), intoTree);
+  ASSERT_TRUE(back.result && !back.error);
+  auto treeReader = FinderCatalogHelper::make((folder.path() / "tree-out" / "Tree").string(), {});
+  ASSERT_TRUE(treeReader->load(CatalogLoadingHint::standard));
+  {
+    SCOPED_TRACE("from Lightroom into a tree");
+    expectArrivedOrReported(treeReader, *back.result, *DestinationCapabilities::of(CatalogType::fileSystem(), "xmp"));
   }
 }
 

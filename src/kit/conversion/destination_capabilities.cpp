@@ -239,6 +239,49 @@ DestinationCapabilities folderTree(bool sidecars) {
                           [](const VideoVersionDefinition& video) {
                             return video.flagStatus() != PhotoStatusFlag::none;
                           }});
+    {
+      std::vector<LossField> texts;
+      for (const char* field : {"title",
+                                "caption",
+                                "creator",
+                                "copyright",
+                                "usageTerms",
+                                "headline",
+                                "location",
+                                "city",
+                                "state",
+                                "country",
+                                "countryCode",
+                                "jobIdentifier",
+                                "instructions",
+                                "source",
+                                "creditLine",
+                                "category",
+                                "supplementalCategories",
+                                "intellectualGenre",
+                                "scene",
+                                "subjectCode",
+                                "creatorAddress",
+                                "creatorCity",
+                                "creatorRegion",
+                                "creatorPostalCode",
+                                "creatorCountry",
+                                "creatorPhone",
+                                "creatorEmail",
+                                "creatorUrl"})
+        texts.push_back({"versions", field});
+      for (const char* field : {"title", "caption"}) texts.push_back({"videos", field});
+      row.losses.push_back({Feature::controlCharactersInTexts,
+                            "Control characters in texts",
+                            "a sidecar is XML, which holds no control character but tabs and line breaks: the "
+                            "texts are written without them",
+                            std::move(texts),
+                            holdsControlCharacterInSidecarText,
+                            true,
+                            {},
+                            {},
+                            holdsControlCharacterInSidecarText});
+    }
     row.losses.push_back({Feature::peopleWithoutPhotos,
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",
@@ -328,6 +371,28 @@ DestinationCapabilities lightroom() {
                {},
                // A video's texts go into the same stored XMP.
                holdsTabInLightroomXmpText},
+              {Feature::controlCharactersInTexts,
+               "Control characters in titles, headlines, places, job identifiers, instructions, sources and usage "
+               "terms",
+               "Lightroom keeps these texts in its stored XMP, and XML holds no control character but tabs and line "
+               "breaks: captions, creators and copyrights keep theirs in the catalog's own columns",
+               {{"versions", "title"},
+                {"versions", "usageTerms"},
+                {"versions", "headline"},
+                {"versions", "location"},
+                {"versions", "city"},
+                {"versions", "state"},
+                {"versions", "country"},
+                {"versions", "countryCode"},
+                {"versions", "jobIdentifier"},
+                {"versions", "instructions"},
+                {"versions", "source"},
+                {"videos", "title"}},
+               holdsControlCharacterInLightroomXmpText,
+               true,
+               {},
+               {},
+               holdsControlCharacterInLightroomXmpText},
           }};
 }
 

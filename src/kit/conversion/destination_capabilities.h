@@ -49,6 +49,7 @@ enum class DestinationFeature {
   titlesAndCaptions,
   creatorAndCopyright,
   tabsInTexts,
+  controlCharactersInTexts,
   positions,
   timeOffsets,
   timeZoneNames,

@@ -58,6 +58,8 @@ std::string displayName(DestinationFeature feature) {
       return "Creator and copyright";
     case Feature::tabsInTexts:
       return "Tabs in texts";
+    case Feature::controlCharactersInTexts:
+      return "Control characters in texts";
     case Feature::positions:
       return "GPS positions";
     case Feature::timeOffsets:
@@ -117,6 +119,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::titlesAndCaptions,
                                                         Feature::creatorAndCopyright,
                                                         Feature::tabsInTexts,
+                                                        Feature::controlCharactersInTexts,
                                                         Feature::positions,
                                                         Feature::timeOffsets,
                                                         Feature::timeZoneNames,

@@ -806,17 +806,64 @@ std::optional<std::string> writtenTitle(const VersionDefinition& version) {
   return container ? container->title : std::nullopt;
 }
 
-bool holdsTabInLightroomXmpText(const PhotoDefinition& version) {
+namespace {
+
+using TextTest = bool (*)(const std::optional<std::string>&);
+
+bool holdsTab(const std::optional<std::string>& text) { return text && text->find('\t') != std::string::npos; }
+
+// XML 1.0 cannot hold these even as character references.
+bool holdsXmlForbiddenControl(const std::optional<std::string>& text) {
+  return text && std::any_of(text->begin(), text->end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+         });
+}
+
+// Whether a text Lightroom keeps only in its stored XMP passes the test.
+bool lightroomXmpTextHolds(const PhotoDefinition& version, TextTest holds) {
   const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
   if (!container) return false;
-  const auto tab = [](const std::optional<std::string>& text) { return text && text->find('\t') != std::string::npos; };
-  if (tab(container->title)) return true;
+  if (holds(container->title)) return true;
   if (!container->iptc) return false;
   const auto& iptc = *container->iptc;
-  return (!container->title && tab(iptc.status.title)) || tab(iptc.content.headline) || tab(iptc.image.location) ||
-         tab(iptc.image.city) || tab(iptc.image.stateProvince) || tab(iptc.image.country) ||
-         tab(iptc.image.countryIsoCode) || tab(iptc.status.jobIdentifier) || tab(iptc.status.instructions) ||
-         tab(iptc.status.source) || tab(iptc.copyright.usageTerms);
+  return (!container->title && holds(iptc.status.title)) || holds(iptc.content.headline) ||
+         holds(iptc.image.location) || holds(iptc.image.city) || holds(iptc.image.stateProvince) ||
+         holds(iptc.image.country) || holds(iptc.image.countryIsoCode) || holds(iptc.status.jobIdentifier) ||
+         holds(iptc.status.instructions) || holds(iptc.status.source) || holds(iptc.copyright.usageTerms);
+}
+
+}  // namespace
+
+bool holdsTabInLightroomXmpText(const PhotoDefinition& version) { return lightroomXmpTextHolds(version, holdsTab); }
+
+bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version) {
+  return lightroomXmpTextHolds(version, holdsXmlForbiddenControl);
+}
+
+bool holdsControlCharacterInSidecarText(const PhotoDefinition& version) {
+  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  if (!container) return false;
+  const auto holds = holdsXmlForbiddenControl;
+  const auto anyHolds = [](const std::optional<std::vector<std::string>>& texts) {
+    return texts && std::any_of(texts->begin(), texts->end(),
+                                [](const std::string& text) { return holdsXmlForbiddenControl(text); });
+  };
+  if (holds(container->title) || holds(container->description) || holds(container->creator) ||
+      holds(container->rights) || holds(container->usageTerms))
+    return true;
+  if (!container->iptc) return false;
+  const auto& iptc = *container->iptc;
+  const auto& c = iptc.contact;
+  return holds(iptc.status.title) || holds(iptc.content.description) || anyHolds(c.creator) ||
+         holds(iptc.copyright.copyright) || holds(iptc.copyright.usageTerms) || holds(iptc.content.headline) ||
+         holds(iptc.image.location) || holds(iptc.image.city) || holds(iptc.image.stateProvince) ||
+         holds(iptc.image.country) || holds(iptc.image.countryIsoCode) || holds(iptc.status.jobIdentifier) ||
+         holds(iptc.status.instructions) || holds(iptc.status.source) || anyHolds(iptc.status.creditLine) ||
+         holds(iptc.content.category) || anyHolds(iptc.content.otherCategories) ||
+         anyHolds(iptc.image.intellectualGenre) || anyHolds(iptc.image.iptcScene) ||
+         anyHolds(iptc.content.subjectCode) || holds(c.address) || holds(c.city) || holds(c.stateProvince) ||
+         holds(c.postalCode) || holds(c.country) || holds(c.phone) || holds(c.email) || holds(c.website);
 }
 
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {

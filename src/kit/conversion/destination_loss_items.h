@@ -36,6 +36,11 @@ std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator
 /// Whether a text Lightroom keeps only in its stored XMP (a title, headline, place, job identifier,
 /// instructions, source or usage terms) of a photo's or a video's version holds a tab.
 bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
+/// Whether such a text holds a control character XML cannot hold (any below U+0020 but tab, line
+/// feed and carriage return).
+bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version);
+/// Whether any text an XMP sidecar carries of a photo's or a video's version holds such a character.
+bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
 /// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line.
 bool holdsCreditLine(const PhotoDefinition& version);
 /// Whether that record holds a credit line, categories, genres, scenes, subject codes or a part of

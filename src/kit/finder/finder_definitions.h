@@ -245,6 +245,7 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   /// A sidecar's date that names no day (its text, the sidecar's file name), when nothing else
   /// dates the video.
   const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
+  const std::vector<std::string>& sideCars() const { return sideCars_; }
   /// The file's own time of a clock never set, when nothing else dates the video.
   const std::optional<std::string>& unsetClockTime() const { return unsetClockTime_; }
   /// Whether its rating was XMP's -1, the mark of a rejected clip (its metadata then holds none).

@@ -843,10 +843,12 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
           sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::version, master.fileNameOrName(), *refusal});
       continue;
     }
-    // Whether a DxO or ON1 file gave this image nothing: it may be one it cannot read.
+    // Whether the file gave this image nothing: it may be one it cannot read.
     bool gaveNothing = false;
     if (*type == SideCarType::xmp) {
-      if (auto values = readXMPSideCar(sidecar)) found.push_back({*values, *type, sidecar});
+      auto values = readXMPSideCar(sidecar);
+      gaveNothing = !values;
+      if (values) found.push_back({std::move(*values), *type, sidecar});
     } else if (*type == SideCarType::on1) {
       auto list = readON1SideCarVersions(sidecar, masterPath);
       gaveNothing = !list || list->empty();
@@ -1102,6 +1104,15 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
     if (readMetadata && !readVideos_.count(uuid)) {
       video->readIOProperties();
       readVideos_.insert(uuid);
+      // A sidecar the video's values could not be read from is named, as a photo's is.
+      for (const auto& sidecar : video->sideCars()) {
+        if (sideCarTypeFromExtension(lowerExtension(sidecar)) != SideCarType::xmp) continue;
+        if (const auto failure = sideCarReadFailure(SideCarType::xmp, sidecar)) {
+          std::lock_guard lock(lossesMutex_);
+          sideCarLosses_.try_emplace(sidecar, Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::videoVersion,
+                                                   video->fileName().value_or(uuid), *failure});
+        }
+      }
       if (const auto& unread = video->unreadDate()) {
         std::lock_guard lock(lossesMutex_);
         sideCarLosses_.try_emplace(

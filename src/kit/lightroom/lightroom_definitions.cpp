@@ -565,10 +565,17 @@ void LightroomPhotoMetadata::complete(IPTC& iptc, const KeywordList& keywords, c
   const auto fill = [](std::optional<std::string>& field, std::optional<std::string> value) {
     if (!field && value) field = std::move(value);
   };
-  fill(iptc.content.description, rows_->caption);
-  fill(iptc.copyright.copyright, rows_->copyright);
-  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && rows_->creator)
+  // The catalog's own columns keep the tabs its stored packet leaves out, and are what the reader gives.
+  if (rows_->caption) iptc.content.description = rows_->caption;
+  if (rows_->copyright) iptc.copyright.copyright = rows_->copyright;
+  if ((!iptc.contact.creator || iptc.contact.creator->empty()) && rows_->creator) {
     iptc.contact.creator = std::vector<std::string>{*rows_->creator};
+  } else if (rows_->creator && iptc.contact.creator->size() == 1 && rows_->creator != iptc.contact.creator->front()) {
+    // The packet's one name is the column's without its tabs: the column keeps them.
+    std::string untabbed = *rows_->creator;
+    std::erase(untabbed, '\t');
+    if (untabbed == iptc.contact.creator->front()) iptc.contact.creator = std::vector<std::string>{*rows_->creator};
+  }
   fill(iptc.image.city, text("city"));
   fill(iptc.image.country, text("country"));
   fill(iptc.image.countryIsoCode, text("isoCountryCode"));

@@ -1121,6 +1121,16 @@ std::optional<std::vector<SideCarValues>> readON1SideCarVersions(const std::stri
 }
 
 std::optional<std::string> sideCarReadFailure(SideCarType type, const std::string& path) {
+  if (type == SideCarType::xmp) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
+    if (auto refusal = sideCarRefusal(path)) return refusal;
+    const auto bytes = readSideCarFile(path);
+    if (!bytes) return "The XMP sidecar " + path + " cannot be opened: it is not read";
+    // An empty file holds nothing to lose.
+    if (bytes->find_first_not_of(" \t\r\n") == std::string::npos || XMPFile::fromData(*bytes)) return std::nullopt;
+    return "The XMP sidecar " + path + " does not parse as XMP: it is not read";
+  }
   if (type != SideCarType::dxo && type != SideCarType::on1) return std::nullopt;
   const std::string kind = type == SideCarType::dxo ? "DxO" : "ON1";
   std::error_code error;

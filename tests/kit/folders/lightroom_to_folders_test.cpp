@@ -359,6 +359,47 @@ TEST(LightroomToFolders, BackIntoLightroomTheSidecarsValuesAreKept) {
               -2.2945, 1e-6);
 }
 
+// Lightroom's stored XMP holds no tabs; its own caption, copyright and creator columns do, and they
+// are what the sidecar must carry.
+TEST(LightroomToFolders, SidecarTextsAreTheCatalogsColumnsNotTheTablessPacket) {
+  tests::TemporaryFolder folder;
+  const std::string catalogPath = folder.file("Main.lrcat");
+  const fs::path photos = folder.path() / "Photos";
+  testing::writeBytes(photos / "2019" / "IMG_1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  const std::string caption = "Quay\tnorth side\r\nsecond line\rthird";
+  const std::string copyright = "\u00A9 2019\tK\u00F6ln";
+  const std::string creator = "Lena\tM\u00FCller";
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    const auto image = f.addMaster("M1", f.addFolder(root, "2019/"), "IMG_1");
+    f.addIptc(image, caption, copyright);
+    f.db().execute("INSERT INTO AgInternedIptcCreator (id_local, value) VALUES (1, ?)", {creator});
+    f.db().execute("INSERT INTO AgHarvestedIptcMetadata (image, creatorRef) VALUES (?, 1)", {image});
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Quaynorth side&#xD;&#xA;second line&#xD;third"
+        "</rdf:li></rdf:Alt></dc:description><dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+        "\u00A9 2019K\u00F6ln</rdf:li></rdf:Alt></dc:rights><dc:creator><rdf:Seq><rdf:li>LenaM\u00FCller</rdf:li>"
+        "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
+                   {std::string("AM-1"), image, 0, core::db::Blob(xmp.begin(), xmp.end())});
+    f.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::YearMonthDay);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(outcome.result);
+  const fs::path file = folder.path() / "dest" / "Out" / "Masters" / "2019" / "06" / "22" / "IMG_1.xmp";
+  auto sidecar = readXMPSideCar(file.string());
+  ASSERT_TRUE(sidecar) << ::testing::PrintToString(testing::treeListing(folder.path()));
+  EXPECT_EQ(sidecar->caption, caption) << tests::readText(file);
+  EXPECT_EQ(sidecar->copyright, copyright) << tests::readText(file);
+  EXPECT_EQ(sidecar->creator, creator) << tests::readText(file);
+}
+
 // What a folder tree has no place for is named in the log: versions beside the master's, albums and
 // faces.
 TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {

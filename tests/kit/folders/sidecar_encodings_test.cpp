@@ -14,6 +14,7 @@
 #include "kit/sidecars/finder_file_metadata.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -116,6 +117,14 @@ TEST(SideCarEncodings, DxOAndON1SidecarsReadInTheEncodingTheirBytesShow) {
 TEST(SideCarEncodings, ASidecarThatDoesNotReadIsNamedWithItsImage) {
   const std::string dxo = dxoText("Lisboa", "Porto");
   const std::string on1 = on1Text("Lisboa", "Porto");
+  // Lightroom's sidecar of a rated, keyworded photo, as a sync cut off mid-write leaves it.
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"4\">\n"
+      "   <dc:subject><rdf:Bag><rdf:li>Lisboa</rdf:li><rdf:li>Porto</rdf:li></rdf:Bag></dc:subject>\n"
+      "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
   struct Case {
     const char* name;
     const char* sidecar;
@@ -128,6 +137,7 @@ TEST(SideCarEncodings, ASidecarThatDoesNotReadIsNamedWithItsImage) {
        "holds no items"},
       {"ON1 cut short", "IMG_1.on1", on1.substr(0, on1.size() / 2), "does not parse"},
       {"ON1 without photos", "IMG_1.on1", R"({"version":7,"images":{"P1":{"name":"IMG_1.jpg"}}})", "holds no photos"},
+      {"XMP cut short", "IMG_1.xmp", xmp.substr(0, xmp.size() / 2), "does not parse"},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.name);
@@ -141,6 +151,24 @@ TEST(SideCarEncodings, ASidecarThatDoesNotReadIsNamedWithItsImage) {
     EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
     EXPECT_NE(losses[0].message.find((folder.path() / item.sidecar).string()), std::string::npos) << losses[0].message;
     EXPECT_NE(losses[0].message.find(item.says), std::string::npos) << losses[0].message;
+  }
+
+  // A video's sidecar cut short is named with the video; an empty one holds nothing to lose.
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "cut short");
+    tests::TemporaryFolder folder;
+    ASSERT_TRUE(test::writeRotatedMP4((folder.path() / "clip.mp4").string(), 32, 24, 0));
+    testing::writeText(folder.path() / "clip.xmp", empty ? std::string() : xmp.substr(0, xmp.size() / 2));
+    auto reader = readerOf(folder.path());
+    ASSERT_EQ(reader->videos(nullptr).size(), 1u);
+    const auto losses = reader->readingLosses();
+    if (empty) {
+      EXPECT_TRUE(losses.empty());
+      continue;
+    }
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].objectId, "clip.mp4");
+    EXPECT_NE(losses[0].message.find((folder.path() / "clip.xmp").string()), std::string::npos) << losses[0].message;
   }
 
   // A RAW and a JPEG of one name: each sidecar is the other image's, which reads it.
