@@ -251,6 +251,7 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
 
 void FinderVersionDefinition::takeRejectFromRating() {
   ratingBeyondScale_.reset();
+  ratingFraction_ = fsMetadata_ ? fsMetadata_->ratingFraction_ : std::nullopt;
   if (!fsMetadata_ || !fsMetadata_->starRating()) return;
   const int rating = *fsMetadata_->starRating();
   if (rating >= 0 && rating <= 5) return;
@@ -489,6 +490,7 @@ void FinderVideoMasterDefinition::readIOProperties() {
   // 0 to 5 stars destinations hold is held as the nearest of them, and the reader names it.
   rejectedByRating_ = false;
   ratingBeyondScale_.reset();
+  ratingFraction_ = metadata->ratingFraction_;
   if (const auto rating = metadata->starRating(); rating && (*rating < 0 || *rating > 5)) {
     if (*rating == -1)
       rejectedByRating_ = true;

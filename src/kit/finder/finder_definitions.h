@@ -169,6 +169,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   const std::optional<std::pair<std::string, std::string>>& unreadDate() const { return unreadDate_; }
   /// The rating its sidecar or file gave beyond -1 to 5, which the version holds as 5 stars or none.
   std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
+  /// The fraction its sidecar or file gave as the rating, which the version holds as the nearest stars.
+  const std::optional<std::string>& ratingFraction() const { return ratingFraction_; }
 
  private:
   /// XMP's rating -1 marks a rejected photo: it becomes the flag (unless a sidecar gives one) and
@@ -201,6 +203,7 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   std::optional<std::int64_t> changeTag_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
   std::optional<int> ratingBeyondScale_;
+  std::optional<std::string> ratingFraction_;
 };
 
 /// One video file.
@@ -252,6 +255,8 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   bool rejectedByRating() const { return rejectedByRating_; }
   /// The rating its sidecar or file gave beyond -1 to 5, which its metadata holds as 5 stars or none.
   std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
+  /// The fraction its sidecar or file gave as the rating, which its metadata holds as the nearest stars.
+  const std::optional<std::string>& ratingFraction() const { return ratingFraction_; }
 
  private:
   std::string uuid_;
@@ -263,6 +268,7 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   std::optional<std::string> unsetClockTime_;
   bool rejectedByRating_ = false;
   std::optional<int> ratingBeyondScale_;
+  std::optional<std::string> ratingFraction_;
   std::optional<std::uint64_t> fileSize_;
   std::optional<Date> lastEditedDate_;
   std::vector<std::string> sideCars_;

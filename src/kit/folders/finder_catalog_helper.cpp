@@ -158,6 +158,13 @@ std::optional<std::pair<std::string, std::string>> unreadSidecarOwner(const std:
   return std::nullopt;
 }
 
+// The stars a rating is held as, for the report.
+std::string heldStarsText(const std::shared_ptr<const PhotoMetadata>& metadata) {
+  const auto stars = metadata ? metadata->starRating() : std::nullopt;
+  if (!stars) return "no stars";
+  return std::to_string(*stars) + (*stars == 1 ? " star" : " stars");
+}
+
 }  // namespace
 
 // ---- repository ----
@@ -626,6 +633,15 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
                  "The rating " + std::to_string(*rating) + " of " +
                      version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())) +
                      " is beyond 0 to 5 stars: the version has " + (*rating > 5 ? "5 stars" : "no stars")});
+      }
+      if (const auto& fraction = version->ratingFraction()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "rating:" + version->uuid(),
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
+                 "The rating " + *fraction + " of " +
+                     version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())) +
+                     " is no whole number of stars: the version has " + heldStarsText(version->metadata())});
       }
       // A sidecar's colour stands for the file's; without one the file's own label is lost.
       if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear) {
@@ -1133,6 +1149,14 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
             Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid),
                  "The rating " + std::to_string(*rating) + " of " + video->videoPath().value_or(uuid) +
                      " is beyond 0 to 5 stars: the video has " + (*rating > 5 ? "5 stars" : "no stars")});
+      }
+      if (const auto& fraction = video->ratingFraction()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "rating:" + uuid,
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid),
+                 "The rating " + *fraction + " of " + video->videoPath().value_or(uuid) +
+                     " is no whole number of stars: the video has " + heldStarsText(video->metadata())});
       }
       videoVersions_[uuid] = std::make_shared<FinderVideoVersionDefinition>(*video);
       // The keywords its sidecar names, for the video and its one version (which shares its uuid).

@@ -100,6 +100,9 @@ inline constexpr std::string_view kTremolinePropertyHierarchicalKeywords = "Hier
 /// Our own key beside the IPTC keywords: the people XMP's Iptc4xmpExt:PersonInImage names, which
 /// tell the person keywords among the keyword paths.
 inline constexpr std::string_view kTremolinePropertyPeopleShown = "PersonInImage";
+/// Our own key beside the IPTC star rating: XMP's rating text when it is a fraction, which the
+/// star rating cannot hold.
+inline constexpr std::string_view kTremolinePropertyRatingFraction = "RatingFraction";
 /// Our own top-level key: the named face regions of the file's XMP, a list of dictionaries with
 /// "Name", "X", "Y", "Width", "Height" (normalised, origin at the bottom left).
 inline constexpr std::string_view kTremolinePropertyFaceRegions = "{TremolineFaceRegions}";

@@ -489,6 +489,7 @@ void MetaContainer::_completeFromImageFile() {
   if (!rights) rights = findText(tiff, kCGImagePropertyTIFFCopyright);
   if (!usageTerms) usageTerms = findText(iptcDict, kCGImagePropertyIPTCRightsUsageTerms);
   if (!rating) rating = findInteger(iptcDict, kCGImagePropertyIPTCStarRating);
+  if (!rating && !ratingFraction) ratingFraction = findText(iptcDict, kTremolinePropertyRatingFraction);
   if (!creator) creator = findText(tiff, kCGImagePropertyTIFFArtist);
   if (!creator && iptc) creator = creatorText(iptc->contact);
   if (!exif) return;
@@ -609,6 +610,7 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   }
   if (!usageTerms) usageTerms = findText(iptcDict, kCGImagePropertyIPTCRightsUsageTerms);
   if (!rating) rating = findInteger(iptcDict, kCGImagePropertyIPTCStarRating);
+  if (!rating && !ratingFraction) ratingFraction = findText(iptcDict, kTremolinePropertyRatingFraction);
   if (!creator) creator = findText(tiff, kCGImagePropertyTIFFArtist);
   if (!creator) creator = creatorText(iptc->contact);
 

@@ -52,6 +52,8 @@ class MetaContainer {
   std::optional<std::string> creator;
   std::optional<std::string> usageTerms;
   std::optional<int64_t> rating;
+  /// The file's XMP rating as written when it is a fraction, which `rating` does not hold.
+  std::optional<std::string> ratingFraction;
   std::optional<bool> favorite;
   std::optional<PhotoColorTag> colorTag;
   std::optional<IPTC> iptc;

@@ -1,5 +1,6 @@
 #include "kit/metadata/metadata_text_detail.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -50,6 +51,22 @@ std::optional<int64_t> parseInteger(std::string_view text) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
   return value;
+}
+
+std::optional<RatingNumber> parseRating(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  std::string number(text);
+  if (const auto comma = number.find(','); comma != std::string::npos && number.find('.') == std::string::npos)
+    number[comma] = '.';
+  if (number.empty() || number[0] == '+') return std::nullopt;
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto [next, error] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
+  if (error != std::errc() || next != end || !(std::fabs(value) < 1e9)) return std::nullopt;
+  if (value == std::trunc(value)) return RatingNumber{static_cast<int>(value), false};
+  if (value < 0) return RatingNumber{std::nullopt, true};
+  return RatingNumber{static_cast<int>(std::min(std::round(value), 5.0)), true};
 }
 
 std::string_view trim(std::string_view text) {

@@ -21,6 +21,13 @@ std::string plainNumber(double value);
 std::optional<double> parseDouble(std::string_view text);
 /// The whole text as a decimal integer with an optional sign.
 std::optional<int64_t> parseInteger(std::string_view text);
+/// An XMP rating, which XMP types as a real: "4.0" (and "4,0", as a writer in a decimal-comma locale
+/// puts it) is 4 stars. A fraction is held as the nearest of 0 to 5 stars, none below 0, and marked.
+struct RatingNumber {
+  std::optional<int> stars;
+  bool fraction = false;
+};
+std::optional<RatingNumber> parseRating(std::string_view text);
 /// Blanks, tabs and line ends removed at both ends.
 std::string_view trim(std::string_view text);
 std::string toLower(std::string_view text);

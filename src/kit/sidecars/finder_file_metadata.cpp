@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_metadata.h"
 
 namespace tremoline::kit {
@@ -85,7 +86,14 @@ FinderFileMetadata::FinderFileMetadata(const MetaContainer& container)
       exif(container.exif),
       iptc(container.iptc) {
   faceRegions = container.faceRegions;
-  if (container.rating) rating_ = static_cast<int>(*container.rating);
+  if (container.rating) {
+    rating_ = static_cast<int>(*container.rating);
+  } else if (container.ratingFraction) {
+    if (const auto rating = metadata_detail::parseRating(*container.ratingFraction); rating && rating->fraction) {
+      rating_ = rating->stars;
+      ratingFraction_ = container.ratingFraction;
+    }
+  }
   if (exif) orientation = exif->image.orientation;
   if (iptc && iptc->content.keywords) keywords = iptc->content.keywords;
   // Keyword paths the file's XMP records are the keywords, not their flat words.
@@ -108,7 +116,7 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
     for (std::size_t i = 0; i < creators->size(); ++i) joined += (i ? ", " : "") + (*creators)[i];
     creator_ = joined;
   }
-  // XMP types the rating as a real number: "4.0" is 4, and a fraction is no rating.
+  // XMP types whole numbers as reals: "4.0" is 4, and a fraction is no number.
   const auto whole = [](const std::optional<std::string>& text) -> std::optional<int> {
     if (!text || text->empty()) return std::nullopt;
     std::string_view number = *text;
@@ -122,7 +130,12 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
       return std::nullopt;
     return static_cast<int>(value);
   };
-  rating_ = whole(version.getStringValue(K::Rating));
+  if (const auto text = version.getStringValue(K::Rating)) {
+    if (const auto rating = metadata_detail::parseRating(*text)) {
+      rating_ = rating->stars;
+      if (rating->fraction) ratingFraction_ = *text;
+    }
+  }
   colorTag = colorTagFromLabel(version.getStringValue(K::Label).value_or(""));
   exif = EXIF(version.getCaptureDate(), std::nullopt, std::nullopt);
   SideCarValues position;
@@ -165,7 +178,10 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
   if (other.rights_) rights_ = other.rights_;
   if (other.creator_) creator_ = other.creator_;
   if (other.usageTerms_) usageTerms_ = other.usageTerms_;
-  if (other.rating_) rating_ = other.rating_;
+  if (other.rating_ || other.ratingFraction_) {
+    rating_ = other.rating_;
+    ratingFraction_ = other.ratingFraction_;
+  }
   if (other.colorTag) colorTag = other.colorTag;
   // A file whose own metadata could not be read (a raw format no reader knows) takes the sidecar's.
   if (!exif && (other.sideCarExif || other.exif)) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
@@ -213,7 +229,10 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
   rights_ = keepUnlessEmpty(sidecar.copyright, rights_);
   creator_ = keepUnlessEmpty(sidecar.creator, creator_);
   usageTerms_ = keepUnlessEmpty(sidecar.usageTerms, usageTerms_);
-  if (sidecar.rating) rating_ = sidecar.rating;
+  if (sidecar.rating || sidecar.ratingFraction) {
+    rating_ = sidecar.rating;
+    ratingFraction_ = sidecar.ratingFraction;
+  }
   if (sidecar.label && !sidecar.label->empty()) colorTag = colorTagFromLabel(*sidecar.label);
   if (sidecar.keywords) keywords = sidecar.keywords;
   if (sidecar.orientation) orientation = static_cast<EXIF::EXIFOrientation>(*sidecar.orientation);

@@ -56,6 +56,8 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<std::string> creator_;
   std::optional<std::string> usageTerms_;
   std::optional<int> rating_;
+  /// The rating as written when it is a fraction, held in `rating_` as the nearest whole stars.
+  std::optional<std::string> ratingFraction_;
   bool favorite_ = false;
   std::optional<EXIF::EXIFOrientation> orientation;
   std::optional<std::vector<std::string>> keywords;

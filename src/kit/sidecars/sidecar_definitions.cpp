@@ -430,7 +430,12 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
     values.creator = nonEmpty(joined);
   }
   values.usageTerms = text(K::UsageTerms);
-  values.rating = wholeNumber(text(K::Rating));
+  if (const auto written = text(K::Rating)) {
+    if (const auto rating = metadata_detail::parseRating(*written)) {
+      values.rating = rating->stars;
+      if (rating->fraction) values.ratingFraction = *written;
+    }
+  }
   values.label = text(K::Label);
   if (auto keywords = version.getKeywords(); keywords && !keywords->empty()) {
     std::erase_if(*keywords, [](const std::string& k) { return k == kPickedFlagKeyword || k == kRejectedFlagKeyword; });
@@ -1027,9 +1032,11 @@ std::vector<SideCarVersion> On1SideCarDefinition::getVersions() {
 std::optional<std::string> On1SideCarDefinition::getStringValue(const SideCarVersion& version,
                                                                 SideCarMetadata key) const {
   if (!version.uuid) return std::nullopt;
-  // ON1 answers a key it does not hold with the empty text.
   if (!document_) return std::string();
-  return on1Text(on1Entry(on1Photo(document_->json, version.uuid), key));
+  // A key the photo does not hold is unset, so the file's own value stands for it.
+  const nlohmann::json entry = on1Entry(on1Photo(document_->json, version.uuid), key);
+  if (entry.is_null()) return std::nullopt;
+  return on1Text(entry);
 }
 
 std::optional<std::vector<std::string>> On1SideCarDefinition::getArrayValue(const SideCarVersion& version,

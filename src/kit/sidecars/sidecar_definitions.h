@@ -29,6 +29,8 @@ struct SideCarValues {
   std::optional<std::string> creator;
   std::optional<std::string> usageTerms;
   std::optional<int> rating;
+  /// The rating as written when it is a fraction, held in `rating` as the nearest whole stars.
+  std::optional<std::string> ratingFraction;
   std::optional<std::string> label;
   /// Hierarchical keywords joined with "|".
   std::optional<std::vector<std::string>> keywords;

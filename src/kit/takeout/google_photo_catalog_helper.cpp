@@ -169,6 +169,20 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
         losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, file.url.filename().string(),
                           "Archived in Google Photos (hidden from its photo view): converted as an ordinary photo"});
     }
+  // A fraction the file's own XMP gives as the rating is held as the nearest stars.
+  const auto fractionLoss = [&](const FinderFileMetadata* metadata, CatalogObjectProxy::Case object,
+                                const std::string& name) {
+    if (!metadata || !metadata->ratingFraction_) return;
+    const auto stars = metadata->starRating();
+    losses.push_back({Loss::Kind::valueLost, object, name,
+                      "The rating " + *metadata->ratingFraction_ + " of " + name +
+                          " is no whole number of stars: it has " +
+                          (stars ? std::to_string(*stars) + (*stars == 1 ? " star" : " stars") : "no stars")});
+  };
+  for (const auto& [key, master] : masters_)
+    fractionLoss(master->fsMetadata().get(), CatalogObjectProxy::Case::master, master->fileName().value_or(key));
+  for (const auto& [key, video] : videoMasters_)
+    fractionLoss(video->fsMetadata().get(), CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(key));
   for (const auto& [key, video] : videoMasters_)
     if (const auto unset = video->unsetClockTime())
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, *video->fileName(),

@@ -10,6 +10,7 @@
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/sidecars/sidecar_definitions.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -264,8 +265,16 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
   // time is an instant alone.
   fileOffset_ = container.exif ? container.exif->utcOffset : std::nullopt;
   unsetClockTime_ = container.unsetClockTime;
-  fsMetadata_ =
-      mergedMetadata(container, media_.gMetadata, std::make_shared<FinderFileMetadata>(container), fileOffset_);
+  auto metadata = std::make_shared<FinderFileMetadata>(container);
+  // What Lightroom and exiftool write into the movie itself stands where the JSON gives nothing, as a
+  // photo's own metadata does; the times are the JSON's and the movie header's.
+  if (auto values = readMovieXMP(media_.url.string())) {
+    values->captureDate.reset();
+    values->captureDateText.reset();
+    values->unreadDateText.reset();
+    metadata->apply(*values);
+  }
+  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 
 std::optional<std::string> GooglePhotoVideoMasterDefinition::stillMasterUuid() const {

@@ -232,6 +232,90 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   }
 }
 
+// XMP types the rating as a real: "2.0", or "4,0" from a writer in a decimal-comma locale, is a whole
+// number of stars, in a sidecar and in the file's own XMP. A fraction is held as the nearest stars on
+// the scale and named, as a rating beyond the scale is.
+TEST(FolderReader, FractionalRatingsAreHeldOnTheScaleAndNamed) {
+  const struct {
+    const char* file;
+    const char* sidecarRating;   // null: no sidecar
+    const char* embeddedRating;  // null: the file has no XMP of its own
+    std::optional<int> stars;
+    bool named;
+  } cases[] = {
+      {"whole-real.jpg", "2.0", nullptr, 2, false},
+      {"comma.jpg", "4,0", nullptr, 4, false},
+      {"half.jpg", "3.5", nullptr, 4, true},
+      {"fraction.jpg", "2.25", nullptr, 2, true},
+      {"above.jpg", "5.5", nullptr, 5, true},
+      {"below.jpg", "-0.5", nullptr, std::nullopt, true},
+      {"embedded-whole-real.jpg", nullptr, "2.0", 2, false},
+      {"embedded-half.jpg", nullptr, "3.5", 4, true},
+      {"embedded-comma-fraction.jpg", nullptr, "1,6", 2, true},
+      // The sidecar's rating stands for the file's, which is then not lost.
+      {"embedded-half-sidecar-whole.jpg", "1", "3.5", 1, false},
+  };
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const auto root = folder.path() / "Bilder";
+  const auto packet = [](const std::string& rating) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Image::ExifTool 12.76\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+           "   <xmp:Rating>" +
+           rating + "</xmp:Rating>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  };
+  for (const auto& c : cases) {
+    auto jpeg = testing::datedJpeg("2022:08:14 09:30:00", std::nullopt);
+    const auto path = root / c.file;
+    if (c.embeddedRating) {
+      std::string segment = "http://ns.adobe.com/xap/1.0/";
+      segment.push_back('\0');
+      segment += packet(c.embeddedRating);
+      const auto length = static_cast<std::uint16_t>(segment.size() + 2);
+      std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                     static_cast<std::uint8_t>(length & 0xFF)};
+      app1.insert(app1.end(), segment.begin(), segment.end());
+      jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    }
+    if (c.sidecarRating) testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.sidecarRating));
+    testing::writeBytes(path, jpeg);
+  }
+  // A clip's sidecar is read on its own road.
+  testing::writeText(root / "clip.mp4", "not a real movie");
+  testing::writeText(root / "clip.xmp", packet("4.5"));
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    const auto master = masterNamed(*reader, c.file);
+    ASSERT_TRUE(master) << c.file;
+    const auto version = reader->masterVersion(*master);
+    ASSERT_TRUE(version && version->metadata()) << c.file;
+    EXPECT_EQ(version->metadata()->starRating(), c.stars) << c.file;
+    EXPECT_EQ(version->flagStatus(), PhotoStatusFlag::none) << c.file;
+  }
+  const auto videos = reader->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  const auto clip = reader->masterVideoVersion(*videos[0]);
+  ASSERT_TRUE(clip && clip->metadata());
+  EXPECT_EQ(clip->metadata()->starRating(), 5);
+  const auto losses = reader->readingLosses();
+  const auto namedFor = [&](const std::string& file, const std::string& rating) {
+    return std::count_if(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.objectId == file && loss.message.find("rating " + rating + " ") != std::string::npos;
+    });
+  };
+  for (const auto& c : cases) {
+    const char* rating = c.sidecarRating ? c.sidecarRating : c.embeddedRating;
+    EXPECT_EQ(namedFor(c.file, rating), c.named ? 1 : 0) << c.file;
+  }
+  EXPECT_EQ(namedFor("clip.mp4", "4.5"), 1);
+  const auto half = std::find_if(losses.begin(), losses.end(), [](const auto& l) { return l.objectId == "half.jpg"; });
+  ASSERT_NE(half, losses.end());
+  EXPECT_NE(half->message.find("4 stars"), std::string::npos) << half->message;
+}
+
 TEST(FolderReader, EnrichedMastersKeepTheirMetadataOnLaterListings) {
   SampleTree tree;
   auto reader = tree.reader();

@@ -24,7 +24,12 @@ TEST(SidecarBounds, DxORatingsAnIntCannotHoldGiveNone) {
   const struct {
     const char* rating;
     std::optional<int> expected;
-  } cases[] = {{"4", 4}, {"-1", -1}, {"2.5", 2}, {"-1.5e11", std::nullopt}, {"1e300", std::nullopt}};
+    bool fraction;
+  } cases[] = {{"4", 4, false},
+               {"-1", -1, false},
+               {"2.5", 3, true},
+               {"-1.5e11", std::nullopt, false},
+               {"1e300", std::nullopt, false}};
   for (const auto& c : cases) {
     const auto path = (folder.path() / "IMG_1.CR2.dop").string();
     testing::writeText(path, std::string("Sidecar = { Source = { Items = { { Uuid = \"D1\", Rating = ") + c.rating +
@@ -32,6 +37,8 @@ TEST(SidecarBounds, DxORatingsAnIntCannotHoldGiveNone) {
     const auto versions = readDxOSideCar(path);
     ASSERT_TRUE(versions && versions->size() == 1) << c.rating;
     EXPECT_EQ(versions->front().rating, c.expected) << c.rating;
+    // A fraction is held as the nearest stars, its text kept to name it.
+    EXPECT_EQ(versions->front().ratingFraction.has_value(), c.fraction) << c.rating;
     EXPECT_EQ(versions->front().label, "Red") << c.rating;
   }
 }

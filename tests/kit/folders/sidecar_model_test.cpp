@@ -66,15 +66,15 @@ TEST(SideCarModel, TheIPTCRecordOfAVersionSplitsKeywordsIntoTheirLevels) {
   EXPECT_EQ(versions.front().getStringValue(K::Rating), "5");
   EXPECT_FALSE(versions.front().getStringValue(K::Favorite));
 
-  // An ON1 photo without a key still answers it, with the empty text.
+  // A key an ON1 photo does not hold is unset, so the file's own value is not hidden by an empty one.
   testing::writeText(folder.path() / "bare" / "x.on1", R"({"photos":{"P":{"name":"x.jpg","type":2,"metadata":{}}}})");
   auto on1 =
       makeSideCarDefinition((folder.path() / "bare" / "x.on1").string(), (folder.path() / "bare" / "x.jpg").string());
   ASSERT_TRUE(on1);
   const IPTC bare = iptcFromSideCarVersion(on1->getVersions().at(0));
-  EXPECT_EQ(bare.status.title, "");
-  EXPECT_EQ(bare.status.creditLine, std::vector<std::string>{""});
-  EXPECT_EQ(bare.image.intellectualGenre, std::vector<std::string>{""});
+  EXPECT_EQ(bare.status.title, std::nullopt);
+  EXPECT_EQ(bare.status.creditLine, std::nullopt);
+  EXPECT_EQ(bare.image.intellectualGenre, std::nullopt);
 }
 
 // The IPTC fields of the record with the key each is asked through.

@@ -286,6 +286,47 @@ TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
   EXPECT_EQ(jpeg.begin()->first, "P3");
 }
 
+// An ON1 photo names only the texts the user gave it there: the ones it leaves out are the file's
+// own (a JPEG whose XMP holds a title, caption and copyright), not empty texts hiding them.
+TEST(SideCarVersions, TextsAnON1PhotoLeavesOutAreTheFilesOwn) {
+  tests::TemporaryFolder folder;
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Hafen am Abend</rdf:li></rdf:Alt></dc:title>\n"
+      "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Boote in Porto</rdf:li></rdf:Alt></dc:description>\n"
+      "   <dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC2\xA9 Ana Sousa</rdf:li></rdf:Alt></dc:rights>\n"
+      "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  std::string segment = "http://ns.adobe.com/xap/1.0/";
+  segment.push_back('\0');
+  segment += packet;
+  const auto length = static_cast<std::uint16_t>(segment.size() + 2);
+  std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(length & 0xFF)};
+  app1.insert(app1.end(), segment.begin(), segment.end());
+  auto jpeg = testing::datedJpeg("2023:03:04 14:05:09", std::nullopt);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  testing::writeBytes(folder.path() / "IMG_4.jpg", jpeg);
+  testing::writeText(folder.path() / "IMG_4.on1",
+                     R"({"photos":{"P1":{"name":"IMG_4.jpg","type":2,"metadata":{"Rating":3}},)"
+                     R"("P2":{"name":"IMG_4.jpg","type":1,"metadata":{"Title":"Ribeira","Copyright":""},)"
+                     R"("settings":{"Exposure":0.3}}}})");
+  auto reader = readerOf(folder.path());
+  auto versions = versionsOf(*reader, "IMG_4.jpg");
+  ASSERT_EQ(versions.size(), 2u);
+  const auto& plain = *versions["P1"]->metadata();
+  EXPECT_EQ(plain.starRating(), 3);
+  EXPECT_EQ(plain.title(), "Hafen am Abend");
+  EXPECT_EQ(plain.caption(), "Boote in Porto");
+  EXPECT_EQ(plain.copyright(), "\xC2\xA9 Ana Sousa");
+  // A text the photo holds stands, an empty one too.
+  const auto& copy = *versions["P2"]->metadata();
+  EXPECT_EQ(copy.title(), "Ribeira");
+  EXPECT_EQ(copy.caption(), "Boote in Porto");
+  EXPECT_EQ(copy.copyright(), "");
+}
+
 TEST(SideCarVersions, ExclusionOptionsAndTheNewestVersionFirstWhenNoneIsNamed) {
   tests::TemporaryFolder folder;
   testing::writeBytes(folder.path() / "plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));

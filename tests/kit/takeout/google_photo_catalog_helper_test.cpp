@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "kit/model/catalog_errors.h"
@@ -13,6 +14,7 @@
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -346,6 +348,44 @@ TEST(TakeoutReaderEdges, APhotoInTheBinOrTheArchiveIsNamed) {
     for (const auto& loss : reader->readingLosses())
       if (loss.message.find(c.named) != std::string::npos) named.insert(loss.objectId);
     EXPECT_EQ(named, (std::set<std::string>{"IMG_0007.jpg", "clip.mp4"}));
+  }
+}
+
+// A photo or clip whose own XMP gives a fraction as the rating (as exiftool writes what it is told)
+// holds the nearest stars, and the run names it; a whole rating written as a real is itself.
+TEST(TakeoutReaderEdges, AFractionalRatingInTheFileIsHeldAndNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2020";
+  const struct {
+    const char* name;
+    const char* rating;
+    int stars;
+    bool named;
+  } files[] = {{"IMG_0001.jpg", "3.5", 4, true}, {"IMG_0002.jpg", "2.0", 2, false}, {"clip.mp4", "1.5", 2, true}};
+  int seed = 1;
+  for (const auto& file : files) {
+    testing::writeTakeoutMedia(year / file.name, seed, true);
+    test::tagWithExiftool((year / file.name).string(), {std::string("-XMP-xmp:Rating=") + file.rating});
+    testing::writeTakeoutText(year / (std::string(file.name) + ".json"),
+                              testing::takeoutPhotoJson(file.name, std::to_string(1600000000 + seed++)));
+  }
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::optional<int>> stars;
+  for (const auto& master : reader->masters(nullptr))
+    if (const auto versions = reader->versions(*master); versions && !versions->empty() && versions->front()->metadata())
+      stars[*master->fileName()] = versions->front()->metadata()->starRating();
+  for (const auto& video : reader->videos(nullptr))
+    if (video->metadata()) stars[*video->fileName()] = video->metadata()->starRating();
+  const auto losses = reader->readingLosses();
+  for (const auto& file : files) {
+    EXPECT_EQ(stars[file.name], file.stars) << file.name;
+    const bool named = std::any_of(losses.begin(), losses.end(), [&](const auto& loss) {
+      return loss.objectId == file.name && loss.message.find(std::string("rating ") + file.rating) != std::string::npos;
+    });
+    EXPECT_EQ(named, file.named) << file.name;
   }
 }
 

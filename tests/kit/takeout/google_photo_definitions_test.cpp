@@ -199,6 +199,30 @@ class TakeoutVideos : public ::testing::Test {
   tests::TemporaryFolder folder;
 };
 
+// A clip tagged in Lightroom or with exiftool before it was uploaded keeps that XMP inside the movie:
+// its rating, title and caption stand where the JSON gives none, as a photo's own metadata does; the
+// JSON's description and times still come first.
+TEST_F(TakeoutVideos, TheMoviesOwnXMPGivesWhatTheJsonLacks) {
+  auto plain = video("tagged.mp4", 64, 32, 0, R"({"title":"tagged.mp4","description":"","photoTakenTime":{"timestamp":"1600200000"}})");
+  auto described = video("described.mp4", 64, 32, 0, R"({"title":"described.mp4","description":"Wellen",
+      "photoTakenTime":{"timestamp":"1600200000"}})");
+  if (!plain || !described) GTEST_SKIP() << "no MPEG-4 encoder";
+  for (const char* name : {"tagged.mp4", "described.mp4"})
+    test::tagWithExiftool((folder.path() / name).string(),
+                          {"-XMP-xmp:Rating=4", "-XMP-dc:Title=Br\u00e4ndung", "-XMP-dc:Description=Surf at Bondi",
+                           "-XMP-exif:DateTimeOriginal=2001:02:03 04:05:06"});
+  plain->readIOProperties();
+  described->readIOProperties();
+  ASSERT_TRUE(plain->metadata() && described->metadata());
+  EXPECT_EQ(plain->metadata()->starRating(), 4);
+  EXPECT_EQ(plain->metadata()->title(), "Br\u00e4ndung");
+  EXPECT_EQ(plain->metadata()->caption(), "Surf at Bondi");
+  EXPECT_EQ(plain->captureDate(), Date(std::chrono::seconds(1600200000)));
+  EXPECT_EQ(described->metadata()->starRating(), 4);
+  EXPECT_EQ(described->metadata()->caption(), "Wellen");
+  EXPECT_EQ(GooglePhotoVideoVersionDefinition(plain).caption(), "Surf at Bondi");
+}
+
 TEST_F(TakeoutVideos, DurationAndSizeFromTheVideoProbe) {
   auto master = video("clip.mp4", 64, 32, 0, R"({"title":"clip.mp4","description":"Waves",
       "photoTakenTime":{"timestamp":"1600200000"}})");

@@ -303,7 +303,12 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
   put(kCGImagePropertyIPTCCountryPrimaryLocationName, text("Xmp.photoshop.Country"));
   auto rating = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
   if (rating != xmp.end()) {
-    if (auto value = md::parseInteger(rating->toString())) iptc[std::string(kCGImagePropertyIPTCStarRating)] = *value;
+    const auto text = rating->toString();
+    if (const auto value = md::parseRating(text); value && !value->fraction && value->stars) {
+      iptc[std::string(kCGImagePropertyIPTCStarRating)] = static_cast<int64_t>(*value->stars);
+    } else if (value && value->fraction) {
+      iptc[std::string(kTremolinePropertyRatingFraction)] = PropertyValue(text);
+    }
   }
 }
 

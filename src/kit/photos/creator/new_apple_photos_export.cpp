@@ -94,24 +94,19 @@ class Placement {
   Placement(ConversionCoordinator& coordinator, std::string root) : coordinator_(coordinator), root_(std::move(root)) {}
 
   // A copy beside the library, named as in the source, in the folder `relativeFolder` of the root.
-  std::string named(const std::string& sourceName, const std::string& relativeFolder = {}) {
+  // A `companion` extension claims the file of that stem beside it too (a Live Photo's motion).
+  std::string named(const std::string& sourceName, const std::string& relativeFolder = {},
+                    const std::string& companion = {}) {
     std::string name = core::sanitizedPathComponent(sourceName);
     if (name.empty() || name == "." || name == "..") name = "file";
-    const fs::path folder = relativeFolder.empty() ? fs::path(root_) : fs::path(root_) / relativeFolder;
-    std::string candidate = name;
-    // The library is opened on a Mac: names it takes for one are one.
-    for (unsigned long long n = 1; !taken_.insert(core::fileSystemNameKey((folder / candidate).string())).second; ++n)
-      candidate = core::numberedPathComponent(name, n, "-");
-    auto path = checked((folder / candidate).string());
-    if (candidate != name) coordinator_.noteRenamedCopy(name, path);
-    return path;
+    return namedIn(relativeFolder.empty() ? fs::path(root_) : fs::path(root_) / relativeFolder, name, companion);
   }
 
   // A copy beside the library in the folder the conversion's layout gives the file (by project,
   // by capture date); the folders are made before the files are copied.
   std::string laidOut(const MasterCatalogObject& item, const std::string& sourceName, FolderLayoutType layout,
-                      GenericEntityGenerator& generator) {
-    if (layout == FolderLayoutType::Flat) return named(sourceName);
+                      GenericEntityGenerator& generator, const std::string& companion = {}) {
+    if (layout == FolderLayoutType::Flat) return named(sourceName, {}, companion);
     if (!manager_) {
       // The masters' and the videos' folders may share relative paths: the root is part of the key.
       const auto entityOf = [&generator](const std::string& reference) {
@@ -146,18 +141,18 @@ class Placement {
     }
     // A master's second file (a virtual copy's) goes beside its first.
     if (const auto earlier = folderOf_.find(&item); earlier != folderOf_.end())
-      return earlier->second.empty() ? named(sourceName) : named(sourceName, earlier->second);
+      return named(sourceName, earlier->second, companion);
     const auto choice = manager_->location(item, rootLocation_, false);
     if (!choice || !choice->location || choice->location->relativePath().empty()) {
       folderOf_[&item] = {};
-      return named(sourceName);
+      return named(sourceName, {}, companion);
     }
     const std::string relative = choice->location->relativePath();
     folderOf_[&item] = relative;
     const auto folder = checked((fs::path(root_) / relative).string());
     if (folders_.insert(folder).second)
       coordinator_.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::preTask);
-    return named(sourceName, relative);
+    return named(sourceName, relative, companion);
   }
 
   // A copy inside the library, named by the asset as Photos names its originals.
@@ -187,6 +182,25 @@ class Placement {
   }
 
  private:
+  // The name in `folder`, numbered until no copy there has it (nor, with a companion, its stem's).
+  std::string namedIn(const fs::path& folder, const std::string& name, const std::string& companion) {
+    // The library is opened on a Mac: names it takes for one are one.
+    const auto key = [&folder](const std::string& file) { return core::fileSystemNameKey((folder / file).string()); };
+    const auto companionOf = [&companion](const std::string& file) {
+      return fs::path(file).stem().string() + companion;
+    };
+    const auto free = [&](const std::string& file) {
+      return !taken_.count(key(file)) && (companion.empty() || !taken_.count(key(companionOf(file))));
+    };
+    std::string candidate = name;
+    for (unsigned long long n = 1; !free(candidate); ++n) candidate = core::numberedPathComponent(name, n, "-");
+    taken_.insert(key(candidate));
+    if (!companion.empty()) taken_.insert(key(companionOf(candidate)));
+    auto path = checked((folder / candidate).string());
+    if (candidate != name) coordinator_.noteRenamedCopy(name, path);
+    return path;
+  }
+
   // As `fs::path(folder) / name` gives it for a relative name, without splitting the path into parts.
   static std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -460,6 +474,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // Live Photo; a library of photos alone keeps none.
     struct Still {
       std::string versionUuid, destination, source;
+      // The name a copied still was planned under, before any number; empty for one not copied.
+      std::string plannedName;
     };
     std::map<std::string, Still> stills;
     std::set<std::string> stillsOfVideos;
@@ -602,7 +618,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                 fs::path(version->fullSizePreviewPath().value_or("")).filename().string() + "'");
           const auto asset = generator.makeEntity(version->uuid(), std::string("ZASSET"));
           const bool ownFile = embed || (copy && !version->isMasterVersion());
-          std::string destination;
+          std::string destination, plannedName;
           if (!ownFile && shared) {
             destination = *shared;
           } else {
@@ -611,8 +627,11 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
               if (extension == "jpg") extension = "jpeg";
               destination = masterPlacement.embedded(asset->uuid, extension);
             } else if (copy) {
+              // A Live Photo's still claims its motion's name beside it: Photos finds the motion by it.
+              const bool still = version->isMasterVersion() && stillsOfVideos.count(master->uuid());
+              plannedName = core::sanitizedPathComponent(photosVersionFileName(*version, masterName));
               destination = masterPlacement.laidOut(*master, photosVersionFileName(*version, masterName),
-                                                    _options.folderLayout(), generator);
+                                                    _options.folderLayout(), generator, still ? ".mov" : "");
             } else {
               destination = *path;
               queueVolume(*path);
@@ -627,7 +646,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           }
           destinations->plan(asset->id_local, destination, *path);
           if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
-            stills[master->uuid()] = {version->uuid(), destination, *path};
+            stills[master->uuid()] = {version->uuid(), destination, *path, plannedName};
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
@@ -673,6 +692,10 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           target = (file.parent_path() / (file.stem().string() + "_3.mov")).string();
         } else if (still->second.destination != still->second.source) {
           target = (file.parent_path() / (file.stem().string() + ".mov")).string();
+          // A still numbered beside a namesake's motion gives its motion the same number.
+          if (const auto& planned = still->second.plannedName;
+              !planned.empty() && fs::path(planned).stem() != file.stem())
+            coordinator.noteRenamedCopy(fs::path(planned).stem().string() + ".mov", *target);
         } else {
           // A still referenced where it lies has its motion beside it under its name, or none.
           for (const char* extension : {".MOV", ".mov"})

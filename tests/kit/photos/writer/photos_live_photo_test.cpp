@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/folder_fixture.h"
 #include "support/file_text.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -98,6 +102,63 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
       EXPECT_EQ(counts->get<std::int64_t>(0), counts->get<std::int64_t>(1)) << "the album counts the assets it holds";
     }
   }
+}
+
+// Two Live Photos whose stills share a stem ("IMG_1.heic" from one folder, "IMG_1.jpg" from another)
+// meet in one folder of a flat layout: Photos finds a motion by its still's stem, so the second still
+// takes a numbered name whose motion is free too, and the run names both renames.
+TEST(PhotosWriterLivePhotos, MotionsOfNamesakeStillsEachKeepTheirOwnFile) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto source = folder.path() / "source";
+  int seed = 0;
+  for (const auto& [sub, still] : {std::pair{"iPhone", "IMG_1.heic"}, std::pair{"Kamera", "IMG_1.jpg"}}) {
+    fs::create_directories(source / sub);
+    const auto bytes = testing::datedJpeg("2023:07:1" + std::to_string(++seed) + " 12:00:00", std::nullopt);
+    std::ofstream(source / sub / still, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(source / sub / "IMG_1.MOV", std::ios::binary) << "motion of " << still;
+  }
+  NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::Flat;
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && creator->bundleURL());
+
+  auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::pair<std::string, std::string>> stills;  // uuid: original name, file
+  for (const auto& master : written->masters(nullptr))
+    if (const auto name = master->originalFileName(); name && master->masterPath())
+      stills[master->uuid()] = {*name, fs::path(*master->masterPath()).filename().string()};
+  ASSERT_EQ(stills.size(), 2u);
+  std::map<std::string, std::string> motionOfStill;
+  std::set<std::string> motionFiles;
+  for (const auto& video : written->videos(nullptr)) {
+    const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+    ASSERT_TRUE(ofStill && ofStill->stillMasterUuid()) << "a motion written as a video of its own";
+    ASSERT_TRUE(video->masterPath());
+    const auto& [original, file] = stills[*ofStill->stillMasterUuid()];
+    motionOfStill[original] = tests::readText(*video->masterPath());
+    const auto motion = fs::path(*video->masterPath()).filename().string();
+    EXPECT_EQ(fs::path(motion).stem(), fs::path(file).stem()) << "named after its still";
+    motionFiles.insert(motion);
+  }
+  EXPECT_EQ(motionOfStill, (std::map<std::string, std::string>{{"IMG_1.heic", "motion of IMG_1.heic"},
+                                                                {"IMG_1.jpg", "motion of IMG_1.jpg"}}));
+  EXPECT_EQ(motionFiles, (std::set<std::string>{"IMG_1.mov", "IMG_1-1.mov"}));
+  std::set<std::string> renames;
+  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    if (issue.details.find("copied as") != std::string::npos) renames.insert(issue.catalogObject + ": " + issue.details);
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames.count("IMG_1.mov: " + renamedCopyText("IMG_1-1.mov")), 1u);
+  EXPECT_EQ(renames.count("IMG_1.heic: " + renamedCopyText("IMG_1-1.heic")) +
+                renames.count("IMG_1.jpg: " + renamedCopyText("IMG_1-1.jpg")),
+            1u);
+  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    EXPECT_EQ(issue.details.find("motion"), std::string::npos) << issue.details;
 }
 
 }  // namespace
