@@ -135,6 +135,20 @@ std::vector<uint8_t> withExifFields(const std::vector<uint8_t>& jpeg, const Exif
   return out;
 }
 
+std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string& packet) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
+  static constexpr char kNamespace[] = "http://ns.adobe.com/xap/1.0/";  // its NUL ends it in the segment
+  const size_t length = sizeof kNamespace + packet.size() + 2;
+  if (length > 0xFFFF) throw std::invalid_argument("XMP packet too large");
+  std::vector<uint8_t> out = {
+      0xFF, 0xD8, 0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+  out.reserve(out.size() + length + jpeg.size());
+  for (const char c : kNamespace) out.push_back(static_cast<uint8_t>(c));
+  for (const char c : packet) out.push_back(static_cast<uint8_t>(c));
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets) {
   if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
   std::vector<uint8_t> iim;

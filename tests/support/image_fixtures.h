@@ -46,6 +46,8 @@ struct IptcDataset {
 /// A JPEG with a Photoshop APP13 block holding the datasets as IPTC (inserted after SOI), as
 /// exiftool and Photoshop write it.
 std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets);
+/// A JPEG with an APP1 XMP segment holding `packet` right after SOI, where Lightroom and exiftool put it.
+std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string& packet);
 /// A small JPEG whose IPTC caption, object name, city and keywords are written in Latin-1 with no
 /// coded character set: exiftool's default ("Café Zürich", "Ærø", keyword "Garçon").
 std::vector<uint8_t> latin1IptcJpeg();

@@ -72,6 +72,14 @@ DestinationLoss captureOneSmartAlbumsLoss() {
   return loss;
 }
 
+// The texts Lightroom keeps in its stored XMP alone: the others have columns of their own.
+std::vector<LossField> lightroomXmpOnlyTexts() {
+  return {{"versions", "title"},        {"versions", "usageTerms"},  {"versions", "headline"},
+          {"versions", "location"},     {"versions", "city"},        {"versions", "state"},
+          {"versions", "country"},      {"versions", "countryCode"}, {"versions", "jobIdentifier"},
+          {"versions", "instructions"}, {"versions", "source"},      {"videos", "title"}};
+}
+
 DestinationLoss stacksLoss(std::string reason) {
   return {Feature::stacks, "Stacks", std::move(reason), {{"stacks", ""}}};
 }
@@ -353,18 +361,7 @@ DestinationCapabilities lightroom() {
                "Tabs in titles, headlines, places, job identifiers, instructions, sources and usage terms",
                "Lightroom's stored XMP, where these texts are read from, is compact and holds no tabs: captions, "
                "creators and copyrights keep theirs in the catalog's own columns",
-               {{"versions", "title"},
-                {"versions", "usageTerms"},
-                {"versions", "headline"},
-                {"versions", "location"},
-                {"versions", "city"},
-                {"versions", "state"},
-                {"versions", "country"},
-                {"versions", "countryCode"},
-                {"versions", "jobIdentifier"},
-                {"versions", "instructions"},
-                {"versions", "source"},
-                {"videos", "title"}},
+               lightroomXmpOnlyTexts(),
                holdsTabInLightroomXmpText,
                true,
                {},
@@ -376,18 +373,7 @@ DestinationCapabilities lightroom() {
                "terms",
                "Lightroom keeps these texts in its stored XMP, and XML holds no control character but tabs and line "
                "breaks: captions, creators and copyrights keep theirs in the catalog's own columns",
-               {{"versions", "title"},
-                {"versions", "usageTerms"},
-                {"versions", "headline"},
-                {"versions", "location"},
-                {"versions", "city"},
-                {"versions", "state"},
-                {"versions", "country"},
-                {"versions", "countryCode"},
-                {"versions", "jobIdentifier"},
-                {"versions", "instructions"},
-                {"versions", "source"},
-                {"videos", "title"}},
+               lightroomXmpOnlyTexts(),
                holdsControlCharacterInLightroomXmpText,
                true,
                {},

@@ -195,17 +195,7 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   for (const auto& c : cases) {
     auto jpeg = testing::datedJpeg("2022:08:14 09:30:00", std::nullopt);
     const auto path = root / c.file;
-    if (c.embeddedLabel) {
-      // An APP1 XMP segment right after the start of image, where Lightroom puts it.
-      std::string segment = "http://ns.adobe.com/xap/1.0/";
-      segment.push_back('\0');
-      segment += packet(c.embeddedLabel);
-      const auto length = static_cast<std::uint16_t>(segment.size() + 2);
-      std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                     static_cast<std::uint8_t>(length & 0xFF)};
-      app1.insert(app1.end(), segment.begin(), segment.end());
-      jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    }
+    if (c.embeddedLabel) jpeg = testing::withXmp(jpeg, packet(c.embeddedLabel));
     if (c.sidecarLabel) testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.sidecarLabel));
     testing::writeBytes(path, jpeg);
   }
@@ -268,16 +258,7 @@ TEST(FolderReader, FractionalRatingsAreHeldOnTheScaleAndNamed) {
   for (const auto& c : cases) {
     auto jpeg = testing::datedJpeg("2022:08:14 09:30:00", std::nullopt);
     const auto path = root / c.file;
-    if (c.embeddedRating) {
-      std::string segment = "http://ns.adobe.com/xap/1.0/";
-      segment.push_back('\0');
-      segment += packet(c.embeddedRating);
-      const auto length = static_cast<std::uint16_t>(segment.size() + 2);
-      std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                     static_cast<std::uint8_t>(length & 0xFF)};
-      app1.insert(app1.end(), segment.begin(), segment.end());
-      jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    }
+    if (c.embeddedRating) jpeg = testing::withXmp(jpeg, packet(c.embeddedRating));
     if (c.sidecarRating) testing::writeText(fs::path(path).replace_extension("xmp"), packet(c.sidecarRating));
     testing::writeBytes(path, jpeg);
   }

@@ -298,16 +298,8 @@ TEST(SideCarVersions, TextsAnON1PhotoLeavesOutAreTheFilesOwn) {
       "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Boote in Porto</rdf:li></rdf:Alt></dc:description>\n"
       "   <dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC2\xA9 Ana Sousa</rdf:li></rdf:Alt></dc:rights>\n"
       "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
-  std::string segment = "http://ns.adobe.com/xap/1.0/";
-  segment.push_back('\0');
-  segment += packet;
-  const auto length = static_cast<std::uint16_t>(segment.size() + 2);
-  std::vector<std::uint8_t> app1{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                 static_cast<std::uint8_t>(length & 0xFF)};
-  app1.insert(app1.end(), segment.begin(), segment.end());
-  auto jpeg = testing::datedJpeg("2023:03:04 14:05:09", std::nullopt);
-  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-  testing::writeBytes(folder.path() / "IMG_4.jpg", jpeg);
+  testing::writeBytes(folder.path() / "IMG_4.jpg",
+                     testing::withXmp(testing::datedJpeg("2023:03:04 14:05:09", std::nullopt), packet));
   testing::writeText(folder.path() / "IMG_4.on1",
                      R"({"photos":{"P1":{"name":"IMG_4.jpg","type":2,"metadata":{"Rating":3}},)"
                      R"("P2":{"name":"IMG_4.jpg","type":1,"metadata":{"Title":"Ribeira","Copyright":""},)"
