@@ -800,7 +800,7 @@ const std::vector<PairRecording>& pairRecordings() {
         true}},
       {"Photos",
        "LightroomClassic",
-       {"masters", "", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar", "IMG_1997.jpeg",
+       {"masters", "", "Lightroom keeps the JPEG of the raw+JPEG pair as its raw file's sidecar", "IMG_1997.JPG",
         true}},
       {"Photos",
        "LightroomClassic",

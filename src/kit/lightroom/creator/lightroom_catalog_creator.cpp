@@ -16,6 +16,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/lightroom/creator/lightroom_catalog_template.h"
 #include "kit/lightroom/creator/lightroom_conversion_quality.h"
@@ -488,6 +489,20 @@ std::uint64_t LightroomCatalogCreator::estimatedOutputSize(std::uint64_t firstCo
   std::uint64_t size = firstCount * 522240u + secondCount * 10240u;
   if (options.copyReferencedMasterFiles()) size += masterBytes + videoBytes;
   return size;
+}
+
+LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                                const LightroomCatalogCreatorOptions& options,
+                                                const std::function<void(const CatalogCreationState&)>& onState,
+                                                const std::function<bool()>& cancel) {
+  LightroomConversionOutcome outcome;
+  auto creator = LightroomCatalogCreator::make(&options);
+  auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
+  // A finished catalog has its own name by now; an unfinished one keeps its working name.
+  if (creator->databaseURL()) outcome.catalogPath = creator->databaseURL();
+  outcome.result = std::move(run.result);
+  outcome.error = run.error;
+  return outcome;
 }
 
 }  // namespace tremoline::kit

@@ -19,7 +19,6 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
-#include "kit/conversion/conversion_run.h"
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
@@ -28,8 +27,10 @@
 #include "kit/conversion/preview_import.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_export_detail.h"
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
 #include "kit/lightroom/creator/lightroom_folder_helper.h"
+#include "kit/lightroom/creator/lightroom_pair_places.h"
 #include "kit/lightroom/creator/lightroom_source_people.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/lightroom/creator/lr_task_context.h"
@@ -57,6 +58,7 @@
 
 namespace tremoline::kit {
 namespace fs = std::filesystem;
+using namespace lightroom_export_detail;
 namespace {
 
 constexpr const char* kOperation = "doExport(withCoordinator:completionHandler:observable:)";
@@ -75,35 +77,6 @@ struct StepInterval : platform::SignpostInterval {
   explicit StepInterval(const char* name)
       : SignpostInterval(KespCatalogKitModule::signpostLog(), name, exportSignpostID()) {}
 };
-
-CatalogCreationState messageState(const std::string& text) {
-  CatalogCreationState state;
-  state.message = text;
-  return state;
-}
-
-CatalogCreationState completionState(std::uint8_t bits) {
-  CatalogCreationState state;
-  state.completionStatus = CatalogCreationStateCompletion{bits};
-  return state;
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::string extension = fs::path(path).extension().string();
-  return extension.empty() ? extension : extension.substr(1);
-}
-
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
-bool isCatalogKind(const CatalogType& type, std::initializer_list<CatalogTypeID> ids) {
-  for (const auto id : ids) {
-    if (type.rawValue() == rawValue(id)) return true;
-  }
-  return false;
-}
 
 struct ExportRun {
   LightroomCatalogCreator& creator;
@@ -343,6 +316,7 @@ struct ExportRun {
     std::string name, plannedName;
   };
   std::unordered_map<std::string, StillPlace> stillPlaces;
+  LightroomPairPlaces pairPlaces;
   struct Companion {
     std::int64_t fileIdLocal;
     std::string rawUuid;
@@ -365,23 +339,22 @@ struct ExportRun {
 
   // The file row of a master or preview in a folder. Two different files never share a row; the
   // same file listed twice does. `name` may become a free variant when the file is copied.
+  // `besideFree` tells whether a copy's candidate name leaves its pair's file a free name too.
   std::optional<GenericEntity> fileRow(const std::string& prefix, const GenericEntity& folder, std::string& name,
                                        const std::string& path, bool copied,
-                                       const std::optional<std::string>& sideCarExtension, const char* what) {
+                                       const std::optional<std::string>& sideCarExtension, const char* what,
+                                       const std::function<bool(const std::string&)>& besideFree = {}) {
     for (unsigned long long n = 0;; ++n) {
       const std::string candidate = copied ? core::numberedPathComponent(name, n) : name;
-      std::string lowercased = lightroomLowercased(candidate);
       // A copy must differ from the others as the Mac or PC that opens the folder compares names.
-      std::string key =
-          prefix + std::to_string(folder.id_local) + (copied ? core::fileSystemNameKey(candidate) : lowercased);
+      std::string key = fileRowKey(prefix, folder, candidate, copied);
       const auto existing = fileRows.find(key, path);
+      if (!existing && copied && besideFree && !besideFree(candidate)) continue;
       if (!existing) {
         name = candidate;
         const auto entity = generator.makeUnlistedEntity(key);
         fileRows.add(key, entity, path);
-        core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
-                                                         std::move(lowercased)));
-        unarrivedCopies().addFileRow(entity.id_local);
+        queueFileRow(entity, name, folder, sideCarExtension);
         return entity;
       }
       if (existing->samePath && !copied) return existing->entity;
@@ -398,17 +371,31 @@ struct ExportRun {
     }
   }
 
-  std::shared_ptr<ExportLocation> rootLocation(const std::optional<GenericEntity>& libraryFolder) {
-    return std::make_shared<ExportLocation>(
-        libraryFolder ? std::static_pointer_cast<CatalogEntity>(std::make_shared<GenericEntity>(*libraryFolder))
-                      : nullptr);
+  // The first copy of a pair's two files keeps a free row and name of its stem for the other.
+  std::function<bool(const std::string&)> pairNames(const MasterDefinitionPtr& pair, const GenericEntity& folder) {
+    if (!pair) return {};
+    return [this, pair, folder](const std::string& candidate) {
+      const auto name = LightroomPairPlaces::pairName(*pair, candidate);
+      return !fileRows.find(fileRowKey("MasterFile", folder, name, true), *pair->masterPath());
+    };
   }
-
-  static std::optional<GenericEntity> genericEntity(const std::shared_ptr<ExportLocation>& location) {
-    if (!location) return std::nullopt;
-    const auto entity = std::dynamic_pointer_cast<GenericEntity>(location->entity());
-    if (!entity) return std::nullopt;
-    return *entity;
+  void keepPairPlace(const MasterDefinition& pair, const std::shared_ptr<ExportLocation>& location,
+                     const GenericEntity& folder, const std::string& name) {
+    const auto key = fileRowKey("MasterFile", folder, LightroomPairPlaces::pairName(pair, name), true);
+    const auto entity = generator.makeUnlistedEntity(key);
+    fileRows.add(key, entity, *pair.masterPath());
+    pairPlaces.keep(pair, location, entity, name);
+  }
+  static std::string fileRowKey(const std::string& prefix, const GenericEntity& folder, const std::string& name,
+                                bool copied) {
+    return prefix + std::to_string(folder.id_local) +
+           (copied ? core::fileSystemNameKey(name) : lightroomLowercased(name));
+  }
+  void queueFileRow(const GenericEntity& entity, const std::string& name, const GenericEntity& folder,
+                    const std::optional<std::string>& sideCarExtension) {
+    core(std::make_shared<LRLibraryFileCreationTask>(entity, name, folder.id_local, sideCarExtension,
+                                                     lightroomLowercased(name)));
+    unarrivedCopies().addFileRow(entity.id_local);
   }
 
   // The small facts of the whole catalog that a part needs of the others.
@@ -574,25 +561,34 @@ struct ExportRun {
         }
       }
 
-      std::shared_ptr<ExportLocation> location;
-      std::optional<GenericEntity> folder;
-      if (copied) {
-        location = masterHelper.location(*master, masterRoot);
-        folder = genericEntity(location);
-      } else {
-        folder = creator._getLibraryFolderEntityFrom(masterPath, volume, coordinator, false, false);
-      }
-
       std::optional<std::string> sideCar;
+      // The other file of a pair whose one file is the other's sidecar: both copies lie side by side.
+      MasterDefinitionPtr sidecarPair;
+      bool isSidecar = false, pairIsSidecar = false;
       if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get());
           alternate && alternate->alternateMasterUuid()) {
         // A pair's file with a version of its own is an image of its own: no sidecar as well.
         const auto pair = coordinator.master(*alternate->alternateMasterUuid());
         const auto pairVersions = pair && pair->masterPath() ? coordinator.versions(*pair) : std::nullopt;
-        if (pair && pair->masterPath() && (!pairVersions || pairVersions->empty()))
-          sideCar = extensionOf(*pair->masterPath());
+        pairIsSidecar = pair && pair->masterPath() && (!pairVersions || pairVersions->empty());
+        // A copied sidecar is named as its copy is: the imported name's extension, not the library file's.
+        if (pairIsSidecar) sideCar = extensionOf(copied ? LightroomPairPlaces::ownName(*pair) : *pair->masterPath());
+        const auto ownVersions = pair && pair->masterPath() ? coordinator.versions(*master) : std::nullopt;
+        isSidecar = pair && pair->masterPath() && (!ownVersions || ownVersions->empty());
+        if (copied && (pairIsSidecar || isSidecar)) sidecarPair = pair;
       }
       if (!sideCar && master->isTrulyRaw() && type != ImageType::DNG) sideCar = "xmp";
+
+      std::shared_ptr<ExportLocation> location;
+      std::optional<GenericEntity> folder;
+      std::optional<LightroomPairPlaces::Place> beside;
+      if (copied) {
+        beside = pairPlaces.take(master->uuid());
+        location = beside ? beside->location : masterHelper.location(*master, masterRoot);
+        folder = genericEntity(location);
+      } else {
+        folder = creator._getLibraryFolderEntityFrom(masterPath, volume, coordinator, false, false);
+      }
 
       if (!folder) {
         issue(CatalogCreatorIssueCategory::catalogContent,
@@ -603,8 +599,19 @@ struct ExportRun {
       }
       // A referenced file keeps the name it has on disk; a copy gets the display name.
       std::string name = copied ? copiedFileName(*displayName, *masterPath) : fs::path(*masterPath).filename().string();
-      const std::string planned = name;
-      const auto fileEntity = fileRow("MasterFile", *folder, name, *masterPath, copied, sideCar, "master");
+      std::string planned = name;
+      std::optional<GenericEntity> fileEntity;
+      if (beside) {
+        // The second file of a pair takes the row and name its first kept for it.
+        name = beside->name;
+        planned = beside->plannedName;
+        fileEntity = beside->fileEntity;
+        queueFileRow(*fileEntity, name, *folder, sideCar);
+      } else {
+        fileEntity = fileRow("MasterFile", *folder, name, *masterPath, copied, sideCar, "master",
+                             pairNames(sidecarPair, *folder));
+        if (fileEntity && sidecarPair) keepPairPlace(*sidecarPair, location, *folder, name);
+      }
       if (!fileEntity) {
         issue(CatalogCreatorIssueCategory::catalogContent,
               CatalogCreatorIssueSubCategory::missingDataInDestination(
@@ -644,14 +651,16 @@ struct ExportRun {
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
           unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
-          if (options.exportSidecarXMP()) {
+          // A pair's JPEG shares its raw file's name: the raw file's XMP is the photo's.
+          if (options.exportSidecarXMP() && !(sidecarPair && isSidecar)) {
             core(lightroom_export_tasks::masterXmpFileCreation(
                 master->uuid(), fs::path(copyPath).replace_extension("xmp").string(), copyPath));
           }
         }
       }
 
-      if (!copyOfMaster || !options.exportSidecarXMP()) partMasters.push_back(master->uuid());
+      if (!copyOfMaster || !options.exportSidecarXMP() || (sidecarPair && isSidecar))
+        partMasters.push_back(master->uuid());
       const auto versions = coordinator.versions(*master);
       if (!versions) {
         if (lightroom_export_tasks::isCorruptedApertureMaster(coordinator.sourceCatalogType(), *master))
@@ -1481,20 +1490,6 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   if (observable.onCompleted) observable.onCompleted();
   result.setIsCancelled(false);
   complete(result);
-}
-
-LightroomConversionOutcome convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
-                                                const LightroomCatalogCreatorOptions& options,
-                                                const std::function<void(const CatalogCreationState&)>& onState,
-                                                const std::function<bool()>& cancel) {
-  LightroomConversionOutcome outcome;
-  auto creator = LightroomCatalogCreator::make(&options);
-  auto run = runConversion(reader, creator, onState, cancel, [&] { outcome.catalogPath = creator->databaseURL(); });
-  // A finished catalog has its own name by now; an unfinished one keeps its working name.
-  if (creator->databaseURL()) outcome.catalogPath = creator->databaseURL();
-  outcome.result = std::move(run.result);
-  outcome.error = run.error;
-  return outcome;
 }
 
 }  // namespace tremoline::kit
