@@ -5,6 +5,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/preview_capabilities.h"
@@ -27,6 +28,21 @@ PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptio
                     CatalogCreatorIssueSubCategory::corruptedDataInSource(),
                     CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master.fileNameOrName()));
     return PreviewMaster{nullptr, nullptr, std::nullopt, true};
+  }
+  // A preview the source keeps that yields no image at all is damaged, not merely absent or too small.
+  if (!preview.master && dynamic_cast<const CanSynthesizeMasterForVersionPreview*>(&master) &&
+      previews->hasPreview(version)) {
+    const auto all = previews->allPreviews(version);
+    if (all && all->empty()) {
+      std::string name = lossItemName(master, master.uuid());
+      if (const auto own = version.versionName(); !version.isMasterVersion() && own && !own->empty())
+        name += " (" + *own + ")";
+      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                      CatalogCreatorIssueSubCategory::missingDataInDestination(
+                          platform::StringTable::shared().lookup("CatalogCreator.Message.PreviewUnreadable", {})),
+                      CatalogObjectProxy::named(CatalogObjectProxy::Case::version, name));
+      preview.failed = true;
+    }
   }
   return preview;
 }

@@ -1,0 +1,105 @@
+// A preview the source keeps but that cannot be read is named in the run's report, by its version,
+// in every destination that brings previews across; one the application never rendered is not.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_catalog_creator_options.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "platform/resources/string_table.h"
+#include "support/kit/lightroom/lightroom_damaged_previews.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Lightroom reader writes each preview it hands out into the temporary folder: the test's own.
+class TemporaryFolderForPreviews {
+ public:
+  explicit TemporaryFolderForPreviews(const fs::path& folder) {
+    if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
+    fs::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderForPreviews() {
+    if (previous_)
+      setenv("TMPDIR", previous_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+struct Destination {
+  const char* name;
+  std::function<std::optional<CatalogCreatorResult>(const std::shared_ptr<CatalogHelper>&, const fs::path&)> convert;
+};
+
+template <typename Options>
+Options withPreviews(Options options) {
+  options._previewImportType = PreviewImportType::Always;
+  options._previewImportQuality = PreviewImportQuality::AnySize;
+  return options;
+}
+
+TEST(DamagedPreviews, EachPreviewThatCannotBeReadIsNamedByItsVersion) {
+  const std::vector<Destination> destinations{
+      {"Lightroom",
+       [](const auto& reader, const fs::path& out) {
+         return convertIntoLightroom(
+                    reader, withPreviews(LightroomCatalogCreatorOptions("Out", LRLibraryVersion::v12, out.string())))
+             .result;
+       }},
+      {"Capture One",
+       [](const auto& reader, const fs::path& out) {
+         return convertIntoCaptureOne(reader, withPreviews(CaptureOneCatalogCreatorOptions(
+                                                  "Out", CaptureOneLibraryVersion::v23, out.string())))
+             .result;
+       }},
+      {"folders",
+       [](const auto& reader, const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Out", out.string());
+         options.copyReferencedMasterFiles_ = true;
+         options.previewImportType_ = PreviewImportType::Always;
+         options.previewImportQuality_ = PreviewImportQuality::AnySize;
+         return convertIntoFolders(reader, options).result;
+       }},
+  };
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    TemporaryFolderForPreviews temporary(folder.path() / "tmp");
+    const auto source = testing::buildDamagedPreviewsLightroomCatalog(folder.path() / "source");
+    auto reader =
+        LightroomCatalogHelper::make(source, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    reader->load(CatalogLoadingHint::standard);
+    const auto result = destination.convert(reader, folder.path() / "out");
+    ASSERT_TRUE(result);
+    const auto unreadable = CatalogCreatorIssueSubCategory::missingDataInDestination(
+        platform::localized("CatalogCreator.Message.PreviewUnreadable"));
+    std::multiset<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent, unreadable))
+      named.insert(object.name);
+    EXPECT_EQ(named, (std::multiset<std::string>{"garbled.jpg", "truncated.jpg", "sound.jpg (Kopie 1)"}))
+        << result->csvData().value_or("");
+    EXPECT_EQ(result->previewsCount(), 1) << result->csvData().value_or("");
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -1,0 +1,67 @@
+#include "support/kit/lightroom/lightroom_damaged_previews.h"
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_previews_fixture.h"
+
+namespace tremoline::kit::testing {
+
+namespace fs = std::filesystem;
+
+std::string buildDamagedPreviewsLightroomCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos);
+  const auto catalog = (folder / "Damaged.lrcat").string();
+  const auto small = tests::LightroomPreviewsFixture::jpeg(12, 8);
+  const auto large = tests::LightroomPreviewsFixture::jpeg(24, 16);
+  auto cut = tests::LightroomPreviewsFixture::jpeg(24, 16);
+  cut.resize(cut.size() / 2);
+  const std::vector<std::uint8_t> garbled(96, 0x5A);
+  struct Photo {
+    const char* uuid;
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> streams;
+  };
+  const std::vector<Photo> list{{"6F1E0A3C-5B2D-4C8E-9A71-0D3E5F7A9B10", "sound", {small, large}},
+                                {"7A2F1B4D-6C3E-4D9F-8B82-1E4F6A8B0C21", "garbled", {garbled, garbled}},
+                                {"8B3A2C5E-7D4F-4EA0-9C93-2F5A7B9C1D32", "truncated", {cut}},
+                                {"9C4B3D6F-8E5A-4FB1-8DA4-3A6B8C0D2E43", "unrendered", {}}};
+  const std::string copyUuid = "AD5C4E7A-9F6B-4AC2-9EB5-4B7C9D1E3F54";
+  std::vector<std::int64_t> ids;
+  std::int64_t copyId = 0;
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto top = f.addFolder(root, "");
+    for (const auto& photo : list) {
+      std::ofstream(photos / (std::string(photo.name) + ".jpg"), std::ios::binary) << photo.name;
+      const auto id = f.addMaster(photo.uuid, top, photo.name);
+      f.addDevelopSettings(id, tests::LightroomFixture::developText("Sharpness = 90,\nVibrance = 40"));
+      ids.push_back(id);
+    }
+    tests::LightroomImageRow copy;
+    copy.uuid = copyUuid;
+    copy.masterImage = ids.front();
+    copy.copyName = "Kopie 1";
+    copy.rootFile =
+        f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {ids.front()}).value();
+    copyId = f.addImage(copy);
+    f.addDevelopSettings(copyId, tests::LightroomFixture::developText("Exposure2012 = 0.5,\nVibrance = 40"));
+    f.close();
+  }
+  tests::LightroomPreviewsFixture previews(catalog);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].streams.empty()) continue;
+    previews.addPyramidWithLevels(ids[i], list[i].uuid, "d1", {120, 240});
+    previews.writePyramidFile(list[i].uuid, "d1", list[i].streams);
+  }
+  previews.addPyramidWithLevels(copyId, copyUuid, "d1", {120, 240});
+  previews.writePyramidFile(copyUuid, "d1", {cut});
+  previews.close();
+  return catalog;
+}
+
+}  // namespace tremoline::kit::testing
