@@ -542,13 +542,16 @@ TEST_F(LossReport, AFolderTreeWithoutSidecarsReportsTheFacesItsFilesDoNotHold) {
     for (const auto& face : tree->detectedFaces())
       for (const auto& person : tree->people())
         if (person->uuid() == face->faceUuid()) arrived.push_back(person->name());
+    // The region nobody was named for on IMG_0003.jpg is in no file: its photo is named either way.
     if (c.regionInTheFile) {
       EXPECT_EQ(arrived, std::vector<std::string>{"Anna"});
-      EXPECT_TRUE(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces).empty())
+      EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces),
+                std::vector<std::string>{"IMG_0003.jpg"})
           << "a face the copy holds is not reported lost";
     } else {
       EXPECT_TRUE(arrived.empty());
-      EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces), std::vector<std::string>{"Anna"});
+      EXPECT_EQ(reported(*outcome.result, CatalogType::fileSystem(), Feature::faces),
+                (std::vector<std::string>{"Anna", "IMG_0003.jpg"}));
     }
   }
 }

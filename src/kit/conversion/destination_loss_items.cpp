@@ -415,10 +415,24 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   return items;
 }
 
+// The photos with face regions nobody is named for, which no person's name stands for.
+std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* unnamed = capability<HasUnnamedFaces>(&coordinator.reader());
+  if (!unnamed) return items;
+  const auto uuids = unnamed->versionsWithUnnamedFaces();
+  const std::set<std::string> shown(uuids.begin(), uuids.end());
+  for (const auto& version : coordinator.versionPhotoUuids().values())
+    if (version && shown.count(version->uuid()))
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
+  return items;
+}
+
 // A tree without sidecars holds its copies as they are: a person whose every face is a region the
 // master's own file names (an MWG region list written by another application) arrives with the
 // files, as the folder reader reads it back; the others are lost.
-std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator) {
+std::vector<CatalogObjectProxy> folderTreePeopleItems(const ConversionCoordinator& coordinator) {
   auto& reader = coordinator.reader();
   auto items = organizableItems(Feature::faces, reader);
   if (items.empty()) items = personKeywords(coordinator);
@@ -477,6 +491,12 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
     const auto name = item.displayName();
     return kept.count(name) && !lost.count(name);
   });
+  return items;
+}
+
+std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator) {
+  auto items = folderTreePeopleItems(coordinator);
+  for (auto& item : unnamedFaceItems(coordinator)) items.push_back(std::move(item));
   return items;
 }
 
@@ -1144,6 +1164,8 @@ struct DestinationLossList::State {
     if (!tests[index]) {
       items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && items.empty()) items = personKeywords(coordinator);
+      if (loss.feature == Feature::faces)
+        for (auto& item : unnamedFaceItems(coordinator)) items.push_back(std::move(item));
       if (loss.feature == Feature::peopleWithoutPhotos) items = peopleWithoutPhotos(coordinator);
       if (loss.feature == Feature::stacks) items = stackItems(coordinator);
       // The folders that hold albums and projects go with them.

@@ -84,6 +84,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasReadingLosses,
                                      public HasSmartAlbums,
                                      public HasFacesInVersions,
+                                     public HasUnnamedFaces,
                                      public HasPreviews,
                                      public CatalogHelperChangeComparable,
                                      public HasMetadataSync,
@@ -256,6 +257,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// The regions no person is named for, read again at each call; throws CatalogError
   /// cannotAccessDetectedFaces.
   std::vector<DetectedFacePtr> unnamedDetectedFaces();
+  /// The versions of those regions; none when they cannot be read.
+  std::vector<std::string> versionsWithUnnamedFaces() override;
   /// Every confirmed region of the catalog, from the load, by version.
   std::vector<DetectedFacePtr> detectedFaces() override;
   /// The region "<version uuid>|<person uuid>", or null.

@@ -1,5 +1,7 @@
 // The Lightroom reader's people and detected faces.
 
+#include <set>
+
 #include "core/db/database.h"
 #include "core/db/row.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
@@ -83,6 +85,19 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::unnamedDetectedFaces() {
   return readDetectedFaces(q::kUnnamedFacesQuery, {}, [](const Row& row) {
     return "unnamed-" + std::to_string(optionalColumn<std::int64_t>(row, "id_local").value_or(0));
   });
+}
+
+std::vector<std::string> LightroomCatalogHelper::versionsWithUnnamedFaces() {
+  std::vector<std::string> versions;
+  std::set<std::string> seen;
+  try {
+    for (const auto& face : unnamedDetectedFaces())
+      if (const auto* region = dynamic_cast<const LightroomDetectedFace*>(face.get()))
+        if (seen.insert(region->versionId()).second) versions.push_back(region->versionId());
+  } catch (const CatalogError&) {
+    // logged where read
+  }
+  return versions;
 }
 
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const LightroomFaceDefinition& forFace) {

@@ -72,11 +72,13 @@ inline constexpr std::string_view kCollectionsSingleCollectionQuery =
 inline constexpr std::string_view kCollectionsContentQuery =
     "SELECT im.image,im.collection,ai.id_global\nFROM AgLibraryCollectionImage im\nLEFT outer join Adobe_images "
     "ai\nWHERE im.collection = ?\nAND ai.id_local = im.image";
-/// The face regions no person keyword is tied to. The faces tied are gathered once: a catalog
-/// without an index on the face column would be scanned once per region otherwise.
+/// The face regions no person is confirmed for: a tie with another pick value names nobody (the named
+/// faces are the confirmed ties alone), and its region is a region all the same. The faces tied are
+/// gathered once: a catalog without an index on the face column would be scanned once per region otherwise.
 inline constexpr std::string_view kUnnamedFacesQuery =
     "SELECT f.*, im.id_global AS versionUuid FROM AgLibraryFace f JOIN Adobe_images im ON f.image = im.id_local "
-    "WHERE f.id_local NOT IN (SELECT kf.face FROM AgLibraryKeywordFace kf WHERE kf.face IS NOT NULL) "
+    "WHERE f.id_local NOT IN (SELECT kf.face FROM AgLibraryKeywordFace kf JOIN AgLibraryKeyword k ON k.id_local = "
+    "kf.tag WHERE kf.face IS NOT NULL AND kf.userPick = 1 AND k.id_global IS NOT NULL) "
     "ORDER BY f.id_local";
 /// The collections holding photos that are no albums: those Lightroom keeps for itself (the Quick
 /// Collection) and the saved creations of its modules, whatever their kind is called. A photo is

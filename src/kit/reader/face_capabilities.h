@@ -71,6 +71,13 @@ class HasFaces : public virtual CatalogHelper {
   virtual std::vector<DetectedFacePtr> detectedFaces(const std::string& forId) = 0;
 };
 
+/// A reader that keeps face regions no person is named for apart from its people's faces.
+class HasUnnamedFaces : public virtual CatalogHelper {
+ public:
+  /// The uuids of the versions that show such a region, each once.
+  virtual std::vector<std::string> versionsWithUnnamedFaces() = 0;
+};
+
 /// Faces found on versions.
 class HasFacesInVersions : public virtual HasFaces, public virtual HasVersions {
  public:

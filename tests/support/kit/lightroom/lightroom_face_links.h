@@ -1,0 +1,21 @@
+#pragma once
+
+// A Lightroom Classic catalog whose face regions are tied to their people in every way its face
+// table allows: confirmed, tied with another pick value, and not tied at all.
+
+#include <filesystem>
+#include <string>
+
+namespace tremoline::kit::testing {
+
+/// Builds below `folder` the catalog "Faces.lrcat" over "Bilder/" (a Mac root, found beside the
+/// catalog), one photo "Strand.jpg" (uuid "F-STRAND") with four face regions of the person keyword
+/// "Jürgen" (a NFD name):
+///   a region confirmed as Jürgen (userPick 1)
+///   a region tied to Jürgen with userPick 0
+///   a region tied to Jürgen with no userPick
+///   a region tied to nobody
+/// Returns the catalog's path.
+std::string buildFaceLinksLightroomCatalog(const std::filesystem::path& folder);
+
+}  // namespace tremoline::kit::testing
