@@ -96,6 +96,20 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
   if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) lost.emplace_back("the strength and tone of Apple Photos' black and white");
   if (develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount))
     lost.emplace_back("lens vignetting correction");
+  if (const auto& grading = develop->colorGrading) {
+    // A colour balance is a colour: a zone's luminance without saturation has none to write, and
+    // a grading off for want of any saturation writes nothing at all.
+    const std::pair<const HSLCorrection*, const char*> zones[] = {{&grading->highlights, "highlights"},
+                                                                  {&grading->midTones, "midtones"},
+                                                                  {&grading->shadows, "shadows"},
+                                                                  {&grading->global, "global"}};
+    std::string names;
+    for (const auto& [zone, name] : zones) {
+      if (zone->luminance == 0 || (grading->isEnabled && zone->saturation > 0)) continue;
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    if (!names.empty()) lost.push_back("colour grading luminance without saturation (" + names + ")");
+  }
   return lost;
 }
 

@@ -92,7 +92,8 @@ std::shared_ptr<ColorMix> extractColorMix(const pugi::xml_node& settings, const 
   return mix;
 }
 
-// A zone is complete when its hue, saturation and luminance all read as integers, in that order.
+// A zone is present when its hue and saturation read as integers. The split toning of the
+// generations before colour grading has no luminance; it is then 0, the slider's rest.
 std::optional<HSLCorrection> gradingZone(const pugi::xml_node& settings, const char* hue, const char* saturation,
                                          const char* luminance) {
   auto h = xmp_detail::extractInt(attributeText(settings, hue));
@@ -100,8 +101,7 @@ std::optional<HSLCorrection> gradingZone(const pugi::xml_node& settings, const c
   auto s = xmp_detail::extractInt(attributeText(settings, saturation));
   if (!s) return std::nullopt;
   auto l = xmp_detail::extractInt(attributeText(settings, luminance));
-  if (!l) return std::nullopt;
-  return HSLCorrection{*h, *s, *l};
+  return HSLCorrection{*h, *s, l.value_or(0)};
 }
 
 PhotoDevelopmentAdjustment fromDocument(const pugi::xml_document& document) {

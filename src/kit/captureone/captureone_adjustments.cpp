@@ -53,6 +53,23 @@ std::optional<double> strictReal(std::string_view piece) {
 
 double clamped(double value, double low, double high) { return std::clamp(value, low, high); }
 
+// A colour balance is three multipliers, red, green and blue; all of 1 leaves the colours. One that
+// does not read is taken as set: it is never counted as no edit.
+bool balances(const std::optional<std::string>& text) {
+  if (!text) return false;
+  const auto parts = pieces(*text, ';');
+  if (parts.size() != 3) return true;
+  return std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return strictReal(part) != 1.0; });
+}
+
+// Colour balance and film grain have no neutral values the writers take.
+bool holdsToolsWithoutNeutralValues(const ZVARIANTLAYER& layer) {
+  if (balances(layer.ZCOLORBALANCE) || balances(layer.ZCOLORBALANCESHADOW) || balances(layer.ZCOLORBALANCEMIDTONE) ||
+      balances(layer.ZCOLORBALANCEHIGHLIGHT))
+    return true;
+  return layer.ZFILMGRAINAMOUNT && *layer.ZFILMGRAINAMOUNT != 0;
+}
+
 // A value of the layer that differs from the default layer's (absent in the layer never differs).
 bool differs(const std::optional<double>& value, const std::optional<double>& reference) {
   return value && (!reference || *reference != *value);
@@ -530,6 +547,7 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
     }
     applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version.masterPath(), version._hasRawMaster,
                          version.isAsShotWB, version.asShotXYZ());
+    if (holdsToolsWithoutNeutralValues(layer)) stack->_hasNonSupportedAdjustments = true;
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.
     stack->_hasNonSupportedAdjustments = true;

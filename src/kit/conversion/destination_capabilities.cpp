@@ -399,6 +399,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "details.noiseReductionContrast",
                             "details.colorNoiseReduction*",
                             "devignette.*",
+                            "colorGrading.*",
                             "local.*",
                             "redEye.*",
                             "gradients.*",
@@ -413,9 +414,10 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       {
           {Feature::developSettings,
            "Develop values Capture One has no setting for",
-           "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point and no "
-           "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
-           "models that do not ship: the rest of each edit comes across",
+           "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point, no "
+           "colour-grading luminance without a saturation and no other application's own tools, and the white "
+           "balance of a raw or JPEG file needs trained conversion models that do not ship: the rest of each edit "
+           "comes across",
            develop,
            {},
            true,

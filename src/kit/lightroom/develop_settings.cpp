@@ -335,8 +335,8 @@ class RootFields {
       TREMOLINE_LR_INT_LIST_FIELDS(TREMOLINE_LR_NAME)
 #undef TREMOLINE_LR_NAME
       for (const char* name : {"CircularGradientBasedCorrections", "GradientBasedCorrections", "PaintBasedCorrections",
-                               "RedEyeInfo", "RetouchAreas", "RetouchInfo", "Preset", "WhiteBalance",
-                               "LensProfileEnable", "LensProfileSetup", "ProcessVersion"}) {
+                               "MaskGroupBasedCorrections", "RedEyeInfo", "RetouchAreas", "RetouchInfo", "Preset",
+                               "WhiteBalance", "LensProfileEnable", "LensProfileSetup", "ProcessVersion"}) {
         all.emplace_back(name);
       }
       std::sort(all.begin(), all.end());
@@ -466,6 +466,12 @@ AdobeDevelopSettings decodeSettings(const Json& root) {
   s.PaintBasedCorrections =
       optionalField(fields, "PaintBasedCorrections", path, [](const Json& v, const std::string& p) {
         return entryList<S::PaintBasedCorrection>(v, p, readCorrection<S::PaintBasedCorrection>);
+      });
+  s.MaskGroupBasedCorrections =
+      optionalField(fields, "MaskGroupBasedCorrections", path, [](const Json& v, const std::string& p) {
+        return entryList<S::MaskGroupBasedCorrection>(v, p, [](const Json& o, const std::string& q) {
+          return S::MaskGroupBasedCorrection{optionalField(o, "CorrectionActive", q, asBool)};
+        });
       });
   s.RedEyeInfo = optionalField(fields, "RedEyeInfo", path, [](const Json& v, const std::string& p) {
     return entryList<S::RedEyeCorrection>(v, p, [](const Json& o, const std::string& q) {

@@ -139,6 +139,11 @@ struct AdobeDevelopSettings {
     std::optional<std::string> What;
     bool operator==(const PaintBasedCorrection&) const = default;
   };
+  /// A mask group of Lightroom Classic 11 and later; an entry without a switch is on.
+  struct MaskGroupBasedCorrection {
+    std::optional<bool> CorrectionActive;
+    bool operator==(const MaskGroupBasedCorrection&) const = default;
+  };
   struct RedEyeCorrection {
     double pupilSize = 0;
     bool operator==(const RedEyeCorrection&) const = default;
@@ -172,6 +177,7 @@ struct AdobeDevelopSettings {
   std::optional<std::vector<CircularGradientBasedCorrection>> CircularGradientBasedCorrections;
   std::optional<std::vector<GradientBasedCorrection>> GradientBasedCorrections;
   std::optional<std::vector<PaintBasedCorrection>> PaintBasedCorrections;
+  std::optional<std::vector<MaskGroupBasedCorrection>> MaskGroupBasedCorrections;
   std::optional<std::vector<RedEyeCorrection>> RedEyeInfo;
   std::optional<std::vector<RetouchArea>> RetouchAreas;
   std::optional<std::vector<RetouchInfoSpot>> RetouchInfo;

@@ -72,6 +72,15 @@ class DirectDecoder {
         case Field::paintCorrections:
           s.PaintBasedCorrections = readCorrections<S::PaintBasedCorrection>(key, valueStart);
           return;
+        case Field::maskGroupCorrections:
+          s.MaskGroupBasedCorrections = readEntries<S::MaskGroupBasedCorrection>(
+              key, valueStart, 1,
+              [this](S::MaskGroupBasedCorrection& entry, std::string_view name, std::size_t fieldStart, int depth) {
+                if (name != "CorrectionActive") return skipValue(name, fieldStart, depth);
+                entry.CorrectionActive = readBool();
+              },
+              false);
+          return;
         case Field::redEyeInfo:
           s.RedEyeInfo = readEntries<S::RedEyeCorrection>(
               key, valueStart, 1,
@@ -138,6 +147,7 @@ class DirectDecoder {
       circularCorrections,
       gradientCorrections,
       paintCorrections,
+      maskGroupCorrections,
       redEyeInfo,
       retouchAreas,
       retouchInfo,
@@ -231,6 +241,7 @@ class DirectDecoder {
       map.emplace("CircularGradientBasedCorrections", Field{.kind = Field::circularCorrections});
       map.emplace("GradientBasedCorrections", Field{.kind = Field::gradientCorrections});
       map.emplace("PaintBasedCorrections", Field{.kind = Field::paintCorrections});
+      map.emplace("MaskGroupBasedCorrections", Field{.kind = Field::maskGroupCorrections});
       map.emplace("RedEyeInfo", Field{.kind = Field::redEyeInfo});
       map.emplace("RetouchAreas", Field{.kind = Field::retouchAreas});
       map.emplace("RetouchInfo", Field{.kind = Field::retouchInfo});

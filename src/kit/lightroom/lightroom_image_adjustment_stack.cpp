@@ -485,6 +485,17 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
       paint.areaCount = static_cast<std::int64_t>(settings.PaintBasedCorrections->size());
       stack->paintBasedCorrections_ = paint;
     }
+    // Grain has no neutral value: the version says it carries a tool its destination is not given.
+    if (settings.GrainAmount && *settings.GrainAmount != 0) stack->hasNonSupportedAdjustments_ = true;
+    // The current generations keep every local correction as a mask group; the masks' kinds are
+    // not told apart, so they count as the version's local adjustments.
+    if (settings.MaskGroupBasedCorrections && !settings.MaskGroupBasedCorrections->empty()) {
+      LocalDevelopmentAdjustment local(lightroom);
+      local.isEnabled = true;
+      for (const auto& group : *settings.MaskGroupBasedCorrections)
+        local.hasActiveAdjustments |= group.CorrectionActive.value_or(true);
+      stack->localAdjustment_ = local;
+    }
     {
       auto& curves = develop.curves;
       if (settings.EnableToneCurve.value_or(true)) {

@@ -158,6 +158,50 @@ std::optional<double> crsNumber(const XMPFile& xmp, const char* key) {
   return strictDecimal(digits);
 }
 
+// The post-crop vignette and the lens vignetting correction, with the catalog reader's defaults.
+// Camera Raw writes both for every photo; an amount of 0 is no vignette, and a destination must
+// not be told it loses one.
+void readCrsVignettes(const XMPFile& xmp, PhotoDevelopmentAdjustment& develop) {
+  const auto enabled = [&](const char* key) {
+    const auto flag = xmp.value(key);
+    return !flag || lowercased(*flag) != "false";
+  };
+  if (const auto amount = crsNumber(xmp, "crs:PostCropVignetteAmount"); amount && *amount != 0) {
+    CreativeVignetting vignetting;
+    vignetting.isEnabled = enabled("crs:EnableEffects");
+    vignetting.amount = amount;
+    vignetting.midpoint = crsNumber(xmp, "crs:PostCropVignetteMidpoint").value_or(50);
+    vignetting.feather = crsNumber(xmp, "crs:PostCropVignetteFeather").value_or(50);
+    vignetting.roundness = crsNumber(xmp, "crs:PostCropVignetteRoundness").value_or(0);
+    vignetting.highlights = crsNumber(xmp, "crs:PostCropVignetteHighlightContrast");
+    const auto style = crsNumber(xmp, "crs:PostCropVignetteStyle").value_or(1);
+    vignetting.type = style == 2   ? VignettingType::ColorPriority
+                      : style == 3 ? VignettingType::PaintOverlay
+                                   : VignettingType::HighlightPriority;
+    develop.vignetting = vignetting;
+  }
+  if (const auto amount = crsNumber(xmp, "crs:VignetteAmount"); amount && *amount != 0) {
+    Devignetting devignetting;
+    devignetting.isEnabled = enabled("crs:EnableLensCorrections");
+    devignetting.amount = amount;
+    devignetting.midpoint = crsNumber(xmp, "crs:VignetteMidpoint").value_or(50);
+    develop.devignetting = devignetting;
+  }
+}
+
+// Local corrections, masks, spot removal and grain, which the neutral model holds no values of: the
+// version has to say it carries tools a destination is not given.
+bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const XMPFile& xmp) {
+  const auto description = merged.document_element().child("rdf:RDF").child("rdf:Description");
+  for (const char* list : {"crs:MaskGroupBasedCorrections", "crs:GradientBasedCorrections",
+                           "crs:CircularGradientBasedCorrections", "crs:PaintBasedCorrections", "crs:RetouchAreas",
+                           "crs:RetouchInfo", "crs:RedEyeInfo"}) {
+    if (description.child(list).child("rdf:Seq").child("rdf:li")) return true;
+  }
+  const auto grain = crsNumber(xmp, "crs:GrainAmount");
+  return grain && *grain != 0;
+}
+
 // The crop Camera Raw keeps as fractions of the unturned image, top-left based; the neutral crop
 // counts from the bottom.
 std::optional<CropAdjustment> crsCrop(const XMPFile& xmp) {
@@ -325,6 +369,8 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
     if (tint) wb.setTint(std::clamp(*tint * 100.0 / 150.0, -100.0, 100.0));
   }
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
+  readCrsVignettes(xmp, develop);
+  const bool untranslated = holdsCrsToolsWithoutNeutralValues(document, xmp);
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);
   const bool anyValue =
@@ -333,9 +379,13 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
       develop.bwChannelMixer.isEnabled ||
       (develop.details.isEnabled &&
        (develop.details.hasValues() || develop.details.noiseReductionAmount || develop.details.colorNoiseReduction)) ||
-      wb.isEnabled || crop.has_value() || straighten.has_value();
+      wb.isEnabled || crop.has_value() || straighten.has_value() || untranslated ||
+      (develop.vignetting && develop.vignetting->hasValues()) ||
+      (develop.devignetting && develop.devignetting->hasValues());
   if (!anyValue) return nullptr;
-  return std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop), std::move(straighten));
+  auto stack = std::make_shared<XmpImageAdjustmentStack>(std::move(develop), std::move(crop), std::move(straighten));
+  stack->setHasNonSupportedAdjustments(untranslated);
+  return stack;
 }
 
 void XmpSideCarDefinition::setKeywords(const SideCarVersion&, const std::vector<std::string>& keywords) {

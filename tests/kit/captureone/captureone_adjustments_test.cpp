@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "kit/adjustments/captureone_image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
@@ -182,6 +183,37 @@ TEST(CaptureOneAdjustmentsTest, AFailedFillIsUnsupportedAndReported) {
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0].objectId, "BROKEN-1");
   EXPECT_NE(issues[0].message.find("corrupted data"), std::string::npos);
+}
+
+// Colour balance and film grain have no neutral values the writers take: a variant that uses them
+// says it holds its application's own tools; the neutral balance and no grain say nothing.
+TEST(CaptureOneAdjustmentsTest, ColourBalanceAndGrainAreNamedUntranslated) {
+  const struct {
+    const char* name;
+    std::function<void(ZVARIANTLAYER&)> set;
+    bool untranslated;
+  } cases[] = {
+      {"nothing set", [](ZVARIANTLAYER&) {}, false},
+      {"neutral balances",
+       [](ZVARIANTLAYER& l) {
+         l.ZCOLORBALANCE = l.ZCOLORBALANCESHADOW = l.ZCOLORBALANCEMIDTONE = l.ZCOLORBALANCEHIGHLIGHT =
+             "1.000000;1.000000;1.000000";
+       },
+       false},
+      {"warm shadows", [](ZVARIANTLAYER& l) { l.ZCOLORBALANCESHADOW = "1.052000;1.000000;0.913000"; }, true},
+      {"whole range", [](ZVARIANTLAYER& l) { l.ZCOLORBALANCE = "0.95;1;1.04"; }, true},
+      {"unreadable balance", [](ZVARIANTLAYER& l) { l.ZCOLORBALANCEHIGHLIGHT = "warm"; }, true},
+      {"grain", [](ZVARIANTLAYER& l) { l.ZFILMGRAINAMOUNT = 30; }, true},
+      {"no grain", [](ZVARIANTLAYER& l) { l.ZFILMGRAINAMOUNT = 0; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto version = versionWith();
+    ZVARIANTLAYER layer;
+    c.set(layer);
+    EXPECT_FALSE(built(version, layer));
+    EXPECT_EQ(stackOf(version).hasNonSupportedAdjustments(), c.untranslated);
+  }
 }
 
 TEST(CaptureOneAdjustmentsTest, StackDescription) {

@@ -128,6 +128,63 @@ TEST_F(CatalogListingTest, ABlackAndWhiteListsItsChannelsWhereTheyAreTouched) {
   EXPECT_NE(mix.find("Type:ROYGABPM R=20"), std::string::npos) << mix;
 }
 
+// The masks of Lightroom Classic 11 and later (subjects, skies, brushes and gradients alike) are
+// local adjustments of the version; an empty list, or masks all switched off, are none.
+TEST_F(CatalogListingTest, MasksOfCurrentGenerationsAreLocalAdjustments) {
+  const std::string mask =
+      "{ MaskActive = true,\nMaskBlendMode = 0,\nMaskID = \"8C1F0A\",\nMaskInverted = false,\nMaskName = "
+      "\"Subject 1\",\nMaskSubType = 1,\nMaskValue = 1,\nMaskVersion = 1,\nWhat = \"Mask/Image\" }";
+  const std::string correction = "{ CorrectionActive = true,\nCorrectionAmount = 1,\nCorrectionMasks = { " + mask +
+                                 " },\nCorrectionName = \"Mask 1\",\nCorrectionSyncID = \"5D2E\",\n" +
+                                 "LocalExposure2012 = 0.5,\nWhat = \"Correction\" }";
+  const struct {
+    const char* name;
+    std::string body;
+    bool local;
+  } cases[] = {
+      {"one mask", "Exposure2012 = 0.25,\nMaskGroupBasedCorrections = { " + correction + " }", true},
+      {"the only edit", "MaskGroupBasedCorrections = { " + correction + " }", true},
+      {"no mask", "Exposure2012 = 0.25,\nMaskGroupBasedCorrections = {  }", false},
+      {"a mask switched off", "Exposure2012 = 0.25,\nMaskGroupBasedCorrections = { { CorrectionActive = false } }",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      core::db::Database db(path);
+      db.execute(
+          "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
+          "id_global = 'V-1')",
+          {tests::LightroomFixture::developText(c.body)});
+    }
+    const auto& version = row(catalogListing(openCatalog(path)), "versions", "V-1");
+    EXPECT_EQ(version.field("local.values") != nullptr, c.local);
+  }
+}
+
+// Grain has no neutral value: a grained version says it holds a tool its destination is not given.
+TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
+  const struct {
+    const char* body;
+    bool untranslated;
+  } cases[] = {
+      {"GrainAmount = 35,\nGrainFrequency = 50,\nGrainSize = 25", true},
+      {"Exposure2012 = 0.25,\nGrainAmount = 0,\nGrainSize = 25", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    {
+      core::db::Database db(path);
+      db.execute(
+          "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
+          "id_global = 'V-1')",
+          {tests::LightroomFixture::developText(c.body)});
+    }
+    const auto& version = row(catalogListing(openCatalog(path)), "versions", "V-1");
+    EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
+  }
+}
+
 TEST_F(CatalogListingTest, TextQuotesBlanksAndJSONHasRealNumbersAndNull) {
   const auto listing = catalogListing(openCatalog(path), {"versions"});
   const auto text = listingText(listing);

@@ -145,6 +145,8 @@ TEST(DevelopTextDirectDecoding, GivesWhatTheJSONRoadGives) {
       // A group table that is not followed by a comma and a line break stays.
       "Look = { Group = { a = { } },\nName = \"x\" }",
       "PaintBasedCorrections = {  },\nRetouchAreas = { { SpotType = \"heal\",\nPoints = { 0.5,\n0.25 } } }",
+      // Masks of the current generations: one switched off, one without a switch.
+      "MaskGroupBasedCorrections = { " + correction + ",\n{ CorrectionActive = false },\n{ What = \"Correction\" } }",
   };
   for (const auto& body : bodies) {
     const std::string text = LightroomFixture::developText(body);

@@ -260,7 +260,28 @@ void appendVignetteEntries(std::vector<std::string>& entries, const PhotoDevelop
     entries.push_back(integerEntry("PostCropVignetteFeather =  %d", v.feather.value_or(50)));
     entries.push_back(integerEntry("PostCropVignetteRoundness =  %d", v.roundness.value_or(0)));
     entries.push_back(integerEntry("PostCropVignetteStyle =  %d", lightroomVignetteStyle(v.type)));
+    if (v.highlights) entries.push_back(integerEntry("PostCropVignetteHighlightContrast =  %d", *v.highlights));
   }
+}
+
+// Split toning is Lightroom's for every generation; the midtones, the global wheel and the zones'
+// luminance came with colour grading in Lightroom Classic 10.
+void appendColorGradingEntries(std::vector<std::string>& entries,
+                               const PhotoDevelopmentAdjustment::ColorGrading& grading, LRLibraryVersion target) {
+  entries.push_back(integerEntry("SplitToningShadowHue =  %d", static_cast<double>(grading.shadows.hue)));
+  entries.push_back(integerEntry("SplitToningShadowSaturation =  %d", static_cast<double>(grading.shadows.saturation)));
+  entries.push_back(integerEntry("SplitToningHighlightHue =  %d", static_cast<double>(grading.highlights.hue)));
+  entries.push_back(
+      integerEntry("SplitToningHighlightSaturation =  %d", static_cast<double>(grading.highlights.saturation)));
+  if (target != LRLibraryVersion::v12 && target != LRLibraryVersion::v10) return;
+  entries.push_back(integerEntry("ColorGradeShadowLum =  %d", static_cast<double>(grading.shadows.luminance)));
+  entries.push_back(integerEntry("ColorGradeHighlightLum =  %d", static_cast<double>(grading.highlights.luminance)));
+  entries.push_back(integerEntry("ColorGradeMidtoneHue =  %d", static_cast<double>(grading.midTones.hue)));
+  entries.push_back(integerEntry("ColorGradeMidtoneSat =  %d", static_cast<double>(grading.midTones.saturation)));
+  entries.push_back(integerEntry("ColorGradeMidtoneLum =  %d", static_cast<double>(grading.midTones.luminance)));
+  entries.push_back(integerEntry("ColorGradeGlobalHue =  %d", static_cast<double>(grading.global.hue)));
+  entries.push_back(integerEntry("ColorGradeGlobalSat =  %d", static_cast<double>(grading.global.saturation)));
+  entries.push_back(integerEntry("ColorGradeGlobalLum =  %d", static_cast<double>(grading.global.luminance)));
 }
 
 // The eight hues of each mix the version has, by Lightroom's names (its aqua is the cyan channel).
@@ -556,6 +577,10 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
     appendVignetteEntries(entries, *develop);
     if (develop->hslChannelMixer.isEnabled && develop->hslChannelMixer.hasValues()) {
       appendColorAdjustmentEntries(entries, develop->hslChannelMixer);
+      hasAdjustments = true;
+    }
+    if (develop->colorGrading && develop->colorGrading->isEnabled && develop->colorGrading->hasValues()) {
+      appendColorGradingEntries(entries, *develop->colorGrading, options.targetLibraryVersion);
       hasAdjustments = true;
     }
     if (develop->curves.isEnabled) {

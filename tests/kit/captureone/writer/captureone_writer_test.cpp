@@ -989,6 +989,29 @@ TEST(CaptureOneConversionQuality, OnlyAVersionThatLosesSomethingIsLossy) {
   EXPECT_EQ(captureOneDevelopLosses(white, ImageType::JPG), std::vector<std::string>{"white balance 6500/10"});
   EXPECT_TRUE(captureOneDevelopLosses(white, ImageType::TIFF).empty());
   EXPECT_EQ(captureOneDevelopLosses(white, ImageType::RAW), std::vector<std::string>{"white balance 6500/10"});
+
+  // A colour balance is a colour: a grading zone's luminance without saturation has none to
+  // write, also where the reader switched the grading off for want of a saturation.
+  GradedStack graded;
+  graded._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::lightroom());
+  PhotoDevelopmentAdjustment::ColorGrading grading;
+  grading.isEnabled = true;
+  grading.highlights = {45, 30, 5};
+  grading.shadows = {0, 0, -20};
+  graded._developAdjustment->colorGrading = grading;
+  EXPECT_EQ(captureOneDevelopLosses(graded, ImageType::JPG),
+            std::vector<std::string>{"colour grading luminance without saturation (shadows)"});
+  grading = {};
+  grading.midTones = {0, 0, 15};
+  grading.global = {200, 0, -5};
+  graded._developAdjustment->colorGrading = grading;
+  EXPECT_EQ(captureOneDevelopLosses(graded, ImageType::JPG),
+            std::vector<std::string>{"colour grading luminance without saturation (midtones, global)"});
+  grading.midTones = {};
+  grading.global = {200, 10, -5};
+  grading.isEnabled = true;
+  graded._developAdjustment->colorGrading = grading;
+  EXPECT_TRUE(captureOneDevelopLosses(graded, ImageType::JPG).empty());
 }
 
 }  // namespace

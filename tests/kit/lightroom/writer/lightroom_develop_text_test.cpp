@@ -916,6 +916,14 @@ TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
   d.devignetting = Devignetting{};
   d.devignetting->isEnabled = true;
   d.devignetting->amount = -20;
+  d.vignetting = CreativeVignetting{};
+  d.vignetting->isEnabled = true;
+  d.vignetting->amount = -30;
+  d.vignetting->midpoint = 40;
+  d.vignetting->feather = 70;
+  d.vignetting->roundness = 10;
+  d.vignetting->highlights = 20;
+  d.vignetting->type = VignettingType::HighlightPriority;
   d.curves.isEnabled = true;
   d.curves.rgbCurve = Curve{std::make_shared<DGControlPoint>(0, 0), std::make_shared<DGControlPoint>(0.25, 0.3),
                             std::make_shared<DGControlPoint>(1, 1)};
@@ -952,6 +960,12 @@ TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
     EXPECT_EQ(s.Dehaze, 5);
     EXPECT_EQ(s.VignetteAmount, -20);
     EXPECT_EQ(s.VignetteMidpoint, 50);
+    EXPECT_EQ(s.PostCropVignetteAmount, -30);
+    EXPECT_EQ(s.PostCropVignetteMidpoint, 40);
+    EXPECT_EQ(s.PostCropVignetteFeather, 70);
+    EXPECT_EQ(s.PostCropVignetteRoundness, 10);
+    EXPECT_EQ(s.PostCropVignetteHighlightContrast, 20);
+    EXPECT_EQ(s.PostCropVignetteStyle, 1);
     EXPECT_EQ(s.ConvertToGrayscale, false);
     EXPECT_EQ(s.CropConstrainAspectRatio, true);
     EXPECT_DOUBLE_EQ(s.CropAngle.value_or(0), -2.5);
@@ -967,6 +981,41 @@ TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
     EXPECT_EQ(s.ToneCurveName, "Medium Contrast");
     EXPECT_EQ(extractCurve(written.text, "ToneCurvePV2012Blue").value_or(DGControlPointList{}).size(), 2u);
   }
+}
+
+// A sidecar's split toning or colour grading reaches Lightroom; a generation before colour grading
+// gets the split toning it knows.
+TEST_F(LightroomDevelopTextTest, ColorGradingIsWrittenAndReadsBack) {
+  auto d = develop();
+  PhotoDevelopmentAdjustment::ColorGrading grading;
+  grading.isEnabled = true;
+  grading.shadows = {220, 25, -10};
+  grading.highlights = {45, 30, 5};
+  grading.midTones = {120, 8, 3};
+  grading.global = {10, 20, -5};
+  d.colorGrading = grading;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+
+  options.targetLibraryVersion = LRLibraryVersion::v12;
+  const auto written = build(stack);
+  EXPECT_EQ(written.hasDevelopAdjustments, 1);
+  PhotoDevelopmentAdjustment back(CatalogType::lightroom());
+  applyLightroomSettings(back, decoded(written.text), false);
+  ASSERT_TRUE(back.colorGrading);
+  EXPECT_EQ(back.colorGrading->shadows, grading.shadows);
+  EXPECT_EQ(back.colorGrading->highlights, grading.highlights);
+  EXPECT_EQ(back.colorGrading->midTones, grading.midTones);
+  EXPECT_EQ(back.colorGrading->global, grading.global);
+
+  options.targetLibraryVersion = LRLibraryVersion::v8;
+  const auto s = decoded(build(stack).text);
+  EXPECT_EQ(s.SplitToningShadowHue, 220);
+  EXPECT_EQ(s.SplitToningShadowSaturation, 25);
+  EXPECT_EQ(s.SplitToningHighlightHue, 45);
+  EXPECT_EQ(s.SplitToningHighlightSaturation, 30);
+  EXPECT_FALSE(s.ColorGradeMidtoneHue);
+  EXPECT_FALSE(s.ColorGradeGlobalSat);
 }
 
 TEST_F(LightroomDevelopTextTest, GreyTextReadsBackAsGreyscale) {

@@ -1,0 +1,120 @@
+// Develop tools of a Camera Raw sidecar beyond light and colour: vignettes, split toning of the
+// generations before colour grading, and the tools the neutral model has no values for.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/sidecars/sidecar_definitions.h"
+#include "support/kit/folder_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+std::string cameraRawSidecar(const std::string& attributes, const std::string& elements = "") {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n"
+         "   crs:Version=\"16.0\"\n"
+         "   crs:ProcessVersion=\"11.0\"\n" +
+         attributes + "   crs:HasSettings=\"True\">\n" + elements +
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n";
+}
+
+std::shared_ptr<const ImageAdjustmentStack> stackOf(const std::string& text) {
+  tests::TemporaryFolder folder;
+  const auto path = (folder.path() / "IMG_1.xmp").string();
+  testing::writeText(path, text);
+  const auto sidecar = XmpSideCarDefinition::fromFile(path);
+  if (!sidecar) return nullptr;
+  return sidecar->getImageAdjustmentStack(sidecar->getVersions().front());
+}
+
+// The post-crop vignette and the lens vignetting correction, on the scales the catalog reader of
+// Lightroom gives them, so that a writer that keeps vignettes receives them.
+TEST(SidecarDevelopTools, VignettesReadAsTheCatalogReaderReadsThem) {
+  const auto stack =
+      stackOf(cameraRawSidecar("   crs:PostCropVignetteAmount=\"-30\"\n   crs:PostCropVignetteMidpoint=\"40\"\n"
+                               "   crs:PostCropVignetteFeather=\"70\"\n   crs:PostCropVignetteRoundness=\"+10\"\n"
+                               "   crs:PostCropVignetteStyle=\"2\"\n   crs:VignetteAmount=\"+25\"\n"
+                               "   crs:VignetteMidpoint=\"60\"\n"));
+  ASSERT_TRUE(stack && stack->developAdjustment());
+  const auto develop = *stack->developAdjustment();
+  ASSERT_TRUE(develop.vignetting);
+  EXPECT_TRUE(develop.vignetting->isEnabled);
+  EXPECT_EQ(develop.vignetting->amount, -30);
+  EXPECT_EQ(develop.vignetting->midpoint, 40);
+  EXPECT_EQ(develop.vignetting->feather, 70);
+  EXPECT_EQ(develop.vignetting->roundness, 10);
+  EXPECT_EQ(develop.vignetting->type, VignettingType::ColorPriority);
+  ASSERT_TRUE(develop.devignetting);
+  EXPECT_TRUE(develop.devignetting->isEnabled);
+  EXPECT_EQ(develop.devignetting->amount, 25);
+  EXPECT_EQ(develop.devignetting->midpoint, 60);
+  EXPECT_FALSE(stack->hasNonSupportedAdjustments());
+
+  // Camera Raw's values at rest are no vignette.
+  const auto atRest = stackOf(cameraRawSidecar(
+      "   crs:Exposure2012=\"+0.50\"\n   crs:PostCropVignetteAmount=\"0\"\n   crs:PostCropVignetteMidpoint=\"50\"\n"
+      "   crs:VignetteAmount=\"0\"\n"));
+  ASSERT_TRUE(atRest && atRest->developAdjustment());
+  EXPECT_FALSE(atRest->developAdjustment()->vignetting);
+  EXPECT_FALSE(atRest->developAdjustment()->devignetting);
+}
+
+// A sidecar of Lightroom 9 or older has split toning without the zones' luminance.
+TEST(SidecarDevelopTools, SplitToningWithoutLuminanceIsKept) {
+  const auto stack =
+      stackOf(cameraRawSidecar("   crs:SplitToningShadowHue=\"220\"\n   crs:SplitToningShadowSaturation=\"25\"\n"
+                               "   crs:SplitToningHighlightHue=\"45\"\n   crs:SplitToningHighlightSaturation=\"30\"\n"
+                               "   crs:SplitToningBalance=\"0\"\n"));
+  ASSERT_TRUE(stack && stack->developAdjustment());
+  const auto grading = stack->developAdjustment()->colorGrading;
+  ASSERT_TRUE(grading);
+  EXPECT_TRUE(grading->isEnabled);
+  EXPECT_EQ(grading->shadows, (HSLCorrection{220, 25, 0}));
+  EXPECT_EQ(grading->highlights, (HSLCorrection{45, 30, 0}));
+}
+
+// Masks, gradients, brushes, spot removal and grain have no neutral values: the version says it
+// holds tools no destination is given, also when they are its only edit.
+TEST(SidecarDevelopTools, ToolsWithoutNeutralValuesAreNamedUntranslated) {
+  const std::string correction =
+      "<rdf:Seq><rdf:li><rdf:Description crs:What=\"Correction\" crs:CorrectionAmount=\"1\" "
+      "crs:CorrectionActive=\"true\" crs:LocalExposure2012=\"0.5\"/></rdf:li></rdf:Seq>";
+  struct Case {
+    const char* name;
+    std::string attributes, elements;
+    bool untranslated;
+  };
+  const Case cases[] = {
+      {"mask group", "", "<crs:MaskGroupBasedCorrections>" + correction + "</crs:MaskGroupBasedCorrections>", true},
+      {"graduated filter", "", "<crs:GradientBasedCorrections>" + correction + "</crs:GradientBasedCorrections>", true},
+      {"radial filter", "",
+       "<crs:CircularGradientBasedCorrections>" + correction + "</crs:CircularGradientBasedCorrections>", true},
+      {"brush", "", "<crs:PaintBasedCorrections>" + correction + "</crs:PaintBasedCorrections>", true},
+      {"spot removal", "",
+       std::string("<crs:RetouchAreas><rdf:Seq><rdf:li><rdf:Description crs:SpotType=\"heal\"/></rdf:li>") +
+           "</rdf:Seq></crs:RetouchAreas>",
+       true},
+      {"grain", "   crs:GrainAmount=\"25\"\n   crs:GrainSize=\"25\"\n", "", true},
+      {"grain at rest", "   crs:GrainAmount=\"0\"\n   crs:Exposure2012=\"+0.50\"\n", "", false},
+      {"empty mask list", "   crs:Exposure2012=\"+0.50\"\n",
+       "<crs:MaskGroupBasedCorrections><rdf:Seq/></crs:MaskGroupBasedCorrections>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = stackOf(cameraRawSidecar(c.attributes, c.elements));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
