@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,28 @@ class TemporaryFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// Points TMPDIR at `folder` for the object's life (the Lightroom reader writes each preview it hands
+// out into the temporary folder: a test keeps them in its own).
+class TemporaryFolderForPreviews {
+ public:
+  explicit TemporaryFolderForPreviews(const std::filesystem::path& folder) {
+    if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
+    std::filesystem::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderForPreviews() {
+    if (previous_)
+      setenv("TMPDIR", previous_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryFolderForPreviews(const TemporaryFolderForPreviews&) = delete;
+  TemporaryFolderForPreviews& operator=(const TemporaryFolderForPreviews&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
 };
 
 }  // namespace tremoline::tests

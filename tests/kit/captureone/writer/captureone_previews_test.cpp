@@ -72,24 +72,7 @@ std::string lightroomSource(const fs::path& folder, const std::vector<SourcePhot
   return source;
 }
 
-// The Lightroom reader writes each preview it hands out into the temporary folder: the test's own.
-class TemporaryFolderForPreviews {
- public:
-  explicit TemporaryFolderForPreviews(const fs::path& folder) {
-    if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
-    fs::create_directories(folder);
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderForPreviews() {
-    if (previous_)
-      setenv("TMPDIR", previous_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
+using tests::TemporaryFolderForPreviews;
 
 // `afterLoading` runs between loading the source and converting it.
 CaptureOneConversionOutcome convert(const fs::path& folder, const std::string& source,
