@@ -76,6 +76,9 @@ struct LastExif {
   bool active = false;
   const VersionDefinition* version = nullptr;
   std::optional<EXIF> exif;
+  // The metadata container of the last version made one, without keywords, as several tests ask.
+  const PhotoDefinition* containerOf = nullptr;
+  std::shared_ptr<const MetaContainer> container;
 };
 thread_local LastExif lastExif;
 
@@ -88,6 +91,19 @@ class ExifOfLastVersion {
   ExifOfLastVersion& operator=(const ExifOfLastVersion&) = delete;
 };
 
+// The metadata container of a version's catalog values without keywords, shared by the tests of
+// one version within a pass.
+std::shared_ptr<const MetaContainer> plainContainerOf(const PhotoDefinition& version) {
+  if (lastExif.active && lastExif.containerOf == &version) return lastExif.container;
+  std::shared_ptr<const MetaContainer> container =
+      MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  if (lastExif.active) {
+    lastExif.containerOf = &version;
+    lastExif.container = container;
+  }
+  return container;
+}
+
 // The EXIF values of a version as the writers see them: a file's merged metadata, else the
 // container made from the catalog's values.
 std::optional<EXIF> exifOf(const VersionDefinition& version) {
@@ -96,7 +112,7 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
   std::optional<EXIF> exif;
   if (const auto* file = dynamic_cast<const FinderFileMetadata*>(metadata.get())) {
     exif = file->exif;
-  } else if (const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt)) {
+  } else if (const auto container = plainContainerOf(version)) {
     exif = container->exif;
   }
   if (lastExif.active) {
@@ -822,7 +838,7 @@ VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator)
 std::optional<std::string> writtenTitle(const VersionDefinition& version) {
   const auto metadata = version.metadata();
   if (auto title = metadata ? metadata->title() : std::nullopt) return title;
-  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  const auto container = plainContainerOf(version);
   return container ? container->title : std::nullopt;
 }
 
@@ -842,7 +858,7 @@ bool holdsXmlForbiddenControl(const std::optional<std::string>& text) {
 
 // Whether a text Lightroom keeps only in its stored XMP passes the test.
 bool lightroomXmpTextHolds(const PhotoDefinition& version, TextTest holds) {
-  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  const auto container = plainContainerOf(version);
   if (!container) return false;
   if (holds(container->title)) return true;
   if (!container->iptc) return false;
@@ -862,7 +878,7 @@ bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version) {
 }
 
 bool holdsControlCharacterInSidecarText(const PhotoDefinition& version) {
-  const auto container = MetaUtilities::makeMetaContainer(version, false, KeywordList{}, std::nullopt);
+  const auto container = plainContainerOf(version);
   if (!container) return false;
   const auto holds = holdsXmlForbiddenControl;
   const auto anyHolds = [](const std::optional<std::vector<std::string>>& texts) {
