@@ -157,7 +157,8 @@ TEST_F(CatalogListingTest, MasksOfCurrentGenerationsAreLocalAdjustments) {
           "id_global = 'V-1')",
           {tests::LightroomFixture::developText(c.body)});
     }
-    const auto& version = row(catalogListing(openCatalog(path)), "versions", "V-1");
+    const auto listing = catalogListing(openCatalog(path));
+    const auto& version = row(listing, "versions", "V-1");
     EXPECT_EQ(version.field("local.values") != nullptr, c.local);
   }
 }
@@ -180,7 +181,8 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
           "id_global = 'V-1')",
           {tests::LightroomFixture::developText(c.body)});
     }
-    const auto& version = row(catalogListing(openCatalog(path)), "versions", "V-1");
+    const auto listing = catalogListing(openCatalog(path));
+    const auto& version = row(listing, "versions", "V-1");
     EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
   }
 }
