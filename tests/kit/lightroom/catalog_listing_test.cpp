@@ -53,6 +53,15 @@ class CatalogListingTest : public ::testing::Test {
     return none;
   }
 
+  // Gives version V-1 of the golden catalog the develop settings `body`.
+  void setDevelopTextOfV1(const std::string& body) {
+    core::db::Database db(path);
+    db.execute(
+        "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
+        "id_global = 'V-1')",
+        {tests::LightroomFixture::developText(body)});
+  }
+
   std::string fieldText(const ListingRow& r, const std::string& name) {
     const auto* field = r.field(name);
     return field ? listingValueText(field->value) : "(no field)";
@@ -117,13 +126,7 @@ TEST_F(CatalogListingTest, VersionsCarryTheirLabelsMetadataAndAdjustmentGroups) 
 TEST_F(CatalogListingTest, ABlackAndWhiteListsItsChannelsWhereTheyAreTouched) {
   EXPECT_EQ(fieldText(row(catalogListing(openCatalog(path)), "versions", "V-1"), "blackAndWhite.mix"),
             "\"untouched channels\"");
-  {
-    core::db::Database db(path);
-    db.execute(
-        "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
-        "id_global = 'V-1')",
-        {tests::LightroomFixture::developText("ConvertToGrayscale = true,\nGrayMixerRed = 20")});
-  }
+  setDevelopTextOfV1("ConvertToGrayscale = true,\nGrayMixerRed = 20");
   const auto mix = fieldText(row(catalogListing(openCatalog(path)), "versions", "V-1"), "blackAndWhite.mix");
   EXPECT_NE(mix.find("Type:ROYGABPM R=20"), std::string::npos) << mix;
 }
@@ -150,13 +153,7 @@ TEST_F(CatalogListingTest, MasksOfCurrentGenerationsAreLocalAdjustments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      core::db::Database db(path);
-      db.execute(
-          "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
-          "id_global = 'V-1')",
-          {tests::LightroomFixture::developText(c.body)});
-    }
+    setDevelopTextOfV1(c.body);
     const auto listing = catalogListing(openCatalog(path));
     const auto& version = row(listing, "versions", "V-1");
     EXPECT_EQ(version.field("local.values") != nullptr, c.local);
@@ -174,13 +171,7 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    {
-      core::db::Database db(path);
-      db.execute(
-          "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
-          "id_global = 'V-1')",
-          {tests::LightroomFixture::developText(c.body)});
-    }
+    setDevelopTextOfV1(c.body);
     const auto listing = catalogListing(openCatalog(path));
     const auto& version = row(listing, "versions", "V-1");
     EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
