@@ -159,7 +159,8 @@ void ApertureCatalogHelper::buildVideos() {
         const auto own = db.fetchOne(kVideoOwnVersionQuery,
                                      {DatabaseValue(*modelId), original ? DatabaseValue(*original) : DatabaseValue()});
         const auto ownId = own ? integerOf(*own, "modelId") : std::nullopt;
-        auto metadata = ownId ? metadataOf(*ownId, std::nullopt, video->captureDate_, std::nullopt, *video->name_)
+        auto metadata = ownId ? metadataOf(*ownId, std::nullopt, video->captureDate_, placeOf(db, *ownId),
+                                           *video->name_)
                               : std::make_shared<const ApertureMetadata>(AperturePropertyMaps{}, video->captureDate_,
                                                                          std::nullopt, std::nullopt);
         const auto captured = metadata->captureTime();
@@ -348,7 +349,8 @@ void ApertureCatalogHelper::buildVideoVersions() {
           losses.push_back(std::move(*loss));
         }
         auto metadata =
-            metadataOf(*modelId, stars, dateOf(row, "imageDate"), std::nullopt, version->versionName_.value_or(*uuid));
+            metadataOf(*modelId, stars, dateOf(row, "imageDate"), placeOf(db, *modelId),
+                       version->versionName_.value_or(*uuid));
         version->caption_ = metadata->caption();
         version->copyright_ = metadata->copyright();
         version->metadata_ = std::move(metadata);

@@ -157,6 +157,8 @@ TEST(ApertureVideos, AVideoIsDescribedAndDatedByItsOwnVersion) {
     const auto clipId = f.addVersion(clip);
     f.addIptc(clipId, std::string(imageio::kCGImagePropertyIPTCCaptionAbstract), "Wellen in Lissabon");
     f.addOtherText(clipId, "pictureTimeZoneName", "Europe/Lisbon");
+    f.placeVersion(clipId, f.addPlace(16, {{"en", "Lisbon"}, {"pt", "Lisboa"}}));
+    f.placeVersion(clipId, f.addPlace(1, {{"en", "Portugal"}}));
     f.library().execute("UPDATE RKMaster SET type = 'VIDT' WHERE uuid = 'M-MOV'");
   }
   tests::ScopedTimeZone machine("America/Chicago");
@@ -169,6 +171,19 @@ TEST(ApertureVideos, AVideoIsDescribedAndDatedByItsOwnVersion) {
   ASSERT_TRUE(video.captureDate());
   // 390000000 seconds after 2001 is 21:20 UTC, 22:20 in Lisbon's summer.
   EXPECT_EQ(wallClockText(*video.captureDate(), video.captureDateOffset(), false), "2013-05-11T22:20:00+01:00");
+
+  // Places are kept by version, for videos as for photos.
+  const auto placeOf = [](const std::shared_ptr<const PhotoMetadata>& metadata) {
+    const auto* aperture = dynamic_cast<const ApertureMetadata*>(metadata.get());
+    if (!aperture) return std::pair<std::string, std::string>();
+    const auto iptc = aperture->iptc(std::nullopt, std::nullopt);
+    return std::pair(iptc.image.city.value_or(""), iptc.image.country.value_or(""));
+  };
+  const auto lisbon = std::pair<std::string, std::string>("Lisbon", "Portugal");
+  EXPECT_EQ(placeOf(video.metadata()), lisbon);
+  const auto versions = reader->videoVersions(nullptr);
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(placeOf(versions.front()->metadata()), lisbon);
 }
 
 }  // namespace
