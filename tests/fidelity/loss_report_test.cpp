@@ -139,8 +139,8 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   EXPECT_NE(std::find(albums.begin(), albums.end(), "Japan"), albums.end()) << ::testing::PrintToString(albums);
   EXPECT_EQ(reported(result, tree, Feature::smartAlbums, "xmp"), std::vector<std::string>{"Picked"});
   EXPECT_EQ(reported(result, tree, Feature::stacks, "xmp").size(), 1u);
-  EXPECT_EQ(reported(result, tree, Feature::faces, "xmp"), std::vector<std::string>{"(the destination keeps it)"})
-      << "the sidecars hold the face regions";
+  // The sidecars hold Anna's region; the region nobody is named for does not read back.
+  EXPECT_EQ(reported(result, tree, Feature::faces, "xmp"), std::vector<std::string>{"IMG_0003.jpg"});
   EXPECT_TRUE(reported(result, tree, Feature::favourites, "xmp").empty()) << "Lightroom has no favourites to lose";
   // "Places|Japan|Tokyo" has the synonym "Edo", "Secret" is kept out of exports.
   EXPECT_EQ(reported(result, tree, Feature::keywordSynonyms, "xmp"),

@@ -294,6 +294,15 @@ DestinationCapabilities folderTree(bool sidecars) {
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",
                           {{"people", ""}}});
+    // A face row's match key is "<photo>|<person's path>|<x>,<y>": these have no person.
+    DestinationLoss unnamed{Feature::faces,
+                            "Face regions nobody is named for",
+                            "a folder reader takes back only the regions of a sidecar that name a person",
+                            {{"faces", "", "~.*\\|\\|[^|]*"}},
+                            {},
+                            true};
+    unnamed.itemsOf = unnamedFaceItems;
+    row.losses.push_back(std::move(unnamed));
   } else {
     row.losses.insert(
         row.losses.begin() + 1,

@@ -431,15 +431,57 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   return items;
 }
 
-// The photos with face regions nobody is named for, which no person's name stands for.
+// Beside `items`, the person keywords no photo carries, by name: a destination that keeps them as
+// plain keywords, or keeps none, loses what they are.
+void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator) {
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return;
+  std::set<std::string> listed;
+  for (const auto& item : items) listed.insert(item.name);
+  std::set<std::string> names;
+  for (const auto& keyword : manager->allKeywords())
+    if (keyword.type == CatalogKeywordType::person && keyword.name && !keyword.name->empty() &&
+        !listed.count(*keyword.name))
+      names.insert(*keyword.name);
+  // Only then every photo's keywords: most catalogs have no person keyword left to look for.
+  if (names.empty()) return;
+  for (const auto& item : personKeywords(coordinator)) names.erase(item.name);
+  for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
+}
+
+// The photos with face regions nobody is named for, which no person's name stands for: those the
+// reader keeps apart, else those whose person is none of its people or person keywords (an Aperture
+// face without a name).
 std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  auto* unnamed = capability<HasUnnamedFaces>(&coordinator.reader());
-  if (!unnamed) return items;
-  const auto uuids = unnamed->versionsWithUnnamedFaces();
-  const std::set<std::string> shown(uuids.begin(), uuids.end());
+  auto& reader = coordinator.reader();
+  std::set<std::string> versions, masters;
+  if (auto* unnamed = capability<HasUnnamedFaces>(&reader)) {
+    for (const auto& uuid : unnamed->versionsWithUnnamedFaces()) versions.insert(uuid);
+  } else if (auto* faces = capability<HasFaces>(&reader)) {
+    std::set<std::string> people;
+    auto* keywords = capability<HasKeywords>(&reader);
+    const auto manager = keywords ? keywords->keywordManager() : nullptr;
+    try {
+      if (auto* named = capability<HasPeople>(&reader))
+        for (const auto& person : named->people())
+          if (person) people.insert(person->uuid());
+      for (const auto& face : faces->detectedFaces()) {
+        if (!face || people.count(face->faceUuid()) || (manager && manager->keyword(face->faceUuid()))) continue;
+        if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(face.get())) {
+          versions.insert(inVersion->versionId());
+        } else if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(face.get())) {
+          masters.insert(inMaster->masterId());
+        }
+      }
+    } catch (const std::exception&) {
+      // faces the reader cannot give reach no destination either
+    }
+  }
+  if (versions.empty() && masters.empty()) return items;
   for (const auto& version : coordinator.versionPhotoUuids().values())
-    if (version && shown.count(version->uuid()))
+    if (version && (versions.count(version->uuid()) || masters.count(version->masterUuid())))
       items.push_back(
           CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
   return items;
@@ -452,6 +494,7 @@ std::vector<CatalogObjectProxy> folderTreePeopleItems(const ConversionCoordinato
   auto& reader = coordinator.reader();
   auto items = organizableItems(Feature::faces, reader);
   if (items.empty()) items = personKeywords(coordinator);
+  addUncarriedPersonKeywords(items, coordinator);
   auto* faces = capability<HasFaces>(&reader);
   if (!faces || items.empty()) return items;
   std::map<std::string, std::string> names;
@@ -519,16 +562,17 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
 // The people of the reader that no photo names, by a face or a person keyword.
 std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  auto* people = capability<HasPeople>(&coordinator.reader());
-  if (!people) return items;
   std::set<std::string> shown;
   for (const auto& item : personKeywords(coordinator)) shown.insert(item.name);
   if (auto* faces = capability<HasFaces>(&coordinator.reader()))
     for (const auto& face : faces->detectedFaces())
       if (face) shown.insert(face->faceUuid());
-  for (const auto& person : people->people())
-    if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
-      items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
+  if (auto* people = capability<HasPeople>(&coordinator.reader()))
+    for (const auto& person : people->people())
+      if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
+        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
+  // A reader without people of their own keeps them as person keywords.
+  addUncarriedPersonKeywords(items, coordinator);
   return items;
 }
 
@@ -1180,6 +1224,7 @@ struct DestinationLossList::State {
     if (!tests[index]) {
       items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && items.empty()) items = personKeywords(coordinator);
+      if (loss.feature == Feature::faces) addUncarriedPersonKeywords(items, coordinator);
       if (loss.feature == Feature::faces)
         for (auto& item : unnamedFaceItems(coordinator)) items.push_back(std::move(item));
       if (loss.feature == Feature::peopleWithoutPhotos) items = peopleWithoutPhotos(coordinator);

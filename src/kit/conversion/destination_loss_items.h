@@ -30,6 +30,8 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
 std::vector<CatalogObjectProxy> keywordsNamedWithAnyOf(const ConversionCoordinator& coordinator,
                                                        std::string_view characters);
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
+/// The photos with face regions nobody is named for, by their files.
+std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& coordinator);
 /// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a
 /// loss of its own).
 std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator);

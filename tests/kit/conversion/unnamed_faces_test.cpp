@@ -1,5 +1,6 @@
 // A destination that keeps no face regions names each photo that loses a region nobody was named
-// for, beside the people whose faces it loses.
+// for, beside the people whose faces it loses; a tree with sidecars, which keeps the named regions,
+// names the photos of the others. People no region shows are named wherever their mark is lost.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
+#include "kit/conversion/conversion_run.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/lightroom/lightroom_face_links.h"
 #include "support/temporary_folder.h"
 
@@ -25,29 +30,66 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Items = std::set<std::pair<std::string, std::string>>;
+using Convert =
+    std::function<std::optional<CatalogCreatorResult>(const std::shared_ptr<CatalogHelper>&, const fs::path&)>;
+
+std::optional<CatalogCreatorResult> intoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+  return convertIntoCaptureOne(reader,
+                               CaptureOneCatalogCreatorOptions("Out", CaptureOneLibraryVersion::v23, out.string()))
+      .result;
+}
+
+std::optional<CatalogCreatorResult> intoLuminar(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+  return convertIntoLuminar(reader, LuminarCatalogCreatorOptions("Out", out.string())).result;
+}
+
+std::optional<CatalogCreatorResult> intoPhotos(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+  NewApplePhotosCatalogCreatorOptions options("Out", out.string());
+  options._copyReferencedMasterFiles = true;
+  return runConversion(reader, NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options)))
+      .result;
+}
+
+Convert intoTree(bool sidecars) {
+  return [sidecars](const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+    FoldersCatalogCreatorOptions options("Out", out.string());
+    options.copyReferencedMasterFiles_ = true;
+    options.exportSidecarXMP_ = sidecars;
+    return convertIntoFolders(reader, options).result;
+  };
+}
+
+// The items the result's log names under the losses whose texts start with one of `losses`. The
+// log holds one issue a line, its columns parted by tabs.
+Items namedUnder(const CatalogCreatorResult& result, const std::vector<std::string>& losses) {
+  Items items;
+  std::istringstream lines(result.csvData().value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> row;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) row.push_back(cell);
+    if (row.size() <= 4 || row[1].rfind("Loss", 0) != 0) continue;
+    for (const auto& loss : losses)
+      if (row[4].rfind(loss, 0) == 0) items.emplace(row[2], row[3]);
+  }
+  return items;
+}
+
 struct Destination {
   const char* name;
-  std::function<std::optional<CatalogCreatorResult>(const std::shared_ptr<CatalogHelper>&, const fs::path&)> convert;
+  Convert convert;
+  Items lost;
 };
 
 TEST(UnnamedFaces, TheFacesLossNamesThePhotosOfUnnamedRegionsAndThePeople) {
+  const Items regionsAndPeople{{"Face", "Ju\u0308rgen"}, {"Version", "Strand.jpg"}};
   const std::vector<Destination> destinations{
-      {"Capture One",
-       [](const auto& reader, const fs::path& out) {
-         return convertIntoCaptureOne(
-                    reader, CaptureOneCatalogCreatorOptions("Out", CaptureOneLibraryVersion::v23, out.string()))
-             .result;
-       }},
-      {"Luminar",
-       [](const auto& reader, const fs::path& out) {
-         return convertIntoLuminar(reader, LuminarCatalogCreatorOptions("Out", out.string())).result;
-       }},
-      {"folders without sidecars",
-       [](const auto& reader, const fs::path& out) {
-         FoldersCatalogCreatorOptions options("Out", out.string());
-         options.copyReferencedMasterFiles_ = true;
-         return convertIntoFolders(reader, options).result;
-       }},
+      {"Capture One", intoCaptureOne, regionsAndPeople},
+      {"Luminar", intoLuminar, regionsAndPeople},
+      {"folders without sidecars", intoTree(false), regionsAndPeople},
+      // Jürgen's confirmed region is written; the folder reader takes back no region without a name.
+      {"folders with sidecars", intoTree(true), {{"Version", "Strand.jpg"}}},
   };
   for (const auto& destination : destinations) {
     SCOPED_TRACE(destination.name);
@@ -55,20 +97,64 @@ TEST(UnnamedFaces, TheFacesLossNamesThePhotosOfUnnamedRegionsAndThePeople) {
     const auto source = testing::buildFaceLinksLightroomCatalog(folder.path() / "source");
     const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
     ASSERT_TRUE(result);
-    const auto log = result->csvData().value_or("");
-    // The result's log holds one issue a line, its columns parted by tabs.
-    std::set<std::pair<std::string, std::string>> items;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-      std::vector<std::string> row;
-      std::istringstream cells(line);
-      for (std::string cell; std::getline(cells, cell, '\t');) row.push_back(cell);
-      if (row.size() > 4 && row[1].rfind("Loss", 0) == 0 && row[4].rfind("Face regions and people", 0) == 0)
-        items.emplace(row[2], row[3]);
+    EXPECT_EQ(namedUnder(*result, {"Face regions"}), destination.lost) << result->csvData().value_or("");
+  }
+}
+
+// Aperture keeps a face nobody was named for among its people's faces, on its master.
+TEST(UnnamedFaces, AnApertureRegionOfNoPersonIsNamedByItsPhoto) {
+  const std::vector<Destination> destinations{
+      {"Capture One", intoCaptureOne, {{"Face", "Anna"}, {"Version", "Bucht.jpg"}}},
+      {"folders with sidecars", intoTree(true), {{"Version", "Bucht.jpg"}}},
+  };
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      tests::ApertureFixture f(folder.file("source"), "Faces");
+      library = f.libraryPath();
+      f.writeMasterFile("2013/05/11/Bucht.jpg");
+      const auto master = f.addMaster({"M-1", "2013/05/11/Bucht.jpg"});
+      tests::ApertureVersionSpec version;
+      version.uuid = "V-1";
+      version.masterId = master;
+      version.masterUuid = "M-1";
+      const auto versionId = f.addVersion(version);
+      f.addPerson("P-ANNA", "Anna", 11);
+      f.addDetectedFace({"M-1", 11, {0.2, 0.8}, {0.4, 0.8}, {0.2, 0.5}, {0.4, 0.5}});
+      f.nameFace(versionId, master, 11);
+      f.addDetectedFace({"M-1", 50, {0.6, 0.4}, {0.7, 0.4}, {0.6, 0.2}, {0.7, 0.2}});
+      f.close();
     }
-    EXPECT_EQ(items,
-              (std::set<std::pair<std::string, std::string>>{{"Face", "Ju\u0308rgen"}, {"Version", "Strand.jpg"}}))
-        << log;
+    const auto result =
+        destination.convert(ApertureCatalogHelper::make(library, CatalogHelperConfiguration{}), folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnder(*result, {"Face regions"}), destination.lost) << result->csvData().value_or("");
+  }
+}
+
+// A person keyword no photo carries is a person all the same: where it arrives as a plain keyword,
+// or not at all, the report names it with the people.
+TEST(UnnamedFaces, PeopleNoRegionShowsAreNamedWhereThePersonIsLost) {
+  const std::string zoe = "Zoe\u0308", yuki = "\u7531\u7D00";
+  const Items both{{"Face", yuki}, {"Face", zoe}};
+  const std::vector<Destination> destinations{
+      {"Capture One", intoCaptureOne, both},
+      {"Luminar", intoLuminar, both},
+      {"Photos", intoPhotos, both},
+      {"folders without sidecars", intoTree(false), both},
+      // Zoë's sidecar names her as shown; nothing names the other.
+      {"folders with sidecars", intoTree(true), {{"Face", yuki}}},
+  };
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    const auto source = testing::buildFacelessPeopleLightroomCatalog(folder.path() / "source");
+    const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
+        << result->csvData().value_or("");
   }
 }
 

@@ -22,6 +22,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "kit/reader/face_capabilities.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
@@ -573,6 +574,52 @@ TEST(LightroomToFolders, SidecarTimesWithOffsetsComeBackUnshifted) {
   back.exportSidecarXMP_ = true;
   ASSERT_FALSE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(*lightroom.catalogPath, {}), back).error);
   EXPECT_EQ(captureTimes(tree(folder.path() / "back" / "Back")), expected);
+}
+
+// A face on a turned photo reads back from the sidecar where the source shows it: an MWG region is
+// measured on the image as displayed, as the source's rectangle is.
+TEST(LightroomToFolders, AFaceOnATurnedPhotoKeepsItsPlaceOnTheShownImage) {
+  for (const char* turn : {"AB", "BC", "CD", "DA"}) {
+    SCOPED_TRACE(turn);
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Photos";
+    testing::writeBytes(photos / "IMG_7.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+    const auto catalog = folder.file("Turned.lrcat");
+    {
+      tests::LightroomFixture f(catalog);
+      const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+      tests::LightroomImageRow row;
+      row.orientation = std::string(turn);
+      const auto image = f.addMaster("M7", f.addFolder(root, ""), "IMG_7", row);
+      const auto ines = f.addKeyword("K-INES", std::string("In\u00E9s"), std::nullopt, std::string("person"));
+      f.tagImage(image, ines);
+      // Off centre and taller than wide, so that any turn shows.
+      f.linkFace(f.addFace(image, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, turn), ines, 1);
+      f.close();
+    }
+    const auto source = CatalogHelperFactory::getCatalogHelper(catalog, {});
+    ASSERT_TRUE(source);
+    source->load(CatalogLoadingHint::standard);
+    const auto shown = capability<HasFaces>(source.get())->detectedFaces();
+    ASSERT_EQ(shown.size(), 1u);
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles_ = true;
+    options.exportSidecarXMP_ = true;
+    ASSERT_FALSE(convertIntoFolders(source, options).error);
+    tests::TemporaryFolder store;
+    auto tree = FinderCatalogHelper::make((folder.path() / "dest" / "Out").string(), {});
+    tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+    tree->load(CatalogLoadingHint::standard);
+    const auto masters = tree->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    const auto back = tree->detectedFaces(*masters.front());
+    ASSERT_EQ(back.size(), 1u);
+    const auto expected = shown[0]->rect(), actual = back[0]->rect();
+    EXPECT_NEAR(actual.minX(), expected.minX(), 1e-4);
+    EXPECT_NEAR(actual.minY(), expected.minY(), 1e-4);
+    EXPECT_NEAR(actual.width(), expected.width(), 1e-4);
+    EXPECT_NEAR(actual.height(), expected.height(), 1e-4);
+  }
 }
 
 }  // namespace

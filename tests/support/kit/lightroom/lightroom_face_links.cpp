@@ -28,4 +28,17 @@ std::string buildFaceLinksLightroomCatalog(const fs::path& folder) {
   return catalog;
 }
 
+std::string buildFacelessPeopleLightroomCatalog(const fs::path& folder) {
+  fs::create_directories(folder / "Bilder");
+  std::ofstream(folder / "Bilder" / "Strand.jpg", std::ios::binary) << "beach";
+  const auto catalog = (folder / "People.lrcat").string();
+  tests::LightroomFixture f(catalog);
+  const auto root = f.addRootFolder("C:/Users/zoe/Pictures/Bilder/", "Bilder", std::string("Bilder/"));
+  const auto image = f.addMaster("F-STRAND", f.addFolder(root, ""), "Strand");
+  f.tagImage(image, f.addKeyword("KW-ZOE", std::string("Zoe\u0308"), std::nullopt, std::string("person")));
+  f.addKeyword("KW-YUKI", std::string("\u7531\u7D00"), std::nullopt, std::string("person"));
+  f.close();
+  return catalog;
+}
+
 }  // namespace tremoline::kit::testing

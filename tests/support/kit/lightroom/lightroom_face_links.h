@@ -18,4 +18,9 @@ namespace tremoline::kit::testing {
 /// Returns the catalog's path.
 std::string buildFaceLinksLightroomCatalog(const std::filesystem::path& folder);
 
+/// Builds below `folder` the catalog "People.lrcat" over "Bilder/" (a Windows root, found beside
+/// the catalog) with people no face region shows: "Strand.jpg" tagged with the person keyword "Zoë"
+/// (a NFD name), and the person keyword "由紀" no photo carries. Returns the catalog's path.
+std::string buildFacelessPeopleLightroomCatalog(const std::filesystem::path& folder);
+
 }  // namespace tremoline::kit::testing

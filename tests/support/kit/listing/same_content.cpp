@@ -165,8 +165,9 @@ std::string roundedText(double value) {
 }
 
 // The faces as one face whichever image of a photo a catalog keeps it on: a face on a version
-// shows on its master (whose versions all show it), its rectangle turned into the image as shown,
-// and keyed to the precision a catalog that stores single floats keeps.
+// shows on its master (whose versions all show it), its rectangle on the image as shown (a reader
+// gives it so, whatever turn it keeps beside it), and keyed to the precision a catalog that stores
+// single floats keeps.
 ListingSection comparableFaces(const CatalogListing& listing, const ListingSection& faces) {
   std::map<std::string, std::string> masterOfVersion;
   if (const auto* versions = listing.section("versions"))
@@ -189,11 +190,8 @@ ListingSection comparableFaces(const CatalogListing& listing, const ListingSecti
       if (const auto* id = std::get_if<std::string>(&master->value)) masterId = *id;
     }
     const std::string image = masterId ? listing.matchKey("masters", *masterId) : "(not listed)";
-    const auto rotation = numberField(row, "rotation").value_or(0);
-    const auto rect =
-        orientedRect(core::CGRect(numberField(row, "x").value_or(0), numberField(row, "y").value_or(0),
-                                  numberField(row, "width").value_or(0), numberField(row, "height").value_or(0)),
-                     static_cast<int>(rotation));
+    const core::CGRect rect(numberField(row, "x").value_or(0), numberField(row, "y").value_or(0),
+                            numberField(row, "width").value_or(0), numberField(row, "height").value_or(0));
     const auto* name = row.field("personName");
     const std::string person = name ? listingValueText(name->value) : "";
     ListingRow face;
