@@ -100,6 +100,9 @@ inline constexpr std::string_view kTremolinePropertyHierarchicalKeywords = "Hier
 /// Our own key beside the IPTC keywords: the people XMP's Iptc4xmpExt:PersonInImage names, which
 /// tell the person keywords among the keyword paths.
 inline constexpr std::string_view kTremolinePropertyPeopleShown = "PersonInImage";
+/// Our own key beside the IPTC keywords: the event XMP's Iptc4xmpExt:Event names, which IIM has no
+/// field for.
+inline constexpr std::string_view kTremolinePropertyEvent = "Event";
 /// Our own key beside the IPTC star rating: XMP's rating text when it is a fraction, which the
 /// star rating cannot hold.
 inline constexpr std::string_view kTremolinePropertyRatingFraction = "RatingFraction";

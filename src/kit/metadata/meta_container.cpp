@@ -594,6 +594,10 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
     }
     if (!names.empty()) iptc->extended.peopleShown = std::move(names);
   }
+  if (iptc && !iptc->extended.event) {
+    if (auto event = findText(iptcDict, kTremolinePropertyEvent); event && !event->empty())
+      iptc->extended.event = std::move(event);
+  }
   if (const auto* regions = findProperty(&p, kTremolinePropertyFaceRegions); regions && regions->arrayValue()) {
     faceRegions.clear();
     for (const auto& item : *regions->arrayValue()) {

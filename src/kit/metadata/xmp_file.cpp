@@ -83,6 +83,18 @@ pugi::xml_node listChild(const pugi::xml_node& node, const std::string& name) {
   return node.child(name == "rdf:Bag" ? "rdf:Seq" : "rdf:Bag");
 }
 
+// The text of a property written plainly where a container was expected: its element's text, else
+// the attribute of its name; none for an element holding another structure.
+std::optional<std::string> plainValue(const pugi::xml_node& property, const pugi::xml_attribute& attribute) {
+  if (property) {
+    const bool structured =
+        property.find_child([](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
+    return structured ? std::nullopt : elementText(property);
+  }
+  if (attribute) return std::string(attribute.value());
+  return std::nullopt;
+}
+
 int depthOf(const pugi::xml_node& node, int depth) {
   if (depth > kMaxDepth) return depth;
   int deepest = depth;
@@ -322,6 +334,10 @@ std::optional<std::string> XMPFile::valueAtPath(const std::vector<std::string>& 
       return elementText(node.child(name.c_str()));
     }
     if (isAttribute) continue;
+    if (component == "rdf:Alt" && i == 1 && !node.child("rdf:Alt")) {
+      // Some tools write a language alternative as a plain text, as an element or an attribute.
+      return plainValue(node, impl_->attribute(withLightroomPrefix(rawPath[0], namespaceLR_, storage)));
+    }
     if (component == "rdf:li" && std::string_view(node.name()) == "rdf:Alt") {
       // Of a text in several languages, the default one is the text; it need not come first.
       pugi::xml_node chosen = node.find_child_by_attribute("rdf:li", "xml:lang", "x-default");
@@ -340,6 +356,12 @@ std::vector<std::string> XMPFile::valuesAtPath(const std::vector<std::string>& r
   for (size_t i = 0; i + 1 < rawPath.size(); ++i) {
     std::string storage;
     const std::string& component = withLightroomPrefix(rawPath[i], namespaceLR_, storage);
+    if (i == 1 && !listChild(node, component)) {
+      // A list of one written as a plain text, as for a language alternative.
+      const auto text = plainValue(node, impl_->attribute(withLightroomPrefix(rawPath[0], namespaceLR_, storage)));
+      if (text && !text->empty()) return {*text};
+      return {};
+    }
     node = node == description ? impl_->child(component) : listChild(node, component);
   }
   std::vector<std::string> texts;

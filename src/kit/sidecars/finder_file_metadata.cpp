@@ -155,9 +155,12 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
   if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get()); xmp && xmp->xmpFile()) {
     sideCarExif = exifFromXMP(*xmp->xmpFile());
     faceRegions = xmp->xmpFile()->faceRegions();
-    // The people the photo shows, which name its person keywords.
-    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty())
-      iptc->extended.peopleShown = std::move(people);
+    // The people the photo shows, which name its person keywords, and its event: the sidecar's
+    // IPTC Extension values.
+    auto extended = iptcFromXMP(*xmp->xmpFile()).extended;
+    if (extended.peopleShown && !extended.peopleShown->empty())
+      iptc->extended.peopleShown = std::move(extended.peopleShown);
+    if (extended.event && !extended.event->empty()) iptc->extended.event = std::move(extended.event);
     // An XMP sidecar records the orientation as tiff:Orientation, as Lightroom writes it.
     if (!exif->image.orientation) {
       if (auto code = whole(xmp->xmpFile()->value("tiff:Orientation")); code && *code >= 1 && *code <= 8)
@@ -246,9 +249,14 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
     if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
     if (auto regions = xmp->xmpFile()->faceRegions(); !regions.empty()) faceRegions = std::move(regions);
-    if (auto people = iptcFromXMP(*xmp->xmpFile()).extended.peopleShown; people && !people->empty()) {
+    auto extended = iptcFromXMP(*xmp->xmpFile()).extended;
+    if (extended.peopleShown && !extended.peopleShown->empty()) {
       if (!iptc) iptc = IPTC{};
-      iptc->extended.peopleShown = std::move(people);
+      iptc->extended.peopleShown = std::move(extended.peopleShown);
+    }
+    if (extended.event && !extended.event->empty()) {
+      if (!iptc) iptc = IPTC{};
+      iptc->extended.event = std::move(extended.event);
     }
   }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {

@@ -10,6 +10,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_labels.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
@@ -251,6 +252,42 @@ TEST(OtherToolsMetadata, TheFilesOwnMetadataIsReadWhole) {
   EXPECT_EQ(porto->metadata()->starRating(), 3);
   EXPECT_EQ(porto->flagStatus(), PhotoStatusFlag::none);
   EXPECT_TRUE(reader->detectedFaces(*reader->master(porto->masterUuid())).empty());
+}
+
+// The event (IPTC Extension, a language alternative) of a sidecar or of the file's own XMP reaches
+// what the writers are given, and so does a title some tools write as a plain text.
+TEST(OtherToolsMetadata, EventsAndPlainTitlesReachTheWriters) {
+  tests::TemporaryFolder folder;
+  for (const char* name : {"Sidecar.jpg", "Own.jpg", "Plain.jpg"})
+    testing::writeBytes(folder.path() / name, testing::datedJpeg("2021:04:05 10:11:12", std::nullopt));
+  exiftool(
+      {"-o", (folder.path() / "Sidecar.xmp").string(), "-XMP-iptcExt:Event=Hochzeit Müller", "-XMP-dc:Title=Kirche"});
+  exiftool({"-overwrite_original", "-XMP-iptcExt:Event=花火大会", (folder.path() / "Own.jpg").string()});
+  testing::writeText(
+      folder.path() / "Plain.xmp",
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+      "dc:rights='© Zoë'><dc:title>Quai</dc:title><dc:description>Le soir</dc:description>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>");
+  const struct {
+    const char* name;
+    std::optional<std::string> event, title, caption, rights;
+  } cases[] = {
+      {"Sidecar.jpg", "Hochzeit Müller", "Kirche", std::nullopt, std::nullopt},
+      {"Own.jpg", "花火大会", std::nullopt, std::nullopt, std::nullopt},
+      {"Plain.jpg", std::nullopt, "Quai", "Le soir", "© Zoë"},
+  };
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  for (const auto& c : cases) {
+    ASSERT_EQ(versions.count(c.name), 1u) << c.name;
+    const auto container = MetaUtilities::makeMetaContainer(*versions[c.name], false, std::nullopt, std::nullopt);
+    ASSERT_TRUE(container && container->iptc) << c.name;
+    EXPECT_EQ(container->iptc->extended.event, c.event) << c.name;
+    EXPECT_EQ(container->title, c.title) << c.name;
+    EXPECT_EQ(container->description, c.caption) << c.name;
+    EXPECT_EQ(container->rights, c.rights) << c.name;
+  }
 }
 
 // Lightroom names a region by its person's own name and files the person keyword where the user

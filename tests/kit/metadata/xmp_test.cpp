@@ -356,6 +356,44 @@ TEST(XMPFileTest, PathValueWithAttribute) {
   EXPECT_FALSE(file->valueAtPath({"Iptc4xmpCore:CreatorContactInfo", "@Iptc4xmpCore:CiTelWork"}));
 }
 
+// Some tools write a language alternative or a list of one as a plain text, an element or an
+// attribute: it is the text all the same, and the container form still wins where a document has it.
+TEST(XMPFileTest, PlainTextStandsForAContainer) {
+  const std::string ns = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" ";
+  struct Case {
+    std::string description, body;
+    std::optional<std::string> title, caption, rights;
+    std::optional<std::vector<std::string>> creators, keywords;
+  };
+  using Texts = std::vector<std::string>;
+  const std::string plainElements =
+      "<dc:title>Mont Blanc</dc:title><dc:description>À\nl'aube</dc:description><dc:rights>© Zoë</dc:rights>"
+      "<dc:creator>Zoë Müller</dc:creator><dc:subject>Berge</dc:subject>";
+  const std::string altAndSeq =
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Alt</rdf:li></rdf:Alt></dc:title>"
+      "<dc:creator><rdf:Seq><rdf:li>A</rdf:li><rdf:li>B</rdf:li></rdf:Seq></dc:creator>";
+  const Case cases[] = {
+      {ns, plainElements, "Mont Blanc", "À\nl'aube", "© Zoë", Texts{"Zoë Müller"}, Texts{"Berge"}},
+      {ns + "dc:title=\"富士山\" dc:description=\"Caption\" dc:rights=\"Rights\" dc:creator=\"山田\"", "", "富士山",
+       "Caption", "Rights", Texts{"山田"}, Texts{}},
+      {ns, altAndSeq, "Alt", std::nullopt, std::nullopt, Texts{"A", "B"}, Texts{}},
+      {ns, "<dc:title></dc:title><dc:subject> </dc:subject>", std::nullopt, std::nullopt, std::nullopt, Texts{},
+       Texts{}},
+      {ns, "<dc:title>\n <rdf:Bag><rdf:li>Other</rdf:li></rdf:Bag></dc:title>", std::nullopt, std::nullopt,
+       std::nullopt, Texts{}, Texts{}},
+  };
+  for (const auto& c : cases) {
+    auto file = XMPFile::fromData(sidecar("Image::ExifTool 12.76", c.description, c.body));
+    ASSERT_TRUE(file) << c.description << c.body;
+    const IPTC iptc = iptcFromXMP(*file);
+    EXPECT_EQ(iptc.status.title, c.title) << c.description << c.body;
+    EXPECT_EQ(iptc.content.description, c.caption) << c.description << c.body;
+    EXPECT_EQ(iptc.copyright.copyright, c.rights) << c.description << c.body;
+    EXPECT_EQ(iptc.contact.creator, c.creators) << c.description << c.body;
+    EXPECT_EQ(iptc.content.keywords, c.keywords) << c.description << c.body;
+  }
+}
+
 // ---- Reading map ----
 
 TEST(XMPReadingMap, ExifValueRules) {

@@ -297,6 +297,7 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
   putList(kCGImagePropertyIPTCKeywords, list("Xmp.dc.subject"));
   putList(kTremolinePropertyHierarchicalKeywords, list("Xmp.lr.hierarchicalSubject"));
   putList(kTremolinePropertyPeopleShown, list("Xmp.iptcExt.PersonInImage"));
+  put(kTremolinePropertyEvent, text("Xmp.iptcExt.Event"));
   put(kCGImagePropertyIPTCHeadline, text("Xmp.photoshop.Headline"));
   put(kCGImagePropertyIPTCCity, text("Xmp.photoshop.City"));
   put(kCGImagePropertyIPTCProvinceState, text("Xmp.photoshop.State"));
