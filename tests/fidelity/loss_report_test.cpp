@@ -1334,6 +1334,7 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
         {f.addKeyword("K7", std::string("plain"), semi), 1},
         {f.addKeyword("K8", std::string("a|b"), std::nullopt), 1},
         {f.addKeyword("K9", std::string("two\nlines"), std::nullopt), 1},
+        {f.addKeyword("K10", std::string("bell\x07ring"), std::nullopt), 1},
     };
     for (const auto& [keyword, image] : tags) f.tagImage(images[image], keyword);
     f.close();
@@ -1362,7 +1363,7 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
        },
        {"Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "a|b", "two\nlines"},
        {"Music", "Music|AC/DC \xE2\x89\xA4live\xE2\x89\xA5", "Semi;colon- comma", "Semi;colon- comma|plain",
-        "Smith- John", "Travel", "Travel|Paris", "a b", "two lines"}},
+        "Smith- John", "Travel", "Travel|Paris", "a b", "bell\x07ring", "two lines"}},
       {"a folder tree with XMP sidecars",
        CatalogType::fileSystem(),
        "xmp",
@@ -1375,10 +1376,11 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
          tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
          return std::pair(result, std::static_pointer_cast<CatalogHelper>(tree));
        },
-       {"a|b"},
-       // "a|b" reads back as "b" below a keyword "a".
+       {"a|b", "bell\x07ring"},
+       // "a|b" reads back as "b" below a keyword "a"; XML holds no control character but tabs and
+       // line breaks.
        {"Music", "Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "Travel",
-        "Travel|Paris", "a", "a|b", "two\nlines"}},
+        "Travel|Paris", "a", "a|b", "bellring", "two\nlines"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -225,15 +225,22 @@ DestinationCapabilities folderTree(bool sidecars) {
     row.losses.push_back(faceScoresLoss("an MWG face region holds no detection score"));
     row.losses.push_back(
         {Feature::keywordSpellings,
-         "Keyword names holding a bar",
+         "Keyword names holding a bar or a control character",
          "an XMP sidecar parts a keyword's path at each \"|\": a name holding one reads back as a keyword below "
-         "another",
+         "another; a sidecar is XML, which holds no control character but tabs and line breaks: names are written "
+         "without them",
          {{"keywords", "", "", true},
           {"versions", "keywords", "", false, LossScope::keyword},
           {"videos", "keywords", "", false, LossScope::keyword}},
          {},
          true,
-         [](const ConversionCoordinator& coordinator) { return keywordsNamedWithAnyOf(coordinator, "|"); }});
+         [](const ConversionCoordinator& coordinator) {
+           // The bar and the control characters the sidecar's XML leaves out (all but tab, LF and CR).
+           static constexpr std::string_view kChanged =
+               "|\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19"
+               "\x1A\x1B\x1C\x1D\x1E\x1F";
+           return keywordsNamedWithAnyOf(coordinator, kChanged);
+         }});
     // A photo's flag is a marker keyword the folder reader takes back; a video's has none.
     row.losses.push_back({Feature::pickFlags,
                           "Pick and reject flags of videos",
