@@ -59,6 +59,12 @@ bool samePlace(const GooglePhotoModels::Geo& a, const GooglePhotoModels::Geo& b)
   return std::fabs(*a.latitude - *b.latitude) < 1e-5 && std::fabs(*a.longitude - *b.longitude) < 1e-5;
 }
 
+// The people a file's own XMP shows, which name its person keywords.
+std::vector<std::string> peopleShown(const FinderFileMetadata& metadata) {
+  if (!metadata.iptc || !metadata.iptc->extended.peopleShown) return {};
+  return *metadata.iptc->extended.peopleShown;
+}
+
 std::vector<std::string> foldersIn(const std::vector<std::string>& folders, const std::string& inFolder) {
   std::vector<std::string> result;
   for (const auto& folder : folders)
@@ -183,6 +189,41 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
     fractionLoss(master->fsMetadata().get(), CatalogObjectProxy::Case::master, master->fileName().value_or(key));
   for (const auto& [key, video] : videoMasters_)
     fractionLoss(video->fsMetadata().get(), CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(key));
+  const auto beyondScaleLoss = [&](std::optional<int> rating, CatalogObjectProxy::Case object,
+                                   const std::string& name) {
+    if (!rating) return;
+    losses.push_back({Loss::Kind::valueLost, object, name,
+                      "The rating " + std::to_string(*rating) + " of " + name + " is beyond 0 to 5 stars: it has " +
+                          (*rating > 5 ? "5 stars" : "no stars")});
+  };
+  const auto unknownLabelLoss = [&](const std::optional<std::string>& label, CatalogObjectProxy::Case object,
+                                    const std::string& name) {
+    if (!label) return;
+    losses.push_back({Loss::Kind::valueLost, object, name,
+                      "The label \"" + *label + "\" of " + name +
+                          " is no colour label the conversion knows: it has no colour label"});
+  };
+  // The reader keeps a takeout's people as keywords, without the places of their faces.
+  for (const auto& [key, master] : masters_)
+    if (const auto& metadata = master->fsMetadata(); metadata && !metadata->faceRegions.empty()) {
+      const auto name = master->fileName().value_or(key);
+      const auto count = metadata->faceRegions.size();
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, name,
+                        "Not carried: the " +
+                            (count == 1 ? std::string("face region") : std::to_string(count) + " face regions") +
+                            " of the file's own XMP in " + name +
+                            "; the people it names are kept only where the photo carries them as keywords"});
+    }
+  for (const auto& [key, master] : masters_) {
+    beyondScaleLoss(master->ratingBeyondScale(), CatalogObjectProxy::Case::master, master->fileName().value_or(key));
+    unknownLabelLoss(master->unknownLabelText(), CatalogObjectProxy::Case::master, master->fileName().value_or(key));
+  }
+  for (const auto& [key, video] : videoMasters_) {
+    beyondScaleLoss(video->ratingBeyondScale(), CatalogObjectProxy::Case::videoVersion,
+                    video->fileName().value_or(key));
+    unknownLabelLoss(video->unknownLabelText(), CatalogObjectProxy::Case::videoVersion,
+                     video->fileName().value_or(key));
+  }
   for (const auto& [key, video] : videoMasters_)
     if (const auto unset = video->unsetClockTime())
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, *video->fileName(),
@@ -213,12 +254,32 @@ void GooglePhotoCatalogHelper::readMaster(GooglePhotoMasterDefinition& master) {
   if (configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) return;
   master.readIOProperties(
       configuration_.contains(CatalogHelperConfigurationOption::Case::restrictMetadataFromDiskToGeometry));
+  // The file's own keywords tag its version and the edited copies, which carry its metadata.
+  if (const auto& metadata = master.fsMetadata(); metadata && metadata->keywords) {
+    const auto people = peopleShown(*metadata);
+    content_.addFileKeywords(master.uuid(), *metadata->keywords, people);
+    if (const auto edited = editedKeysByMaster_.find(master.uuid()); edited != editedKeysByMaster_.end())
+      for (const auto& key : edited->second) content_.addFileKeywords(key, *metadata->keywords, people);
+  }
 }
 
 void GooglePhotoCatalogHelper::readVideo(GooglePhotoVideoMasterDefinition& video) {
   if (!readMasters_.insert("video:" + video.uuid()).second) return;
   if (configuration_.contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)) return;
   video.readIOProperties();
+  if (const auto& metadata = video.fsMetadata(); metadata && metadata->keywords) {
+    const auto people = peopleShown(*metadata);
+    content_.addFileKeywords(video.uuid(), *metadata->keywords, people);
+    if (const auto edited = editedKeysByVideo_.find(video.uuid()); edited != editedKeysByVideo_.end())
+      for (const auto& key : edited->second) content_.addFileKeywords(key, *metadata->keywords, people);
+  }
+}
+
+std::shared_ptr<KeywordManager> GooglePhotoCatalogHelper::keywordManager() {
+  std::lock_guard lock(mutex_);
+  masters(nullptr);
+  videos(nullptr);
+  return content_.keywordManager;
 }
 
 // Writers ask for the summary again and again while they convert: what the load found is summed up
@@ -508,6 +569,15 @@ std::optional<bool> GooglePhotoCatalogHelper::isRootProject(const std::string& f
 std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition* forPhoto) {
   if (!forPhoto) return std::nullopt;
   std::lock_guard lock(mutex_);
+  // The file's own keywords are known once its master has read it.
+  if (const auto edited = editedVersions_.find(forPhoto->uuid()); edited != editedVersions_.end())
+    master(edited->second->masterUuid());
+  else if (const auto edited = editedVideoVersions_.find(forPhoto->uuid()); edited != editedVideoVersions_.end())
+    video(edited->second->masterUuid());
+  else if (masters_.count(forPhoto->uuid()))
+    master(forPhoto->uuid());
+  else if (videoMasters_.count(forPhoto->uuid()))
+    video(forPhoto->uuid());
   auto found = content_.keywordsUuidsByVersionsUuids.find(forPhoto->uuid());
   if (found == content_.keywordsUuidsByVersionsUuids.end()) return std::nullopt;
   std::vector<CatalogKeyword> list;

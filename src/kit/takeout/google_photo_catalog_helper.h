@@ -94,7 +94,8 @@ class GooglePhotoCatalogHelper final : public HasMasterVersion,
   /// False for every takeout project (each hangs below the projects root).
   std::optional<bool> isRootProject(const std::string& forId) override;
 
-  std::shared_ptr<KeywordManager> keywordManager() override { return content_.keywordManager; }
+  /// Every keyword, those of the files' own metadata included, which it reads first.
+  std::shared_ptr<KeywordManager> keywordManager() override;
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
   /// One entry per photo-taken instant.
   std::vector<core::CountOnDate> getPhotoDates() override;

@@ -113,6 +113,23 @@ std::shared_ptr<FinderFileMetadata> mergedMetadata(const MetaContainer& containe
   return metadata;
 }
 
+// The file's own rating as destinations hold it: -1 is Bridge's reject, which the flag carries; any
+// other rating beyond 0 to 5 stars is held as the nearest of them, and the reader names it.
+void holdRating(FinderFileMetadata& metadata, bool& rejected, std::optional<int>& beyondScale) {
+  rejected = false;
+  beyondScale.reset();
+  const auto rating = metadata.starRating();
+  if (!rating || (*rating >= 0 && *rating <= 5)) return;
+  if (*rating == -1)
+    rejected = true;
+  else
+    beyondScale = *rating;
+  if (*rating > 5)
+    metadata.rating_ = 5;
+  else
+    metadata.rating_.reset();
+}
+
 std::optional<CGFloat> videoSize(const std::shared_ptr<FinderFileMetadata>& metadata, bool width) {
   if (!metadata || !metadata->exif) return std::nullopt;
   const auto& value = width ? metadata->exif->video.pixelWidth : metadata->exif->video.pixelHeight;
@@ -147,6 +164,14 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
   }
   if (media_.imageType != ImageType::Unknown) fileOffset_ = captureTimeOffset(container, media_.url.string());
   if (!fileOffset_ && metadata->exif) fileOffset_ = offsetBetween(metadata->exif->originalDate(), media_.gMetadata);
+  holdRating(*metadata, rejectedByRating_, ratingBeyondScale_);
+  // A label that gave no colour is looked at again only to name it in the report.
+  unknownLabelText_.reset();
+  if (metadata->colorTag.value_or(PhotoColorTag::clear) == PhotoColorTag::clear) {
+    if (auto label = ExivLib::embeddedXMPValue(media_.url.string(), "Xmp.xmp.Label");
+        label && !sideCarLabelIsKnown(*label))
+      unknownLabelText_ = std::move(label);
+  }
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 
@@ -268,12 +293,15 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
   auto metadata = std::make_shared<FinderFileMetadata>(container);
   // What Lightroom and exiftool write into the movie itself stands where the JSON gives nothing, as a
   // photo's own metadata does; the times are the JSON's and the movie header's.
+  unknownLabelText_.reset();
   if (auto values = readMovieXMP(media_.url.string())) {
+    if (values->label && !sideCarLabelIsKnown(*values->label)) unknownLabelText_ = values->label;
     values->captureDate.reset();
     values->captureDateText.reset();
     values->unreadDateText.reset();
     metadata->apply(*values);
   }
+  holdRating(*metadata, rejectedByRating_, ratingBeyondScale_);
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 

@@ -67,10 +67,23 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   }
   const TakeoutMedia& media() const { return media_; }
   const std::shared_ptr<FinderFileMetadata>& fsMetadata() const { return fsMetadata_; }
+  /// The file's own rating -1, which rejects the photo as Bridge does.
+  bool rejectedByRating() const { return rejectedByRating_; }
+  /// The file's own rating beyond 0 to 5 stars, held as the nearest of them.
+  std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
+  /// The colour label of the file's own XMP.
+  PhotoColorTag fileColorTag() const {
+    return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
+  }
+  /// A label of the file's own XMP that is no colour label the conversion knows ("Client pick").
+  const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
 
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
+  bool rejectedByRating_ = false;
+  std::optional<int> ratingBeyondScale_;
+  std::optional<std::string> unknownLabelText_;
   // Seconds east of UTC the file's EXIF records for its original date, or that its recorded time
   // lies from the photo-taken instant, once read.
   std::optional<int> fileOffset_;
@@ -87,8 +100,10 @@ class GooglePhotoVersionDefinition final : public VersionDefinition, public Edit
   std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  PhotoStatusFlag flagStatus() const override {
+    return master_->rejectedByRating() ? PhotoStatusFlag::rejected : PhotoStatusFlag::none;
+  }
+  PhotoColorTag colorTag() const override { return master_->fileColorTag(); }
   std::string masterUuid() const override { return uuid(); }
   std::optional<std::string> caption() const override { return master_->caption(); }
   std::optional<std::string> copyright() const override { return master_->copyright(); }
@@ -146,8 +161,10 @@ class GooglePhotoEditedVersionDefinition final : public VersionDefinition, publi
   std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  PhotoStatusFlag flagStatus() const override {
+    return master_->rejectedByRating() ? PhotoStatusFlag::rejected : PhotoStatusFlag::none;
+  }
+  PhotoColorTag colorTag() const override { return master_->fileColorTag(); }
   std::string masterUuid() const override { return master_->uuid(); }
   std::optional<std::string> caption() const override { return master_->caption(); }
   std::optional<std::string> copyright() const override { return master_->copyright(); }
@@ -234,10 +251,19 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   const std::shared_ptr<FinderFileMetadata>& fsMetadata() const { return fsMetadata_; }
   /// The file's own time of a clock never set, when nothing else dates the video.
   std::optional<std::string> unsetClockTime() const { return captureDate() ? std::nullopt : unsetClockTime_; }
+  bool rejectedByRating() const { return rejectedByRating_; }
+  std::optional<int> ratingBeyondScale() const { return ratingBeyondScale_; }
+  PhotoColorTag fileColorTag() const {
+    return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
+  }
+  const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
 
  private:
   TakeoutMedia media_;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
+  bool rejectedByRating_ = false;
+  std::optional<int> ratingBeyondScale_;
+  std::optional<std::string> unknownLabelText_;
   std::optional<std::string> unsetClockTime_;
   /// The offset the file records beside its wall clock, which shows the takeout's instant.
   std::optional<int> fileOffset_;
@@ -254,8 +280,10 @@ class GooglePhotoVideoVersionDefinition final : public VideoVersionDefinition {
   std::shared_ptr<const PhotoMetadata> metadata() const override { return master_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return master_->masterPath(); }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  PhotoStatusFlag flagStatus() const override {
+    return master_->rejectedByRating() ? PhotoStatusFlag::rejected : PhotoStatusFlag::none;
+  }
+  PhotoColorTag colorTag() const override { return master_->fileColorTag(); }
   std::string masterUuid() const override { return uuid(); }
   std::optional<std::string> caption() const override;
   std::optional<std::string> copyright() const override;
@@ -303,8 +331,8 @@ class GooglePhotoEditedVideoVersionDefinition final : public VideoVersionDefinit
   std::shared_ptr<const PhotoMetadata> metadata() const override { return original_->metadata(); }
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return original_->masterPath(); }
-  PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
-  PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+  PhotoStatusFlag flagStatus() const override { return original_->flagStatus(); }
+  PhotoColorTag colorTag() const override { return original_->colorTag(); }
   std::string masterUuid() const override { return original_->masterUuid(); }
   std::optional<std::string> caption() const override { return original_->caption(); }
   std::optional<std::string> copyright() const override { return original_->copyright(); }

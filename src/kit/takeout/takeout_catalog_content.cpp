@@ -312,6 +312,37 @@ void TakeoutCatalogContent::addPeopleKeywords(const std::string& versionUuid,
   }
 }
 
+void TakeoutCatalogContent::addFileKeywords(const std::string& versionUuid, const std::vector<std::string>& paths,
+                                            const std::vector<std::string>& people) {
+  auto& uuids = keywordsUuidsByVersionsUuids[versionUuid];
+  for (const auto& path : paths) {
+    // "A||B" is A|B; a text of separators alone is no keyword.
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= path.size();) {
+      const auto bar = path.find('|', start);
+      std::string piece = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (!piece.empty()) pieces.push_back(std::move(piece));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    // A person the takeout names already tags the photo under that name.
+    if (pieces.size() == 1 && uuids.count(md5Hex(pieces.front()))) continue;
+    std::optional<std::int64_t> parent;
+    std::string prefix, uuid;
+    for (const auto& name : pieces) {
+      prefix += (prefix.empty() ? "" : "|") + name;
+      uuid = md5Hex("FSKeyword" + prefix);
+      const auto id = keywordIds_.keywordId(uuid);
+      const bool person = name == pieces.back() && std::find(people.begin(), people.end(), name) != people.end();
+      if (!keywordManager->keyword(uuid))
+        keywordManager->add(CatalogKeyword(id, uuid, name, parent, name, name == pieces.back(),
+                                           person ? std::optional(CatalogKeywordType::person) : std::nullopt));
+      parent = id;
+    }
+    if (!uuid.empty()) uuids.insert(uuid);
+  }
+}
+
 CatalogPhotoCount TakeoutCatalogContent::photoCount() const {
   CatalogPhotoCount count;
   for (const auto& [key, media] : images) {

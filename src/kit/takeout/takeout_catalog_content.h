@@ -77,6 +77,10 @@ class TakeoutCatalogContent {
   void processTakeoutDirectory(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& content);
 
   const std::filesystem::path& root() const { return root_; }
+  /// Tags a version with the keyword paths ("Places|Norway|Bergen") its file's own metadata records;
+  /// a leaf named among `people` (the people the file shows) is a person.
+  void addFileKeywords(const std::string& versionUuid, const std::vector<std::string>& paths,
+                       const std::vector<std::string>& people);
   CatalogPhotoCount photoCount() const;
   CatalogVideoCount videoCount() const;
   /// Earliest and latest photo-taken instants of the photos (not the videos), when any has one.

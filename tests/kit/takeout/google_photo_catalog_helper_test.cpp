@@ -389,6 +389,124 @@ TEST(TakeoutReaderEdges, AFractionalRatingInTheFileIsHeldAndNamed) {
   }
 }
 
+// What a photo's or clip's own XMP holds beside the JSON (keywords, a keyword path, a colour label,
+// Bridge's reject as the rating -1, a rating beyond five stars) is read as a folder tree reads it;
+// an edited copy carries its original's. A rating or label no destination holds is named.
+TEST(TakeoutReaderEdges, TheFilesOwnLabelsRatingsAndKeywordsAreRead) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2020";
+  const struct {
+    const char* name;
+    std::vector<std::string> tags;
+    PhotoColorTag label;
+    PhotoStatusFlag flag;
+    std::optional<int> stars;
+    std::set<std::string> keywords;
+    std::string named;
+  } files[] = {
+      {"IMG_0001.jpg",
+       {"-XMP-dc:Subject=Bryggen", "-XMP-dc:Subject=Fjord", "-XMP-lr:HierarchicalSubject=Steder|Norge|Bergen",
+        "-XMP-xmp:Label=Red", "-XMP-xmp:Rating=7"},
+       PhotoColorTag::red,
+       PhotoStatusFlag::none,
+       5,
+       {"Bryggen", "Fjord", "Steder|Norge|Bergen"},
+       "The rating 7 of IMG_0001.jpg is beyond 0 to 5 stars"},
+      {"IMG_0002.jpg",
+       {"-XMP-xmp:Rating=-1", "-XMP-dc:Subject=東京", "-XMP-xmp:Label=Kundenwahl"},
+       PhotoColorTag::clear,
+       PhotoStatusFlag::rejected,
+       std::nullopt,
+       {"東京"},
+       "The label \"Kundenwahl\" of IMG_0002.jpg is no colour label"},
+      {"clip.mp4",
+       {"-XMP-dc:Subject=Waves", "-XMP-xmp:Label=Blue", "-XMP-xmp:Rating=9"},
+       PhotoColorTag::blue,
+       PhotoStatusFlag::none,
+       5,
+       {"Waves"},
+       "The rating 9 of clip.mp4 is beyond 0 to 5 stars"},
+  };
+  int seed = 1;
+  for (const auto& file : files) {
+    testing::writeTakeoutMedia(year / file.name, seed, true);
+    test::tagWithExiftool((year / file.name).string(), file.tags);
+    testing::writeTakeoutText(year / (std::string(file.name) + ".json"),
+                              testing::takeoutPhotoJson(file.name, std::to_string(1600000000 + seed++)));
+  }
+  testing::writeTakeoutMedia(year / "IMG_0001-edited.jpg", 9, true);
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  // The keyword tree is whole before any photo is handed out, as writers ask for it first.
+  const auto manager = reader->keywordManager();
+  struct Version {
+    std::string name;
+    std::shared_ptr<const HasFlags> flags;
+    std::shared_ptr<const PhotoDefinition> photo;
+  };
+  std::map<std::string, std::vector<Version>> versions;
+  for (const auto& version : reader->versions(nullptr))
+    versions[*version->versionName()].push_back({*version->versionName(), version, version});
+  for (const auto& version : reader->videoVersions(nullptr))
+    versions[*version->versionName()].push_back({*version->versionName(), version, version});
+  versions["IMG_0001.jpg"].push_back(versions["IMG_0001-edited.jpg"].front());
+  const auto losses = reader->readingLosses();
+  for (const auto& file : files) {
+    ASSERT_FALSE(versions[file.name].empty()) << file.name;
+    for (const auto& version : versions[file.name]) {
+      EXPECT_EQ(version.flags->colorTag(), file.label) << version.name;
+      EXPECT_EQ(version.flags->flagStatus(), file.flag) << version.name;
+      ASSERT_TRUE(version.photo->metadata()) << version.name;
+      EXPECT_EQ(version.photo->metadata()->starRating(), file.stars) << version.name;
+      std::set<std::string> paths;
+      for (const auto& keyword : reader->keywords(version.photo.get()).value_or(std::vector<CatalogKeyword>{}))
+        paths.insert(manager->path(keyword));
+      EXPECT_EQ(paths, file.keywords) << version.name;
+    }
+    // The reject is the flag, no loss; each other value is named once.
+    std::vector<std::string> named;
+    for (const auto& loss : losses)
+      if (loss.objectId == file.name &&
+          (loss.message.rfind("The rating", 0) == 0 || loss.message.rfind("The label", 0) == 0))
+        named.push_back(loss.message);
+    ASSERT_EQ(named.size(), 1u) << file.name << ::testing::PrintToString(named);
+    EXPECT_EQ(named[0].rfind(file.named, 0), 0u) << named[0];
+  }
+}
+
+// A person Lightroom filed below a parent in the file's own XMP ("Personen|Kari", Kari in the image)
+// is a person keyword, as a folder tree reads it; the face regions, which a takeout's reader does
+// not keep, are named.
+TEST(TakeoutReaderEdges, ThePeopleOfTheFilesOwnXmpArePersonKeywordsAndTheirRegionsAreNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto photo = folder.path() / "Photos from 2020" / "IMG_0001.jpg";
+  testing::writeTakeoutMedia(photo, 1, true);
+  test::tagWithExiftool(photo.string(),
+                        {"-XMP-lr:HierarchicalSubject=Personen|Kari", "-XMP-lr:HierarchicalSubject=Steder|Bergen",
+                         "-XMP-iptcExt:PersonInImage=Kari",
+                         "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,"
+                         "W=0.2,H=0.3,Unit=normalized},Name=Kari,Type=Face}]}"});
+  testing::writeTakeoutText(photo.string() + ".json", testing::takeoutPhotoJson("IMG_0001.jpg", "1600000000"));
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto manager = reader->keywordManager();
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 1u);
+  std::map<std::string, std::optional<CatalogKeywordType>> types;
+  for (const auto& keyword : reader->keywords(versions.front().get()).value_or(std::vector<CatalogKeyword>{}))
+    types[manager->path(keyword)] = keyword.type;
+  EXPECT_EQ(types, (std::map<std::string, std::optional<CatalogKeywordType>>{
+                       {"Personen|Kari", CatalogKeywordType::person}, {"Steder|Bergen", std::nullopt}}));
+  const auto losses = reader->readingLosses();
+  EXPECT_TRUE(std::any_of(losses.begin(), losses.end(), [](const auto& loss) {
+    return loss.objectId == "IMG_0001.jpg" && loss.message.find("the face region of the file") != std::string::npos;
+  }));
+}
+
 TEST(TakeoutReaderEdges, NoReaderForAMissingFolder) {
   tests::TemporaryFolder folder;
   EXPECT_FALSE(GooglePhotoCatalogHelper::make((folder.path() / "missing").string(), CatalogHelperConfiguration()));
