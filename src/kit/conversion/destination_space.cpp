@@ -75,4 +75,21 @@ int copyFaultFor(const std::string& target) {
   return fault() ? fault()(target) : 0;
 }
 
+namespace {
+std::function<int(std::string_view)>& renameFault() {
+  static std::function<int(std::string_view)> value;
+  return value;
+}
+}  // namespace
+
+void setRenameFaultForTesting(std::function<int(std::string_view call)> value) {
+  std::lock_guard lock(faultMutex());
+  renameFault() = std::move(value);
+}
+
+int renameFaultFor(std::string_view call) {
+  std::lock_guard lock(faultMutex());
+  return renameFault() ? renameFault()(call) : 0;
+}
+
 }  // namespace tremoline::kit

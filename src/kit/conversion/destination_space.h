@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tremoline::kit {
 
@@ -33,5 +34,11 @@ bool isNoSpaceError(int error);
 void setCopyFaultForTesting(std::function<int(const std::string& target)> fault);
 /// The error number the test fault gives for this target, 0 without one.
 int copyFaultFor(const std::string& target);
+
+/// For tests: an error number that a call of the exclusive rename ("renameat2", "linkat") fails
+/// with, as on a file system that lacks it (0 makes the call). Empty to stop.
+void setRenameFaultForTesting(std::function<int(std::string_view call)> fault);
+/// The error number the test fault gives for this call, 0 without one.
+int renameFaultFor(std::string_view call);
 
 }  // namespace tremoline::kit

@@ -139,21 +139,7 @@ int fillCopy(int source, const struct stat& info, int target, const std::string&
 // Gives the whole copy its name, never replacing what is there (EEXIST then): the error number, 0
 // once it has its name.
 int publishCopy(int folder, const std::string& hidden, const std::string& name) {
-  if (::renameat2(folder, hidden.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int error = errno;
-  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
-  // Some network and FAT mounts refuse the exclusive rename: a hard link fails just as well on a
-  // name that is taken.
-  if (::linkat(folder, hidden.c_str(), folder, name.c_str(), 0) == 0) {
-    ::unlinkat(folder, hidden.c_str(), 0);
-    return 0;
-  }
-  error = errno;
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK) return error;
-  // Nor hard links: only a look before the rename is left, and the export folder is held for the run.
-  struct stat there {};
-  if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(folder, hidden.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
+  return renameWithoutReplacing(folder, hidden, folder, name);
 }
 
 // The hidden copies a killed run left in the folder go before this run's first copy into it: they
@@ -379,6 +365,34 @@ void requireRegularFile(const std::string& from) {
 }  // namespace
 
 void requireCopyableFile(const std::string& from) { requireRegularFile(from); }
+
+int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  const auto call = [](std::string_view name, const auto& make) {
+    if (const int fault = renameFaultFor(name)) {
+      errno = fault;
+      return -1;
+    }
+    return make();
+  };
+  if (call("renameat2",
+           [&] { return ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE); }) == 0)
+    return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  // Some network and FAT mounts refuse the exclusive rename: a hard link fails just as well on a
+  // name that is taken.
+  if (call("linkat", [&] { return ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0); }) == 0) {
+    ::unlinkat(fromFolder, from.c_str(), 0);
+    return 0;
+  }
+  error = errno;
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK) return error;
+  // Nor hard links (nor of a folder): only a look before the rename is left, and the export folder
+  // is held for the run.
+  struct stat there {};
+  if (::fstatat(toFolder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
+}
 
 int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names) {
   removeUnfinishedCopies(folder, names);

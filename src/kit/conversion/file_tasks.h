@@ -45,6 +45,12 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
 /// (`noSpace` when the device is full, else `copyFailed`) naming the path.
 void writeSmallFile(const std::string& path, std::string_view bytes);
 
+/// Renames `from` in the open folder `fromFolder` to `to` in `toFolder` (or paths, with AT_FDCWD)
+/// without ever replacing what is at `to`: EEXIST then. Where the file system has no exclusive
+/// rename, a hard link does it; where it has no hard links either (or for a folder), a look before
+/// the rename, as the export folder is held for the run. 0 once renamed, else the error number.
+int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 class FolderNames;
 /// Creates the file `name` in the open folder `folder` with `bytes`, under a hidden name until it is
 /// whole, so that a run killed midway leaves nothing cut short under the name (with `names`, what

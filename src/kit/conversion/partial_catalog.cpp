@@ -11,6 +11,8 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/file_tasks.h"
+#include "kit/support/kit_error.h"
 #include "platform/resources/string_table.h"
 
 namespace tremoline::kit {
@@ -29,27 +31,10 @@ bool isPartialCatalogName(std::string_view name) {
 void publishPartialCatalog(const std::string& workingPath, const std::string& finalPath) {
   if (workingPath == finalPath) return;
   // The exclusive rename is the check that nothing of that name came meanwhile.
-  int renamed = ::renameat2(AT_FDCWD, workingPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
-  if (renamed != 0 && errno == EINVAL) {
-    std::error_code error;
-    if (fs::is_directory(fs::symlink_status(workingPath, error))) {
-      // Without the exclusive rename a folder can only be checked first; the window is small and
-      // the export folder is locked for the run.
-      if (fs::exists(fs::symlink_status(finalPath, error))) {
-        errno = EEXIST;
-      } else {
-        renamed = ::rename(workingPath.c_str(), finalPath.c_str());
-      }
-    } else {
-      // A hard link fails just as well on an existing name.
-      renamed = ::link(workingPath.c_str(), finalPath.c_str());
-      if (renamed == 0) ::unlink(workingPath.c_str());
-    }
-  }
+  const int renamed = renameWithoutReplacing(AT_FDCWD, workingPath, AT_FDCWD, finalPath);
   if (renamed != 0) {
-    const int error = errno;
     throw CatalogCreatorError::cannotCreateDestination("Cannot give the catalog its name " + finalPath + ": " +
-                                                       std::generic_category().message(error));
+                                                       std::generic_category().message(renamed));
   }
 }
 
@@ -108,6 +93,45 @@ std::vector<std::string> partialCatalogsIn(const std::string& folder, int depth)
   if (depth > 0) collectPartials(folder, depth, found);
   std::sort(found.begin(), found.end());
   return found;
+}
+
+std::vector<std::string> removePreparedEntries(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    std::error_code ignored;
+    fs::remove_all(*it, ignored);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
+  }
+  // Asked again rather than trusted from the errors: an entry gone by another way is gone.
+  std::vector<std::string> left;
+  for (const auto& path : made) {
+    for (const std::string& entry : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+      std::error_code error;
+      if (fs::exists(fs::symlink_status(entry, error)) && std::find(left.begin(), left.end(), entry) == left.end())
+        left.push_back(entry);
+    }
+  }
+  return left;
+}
+
+CatalogCreatorError preparationErrorLeaving(const std::exception& error, const std::vector<std::string>& left) {
+  std::string named;
+  for (const auto& path : left) named += (named.empty() ? "" : ", ") + path;
+  const std::string leftText = "; what was made for the new catalog could not all be removed, left: " + named;
+  using Case = CatalogCreatorError::Case;
+  if (const auto* creatorError = dynamic_cast<const CatalogCreatorError*>(&error)) {
+    switch (creatorError->which()) {
+      case Case::cancelled:
+        // A stop stays a stop.
+        return *creatorError;
+      case Case::unknownError:
+      case Case::inconsistentState:
+        // These cases carry no text of their own: theirs goes into the reason.
+        return {Case::cannotCreateDestination, creatorError->localizedDescription() + leftText};
+      default:
+        return {creatorError->which(), creatorError->reason() + leftText, creatorError->name()};
+    }
+  }
+  return {Case::cannotCreateDestination, localizedDescriptionOf(error) + leftText};
 }
 
 }  // namespace tremoline::kit

@@ -13,6 +13,7 @@
 
 namespace tremoline::kit {
 
+class CatalogCreatorError;
 class CatalogCreatorResult;
 
 /// The suffix of a catalog still being written.
@@ -34,6 +35,14 @@ void addUnfinishedCatalogIssue(CatalogCreatorResult& result, const std::string& 
 /// Removes each folder that holds no file, with its subfolders that hold none: a destination keeps
 /// no empty "Masters" or "Videos" folder. Symbolic links and files are never touched.
 void removeEmptyFolders(std::initializer_list<std::optional<std::string>> folders);
+
+/// Removes what a writer made while preparing its destination, newest first, each database with its
+/// journal files; gives back what is still there, oldest first.
+std::vector<std::string> removePreparedEntries(const std::vector<std::string>& made);
+
+/// The error of a failed preparation whose clean-up left `left` behind: the error's own case and
+/// text, naming what is left, so that nobody takes a left-over for a whole catalog.
+CatalogCreatorError preparationErrorLeaving(const std::exception& error, const std::vector<std::string>& left);
 
 /// The unfinished catalogs and trees inside `folder`, down to `depth` levels (a destination holds its
 /// catalog one level down), sorted.

@@ -3,13 +3,21 @@
 
 #include "kit/conversion/partial_catalog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/destination_space.h"
+#include "kit/conversion/file_tasks.h"
+#include "support/file_text.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -41,6 +49,63 @@ TEST(PartialCatalog, PublishingGivesTheOwnNameAndNeverReplaces) {
   }
   EXPECT_TRUE(fs::exists(partialCatalogPath(file.string())));
   EXPECT_EQ(partialCatalogsIn(folder.path().string()), std::vector<std::string>{partialCatalogPath(file.string())});
+}
+
+// File systems without the exclusive rename (NFS, FUSE mounts), and without hard links as well
+// (FAT over FUSE): the fallbacks name a catalog and a whole file as the exclusive rename does, and
+// never replace what is there.
+TEST(PartialCatalog, EveryFallbackOfTheExclusiveRenameNeverReplaces) {
+  struct Case {
+    const char* fileSystem;
+    int rename;  // the error of renameat2, 0 for the real call
+    int link;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"exclusive rename", 0, 0, {"renameat2"}},
+      {"no exclusive rename", EINVAL, 0, {"renameat2", "linkat"}},
+      {"no exclusive rename, said otherwise", ENOSYS, 0, {"renameat2", "linkat"}},
+      {"neither exclusive rename nor hard links", EINVAL, EPERM, {"renameat2", "linkat"}},
+      {"no hard links, said otherwise", EOPNOTSUPP, EOPNOTSUPP, {"renameat2", "linkat"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileSystem);
+    tests::TemporaryFolder folder;
+    std::vector<std::string> calls;
+    setRenameFaultForTesting([&](std::string_view call) {
+      if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.emplace_back(call);
+      return call == "renameat2" ? c.rename : c.link;
+    });
+    const auto file = folder.path() / "Trip.lrcat";
+    const auto package = folder.path() / "Trip.cocatalog";
+    testing::writeText(partialCatalogPath(file.string()), "new");
+    testing::writeText(fs::path(partialCatalogPath(package.string())) / "Trip.cocatalogdb", "new");
+    EXPECT_NO_THROW(publishPartialCatalog(partialCatalogPath(file.string()), file.string()));
+    EXPECT_NO_THROW(publishPartialCatalog(partialCatalogPath(package.string()), package.string()));
+    EXPECT_EQ(tests::readText(file), "new");
+    EXPECT_EQ(tests::readText(package / "Trip.cocatalogdb"), "new");
+    EXPECT_TRUE(partialCatalogsIn(folder.path().string()).empty());
+    // Taken names stay as they are; the working catalogs keep theirs.
+    testing::writeText(partialCatalogPath(file.string()), "second");
+    testing::writeText(fs::path(partialCatalogPath(package.string())) / "Trip.cocatalogdb", "second");
+    EXPECT_THROW(publishPartialCatalog(partialCatalogPath(file.string()), file.string()), CatalogCreatorError);
+    EXPECT_THROW(publishPartialCatalog(partialCatalogPath(package.string()), package.string()), CatalogCreatorError);
+    EXPECT_EQ(tests::readText(file), "new");
+    EXPECT_EQ(tests::readText(package / "Trip.cocatalogdb"), "new");
+    EXPECT_EQ(partialCatalogsIn(folder.path().string()).size(), 2u);
+
+    // A whole file beside them: made under its name when free, EEXIST and nothing replaced when not.
+    const int at = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(createWholeFile(at, "IMG_1.xmp", "made", nullptr), 0);
+    EXPECT_EQ(createWholeFile(at, "IMG_1.xmp", "again", nullptr), EEXIST);
+    ::close(at);
+    EXPECT_EQ(tests::readText(folder.path() / "IMG_1.xmp"), "made");
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      EXPECT_FALSE(isUnfinishedCopyName(entry.path().filename().string())) << entry.path();
+    setRenameFaultForTesting({});
+    EXPECT_EQ(calls, c.calls);
+  }
 }
 
 TEST(PartialCatalog, UnfinishedCatalogsAndTreesAreFoundByName) {

@@ -47,14 +47,6 @@ fs::path topmostMissing(const fs::path& path) {
   return top;
 }
 
-void removeMade(const std::vector<std::string>& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it) {
-    std::error_code ignored;
-    fs::remove_all(*it, ignored);
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
-  }
-}
-
 void writingSettings(core::db::Database& db) {
   db.execute("PRAGMA temp_store = MEMORY");
   // A write of thousands of variants touches far more pages than SQLite's default cache holds:
@@ -305,14 +297,19 @@ void CaptureOneCatalogCreator::prepare() {
     _databaseQueueWrite.reset();
     _bulkJournal = false;
     _deferredIndexes = {};
-    removeMade(made);
+    const auto left = removePreparedEntries(made);
     _pathURL.reset();
     _databaseURL.reset();
     _finalCatalogURL.reset();
     _masterFolderURL.reset();
     _previewFolderURL.reset();
     _videoFolderURL.reset();
-    throw;
+    if (left.empty()) throw;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      throw preparationErrorLeaving(e, left);
+    }
   }
   _isPrepared = true;
 }

@@ -305,14 +305,16 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
 
   // 6: the catalog and the previews bundle; an existing target is an error, never overwritten.
   try {
-    if (pathExists(finalDatabaseURL))
-      throw std::system_error(std::make_error_code(std::errc::file_exists), finalDatabaseURL.string());
+    for (const auto& taken : {finalDatabaseURL, databaseURL}) {
+      if (pathExists(taken)) throw std::system_error(std::make_error_code(std::errc::file_exists), taken.string());
+    }
+    // Noted before it is written: a build or copy that fails halfway leaves its files too.
+    made.push_back(databaseURL.string());
     if (templateFiles) {
       LightroomCatalogTemplate::build(*templateFiles, databaseURL);
     } else {
       fs::copy_file(*o.databaseTemplateUrl, databaseURL, fs::copy_options::none);
     }
-    made.push_back(databaseURL.string());
     if (o.previewsTemplateUrl) {
       if (pathExists(previewsURL))
         throw std::system_error(std::make_error_code(std::errc::file_exists), previewsURL.string());
@@ -426,11 +428,7 @@ void LightroomCatalogCreator::prepare() {
     // Leave the destination as it was, so that a retry with the same names works.
     _databaseQueueWrite.reset();
     _entityGenerator.reset();
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      std::error_code ignored;
-      fs::remove_all(*it, ignored);
-      for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, ignored);
-    }
+    const auto left = removePreparedEntries(made);
     _pathURL.reset();
     _databaseURL.reset();
     _finalDatabaseURL.reset();
@@ -438,7 +436,12 @@ void LightroomCatalogCreator::prepare() {
     _masterFolderURL.reset();
     _previewFolderURL.reset();
     _videoFolderURL.reset();
-    throw;
+    if (left.empty()) throw;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      throw preparationErrorLeaving(e, left);
+    }
   }
   _isPrepared = true;
   _databaseQueueWrite.reset();

@@ -142,12 +142,13 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
     const auto one = [&](const std::optional<std::string>& given, const fs::path& to,
                          const std::function<void()>& build) {
       if (pathExists(to)) throw std::system_error(std::make_error_code(std::errc::file_exists), to.string());
+      // Noted before it is written: a copy or build that fails halfway leaves its file too.
+      _made.push_back(to.string());
       if (given) {
         LuminarCatalogTemplate::copyTemplate(*given, to);
       } else {
         build();
       }
-      _made.push_back(to.string());
     };
     if (pathExists(finalDatabaseURL))
       throw std::system_error(std::make_error_code(std::errc::file_exists), finalDatabaseURL.string());
@@ -227,18 +228,12 @@ void LuminarCatalogCreator::publishCatalog() {
   _databaseURL = _finalDatabaseURL;
 }
 
-bool LuminarCatalogCreator::removeDestination() {
+std::vector<std::string> LuminarCatalogCreator::removeDestination() {
   _databaseQueueWrite.reset();
   _migrationDatabaseQueueWrite.reset();
-  bool removedAll = true;
-  for (auto it = _made.rbegin(); it != _made.rend(); ++it) {
-    std::error_code error;
-    fs::remove_all(*it, error);
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(*it + suffix, error);
-    if (pathExists(*it)) removedAll = false;
-  }
+  auto left = removePreparedEntries(_made);
   _made.clear();
-  return removedAll;
+  return left;
 }
 
 void LuminarCatalogCreator::prepare() {
@@ -266,7 +261,7 @@ void LuminarCatalogCreator::prepare() {
     logLine(platform::LogLevel::severe,
             "LuminarCreator failed to prepare due to the following error: " + localizedDescriptionOf(e), "prepare()");
     // Leave the destination as it was, so that a retry with the same names works.
-    removeDestination();
+    const auto left = removeDestination();
     _entityGenerator.reset();
     _pathURL.reset();
     _databaseURL.reset();
@@ -275,6 +270,7 @@ void LuminarCatalogCreator::prepare() {
     _masterFolderURL.reset();
     _previewFolderURL.reset();
     _videoFolderURL.reset();
+    if (!left.empty()) throw preparationErrorLeaving(e, left);
     if (dynamic_cast<const CatalogCreatorError*>(&e)) throw;
     throw CatalogCreatorError::cannotCreateDestination(localizedDescriptionOf(e));
   }

@@ -87,8 +87,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
   const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
   LuminarAppVersion appVersion() const { return _options.appVersion; }
-  /// Removes what `prepare` made (after a failed or cancelled run); false when something stayed.
-  bool removeDestination();
+  /// Removes what `prepare` made (after a failed or cancelled run); gives back what stayed.
+  std::vector<std::string> removeDestination();
   /// Closes the finished catalog and gives its file its own name; throws CatalogCreatorError when
   /// it cannot.
   void publishCatalog();

@@ -131,10 +131,7 @@ void NewApplePhotosCatalogCreator::prepare() {
     _readLibrary();
   } catch (...) {
     // Nothing half-made stays: every folder and the library made here go again, newest first.
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      std::error_code ignored;
-      fs::remove_all(*it, ignored);
-    }
+    const auto left = removePreparedEntries(made);
     _pathURL.reset();
     _bundleURL.reset();
     _finalBundleURL.reset();
@@ -146,13 +143,16 @@ void NewApplePhotosCatalogCreator::prepare() {
     _store.reset();
     try {
       throw;
-    } catch (const CatalogCreatorError&) {
-      throw;
+    } catch (const CatalogCreatorError& e) {
+      if (left.empty()) throw;
+      throw preparationErrorLeaving(e, left);
     } catch (const std::exception& e) {
       KespCatalogKitModule::log(platform::LogLevel::error, [&] {
         return std::string("ApplePhoto failed to prepare due to the following error: ") + e.what();
       });
-      throw CatalogCreatorError::cannotInitialize(e.what());
+      const auto error = CatalogCreatorError::cannotInitialize(e.what());
+      if (left.empty()) throw error;
+      throw preparationErrorLeaving(error, left);
     }
   }
   _isPrepared = true;
