@@ -411,14 +411,24 @@ std::optional<std::string> recordConversion(const SessionReport& report, Convers
 CleanUpOutcome cleanUpCancelledRun(const std::string& folder) {
   namespace fs = std::filesystem;
   CleanUpOutcome outcome;
+  if (folder.empty()) return outcome;
+  // What stays is looked at again whatever the removal said: the session's own clean-up may have
+  // left entries too, and the front end must not call them removed.
+  const auto listLeft = [&] {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      outcome.left.push_back(it->path().string());
+    std::sort(outcome.left.begin(), outcome.left.end());
+    return outcome;
+  };
   std::error_code ec;
-  if (folder.empty() || !fs::exists(fs::path(folder) / "Tremoline.log", ec)) return outcome;
+  if (!fs::exists(fs::path(folder) / "Tremoline.log", ec)) return listLeft();
   std::vector<fs::path> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
   if (ec) {
     outcome.cleaned = false;
     outcome.error = "Cleaning up the destination raised an error that was ignored: " + ec.message();
-    return outcome;
+    return listLeft();
   }
   std::sort(entries.begin(), entries.end());
   for (const auto& entry : entries) {
@@ -427,11 +437,11 @@ CleanUpOutcome cleanUpCancelledRun(const std::string& folder) {
       outcome.cleaned = false;
       outcome.error =
           "Cleaning up the destination raised an error that was ignored: " + entry.string() + ": " + ec.message();
-      return outcome;
+      return listLeft();
     }
     outcome.removed.push_back(entry.filename().string());
   }
-  return outcome;
+  return listLeft();
 }
 
 std::optional<std::string> applicationMissing(const kit::CatalogType& kind, const platform::AppLocator& locator) {

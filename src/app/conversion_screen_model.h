@@ -233,6 +233,8 @@ struct CleanUpOutcome {
   bool cleaned = true;
   std::vector<std::string> removed;
   std::optional<std::string> error;
+  /// What is still in the folder afterwards, each by its path, sorted: nothing when all went.
+  std::vector<std::string> left;
 };
 CleanUpOutcome cleanUpCancelledRun(const std::string& folder);
 

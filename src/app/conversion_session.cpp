@@ -1162,6 +1162,7 @@ SessionReport ConversionSession::convert() {
   }
   // A cancel before anything was converted leaves the folder as it was: only this run's entries go.
   // So does one whose writer took its unfinished catalog away again: what is left is its log alone.
+  bool takenAway = false;
   if (report.outcome == SessionOutcome::cancelled) {
     for (const auto& entry : report.created) kit::removeEmptyFolders({entry});
     collectCreated();
@@ -1169,9 +1170,20 @@ SessionReport ConversionSession::convert() {
                          (report.result->masterCount().actual == 0 && report.result->videoCount().actual == 0) ||
                          onlyLogsIn(report.created, report.logFiles, madeFolder ? output : fs::path());
     if (nothing) {
-      for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) fs::remove_all(*it, ec);
-      report.created.clear();
+      takenAway = true;
+      std::vector<std::string> left;
+      for (auto it = report.created.rbegin(); it != report.created.rend(); ++it) {
+        if (!removedWhole(*it)) left.insert(left.begin(), *it);
+      }
+      report.created = left;
       report.writtenPath.reset();
+      // What stays is named, as after a full destination: nobody should take it for a conversion.
+      if (!left.empty()) {
+        std::string named;
+        for (const auto& path : left) named += (named.empty() ? "" : ", ") + path;
+        report.message += std::string(report.message.empty() ? "" : "; ") + "what this run wrote into " +
+                          output.string() + " could not all be removed, left: " + named;
+      }
     }
   }
   // What the run read and wrote is no longer needed: the logs and the front end's report come from
@@ -1179,7 +1191,7 @@ SessionReport ConversionSession::convert() {
   creator.reset();
   reader.reset();
   // The issue log and the result's text beside what was written, each whole or not at all.
-  if (report.result && !report.created.empty() && fs::is_directory(output, ec)) {
+  if (report.result && !takenAway && !report.created.empty() && fs::is_directory(output, ec)) {
     try {
       writeFileAtomically(report.logFiles.issueLog, [&](const TextSink& write) {
         report.result->writeIssueLogCSV(kit::CatalogCreatorResult::issueLogCategories(), write);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/pinned_folder.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -306,6 +308,34 @@ TEST(ExportFolder, ACancelLeavesNoExportFolderHoldingOnlyItsLog) {
       });
   EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
   EXPECT_EQ(everythingBelow(used), std::set<std::string>{"keep.txt"});
+}
+
+// A cancel whose clean-up cannot take away what the run made names what is left.
+TEST(ExportFolder, ACancelNamesWhatItsCleanUpCouldNotRemove) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto used = folder.path() / "used";
+  testing::writeText(used / "keep.txt", "mine");
+  // Once the writer has begun, what the run made in the folder can no longer be removed.
+  std::optional<tests::PinnedFolder> pinned;
+  const auto report =
+      convert(request(catalog, "luminar4", used, {"--force"}), [&](ConversionSession& s, SessionState state) {
+        if (state != SessionState::running) return;
+        pinned.emplace(used, FS_APPEND_FL);
+        s.cancel();
+      });
+  if (!pinned || !pinned->pinned()) GTEST_SKIP() << "a folder cannot be made append-only here";
+  EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
+  const auto left = everythingBelow(used);
+  ASSERT_GT(left.size(), 1u);
+  EXPECT_NE(report.message.find("could not all be removed"), std::string::npos) << report.message;
+  for (const auto& entry : fs::directory_iterator(used)) {
+    if (entry.path().filename() == "keep.txt") continue;
+    EXPECT_NE(report.message.find(entry.path().string()), std::string::npos) << entry.path() << "\n" << report.message;
+  }
+  EXPECT_FALSE(report.created.empty());
+  pinned.reset();
 }
 
 }  // namespace

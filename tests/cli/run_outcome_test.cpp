@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "support/cli_run.h"
 #include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
@@ -354,6 +355,40 @@ TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
   EXPECT_EQ(json["smartAlbumCount"], 2);
   const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out"});
   EXPECT_NE(run.err.find("  smart albums: 2 in the source"), std::string::npos) << run.err;
+}
+
+// Each smart album a destination cannot hold is one row of the issue log, named once.
+TEST(IssueLog, EachSmartAlbumLeftOutIsOneRow) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(1), {}, true);
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "captureone", "--out", "out"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const auto rows = tremoline::tests::csvRows(tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv"));
+  for (const std::string album : {"Five stars", "Recent"}) {
+    std::vector<std::string> named;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (std::find(rows[i].begin(), rows[i].end(), album) != rows[i].end()) named.push_back(rows[i][4]);
+    EXPECT_EQ(named.size(), 1u) << album << ": " << ::testing::PrintToString(named);
+  }
+}
+
+// Smart collections the reader cannot read are no silent loss: the run names them and is not complete.
+TEST(IssueLog, UnreadableSmartCollectionsAreNamed) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = catalogOf(folder.path(), names(1), {}, true);
+  {
+    tremoline::core::db::Database db(catalog.string());
+    db.execute("ALTER TABLE AgLibraryCollectionContent DROP COLUMN owningModule");
+  }
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "captureone", "--out", "out"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const auto log = tremoline::tests::readText(folder.path() / "out" / "conversion.log.csv");
+  std::size_t named = 0;
+  for (const auto& row : tremoline::tests::csvRows(log))
+    named += std::any_of(row.begin(), row.end(),
+                         [](const std::string& cell) { return cell.find("smart collections") != std::string::npos; });
+  EXPECT_EQ(named, 1u) << log;
+  EXPECT_NE(run.err.find("smart collections"), std::string::npos) << run.err;
 }
 
 TEST(History, RecordsHowEachRunEnded) {

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/located_folders.h"
@@ -40,6 +41,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
+#include "support/pinned_folder.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/alert_sheet.h"
 #include "ui/conversion/conversion_view_controller.h"
@@ -562,6 +564,54 @@ class ConversionStatesTest : public QObject {
       QVERIFY2(entry.is_directory(), entry.path().c_str());
     QVERIFY(services.history->events().empty());
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled"));
+  }
+
+  // A cancel whose clean-up cannot remove all the run wrote says what is left, never that it was
+  // removed.
+  void aCancelThatCannotCleanUpSaysWhatIsLeft() {
+    TestServices services;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const app::DestinationTable table = withHeldFolders(released);
+    services.table = &table;
+    Program program(services);
+    const auto release = qScopeGuard([&] { *released = true; });
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    const auto out = services.home() / "out";
+    startRun(program, services, "folders", out);
+    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
+    QVERIFY2(ended.count() == 0, "the run ended before it could be cancelled");
+    // The tree being written can no longer be emptied: what goes on being made in it can, but not
+    // be taken away (append-only, as root ignores permissions).
+    fs::path held;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      if (entry.is_directory() && entry.path().parent_path() != out) {
+        held = entry.path();
+        break;
+      }
+    QVERIFY(!held.empty());
+    std::optional<tests::PinnedFolder> pinned;
+    pinned.emplace(held, FS_APPEND_FL);
+    if (!pinned->pinned()) {
+      *released = true;
+      QVERIFY(waitForEnd(ended));
+      QSKIP("a folder cannot be made append-only here");
+    }
+    program.click("convertButton");
+    *released = true;
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    const QString status = named<ElidedLabel>(program.screen, "mainProgressLabel")->fullText();
+    QVERIFY2(!status.contains("was removed"), qPrintable(status));
+    QVERIFY2(status.contains("could not all be removed"), qPrintable(status));
+    // What is left is named by a path that is there.
+    bool named = false;
+    for (fs::path path = held; !named && path != out && path.has_relative_path(); path = path.parent_path())
+      named = status.contains(QString::fromStdString(path.string())) && fs::exists(path);
+    QVERIFY2(named, qPrintable(status));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled_left"));
+    pinned.reset();
   }
 
   // The three endings: everything converted, some of it, and a run that fails.

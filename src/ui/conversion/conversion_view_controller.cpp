@@ -656,7 +656,7 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
     showFinished(report);
   } else if (stopped) {
     const auto outcome = app::cleanUpCancelledRun(utf8(destinationURL_));
-    showCancelledState();
+    showCancelledState(outcome.left);
     if (!outcome.cleaned && services_.alert) {
       services_.alert(uiText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
                       uiText("ConversionController.Alert.Message.DestinatyionNotCleaned") + "\n\n" +
@@ -826,7 +826,7 @@ void ConversionViewController::openBuildLogs() {
   if (services_.open) services_.open(log);
 }
 
-void ConversionViewController::showCancelledState() {
+void ConversionViewController::showCancelledState(const std::vector<std::string>& left) {
   setBottomView(BottomViewType::BottomViewOptions);
   if (destination_ != nullptr) paneStack_->setCurrentWidget(panes_[destination_->name]);
   goBackState_ = true;
@@ -835,7 +835,14 @@ void ConversionViewController::showCancelledState() {
   kindBars_.hide();
   showKindBars();
   alertSheet_->dismiss();
-  mainProgressLabel_->setFullText(uiText("ConversionController.Message.Cancelled"));
+  if (left.empty()) {
+    mainProgressLabel_->setFullText(uiText("ConversionController.Message.Cancelled"));
+  } else {
+    // Named as the command line names them: nobody should take what stays for a whole conversion.
+    std::string named;
+    for (const auto& path : left) named += (named.empty() ? "" : ", ") + path;
+    mainProgressLabel_->setFullText(uiFormat("ConversionController.Message.CancelledAndLeft", {named}));
+  }
   if (services_.notifications) {
     services_.notifications->deliver(
         uiFormat("Tremoline.Notification.Title.ExportCancelled",

@@ -152,7 +152,8 @@ class ConversionViewController : public QWidget {
   /// Removes the export folder the screen made for the run when the run left it empty.
   void removeEmptyExportFolder();
   void showFinished(const app::SessionReport& report);
-  void showCancelledState();
+  /// `left`: what the clean-up after the cancel could not remove.
+  void showCancelledState(const std::vector<std::string>& left);
   void showRunError(const QString& title, const QString& message, const QString& detail);
   void fillResultTable(const kit::CatalogCreatorResult* result);
   void resizeResultRows();
