@@ -559,6 +559,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Some versions were forgotten once written: the whole list is no longer at hand.
   bool versionsForgotten_ = false;
   std::vector<LightroomReadingIssue> issues_;
+  bool smartCollectionsUnreadable_ = false;
   // The raw images whose JPEG beside them is the second master of their pair, and those masters'
   // uuids, from the load.
   std::set<std::string> pairedRawIds_;

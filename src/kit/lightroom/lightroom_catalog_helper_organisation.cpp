@@ -220,8 +220,12 @@ std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelp
       });
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::error,
-                      "'" + catalogFileName() + "' : cannot read the smart collections: " + error.what());
+    // The run goes on without them, so the report must say so; once, however often they are asked for.
+    if (!smartCollectionsUnreadable_) {
+      smartCollectionsUnreadable_ = true;
+      addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::album, "smart collections",
+               std::string("cannot read the smart collections: ") + error.what());
+    }
   }
   return result;
 }

@@ -793,14 +793,9 @@ struct ExportRun {
     if (auto* smart = capability<HasSmartAlbums>(coordinator.readerPointer())) {
       for (const auto& album : smart->smartAlbums()) {
         if (!album) continue;
-        // Another application's rule would make a smart album Capture One cannot read.
-        if (!isCaptureOneSmartAlbumRule(album->queryString())) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                          CatalogCreatorIssueSubCategory::missingConceptInDestination(
-                              text("CaptureOneCreator.Message.SmartAlbumRule")),
-                          CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
-          continue;
-        }
+        // Another application's rule would make a smart album Capture One cannot read; the
+        // capability table's loss names each one left out.
+        if (!isCaptureOneSmartAlbumRule(album->queryString())) continue;
         add(album, Role::deduced);
       }
     }

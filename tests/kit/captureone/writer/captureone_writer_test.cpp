@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
@@ -800,9 +801,14 @@ TEST(CaptureOneSmartAlbums, TheWritersRulesAreWrittenAnotherApplicationsAreLeftO
   const auto outcome = convertIntoCaptureOne(source, options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
-  EXPECT_NE(outcome.result->csvData().value_or("").find("The rule of a smart album of another application"),
-            std::string::npos)
-      << outcome.result->csvData().value_or("");
+  // Named once, by the destination's loss.
+  const std::string csv = outcome.result->csvData().value_or("");
+  std::vector<std::string> named;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("\tPicked\t") != std::string::npos) named.push_back(line);
+  ASSERT_EQ(named.size(), 1u) << csv;
+  EXPECT_NE(named.front().find("their rules are not Capture One's"), std::string::npos) << named.front();
   auto reader = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
   reader->load(CatalogLoadingHint::standard);
   std::map<std::string, std::string> rules;
