@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -50,6 +51,10 @@ bool pathExists(const fs::path& path) {
 // a larger cache only adds to the peak memory, not to the speed.
 constexpr const char* kWritingTempStore = "PRAGMA temp_store = MEMORY";
 constexpr const char* kWritingCacheSize = "PRAGMA cache_size = -32768";
+
+// Nothing is synced until the catalog closes; written back this often, the close waits for the
+// last half second's pages instead of the whole catalog's.
+constexpr std::chrono::milliseconds kWritingBackInterval{500};
 
 core::db::Configuration exportConfiguration() {
   core::db::Configuration configuration;
@@ -212,6 +217,7 @@ void LightroomCatalogCreator::close() {
   } catch (...) {
     failure = std::current_exception();
   }
+  _writingBack.stop();
   if (_bulkJournal) {
     _bulkJournal = false;
     try {
@@ -453,12 +459,14 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
     try {
       auto queue = std::make_shared<core::db::DatabaseQueue>(*_databaseURL, exportConfiguration());
       queue->writeWithoutTransaction([&](core::db::Database& db) { _bulkJournal = core::db::enterBulkJournal(db); });
+      if (_bulkJournal) _writingBack.start(*_databaseURL, kWritingBackInterval);
       queue->write([&](core::db::Database& db) {
         _deferredIndexes = core::db::DeferredIndexes::drop(db, kBulkTables, kLiveIndexes);
         _deferredTriggers = dropDeferredTriggers(db);
       });
       _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& e) {
+      _writingBack.stop();
       logLine(platform::LogLevel::error,
               "Unexpected error while opening the output database: " + localizedDescriptionOf(e), "openDatabases()");
       return {};

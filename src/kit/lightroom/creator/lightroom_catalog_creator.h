@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db/deferred_indexes.h"
+#include "core/db/paced_write_back.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
@@ -202,6 +203,9 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   std::vector<std::string> _deferredTriggers;
   // Whether the output is written with an in-memory journal until it closes.
   bool _bulkJournal = false;
+  // Without it the kernel kept every page of the catalog for the final sync, which then waited on
+  // the disk for all of them at once.
+  core::db::PacedWriteBack _writingBack;
   bool _isPrepared = false;
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   LightroomCatalogCreatorOptions _options;
