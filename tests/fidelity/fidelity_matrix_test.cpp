@@ -592,7 +592,9 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
       written.reader = loaded(tree);
     }
   } else if (raw == CatalogType::lightroom().rawValue()) {
-    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+    // The row of Lightroom Classic 8 and 9 is written as 9.
+    const auto version = destination.generation == "v9" ? LRLibraryVersion::v9 : LRLibraryVersion::v12;
+    LightroomCatalogCreatorOptions options("Converted", version, out.string());
     options._copyReferencedMasterFiles = true;
     auto outcome = convertIntoLightroom(reader, options);
     written.result = std::move(outcome.result);

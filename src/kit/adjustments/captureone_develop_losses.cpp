@@ -109,6 +109,13 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
       names += (names.empty() ? "" : ", ") + std::string(name);
     }
     if (!names.empty()) lost.push_back("colour grading luminance without saturation (" + names + ")");
+    // Capture One's colour balance has no balance or blending of its zones.
+    if (grading->isEnabled && grading->hasValues()) {
+      if (grading->balance != 0)
+        lost.push_back("colour grading balance " + numberWords(static_cast<double>(grading->balance)));
+      if (grading->blending != 50)
+        lost.push_back("colour grading blending " + numberWords(static_cast<double>(grading->blending)));
+    }
   }
   return lost;
 }

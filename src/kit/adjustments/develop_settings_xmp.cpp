@@ -149,6 +149,8 @@ PhotoDevelopmentAdjustment fromDocument(const pugi::xml_document& document) {
     grading.midTones = midTones.value_or(HSLCorrection{});
     grading.highlights = highlights.value_or(HSLCorrection{});
     grading.global = global.value_or(HSLCorrection{});
+    grading.balance = xmp_detail::extractInt(attributeText(settings, "crs:SplitToningBalance")).value_or(0);
+    grading.blending = xmp_detail::extractInt(attributeText(settings, "crs:ColorGradeBlending")).value_or(50);
     adjustment.colorGrading = grading;
   }
 

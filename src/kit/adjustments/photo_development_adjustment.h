@@ -226,13 +226,17 @@ struct PhotoDevelopmentAdjustment final : ConvertibleAdjustment, AdjustmentGroup
   struct ColorGrading final : AdjustmentGroup {
     bool isEnabled = false;
     HSLCorrection highlights, midTones, shadows, global;
+    /// Where the shadows' toning meets the highlights' (-100 to 100), and how far the zones blend
+    /// into each other (0 to 100): Lightroom's defaults are 0 and 50. They change nothing alone.
+    std::int64_t balance = 0;
+    std::int64_t blending = 50;
     bool groupIsEnabled() const override { return isEnabled; }
     /// Any of the twelve numbers not 0 (the global wheel is an edit too).
     bool hasValues() const override;
     std::string description() const;
     bool operator==(const ColorGrading& o) const {
       return isEnabled == o.isEnabled && highlights == o.highlights && midTones == o.midTones && shadows == o.shadows &&
-             global == o.global;
+             global == o.global && balance == o.balance && blending == o.blending;
     }
   };
 

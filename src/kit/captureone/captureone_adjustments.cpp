@@ -505,9 +505,11 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
       core::CGSize{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)},
       version._hasRawMaster, degreesOf(version._master ? version._master->coOrientation : std::nullopt),
       degreesOf(version.coOrientation));
+  // A layer holds edits of part of the photo, which no writer carries: they have to be named.
   if (version.hasAdjustmentLayers) {
     LocalDevelopmentAdjustment local(CatalogType::captureOne());
     local.isEnabled = true;
+    local.hasActiveAdjustments = true;
     stack->_localAdjustment = local;
   }
   if (layer.ZROTATION) {

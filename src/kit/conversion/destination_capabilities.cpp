@@ -332,10 +332,37 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
   return develop && develop->details.isEnabled && radius && *radius != 0 && !develop->details.noiseReductionAmount;
 }
 
-DestinationCapabilities lightroom() {
+// The develop values the Lightroom writer writes no setting for; `colorGrading` false for the
+// generations that have split toning only.
+DestinationLoss lightroomToolsLoss(bool colorGrading) {
+  std::vector<LossField> fields;
+  for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "redEye.*", "local.*",
+                            "gradients.*", "radialGradients.*", "brushes.*"})
+    fields.push_back({"versions", field});
+  if (!colorGrading) fields.push_back({"versions", "colorGrading.*"});
+  return {Feature::developTools,
+          colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels and luminance curves"
+                       : "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
+                         "and colour grading beyond split toning",
+          std::string("the Lightroom writer writes no local correction or red-eye fix, nor a setting for midtone "
+                      "contrast, definition, levels or a luminance curve") +
+              (colorGrading ? ""
+                            : "; Lightroom Classic 8 and 9 tone the shadows and highlights, without the "
+                              "midtones, the global wheel or the zones' luminance") +
+              ": the rest of the edit is carried",
+          std::move(fields),
+          {},
+          true,
+          {},
+          lightroomDevelopTest(colorGrading)};
+}
+
+// `generation` empty for the newest generations, which hold colour grading.
+DestinationCapabilities lightroom(const char* generation, const char* name) {
+  const bool colorGrading = std::string_view(generation).empty();
   return {CatalogType::lightroom(),
-          "",
-          "Lightroom Classic",
+          generation,
+          name,
           {
               {Feature::untranslatedAdjustments,
                "Adjustments of the source's own kind",
@@ -355,6 +382,7 @@ DestinationCapabilities lightroom() {
                {{"versions", "details.noiseReductionRadius"}, {"versions", "details.noiseReduction", "", true}},
                lightroomRadiusOnly,
                true},
+              lightroomToolsLoss(colorGrading),
               lightroomSmartAlbumsLoss(),
               {Feature::keywordSpellings,
                "Keywords whose names differ only in case",
@@ -880,7 +908,9 @@ const std::vector<DestinationCapabilities>& DestinationCapabilities::all() {
   static const std::vector<DestinationCapabilities> rows{
       folderTree(false),
       folderTree(true),
-      lightroom(),
+      // Lightroom Classic 8 and 9 write the same develop settings: one row stands for both.
+      lightroom("v9", "Lightroom Classic 8 and 9"),
+      lightroom("", "Lightroom Classic"),
       captureOne("v20", "Capture One 20", false, false),
       captureOne("v21", "Capture One 21", true, false),
       captureOne("v23", "Capture One 23", true, true),

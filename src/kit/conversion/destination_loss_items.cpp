@@ -25,6 +25,7 @@
 #include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/adjustments/lightroom_develop_losses.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/photos_develop_losses.h"
 #include "kit/adjustments/secondary_adjustments.h"
@@ -752,6 +753,18 @@ VersionLossTest photosDevelopTest(const ConversionCoordinator& /*coordinator*/) 
     const auto lost = photosDevelopLosses(*stack);
     if (lost.empty()) return std::nullopt;
     return joinedWords(lost);
+  };
+}
+
+std::function<VersionLossTest(const ConversionCoordinator&)> lightroomDevelopTest(bool colorGrading) {
+  return [colorGrading](const ConversionCoordinator& /*coordinator*/) -> VersionLossTest {
+    return [colorGrading](const VersionDefinition& version) -> std::optional<std::string> {
+      const auto stack = version.adjustments();
+      if (!stack) return std::nullopt;
+      const auto lost = lightroomDevelopLosses(*stack, colorGrading);
+      if (lost.empty()) return std::nullopt;
+      return joinedWords(lost);
+    };
   };
 }
 

@@ -58,6 +58,9 @@ VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator
 VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator);
 /// The edits of a version Photos has no tool for ("clarity 30, HSL").
 VersionLossTest photosDevelopTest(const ConversionCoordinator& coordinator);
+/// The edits the Lightroom writer has no setting for, with what each version loses;
+/// `colorGrading` false for the generations with split toning only.
+std::function<VersionLossTest(const ConversionCoordinator&)> lightroomDevelopTest(bool colorGrading);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneOffsetTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator);

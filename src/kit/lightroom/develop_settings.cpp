@@ -917,7 +917,9 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
   adjustment.effects.dehaze = realOr(s.Dehaze, 0);
   adjustment.effects.texture = realOr(s.Texture, 0);
 
-  if (s.PostCropVignetteAmount) {
+  // Lightroom writes both vignettes at rest (amount 0) into every text: that is no vignette, and
+  // a destination without one must not be told it loses it.
+  if (s.PostCropVignetteAmount && *s.PostCropVignetteAmount != 0) {
     CreativeVignetting vignetting;
     vignetting.isEnabled = enabled(s.EnableEffects);
     vignetting.amount = static_cast<double>(*s.PostCropVignetteAmount);
@@ -932,7 +934,7 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
     adjustment.vignetting = vignetting;
   }
 
-  if (s.VignetteAmount) {
+  if (s.VignetteAmount && *s.VignetteAmount != 0) {
     Devignetting devignetting;
     devignetting.isEnabled = enabled(s.EnableLensCorrections);
     devignetting.amount = static_cast<double>(*s.VignetteAmount);
@@ -997,6 +999,8 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& adjustment, const AdobeD
     grading.midTones = {i(s.ColorGradeMidtoneHue), i(s.ColorGradeMidtoneSat), i(s.ColorGradeMidtoneLum)};
     grading.shadows = {i(s.SplitToningShadowHue), i(s.SplitToningShadowSaturation), i(s.ColorGradeShadowLum)};
     grading.global = {i(s.ColorGradeGlobalHue), i(s.ColorGradeGlobalSat), i(s.ColorGradeGlobalLum)};
+    grading.balance = i(s.SplitToningBalance);
+    grading.blending = s.ColorGradeBlending.value_or(50);
     grading.isEnabled = grading.highlights.saturation > 0 || grading.midTones.saturation > 0 ||
                         grading.shadows.saturation > 0 || grading.global.saturation > 0;
     adjustment.colorGrading = grading;

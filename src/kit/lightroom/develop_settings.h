@@ -56,7 +56,8 @@ class LightroomError : public KitError {
   X(BlueHue) X(BlueSaturation) X(Brightness) X(ColorGradeBlending) X(ColorGradeGlobalHue) X(ColorGradeGlobalLum) X(    \
       ColorGradeGlobalSat) X(ColorGradeMidtoneHue) X(ColorGradeMidtoneSat) X(ColorGradeMidtoneLum)                     \
       X(SplitToningShadowHue) X(SplitToningShadowSaturation) X(ColorGradeShadowLum) X(SplitToningHighlightHue) X(      \
-          SplitToningHighlightSaturation) X(ColorGradeHighlightLum) X(Clarity2012) X(ColorNoiseReduction)              \
+          SplitToningHighlightSaturation) X(SplitToningBalance) X(ColorGradeHighlightLum)                              \
+          X(Clarity2012) X(ColorNoiseReduction)                                                                        \
           X(ColorNoiseReductionDetail) X(ColorNoiseReductionSmoothness) X(Contrast) X(Contrast2012) X(                 \
               DefringeGreenAmount) X(DefringeGreenHueHi) X(DefringeGreenHueLo) X(DefringePurpleAmount)                 \
               X(DefringePurpleHueHi) X(DefringePurpleHueLo) X(Dehaze) X(GrainAmount) X(GrainFrequency) X(GrainSeed) X( \

@@ -96,13 +96,13 @@ std::size_t hashOf(const std::vector<std::uint64_t>& words) {
 
 // A new field in one of these groups must be added to its words below, or equal words would no
 // longer mean equal groups.
-static_assert(sizeof(PhotoDevelopmentAdjustment) == 1864, "a field was added: update LightroomDevelopParts");
+static_assert(sizeof(PhotoDevelopmentAdjustment) == 1880, "a field was added: update LightroomDevelopParts");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Details) == 184, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Structure) == 32, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::Curves) == 176, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::BWChannelMixer) == 120, "a field was added: update its words");
 static_assert(sizeof(PhotoDevelopmentAdjustment::HSLChannelMixer) == 96, "a field was added: update its words");
-static_assert(sizeof(PhotoDevelopmentAdjustment::ColorGrading) == 112, "a field was added: update its words");
+static_assert(sizeof(PhotoDevelopmentAdjustment::ColorGrading) == 128, "a field was added: update its words");
 static_assert(sizeof(CreativeVignetting) == 104, "a field was added: update its words");
 static_assert(sizeof(Devignetting) == 48, "a field was added: update its words");
 static_assert(sizeof(ColorMix) == 104, "a field was added: update its words");
@@ -161,6 +161,8 @@ void wordsOf(const PhotoDevelopmentAdjustment::ColorGrading& group, std::vector<
   words.flag(group.isEnabled);
   for (const auto* correction : {&group.highlights, &group.midTones, &group.shadows, &group.global})
     words.correction(*correction);
+  words.number(static_cast<std::uint64_t>(group.balance));
+  words.number(static_cast<std::uint64_t>(group.blending));
 }
 
 void wordsOf(const CreativeVignetting& group, std::vector<std::uint64_t>& into) {
@@ -460,10 +462,11 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     }
     const bool hasRetouchInfo = settings.RetouchInfo && !settings.RetouchInfo->empty();
     const bool hasRetouchAreas = settings.RetouchAreas && !settings.RetouchAreas->empty();
+    // Spots are edits of the photo: a destination that writes none has to name them.
     if (hasRetouchInfo || (hasRetouchAreas && !stack->localAdjustment_)) {
       LocalDevelopmentAdjustment local(lightroom);
       local.isEnabled = true;
-      local.hasActiveAdjustments = false;
+      local.hasActiveAdjustments = true;
       stack->localAdjustment_ = local;
     }
     if (settings.GradientBasedCorrections && !settings.GradientBasedCorrections->empty()) {
@@ -492,6 +495,8 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     if (settings.MaskGroupBasedCorrections && !settings.MaskGroupBasedCorrections->empty()) {
       LocalDevelopmentAdjustment local(lightroom);
       local.isEnabled = true;
+      // Spots read above stay active beside masks that are all switched off.
+      local.hasActiveAdjustments = hasRetouchInfo || hasRetouchAreas;
       for (const auto& group : *settings.MaskGroupBasedCorrections)
         local.hasActiveAdjustments |= group.CorrectionActive.value_or(true);
       stack->localAdjustment_ = local;

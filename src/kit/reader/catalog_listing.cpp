@@ -303,11 +303,17 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
     }
     if (d.colorGrading && d.colorGrading->hasValues()) {
       const auto& g = *d.colorGrading;
+      // The balance and blending are listed where they are not Lightroom's defaults.
+      const auto unless = [](std::int64_t number, std::int64_t standard) -> ListingValue {
+        return number != standard ? ListingValue(number) : none();
+      };
       addGroup(fields, "colorGrading",
                {{"highlights", g.highlights.description(), {}},
                 {"midtones", g.midTones.description(), {}},
                 {"shadows", g.shadows.description(), {}},
-                {"global", g.global.description(), {}}});
+                {"global", g.global.description(), {}},
+                {"balance", unless(g.balance, 0), {}},
+                {"blending", unless(g.blending, 50), {}}});
     }
     if (d.levels && d.levels->hasValues()) addGroup(fields, "levels", {{"values", d.levels->description(), {}}});
     if (d.vignetting) {

@@ -131,9 +131,10 @@ TEST_F(CatalogListingTest, ABlackAndWhiteListsItsChannelsWhereTheyAreTouched) {
   EXPECT_NE(mix.find("Type:ROYGABPM R=20"), std::string::npos) << mix;
 }
 
-// The masks of Lightroom Classic 11 and later (subjects, skies, brushes and gradients alike) are
-// local adjustments of the version; an empty list, or masks all switched off, are none.
-TEST_F(CatalogListingTest, MasksOfCurrentGenerationsAreLocalAdjustments) {
+// The masks of Lightroom Classic 11 and later (subjects, skies, brushes and gradients alike) and
+// the spots of its spot removal are local adjustments of the version; an empty list, or masks all
+// switched off, are none.
+TEST_F(CatalogListingTest, MasksAndSpotsAreLocalAdjustments) {
   const std::string mask =
       "{ MaskActive = true,\nMaskBlendMode = 0,\nMaskID = \"8C1F0A\",\nMaskInverted = false,\nMaskName = "
       "\"Subject 1\",\nMaskSubType = 1,\nMaskValue = 1,\nMaskVersion = 1,\nWhat = \"Mask/Image\" }";
@@ -150,6 +151,12 @@ TEST_F(CatalogListingTest, MasksOfCurrentGenerationsAreLocalAdjustments) {
       {"no mask", "Exposure2012 = 0.25,\nMaskGroupBasedCorrections = {  }", false},
       {"a mask switched off", "Exposure2012 = 0.25,\nMaskGroupBasedCorrections = { { CorrectionActive = false } }",
        false},
+      {"a healed spot", "Exposure2012 = 0.25,\nRetouchInfo = { { SpotType = \"heal\" } }", true},
+      {"a cloned area", "RetouchAreas = { { SpotType = \"clone\" } }", true},
+      {"no spot", "Exposure2012 = 0.25,\nRetouchInfo = {  },\nRetouchAreas = {  }", false},
+      {"a spot beside a mask switched off",
+       "RetouchInfo = { { SpotType = \"heal\" } },\nMaskGroupBasedCorrections = { { CorrectionActive = false } }",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -592,6 +592,12 @@ TEST(LightroomMapping, VignettesAndBlackAndWhite) {
   ASSERT_TRUE(a.devignetting.has_value());
   EXPECT_FALSE(a.devignetting->isEnabled);
   EXPECT_EQ(a.devignetting->midpoint, 50);
+  // Lightroom's values at rest, which it writes for every photo, are no vignette.
+  a = mapped(
+      "PostCropVignetteAmount = 0,\nPostCropVignetteMidpoint = 50,\nPostCropVignetteFeather = 50,\n"
+      "VignetteAmount = 0,\nVignetteMidpoint = 50");
+  EXPECT_FALSE(a.vignetting);
+  EXPECT_FALSE(a.devignetting);
   EXPECT_FALSE(mapped("GrayMixerRed = 20").bwChannelMixer.bwColorMix);
   a = mapped("ConvertToGrayscale = true,\nGrayMixerAqua = 20");
   ASSERT_TRUE(a.bwChannelMixer.bwColorMix);

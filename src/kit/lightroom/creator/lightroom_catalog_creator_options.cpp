@@ -61,6 +61,12 @@ std::unique_ptr<CatalogCreatorOptions> LightroomCatalogCreatorOptions::clone() c
 
 CatalogType LightroomCatalogCreatorOptions::catalogType() const { return CatalogType::lightroom(); }
 
+std::string LightroomCatalogCreatorOptions::generation() const {
+  const bool splitToningOnly =
+      _targetLibraryVersion == LRLibraryVersion::v9 || _targetLibraryVersion == LRLibraryVersion::v8;
+  return splitToningOnly ? "v9" : "";
+}
+
 bool LightroomCatalogCreatorOptions::isForeignSource(const CatalogType& source) const {
   return source.rawValue() != CatalogType::lightroom().rawValue();
 }

@@ -61,6 +61,9 @@ class LightroomCatalogCreatorOptions final : public CatalogCreatorOptions {
 
   std::unique_ptr<CatalogCreatorOptions> clone() const override;
   CatalogType catalogType() const override;
+  /// "v9" for Lightroom Classic 8 and 9, which hold split toning and no colour grading; empty for
+  /// the newer generations.
+  std::string generation() const override;
   std::string outputName() const override { return _outputName; }
   std::string outputFolderPath() const override { return _outputFolderPath; }
   std::optional<std::string> outputUUID() const override { return _outputUUID; }

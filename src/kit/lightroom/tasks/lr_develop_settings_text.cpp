@@ -273,7 +273,9 @@ void appendColorGradingEntries(std::vector<std::string>& entries,
   entries.push_back(integerEntry("SplitToningHighlightHue =  %d", static_cast<double>(grading.highlights.hue)));
   entries.push_back(
       integerEntry("SplitToningHighlightSaturation =  %d", static_cast<double>(grading.highlights.saturation)));
+  entries.push_back(integerEntry("SplitToningBalance =  %d", static_cast<double>(grading.balance)));
   if (target != LRLibraryVersion::v12 && target != LRLibraryVersion::v10) return;
+  entries.push_back(integerEntry("ColorGradeBlending =  %d", static_cast<double>(grading.blending)));
   entries.push_back(integerEntry("ColorGradeShadowLum =  %d", static_cast<double>(grading.shadows.luminance)));
   entries.push_back(integerEntry("ColorGradeHighlightLum =  %d", static_cast<double>(grading.highlights.luminance)));
   entries.push_back(integerEntry("ColorGradeMidtoneHue =  %d", static_cast<double>(grading.midTones.hue)));

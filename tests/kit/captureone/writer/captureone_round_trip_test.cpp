@@ -478,6 +478,7 @@ std::vector<AllowedLoss> captureOneAgainLosses() {
       {"versions", "whiteBalance.xyz",
        "a raw file's as-shot white is read from the file, which is not at hand: the generic one is written",
        "IMG_0002.CR3"},
+      {"versions", "local.*", "the writer writes no adjustment layer", "IMG_0001.JPG|copy:Tour Eiffel (crop)"},
       {"albums", "", "the writer gives a project's own photos an album of their own", "album:Portfolio/Portfolio (",
        true},
       {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
