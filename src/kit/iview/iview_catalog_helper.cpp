@@ -73,24 +73,29 @@ Date dayOf(Date date) {
 }
 
 // The names of a set path and each name as the path records it; a "\" keeps the character after
-// it in the name, and empty names are passed over.
+// it in the name, a namesake's occurrence number stays in the recorded name only, and empty names
+// are passed over.
 std::vector<std::pair<std::string, std::string>> setPathComponents(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> components;
   std::string name, recorded;
+  bool occurrence = false;
   const auto close = [&] {
     if (!name.empty()) components.emplace_back(std::move(name), std::move(recorded));
     name.clear();
     recorded.clear();
+    occurrence = false;
   };
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '/') {
       close();
     } else if (path[i] == '\\' && i + 1 < path.size()) {
       recorded += path.substr(i, 2);
-      name.push_back(path[++i]);
+      if (!occurrence) name.push_back(path[i + 1]);
+      ++i;
     } else {
+      occurrence = occurrence || path[i] == kIVNamesakeMark;
       recorded.push_back(path[i]);
-      name.push_back(path[i]);
+      if (!occurrence) name.push_back(path[i]);
     }
   }
   close();
@@ -247,7 +252,7 @@ bool IVCatalogHelper::load(CatalogLoadingHint hint) {
   entities_ = std::move(parsed.entities);
   customFields_ = std::move(parsed.customFields);
   databaseVersion_ = IVParser(path_, false, false, false, false).getInfo().formatText();
-  processEntities(parsed.sets);
+  processEntities(parsed.sets, parsed.keywords);
   loaded_ = true;
   return true;
 }
@@ -268,7 +273,8 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
   return {recorded, (localFolder == "/" ? std::string() : localFolder) + "/" + name, rule};
 }
 
-void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) {
+void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
+                                      const std::vector<std::string>& keywordPaths) {
   const auto& keys = ivUserFieldKeys();
   if (customFields_.size() > keys.size()) {
     // Only sixteen user fields have a field code; further definitions name nothing.
@@ -342,8 +348,10 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths) 
       for (const auto& set : uniqueInOrder(*sets)) membersBySet[set];
   }
 
-  // A set without members is named by no entity, only by the catalog's list of sets.
+  // A set or keyword without members is named by no entity, only by the catalog's lists.
   for (const auto& set : setPaths) membersBySet[set];
+  for (const auto& listPath : keywordPaths)
+    if (!setPathComponents(listPath).empty()) keywordListPaths.insert(listPath);
 
   // Sets, with every enclosing set made on the way; one key per path without its outer "/".
   for (const auto& set : membersBySet) {

@@ -135,7 +135,7 @@ class IVCatalogHelper : public HasMasterVersion,
     std::int64_t raw = 0, jpeg = 0, other = 0, videos = 0, otherAssets = 0;
   };
   /// `setPaths`: every set of the catalog, so that sets without members are made too.
-  void processEntities(const std::vector<std::string>& setPaths);
+  void processEntities(const std::vector<std::string>& setPaths, const std::vector<std::string>& keywordPaths);
   /// False when cancelled: then nothing is kept.
   bool buildMasters(CancellationToken cancellation = nullptr);
   void buildVideos();

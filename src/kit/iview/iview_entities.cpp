@@ -44,6 +44,10 @@ class EntityCollector final : public IVParserDelegate {
       if (const auto* text = std::get_if<std::string>(&value)) catalog_.sets.push_back(*text);
       return;
     }
+    if (name == "PATH_Keyword") {
+      if (const auto* text = std::get_if<std::string>(&value)) catalog_.keywords.push_back(*text);
+      return;
+    }
     auto& entity = catalog_.entities[uid];
     if (!entity) entity = std::make_shared<IVEntity>();
     entity->store(name, value);

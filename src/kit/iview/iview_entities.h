@@ -52,11 +52,12 @@ class IVEntity {
 };
 
 /// The whole parse: entities by record id, the user-field definitions and the paths of every set
-/// (those without members too), in catalog order.
+/// and of every keyword of the keyword list (those without members too), in catalog order.
 struct IVParsedCatalog {
   std::map<std::uint32_t, std::shared_ptr<IVEntity>> entities;
   std::vector<std::string> customFields;
   std::vector<std::string> sets;
+  std::vector<std::string> keywords;
 };
 
 /// Parses the catalog into entities; throws CatalogError corrupted naming the file and the flaw

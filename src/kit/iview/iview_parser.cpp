@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -224,12 +225,12 @@ bool pathComponent(std::string& name) {
 }
 
 // A set name as one component of a set path: a "/" or "\" in the name is kept behind a "\", so
-// the reader splits the path only where a level ends.
+// the reader splits the path only where a level ends; the namesake mark likewise.
 std::string setComponent(const std::string& name) {
   std::string out;
   out.reserve(name.size());
   for (const char c : name) {
-    if (c == '/' || c == '\\') out.push_back('\\');
+    if (c == '/' || c == '\\' || c == kIVNamesakeMark) out.push_back('\\');
     out.push_back(c);
   }
   return out;
@@ -294,6 +295,14 @@ class Walk {
   std::optional<Flaw> cmrs(Bytes payload);
   std::optional<Flaw> cset(Bytes payload);
   std::optional<Flaw> checkPath(const std::string& path, const char* what) const;
+  // Sets are known to the reader by their paths only: a later set of a name already used under
+  // the same parent gets a component of its own, or the two would become one.
+  static std::string distinctSet(std::map<std::string, std::size_t>& seen, const std::string& parentPath,
+                                 std::string component) {
+    const auto count = ++seen[parentPath + "/" + component];
+    if (count > 1) component += kIVNamesakeMark + std::to_string(count);
+    return component;
+  }
 
   const std::string& path_;
   bool wantInfo_, wantIptc_, wantExif_, wantPict_;
@@ -303,6 +312,7 @@ class Walk {
   std::uint32_t recordCount_ = 0;
   std::uint32_t format_ = 0;
   bool keywordMode_ = false;
+  std::map<std::string, std::size_t> treeSets_, flatSets_;
   std::set<std::uint64_t> visitedFolders_;
   std::vector<std::uint8_t> window_;
   std::uint64_t windowStart_ = 0;
@@ -698,7 +708,10 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
       if (!node.has(44 + 4 * members, nameLength))
         return Flaw{IVParseStatus::overrun, "the name of a set runs past its node"};
       const std::string name = utf16ToUTF8(chars(node.data + 44 + 4 * members, nameLength));
-      const std::string component = setComponent(name);
+      std::string component = setComponent(name);
+      // Keywords of one name under one parent are one keyword; sets are not.
+      if (!keywordMode_ && !name.empty() && !(topLevel && name == "@KeywordsSet"))
+        component = distinctSet(treeSets_, current, std::move(component));
       if (members) {
         const std::string setPath = current + "/" + component;
         if (auto flaw = checkPath(setPath, "a set path")) return flaw;
@@ -713,8 +726,8 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
       lastAppend = current.size();
       current += "/" + component;
       if (auto flaw = checkPath(current, "a set path")) return flaw;
-      // Listed whether it has members or not: a set without any is delivered nowhere else.
-      if (!keywordMode_) deliver(0, "PATH_Set", current);
+      // Listed whether it has members or not: a set or keyword without any is delivered nowhere else.
+      deliver(0, keywordMode_ ? "PATH_Keyword" : "PATH_Set", current);
     } else if (operation == 3) {
       return std::nullopt;
     } else if (operation == 4) {
@@ -751,7 +764,7 @@ std::optional<Flaw> Walk::cset(Bytes payload) {
   while (at < payload.size) {
     if (!payload.has(at, 268)) return Flaw{IVParseStatus::overrun, "a \"CSET\" record runs past its chunk"};
     const std::uint8_t* entry = payload.data + at;
-    const std::string name = setComponent(macRomanToUTF8(chars(entry + 1, entry[0])));
+    std::string name = setComponent(macRomanToUTF8(chars(entry + 1, entry[0])));
     const std::size_t depth = entry[257];
     const std::uint64_t members = be32(entry + 264);
     if (members > (payload.size - at - 268) / 4)
@@ -764,6 +777,7 @@ std::optional<Flaw> Walk::cset(Bytes payload) {
       path += *names[level];
       path += "/";
     }
+    if (!name.empty()) name = distinctSet(flatSets_, path, std::move(name));
     path += name;
     if (auto flaw = checkPath(path, "a set path")) return flaw;
     names[depth] = name;
@@ -842,8 +856,8 @@ IVParseResult IVParser::parse(IVParserDelegate& delegate) const {
 
 bool IVParser::isRepeatingField(std::string_view name) {
   static const std::set<std::string_view> names{
-      "IPTC_Keyword",     "IPTC_Category", "IPTC_Scene", "IPTC_Event",    "IPTC_People", "IPTC_SubjectReference",
-      "PATH_KeywordTree", "PATH_SetTree",  "PATH_Set",   "UF_Definition", "IPTC_Unknown"};
+      "IPTC_Keyword",     "IPTC_Category", "IPTC_Scene", "IPTC_Event",   "IPTC_People",   "IPTC_SubjectReference",
+      "PATH_KeywordTree", "PATH_SetTree",  "PATH_Set",   "PATH_Keyword", "UF_Definition", "IPTC_Unknown"};
   return names.count(name) > 0;
 }
 
@@ -874,6 +888,7 @@ const std::vector<std::string_view>& IVParser::fieldNames() {
                                        "PATH_Folder",       "PATH_SetTree",
                                        "PATH_Set",          "PATH_KeywordTree",
                                        "UF_Definition",     "<?>"};
+    list.push_back("PATH_Keyword");
     list.push_back("IPTC_Unknown");
     for (const auto& entry : kIPTCNames) list.push_back(entry.name);
     for (const auto& entry : kEXIFNames) list.push_back(entry.name);

@@ -5,7 +5,10 @@
 // user-field definitions. Both layouts are read: "025i" (32-bit offsets) and "030i" (64-bit).
 // Every field found goes to a delegate, one call per field; the parser keeps nothing. Set and
 // keyword paths join names with "/", each "/" or "\" inside a name kept behind a "\"; every set's
-// path, with members or without, also arrives once as "PATH_Set" of record 0. Each parse is
+// path, with members or without, also arrives once as "PATH_Set" of record 0, and every keyword's
+// as "PATH_Keyword". A set named as an
+// earlier one under the same parent has kIVNamesakeMark and its occurrence number after its name
+// component, so that its path stays its own. Each parse is
 // an object of its own, and every length, count, offset and depth is checked against its container
 // before anything is read or allocated.
 
@@ -17,6 +20,10 @@
 #include <vector>
 
 namespace tremoline::kit {
+
+/// Follows a set's name in its path component when a set of that name came before under the same
+/// parent; a name's own character of this code is kept behind a "\".
+inline constexpr char kIVNamesakeMark = '\x1F';
 
 /// A rational of the catalog: numerator and denominator as the file records them.
 struct IVRational {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/util/cancellation.h"
@@ -159,11 +162,13 @@ TEST_P(IVCatalogHelperTest, SetsShareOneIdSpaceAndKnowTheirMembersAtOnce) {
   EXPECT_FALSE(folder->containsVersion("nothing"));
 }
 
-// A set's name is one name: a "/" or "\" in it makes no level of the hierarchy, in either layout.
+// A set's name is one name: a "/" or "\" in it makes no level of the hierarchy, and a control
+// character in it stays, in either layout.
 TEST_P(IVCatalogHelperTest, SlashesInSetNamesStayInTheName) {
   const struct {
     std::string name;
-  } cases[] = {{"Jan/Feb 2004"}, {"/Lead"}, {"Trail/"}, {"a\\b"}, {"a\\/b"}, {"Café/Bar"}};
+  } cases[] = {
+      {"Jan/Feb 2004"}, {"/Lead"}, {"Trail/"}, {"a\\b"}, {"a\\/b"}, {"Café/Bar"}, {std::string("Take\x1F") + "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
@@ -237,6 +242,64 @@ TEST_P(IVCatalogHelperTest, EmptySetsAreServedAsEmptyAlbums) {
     EXPECT_EQ(album->parentUuid(), c.parent ? std::optional(albums.at(*c.parent)->uuid()) : std::nullopt);
     EXPECT_EQ(reader->album(album->uuid()), album);
     EXPECT_EQ(reader->isRootAlbum(album->uuid()), !c.parent);
+  }
+}
+
+// Two sets of one name under one parent are two sets: each keeps its own photos and its own sets,
+// whether empty or not, and the first of them keeps the id it has without its namesake.
+TEST_P(IVCatalogHelperTest, SetsOfOneNameUnderOneParentStaySeparate) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  const auto path = folder_.path() / "Namesakes.ivc";
+  const auto alone = [&] {
+    if (GetParam())
+      catalog.sets = {fx::SetNode{"Trips", {}, {fx::SetNode{"Best", {101}, {}}}}};
+    else
+      catalog.flatSets = {fx::CSETRecord{"Trips", 0, {}}, fx::CSETRecord{"Best", 1, {101}}};
+    fx::write(path, fx::build(catalog));
+    for (const auto& album : loaded(path)->albums())
+      if (album->name() == "Best") return album->uuid();
+    return std::string();
+  }();
+  ASSERT_FALSE(alone.empty());
+
+  if (GetParam()) {
+    catalog.sets = {
+        fx::SetNode{
+            "Trips", {}, {fx::SetNode{"Best", {101}, {}}, fx::SetNode{"Best", {102}, {fx::SetNode{"Jan", {103}, {}}}}}},
+        fx::SetNode{"最高", {106}, {}},
+        fx::SetNode{"最高", {}, {}},
+    };
+  } else {
+    catalog.flatSets = {fx::CSETRecord{"Trips", 0, {}},   fx::CSETRecord{"Best", 1, {101}},
+                        fx::CSETRecord{"Best", 1, {102}}, fx::CSETRecord{"Jan", 2, {103}},
+                        fx::CSETRecord{"Café", 0, {106}}, fx::CSETRecord{"Café", 0, {}}};
+  }
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::map<std::string, std::string> fileOf;
+  for (const auto& version : reader->versions(nullptr))
+    fileOf[version->uuid()] = fs::path(version->masterPath().value_or("")).filename().string();
+  std::map<std::string, AlbumDefinitionPtr> byId;
+  for (const auto& album : reader->albums()) byId[album->uuid()] = album;
+  // Each set as its path of names and its photos' files.
+  std::multiset<std::string> described;
+  for (const auto& [id, album] : byId) {
+    std::string text = album->name();
+    for (auto parent = album->parentUuid(); parent; parent = byId.at(*parent)->parentUuid())
+      text = byId.at(*parent)->name() + "/" + text;
+    text += ":";
+    for (const auto& member : album->versionsUuids()) text += " " + fileOf[member];
+    described.insert(text);
+  }
+  const std::string top = GetParam() ? "最高" : "Café";
+  EXPECT_EQ(described, (std::multiset<std::string>{"Trips:", "Trips/Best: IMG_0001.JPG", "Trips/Best: IMG_0002.CR2",
+                                                   "Trips/Best/Jan: 写真.tif", top + ": IMG_0006.jpg", top + ":"}));
+  EXPECT_EQ(reader->getInfo()->albumCount, 6);
+  for (const auto& [id, album] : byId) {
+    const auto members = album->versionsUuids();
+    if (album->name() == "Best" && members.size() == 1 && fileOf[*members.begin()] == "IMG_0001.JPG") {
+      EXPECT_EQ(id, alone);
+    }
   }
 }
 
@@ -538,6 +601,34 @@ TEST_P(IVCatalogHelperTest, TheKeywordListGivesKeywordsTheirParents) {
       keywordPaths("IMG_0001.JPG"),
       (std::vector<std::string>{"Bridge", "Places|London", "Places|London|Tower/Hill", "Places|Paris", "Thames"}));
   EXPECT_EQ(keywordPaths("写真.tif"), (std::vector<std::string>{"Jahreszeiten|夏", "Places|London"}));
+}
+
+// A keyword of the keyword list that no photo carries yet is still a keyword of the catalog, below
+// its parents, at any depth and whatever the names' script.
+TEST_P(IVCatalogHelperTest, TheKeywordListKeepsKeywordsNoPhotoCarries) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  catalog.keywords = {
+      fx::SetNode{
+          "Places", {}, {fx::SetNode{"Paris", {101}, {}}, fx::SetNode{"London", {}, {fx::SetNode{"Soho", {}, {}}}}}},
+      fx::SetNode{"季節", {}, {}},
+      fx::SetNode{"Cafe\u0301", {}, {}},
+  };
+  const auto path = folder_.path() / "UnusedKeywords.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto manager = reader->keywordManager();
+  std::set<std::string> listed;
+  for (const auto& keyword : manager->allKeywords()) {
+    const auto ancestors = manager->ancestors(keyword);
+    if (ancestors.empty() || ancestors.back().id != 2) continue;
+    const auto full = manager->path(keyword);
+    listed.insert(full.substr(full.find('|') + 1));
+  }
+  for (const auto* expected : {"Places", "Places|Paris", "Places|London", "Places|London|Soho", "季節", "Cafe\u0301"})
+    EXPECT_TRUE(listed.count(expected)) << expected;
+  // A keyword the list names once stays one keyword, used or not.
+  EXPECT_EQ(manager->keywords("Soho").size(), 1u);
+  EXPECT_EQ(manager->keywords("Paris").size(), 1u);
 }
 
 // A read-only source loads under the standard hint and stays as it was; the signature counts what

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,85 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
   };
   for (const auto& difference : lt::unexpectedDifferences(lt::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
+  catalogVolumeService().setVolumeMap({});
+}
+
+// The sets named Best or Spare, each with its parent's name and its photos' files.
+std::multiset<std::string> setsOf(const CatalogHelperPtr& reader) {
+  std::map<std::string, std::string> fileOf;
+  for (const auto& version : capability<HasVersions>(reader)->versions(nullptr))
+    fileOf[version->uuid()] = std::filesystem::path(version->masterPath().value_or("")).filename().string();
+  auto* albums = capability<HasAlbums>(reader);
+  auto* folders = capability<HasOrganizationFolders>(reader);
+  const auto nameOf = [&](const std::string& id) {
+    if (const auto folder = folders ? folders->folder(id) : nullptr) return folder->name();
+    if (const auto album = albums->album(id)) return album->name();
+    return std::string("?");
+  };
+  std::multiset<std::string> described;
+  for (const auto& album : albums->albums()) {
+    if (album->name() != "Best" && album->name() != "Spare") continue;
+    std::string text = album->name() + ":";
+    if (const auto parent = album->parentUuid()) text = nameOf(*parent) + "/" + text;
+    for (const auto& member : album->versionsUuids()) text += " " + fileOf[member];
+    described.insert(text);
+  }
+  return described;
+}
+
+// Two sets of one name under one parent, and keywords of the keyword list no photo carries yet,
+// arrive as they are in Lightroom and Capture One.
+TEST(IVRoundTrip, NamesakeSetsAndUnusedKeywordsArrive) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = folder.path() / "source/Photos.ivc";
+  auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
+  catalog.sets = {fx::SetNode{"Trips", {}, {fx::SetNode{"Best", {101}, {}}, fx::SetNode{"Best", {102}, {}}}},
+                  fx::SetNode{"Spare", {}, {}}, fx::SetNode{"Spare", {}, {}}};
+  catalog.keywords = {fx::SetNode{"Places", {}, {fx::SetNode{"Paris", {101}, {}}, fx::SetNode{"Soho", {}, {}}}}};
+  fx::write(catalogPath, fx::build(catalog));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  const auto source = [&] {
+    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  };
+  const auto keywordPaths = [](const CatalogHelperPtr& reader) {
+    std::set<std::string> paths;
+    if (auto manager = capability<HasKeywords>(reader)->keywordManager())
+      for (const auto& keyword : manager->allKeywords()) paths.insert(manager->path(keyword));
+    return paths;
+  };
+  const auto hasPath = [](const std::set<std::string>& paths, const std::string& end) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+      return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    });
+  };
+  const std::multiset<std::string> expected{"Trips/Best: IMG_0001.JPG", "Trips/Best: IMG_0002.CR2", "Spare:", "Spare:"};
+  EXPECT_EQ(setsOf(source()), expected);
+
+  LightroomCatalogCreatorOptions intoLightroom("Converted", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  intoLightroom._copyReferencedMasterFiles = false;
+  const auto lightroom = convertIntoLightroom(source(), intoLightroom);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  CatalogHelperPtr written = LightroomCatalogHelper::make(*lightroom.catalogPath, CatalogHelperConfiguration());
+  written->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(setsOf(written), expected);
+  EXPECT_TRUE(hasPath(keywordPaths(written), "Places|Soho"));
+
+  CaptureOneCatalogCreatorOptions intoCaptureOne("Converted", CaptureOneLibraryVersion::v23,
+                                                 (folder.path() / "c1").string());
+  const auto captureOne = convertIntoCaptureOne(source(), intoCaptureOne);
+  ASSERT_FALSE(captureOne.error);
+  ASSERT_TRUE(captureOne.catalogPath);
+  written =
+      CatalogHelperFactory::getCatalogHelper(std::filesystem::path(*captureOne.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(setsOf(written), expected);
+  EXPECT_TRUE(hasPath(keywordPaths(written), "Places|Soho"));
   catalogVolumeService().setVolumeMap({});
 }
 
