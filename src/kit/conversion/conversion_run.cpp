@@ -161,15 +161,22 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
 }
 
 void addRenamedCopies(CatalogCreatorResult& result, const std::vector<std::pair<std::string, std::string>>& renamed) {
-  for (const auto& [planned, path] : renamed)
-    result.addIssue(
-        CatalogCreatorIssueCategory::catalogContent,
-        CatalogCreatorIssueSubCategory::info(renamedCopyText(std::filesystem::path(path).filename().string())),
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, planned));
+  for (const auto& [planned, path] : renamed) {
+    const auto newName = std::filesystem::path(path).filename().string();
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info(core::sanitizedPathComponent(planned) == planned
+                                                             ? renamedCopyText(newName)
+                                                             : unusableNameCopyText(newName)),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master, planned));
+  }
 }
 
 std::string renamedCopyText(const std::string& newName) {
   return "A file of this name was there already in its folder: copied as \"" + newName + "\"";
+}
+
+std::string unusableNameCopyText(const std::string& newName) {
+  return "This name cannot be a file's name in the destination: copied as \"" + newName + "\"";
 }
 
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses) {

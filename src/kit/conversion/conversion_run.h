@@ -52,5 +52,7 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
 void addRenamedCopies(CatalogCreatorResult& result, const std::vector<std::pair<std::string, std::string>>& renamed);
 /// "A file of this name was there already in its folder: copied as "NAME"".
 std::string renamedCopyText(const std::string& newName);
+/// The same for a name no file can have there (with a backslash or a control character, or too long).
+std::string unusableNameCopyText(const std::string& newName);
 
 }  // namespace tremoline::kit

@@ -782,6 +782,13 @@ DestinationCapabilities applePhotos() {
                 // An import's count of masters grows by the copies, each reported.
                 {"imports", "masters", "", false, LossScope::library}}},
               videoCopiesLoss("the Photos writer writes each video once, as its original version"),
+              {Feature::albums,
+               "Albums holding a Live Photo's motion without its still",
+               "Apple Photos keeps the motion as part of its still: the album does not hold the motion",
+               {{"albums", "members"}},
+               {},
+               true,
+               photosLiveMotionAlbumItems},
               {Feature::projects,
                "Projects",
                "Apple Photos has no projects: a project becomes an album of its photos, or a folder with an album "

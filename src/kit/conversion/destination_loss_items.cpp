@@ -1065,6 +1065,36 @@ std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator
   return items;
 }
 
+std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* videos = capability<HasVideoVersions>(&coordinator.reader());
+  const auto ids = coordinator.albumIds();
+  if (!videos || !ids) return items;
+  const auto stillOf = [&](const std::string& member) -> std::optional<std::string> {
+    const auto clip = videos->videoVersion(member);
+    const auto video = clip ? videos->video(clip->masterUuid()) : nullptr;
+    const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
+    return ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+  };
+  for (const auto& id : *ids) {
+    const auto album = coordinator.readerAlbum(id);
+    if (!album) continue;
+    const auto members = album->versionsUuids();
+    std::set<std::string> mastersHeld;
+    for (const auto& uuid : members)
+      if (const auto found = coordinator.versionPhotoUuids().find(uuid);
+          found != coordinator.versionPhotoUuids().end() && found.value())
+        mastersHeld.insert(found.value()->masterUuid());
+    const auto apart = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
+      if (coordinator.versionPhotoUuids().find(uuid) != coordinator.versionPhotoUuids().end()) return false;
+      const auto still = stillOf(uuid);
+      return still && !mastersHeld.count(*still);
+    });
+    if (apart) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
+  }
+  return items;
+}
+
 std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   const auto ids = coordinator.albumIds();

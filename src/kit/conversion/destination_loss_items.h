@@ -71,6 +71,8 @@ std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator&
 VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
+/// The albums holding a Live Photo's motion without its still.
+std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoordinator& coordinator);
 /// The albums whose members stand in an order the user gave, with more than one member to order.
 std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);

@@ -562,6 +562,8 @@ std::optional<fs::path> PathCopyItemTask::earlierNumberedCopy(const std::string&
 
 std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
   const std::string name = plannedCopyName(fromPath_.string(), newName_);
+  // A name no file can have here (a backslash, a control character, too long) is a rename as a taken one is.
+  const std::string asGiven = newName_ ? *newName_ : lastComponent(fromPath_.string());
   const fs::path first = toFolder_ / name;
   // A preview comes from the reader's private folder, where files are the owner's alone: its copy
   // gets the mode a new file gets, as a master's copy has its master's.
@@ -579,10 +581,10 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
   } else if (through) {
     const fs::path destination =
         copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode, &coordinator.folderNames());
-    if (destination.filename() != first.filename()) {
+    if (destination.filename() != first.filename())
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
-      if (createdObjectType_ != CatalogObjectType::preview) coordinator.noteRenamedCopy(name, destination.string());
-    }
+    if (destination.filename() != asGiven && createdObjectType_ != CatalogObjectType::preview)
+      coordinator.noteRenamedCopy(asGiven, destination.string());
     coordinator.noteWrittenFile(destination.string());
   } else {
     fs::path destination = first;
@@ -599,8 +601,8 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
     }
     copyItem(fromPath_, destination, mode, &coordinator.folderNames());
     // A preview's name is the writer's own, no name of the source's.
-    if (destination.filename() != first.filename() && createdObjectType_ != CatalogObjectType::preview)
-      coordinator.noteRenamedCopy(name, destination.string());
+    if (destination.filename() != asGiven && createdObjectType_ != CatalogObjectType::preview)
+      coordinator.noteRenamedCopy(asGiven, destination.string());
     coordinator.noteWrittenFile(destination.string());
   }
   if (!createdObjectType_) return plainSuccess();

@@ -474,6 +474,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildStacksIfNeeded();
   /// Adds (or replaces) a root folder for each path; never removes one.
   void registerVideoRootFolders(const std::vector<std::string>& paths);
+  /// Videos by their folder's id and file stem.
+  using MotionsByStem =
+      std::map<std::pair<std::int64_t, std::string>, std::vector<std::shared_ptr<LightroomVideoMasterDefinition>>>;
+  /// Names each video that is a Live Photo's motion its still.
+  static void pairLiveMotions(core::db::Database& db, const MotionsByStem& motionsByStem);
   void buildFacesIfNeeded();
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
   /// The packet of an image with an Adobe_AdditionalMetadata row, read back from the catalog.

@@ -40,6 +40,11 @@ constexpr std::string_view kVideoCountQuery =
     "SELECT COUNT(*) as numrows from AgVideoInfo agvi LEFT OUTER JOIN Adobe_images ai ON agvi.image = ai.id_local "
     "WHERE ai.masterImage IS NULL";
 constexpr std::string_view kVideoVersionCountQuery = "SELECT COUNT(*) as numrows from AgVideoInfo";
+// The stills a Live Photo's motion can belong to: HEIC and JPEG masters, by their files.
+constexpr std::string_view kLiveStillFilesQuery =
+    "SELECT ma.id_global, fi.folder, fi.baseName, fi.extension FROM Adobe_images ma\n"
+    "JOIN AgLibraryFile fi ON fi.id_local = ma.rootFile\n"
+    "WHERE ma.masterImage IS NULL AND ma.fileformat <> 'VIDEO'";
 constexpr std::string_view kAllVideoImageIdsQuery =
     "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
     "ai.id_local";
@@ -57,6 +62,8 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
     return cached;
   }
   std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>> result;
+  // Videos that may be a Live Photo's motion, by their folder and file stem.
+  MotionsByStem motionsByStem;
   buildImportMaps();
   bool keepGoing = true;
   bool failed = false;
@@ -96,6 +103,10 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
             // Lightroom names a video by its file; a copy name on its own image is its version's.
             v->_name = file->baseName;
+            const auto kind = videoTypeFromFileExtension(file->fileExtension);
+            if ((kind == VideoType::MOV || kind == VideoType::MP4) &&
+                !(v->_duration && *v->_duration > VideoOfStill::longestMotionSeconds))
+              motionsByStem[{file->folder, file->baseName}].push_back(v);
             const auto folder = metadataHelper_._lrFolders.find(file->folder);
             const auto root = folder == metadataHelper_._lrFolders.end()
                                   ? metadataHelper_._lrRootFolder.end()
@@ -146,6 +157,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
                    "The video " + id + " cannot be read: " + error.what());
         }
       });
+      if (keepGoing && !motionsByStem.empty()) pairLiveMotions(db, motionsByStem);
     });
   } catch (const std::exception& error) {
     failed = true;
@@ -161,6 +173,28 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
     videoFolderRootTrie_ = std::move(trie);
   }
   return list;
+}
+
+// Lightroom imports a phone's Live Photo as two files side by side under one name, the still
+// ("IMG_0001.HEIC") and its motion ("IMG_0001.MOV"), and keeps no link between them: the names pair
+// them, as in a folder tree. A name two stills or two videos share pairs nothing.
+void LightroomCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motionsByStem) {
+  std::map<std::pair<std::int64_t, std::string>, std::set<std::string>> stills;
+  db.forEachRow(kLiveStillFilesQuery, {}, [&](const Row& row) {
+    const auto type = imageTypeFromFileExtension(optionalColumn<std::string>(row, "extension"));
+    if (type != ImageType::HEIC && type != ImageType::JPG) return;
+    const auto folder = optionalColumn<std::int64_t>(row, "folder");
+    const auto baseName = optionalColumn<std::string>(row, "baseName");
+    const auto uuid = optionalColumn<std::string>(row, "id_global");
+    if (!folder || !baseName || !uuid) return;
+    std::pair key{*folder, *baseName};
+    if (motionsByStem.count(key)) stills[std::move(key)].insert(*uuid);
+  });
+  for (const auto& [key, motions] : motionsByStem) {
+    const auto still = stills.find(key);
+    if (motions.size() != 1 || still == stills.end() || still->second.size() != 1) continue;
+    motions.front()->_stillMasterUuid = *still->second.begin();
+  }
 }
 
 VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId) {

@@ -916,8 +916,8 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
 // With the 16 bytes make_shared puts before it, a version fills a 256-byte block of the allocator.
 static_assert(sizeof(LightroomVersionDefinition) <= 240, "a version is held until its part is written");
 
-/// One video file of the catalog.
-class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
+/// One video file of the catalog; a Live Photo's motion names its still.
+class LightroomVideoMasterDefinition final : public VideoMasterDefinition, public VideoOfStill {
  public:
   std::int64_t modelId = 0;
   std::string _uuid;
@@ -937,8 +937,10 @@ class LightroomVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<std::string> imageEnclosingFolderPath, imagePath;
   /// Which rule found the video here, or "offline".
   std::optional<std::string> _pathResolution;
+  std::optional<std::string> _stillMasterUuid;
 
   std::string uuid() const override { return _uuid; }
+  std::optional<std::string> stillMasterUuid() const override { return _stillMasterUuid; }
   /// "Video '<optional name>' : format=<format> uuid=<uuid>".
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }

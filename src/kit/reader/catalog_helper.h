@@ -267,6 +267,8 @@ class VersionWithOwnFile {
 /// by the same reader. Writers that take videos keep it beside that still, named after it.
 class VideoOfStill {
  public:
+  /// A Live Photo's motion runs about three seconds; a longer video under a photo's name is a video.
+  static constexpr double longestMotionSeconds = 6.0;
   virtual ~VideoOfStill() = default;
   /// The uuid of the still's master; none for a video of its own.
   virtual std::optional<std::string> stillMasterUuid() const = 0;

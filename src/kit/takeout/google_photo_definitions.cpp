@@ -306,8 +306,6 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
 }
 
 std::optional<std::string> GooglePhotoVideoMasterDefinition::stillMasterUuid() const {
-  // A Live Photo's motion runs about three seconds; a longer video under a photo's name is a video.
-  constexpr double longestMotionSeconds = 6.0;
   if (const auto seconds = duration(); seconds && *seconds > longestMotionSeconds) return std::nullopt;
   return media_.stillKey;
 }

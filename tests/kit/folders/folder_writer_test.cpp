@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "kit/conversion/conversion_run.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/sidecars/sidecar_definitions.h"
@@ -128,8 +129,9 @@ TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
 }
 
 // Whatever characters a name has, the copy of a master and its sidecar share one base name: the
-// name the copy is given, made safe, and renamed when it is taken. A path holding control
-// characters is refused as a master (it may be a cut or forged path), with neither copy nor sidecar.
+// name the copy is given, made safe, and renamed when it is taken; the report names each copy under
+// another name than its own. A path holding control characters is refused as a master (it may be a
+// cut or forged path), with neither copy nor sidecar.
 TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
   struct Case {
     std::string source;   // the master's file name in the source tree
@@ -169,6 +171,18 @@ TEST(FolderWriter, AMasterAndItsSidecarKeepOneBaseName) {
   for (const auto& entry : fs::directory_iterator(folder.path() / "dest" / "Out" / "Masters"))
     written.insert(entry.path().filename().string());
   EXPECT_EQ(written, expected);
+  // Each copy under another name than its own is named, with the name it was given.
+  std::set<std::string> renames, expectedRenames;
+  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    if (issue.details.find("copied as") != std::string::npos)
+      renames.insert(issue.catalogObject + ": " + issue.details);
+  for (const auto& c : cases) {
+    const auto own = fs::path(c.source).filename().string();
+    if (c.copy.empty() || c.copy == own) continue;
+    expectedRenames.insert(
+        own + ": " + (own.find('\\') != std::string::npos ? unusableNameCopyText(c.copy) : renamedCopyText(c.copy)));
+  }
+  EXPECT_EQ(renames, expectedRenames);
 }
 
 TEST(FolderWriter, ASecondRunPicksFreeNamesAndSidecarsFollowThem) {

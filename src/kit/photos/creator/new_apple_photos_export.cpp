@@ -22,6 +22,7 @@
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/mlmodels/model_library.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/number_keyword_tree.h"
@@ -73,6 +74,28 @@ std::string lowerExtension(const std::string& path) {
   if (!ext.empty()) ext.erase(0, 1);
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// A Live Photo is one asset with its still's keywords and texts: a motion with keywords or texts
+// the still lacks (each file keyworded on its own in Lightroom) loses them.
+bool motionHoldsMoreThanStill(const VideoMasterDefinition& motion, const std::set<std::string>& stillKeywordUuids,
+                              const std::optional<std::string>& stillTitle,
+                              const std::optional<std::string>& stillCaption,
+                              const std::shared_ptr<CatalogHelper>& reader) {
+  if (auto* keywords = capability<HasKeywords>(reader))
+    if (const auto list = keywords->keywords(&motion))
+      for (const auto& keyword : *list)
+        if (!stillKeywordUuids.count(keyword.uuid())) return true;
+  const auto differs = [](const std::optional<std::string>& own, const std::optional<std::string>& still) {
+    return own && !own->empty() && own != still;
+  };
+  const auto metadata = motion.metadata();
+  if (metadata && (differs(metadata->title(), stillTitle) || differs(metadata->caption(), stillCaption))) return true;
+  // Lightroom keeps a video's title in its XMP only.
+  if (!metadata || !metadata->title() || metadata->title()->empty())
+    if (const auto container = MetaUtilities::makeMetaContainer(motion, false, KeywordList{}, std::nullopt))
+      return differs(container->title, stillTitle);
+  return false;
 }
 
 NewApplePhotosCollectionSource collectionOf(const Organizable& item, NewApplePhotosCollectionSource::Kind kind) {
@@ -476,6 +499,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       std::string versionUuid, destination, source;
       // The name a copied still was planned under, before any number; empty for one not copied.
       std::string plannedName;
+      // What the Live Photo's asset keeps of the still: its motion's own is set against it.
+      std::set<std::string> keywordUuids;
+      std::optional<std::string> title, caption;
     };
     std::map<std::string, Still> stills;
     std::set<std::string> stillsOfVideos;
@@ -645,8 +671,17 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!ownFile) shared = destination;
           }
           destinations->plan(asset->id_local, destination, *path);
-          if (version->isMasterVersion() && stillsOfVideos.count(master->uuid()))
-            stills[master->uuid()] = {version->uuid(), destination, *path, plannedName};
+          if (version->isMasterVersion() && stillsOfVideos.count(master->uuid())) {
+            Still still{version->uuid(), destination, *path, plannedName, {}, {}, {}};
+            if (auto* keywords = capability<HasKeywords>(readerPointer))
+              if (const auto list = keywords->keywords(version.get()))
+                for (const auto& keyword : *list) still.keywordUuids.insert(keyword.uuid());
+            if (const auto metadata = version->metadata()) {
+              still.title = metadata->title();
+              still.caption = metadata->caption();
+            }
+            stills[master->uuid()] = std::move(still);
+          }
           if (!version->captureDate() && !master->captureDate())
             reportUndated(*path, versionIssueItem(*version, coordinator));
           // Worked out once here: the version's rows and files all take it.
@@ -717,6 +752,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         generator.makeEntity(still->second.versionUuid, std::string("livePhoto"), *target);
         pairedMotions.insert(video->uuid());
+        if (motionHoldsMoreThanStill(*video, still->second.keywordUuids, still->second.title, still->second.caption,
+                                     readerPointer))
+          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                          CatalogCreatorIssueSubCategory::missingDataInDestination(
+                              text("ApplePhotos.Message.LiveMotionOwnMetadata")),
+                          proxy);
       }
     }
 

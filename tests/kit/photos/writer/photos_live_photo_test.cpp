@@ -14,10 +14,12 @@
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/file_text.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -35,8 +37,8 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
       SCOPED_TRACE(std::string(embed ? "inside the library" : "beside the library") +
                    (ignoreVideos ? ", videos left out" : ""));
       tests::TemporaryFolder folder;
-      const auto sample =
-          testing::buildPhotosSampleLibrary(folder.path() / "source", testing::currentPhotosGenerations().back());
+      const auto sample = tremoline::testing::buildPhotosSampleLibrary(
+          folder.path() / "source", tremoline::testing::currentPhotosGenerations().back());
       {
         core::db::Database db(sample.database.string());
         db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
@@ -104,6 +106,72 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
   }
 }
 
+// Lightroom keeps a Live Photo as a still and a movie of its name beside it: in Photos they are one
+// Live Photo again, and the clip beside them stays a video. The asset keeps the still's keywords
+// and albums: a keyword of the motion's own, and an album holding the motion alone, are named.
+TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
+  tests::ScopedTimeZone zone("UTC");
+  for (const bool motionOnItsOwn : {false, true}) {
+    SCOPED_TRACE(motionOnItsOwn ? "the motion keyworded and collected on its own"
+                                : "the motion with nothing of its own");
+    tests::TemporaryFolder folder;
+    const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+    if (motionOnItsOwn) {
+      core::db::Database db(catalog);
+      db.execute(
+          "INSERT INTO AgLibraryKeywordImage (image, tag) SELECT i.id_local, k.id_local FROM Adobe_images i, "
+          "AgLibraryKeyword k WHERE i.id_global = 'LP-MOV' AND k.id_global = 'KW-SEA'");
+      db.execute("INSERT INTO AgLibraryCollection (name, creationId, systemOnly) VALUES (?, ?, 0)",
+                 {std::string("Clips \u52d5\u753b"), std::string("com.adobe.ag.library.collection")});
+      db.execute(
+          "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
+          "AgLibraryCollection c, Adobe_images i WHERE c.name = ? AND i.id_global = 'LP-MOV'",
+          {std::string("Clips \u52d5\u753b")});
+    }
+    NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+    options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(catalog, {}), creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && creator->bundleURL());
+
+    auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+    ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+    const auto masters = written->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    ASSERT_TRUE(masters.front()->masterPath());
+    std::map<std::string, std::string> videos;  // file: still's uuid, or "" for a video of its own
+    for (const auto& video : written->videos(nullptr)) {
+      ASSERT_TRUE(video->masterPath());
+      const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+      videos[fs::path(*video->masterPath()).filename().string()] =
+          ofStill && ofStill->stillMasterUuid() ? *ofStill->stillMasterUuid() : "";
+      if (ofStill && ofStill->stillMasterUuid()) {
+        EXPECT_EQ(fs::path(*video->masterPath()).parent_path(), fs::path(*masters.front()->masterPath()).parent_path())
+            << "the motion lies apart from its still";
+      }
+    }
+    EXPECT_EQ(videos,
+              (std::map<std::string, std::string>{{"IMG_0001.mov", masters.front()->uuid()}, {"IMG_0002.MOV", ""}}));
+    EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
+    std::vector<std::string> motionIssues;
+    for (const auto& issue : outcome.result->issueRows())
+      if (issue.name == "IMG_0001.MOV" || issue.catalogObject == "IMG_0001.MOV") motionIssues.push_back(issue.details);
+    EXPECT_EQ(motionIssues.size(), motionOnItsOwn ? 1u : 0u) << ::testing::PrintToString(motionIssues);
+    const auto* albumLoss =
+        DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::albums);
+    ASSERT_TRUE(albumLoss);
+    std::vector<std::string> albumsNamed;
+    for (const auto& object :
+         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                      CatalogCreatorIssueSubCategory::lossInDestination(albumLoss->text())))
+      albumsNamed.push_back(object.displayName());
+    EXPECT_EQ(albumsNamed,
+              motionOnItsOwn ? std::vector<std::string>{"Clips \u52d5\u753b"} : std::vector<std::string>{});
+  }
+}
+
 // Two Live Photos whose stills share a stem ("IMG_1.heic" from one folder, "IMG_1.jpg" from another)
 // meet in one folder of a flat layout: Photos finds a motion by its still's stem, so the second still
 // takes a numbered name whose motion is free too, and the run names both renames.
@@ -114,7 +182,7 @@ TEST(PhotosWriterLivePhotos, MotionsOfNamesakeStillsEachKeepTheirOwnFile) {
   int seed = 0;
   for (const auto& [sub, still] : {std::pair{"iPhone", "IMG_1.heic"}, std::pair{"Kamera", "IMG_1.jpg"}}) {
     fs::create_directories(source / sub);
-    const auto bytes = testing::datedJpeg("2023:07:1" + std::to_string(++seed) + " 12:00:00", std::nullopt);
+    const auto bytes = tremoline::testing::datedJpeg("2023:07:1" + std::to_string(++seed) + " 12:00:00", std::nullopt);
     std::ofstream(source / sub / still, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::ofstream(source / sub / "IMG_1.MOV", std::ios::binary) << "motion of " << still;

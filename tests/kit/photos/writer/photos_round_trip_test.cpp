@@ -169,7 +169,10 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   for (const auto& master : source->masters(nullptr))
     if (master->masterPath() && fs::is_regular_file(*master->masterPath()))
       sourceNames.insert(master->originalFileName().value_or("-"));
-  for (const auto& video : source->videos(nullptr)) sourceNames.insert(video->originalFileName().value_or("-"));
+  // A Live Photo's motion is part of its still's asset, there as here.
+  for (const auto& video : source->videos(nullptr))
+    if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()); !ofStill || !ofStill->stillMasterUuid())
+      sourceNames.insert(video->originalFileName().value_or("-"));
   core::db::Configuration configuration;
   configuration.openMode = core::db::OpenMode::readOnly;
   core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string(), configuration);
