@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/util/date_formatter.h"
+#include "kit/metadata/metadata_types.h"
 
 namespace tremoline::kit::lightroom_detail {
 
@@ -133,21 +134,9 @@ std::optional<Date> sqliteDate(const core::db::DatabaseValue& value) {
   return std::nullopt;
 }
 
-Date asLocalWallClock(Date date) {
-  // A process may change TZ between readings, but glibc's tzset checks the zone file on every
-  // call: a reading of a hundred thousand dates asks it again only when TZ changed.
-  thread_local std::optional<std::string> zoneSeen;
-  const char* zone = std::getenv("TZ");
-  const std::string current = zone ? std::string("=") + zone : std::string();
-  if (!zoneSeen || *zoneSeen != current) {
-    ::tzset();
-    zoneSeen = current;
-  }
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
-  std::tm local{};
-  if (!::localtime_r(&seconds, &local)) return date;
-  return date - std::chrono::seconds(local.tm_gmtoff);
-}
+// The zone's offset is the one at the wall clock, not at the instant its digits name in UTC: they
+// differ for hours around each change of the clocks.
+Date asLocalWallClock(Date date) { return floatingDate(date, 0); }
 
 Date fromReferenceSeconds(double seconds) {
   return Date(std::chrono::milliseconds(978307200000LL + static_cast<std::int64_t>(std::llround(seconds * 1000))));

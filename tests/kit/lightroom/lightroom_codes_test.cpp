@@ -9,6 +9,7 @@
 #include "kit/lightroom/lightroom_dates.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "kit/metadata/metadata_types.h"
 #include "support/kit/kit_log_lines.h"
 #include "support/scoped_time_zone.h"
 
@@ -172,6 +173,33 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
   EXPECT_EQ(seconds(q::dateFromJulianDay(2458909.9166666665)), 1583056800);
   EXPECT_FALSE(q::referenceDateFromReal(core::db::DatabaseValue(std::int64_t{5})));
   EXPECT_EQ(seconds(q::referenceDateFromReal(core::db::DatabaseValue(86400.0))), 978307200 + 86400);
+}
+
+// On the nights the clocks change, a wall clock near the change keeps its digits: the zone's offset is
+// the one at that wall clock, not at the instant its digits name in UTC.
+TEST(LightroomDates, CaptureTimesNearAChangeOfTheClocksKeepTheirWallClock) {
+  namespace q = lightroom_detail;
+  struct Case {
+    const char* zone;
+    const char* text;
+    const char* wallClock;
+  };
+  const Case cases[] = {
+      {"America/Chicago", "2021-03-14T03:30:00", "2021-03-14T03:30:00"},
+      {"America/Chicago", "2021-03-14T05:10:00.5-05:00", "2021-03-14T05:10:00"},
+      {"America/Chicago", "2021-11-07T04:00:00", "2021-11-07T04:00:00"},
+      {"America/Chicago", "2021-11-07T06:45:00-06:00", "2021-11-07T06:45:00"},
+      {"Europe/Berlin", "2023-03-26T01:30:00", "2023-03-26T01:30:00"},
+      {"Europe/Berlin", "2023-03-26T00:15:00+01:00", "2023-03-26T00:15:00"},
+      {"Asia/Tokyo", "1965-07-04T23:30:00+09:00", "1965-07-04T23:30:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + c.zone);
+    tests::ScopedTimeZone zone(c.zone);
+    const auto captured = q::captureTime(core::db::DatabaseValue(std::string(c.text)));
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(wallClockText(captured->date, std::nullopt, false), c.wallClock);
+  }
 }
 
 // Other tools write capture times with a colonless or hours-only offset or in EXIF's own form: each says one
