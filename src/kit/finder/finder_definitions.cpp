@@ -344,6 +344,14 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       metadata->exif->utcOffset = recorded->utcOffset;
       captureDate_ = recorded->date;
       captureDateOffset_ = recorded->utcOffset;
+    } else {
+      // exiftool copies the original date without the offset the file's EXIF keeps beside it: the
+      // file's own wall clock, to the second, is still at that offset; another time is not.
+      const auto second = [](Date date) { return std::chrono::floor<std::chrono::seconds>(date); };
+      const auto shown = recorded ? recorded->date : *sidecar.captureDate;
+      if (fileIsDated && own->exif->utcOffset && second(shown) == second(*own->exif->captureDate()))
+        captureDateOffset_ = own->exif->utcOffset;
+      metadata->exif->utcOffset = captureDateOffset_;
     }
   }
   fsMetadata_ = metadata;

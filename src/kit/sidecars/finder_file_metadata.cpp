@@ -219,7 +219,11 @@ void FinderFileMetadata::layOver(MetaContainer& container) const {
     } else {
       // The file's full record, with what the sidecar or the takeout changed in it.
       if (exif->gps._latitude && exif->gps._longitude) container.exif->gps = exif->gps;
-      if (exif->captureDate()) container.exif->setCaptureDate(exif->captureDate());
+      // The wall clock travels with its offset, which the file's container never read.
+      if (exif->captureDate()) {
+        container.exif->setCaptureDate(exif->captureDate());
+        container.exif->utcOffset = exif->utcOffset;
+      }
       if (exif->_originalDate) container.exif->_originalDate = exif->_originalDate;
       fillGaps(*container.exif, *exif);
     }

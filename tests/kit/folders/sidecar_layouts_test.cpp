@@ -17,6 +17,7 @@
 #include "core/imaging/exiv2_setup.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_labels.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -337,6 +338,47 @@ TEST(SideCarLayouts, ASidecarsOriginalDateWithAndWithoutOffset) {
     ASSERT_TRUE(versions[0]->captureDate());
     EXPECT_EQ(shownWallClock(*versions[0]->captureDate()), item.wallClock);
     EXPECT_EQ(versions[0]->captureDateOffset(), item.offset);
+  }
+}
+
+// exiftool copies the original date into a sidecar without the offset the file's EXIF gives it: the
+// same wall clock keeps the file's offset; a time changed in the sidecar, or one with its own offset,
+// does not take it. The packet the writers make of the version (Lightroom's sidecars) says the same.
+TEST(SideCarLayouts, ASidecarsOriginalDateKeepsTheOffsetOfTheFilesSameWallClock) {
+  struct Case {
+    const char* attribute;
+    std::string wallClock;
+    std::optional<int> offset;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"exif:DateTimeOriginal=\"2019-08-10T18:00:00\"", "2019-08-10 18:00:00.000", 19800,
+       "exif:DateTimeOriginal=\"2019-08-10T18:00:00+05:30\""},
+      {"exif:DateTimeOriginal=\"2019-08-10T19:00:00\"", "2019-08-10 19:00:00.000", std::nullopt,
+       "exif:DateTimeOriginal=\"2019-08-10T19:00:00\""},
+      {"exif:DateTimeOriginal=\"2019-08-10T18:00:00.25-03:00\"", "2019-08-10 18:00:00.250", -10800,
+       "exif:DateTimeOriginal=\"2019-08-10T18:00:00.25-03:00\""},
+  };
+  testing::CameraExif camera;
+  camera.dateTimeOriginal = "2019:08:10 18:00:00";
+  camera.offsetTimeOriginal = "+05:30";
+  for (const char* zone : {"America/Chicago", "Asia/Tokyo"}) {
+    tests::ScopedTimeZone scope(zone);
+    for (const auto& item : cases) {
+      SCOPED_TRACE(std::string(item.attribute) + " in " + zone);
+      tests::TemporaryFolder folder;
+      testing::writeBytes(folder.path() / "DSC_0042.jpg", testing::cameraJpeg(camera));
+      testing::writeText(folder.path() / "DSC_0042.xmp", lightroomXMP(item.attribute));
+      auto reader = readTree(folder.path());
+      const auto versions = versionsOfFile(*reader, "DSC_0042.jpg");
+      ASSERT_EQ(versions.size(), 1u);
+      ASSERT_TRUE(versions[0]->captureDate());
+      EXPECT_EQ(shownWallClock(*versions[0]->captureDate()), item.wallClock);
+      EXPECT_EQ(versions[0]->captureDateOffset(), item.offset);
+      const auto container = MetaUtilities::makeMetaContainer(*versions[0], false, std::nullopt, std::nullopt);
+      ASSERT_TRUE(container);
+      EXPECT_NE(container->buildXMPString(false).find(item.written), std::string::npos);
+    }
   }
 }
 

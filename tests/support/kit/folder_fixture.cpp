@@ -103,6 +103,7 @@ std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, 
   if (camera.fNumber) exif.push_back(tenths(0x829D, *camera.fNumber));
   if (camera.iso) exif.push_back(tiffShorts(0x8827, {*camera.iso}));
   if (camera.dateTimeOriginal) exif.push_back(tiffAscii(0x9003, *camera.dateTimeOriginal));
+  if (camera.offsetTimeOriginal) exif.push_back(tiffAscii(0x9011, *camera.offsetTimeOriginal));
   if (camera.flash) exif.push_back(tiffShorts(0x9209, {*camera.flash}));
   if (camera.focalLength) exif.push_back(tenths(0x920A, *camera.focalLength));
   if (camera.lens) exif.push_back(tiffAscii(0xA434, *camera.lens));

@@ -27,6 +27,8 @@ struct CameraExif {
   std::optional<std::uint16_t> flash;
   /// "yyyy:MM:dd HH:mm:ss".
   std::optional<std::string> dateTimeOriginal;
+  /// "+HH:MM", the offset of the original date.
+  std::optional<std::string> offsetTimeOriginal;
   std::optional<std::uint16_t> orientation;
 };
 /// A small JPEG (made by our encoder) whose EXIF block holds the camera's values.
