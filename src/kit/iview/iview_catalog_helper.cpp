@@ -67,9 +67,17 @@ Date dayOf(Date date) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   std::tm local{};
   localtime_r(&seconds, &local);
-  // Back by the wall-clock time of the day under the same offset, as mktime would with the date's
-  // own daylight-saving flag; mktime reads the zone file again at every call.
-  return std::chrono::system_clock::from_time_t(seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
+  // Back by the wall-clock time of the day under the date's offset (mktime reads the zone file again
+  // at every call), then onto the midnight's own offset where the clocks changed that day.
+  std::time_t midnight = seconds - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  std::tm there{};
+  if (localtime_r(&midnight, &there) && there.tm_gmtoff != local.tm_gmtoff) {
+    const std::time_t moved = midnight + (local.tm_gmtoff - there.tm_gmtoff);
+    std::tm check{};
+    if (localtime_r(&moved, &check) && check.tm_mday == local.tm_mday && check.tm_hour == 0 && check.tm_min == 0)
+      midnight = moved;
+  }
+  return std::chrono::system_clock::from_time_t(midnight);
 }
 
 // The names of a set path and each name as the path records it; a "\" keeps the character after

@@ -20,6 +20,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -544,6 +545,38 @@ TEST_P(IVCatalogHelperTest, KeywordsAreStableAndDistinctByKind) {
   for (const auto& day : dates) total += day.count;
   EXPECT_EQ(total, 7);
   EXPECT_EQ(dates.size(), 6u);
+}
+
+// The timeline counts a photo on its own local day, also on the days the clocks change: each day
+// begins at its own midnight, whose offset differs from the photo's.
+TEST_P(IVCatalogHelperTest, TheTimelineCountsPhotosOnTheirDayWhenTheClocksChange) {
+  tests::ScopedTimeZone zone("America/Chicago");
+  constexpr std::uint32_t kFrom1904 = 2082844800;
+  struct Case {
+    std::uint32_t unixSeconds;
+    int day;  // of the month, in Chicago
+  };
+  const Case cases[] = {
+      {1615734000, 14},  // 2021-03-14T10:00:00-05:00, after the clocks went forward
+      {1636344000, 7},   // 2021-11-07T22:00:00-06:00, after the clocks went back
+  };
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  catalog.records.resize(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    catalog.records[i].exif.clear();
+    catalog.records[i].creationDate = cases[i].unixSeconds + kFrom1904;
+  }
+  const auto path = folder_.path() / "Clocks.ivc";
+  fx::write(path, fx::build(catalog));
+  const auto dates = loaded(path)->getPhotoDates();
+  ASSERT_EQ(dates.size(), std::size(cases));
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(dates[i].date);
+    std::tm local{};
+    ASSERT_TRUE(::localtime_r(&seconds, &local));
+    EXPECT_EQ(local.tm_mday, cases[i].day) << i;
+    EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 0) << i;
+  }
 }
 
 // A record whose file date was never known holds 0, the first second of 1904: it dates nothing,
