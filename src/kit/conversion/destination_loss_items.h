@@ -12,6 +12,7 @@
 
 namespace tremoline::kit {
 
+class CatalogHelper;
 class ConversionCoordinator;
 class PhotoDefinition;
 class SmartAlbumDefinition;
@@ -29,9 +30,18 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
 /// The keywords whose names, or their parents' names, hold any of the characters, by their paths.
 std::vector<CatalogObjectProxy> keywordsNamedWithAnyOf(const ConversionCoordinator& coordinator,
                                                        std::string_view characters);
+/// The items of an organisation the reader keeps (albums, projects, people...) for a feature.
+std::vector<CatalogObjectProxy> organizableItems(DestinationFeature feature, CatalogHelper& reader);
+/// The people a reader knows only as person keywords of its photos, by name.
+std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coordinator);
+/// Adds the person keywords no photo carries, by name, to `items`.
+void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator);
+/// The people a folder tree loses, and the photos with regions nobody is named for.
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
 /// The photos with face regions nobody is named for, by their files.
 std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& coordinator);
+/// The people of the reader that no photo names, by a face or a person keyword.
+std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator);
 /// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a
 /// loss of its own).
 std::vector<CatalogObjectProxy> keywordsWithSynonyms(const ConversionCoordinator& coordinator);
