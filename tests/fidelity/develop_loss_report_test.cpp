@@ -33,6 +33,7 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
+using tremoline::testing::cameraRawSidecar;
 
 using ReaderMaker = std::function<std::shared_ptr<CatalogHelper>()>;
 
@@ -193,15 +194,6 @@ TEST(DevelopLossReport, LightroomNamesTheToolsItWritesNoSettingFor) {
       << ::testing::PrintToString(names);
 }
 
-std::string cameraRawSidecar(const std::string& attributes) {
-  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00\">\n"
-         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-         "  <rdf:Description rdf:about=\"\"\n"
-         "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n"
-         "   crs:Version=\"16.0\"\n"
-         "   crs:ProcessVersion=\"11.0\"\n" +
-         attributes + "   crs:HasSettings=\"True\">\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
-}
 
 // Lightroom Classic 8 and 9 have split toning, not colour grading: a photo graded in its midtones,
 // its global wheel or the zones' luminance is named there, with what it loses; a photo toned in

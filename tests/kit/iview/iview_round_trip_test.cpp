@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,6 +40,21 @@ void keyByLocalPath(CatalogListing& listing, const std::vector<std::pair<std::st
     for (auto& row : section.rows) rewrite(row.matchKey);
   for (auto& [section, keys] : listing.matchKeys)
     for (auto& [id, key] : keys) rewrite(key);
+}
+
+// Writes `catalog` with its media files into `folder`, maps its volumes there, and gives a reader of it
+// made afresh at each call.
+std::function<std::shared_ptr<IVCatalogHelper>()> writtenSource(const std::filesystem::path& folder, const fx::Catalog& catalog) {
+  const auto catalogPath = folder / "source/Photos.ivc";
+  fx::write(catalogPath, fx::build(catalog));
+  fx::writeMediaFiles(folder / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder / "media/Photos").string());
+  return [catalogPath] {
+    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    reader->load(CatalogLoadingHint::standard);
+    return reader;
+  };
 }
 
 // A Lightroom catalog written from an iView catalog with its media files lists as the iView catalog
@@ -140,20 +156,11 @@ std::multiset<std::string> setsOf(const CatalogHelperPtr& reader) {
 // arrive as they are in Lightroom and Capture One.
 TEST(IVRoundTrip, NamesakeSetsAndUnusedKeywordsArrive) {
   tests::TemporaryFolder folder;
-  const auto catalogPath = folder.path() / "source/Photos.ivc";
   auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
   catalog.sets = {fx::SetNode{"Trips", {}, {fx::SetNode{"Best", {101}, {}}, fx::SetNode{"Best", {102}, {}}}},
                   fx::SetNode{"Spare", {}, {}}, fx::SetNode{"Spare", {}, {}}};
   catalog.keywords = {fx::SetNode{"Places", {}, {fx::SetNode{"Paris", {101}, {}}, fx::SetNode{"Soho", {}, {}}}}};
-  fx::write(catalogPath, fx::build(catalog));
-  fx::writeMediaFiles(folder.path() / "media");
-  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
-  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
-  const auto source = [&] {
-    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
-    reader->load(CatalogLoadingHint::standard);
-    return reader;
-  };
+  const auto source = writtenSource(folder.path(), catalog);
   const auto keywordPaths = [](const CatalogHelperPtr& reader) {
     std::set<std::string> paths;
     if (auto manager = capability<HasKeywords>(reader)->keywordManager())
@@ -196,19 +203,10 @@ TEST(IVRoundTrip, NamesakeSetsAndUnusedKeywordsArrive) {
 // text whatever it is, as an XMP sidecar does: both destinations keep them, on photos and videos.
 TEST(IVRoundTrip, BrownAndCyanLabelsArriveInLightroomAndInAFolderTree) {
   tests::TemporaryFolder folder;
-  const auto catalogPath = folder.path() / "source/Photos.ivc";
   auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
   for (auto& record : catalog.records)
     if (record.fileName == "IMG_0002.CR2") record.label = 4;  // brown; the video is brown, IMG_0006.jpg cyan
-  fx::write(catalogPath, fx::build(catalog));
-  fx::writeMediaFiles(folder.path() / "media");
-  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
-  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
-  const auto source = [&] {
-    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
-    reader->load(CatalogLoadingHint::standard);
-    return reader;
-  };
+  const auto source = writtenSource(folder.path(), catalog);
   // The labels of a reader's photos and videos by file name.
   const auto labels = [](const CatalogHelperPtr& reader) {
     std::map<std::string, PhotoColorTag> found;
@@ -251,7 +249,6 @@ TEST(IVRoundTrip, BrownAndCyanLabelsArriveInLightroomAndInAFolderTree) {
 // Transmission field is the IPTC job identifier, which arrives as such.
 TEST(IVRoundTrip, StatusAndTransmissionFieldsKeepTheirMeaning) {
   tests::TemporaryFolder folder;
-  const auto catalogPath = folder.path() / "source/Photos.ivc";
   auto catalog = fx::standardCatalog(true, fx::fakeJpeg());
   for (auto& record : catalog.records) {
     if (record.fileName == "IMG_0001.JPG") {
@@ -260,15 +257,7 @@ TEST(IVRoundTrip, StatusAndTransmissionFieldsKeepTheirMeaning) {
     }
     if (record.fileName == "IMG_0006.jpg") record.iptc.push_back(fx::iptcText(0x0207, "Entwurf \u00FCberarbeitet"));
   }
-  fx::write(catalogPath, fx::build(catalog));
-  fx::writeMediaFiles(folder.path() / "media");
-  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
-  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
-  const auto source = [&] {
-    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
-    reader->load(CatalogLoadingHint::standard);
-    return reader;
-  };
+  const auto source = writtenSource(folder.path(), catalog);
   struct Texts {
     std::optional<std::string> title, jobIdentifier;
   };

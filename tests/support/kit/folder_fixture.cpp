@@ -135,6 +135,19 @@ void writeText(const fs::path& path, const std::string& text) {
   if (!stream) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string cameraRawSidecar(const std::string& attributes, const std::string& elements) {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000, 0000/00/00-00:00:00\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n"
+         "   crs:Version=\"16.0\"\n"
+         "   crs:ProcessVersion=\"11.0\"\n" +
+         attributes + "   crs:HasSettings=\"True\">\n" + elements +
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n";
+}
+
 std::string utf16WithByteOrderMark(const std::string& utf8, bool bigEndian) {
   std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   const auto unit = [&](std::uint32_t value) {

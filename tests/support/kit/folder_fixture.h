@@ -39,6 +39,10 @@ std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, 
 /// Writes text to a file, creating its folder.
 void writeText(const std::filesystem::path& path, const std::string& text);
 
+/// A Camera Raw sidecar (Version 16.0, process 11.0) holding these crs attributes, each written
+/// "   crs:Name=\"value\"\n", and these elements inside its description.
+std::string cameraRawSidecar(const std::string& attributes, const std::string& elements = "");
+
 /// UTF-8 text as Windows tools save UTF-16: a byte order mark, then little-endian units (big-endian when
 /// asked).
 std::string utf16WithByteOrderMark(const std::string& utf8, bool bigEndian = false);
