@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,31 +191,18 @@ class PinnedFolder {
   bool pin(const fs::path& folder) {
     folder_ = folder;
     if (::geteuid() != 0) return pinned_ = ::chmod(folder.c_str(), 0555) == 0;
-    return pinned_ = setImmutable(true);
+    immutable_.emplace(folder, FS_IMMUTABLE_FL);
+    return pinned_ = immutable_->pinned();
   }
   ~PinnedFolder() {
-    if (!pinned_) return;
-    if (::geteuid() != 0) {
-      ::chmod(folder_.c_str(), 0755);
-    } else {
-      setImmutable(false);
-    }
+    if (pinned_ && !immutable_) ::chmod(folder_.c_str(), 0755);
   }
   bool pinned() const { return pinned_; }
 
  private:
-  bool setImmutable(bool on) {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
   fs::path folder_;
   bool pinned_ = false;
+  std::optional<tests::PinnedFolder> immutable_;
 };
 
 // A full destination whose clean-up cannot remove all the run wrote names what is left, in a new
