@@ -55,6 +55,8 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
     lost.emplace_back("brushed corrections");
   const auto develop = stack.developAdjustment();
   if (!develop) return lost;
+  if (develop->light.isEnabled && nonZero(develop->light.midcontrast))
+    lost.push_back("midtone contrast " + numberWords(*develop->light.midcontrast));
   const auto& color = develop->color;
   if (color.isEnabled && nonZero(color.vibrance)) lost.push_back("vibrance " + numberWords(*color.vibrance));
   const auto& wb = color.wb;
@@ -96,6 +98,17 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
   if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) lost.emplace_back("the strength and tone of Apple Photos' black and white");
   if (develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount))
     lost.emplace_back("lens vignetting correction");
+  // Capture One's vignette is an amount on a circle: the writer carries the amount alone.
+  if (const auto& v = develop->vignetting; v && v->isEnabled && nonZero(v->amount)) {
+    std::string shape;
+    const std::pair<const char*, const std::optional<double>*> parts[] = {{"midpoint", &v->midpoint},
+                                                                          {"feather", &v->feather},
+                                                                          {"roundness", &v->roundness},
+                                                                          {"highlight contrast", &v->highlights}};
+    for (const auto& [name, value] : parts)
+      if (*value) shape += (shape.empty() ? "" : ", ") + std::string(name) + " " + numberWords(**value);
+    if (!shape.empty()) lost.push_back("vignette " + shape);
+  }
   if (const auto& grading = develop->colorGrading) {
     // A colour balance is a colour: a zone's luminance without saturation has none to write, and
     // a grading off for want of any saturation writes nothing at all.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/number_date_helpers.h"
+#include "kit/adjustments/photo_development_adjustment.h"
 
 namespace tremoline::kit::develop_loss_words {
 
@@ -22,6 +23,26 @@ inline std::string numberWords(double value) {
 /// "<name> <value>" into `lost` where the value is given.
 inline void named(std::vector<std::string>& lost, const char* name, const std::optional<double>& value) {
   if (given(value)) lost.push_back(std::string(name) + " " + numberWords(*value));
+}
+
+/// A white balance set by picking a grey or a skin tone (Aperture) or kept as a white point (Capture
+/// One): a destination that holds a temperature and tint gets nothing of it without the trained
+/// models, which do not ship. None for every other white balance.
+inline std::optional<std::string> whiteBalanceWithoutTemperature(const PhotoDevelopmentAdjustment::WB& wb) {
+  if (!wb.isEnabled || !wb.isCustomized()) return std::nullopt;
+  switch (wb.wbModel()) {
+    case WBModel::ApertureNaturalGray:
+      return "white balance picked from a grey";
+    case WBModel::ApertureSkinTones:
+      return "white balance picked from a skin tone";
+    case WBModel::XYZCaptureOneRAW:
+    case WBModel::XYZCaptureOneJPEG:
+      return "white balance as a white point";
+    case WBModel::TemperatureAndTint:
+    case WBModel::RGBTemperatureAndTint:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tremoline::kit::develop_loss_words

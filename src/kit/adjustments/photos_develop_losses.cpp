@@ -18,6 +18,8 @@ std::vector<std::string> photosDevelopLosses(const ImageAdjustmentStack& stack) 
   const auto develop = stack.developAdjustment();
   if (!develop) return lost;
   const auto& d = *develop;
+  // Photos' white balance is a temperature: the writer gives such a white its neutral 5000 K.
+  if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
   if (d.effects.hasValues()) {
     named(lost, "clarity", d.effects.clarity);
     named(lost, "dehaze", d.effects.dehaze);

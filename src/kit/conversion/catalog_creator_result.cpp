@@ -1,6 +1,11 @@
 #include "kit/conversion/catalog_creator_result.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -980,11 +985,41 @@ void CatalogCreatorResult::writeIssueLogCSV(const std::optional<std::vector<Cata
 
 void CatalogCreatorResult::writeIssueLog(const std::string& folder) const {
   const std::string path = folder + "/conversion.log.csv";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot write the issue log " + path);
-  writeIssueLogCSV(issueLogCategories(), [&out](std::string_view line) { out << line; });
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write the issue log " + path);
+  // Written beside the log and renamed over it once whole: a failed write keeps the earlier log.
+  std::string temporary = folder + "/.conversion.log.csv.XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throw std::runtime_error("Cannot write the issue log " + path);
+  bool failed = false;
+  std::string pending;
+  const auto flush = [&] {
+    for (std::size_t done = 0; !failed && done < pending.size();) {
+      const ssize_t written = ::write(fd, pending.data() + done, pending.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        failed = true;
+        break;
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    pending.clear();
+  };
+  try {
+    writeIssueLogCSV(issueLogCategories(), [&](std::string_view line) {
+      pending.append(line);
+      if (pending.size() >= (std::size_t{1} << 16)) flush();
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  flush();
+  if (::fchmod(fd, 0644) != 0) failed = true;
+  if (::close(fd) != 0) failed = true;
+  if (failed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("Cannot write the issue log " + path);
+  }
 }
 
 std::string CatalogCreatorResult::categorySummary(CatalogCreatorIssueCategory category) const {

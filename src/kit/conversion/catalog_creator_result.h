@@ -209,7 +209,7 @@ class CatalogCreatorResult {
   void writeIssueLogCSV(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories,
                         const std::function<void(std::string_view)>& write) const;
   /// Writes the issue log of the categories the conversion screen shows as "conversion.log.csv" in the folder;
-  /// throws std::runtime_error naming the file when it cannot be written.
+  /// throws std::runtime_error naming the file when it cannot be written, the earlier log then kept.
   void writeIssueLog(const std::string& folder) const;
   std::string description() const;
   std::string categorySummary(CatalogCreatorIssueCategory category) const;

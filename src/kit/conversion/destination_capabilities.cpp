@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kit/adjustments/captureone_develop_losses.h"
+#include "kit/adjustments/develop_loss_words.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/adjustments/secondary_adjustments.h"
@@ -336,16 +337,22 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
 // generations that have split toning only.
 DestinationLoss lightroomToolsLoss(bool colorGrading) {
   std::vector<LossField> fields;
-  for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "redEye.*", "local.*",
-                            "gradients.*", "radialGradients.*", "brushes.*"})
+  for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*",
+                            "local.*", "gradients.*", "radialGradients.*", "brushes.*"})
     fields.push_back({"versions", field});
   if (!colorGrading) fields.push_back({"versions", "colorGrading.*"});
   return {Feature::developTools,
-          colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels and luminance curves"
+          colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
+                         "the strength and tone of Apple Photos' black and white, and white balances picked from a "
+                         "grey or skin tone or kept as a white point"
                        : "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
-                         "and colour grading beyond split toning",
+                         "the strength and tone of Apple Photos' black and white, white balances picked from a grey "
+                         "or skin tone or kept as a white point, and colour grading beyond split toning",
           std::string("the Lightroom writer writes no local correction or red-eye fix, nor a setting for midtone "
-                      "contrast, definition, levels or a luminance curve") +
+                      "contrast, definition, levels, a luminance curve or the strength and tone of Photos' black and "
+                      "white (the photo turns grey with untouched channels); a white balance of Aperture's grey or "
+                      "skin-tone picker or of Capture One's white point has no temperature without trained models, "
+                      "which do not ship, and stays as shot") +
               (colorGrading ? ""
                             : "; Lightroom Classic 8 and 9 tone the shadows and highlights, without the "
                               "midtones, the global wheel or the zones' luminance") +
@@ -386,8 +393,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
               lightroomSmartAlbumsLoss(),
               {Feature::keywordSpellings,
                "Keywords whose names differ only in case",
-               "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling stands for "
-               "the others",
+               "Lightroom keeps one keyword of a name under a parent, whatever its case: the first spelling, with its "
+               "export choices, stands for the others and takes their synonyms",
                {{"keywords", ""},
                 {"versions", "keywords", "", false, LossScope::keyword},
                 {"versions", "people", "", false, LossScope::keyword},
@@ -429,7 +436,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
 DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
                                    bool keepsVariantsInAlbums) {
   std::vector<LossField> develop;
-  for (const char* field : {"color.vibrance",
+  for (const char* field : {"light.midcontrast",
+                            "color.vibrance",
                             "effects.texture",
                             "whiteBalance.enabled",
                             "whiteBalance.temperature",
@@ -443,6 +451,10 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "details.noiseReductionContrast",
                             "details.colorNoiseReduction*",
                             "devignette.*",
+                            "vignette.midpoint",
+                            "vignette.feather",
+                            "vignette.roundness",
+                            "vignette.highlights",
                             "colorGrading.*",
                             "local.*",
                             "redEye.*",
@@ -458,10 +470,10 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       {
           {Feature::developSettings,
            "Develop values Capture One has no setting for",
-           "Capture One has no vibrance, texture or colour noise reduction, no curve of a single point, no "
-           "colour-grading luminance without a saturation and no other application's own tools, and the white "
-           "balance of a raw or JPEG file needs trained conversion models that do not ship: the rest of each edit "
-           "comes across",
+           "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no curve of a single "
+           "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
+           "without a saturation and no other application's own tools, and the white balance of a raw or JPEG file "
+           "needs trained conversion models that do not ship: the rest of each edit comes across",
            develop,
            {},
            true,
@@ -537,14 +549,14 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines",
-           "the Capture One writer keeps no credit line in the catalog",
+           "IPTC credit lines, copyright URLs and events",
+           "the Capture One writer keeps no credit line, copyright URL or event in the catalog",
            {{"versions", "creditLine"}, {"videos", "creditLine"}},
-           [](const VersionDefinition& version) { return holdsCreditLine(version); },
+           [](const VersionDefinition& version) { return holdsIptcBeyondCaptureOneColumns(version); },
            true,
            {},
            {},
-           [](const VideoVersionDefinition& video) { return holdsCreditLine(video); }},
+           [](const VideoVersionDefinition& video) { return holdsIptcBeyondCaptureOneColumns(video); }},
           captureOneSmartAlbumsLoss(),
           {Feature::albumOrder,
            "Custom order of an album's photos",
@@ -650,9 +662,13 @@ bool hasDevelopLuminarLacks(const VersionDefinition& version) {
   const auto& wb = d.color.wb;
   const bool kelvin = !stack->originalImageIsRaw() && wb.isEnabled && wb.wbModel() == WBModel::TemperatureAndTint &&
                       wb.temperature().has_value();
-  return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised ||
-         d.structure.hasValues() || isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() ||
-         has(d.colorGrading) || has(d.levels) || vignette || devignette || kelvin;
+  // Photos' own black and white becomes Luminar's of untouched channels, without its strength and tone.
+  const bool photosGrey =
+      d.bwChannelMixer.isEnabled && !d.bwChannelMixer.bwColorMix && d.bwChannelMixer.applePhotoColorMix;
+  return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised || photosGrey ||
+         develop_loss_words::whiteBalanceWithoutTemperature(wb) || d.structure.hasValues() ||
+         isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() || has(d.colorGrading) ||
+         has(d.levels) || vignette || devignette || kelvin;
 }
 
 std::vector<LossField> versionFields(std::initializer_list<const char*> names) {
@@ -699,7 +715,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Album folders, and projects as such",
            "Luminar's albums stand at the top: an album keeps its name, not its folders, and a project becomes an "
            "album",
-           {{"folders", ""}, {"albums", "parent"}}},
+           {{"folders", ""}, {"folders", "kind"}, {"albums", "parent"}}},
           smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
           {Feature::albumOrder,
            "Custom order of an album's photos",
@@ -736,15 +752,18 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
         row.losses.begin(),
         DestinationLoss{
             Feature::developSettings,
-            "Develop values Luminar has no tool for, and white balances in kelvin of photos that are not raw",
+            "Develop values Luminar has no tool for, white balances in kelvin of photos that are not raw, and "
+            "white balances picked from a grey or skin tone or kept as a white point",
             "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
-            "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor "
-            "another application's own tools; a photo that is not raw has a white balance relative to the "
-            "shot, so a temperature in kelvin is carried as its distance from 5000 K",
+            "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor the "
+            "strength and tone of Apple Photos' black and white or another application's own tools; a photo that is "
+            "not raw has a white balance relative to the shot, so a temperature in kelvin is carried as its "
+            "distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture One's white "
+            "point has no temperature without trained models, which do not ship",
             versionFields({"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture",
                            "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "vignette.*", "devignette.*",
                            "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
-                           "unsupportedAdjustments", "whiteBalance.model", "whiteBalance.temperature"}),
+                           "unsupportedAdjustments", "whiteBalance.*"}),
             hasDevelopLuminarLacks, true});
   } else {
     auto fields = developFields();
@@ -819,11 +838,14 @@ DestinationCapabilities applePhotos() {
               {Feature::developTools,
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
                "vignettes, luma curves, noise reduction without a radius, colour noise reduction, local corrections, "
-               "black-and-white channel mixes)",
+               "black-and-white channel mixes, white balances picked from a grey or skin tone or kept as a white "
+               "point)",
                "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
-               "\"Approximate Conversion\" or \"Conversion With Losses\" album",
+               "\"Approximate Conversion\" or \"Conversion With Losses\" album; such a white balance has no "
+               "temperature without trained models, which do not ship, and becomes Photos' 5000 K",
                {{"versions", "effects.*"},
                 {"versions", "structure.*"},
+                {"versions", "whiteBalance.*"},
                 {"versions", "hsl.*"},
                 {"versions", "colorGrading.*"},
                 {"versions", "levels.*"},
@@ -847,7 +869,8 @@ DestinationCapabilities applePhotos() {
                {},
                photosDevelopTest},
               {Feature::catalogMetadata,
-               "IPTC credit lines, categories, genres, scenes, subject codes and creator contact info",
+               "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
+               "titles, caption writers, copyright URLs and events",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
                "sources only",
                {{"versions", "creditLine"},

@@ -366,14 +366,26 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
     case Feature::keywordSpellings:
       if (auto* keywords = capability<HasKeywords>(&reader))
         if (const auto manager = keywords->keywordManager()) {
-          // Every spelling but the first of a name under one parent.
-          std::set<std::string> first;
-          std::vector<std::string> paths;
-          for (const auto& keyword : manager->allKeywords()) paths.push_back(manager->path(keyword));
-          std::sort(paths.begin(), paths.end());
-          // Folded as Lightroom folds its keyword names: in every script, not only in ASCII.
-          for (const auto& path : paths)
-            if (!first.insert(core::unicodeLowercased(path)).second) add(Case::keyword, path);
+          // The writer's own walk: a spelling gives way to the first one of its name below the
+          // row its parent was written into, and a child of a merged parent lands on that row.
+          std::map<const CatalogKeywordTreeNode*, const CatalogKeywordTreeNode*> rowOf;
+          std::map<std::pair<const CatalogKeywordTreeNode*, std::string>, const CatalogKeywordTreeNode*> firstOf;
+          std::set<std::string> merged;
+          for (const auto& node : keywordNodesInNameOrder(manager->keywordTree(false))) {
+            rowOf[node.get()] = node.get();
+            if (node->isSyntheticRoot() || !node->value()) continue;
+            const auto parent = node->parent();
+            const auto row = parent ? rowOf.find(parent.get()) : rowOf.end();
+            const auto& name = node->value()->name;
+            // Folded as Lightroom folds its keyword names: in every script, not only in ASCII.
+            const auto [first, isFirst] = firstOf.emplace(
+                std::pair(row == rowOf.end() ? nullptr : row->second, core::unicodeLowercased(name ? *name : "???")),
+                node.get());
+            if (isFirst) continue;
+            rowOf[node.get()] = first->second;
+            merged.insert(manager->path(*node->value()));
+          }
+          for (const auto& path : merged) add(Case::keyword, path);
         }
       break;
     case Feature::keywordSynonyms:
@@ -797,26 +809,33 @@ bool holdsControlCharacterInSidecarText(const PhotoDefinition& version) {
          holds(c.postalCode) || holds(c.country) || holds(c.phone) || holds(c.email) || holds(c.website);
 }
 
+namespace {
+bool givenText(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool givenTexts(const std::optional<std::vector<std::string>>& values) {
+  return values && std::any_of(values->begin(), values->end(), [](const std::string& v) { return !v.empty(); });
+}
+}  // namespace
+
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
   if (!container || !container->iptc) return false;
   const auto& iptc = *container->iptc;
-  const auto text = [](const std::optional<std::string>& value) { return value && !value->empty(); };
-  const auto texts = [](const std::optional<std::vector<std::string>>& values) {
-    return values && std::any_of(values->begin(), values->end(), [](const std::string& v) { return !v.empty(); });
-  };
   const auto& c = iptc.contact;
-  return texts(iptc.status.creditLine) || text(iptc.content.category) || texts(iptc.content.otherCategories) ||
-         texts(iptc.image.intellectualGenre) || texts(iptc.image.iptcScene) || texts(iptc.content.subjectCode) ||
-         text(c.address) || text(c.city) || text(c.stateProvince) || text(c.postalCode) || text(c.country) ||
-         text(c.phone) || text(c.email) || text(c.website);
+  return givenTexts(iptc.status.creditLine) || givenText(iptc.content.category) ||
+         givenTexts(iptc.content.otherCategories) || givenTexts(iptc.image.intellectualGenre) ||
+         givenTexts(iptc.image.iptcScene) || givenTexts(iptc.content.subjectCode) || givenText(c.address) ||
+         givenText(c.city) || givenText(c.stateProvince) || givenText(c.postalCode) || givenText(c.country) ||
+         givenText(c.phone) || givenText(c.email) || givenText(c.website) || givenText(c.jobTitle) ||
+         givenTexts(iptc.content.descriptionWriter) || givenText(iptc.copyright.copyrightInfoUrl) ||
+         givenText(iptc.extended.event);
 }
 
-bool holdsCreditLine(const PhotoDefinition& version) {
+bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
-  if (!container || !container->iptc || !container->iptc->status.creditLine) return false;
-  const auto& lines = *container->iptc->status.creditLine;
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
+  if (!container || !container->iptc) return false;
+  const auto& iptc = *container->iptc;
+  return givenTexts(iptc.status.creditLine) || givenText(iptc.copyright.copyrightInfoUrl) ||
+         givenText(iptc.extended.event);
 }
 
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the

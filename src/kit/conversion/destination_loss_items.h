@@ -53,10 +53,12 @@ bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
 bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version);
 /// Whether any text an XMP sidecar carries of a photo's or a video's version holds such a character.
 bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
-/// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line.
-bool holdsCreditLine(const PhotoDefinition& version);
-/// Whether that record holds a credit line, categories, genres, scenes, subject codes or a part of
-/// the creator's contact info (the texts the Photos writer gives no column).
+/// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line,
+/// a copyright URL or an event (the texts the Capture One writer gives no column).
+bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version);
+/// Whether that record holds a credit line, categories, genres, scenes, subject codes, a part of
+/// the creator's contact info, the creator's job title, caption writers, a copyright URL or an
+/// event (the texts the Photos writer gives no column).
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.

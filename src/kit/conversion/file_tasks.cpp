@@ -394,9 +394,11 @@ int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder
   return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
 }
 
-int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names) {
-  removeUnfinishedCopies(folder, names);
-  std::string hidden;
+namespace {
+
+// Writes `bytes` into a new file under a fresh hidden name in `folder`: the error number, 0 once
+// the file is whole under `hidden`. Nothing is left behind on a failure.
+int writeUnfinishedFile(int folder, std::string& hidden, std::string_view bytes) {
   const int target = openUnfinishedCopy(folder, hidden, 0666);
   if (target < 0) return errno != 0 ? errno : EIO;
   int error = 0;
@@ -410,9 +412,30 @@ int createWholeFile(int folder, const std::string& name, std::string_view bytes,
     done += static_cast<std::size_t>(written);
   }
   if (::close(target) != 0 && error == 0) error = errno;
-  if (error == 0) error = publishCopy(folder, hidden, name);
   if (error != 0) ::unlinkat(folder, hidden.c_str(), 0);
   return error;
+}
+
+}  // namespace
+
+int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names) {
+  removeUnfinishedCopies(folder, names);
+  std::string hidden;
+  int error = writeUnfinishedFile(folder, hidden, bytes);
+  if (error != 0) return error;
+  error = publishCopy(folder, hidden, name);
+  if (error != 0) ::unlinkat(folder, hidden.c_str(), 0);
+  return error;
+}
+
+int replaceWholeFile(int folder, const std::string& name, std::string_view bytes) {
+  std::string hidden;
+  const int error = writeUnfinishedFile(folder, hidden, bytes);
+  if (error != 0) return error;
+  if (::renameat(folder, hidden.c_str(), folder, name.c_str()) == 0) return 0;
+  const int failed = errno;
+  ::unlinkat(folder, hidden.c_str(), 0);
+  return failed;
 }
 
 bool isUnfinishedCopyName(std::string_view name) {

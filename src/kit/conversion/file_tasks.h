@@ -57,6 +57,11 @@ class FolderNames;
 /// such a run left in the folder goes first). 0 once written; EEXIST when the name is taken, nothing
 /// replaced; else the error number.
 int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names);
+/// Replaces the file `name` in the open folder `folder` with one holding `bytes`, written under the
+/// same hidden name as an unfinished copy: a reader sees the old file or the new one, and a run
+/// killed midway leaves only a name the next run into the folder removes. 0 once replaced, else the
+/// error number, the old file kept.
+int replaceWholeFile(int folder, const std::string& name, std::string_view bytes);
 
 /// A destination folder opened once and found inside the destination: files made through it under
 /// one plain name (no "/", never "." or "..") land in that very folder, whatever is renamed or

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <pugixml.hpp>
@@ -593,28 +596,35 @@ std::string XMPFile::text(bool compact) {
 
 void XMPFile::write(const std::string& path, bool compact) {
   std::string out = text(compact);
-  // Through a temporary file beside the target, renamed over it, so a failed write leaves the old file.
-  std::string temporary = path + ".tmp-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write XMP file " + path);
-  size_t written = 0;
-  while (written < out.size()) {
-    ssize_t n = ::write(fd, out.data() + written, out.size() - written);
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      ::unlink(name.data());
-      throw std::system_error(error, std::generic_category(), "cannot write XMP file " + path);
+  // Through a hidden file beside the target, synced and renamed over it: a failed or killed write
+  // leaves the old sidecar whole and nothing beside the photo that passes for a sidecar.
+  const std::filesystem::path target(path);
+  std::string name = (target.parent_path() / ("." + target.filename().string() + ".tremoline-XXXXXX")).string();
+  const auto fail = [&path](int error) {
+    throw std::system_error(error, std::generic_category(), "cannot write XMP file " + path);
+  };
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) fail(errno);
+  int error = 0;
+  for (size_t written = 0; written < out.size();) {
+    const ssize_t n = ::write(fd, out.data() + written, out.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
     }
     written += static_cast<size_t>(n);
   }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 || std::rename(name.data(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(name.data());
-    throw std::system_error(error, std::generic_category(), "cannot write XMP file " + path);
+  // The sidecar there before keeps its permissions.
+  struct stat original {};
+  const mode_t mode = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(name.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(name.c_str());
+    fail(error);
   }
 }
 

@@ -362,4 +362,29 @@ std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::renumber(std::in
   return shared_from_this();
 }
 
+bool keywordNodeNameOrder(const CatalogKeywordTreeNode& a, const CatalogKeywordTreeNode& b) {
+  static const std::string kUnnamed = "-";
+  const auto& nameA = a.value() && a.value()->name ? *a.value()->name : kUnnamed;
+  const auto& nameB = b.value() && b.value()->name ? *b.value()->name : kUnnamed;
+  return compareNormalizedText(nameA, nameB) < 0;
+}
+
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> keywordNodesInNameOrder(
+    const std::shared_ptr<CatalogKeywordTreeNode>& root) {
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out;
+  if (!root) return out;
+  // An explicit stack: keyword trees come from outside and may be deep.
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> pending{root};
+  while (!pending.empty()) {
+    auto node = std::move(pending.back());
+    pending.pop_back();
+    auto children = node->children();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return keywordNodeNameOrder(*a, *b); });
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+    out.push_back(std::move(node));
+  }
+  return out;
+}
+
 }  // namespace tremoline::kit

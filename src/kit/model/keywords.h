@@ -93,4 +93,11 @@ class CatalogKeywordTreeNode : public std::enable_shared_from_this<CatalogKeywor
   std::vector<std::shared_ptr<CatalogKeywordTreeNode>> children_;
 };
 
+/// Orders siblings by name (`compareNormalizedText`, "-" for a node without a name).
+bool keywordNodeNameOrder(const CatalogKeywordTreeNode& a, const CatalogKeywordTreeNode& b);
+/// `root` and its descendants, every parent before its children, siblings in name order; siblings
+/// of one name keep their order in the tree.
+std::vector<std::shared_ptr<CatalogKeywordTreeNode>> keywordNodesInNameOrder(
+    const std::shared_ptr<CatalogKeywordTreeNode>& root);
+
 }  // namespace tremoline::kit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/reader/reading_losses.h"
+#include "support/file_size_limit.h"
 #include "support/kit/engine/engine_fixtures.h"
 
 namespace tremoline::kit {
@@ -281,6 +283,26 @@ TEST(CatalogCreatorResult, ReadingLossesNameTheirItemsByTheReadersMessage) {
 TEST(CatalogCreatorResult, IssueLogIntoAMissingFolderIsAnError) {
   testing::TempFolder folder;
   EXPECT_THROW(emptyResult().writeIssueLog((folder / "absent").string()), std::runtime_error);
+}
+
+// A rewrite stopped midway, by a kill or a full disk, keeps the earlier log whole; a failed one
+// leaves nothing beside it.
+TEST(CatalogCreatorResult, AnIssueLogWriteCutShortKeepsTheEarlierLog) {
+  for (const auto stop : {tests::WriteStop::killed, tests::WriteStop::failed}) {
+    SCOPED_TRACE(stop == tests::WriteStop::killed ? "killed" : "failed");
+    testing::TempFolder folder;
+    const auto log = folder.path() / "conversion.log.csv";
+    testing::writeFile(log, "the earlier log\r\n");
+    const int status =
+        tests::writeWithFileSizeLimit(10, stop, [&] { emptyResult().writeIssueLog(folder.path().string()); });
+    ASSERT_TRUE(tests::stoppedAs(status, stop)) << status;
+    EXPECT_EQ(testing::readFile(log), "the earlier log\r\n");
+    if (stop == tests::WriteStop::failed) {
+      std::size_t files = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+      EXPECT_EQ(files, 1u);
+    }
+  }
 }
 
 // Every shape of object an issue names, as the writers and the runner make them.

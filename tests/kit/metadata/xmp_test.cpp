@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unicode/timezone.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "support/file_size_limit.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
 
@@ -344,6 +346,38 @@ TEST(XMPFileTest, SidecarTemplateAndRoundTrip) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("&amp; &lt;thé&gt;&#10;line"), std::string::npos);
   EXPECT_THROW(read->write(folder.file("missing/dir/x.xmp"), false), std::system_error);
+}
+
+// A sidecar rewritten beside a user's photo (metadata write-back) and stopped midway by a full disk
+// or a kill: the old sidecar is whole, its permissions kept, and nothing beside it passes for one.
+TEST(XMPFileTest, ARewriteStoppedMidwayKeepsTheOldSidecarAndLeavesNoVisibleFile) {
+  for (const auto stop : {tests::WriteStop::failed, tests::WriteStop::killed}) {
+    SCOPED_TRACE(stop == tests::WriteStop::failed ? "the write fails" : "the run is killed");
+    TempFolder folder;
+    const std::string path = folder.file("IMG_1.xmp");
+    auto created = XMPFile::sidecarForImage(folder.file("IMG_1.CR3"));
+    ASSERT_TRUE(created);
+    created->setValue("3", "xmp:Rating");
+    created->write(path, false);
+    ::chmod(path.c_str(), 0640);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto edited = XMPFile::fromFile(path);
+    edited->setValueAtPath(std::string(4096, 'x'), {"dc:description", "rdf:Alt", "rdf:li"});
+    const int status = tests::writeWithFileSizeLimit(1024, stop, [&] { edited->write(path, false); });
+    ASSERT_TRUE(tests::stoppedAs(status, stop)) << status;
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+      const auto name = entry.path().filename().string();
+      if (name != "IMG_1.xmp") {
+        EXPECT_EQ(name.front(), '.') << name;
+      }
+    }
+    edited->write(path, false);
+    EXPECT_EQ(XMPFile::fromFile(path)->value("xmp:Rating"), "3");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), static_cast<std::filesystem::perms>(0640));
+  }
 }
 
 TEST(XMPFileTest, PathValueWithAttribute) {
