@@ -320,7 +320,9 @@ void LightroomCatalogHelper::readSidecarJpegs(Database& db) {
 
 std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
-  for (const auto& issue : issues_) {
+  auto issues = issues_;
+  for (auto& issue : textLanguageIssues()) issues.push_back(std::move(issue));
+  for (const auto& issue : issues) {
     Loss loss;
     loss.kind = issue.kind == LightroomReadingIssue::Kind::undecodableDevelopSettings ? Loss::Kind::unreadableEdits
                 : issue.kind == LightroomReadingIssue::Kind::missingFile              ? Loss::Kind::missingFile

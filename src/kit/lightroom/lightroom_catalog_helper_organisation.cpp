@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "core/db/database.h"
@@ -169,6 +170,40 @@ CatalogObjectType reportedImageType(const Row& row) {
   return isVideo ? CatalogObjectType::videoVersion : CatalogObjectType::version;
 }
 }  // namespace
+
+void LightroomCatalogHelper::noteTextLanguages(std::int64_t image, const LightroomPhotoMetadata& metadata) const {
+  if (!xmpStore_) return;
+  if (const auto packet = metadata.xmp()) xmpStore_->textLanguages().note(image, *packet);
+}
+
+std::vector<LightroomReadingIssue> LightroomCatalogHelper::textLanguageIssues() const {
+  std::vector<LightroomReadingIssue> issues;
+  const auto store = xmpStore_;
+  if (!store) return issues;
+  const auto noted = store->textLanguages().noted();
+  if (noted.empty()) return issues;
+  const std::string reason =
+      "Lightroom titles, captions, copyrights and usage terms in other languages than the default one: a "
+      "catalog keeps one language of each text";
+  std::map<std::int64_t, std::pair<CatalogObjectType, std::string>> names;
+  try {
+    if (dbQueue())
+      dbQueue()->read([&](Database& db) {
+        for (const auto& entry : noted)
+          if (const auto row = db.fetchOne(q::kReportedImageQuery, {entry.first}))
+            names[entry.first] = {reportedImageType(*row), reportedImageName(*row)};
+      });
+  } catch (const std::exception&) {
+    // The losses are still named, by the images' ids.
+  }
+  for (const auto& [image, texts] : noted) {
+    const auto found = names.find(image);
+    const auto type = found == names.end() ? CatalogObjectType::version : found->second.first;
+    const auto name = found == names.end() ? "id_local=" + std::to_string(image) : found->second.second;
+    issues.push_back({LightroomReadingIssue::Kind::valueLost, type, name + ": " + texts, reason});
+  }
+  return issues;
+}
 
 void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
   constexpr auto kind = LightroomReadingIssue::Kind::valueLost;

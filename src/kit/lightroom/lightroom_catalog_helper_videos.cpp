@@ -146,6 +146,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
               std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
               v->_captureDate, std::nullopt, rating);
           metadata->setDateOffsets(v->_captureDateOffset, std::nullopt);
+          noteTextLanguages(image, *metadata);
           v->_metadata = std::move(metadata);
           v->caption = v->_metadata->caption();
           v->copyright = v->_metadata->copyright();
@@ -299,10 +300,12 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
           auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);
           const auto additional = Adobe_AdditionalMetadata::fetch(db, image);
-          v->_metadata = std::make_shared<LightroomPhotoMetadata>(
+          auto metadata = std::make_shared<LightroomPhotoMetadata>(
               iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, std::move(harvestedExif),
               std::move(harvestedIptc), additional ? std::optional(additional->xmp) : std::nullopt, metadataHelper_,
               std::nullopt, std::nullopt, optionalColumn<std::int64_t>(row, "rating").value_or(0));
+          noteTextLanguages(image, *metadata);
+          v->_metadata = std::move(metadata);
           const auto pick = optionalColumn<std::int64_t>(row, "pick").value_or(0);
           v->_flagStatus = pick == -1  ? PhotoStatusFlag::rejected
                            : pick == 1 ? PhotoStatusFlag::picked

@@ -285,10 +285,11 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
   if (last.store == serial_ && last.image == image) stored = last.stored;
   if (!stored) {
     const std::lock_guard keptLock(keptMutex_);
-    for (auto& part : kept_) {
+    // Left in place: the list of losses asks for a packet before the part is written, and the
+    // writer's preparations ask again, on other threads. The parts kept bound what is held.
+    for (const auto& part : kept_) {
       if (const auto found = part.find(image); found != part.end()) {
-        stored = std::move(found->second);
-        part.erase(found);
+        stored = found->second;
         break;
       }
     }
@@ -324,6 +325,7 @@ std::optional<core::db::Blob> LightroomXmpStore::packet(std::int64_t image) cons
     }
     auto packet = firstTime ? MetaUtilities::uncompressedBlob(*stored) : MetaUtilities::reinflatedBlob(*stored);
     if (packet.empty()) return std::nullopt;
+    if (firstTime) languages_.note(image, packet);
     return packet;
   } catch (const CompressedBlobError& error) {
     // A damaged blob loses the catalog's XMP only; the harvested values still apply.

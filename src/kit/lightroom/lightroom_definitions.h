@@ -25,6 +25,7 @@
 #include "core/util/geometry_helpers.h"
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/lightroom_records.h"
+#include "kit/lightroom/lightroom_text_languages.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_sources.h"
 #include "kit/metadata/xml_element.h"
@@ -182,12 +183,14 @@ class LightroomXmpStore {
   std::optional<core::db::Blob> packet(std::int64_t image) const;
   /// Waits for the packets being read, then refuses every later one.
   void close();
-  /// Holds the stored packets of a part's images (each image's only row) until each is asked for
-  /// once: a part's packets come from one statement instead of one each. Only the last few parts
-  /// are held.
+  /// Holds the stored packets of a part's images (each image's only row) for every ask until the
+  /// part is let go: a part's packets come from one statement instead of one each. Only the last
+  /// few parts are held.
   void keep(std::unordered_map<std::int64_t, core::db::Blob> stored);
   /// Whether a packet was asked for yet: parts are worth keeping only for a reading that asks.
   bool asked() const { return asked_.load(std::memory_order_relaxed); }
+  /// The images whose packets read so far hold texts in other languages than the one read.
+  LightroomTextLanguages& textLanguages() const { return languages_; }
   static constexpr std::size_t kKeptParts = 3;
 
  private:
@@ -202,6 +205,7 @@ class LightroomXmpStore {
   // A bit per image, 64 neighbouring ids to an entry: a catalog's ids are mostly dense.
   mutable std::mutex inflatedMutex_;
   mutable std::unordered_map<std::int64_t, std::uint64_t> inflated_;
+  mutable LightroomTextLanguages languages_;
 };
 
 /// An XMP packet as a photo's metadata holds it: deflated where that makes it smaller, or only the

@@ -99,6 +99,10 @@ inline constexpr std::string_view kLabelledImagesQuery =
     "SELECT ai.id_global, ai.colorLabels, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.colorLabels IS NOT NULL AND ai.colorLabels <> '' ORDER BY ai.id_local";
+/// What names one image in a report.
+inline constexpr std::string_view kReportedImageQuery =
+    "SELECT ai.id_global, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
+    "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile WHERE ai.id_local = ?";
 /// The labels of the collections, sets and smart collections read, in id order: of whichever type,
 /// as no label type a catalog may hold is known for sure.
 inline constexpr std::string_view kCollectionLabelsQuery =

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -101,9 +102,10 @@ TEST(LightroomXmpStore, APacketReadAgainSpendsNoMoreOfTheBudget) {
   MetaUtilities::setInflationBudget(saved);
 }
 
-// Packets kept for a part are the ones each image's own query gives, each handed out once (then
-// read again), and gone once the store closes; only the last few parts stay kept.
-TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesAndAreHandedOutOnce) {
+// Packets kept for a part are the ones each image's own query gives, handed out for every ask from
+// any thread until the part goes (the list of losses asks first, the writer's preparations after),
+// and gone once the store closes; only the last few parts stay kept.
+TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesUntilTheirPartGoes) {
   auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
   database->write([&](core::db::Database& db) {
     db.execute(
@@ -118,19 +120,26 @@ TEST(LightroomXmpStore, KeptPacketsAreTheQueriedOnesAndAreHandedOutOnce) {
   EXPECT_EQ(store.packet(1), packetText(1));
   EXPECT_TRUE(store.asked());
 
-  // A kept blob stands in for the row until it is handed out, and is remembered on its thread as a
-  // read one is (a master and its own version ask in a row); the row answers after that.
+  // A kept blob stands in for the row, asked in a row, after another image and on another thread.
   store.keep({{2, packetText(20)}});
   EXPECT_EQ(store.packet(2), packetText(20));
   EXPECT_EQ(store.packet(2), packetText(20));
   EXPECT_EQ(store.packet(1), packetText(1));
-  EXPECT_EQ(store.packet(2), packetText(2));
-  // The oldest part goes when one more than the store keeps comes.
+  EXPECT_EQ(store.packet(2), packetText(20));
+  std::optional<Blob> elsewhere;
+  std::thread([&] { elsewhere = store.packet(2); }).join();
+  EXPECT_EQ(elsewhere, packetText(20));
+  // The oldest parts go when more than the store keeps come; the rows answer for them again.
   for (std::int64_t image = 3; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image)
     store.keep({{image, packetText(static_cast<int>(image) * 10)}});
   EXPECT_EQ(store.packet(3), packetText(3));
-  for (std::int64_t image = 4; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image)
-    EXPECT_EQ(store.packet(image), packetText(static_cast<int>(image) * 10)) << image;
+  EXPECT_EQ(store.packet(2), packetText(2));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::int64_t image = 4; image < 3 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts) + 1; ++image) {
+      EXPECT_EQ(store.packet(image), packetText(static_cast<int>(image) * 10)) << image << ", pass " << pass;
+      EXPECT_EQ(store.packet(1), packetText(1));
+    }
+  }
 
   store.keep({{8, packetText(80)}});
   store.close();

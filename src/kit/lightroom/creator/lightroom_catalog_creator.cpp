@@ -50,7 +50,7 @@ bool pathExists(const fs::path& path) {
 // memory instead of a temporary file. With the ordinary indexes set aside the pages in use are few:
 // a larger cache only adds to the peak memory, not to the speed.
 constexpr const char* kWritingTempStore = "PRAGMA temp_store = MEMORY";
-constexpr const char* kWritingCacheSize = "PRAGMA cache_size = -32768";
+constexpr const char* kWritingCacheSize = "PRAGMA cache_size = -16384";
 
 // Nothing is synced until the catalog closes; written back this often, the close waits for the
 // last half second's pages instead of the whole catalog's.
@@ -329,8 +329,8 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths(std::vector<std::string>
         made.push_back(previewsURL.string());
         fs::copy(*o.previewsTemplateUrl, previewsURL, fs::copy_options::recursive);
       } else {
-        fs::copy_file(*o.previewsTemplateUrl, previewsURL, fs::copy_options::none);
         made.push_back(previewsURL.string());
+        fs::copy_file(*o.previewsTemplateUrl, previewsURL, fs::copy_options::none);
       }
     } else {
       // The empty previews bundle is an empty folder; Lightroom fills it on first use.

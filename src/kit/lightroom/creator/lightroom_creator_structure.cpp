@@ -80,11 +80,7 @@ std::shared_ptr<CatalogKeywordTreeNode> sourceKeywordTree(CatalogEntityGenerator
 }
 
 bool lightroomKeywordNodeOrder(const CatalogKeywordTreeNode& a, const CatalogKeywordTreeNode& b) {
-  const auto nameOf = [](const CatalogKeywordTreeNode& node) -> std::string {
-    if (!node.value() || !node.value()->name) return "-";
-    return *node.value()->name;
-  };
-  return compareNormalizedText(nameOf(a), nameOf(b)) < 0;
+  return keywordNodeNameOrder(a, b);
 }
 
 std::pair<std::optional<GenericEntity>, bool> LightroomCatalogCreator::_getRootFolderEntity(const std::string& rootPath,

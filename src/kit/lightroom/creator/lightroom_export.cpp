@@ -261,16 +261,8 @@ struct ExportRun {
     log(platform::LogLevel::debug, [&] { return "Keywords root " + root->description(); });
     // Siblings in name order, every parent before its children: a child is written after the row
     // its parent was merged into is known.
-    std::vector<std::shared_ptr<CatalogKeywordTreeNode>> nodes;
-    const std::function<void(const std::shared_ptr<CatalogKeywordTreeNode>&)> walk = [&](const auto& node) {
-      nodes.push_back(node);
-      auto children = node->children();
-      std::stable_sort(children.begin(), children.end(),
-                       [](const auto& a, const auto& b) { return lightroomKeywordNodeOrder(*a, *b); });
-      for (const auto& child : children) walk(child);
-    };
-    walk(root);
-    for (const auto& node : nodes) {
+    // The run's report names the spellings that give way by the same walk.
+    for (const auto& node : keywordNodesInNameOrder(root)) {
       core(std::make_shared<LRKeywordCreationTask>(node));
       const auto& keyword = node->value();
       if (!keyword) continue;
@@ -850,7 +842,6 @@ struct ExportRun {
         }
       }
     }
-    send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
   }
 
   // ---- step 7 ----
@@ -1380,10 +1371,12 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
   const std::string storeProviderID = _options.outputUUID().value_or(lightroomNewUUIDText());
   const auto feed = [&run, &coordinator, storeProviderID](const std::function<bool()>& runQueued) {
     if (!run.processMastersAndVersions(runQueued)) return;
-    run.planning = "the stacks";
-    run.processStacks();
+    run.send(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
     run.planning = "the videos";
     if (!run.processVideos()) return;
+    // After the videos: a stack may hold one, whose image row must be there to stack.
+    run.planning = "the stacks";
+    run.processStacks();
     // The videos' are the last file rows: the rest of the run need not hold them.
     run.fileRows = {};
     run.planning = "the faces";

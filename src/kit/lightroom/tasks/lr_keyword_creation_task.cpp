@@ -1,6 +1,7 @@
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
 
 #include <any>
+#include <set>
 #include <vector>
 
 #include "core/db/database.h"
@@ -25,8 +26,30 @@ constexpr const char* kMakePerson =
     "UPDATE AgLibraryKeyword SET keywordType = 'person' WHERE id_local = ? AND keywordType IS NULL";
 constexpr const char* kInsertSynonym =
     "INSERT INTO AgLibraryKeywordSynonym (id_local, keyword, lc_name, name) VALUES (?,?,?,?)";
+constexpr const char* kSynonymsOfKeyword = "SELECT lc_name FROM AgLibraryKeywordSynonym WHERE keyword = ?";
 
 std::string nameOrUnknown(const std::optional<std::string>& name) { return name ? *name : "???"; }
+
+LRTaskContext& lightroomContext(CoordinatorTaskContext& context, const std::string& task) {
+  auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
+  if (!lightroom || !lightroom->entityGenerator)
+    throw CatalogCreatorError::failedToRunTask(task, "Bad DB context was supplied");
+  return *lightroom;
+}
+
+// A spelling merged into the row gives it its synonyms; Lightroom folds a row's synonyms as it
+// folds names, so one of them spelled twice is written once.
+void addMergedSynonyms(core::db::Database& db, LRTaskContext& context, std::int64_t row,
+                       const std::vector<std::string>& synonyms) {
+  std::set<std::string> present;
+  for (const auto& stored : db.fetchAll(kSynonymsOfKeyword, {row}))
+    if (const auto name = stored.get<std::string>("lc_name")) present.insert(*name);
+  for (const auto& synonym : synonyms) {
+    std::string folded = lightroomLowercased(synonym);
+    if (!present.insert(folded).second) continue;
+    db.execute(kInsertSynonym, {context.entityGenerator->nextLocalId(), row, folded, synonym});
+  }
+}
 
 }  // namespace
 
@@ -91,6 +114,8 @@ std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, C
         // A person of the name of a keyword written before (sources that keep people apart from
         // keywords): the one row is the person's, or the person's face regions find no person.
         if (isPerson) db.execute(kMakePerson, {row});
+        if (!keyword.synonyms.empty())
+          addMergedSynonyms(db, lightroomContext(context, description()), row, keyword.synonyms);
       }
       return counted();
     }
@@ -115,12 +140,10 @@ std::unique_ptr<TaskResult> LRKeywordCreationTask::run(core::db::Database& db, C
                                         keyword.includeSynonyms ? 1 : 0, keyword.id});
     }
     if (!keyword.synonyms.empty()) {
-      auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
-      if (!lightroom || !lightroom->entityGenerator)
-        throw CatalogCreatorError::failedToRunTask(description(), "Bad DB context was supplied");
+      auto& lightroom = lightroomContext(context, description());
       for (const auto& synonym : keyword.synonyms) {
         db.execute(kInsertSynonym,
-                   {lightroom->entityGenerator->nextLocalId(), keyword.id, lightroomLowercased(synonym), synonym});
+                   {lightroom.entityGenerator->nextLocalId(), keyword.id, lightroomLowercased(synonym), synonym});
       }
     }
   }

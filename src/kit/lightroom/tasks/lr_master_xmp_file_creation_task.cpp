@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/metadata/meta_utilities.h"
 
@@ -57,37 +58,14 @@ std::unique_ptr<TaskResult> LRMasterXmpFileCreationTask::run(CoordinatorTaskCont
 }
 
 void lightroomWriteFileReplacing(const std::string& path, const std::string& text) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temporary =
-      target.parent_path() / ("." + target.filename().string() + "." + lightroomNewUUIDText() + ".tmp");
-  const auto fail = [&](int error) {
-    throw std::system_error(error, std::generic_category(), "cannot write the file " + path);
-  };
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) fail(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      fail(error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    fail(error);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    fail(error);
-  }
+  const std::filesystem::path target(path);
+  const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
+  // Under the hidden name of an unfinished copy until whole: a killed run leaves only a name the
+  // next run into the folder removes.
+  const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = folder < 0 ? errno : replaceWholeFile(folder, target.filename().string(), text);
+  if (folder >= 0) ::close(folder);
+  if (error != 0) throw std::system_error(error, std::generic_category(), "cannot write the file " + path);
 }
 
 }  // namespace tremoline::kit

@@ -64,13 +64,19 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
   const auto masterUuidOf = [&coordinator](const std::string& versionUuid) -> std::optional<std::string> {
     if (auto master = coordinator.stackVersionMaster(versionUuid)) return master;
     if (const auto version = coordinator.version(versionUuid)) return version->masterUuid();
+    // Lightroom stacks a video with photos.
+    if (const auto video = coordinator.videoVersion(versionUuid)) return video->masterUuid();
+    return std::nullopt;
+  };
+  const auto pathOf = [&coordinator](const std::string& masterUuid) -> std::optional<std::string> {
+    if (const auto master = coordinator.master(masterUuid)) return master->masterPath();
+    if (const auto video = coordinator.videoMaster(masterUuid)) return video->videoPath();
     return std::nullopt;
   };
   std::set<std::string> roots;
   for (const auto& versionUuid : versions) {
     const auto masterUuid = masterUuidOf(versionUuid);
-    const auto master = masterUuid ? coordinator.master(*masterUuid) : nullptr;
-    const auto path = master ? master->masterPath() : std::nullopt;
+    const auto path = masterUuid ? pathOf(*masterUuid) : std::nullopt;
     if (!path) {
       roots.insert(UNKNOWN);
       continue;

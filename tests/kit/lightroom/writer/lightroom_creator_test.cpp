@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -335,6 +337,74 @@ TEST(LightroomCatalogCreatorPrepare, AFailureRemovesWhatItMadeSoThatARetryWorks)
   auto retry = LightroomCatalogCreator::make(&options);
   EXPECT_NO_THROW(retry->prepare());
   EXPECT_TRUE(retry->isPrepared());
+}
+
+// Files this process writes stop at `bytes`, as on a full disk: a copy fails halfway.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// A previews template copied only in part, into a catalog folder that was there before, is removed
+// with the rest: the next run does not find a previews file in its way.
+TEST(LightroomCatalogCreatorPrepare, APreviewsTemplateCopiedInPartIsRemoved) {
+  TemporaryFolder folder;
+  // The limit lets the catalog be built and stops the previews copy.
+  std::uintmax_t catalogSize = 0;
+  {
+    const auto scratch = optionsIn(folder.path() / "scratch");
+    auto built = LightroomCatalogCreator::make(&scratch);
+    built->prepare();
+    ASSERT_TRUE(built->databaseURL());
+    catalogSize = fs::file_size(*built->databaseURL());
+  }
+  const std::uintmax_t limitBytes = 2 * catalogSize + (1 << 20);
+  const fs::path previewsTemplate = folder.path() / "templates" / "Previews.lrdata";
+  fs::create_directories(previewsTemplate.parent_path());
+  { std::ofstream(previewsTemplate, std::ios::binary) << std::string(limitBytes + (1 << 20), 'p'); }
+  const fs::path out = folder.path() / "out";
+  fs::create_directories(out / "Trip");
+  for (const auto version : {LRLibraryVersion::v12, LRLibraryVersion::v10}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    auto options = optionsIn(out, version);
+    options.previewsTemplateUrl = previewsTemplate.string();
+    auto creator = LightroomCatalogCreator::make(&options);
+    {
+      const FileSizeLimit limit(limitBytes);
+      try {
+        creator->prepare();
+        ADD_FAILURE() << "a copy cut short must fail the preparation";
+      } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.localizedDescription().find("left:"), std::string::npos) << error.localizedDescription();
+      }
+    }
+    EXPECT_FALSE(creator->isPrepared());
+    EXPECT_TRUE(fs::is_empty(out / "Trip"));
+
+    auto retry = LightroomCatalogCreator::make(&options);
+    EXPECT_NO_THROW(retry->prepare());
+    EXPECT_TRUE(retry->isPrepared());
+    fs::remove_all(out / "Trip");
+    fs::remove_all(out / options.MASTER_FOLDER_NAME);
+    fs::remove_all(out / options.VIDEO_FOLDER_NAME);
+    fs::create_directories(out / "Trip");
+  }
 }
 
 TEST(LightroomCatalogCreatorPrepare, AnUnusableDestinationGivesACleanError) {

@@ -252,6 +252,77 @@ TEST_F(LightroomDevelopTextTest, StackWithoutDevelopGetsZeroToneAndNoFlag) {
   EXPECT_FALSE(settings.croppedSize);
 }
 
+// Photos keeps the values of a light or colour tool that is switched off, and shows none of them:
+// neither the text nor the models see them. Its white balance has a switch of its own.
+TEST_F(LightroomDevelopTextTest, SwitchedOffLightAndColourToolsGiveNoValues) {
+  struct Case {
+    const char* name;
+    bool lightOn, colorOn, useModels;
+    std::vector<const char*> entries;
+    int hasAdjustments;
+  };
+  const Case cases[] = {
+      {"light off",
+       false,
+       true,
+       false,
+       {"Exposure2012 =  0.00", "Contrast2012 =  0", "Highlights2012 =  0", "Shadows2012 =  0", "Whites2012 =  0",
+        "Blacks2012 =  0", "Saturation =  20", "Vibrance =  -10"},
+       1},
+      {"colour off",
+       true,
+       false,
+       false,
+       {"Exposure2012 =  1.25", "Contrast2012 =  30", "Highlights2012 =  -40", "Shadows2012 =  35", "Whites2012 =  15",
+        "Blacks2012 =  -5", "Saturation =  0", "Vibrance =  0"},
+       1},
+      {"both off", false, false, false, {"Exposure2012 =  0.00", "Shadows2012 =  0", "Saturation =  0"}, -1},
+      {"both off, with models",
+       false,
+       false,
+       true,
+       {"Exposure2012 =  0.00", "Contrast2012 =  0", "Shadows2012 =  0", "Saturation =  0", "Vibrance =  0"},
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto counting = std::make_shared<CountingModels>();
+    models = counting;
+    options.adjustDevelopSettingsUsingML = c.useModels;
+    PhotoDevelopmentAdjustment d(CatalogType::newApplePhotos());
+    d.light.exposure = 1.25;
+    d.light.contrast = 30;
+    d.light.highlights = -40;
+    d.light.shadows = 35;
+    d.light.whites = 15;
+    d.light.blacks = -5;
+    d.light.isEnabled = c.lightOn;
+    d.color.saturation = 20;
+    d.color.vibrance = -10;
+    d.color.isEnabled = c.colorOn;
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    const auto settings = build(stack);
+    for (const char* entry : c.entries) EXPECT_TRUE(hasEntry(settings.text, entry)) << entry << "\n" << settings.text;
+    EXPECT_EQ(settings.hasDevelopAdjustments, c.hasAdjustments);
+    if (c.useModels) {
+      EXPECT_EQ(counting->exposure.calls, 0);
+    }
+  }
+
+  // A white balance switched on stays under a colour tool switched off.
+  auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
+  d.color.isEnabled = false;
+  d.color.saturation = 20;
+  FixtureAdjustmentStack stack;
+  stack.develop = d;
+  options.adjustDevelopSettingsUsingML = false;
+  const auto settings = build(stack);
+  EXPECT_TRUE(hasEntry(settings.text, "WhiteBalance = \"Custom\""));
+  EXPECT_TRUE(hasEntry(settings.text, "Temperature =  6500"));
+  EXPECT_TRUE(hasEntry(settings.text, "Saturation =  0"));
+}
+
 TEST_F(LightroomDevelopTextTest, ModelsAskedOnlyForPresentValuesAndFailuresKeepTheSourceValues) {
   auto counting = std::make_shared<CountingModels>();
   models = counting;

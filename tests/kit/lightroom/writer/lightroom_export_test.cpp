@@ -513,6 +513,87 @@ TEST(LightroomExportKeywordNames, SpellingsMergedInAnyScriptAreNamedInTheReport)
   EXPECT_EQ(reportedLost(*outcome.result, DestinationFeature::keywordSpellings), gone);
 }
 
+// The report names the spelling that gave way, not the one kept: a Kelvin sign is a K once
+// normalised, so the two spellings keep the order of the source; and a name holding the path's
+// bar is no spelling of a keyword below another parent.
+TEST(LightroomExportKeywordNames, TheReportNamesTheSpellingThatGaveWay) {
+  TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  const std::string catalog = (folder.path() / "Spellings.lrcat").string();
+  const std::string kelvinSign = "\xE2\x84\xAA" "elvin";
+  {
+    tests::LightroomFixture f(catalog);
+    const auto image = f.addMaster("M1", f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), ""), "IMG_1");
+    const auto places = f.addKeyword("K-PLACES", std::string("Places"), std::nullopt);
+    const auto a = f.addKeyword("K-A", std::string("a"), std::nullopt);
+    for (const auto tagged : {f.addKeyword("K-KELVIN-SIGN", kelvinSign, places),
+                              f.addKeyword("K-KELVIN", std::string("Kelvin"), places),
+                              f.addKeyword("K-A-BAR-B", std::string("A|b"), std::nullopt),
+                              f.addKeyword("K-A-B", std::string("B"), a)})
+      f.tagImage(image, tagged);
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(
+      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+      options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  core::db::Database db(*outcome.catalogPath);
+  std::set<std::string> kept;
+  for (const auto& row : db.fetchAll("SELECT name FROM AgLibraryKeyword WHERE name IS NOT NULL"))
+    kept.insert(row.require<std::string>("name"));
+  EXPECT_EQ(kept.count(kelvinSign), 1u);
+  EXPECT_EQ(kept.count("Kelvin"), 0u);
+  EXPECT_EQ(kept.count("A|b"), 1u);
+  EXPECT_EQ(kept.count("B"), 1u);
+  EXPECT_EQ(reportedLost(*outcome.result, DestinationFeature::keywordSpellings),
+            std::vector<std::string>{"Places|Kelvin"});
+}
+
+// A spelling that gives way to an earlier one of another case brings its synonyms to the one row;
+// a synonym both spell, in whatever case, is kept once.
+TEST(LightroomExportKeywordNames, ASpellingThatGivesWayBringsItsSynonyms) {
+  TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  const std::string catalog = (folder.path() / "Spellings.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto image = f.addMaster("M1", f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), ""), "IMG_1");
+    const auto places = f.addKeyword("K-PLACES", std::string("Places"), std::nullopt);
+    const auto paris = f.addKeyword("K-PARIS", std::string("Paris"), places);
+    const auto capitals = f.addKeyword("K-PARIS-CAPS", std::string("PARIS"), places);
+    for (const char* synonym : {"Lutetia", "City of Light"}) f.addKeywordSynonym(paris, synonym);
+    for (const char* synonym : {"LUTETIA", "Paname"}) f.addKeywordSynonym(capitals, synonym);
+    f.tagImage(image, paris);
+    f.tagImage(image, capitals);
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(
+      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+      options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+
+  core::db::Database db(*outcome.catalogPath);
+  const auto rows = db.fetchAll("SELECT id_local FROM AgLibraryKeyword WHERE lc_name = 'paris'");
+  ASSERT_EQ(rows.size(), 1u);
+  std::multiset<std::string> synonyms;
+  for (const auto& row : db.fetchAll("SELECT lc_name FROM AgLibraryKeywordSynonym WHERE keyword = ?",
+                                     {rows[0].require<std::int64_t>("id_local")}))
+    synonyms.insert(row.require<std::string>("lc_name"));
+  EXPECT_EQ(synonyms, (std::multiset<std::string>{"city of light", "lutetia", "paname"}));
+  EXPECT_EQ(reportedLost(*outcome.result, DestinationFeature::keywordSpellings).size(), 1u);
+}
+
 // A keyword named as a person is (Aperture and Photos keep people apart from keywords): Lightroom's
 // one keyword of the name is the person's, so the person's face regions arrive and the photo that
 // carried the keyword still carries it.

@@ -3,14 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "kit/conversion/catalog_creator.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/tasks/lr_master_xmp_file_creation_task.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "support/file_size_limit.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lightroom/lr_task_fixture.h"
 
@@ -106,6 +109,29 @@ TEST(LightroomMasterXmpTask, AWriteThatCannotBeMadeFailsAndALinkIsReplacedNotFol
   const auto result = bench->runAll();
   EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed()),
             1u);
+}
+
+// A sidecar write killed midway keeps the earlier sidecar whole and leaves only the hidden name of
+// an unfinished copy, which the next copy into the folder takes away.
+TEST(LightroomMasterXmpTask, AWriteKilledMidwayLeavesNothingTheNextRunKeeps) {
+  namespace fs = std::filesystem;
+  auto bench = LRTaskBench::over(xmpCatalog());
+  const fs::path folder = bench->folder.file("Masters");
+  fs::create_directories(folder);
+  const fs::path sidecar = folder / "IMG_0001.xmp";
+  { std::ofstream(sidecar) << "the earlier sidecar"; }
+  LRMasterXmpFileCreationTask task("M1", sidecar.string());
+  const int status = tests::writeWithFileSizeLimit(100, tests::WriteStop::killed,
+                                                   [&] { task.run(*bench->context, *bench->coordinator); });
+  ASSERT_TRUE(tests::stoppedAs(status, tests::WriteStop::killed)) << status;
+  EXPECT_EQ(contents(sidecar), "the earlier sidecar");
+  const fs::path master = bench->folder.file("IMG_0002.CR2");
+  { std::ofstream(master) << "raw"; }
+  FileManagerCopyItemTask copy(master.string(), (folder / "IMG_0002.CR2").string());
+  ASSERT_TRUE(copy.run(*bench->context, *bench->coordinator)->success());
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"IMG_0001.xmp", "IMG_0002.CR2"}));
 }
 
 TEST(LightroomVersionXmpTask, LeavesTheContainerAndTheCompactPacket) {
