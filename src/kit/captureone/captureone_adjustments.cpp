@@ -70,6 +70,15 @@ bool holdsToolsWithoutNeutralValues(const ZVARIANTLAYER& layer) {
   return layer.ZFILMGRAINAMOUNT && *layer.ZFILMGRAINAMOUNT != 0;
 }
 
+// Spot and dust removals are kept as texts of their own; an empty or blank one removes nothing.
+bool holdsSpotRemovals(const ZVARIANTLAYER& layer) {
+  const auto holds = [](const std::optional<std::string>& text) {
+    return text &&
+           std::any_of(text->begin(), text->end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+  };
+  return holds(layer.ZSPOTS) || holds(layer.ZRELATIVESPOTS) || holds(layer.ZRELATIVEDUST);
+}
+
 // A value of the layer that differs from the default layer's (absent in the layer never differs).
 bool differs(const std::optional<double>& value, const std::optional<double>& reference) {
   return value && (!reference || *reference != *value);
@@ -505,8 +514,9 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
       core::CGSize{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)},
       version._hasRawMaster, degreesOf(version._master ? version._master->coOrientation : std::nullopt),
       degreesOf(version.coOrientation));
-  // A layer holds edits of part of the photo, which no writer carries: they have to be named.
-  if (version.hasAdjustmentLayers) {
+  // A layer holds edits of part of the photo, which no writer carries: they have to be named. So
+  // do spot removals, as Lightroom's are.
+  if (version.hasAdjustmentLayers || holdsSpotRemovals(layer)) {
     LocalDevelopmentAdjustment local(CatalogType::captureOne());
     local.isEnabled = true;
     local.hasActiveAdjustments = true;

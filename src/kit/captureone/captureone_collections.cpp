@@ -196,7 +196,8 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
     std::size_t picks = 0;
     for (; end < members.size() && members[end].stack == members[first].stack; ++end) {
       // Variants the catalog does not list (in the trash) are no members.
-      if (!hasVersion(members[end].variant)) continue;
+      // A video's variant is a member as a photo's is.
+      if (!hasVersion(members[end].variant) && !videoVersion(members[end].variant)) continue;
       if (members[end].picked == members[end].image) {
         versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(picks++), members[end].variant);
       } else {

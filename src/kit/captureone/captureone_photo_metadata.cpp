@@ -207,6 +207,15 @@ std::optional<std::vector<std::string>> listOf(const std::optional<std::string>&
   return textsBeforeDoublePipe(splitTrimmed(text));
 }
 
+// Capture One keeps the creator as the one text the user typed: a comma in it may be part of a name
+// ("Berg, Anna"), so the text is one creator.
+std::optional<std::vector<std::string>> creatorsOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto name = trimmed(*text);
+  if (name.empty()) return std::vector<std::string>{};
+  return textsBeforeDoublePipe(std::vector<std::string>{name});
+}
+
 std::string utcText(Date date) {
   return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(date) + "Z";
 }
@@ -401,7 +410,7 @@ IPTC CaptureOneMetadata::iptc(const KeywordList& keywords, const FaceList& faces
     std::sort(names.begin(), names.end());
     record.content.faces = names;
   }
-  record.contact.creator = listOf(text(kCGImagePropertyIPTCByline));
+  record.contact.creator = creatorsOf(text(kCGImagePropertyIPTCByline));
   record.contact.jobTitle = text(kContactCreatorsTitle);
   record.contact.address = text(kCGImagePropertyIPTCContactInfoAddress);
   record.contact.city = text(kCGImagePropertyIPTCContactInfoCity);

@@ -216,6 +216,37 @@ TEST(CaptureOneAdjustmentsTest, ColourBalanceAndGrainAreNamedUntranslated) {
   }
 }
 
+// Spot and dust removals are edits of parts of the photo, as Lightroom's are: a variant that holds
+// any is taken for one with local adjustments, which every destination names; an empty text holds
+// none.
+TEST(CaptureOneAdjustmentsTest, SpotRemovalsAreLocalAdjustments) {
+  const struct {
+    const char* name;
+    std::function<void(ZVARIANTLAYER&)> set;
+    bool local;
+  } cases[] = {
+      {"nothing set", [](ZVARIANTLAYER&) {}, false},
+      {"empty texts", [](ZVARIANTLAYER& l) { l.ZSPOTS = l.ZRELATIVESPOTS = l.ZRELATIVEDUST = ""; }, false},
+      {"blank text", [](ZVARIANTLAYER& l) { l.ZRELATIVESPOTS = " "; }, false},
+      {"spots", [](ZVARIANTLAYER& l) { l.ZSPOTS = "0.412;0.377;0.012;1"; }, true},
+      {"relative spots", [](ZVARIANTLAYER& l) { l.ZRELATIVESPOTS = "0.2,0.3,0.01"; }, true},
+      {"dust", [](ZVARIANTLAYER& l) { l.ZRELATIVEDUST = "0.5,0.5,0.004"; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto version = versionWith();
+    ZVARIANTLAYER layer;
+    c.set(layer);
+    EXPECT_FALSE(built(version, layer));
+    const auto local = stackOf(version).localAdjustment();
+    EXPECT_EQ(local.has_value(), c.local);
+    if (local) {
+      EXPECT_TRUE(local->isEnabled);
+      EXPECT_TRUE(local->hasValues());
+    }
+  }
+}
+
 TEST(CaptureOneAdjustmentsTest, StackDescription) {
   CaptureOneImageAdjustmentStack stack(core::CGSize{6000, 4000}, false, 0, 0);
   EXPECT_EQ(

@@ -54,6 +54,28 @@ TEST(CaptureOneMetadataTest, IPTCListsAndCategories) {
   EXPECT_EQ(record.content.faces, (std::vector<std::string>{"Al", "Zoe"}));
 }
 
+// The creator is one text the user typed: a name written surname first keeps its comma, and writers
+// that join a list ("Berg,Anna" into "Berg, Anna") or keep each name apart (XMP) see one name.
+TEST(CaptureOneMetadataTest, ACreatorWithACommaIsOneName) {
+  const struct {
+    std::optional<std::string> byline;
+    std::optional<std::vector<std::string>> creators;
+  } cases[] = {
+      {"Berg, Anna", std::vector<std::string>{"Berg, Anna"}},
+      {"Berg,Anna", std::vector<std::string>{"Berg,Anna"}},
+      {" Studio Nord, Hamburg \n", std::vector<std::string>{"Studio Nord, Hamburg"}},
+      {"", std::vector<std::string>{}},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& item : cases) {
+    Texts texts;
+    if (item.byline) texts[std::string(imageio::kCGImagePropertyIPTCByline)] = *item.byline;
+    const auto metadata = withIPTC(texts);
+    EXPECT_EQ(metadata->iptc(std::nullopt, std::nullopt).contact.creator, item.creators) << item.byline.value_or("-");
+    EXPECT_EQ(metadata->creator(), item.byline);
+  }
+}
+
 TEST(CaptureOneMetadataTest, DateCreated) {
   tests::ScopedTimeZone zone("UTC");
   const Date captured(std::chrono::seconds(1625307630));

@@ -712,6 +712,8 @@ struct ExportRun {
     const auto masterUuidOf = [&](const std::string& uuid) -> std::optional<std::string> {
       if (auto master = coordinator.stackVersionMaster(uuid)) return master;
       if (const auto version = versions->version(uuid)) return version->masterUuid();
+      // A video stacked with photos is an image of the stack too.
+      if (const auto video = coordinator.videoVersion(uuid)) return video->masterUuid();
       return std::nullopt;
     };
     std::set<std::string> stacked;

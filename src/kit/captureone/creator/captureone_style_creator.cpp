@@ -17,6 +17,7 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/export_location.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -52,27 +53,18 @@ void CaptureOneStyleDocument::save() const {
   fs::create_directories(destinationFolder);
   const auto path = filePath();
   TREMOLINE_KIT_LOG(platform::LogLevel::debug, "Writing Migrated CaptureOne Style '" + name + "' to " + path.string());
-  // A style already there is the user's or an earlier run's: it is kept as it is.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int code = errno;
-    if (code == EEXIST) {
-      throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::styleExists,
-                                        "The style " + path.string() + " exists already");
-    }
-    throw std::system_error(code, std::generic_category(), "Cannot write the style " + path.string());
+  // A style already there is the user's or an earlier run's: it is kept as it is. A style cut short
+  // (full disk, killed run) would be kept the same way and never written again, so it takes its
+  // name only once whole.
+  const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) throw std::system_error(errno, std::generic_category(), "Cannot write the style " + path.string());
+  const int code = createWholeFile(folder, path.filename().string(), text, nullptr);
+  ::close(folder);
+  if (code == EEXIST) {
+    throw CaptureOneStyleCreatorError(CaptureOneStyleCreatorError::Case::styleExists,
+                                      "The style " + path.string() + " exists already");
   }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const auto n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) {
-      const int code = errno;
-      ::close(fd);
-      throw std::system_error(code, std::generic_category(), "Cannot write the style " + path.string());
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  if (code != 0) throw std::system_error(code, std::generic_category(), "Cannot write the style " + path.string());
 }
 
 std::string CaptureOneStyleCreator::destinationFolder(const std::string& collection) const {

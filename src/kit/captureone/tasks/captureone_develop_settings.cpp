@@ -440,12 +440,13 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
                           settings.saturation == 0 && settings.highlightRecovery == 0 && settings.shadowRecovery == 0 &&
                           settings.whiteRecovery == 0 && settings.blackRecovery == 0;
 
-  if (develop->effects.isEnabled) {
-    if (nonZero(develop->effects.clarity)) settings.clarity = develop->effects.clarity;
-    if (nonZero(develop->effects.dehaze)) settings.dehaze = develop->effects.dehaze;
-  }
-  if (develop->structure.isEnabled && nonZero(develop->structure.definition))
-    settings.clarityStructure = develop->structure.definition;
+  if (develop->effects.isEnabled && nonZero(develop->effects.clarity)) settings.clarity = develop->effects.clarity;
+  // Dehaze is a tool of its own, whatever the effects group says: Luminar's reader leaves the group
+  // off for a landscape dehaze without a clarity.
+  if (nonZero(develop->effects.dehaze)) settings.dehaze = develop->effects.dehaze;
+  // A definition is an edit whatever the structure group says: Aperture's reader leaves the group as
+  // it was when its enhance operation gives one.
+  if (nonZero(develop->structure.definition)) settings.clarityStructure = develop->structure.definition;
 
   const auto& details = develop->details;
   if (details.isEnabled && !details.isDefaultSharpeningForApp) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@
 #include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "support/kit/engine/blank_definitions.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_state_fixture.h"
+#include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
@@ -205,6 +212,71 @@ TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
   EXPECT_EQ(captureOneWhiteBalanceString(0.4321, 1, 0.6789), "0.432000;1.000000;0.679000");
   EXPECT_EQ(captureOneWhiteBalanceFromXYZ(0.95047, 1, 1.08883), "0.950000;1.000000;1.089000");
   EXPECT_FALSE(captureOneWhiteBalanceFromXYZ(0.5, 0, 0.5));
+}
+
+class VersionWithStack final : public testing::BlankVersion {
+ public:
+  explicit VersionWithStack(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
+  std::string uuid() const override { return "V1"; }
+  std::string masterUuid() const override { return "M1"; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
+
+ private:
+  std::shared_ptr<const ImageAdjustmentStack> stack_;
+};
+
+// Dehaze is a tool of its own: it arrives whether the effects group is on or not, while a clarity
+// of a group left off does not. Luminar's reader leaves the group off for a landscape dehaze
+// without a clarity, so its photo would otherwise lose its dehaze without a word.
+TEST(CaptureOneEffectsWriter, DehazeArrivesWhateverTheEffectsGroupSays) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::optional<double> clarity, dehaze;
+    std::optional<double> writtenClarity, writtenDehaze;
+  };
+  const std::vector<Case> cases{
+      {"on, both", true, 20.0, 30.0, 20.0, 30.0},
+      {"off, dehaze only", false, 0.0, 30.0, std::nullopt, 30.0},
+      {"off, both", false, 20.0, -15.0, std::nullopt, -15.0},
+      {"on, no dehaze", true, 20.0, 0.0, 20.0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
+    develop.effects.isEnabled = c.enabled;
+    develop.effects.clarity = c.clarity;
+    develop.effects.dehaze = c.dehaze;
+    const auto settings = variantLayerSettings(VersionWithStack(std::make_shared<StoredStack>(develop)), true);
+    EXPECT_EQ(settings.clarity, c.writtenClarity);
+    EXPECT_EQ(settings.dehaze, c.writtenDehaze);
+  }
+
+  // The Luminar 4 edit itself: a landscape enhancer's dehaze and no develop clarity.
+  tests::TemporaryFolder folder;
+  const auto path = folder.file("Trip.luminar");
+  {
+    tests::LuminarFixture fixture(path);
+    const auto volume = fixture.addVolume("VOL", "/Volumes/Photos");
+    tests::LuminarImageRow image;
+    image.guid = "IMG";
+    image.fileName = "IMG_0001.JPG";
+    image.pathId = fixture.addPath(volume, "Trip");
+    fixture.addState(fixture.addImage(image), "STATE-1", false, true);
+  }
+  tests::LuminarStateSpec recipe;
+  recipe.develop = {{"Exposure", 0.5}};
+  recipe.toolLayers = {tests::luminarToolLayer("LandscapeEnhancerAdjustmentLayer",
+                                               {{"MIPLDehazeEffect", {{"Amount", tests::luminarValue(30)}}}})};
+  tests::writeLuminar4State(folder.path().string(), "STATE-1", recipe);
+  auto reader = LuminarCatalogHelper::make(path, {});
+  reader->load(CatalogLoadingHint::standard);
+  const auto version = reader->version("IMG-MV");
+  ASSERT_TRUE(version && version->adjustments());
+  const auto read = version->adjustments()->developAdjustment();
+  ASSERT_TRUE(read && read->effects.dehaze);
+  EXPECT_NEAR(variantLayerSettings(*version, true).dehaze.value_or(0), *read->effects.dehaze, 1e-9);
+  EXPECT_NE(*read->effects.dehaze, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "kit/captureone/creator/captureone_style_creator.h"
+#include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -114,6 +115,31 @@ TEST(CaptureOneStyles, NamesFromTheCatalogStayInsideTheStylesFolder) {
   EXPECT_THROW(creator.makeStyle(missing, "U"), CaptureOneStyleCreatorError);
   EXPECT_EQ(presetStyleKey("A", "Vivid"), "PresetDefinitionUUID|A|Vivid|");
   EXPECT_NE(presetStyleKey("A", "Vivid"), presetStyleKey("B", "Vivid"));
+}
+
+// A style is kept once there, so one cut short by a full disk or a killed run would stay broken for
+// good: nothing is under the style's name until it is whole, and the next run writes it.
+TEST(CaptureOneStyles, AStyleCutShortLeavesNothingUnderItsName) {
+  for (const auto stop : {tests::WriteStop::failed, tests::WriteStop::killed}) {
+    SCOPED_TRACE(stop == tests::WriteStop::failed ? "the write fails" : "the run is killed");
+    tests::TemporaryFolder folder;
+    const auto preset = writePreset(folder.path() / "presets", "Vivid", "User Presets");
+    const CaptureOneStyleCreator creator((folder.path() / "Styles").string());
+    const auto style = creator.makeStyle(preset, "5D1E0000-0000-4000-8000-000000000003");
+    ASSERT_GT(style.text.size(), 200u);
+    fs::create_directories(style.filePath().parent_path());
+    const int status = tests::writeWithFileSizeLimit(200, stop, [&] { style.save(); });
+    ASSERT_TRUE(tests::stoppedAs(status, stop)) << status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(style.filePath())));
+    EXPECT_FALSE(creator.existingStyleUUID(preset.name, preset.collection));
+    style.save();
+    EXPECT_EQ(read(style.filePath()), style.text);
+    for (const auto& entry : fs::directory_iterator(style.filePath().parent_path())) {
+      if (entry.path() != style.filePath()) {
+        EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
+      }
+    }
+  }
 }
 
 }  // namespace
