@@ -96,6 +96,7 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                              public HasMasterVersion,
                              public HasIncrementalVersions,
                              public HasAlbums,
+                             public HasOrganizationFolders,
                              public HasPreviews,
                              public HasReadingLosses,
                              public CatalogHelperChangeComparable {
@@ -165,6 +166,11 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::vector<AlbumDefinitionPtr> albums() override;
   AlbumDefinitionPtr album(const std::string& forId) override;
   std::optional<bool> isRootAlbum(const std::string& forId) override;
+
+  // HasOrganizationFolders: the albums that hold albums, under their album's uuid.
+  std::vector<std::string> folderIds() override;
+  OrganizationFolderPtr folder(const std::string& forId) override;
+  std::optional<bool> isRootFolder(const std::string& forId) override;
 
   // HasPreviews: Luminar's own cache of rendered previews.
   std::optional<std::vector<VersionPreview>> allPreviews(const VersionDefinition& forVersion) override;
@@ -253,6 +259,13 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                                          const std::optional<std::string>& stateProblem,
                                                          std::vector<LuminarReadingIssue>& issues);
   void fillAlbumMembers(core::db::Database& db, LuminarAlbumDefinition& album);
+  /// Each live album's place: the album holding it and its rank in Luminar's list.
+  struct AlbumPlaces {
+    std::map<std::int64_t, std::optional<std::int64_t>> parent;
+    std::map<std::int64_t, std::int64_t> rank;
+  };
+  AlbumPlaces albumPlaces(core::db::Database& db);
+  void placeAlbum(const AlbumPlaces& places, LuminarAlbumDefinition& album) const;
   void buildImportMaps();
   /// The texts of a column over a query bound to one value; throws failedToAccessHistory when the
   /// database is closed or the query fails (a partial set is no answer).

@@ -281,15 +281,34 @@ class LuminarAlbumDefinition final : public AlbumDefinition {
   std::string _name;
   std::set<std::string> _versionsUuids;
   std::optional<std::int64_t> _orderNumber;
+  /// The album that holds this one (`filter_system`); absent at the top.
+  std::optional<std::string> _parentUuid;
 
   std::string uuid() const override { return _uuid; }
-  std::optional<std::string> parentUuid() const override { return std::nullopt; }
+  std::optional<std::string> parentUuid() const override { return _parentUuid; }
   std::string name() const override { return _name; }
   std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
   std::set<std::string> versionsUuids() const override { return _versionsUuids; }
   /// "L4AlbumDefinition: name=<name> image_count=<n>".
   std::string description() const override;
   std::string debugDescription() const override;
+};
+
+/// An album that holds albums, as the folder of the tree it also is (same uuid, name and parent).
+class LuminarAlbumFolder final : public OrganizationFolder {
+ public:
+  explicit LuminarAlbumFolder(const LuminarAlbumDefinition& album)
+      : uuid_(album._uuid), name_(album._name), parentUuid_(album._parentUuid) {}
+  std::string uuid() const override { return uuid_; }
+  std::string description() const override { return "L4AlbumFolder: name=" + name_; }
+  std::optional<std::string> parentUuid() const override { return parentUuid_; }
+  std::string name() const override { return name_; }
+  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+
+ private:
+  std::string uuid_;
+  std::string name_;
+  std::optional<std::string> parentUuid_;
 };
 
 /// An import session: the images imported at one moment.

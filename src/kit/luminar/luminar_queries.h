@@ -34,6 +34,14 @@ inline constexpr const char* kAlbumCount =
 inline constexpr const char* kAlbumIds =
     "SELECT _id_int_64\nFROM filters\nWHERE marked_to_delete_bool = 0 and library_order > 0";
 
+/// The albums in Luminar's own order of its list.
+inline constexpr const char* kAlbumOrder =
+    "SELECT _id_int_64\nFROM filters\nWHERE marked_to_delete_bool = 0 AND library_order > 0\nORDER BY library_order, "
+    "_id_int_64";
+
+/// Which filter holds which: Luminar's root filter holds every album, a folder its albums.
+inline constexpr const char* kAlbumContainment = "SELECT ancestor_int_64, descendant_int_64\nFROM filter_system";
+
 /// The members of an album: the live images in it, once each.
 inline constexpr const char* kAlbumMembers =
     "SELECT DISTINCT ma.guid_wide_ch\nFROM filters_images fi\nJOIN images ma ON ma._id_int_64 = "

@@ -576,15 +576,75 @@ std::set<std::string> LuminarCatalogHelper::albumIds() {
   return ids;
 }
 
+LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::albumPlaces(Database& db) {
+  AlbumPlaces places;
+  std::int64_t rank = 0;
+  db.forEachRow(q::kAlbumOrder, {}, [&](const Row& row) {
+    if (const auto id = row.get<std::int64_t>(0)) {
+      places.rank[*id] = ++rank;
+      places.parent[*id] = std::nullopt;
+    }
+  });
+  // The albums above each album; the root filter and deleted rows are no albums, so they hold none.
+  std::map<std::int64_t, std::set<std::int64_t>> above;
+  try {
+    db.forEachRow(q::kAlbumContainment, {}, [&](const Row& row) {
+      const auto ancestor = row.get<std::int64_t>(0);
+      const auto descendant = row.get<std::int64_t>(1);
+      if (!ancestor || !descendant || *ancestor == *descendant) return;
+      if (places.rank.count(*ancestor) && places.rank.count(*descendant)) above[*descendant].insert(*ancestor);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::warning, "Album containment not read, every album stands at the top: " +
+                                             std::string(error.what()));
+    return places;
+  }
+  // Luminar may list every album above one, not just its folder: the nearest is the one with the
+  // most albums above it.
+  for (const auto& [id, ancestors] : above) {
+    std::optional<std::int64_t> nearest;
+    std::size_t depth = 0;
+    for (const auto ancestor : ancestors) {
+      const auto found = above.find(ancestor);
+      const std::size_t itsDepth = found == above.end() ? 0 : found->second.size();
+      if (!nearest || itsDepth > depth) {
+        nearest = ancestor;
+        depth = itsDepth;
+      }
+    }
+    places.parent[id] = nearest;
+  }
+  // A damaged catalog may nest albums in a loop: the album that closes it goes to the top.
+  for (auto& [id, parent] : places.parent) {
+    std::set<std::int64_t> seen{id};
+    for (auto up = parent; up; up = places.parent[*up]) {
+      if (!seen.insert(*up).second) {
+        if (*up == id) parent.reset();
+        break;
+      }
+    }
+  }
+  return places;
+}
+
+void LuminarCatalogHelper::placeAlbum(const AlbumPlaces& places, LuminarAlbumDefinition& album) const {
+  if (const auto found = places.parent.find(album._id_int_64); found != places.parent.end() && found->second)
+    album._parentUuid = std::to_string(*found->second);
+  if (const auto found = places.rank.find(album._id_int_64); found != places.rank.end())
+    album._orderNumber = found->second;
+}
+
 std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
   std::vector<AlbumDefinitionPtr> result;
   try {
     read([&](Database& db) {
+      const auto places = albumPlaces(db);
       db.forEachRow(luminarSelectSQL<LuminarFilter>() + " WHERE marked_to_delete_bool = 0", {}, [&](const Row& row) {
         try {
           const auto filter = LuminarFilter::fromRow(row);
           if (!filter.isAlbumOrder()) return;
           auto album = std::make_shared<LuminarAlbumDefinition>(filter);
+          placeAlbum(places, *album);
           fillAlbumMembers(db, *album);
           result.push_back(album);
         } catch (const std::exception& error) {
@@ -600,6 +660,10 @@ std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "Unexpected DB error while executing Album query (filters) : " + std::string(error.what()));
   }
+  // In Luminar's own order of its list.
+  std::stable_sort(result.begin(), result.end(), [](const AlbumDefinitionPtr& a, const AlbumDefinitionPtr& b) {
+    return a->orderNumber().value_or(0) < b->orderNumber().value_or(0);
+  });
   return result;
 }
 
@@ -622,6 +686,7 @@ AlbumDefinitionPtr LuminarCatalogHelper::album(const std::string& forId) {
       if (filter.marked_to_delete_bool != 0 || !filter.isAlbumOrder()) return;
       auto album = std::make_shared<LuminarAlbumDefinition>(filter);
       result = album;
+      placeAlbum(albumPlaces(db), *album);
       fillAlbumMembers(db, *album);
     });
   } catch (const std::exception&) {
@@ -630,7 +695,34 @@ AlbumDefinitionPtr LuminarCatalogHelper::album(const std::string& forId) {
 }
 
 std::optional<bool> LuminarCatalogHelper::isRootAlbum(const std::string& forId) {
-  if (album(forId)) return true;
+  if (const auto found = album(forId)) return !found->parentUuid();
+  return std::nullopt;
+}
+
+std::vector<std::string> LuminarCatalogHelper::folderIds() {
+  std::vector<std::string> ids;
+  try {
+    read([&](Database& db) {
+      std::set<std::int64_t> holders;
+      for (const auto& [id, parent] : albumPlaces(db).parent)
+        if (parent) holders.insert(*parent);
+      for (const auto id : holders) ids.push_back(std::to_string(id));
+    });
+  } catch (const std::exception&) {
+  }
+  return ids;
+}
+
+OrganizationFolderPtr LuminarCatalogHelper::folder(const std::string& forId) {
+  const auto found = std::dynamic_pointer_cast<LuminarAlbumDefinition>(album(forId));
+  if (!found) return nullptr;
+  const auto ids = folderIds();
+  if (std::find(ids.begin(), ids.end(), forId) == ids.end()) return nullptr;
+  return std::make_shared<LuminarAlbumFolder>(*found);
+}
+
+std::optional<bool> LuminarCatalogHelper::isRootFolder(const std::string& forId) {
+  if (const auto found = folder(forId)) return !found->parentUuid();
   return std::nullopt;
 }
 

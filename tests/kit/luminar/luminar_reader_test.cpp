@@ -468,6 +468,55 @@ TEST(LuminarReader, AlbumsFollowOneRuleAndListLiveVersions) {
   EXPECT_EQ(reader->isRootAlbum("1"), true);
 }
 
+// Luminar lists each album below the root filter and below every album above it; the reader gives
+// the nearest as its parent, offers the holders as folders, and lists albums in Luminar's order.
+TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
+  Catalog catalog;
+  auto& f = *catalog.fixture;
+  const auto root = f.addAlbum(std::nullopt, 0);
+  const auto trips = f.addAlbum("Trips", 3);
+  const auto japan = f.addAlbum("日本", 5);
+  const auto tokyo = f.addAlbum("東京", 4);
+  const auto lisbon = f.addAlbum("Lisbon", 1);
+  const auto gone = f.addAlbum("Gone", 6, 1);
+  const auto orphan = f.addAlbum("Orphan", 2);
+  const auto loopA = f.addAlbum("LoopA", 7);
+  const auto loopB = f.addAlbum("LoopB", 8);
+  for (const auto album : {trips, japan, tokyo, lisbon, gone, orphan, loopA, loopB}) f.nestAlbum(root, album);
+  for (const auto& [holder, album] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {trips, japan}, {trips, tokyo}, {japan, tokyo}, {trips, lisbon}, {gone, orphan}, {loopA, loopB},
+           {loopB, loopA}, {tokyo, tokyo}})
+    f.nestAlbum(holder, album);
+  f.addToAlbum(tokyo, f.addImage(catalog.image("IMG-TOKYO")));
+  const auto reader = catalog.open();
+
+  const auto id = [](std::int64_t value) { return std::to_string(value); };
+  const std::map<std::string, std::optional<std::string>> expected{
+      {"Trips", std::nullopt}, {"日本", id(trips)},       {"東京", id(japan)},     {"Lisbon", id(trips)},
+      {"Orphan", std::nullopt}, {"LoopA", std::nullopt}, {"LoopB", id(loopA)}};
+  std::vector<std::string> order;
+  for (const auto& album : reader->albums()) {
+    order.push_back(album->name());
+    ASSERT_TRUE(expected.count(album->name())) << album->name();
+    EXPECT_EQ(album->parentUuid(), expected.at(album->name())) << album->name();
+    EXPECT_EQ(reader->isRootAlbum(album->uuid()), !album->parentUuid().has_value()) << album->name();
+    EXPECT_EQ(reader->album(album->uuid())->parentUuid(), album->parentUuid()) << album->name();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Lisbon", "Orphan", "Trips", "東京", "日本", "LoopA", "LoopB"}));
+  EXPECT_EQ(reader->album(id(lisbon))->orderNumber(), 1);
+  EXPECT_EQ(reader->album(id(japan))->orderNumber(), 5);
+  EXPECT_EQ(reader->album(id(tokyo))->versionsUuids(), (std::set<std::string>{"IMG-TOKYO-MV"}));
+
+  EXPECT_EQ(reader->folderIds(), (std::vector<std::string>{id(trips), id(japan), id(loopA)}));
+  ASSERT_TRUE(reader->folder(id(japan)));
+  EXPECT_EQ(reader->folder(id(japan))->name(), "日本");
+  EXPECT_EQ(reader->folder(id(japan))->parentUuid(), id(trips));
+  EXPECT_EQ(reader->isRootFolder(id(trips)), true);
+  EXPECT_EQ(reader->isRootFolder(id(japan)), false);
+  EXPECT_EQ(reader->folder(id(lisbon)), nullptr);
+  EXPECT_EQ(reader->isRootFolder(id(lisbon)), std::nullopt);
+}
+
 TEST(LuminarReader, SummaryDatesAndSessions) {
   Catalog catalog;
   auto edited = catalog.image("IMG-EDITED");

@@ -1,17 +1,13 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/creator/luminar_task_context.h"
@@ -29,24 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One open, one write, one close: a run writes tens of thousands of these files.
-void writeText(const fs::path& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = errno;
-      ::close(fd);
-      throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(error));
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  if (::close(fd) != 0)
-    throw std::runtime_error("Cannot write the state file " + file.string() + ": " + std::strerror(errno));
-}
+// One open, one write, one close: a run writes tens of thousands of these files. A file cut short
+// is removed with the error, before any list of written files holds it.
+void writeText(const fs::path& file, const std::string& text) { writeSmallFile(file.string(), text); }
 
 }  // namespace
 
@@ -103,9 +84,11 @@ std::unique_ptr<TaskResult> LuminarResourceCopyTask::run(CoordinatorTaskContext&
   std::string why;
   const auto source = luminarResourceSource(*reader, resource_, &why);
   if (!source) refuse(why);
-  fs::copy_file(*source, destination, fs::copy_options::none, error);
-  if (error) refuse(error.message());
-  coordinator.noteWrittenFile(destination.string());
+  // Copied under a hidden name that takes the resource's only when whole: a file found under the
+  // name above is then never a copy a killed run cut short.
+  FileManagerCopyItemTask copy(source->string(), destination.string());
+  const auto copied = copy.run(context, coordinator);
+  if (!copied || !copied->success()) refuse(copied ? copied->failureReason().value_or("") : std::string());
   return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
 }
 

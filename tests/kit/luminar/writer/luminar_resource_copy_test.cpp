@@ -13,6 +13,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
+#include "support/file_size_limit.h"
 #include "support/file_text.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/temporary_folder.h"
@@ -64,6 +65,33 @@ TEST(LuminarResourceCopy, ASourceResourceIsCopiedOnceAndNeverOverwritten) {
   // A second state naming the same resource finds it in place.
   EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "other-sky.jpg"), "");
   EXPECT_EQ(tests::readText(run.destinationResources / "sky.jpg"), "first sky");
+}
+
+// A copy stopped midway, by a kill or a full disk, leaves nothing under the resource's name: the
+// next copy does not take a part of the texture for the whole.
+TEST(LuminarResourceCopy, ACopyCutShortIsNeverTakenForTheResource) {
+  const std::string sky(256 * 1024, 's');
+  for (const auto stop : {tests::WriteStop::killed, tests::WriteStop::failed}) {
+    for (const rlim_t cutAt : {rlim_t{0}, rlim_t{100000}}) {
+      SCOPED_TRACE(std::string(stop == tests::WriteStop::killed ? "killed" : "failed") + " at " +
+                   std::to_string(cutAt));
+      CopyRun run;
+      std::ofstream(run.sourceResources / "sky.jpg", std::ios::binary) << sky;
+      const int status = tests::writeWithFileSizeLimit(cutAt, stop, [&] {
+        if (!run.copy("sky.jpg", run.sourceResources / "sky.jpg").empty()) throw std::runtime_error("not copied");
+      });
+      ASSERT_TRUE(tests::stoppedAs(status, stop)) << status;
+      for (const auto& entry : fs::directory_iterator(run.destinationResources))
+        EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
+      EXPECT_EQ(run.copy("sky.jpg", run.sourceResources / "sky.jpg"), "");
+      EXPECT_TRUE(tests::readText(run.destinationResources / "sky.jpg") == sky) << "the copy is not whole";
+      // What the stopped copy left under its hidden name went before the next copy.
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(run.destinationResources))
+        names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"sky.jpg"});
+    }
+  }
 }
 
 TEST(LuminarResourceCopy, LuminarsOwnCopyStandsInForATextureRecordedElsewhere) {

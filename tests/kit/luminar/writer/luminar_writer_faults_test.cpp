@@ -31,6 +31,7 @@
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
+#include "support/file_size_limit.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -261,6 +262,31 @@ TEST(LuminarVersionPreparation, StateFilesWrittenOnTheWritersThreadsAreWholeWhen
     ASSERT_TRUE(preparation->run(prepared.context, prepared.coordinator)->success());
     EXPECT_FALSE(preparation->takeHistory());
     EXPECT_FALSE(fs::exists(prepared.catalog.folder.path() / "History"));
+  }
+}
+
+// A state file the disk stops midway goes with the error, whether the preparation wrote it ahead or
+// the history task writes it itself: no state is left without its row.
+TEST(LuminarVersionPreparation, AStateFileCutShortByAFullDiskIsNotLeftBehind) {
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "written ahead" : "written by the history task");
+    PreparedHistory prepared;
+    ASSERT_TRUE(prepared.version && prepared.master);
+    prepared.generator->makeEntity(LuminarDatabaseTask::imageKey(*prepared.master, *prepared.version),
+                                   std::string("images"), std::nullopt);
+    const int status = tests::writeWithFileSizeLimit(100, tests::WriteStop::failed, [&] {
+      if (ahead) {
+        luminarPrepareHistory(prepared.context, prepared.coordinator, "/photos/W1.jpg", *prepared.version);
+        return;
+      }
+      // The rows stay in memory, as in a run's savepoint: only the state files meet the limit.
+      prepared.catalog.db.fetchValue<std::string>("PRAGMA journal_mode = MEMORY");
+      prepared.catalog.db.execute("BEGIN");
+      LuminarImageHistoryTask task("/photos/W1.jpg", prepared.master, prepared.version);
+      task.run(prepared.catalog.db, prepared.context, prepared.coordinator);
+    });
+    ASSERT_TRUE(tests::stoppedAs(status, tests::WriteStop::failed)) << status;
+    EXPECT_EQ(prepared.stateFiles(), 0u);
   }
 }
 
@@ -619,6 +645,7 @@ TEST(LuminarCaptureTimes, DoNotDependOnTheConvertingMachinesZone) {
 }  // namespace
 }  // namespace tremoline::kit
 
+#include "support/file_size_limit.h"
 #include "support/image_fixtures.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/namesake_masters.h"

@@ -138,6 +138,10 @@ void LuminarFixture::addToAlbum(std::int64_t album, std::int64_t image) {
   insertLuminarRecord(db_, LuminarFiltersImages{nextId("filters_images"), album, image});
 }
 
+void LuminarFixture::nestAlbum(std::int64_t holder, std::int64_t album) {
+  insertLuminarRecord(db_, LuminarFilterSystem{holder, album});
+}
+
 std::int64_t LuminarFixture::addState(std::int64_t image, const std::string& guid, bool original, bool current,
                                       const std::string& cropInfo) {
   LuminarHistoryState state;

@@ -71,6 +71,8 @@ class LuminarFixture {
   std::int64_t addAlbum(const std::optional<std::string>& name, std::optional<double> libraryOrder,
                         std::int64_t markedToDelete = 0);
   void addToAlbum(std::int64_t album, std::int64_t image);
+  /// A `filter_system` row: `album` below `holder` (Luminar's root filter or a folder of albums).
+  void nestAlbum(std::int64_t holder, std::int64_t album);
   /// An edit state of the image; `current` links it as the image's current state.
   std::int64_t addState(std::int64_t image, const std::string& guid, bool original, bool current,
                         const std::string& cropInfo = "");
