@@ -249,6 +249,16 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
   takeRejectFromRating();
 }
 
+void FinderVersionDefinition::layOverMetadataSideCar(const SideCarValues& xmp, const std::string& path) {
+  if (xmp.unreadDateText && !unreadDate_)
+    unreadDate_.emplace(*xmp.unreadDateText, std::filesystem::path(path).filename().string());
+  auto metadata =
+      fsMetadata_ ? std::make_shared<FinderFileMetadata>(*fsMetadata_) : std::make_shared<FinderFileMetadata>();
+  metadata->apply(xmp);
+  fsMetadata_ = std::move(metadata);
+  takeRejectFromRating();
+}
+
 void FinderVersionDefinition::takeRejectFromRating() {
   ratingBeyondScale_.reset();
   ratingFraction_ = fsMetadata_ ? fsMetadata_->ratingFraction_ : std::nullopt;

@@ -126,6 +126,8 @@ class FinderVersionDefinition final : public VersionDefinition, public Editable 
   /// The sidecar version's own record; null for the version of the file itself.
   const std::shared_ptr<const FinderFileMetadata>& parsedSideCarMetaData() const { return parsedSideCarMetaData_; }
   void setIsMasterVersion(bool value) { isMasterVersion_ = value; }
+  /// Lays the values of an XMP file that holds the image's metadata alone over this version's.
+  void layOverMetadataSideCar(const SideCarValues& xmp, const std::string& path);
   std::optional<SideCarType> sideCarType() const { return sideCarType_; }
   std::optional<Date> captureDate() const override { return captureDate_; }
   std::optional<int> captureDateOffset() const override { return captureDateOffset_; }

@@ -630,9 +630,9 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
         sideCarLosses_.try_emplace(
             "rating:" + version->uuid(),
             Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 "The rating " + std::to_string(*rating) + " of " +
-                     version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())) +
-                     " is beyond 0 to 5 stars: the version has " + (*rating > 5 ? "5 stars" : "no stars")});
+                 ratingBeyondScaleText(
+                     *rating, version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())),
+                     "the version")});
       }
       if (const auto& fraction = version->ratingFraction()) {
         std::lock_guard lock(lossesMutex_);
@@ -649,8 +649,8 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
         sideCarLosses_.try_emplace(
             "label:" + version->uuid(),
             Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 "The label \"" + *label + "\" of the file " + master->masterPath().value_or(master->fileNameOrName()) +
-                     " is no colour label the conversion knows: the version has no colour label"});
+                 unknownLabelText(*label, "the file " + master->masterPath().value_or(master->fileNameOrName()),
+                                  "the version")});
       }
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());
@@ -670,15 +670,7 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
                                                           const std::vector<std::string>& people) {
   std::vector<std::int64_t> ids;
   for (const auto& path : keywordPaths) {
-    // "A||B" is A|B; a text of separators alone is no keyword.
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0; start <= path.size();) {
-      const auto bar = path.find('|', start);
-      const std::string piece = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-      if (!piece.empty()) pieces.push_back(piece);
-      if (bar == std::string::npos) break;
-      start = bar + 1;
-    }
+    const auto pieces = keywordPathLevels(path);
     std::optional<std::int64_t> parent;
     std::string prefix;
     for (const auto& name : pieces) {
@@ -928,18 +920,23 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     }
     found = std::move(kept);
   }
+  // DxO PhotoLab and ON1 write the image's metadata to an XMP file beside their own settings: one
+  // without develop settings is no edit of its own but the values of the version they name first.
+  std::vector<Found> metadataOnly;
+  if (std::any_of(found.begin(), found.end(), [](const Found& item) { return item.type != SideCarType::xmp; })) {
+    std::vector<Found> kept;
+    for (auto& item : found) {
+      if (item.type == SideCarType::xmp && !item.values.adjustments)
+        metadataOnly.push_back(std::move(item));
+      else
+        kept.push_back(std::move(item));
+    }
+    found = std::move(kept);
+  }
   std::vector<std::shared_ptr<FinderVersionDefinition>> versions;
   std::set<std::string> seen;
-  for (const auto& item : found) {
-    auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);
-    if (item.type == SideCarType::on1 && item.values.adjustments && item.values.versionUuid) {
-      addON1Preview(*version);
-    }
-    if (item.type == SideCarType::dxo && item.values.adjustments && item.values.versionUuid) {
-      version->assignPreviews(readDxOPreviews(item.path, *item.values.versionUuid), item.values.orientation);
-    }
-    // Two sidecars naming the same version give it once.
-    if (!seen.insert(version->uuid()).second) continue;
+  // What the model cannot hold of a sidecar's values is named in the run's report.
+  const auto reportLosses = [&](const Found& item, const std::string& uuid) {
     if (!item.values.otherLanguageTexts.empty()) {
       std::string texts;
       for (const auto& text : item.values.otherLanguageTexts) texts += (texts.empty() ? "the " : "; the ") + text;
@@ -952,11 +949,22 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     // A label of the user's own set has no colour the model holds.
     if (item.values.label && !sideCarLabelIsKnown(*item.values.label)) {
       std::lock_guard lock(lossesMutex_);
-      sideCarLosses_.try_emplace(item.path + "\n" + version->uuid(),
+      sideCarLosses_.try_emplace(item.path + "\n" + uuid,
                                  Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master.fileNameOrName(),
-                                      "The label \"" + *item.values.label + "\" of the sidecar " + item.path +
-                                          " is no colour label the conversion knows: the version has no colour label"});
+                                      unknownLabelText(*item.values.label, "the sidecar " + item.path, "the version")});
     }
+  };
+  for (const auto& item : found) {
+    auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);
+    if (item.type == SideCarType::on1 && item.values.adjustments && item.values.versionUuid) {
+      addON1Preview(*version);
+    }
+    if (item.type == SideCarType::dxo && item.values.adjustments && item.values.versionUuid) {
+      version->assignPreviews(readDxOPreviews(item.path, *item.values.versionUuid), item.values.orientation);
+    }
+    // Two sidecars naming the same version give it once.
+    if (!seen.insert(version->uuid()).second) continue;
+    reportLosses(item, version->uuid());
     versions.push_back(std::move(version));
   }
   const bool hasMaster =
@@ -971,6 +979,18 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     std::stable_sort(versions.begin(), versions.end(),
                      [&](const auto& a, const auto& b) { return dateOf(*a) > dateOf(*b); });
     versions.front()->setIsMasterVersion(true);
+  }
+  if (!metadataOnly.empty()) {
+    const auto ownFile = [](const auto& version) { return version->sideCarType() != SideCarType::xmp; };
+    auto first = std::find_if(versions.begin(), versions.end(),
+                              [&](const auto& version) { return version->isMasterVersion() && ownFile(version); });
+    if (first == versions.end()) first = std::find_if(versions.begin(), versions.end(), ownFile);
+    if (first != versions.end()) {
+      for (const auto& item : metadataOnly) {
+        (*first)->layOverMetadataSideCar(item.values, item.path);
+        reportLosses(item, (*first)->uuid());
+      }
+    }
   }
   return versions;
 }
@@ -1147,8 +1167,7 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
         sideCarLosses_.try_emplace(
             "rating:" + uuid,
             Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(uuid),
-                 "The rating " + std::to_string(*rating) + " of " + video->videoPath().value_or(uuid) +
-                     " is beyond 0 to 5 stars: the video has " + (*rating > 5 ? "5 stars" : "no stars")});
+                 ratingBeyondScaleText(*rating, video->videoPath().value_or(uuid), "the video")});
       }
       if (const auto& fraction = video->ratingFraction()) {
         std::lock_guard lock(lossesMutex_);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/util/file_system_helpers.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -130,16 +131,6 @@ std::string copyPathOf(const std::string& fromPath, const std::string& toFolder,
   return (fs::path(toFolder) / plannedCopyName(fromPath, copyName)).string();
 }
 
-bool writeAll(int descriptor, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t put = ::write(descriptor, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // `path` is the file's name in `folder` when one is given (the folder's descriptor then stands for
 // the rest of the path, and `shownPath` names the file in messages), else the whole path.
 bool createExclusively(const std::string& path, const std::string& text, FolderNames& names,
@@ -160,8 +151,8 @@ bool createExclusively(const std::string& path, const std::string& text, FolderN
 // The sidecar of a copy, at the path `sidecarPathForCopy` gives: a new sidecar is written under a
 // hidden name and takes its own only when whole and only when free (which is also the test whether
 // the base name is taken), so a killed run leaves no sidecar cut short. Only a full-name sidecar
-// this run wrote itself is replaced, through a temporary file, so a reader never sees half a
-// sidecar; a file that was there before is kept.
+// this run wrote itself is replaced, through a hidden file, so a reader never sees half a sidecar;
+// a file that was there before is kept.
 // A copy that did not arrive gets no sidecar: nothing is written beside a missing master.
 // Whether `path` is a regular file (not a link) whose whole content is `text`.
 bool fileHoldsText(const std::string& path, const std::string& text) {
@@ -172,6 +163,20 @@ bool fileHoldsText(const std::string& path, const std::string& text) {
   std::string content(text.size(), '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   return in.gcount() == static_cast<std::streamsize>(text.size()) && content == text;
+}
+
+// A sidecar this run wrote, written again (in `folder` when given, else by its path): under the
+// hidden name of an unfinished copy until whole, which nobody takes for a sidecar and the next run
+// into the folder removes.
+void replaceSidecar(const std::string& full, const std::string& text, const DestinationFolder* folder = nullptr) {
+  const fs::path path(full);
+  const int at =
+      folder ? folder->descriptor()
+             : ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = at < 0 ? errno : replaceWholeFile(at, path.filename().string(), text);
+  if (!folder && at >= 0) ::close(at);
+  if (error != 0)
+    throw std::runtime_error("cannot write the XMP sidecar " + full + ": " + core::systemErrorText(error));
 }
 
 std::string stemmedSidecarPath(const std::string& copyPath) {
@@ -206,16 +211,7 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
     if (!coordinator.wasWrittenByRun(full)) {
       throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
     }
-    const std::string temporaryName = fullName + ".tmp-" + makeRandomUUIDText();
-    const int descriptor =
-        ::openat(folder->descriptor(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) throw std::runtime_error("cannot write the XMP sidecar " + full);
-    const bool written = writeAll(descriptor, text);
-    if (::close(descriptor) != 0 || !written ||
-        ::renameat(folder->descriptor(), temporaryName.c_str(), folder->descriptor(), fullName.c_str()) != 0) {
-      ::unlinkat(folder->descriptor(), temporaryName.c_str(), 0);
-      throw std::runtime_error("cannot write the XMP sidecar " + full);
-    }
+    replaceSidecar(full, text, folder);
     return true;
   }
   coordinator.requireInsideDestination(stemmed);
@@ -240,14 +236,7 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   if (!coordinator.wasWrittenByRun(full)) {
     throw std::runtime_error("cannot write the XMP sidecar " + full + ": a file of that name is there already");
   }
-  const std::string temporary = full + ".tmp-" + makeRandomUUIDText();
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) throw std::runtime_error("cannot write the XMP sidecar " + full);
-  const bool written = writeAll(descriptor, text);
-  if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), full.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw std::runtime_error("cannot write the XMP sidecar " + full);
-  }
+  replaceSidecar(full, text);
   return true;
 }
 

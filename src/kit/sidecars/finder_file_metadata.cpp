@@ -20,6 +20,57 @@ std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sid
   return sidecar && !sidecar->empty() ? sidecar : file;
 }
 
+// A field the sidecar does not hold is the file's: sidecars name only what their application set.
+template <class T>
+void overlay(std::optional<T>& file, const std::optional<T>& sidecar) {
+  if (sidecar) file = sidecar;
+}
+
+void overlay(IPTC& file, const IPTC& sidecar) {
+  auto& content = file.content;
+  overlay(content.headline, sidecar.content.headline);
+  overlay(content.description, sidecar.content.description);
+  overlay(content.subjectCode, sidecar.content.subjectCode);
+  overlay(content.descriptionWriter, sidecar.content.descriptionWriter);
+  overlay(content.category, sidecar.content.category);
+  overlay(content.otherCategories, sidecar.content.otherCategories);
+  overlay(content.keywords, sidecar.content.keywords);
+  overlay(content.faces, sidecar.content.faces);
+  overlay(content.events, sidecar.content.events);
+  overlay(content.userfields, sidecar.content.userfields);
+  auto& contact = file.contact;
+  overlay(contact.creator, sidecar.contact.creator);
+  overlay(contact.jobTitle, sidecar.contact.jobTitle);
+  overlay(contact.address, sidecar.contact.address);
+  overlay(contact.city, sidecar.contact.city);
+  overlay(contact.stateProvince, sidecar.contact.stateProvince);
+  overlay(contact.postalCode, sidecar.contact.postalCode);
+  overlay(contact.country, sidecar.contact.country);
+  overlay(contact.phone, sidecar.contact.phone);
+  overlay(contact.email, sidecar.contact.email);
+  overlay(contact.website, sidecar.contact.website);
+  auto& image = file.image;
+  overlay(image.dateCreated, sidecar.image.dateCreated);
+  overlay(image.intellectualGenre, sidecar.image.intellectualGenre);
+  overlay(image.iptcScene, sidecar.image.iptcScene);
+  overlay(image.location, sidecar.image.location);
+  overlay(image.city, sidecar.image.city);
+  overlay(image.stateProvince, sidecar.image.stateProvince);
+  overlay(image.country, sidecar.image.country);
+  overlay(image.countryIsoCode, sidecar.image.countryIsoCode);
+  auto& status = file.status;
+  overlay(status.title, sidecar.status.title);
+  overlay(status.jobIdentifier, sidecar.status.jobIdentifier);
+  overlay(status.instructions, sidecar.status.instructions);
+  overlay(status.creditLine, sidecar.status.creditLine);
+  overlay(status.source, sidecar.status.source);
+  overlay(file.copyright.copyright, sidecar.copyright.copyright);
+  overlay(file.copyright.usageTerms, sidecar.copyright.usageTerms);
+  overlay(file.copyright.copyrightInfoUrl, sidecar.copyright.copyrightInfoUrl);
+  overlay(file.extended.peopleShown, sidecar.extended.peopleShown);
+  overlay(file.extended.event, sidecar.extended.event);
+}
+
 // DxO writes the label number ("2", "2.0"); any other text (".", "1.2.3") is no number.
 std::optional<double> labelNumber(const std::string& label) {
   if (label.empty() || !std::all_of(label.begin(), label.end(), [](char c) { return std::isdigit(c) || c == '.'; }))
@@ -48,6 +99,16 @@ bool sideCarLabelIsKnown(const std::string& label) {
   std::string lowered = label;
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
   return lowered == "clear" || lowered == "none";
+}
+
+std::string ratingBeyondScaleText(int rating, const std::string& where, const std::string& holder) {
+  return "The rating " + std::to_string(rating) + " of " + where + " is beyond 0 to 5 stars: " + holder + " has " +
+         (rating > 5 ? "5 stars" : "no stars");
+}
+
+std::string unknownLabelText(const std::string& label, const std::string& where, const std::string& holder) {
+  return "The label \"" + label + "\" of " + where + " is no colour label the conversion knows: " + holder +
+         " has no colour label";
 }
 
 namespace {
@@ -175,7 +236,13 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
 }
 
 void FinderFileMetadata::merge(const FinderFileMetadata& other) {
-  if (other.iptc) iptc = other.iptc;
+  if (other.iptc) {
+    if (iptc) {
+      overlay(*iptc, *other.iptc);
+    } else {
+      iptc = other.iptc;
+    }
+  }
   if (other.title_) title_ = other.title_;
   if (other.caption_) caption_ = other.caption_;
   if (other.rights_) rights_ = other.rights_;

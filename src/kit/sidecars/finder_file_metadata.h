@@ -23,6 +23,12 @@ class MetaContainer;
 /// Lightroom ships, or DxO's label number. A name of the user's own label set is not.
 bool sideCarLabelIsKnown(const std::string& label);
 
+/// The report's line for a rating beyond 0 to 5 stars in `where`; `holder` is what is left with
+/// the nearest stars ("the version").
+std::string ratingBeyondScaleText(int rating, const std::string& where, const std::string& holder);
+/// The report's line for a label of `where` that names no colour the model holds.
+std::string unknownLabelText(const std::string& label, const std::string& where, const std::string& holder);
+
 /// What is read from an image or video file and its sidecars.
 class FinderFileMetadata final : public FinderPhotoMetadata {
  public:
@@ -37,7 +43,7 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   /// Lays a sidecar's values over the file's: only values the sidecar gives replace the file's, and an
   /// empty text never wipes one (sidecars rarely carry orientation or dates).
   void apply(const SideCarValues& sidecar);
-  /// Puts a sidecar version's record over this one, the file's: its IPTC record whole, the texts,
+  /// Puts a sidecar version's record over this one, the file's: the IPTC fields it holds, the texts,
   /// rating and label it gives, its date as the original date, its orientation, a whole position and
   /// its keywords, even none.
   void merge(const FinderFileMetadata& sideCarMetadata);

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -315,17 +317,24 @@ std::vector<std::string> keywordsWithHierarchy(std::vector<std::string> hierarch
   // that is no level of any path was given without one and stays a keyword of its own.
   std::set<std::string> levels;
   for (const auto& path : hierarchical) {
-    for (std::size_t start = 0;;) {
-      const auto bar = path.find('|', start);
-      levels.insert(path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-      if (bar == std::string::npos) break;
-      start = bar + 1;
-    }
+    for (auto& level : keywordPathLevels(path)) levels.insert(std::move(level));
   }
   for (auto& keyword : plain) {
     if (!keyword.empty() && !levels.count(keyword)) hierarchical.push_back(std::move(keyword));
   }
   return hierarchical;
+}
+
+std::vector<std::string> keywordPathLevels(const std::string& path) {
+  std::vector<std::string> levels;
+  for (std::size_t start = 0; start <= path.size();) {
+    const auto bar = path.find('|', start);
+    std::string level = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!level.empty()) levels.push_back(std::move(level));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return levels;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjustmentStack(const SideCarVersion&) const {
@@ -502,6 +511,22 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
   values.isMasterVersion = version.isMasterVersion();
   values.flag = version.getFlag();
   values.captureDate = version.getCaptureDate();
+  // ON1's offset travels with its date, as an XMP date's does: the wall clock ON1 shows.
+  if (const auto* on1 = dynamic_cast<const On1SideCarDefinition*>(version.sideCarDef.get());
+      on1 && values.captureDate) {
+    if (const auto offset = on1->captureDateOffset(version); offset && *offset % 60 == 0) {
+      const auto wall = std::chrono::floor<std::chrono::seconds>(*values.captureDate) + std::chrono::seconds(*offset);
+      const std::time_t clock = std::chrono::system_clock::to_time_t(wall);
+      std::tm parts{};
+      gmtime_r(&clock, &parts);
+      const int magnitude = *offset < 0 ? -*offset : *offset;
+      char text[96];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", parts.tm_year + 1900,
+                    parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, *offset < 0 ? '-' : '+',
+                    magnitude / 3600, (magnitude % 3600) / 60);
+      values.captureDateText = text;
+    }
+  }
   const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
   if (xmp && xmp->xmpFile()) {
     // The model keeps one text of each: the others would go without a word.
@@ -1101,27 +1126,30 @@ std::optional<std::vector<std::string>> On1SideCarDefinition::getArrayValue(cons
   return texts;
 }
 
+std::optional<int> On1SideCarDefinition::captureDateOffset(const SideCarVersion& version) const {
+  const nlohmann::json* photo = document_ ? on1Photo(document_->json, version.uuid) : nullptr;
+  if (!photo) return std::nullopt;
+  auto metadata = photo->find("metadata");
+  if (metadata == photo->end() || !metadata->is_object()) return std::nullopt;
+  auto offset = metadata->find("CaptureDateOffset");
+  if (offset == metadata->end() || !offset->is_number()) return std::nullopt;
+  const long long seconds = offset->get<long long>();
+  if (seconds <= -18 * 3600 || seconds >= 18 * 3600) return std::nullopt;
+  return static_cast<int>(seconds);
+}
+
 std::optional<std::chrono::system_clock::time_point> On1SideCarDefinition::getCaptureDate(
     const SideCarVersion& version) const {
   const auto capture = getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser);
   if (!capture) return std::nullopt;
   // ON1 writes the capture date in English, with its offset from GMT beside it.
   std::optional<MetaTimeZone> zone;
-  const nlohmann::json* photo = document_ ? on1Photo(document_->json, version.uuid) : nullptr;
-  if (photo) {
-    auto metadata = photo->find("metadata");
-    if (metadata != photo->end() && metadata->is_object()) {
-      if (auto offset = metadata->find("CaptureDateOffset"); offset != metadata->end() && offset->is_number()) {
-        const long long seconds = offset->get<long long>();
-        if (seconds > -18 * 3600 && seconds < 18 * 3600) {
-          char identifier[32];
-          const long long magnitude = seconds < 0 ? -seconds : seconds;
-          std::snprintf(identifier, sizeof identifier, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600,
-                        (magnitude % 3600) / 60);
-          zone = MetaTimeZone{identifier};
-        }
-      }
-    }
+  if (const auto offset = captureDateOffset(version)) {
+    char identifier[32];
+    const int magnitude = *offset < 0 ? -*offset : *offset;
+    std::snprintf(identifier, sizeof identifier, "GMT%c%02d:%02d", *offset < 0 ? '-' : '+', magnitude / 3600,
+                  (magnitude % 3600) / 60);
+    zone = MetaTimeZone{identifier};
   }
   return sideCarDate(capture, "EEE MMM dd HH:mm:ss yyyy", zone);
 }

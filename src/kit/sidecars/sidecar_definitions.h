@@ -36,6 +36,8 @@ struct SideCarValues {
   std::optional<std::vector<std::string>> keywords;
   /// EXIF orientation code 1-8.
   std::optional<int> orientation;
+  /// The capture date as written; ON1's, whose offset stands beside it, as the wall clock with that
+  /// offset in the ISO form ("2023-03-04T14:05:09+01:00").
   std::optional<std::string> captureDateText;
   /// ON1's position text: latitude and longitude in degrees, minutes and seconds.
   std::optional<std::string> gpsCoordinate;
@@ -88,6 +90,9 @@ std::optional<SideCarValues> readMovieXMP(const std::string& moviePath);
 /// keywords that are no level of any path (given without one); the flat ones alone when there
 /// are no paths.
 std::vector<std::string> keywordsWithHierarchy(std::vector<std::string> hierarchical, std::vector<std::string> plain);
+
+/// The levels of a keyword path, top first: "A||B" is A|B, and a text of bars alone has none.
+std::vector<std::string> keywordPathLevels(const std::string& path);
 
 /// The reader of an XMP sidecar: one implicit version, the keys at their XMP paths, keywords from
 /// the hierarchical list else "dc:subject", the flag from its marker keyword, and the camera-raw
@@ -184,6 +189,8 @@ class On1SideCarDefinition final : public SideCarDefinition {
   std::optional<std::vector<std::string>> getArrayValue(const SideCarVersion& version,
                                                         SideCarMetadata key) const override;
   std::optional<std::chrono::system_clock::time_point> getCaptureDate(const SideCarVersion& version) const override;
+  /// The photo's "CaptureDateOffset" in seconds east of GMT, when a zone can have it.
+  std::optional<int> captureDateOffset(const SideCarVersion& version) const;
   std::optional<std::chrono::system_clock::time_point> getLastEditDate(const SideCarVersion& version) const override;
   /// "UserFlag": "0" none, "2" rejected, "4" picked.
   std::optional<PhotoStatusFlag> getFlag(const SideCarVersion& version) const override;

@@ -12,6 +12,7 @@
 #include "core/util/text_encoding.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/version_preview.h"
+#include "kit/sidecars/sidecar_definitions.h"
 
 namespace tremoline::kit {
 
@@ -272,14 +273,8 @@ IPTC iptcFromSideCarVersion(const SideCarVersion& version) {
   if (auto keywords = version.getKeywords()) {
     std::vector<std::string> levels;
     for (const auto& keyword : *keywords) {
-      std::size_t start = 0;
-      while (start <= keyword.size()) {
-        const auto bar = keyword.find('|', start);
-        const std::string level = keyword.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        if (!level.empty() && std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-      }
+      for (auto& level : keywordPathLevels(keyword))
+        if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(std::move(level));
     }
     iptc.content.keywords = levels;
   }

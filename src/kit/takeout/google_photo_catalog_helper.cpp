@@ -7,6 +7,7 @@
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_recognition.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/sidecars/finder_file_metadata.h"
 
 namespace tremoline::kit {
 
@@ -193,15 +194,13 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
                                    const std::string& name) {
     if (!rating) return;
     losses.push_back({Loss::Kind::valueLost, object, name,
-                      "The rating " + std::to_string(*rating) + " of " + name + " is beyond 0 to 5 stars: it has " +
-                          (*rating > 5 ? "5 stars" : "no stars")});
+                      ratingBeyondScaleText(*rating, name, "it")});
   };
   const auto unknownLabelLoss = [&](const std::optional<std::string>& label, CatalogObjectProxy::Case object,
                                     const std::string& name) {
     if (!label) return;
     losses.push_back({Loss::Kind::valueLost, object, name,
-                      "The label \"" + *label + "\" of " + name +
-                          " is no colour label the conversion knows: it has no colour label"});
+                      unknownLabelText(*label, name, "it")});
   };
   // The reader keeps a takeout's people as keywords, without the places of their faces.
   for (const auto& [key, master] : masters_)

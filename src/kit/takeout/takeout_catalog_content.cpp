@@ -7,6 +7,7 @@
 #include "core/imaging/image_similarity.h"
 #include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "kit/sidecars/sidecar_definitions.h"
 #include "kit/takeout/takeout_pairing.h"
 #include "platform/crypto/digest.h"
 
@@ -316,15 +317,7 @@ void TakeoutCatalogContent::addFileKeywords(const std::string& versionUuid, cons
                                             const std::vector<std::string>& people) {
   auto& uuids = keywordsUuidsByVersionsUuids[versionUuid];
   for (const auto& path : paths) {
-    // "A||B" is A|B; a text of separators alone is no keyword.
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0; start <= path.size();) {
-      const auto bar = path.find('|', start);
-      std::string piece = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-      if (!piece.empty()) pieces.push_back(std::move(piece));
-      if (bar == std::string::npos) break;
-      start = bar + 1;
-    }
+    const auto pieces = keywordPathLevels(path);
     // A person the takeout names already tags the photo under that name.
     if (pieces.size() == 1 && uuids.count(md5Hex(pieces.front()))) continue;
     std::optional<std::int64_t> parent;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -12,10 +15,12 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -260,6 +265,7 @@ TEST(SideCarVersions, EachVersionKeepsTheKeywordsOfItsOwnItem) {
 }
 
 TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
+  tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   testing::writeText(folder.path() / "shot.CR2", "raw bytes");
   testing::writeBytes(folder.path() / "shot.JPG", testing::datedJpeg(std::nullopt, std::nullopt));
@@ -271,8 +277,10 @@ TEST(SideCarVersions, ON1PhotosOfTheMastersTypeWithFlagsDatesAndStacks) {
   EXPECT_FALSE(raw["P2"]->isMasterVersion());
   EXPECT_EQ(raw["P1"]->flagStatus(), PhotoStatusFlag::picked);
   EXPECT_EQ(raw["P2"]->flagStatus(), PhotoStatusFlag::rejected);
-  // ON1 writes its capture date in English with the offset beside it: 14:05:09 at GMT+1.
-  EXPECT_EQ(raw["P1"]->captureDate(), std::chrono::system_clock::time_point(std::chrono::seconds(1677935109)));
+  // ON1 writes its capture date in English with the offset beside it: the wall clock 14:05:09 at
+  // GMT+1 (floating dates, shown here in UTC).
+  EXPECT_EQ(raw["P1"]->captureDate(), std::chrono::system_clock::time_point(std::chrono::seconds(1677938709)));
+  EXPECT_EQ(raw["P1"]->captureDateOffset(), 3600);
   // An empty "settings" object is no edit.
   EXPECT_FALSE(raw["P1"]->adjustments());
   auto stack = raw["P2"]->adjustments();
@@ -319,6 +327,86 @@ TEST(SideCarVersions, TextsAnON1PhotoLeavesOutAreTheFilesOwn) {
   EXPECT_EQ(copy.copyright(), "");
 }
 
+// ON1 keeps its capture date's offset beside it: the version and its master keep the wall clock
+// shown in ON1 with that offset, as a date with an offset is kept from any other sidecar.
+TEST(SideCarVersions, AnON1DateKeepsItsWallClockAndOffset) {
+  struct Case {
+    const char* metadata;
+    std::optional<int> offset;
+  };
+  const Case cases[] = {
+      {R"("CaptureDate":"Sat Mar 04 14:05:09 2023","CaptureDateOffset":3600)", 3600},
+      {R"("CaptureDate":"Sat Mar 04 14:05:09 2023","CaptureDateOffset":-16200)", -16200},
+      {R"("CaptureDate":"Sat Mar 04 14:05:09 2023")", std::nullopt},
+  };
+  // The kit's dates are floating: the wall clock shown in the zone of the run.
+  tests::ScopedTimeZone zone("Asia/Tokyo");
+  const auto shown = [](std::optional<Date> date) -> std::string {
+    if (!date) return "undated";
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*date);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.metadata);
+    tests::TemporaryFolder folder;
+    testing::writeText(folder.path() / "shot.CR2", "raw bytes");
+    testing::writeText(folder.path() / "shot.on1", std::string(R"({"photos":{"P1":{"name":"shot.CR2","type":2,)") +
+                                                       R"("metadata":{)" + c.metadata + "}}}}");
+    auto reader = readerOf(folder.path());
+    auto versions = versionsOf(*reader, "shot.CR2");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(shown(versions["P1"]->captureDate()), "2023-03-04 14:05:09");
+    EXPECT_EQ(versions["P1"]->captureDateOffset(), c.offset);
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    if (c.offset) {
+      EXPECT_EQ(shown(masters.front()->captureDate()), "2023-03-04 14:05:09");
+      EXPECT_EQ(masters.front()->captureDateOffset(), c.offset);
+    }
+  }
+}
+
+// The IPTC fields an ON1 photo leaves out (a headline, a city) are the file's own, written by
+// exiftool in Latin-1; the fields the photo holds stand, an empty one too.
+TEST(SideCarVersions, IPTCFieldsAnON1PhotoLeavesOutAreTheFilesOwn) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(
+      folder.path() / "Z\xC3\xBCrich.jpg",
+      testing::withIptc(
+          testing::datedJpeg("2023:03:04 14:05:09", std::nullopt),
+          {{2, 105, "Fr\xFChling am See"}, {2, 90, "Z\xFCrich"}, {2, 101, "Schweiz"}, {2, 110, "Agentur"}}));
+  testing::writeText(folder.path() / "Z\xC3\xBCrich.on1",
+                     R"({"photos":{"P1":{"name":"Z\u00fcrich.jpg","type":2,"metadata":{"Rating":3}},)"
+                     R"("P2":{"name":"Z\u00fcrich.jpg","type":1,"metadata":{"LocationCity":"Basel","CreditLine":""},)"
+                     R"("settings":{"Exposure":0.3}}}})");
+  auto reader = readerOf(folder.path());
+  auto versions = versionsOf(*reader, "Z\xC3\xBCrich.jpg");
+  ASSERT_EQ(versions.size(), 2u);
+  struct Case {
+    const char* uuid;
+    std::optional<std::string> city;
+    std::optional<std::vector<std::string>> credit;
+  };
+  const Case cases[] = {
+      {"P1", "Z\xC3\xBCrich", std::vector<std::string>{"Agentur"}},
+      {"P2", "Basel", std::vector<std::string>{""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    const auto* metadata = dynamic_cast<const FinderFileMetadata*>(versions[c.uuid]->metadata().get());
+    ASSERT_TRUE(metadata && metadata->iptc);
+    EXPECT_EQ(metadata->iptc->content.headline, "Fr\xC3\xBChling am See");
+    EXPECT_EQ(metadata->iptc->image.city, c.city);
+    EXPECT_EQ(metadata->iptc->image.country, "Schweiz");
+    EXPECT_EQ(metadata->iptc->status.creditLine, c.credit);
+  }
+}
+
 TEST(SideCarVersions, ExclusionOptionsAndTheNewestVersionFirstWhenNoneIsNamed) {
   tests::TemporaryFolder folder;
   testing::writeBytes(folder.path() / "plain.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
@@ -355,6 +443,94 @@ TEST(SideCarVersions, ExclusionOptionsAndTheNewestVersionFirstWhenNoneIsNamed) {
   auto appOnly = readerOf(folder.path(), {Option(Option::Case::finderExcludeVersionWithoutAppSpecificSideCar)});
   EXPECT_TRUE(versionsOf(*appOnly, "plain.jpg").empty());
   EXPECT_EQ(versionsOf(*appOnly, "edited.jpg").size(), 2u);
+}
+
+// DxO PhotoLab and ON1 write the image's metadata to an XMP file beside their own settings: it is
+// the version they name first, not a second photo. An XMP file with develop settings of its own
+// (Lightroom's) is an edit of its own and stays a version.
+TEST(SideCarVersions, AMetadataXMPBesideDxOOrON1SettingsIsTheirFirstVersion) {
+  const std::string dxoXmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 6.0.0\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:CreatorTool=\"DxO PhotoLab 7\" xmp:Rating=\"5\">\n"
+      "   <dc:subject><rdf:Bag><rdf:li>\xE6\x9D\xB1\xE4\xBA\xAC</rdf:li></rdf:Bag></dc:subject>\n"
+      "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  const std::string lightroomXmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" xmp:Rating=\"1\"\n"
+      "    crs:Exposure2012=\"+0.50\" crs:HasSettings=\"True\"/>\n"
+      " </rdf:RDF>\n</x:xmpmeta>\n";
+  const char* oneDxOItem =
+      "Sidecar = { Source = { Items = {\n"
+      "  { Uuid = \"A1\", CreationDate = \"2021-01-01T10:00:00.000Z\", Rating = 3,\n"
+      "    Settings = { Overrides = { Exposure = 0.5 } } },\n"
+      "} }, Version = \"18.2\" }\n";
+  struct Case {
+    const char* name;
+    const char* image;
+    const char* settingsName;
+    std::string settings;
+    std::string xmp;
+    std::set<std::string> versions;
+    const char* first;
+    std::optional<int> firstRating;
+    bool firstEdited;
+  };
+  const Case cases[] = {
+      {"DxO, one version", "IMG_5.CR2", "IMG_5.CR2.dop", oneDxOItem, dxoXmp, {"A1"}, "A1", 5, true},
+      {"DxO with a virtual copy",
+       "IMG_5.CR2",
+       "IMG_5.CR2.dop",
+       kTwoDxOVersions,
+       dxoXmp,
+       {"D1", "D2", "D3"},
+       "D2",
+       5,
+       true},
+      {"ON1", "shot.CR2", "shot.on1", kTwoON1Photos, dxoXmp, {"P1", "P2"}, "P1", 5, false},
+      {"Lightroom's edit beside DxO's",
+       "IMG_5.CR2",
+       "IMG_5.CR2.dop",
+       oneDxOItem,
+       lightroomXmp,
+       {"A1", ""},
+       "A1",
+       3,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    testing::writeText(folder.path() / c.image, "raw bytes");
+    testing::writeText(folder.path() / c.settingsName, c.settings);
+    const std::string stem = fs::path(c.image).stem().string();
+    testing::writeText(folder.path() / (stem + ".xmp"), c.xmp);
+    auto reader = readerOf(folder.path());
+    auto versions = versionsOf(*reader, c.image);
+    std::set<std::string> ids;
+    std::string master;
+    for (const auto& [uuid, version] : versions) {
+      // The version of the XMP file alone carries the master's identifier.
+      ids.insert(uuid.size() > 2 ? "" : uuid);
+      if (version->isMasterVersion() && uuid.size() <= 2) master = uuid;
+    }
+    EXPECT_EQ(ids, c.versions);
+    EXPECT_EQ(master, c.first);
+    ASSERT_TRUE(versions.count(c.first));
+    const auto& first = *versions[c.first];
+    EXPECT_EQ(first.metadata()->starRating(), c.firstRating);
+    // Its edits are the application's own.
+    EXPECT_EQ(bool(first.adjustments()), c.firstEdited);
+    if (c.xmp == dxoXmp) {
+      std::set<std::string> paths;
+      for (const auto& keyword : reader->keywords(&first).value_or(std::vector<CatalogKeyword>{}))
+        paths.insert(reader->keywordManager()->path(keyword));
+      EXPECT_EQ(paths, std::set<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC"});
+    }
+  }
 }
 
 }  // namespace

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_types.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
 namespace {
+
+// A takeout's Unix time as the kit keeps a capture time: floating, at UTC for a file that records
+// no offset, so the figures hold in any zone the tests run in.
+Date takenAt(std::int64_t seconds) { return floatingDate(Date(std::chrono::seconds(seconds)), 0); }
 
 namespace fs = std::filesystem;
 
@@ -57,15 +64,15 @@ TEST_F(TakeoutDefinitions, TakeoutValuesWinAndTheVersionSeesThem) {
   // Made before the master reads its file, as a reader hands it out.
   GooglePhotoVersionDefinition version(master);
   EXPECT_FALSE(version.metadata());
-  EXPECT_EQ(version.captureDate(), Date(std::chrono::seconds(1600000000)));
+  EXPECT_EQ(version.captureDate(), takenAt(1600000000));
 
   master->readIOProperties(false);
   EXPECT_EQ(master->caption(), "At the lake");
   EXPECT_EQ(master->metadata()->favorite(), true);
   const auto& exif = *master->fsMetadata()->exif;
-  EXPECT_EQ(exif.captureDate(), Date(std::chrono::seconds(1600000000)));
+  EXPECT_EQ(exif.captureDate(), takenAt(1600000000));
   // The taken time, not the upload ("creationTime"), and at UTC for a file that records no offset.
-  EXPECT_EQ(exif.originalDate(), Date(std::chrono::seconds(1600000000)));
+  EXPECT_EQ(exif.originalDate(), takenAt(1600000000));
   EXPECT_EQ(exif.utcOffset, 0);
   EXPECT_EQ(master->captureDateOffset(), 0);
   EXPECT_EQ(exif.gps.latitude(), 33.5);
@@ -217,7 +224,7 @@ TEST_F(TakeoutVideos, TheMoviesOwnXMPGivesWhatTheJsonLacks) {
   EXPECT_EQ(plain->metadata()->starRating(), 4);
   EXPECT_EQ(plain->metadata()->title(), "Br\u00e4ndung");
   EXPECT_EQ(plain->metadata()->caption(), "Surf at Bondi");
-  EXPECT_EQ(plain->captureDate(), Date(std::chrono::seconds(1600200000)));
+  EXPECT_EQ(plain->captureDate(), takenAt(1600200000));
   EXPECT_EQ(described->metadata()->starRating(), 4);
   EXPECT_EQ(described->metadata()->caption(), "Wellen");
   EXPECT_EQ(GooglePhotoVideoVersionDefinition(plain).caption(), "Surf at Bondi");
@@ -251,7 +258,7 @@ TEST_F(TakeoutVideos, DurationAndSizeFromTheVideoProbe) {
   EXPECT_EQ(master->aspectRatio(), 2.0);
   EXPECT_FALSE(master->rotation());
   EXPECT_EQ(master->metadata()->caption(), "Waves");
-  EXPECT_EQ(master->captureDate(), Date(std::chrono::seconds(1600200000)));
+  EXPECT_EQ(master->captureDate(), takenAt(1600200000));
 
   EXPECT_EQ(version.masterFileWidth(), 64.0);
   EXPECT_EQ(version.pixelWidth(), 64.0);
