@@ -49,6 +49,15 @@ std::optional<std::vector<std::string>> listOf(const std::optional<std::string>&
   return parts;
 }
 
+// Aperture keeps the by-line as the one text the user typed: a comma in it may be part of a name
+// ("Berg, Anna"), so the text is one creator.
+std::optional<std::vector<std::string>> creatorsOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto name = trimmed(*text);
+  if (name.empty()) return std::vector<std::string>{};
+  return std::vector<std::string>{std::move(name)};
+}
+
 // Whole numbers a 64-bit integer holds; anything else is no value.
 std::optional<std::int64_t> truncated(std::optional<double> value) {
   if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
@@ -201,7 +210,7 @@ IPTC ApertureMetadata::iptc(const KeywordList& keywords, const FaceList& faces) 
   record.image.stateProvince = text(kCGImagePropertyIPTCProvinceState);
   record.image.country = text(kCGImagePropertyIPTCCountryPrimaryLocationName);
   record.image.countryIsoCode = text(kCGImagePropertyIPTCCountryPrimaryLocationCode);
-  record.contact.creator = listOf(text(kCGImagePropertyIPTCByline));
+  record.contact.creator = creatorsOf(text(kCGImagePropertyIPTCByline));
   record.contact.jobTitle = text(kCGImagePropertyIPTCBylineTitle);
   record.contact.address = text(kCGImagePropertyIPTCContactInfoAddress);
   record.contact.city = text(kCGImagePropertyIPTCContactInfoCity);

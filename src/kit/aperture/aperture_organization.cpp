@@ -103,6 +103,10 @@ constexpr const char* kProjectVersionsQuery =
     "SELECT ve.uuid\nFROM RKVersion ve\nWHERE projectUuid = ? AND ve.isInTrash=0 AND ve.showInLibrary=1";
 constexpr const char* kStackContentQuery =
     "    SELECT stackUuid, versionUuid, orderNumber\n    FROM RKStackContent\n    ORDER BY stackUUid, orderNumber";
+// The versions the reader lists no photo or video of: in the trash, hidden, or of a master in the trash.
+constexpr const char* kUnlistedVersionsQuery =
+    "SELECT ve.uuid FROM RKVersion ve LEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
+    "WHERE ve.isInTrash != 0 OR ve.showInLibrary != 1 OR ma.isInTrash != 0";
 constexpr const char* kStackStateQuery =
     "    SELECT isExpanded\n    FROM RKStackState\n    WHERE stackUuid = ? and albumUuid = 'allPhotosAlbum'";
 constexpr const char* kVolumeCountsQuery =
@@ -543,10 +547,16 @@ void ApertureCatalogHelper::buildStacks() {
   if (!dbQueue()) return;
   try {
     read([&](Database& db) {
+      // A version in the trash may keep its place in a stack: the stack converted is that of the
+      // versions the library shows, and one of trashed versions only is none.
+      std::set<std::string> unlisted;
+      db.forEachRow(kUnlistedVersionsQuery, {}, [&](const Row& row) {
+        if (auto uuid = textOf(row, "uuid")) unlisted.insert(std::move(*uuid));
+      });
       db.forEachRow(kStackContentQuery, {}, [&](const Row& row) {
         const auto uuid = textOf(row, "stackUuid");
         const auto version = textOf(row, "versionUuid");
-        if (!uuid || !version) return;
+        if (!uuid || !version || unlisted.count(*version)) return;
         auto& stack = (*stacks_)[*uuid];
         if (!stack) {
           stack = std::make_shared<ApertureStackDefinition>(*uuid);

@@ -260,7 +260,7 @@ bool IVCatalogHelper::load(CatalogLoadingHint hint) {
   entities_ = std::move(parsed.entities);
   customFields_ = std::move(parsed.customFields);
   databaseVersion_ = IVParser(path_, false, false, false, false).getInfo().formatText();
-  processEntities(parsed.sets, parsed.keywords);
+  processEntities(parsed.sets, parsed.keywords, parsed.setMembers);
   loaded_ = true;
   return true;
 }
@@ -282,7 +282,8 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
 }
 
 void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
-                                      const std::vector<std::string>& keywordPaths) {
+                                      const std::vector<std::string>& keywordPaths,
+                                      const std::map<std::string, std::vector<std::uint32_t>>& setMembers) {
   const auto& keys = ivUserFieldKeys();
   if (customFields_.size() > keys.size()) {
     // Only sixteen user fields have a field code; further definitions name nothing.
@@ -296,6 +297,7 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
   for (const auto& key : customFieldKeys_) customFieldValues_[key];
   std::set<std::string> people, events, keywords, keywordListPaths;
   std::map<std::string, std::vector<std::string>> membersBySet;
+  std::map<std::uint32_t, std::string> memberOfRecord;
 
   sharedCustomFields_ = std::make_shared<const std::vector<std::string>>(customFields_);
   for (const auto& [id, entityPointer] : entities_) {
@@ -328,8 +330,7 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
         const auto member =
             kind == EntityKind::video ? uuid : platform::Digest::hexOf(platform::DigestAlgorithm::md5, uuid);
         recordByVersion_[member] = id;
-        if (const auto* sets = entity.texts("PATH_SetTree"))
-          for (const auto& set : uniqueInOrder(*sets)) membersBySet[set].push_back(member);
+        memberOfRecord[id] = member;
       }
     }
     if (const auto date = entityDate(entity)) {
@@ -358,13 +359,28 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
 
   // A set or keyword without members is named by no entity, only by the catalog's lists.
   for (const auto& set : setPaths) membersBySet[set];
+  // Members in the set's own order; a record that is no media file is in no set.
+  for (const auto& [set, records] : setMembers) {
+    auto& members = membersBySet[set];
+    for (const auto record : records)
+      if (const auto found = memberOfRecord.find(record); found != memberOfRecord.end())
+        members.push_back(found->second);
+  }
+  // Sets in the catalog's order: its list first, then any named only by a membership.
+  std::vector<std::string> setOrder;
+  {
+    std::set<std::string> listed;
+    for (const auto& set : setPaths)
+      if (listed.insert(set).second) setOrder.push_back(set);
+    for (const auto& entry : membersBySet)
+      if (listed.insert(entry.first).second) setOrder.push_back(entry.first);
+  }
   for (const auto& listPath : keywordPaths)
     if (!setPathComponents(listPath).empty()) keywordListPaths.insert(listPath);
 
   // Sets, with every enclosing set made on the way; one key per path without its outer "/".
-  for (const auto& set : membersBySet) {
-    const auto& setPath = set.first;
-    const auto& members = set.second;
+  for (const auto& setPath : setOrder) {
+    const auto& members = membersBySet.at(setPath);
     const auto components = setPathComponents(setPath);
     if (components.empty()) {
       // A path of slashes names no set: its entries stay, outside any set.
@@ -381,6 +397,8 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
         auto set =
             std::make_shared<IVCatalogSet>(core::ml::hashedIdentifier(catalogUUID_, cumulative), component, parent);
         albums_[set->uuid()] = set;
+        albumOrder_.push_back(set);
+        set->setOrderNumber(static_cast<std::int64_t>(albumOrder_.size()));
         found = albumUuidsByPath_.emplace(cumulative, set->uuid()).first;
       }
       parent = found->second;
@@ -728,7 +746,7 @@ std::set<std::string> IVCatalogHelper::albumIds() {
 std::vector<AlbumDefinitionPtr> IVCatalogHelper::albums() {
   std::lock_guard lock(mutex_);
   std::vector<AlbumDefinitionPtr> list;
-  for (const auto& [uuid, set] : albums_) list.push_back(set);
+  for (const auto& set : albumOrder_) list.push_back(set);
   return list;
 }
 

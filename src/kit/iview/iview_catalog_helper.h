@@ -135,7 +135,9 @@ class IVCatalogHelper : public HasMasterVersion,
     std::int64_t raw = 0, jpeg = 0, other = 0, videos = 0, otherAssets = 0;
   };
   /// `setPaths`: every set of the catalog, so that sets without members are made too.
-  void processEntities(const std::vector<std::string>& setPaths, const std::vector<std::string>& keywordPaths);
+  /// `setMembers`: each set's member record ids in the set's order.
+  void processEntities(const std::vector<std::string>& setPaths, const std::vector<std::string>& keywordPaths,
+                       const std::map<std::string, std::vector<std::uint32_t>>& setMembers);
   /// False when cancelled: then nothing is kept.
   bool buildMasters(CancellationToken cancellation = nullptr);
   void buildVideos();
@@ -164,6 +166,8 @@ class IVCatalogHelper : public HasMasterVersion,
   std::map<Date, std::int64_t> timeline_;
   std::optional<Date> startDate_, endDate_;
   std::map<std::string, std::shared_ptr<IVCatalogSet>> albums_;
+  /// The sets in the catalog's order.
+  std::vector<std::shared_ptr<IVCatalogSet>> albumOrder_;
   std::map<std::string, std::string> albumUuidsByPath_;
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
   /// The record id of each image entity and each video entity, by its kind.

@@ -276,9 +276,13 @@ std::set<std::string> IVCatalogSet::versionsUuids() const {
   std::lock_guard lock(mutex_);
   return uuids_;
 }
+std::vector<std::string> IVCatalogSet::orderedVersionsUuids() const {
+  std::lock_guard lock(mutex_);
+  return ordered_;
+}
 void IVCatalogSet::add(const std::string& versionUuid) {
   std::lock_guard lock(mutex_);
-  uuids_.insert(versionUuid);
+  if (uuids_.insert(versionUuid).second) ordered_.push_back(versionUuid);
 }
 
 }  // namespace tremoline::kit

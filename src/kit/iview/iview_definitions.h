@@ -257,17 +257,23 @@ class IVCatalogSet final : public OrganizationFolderWithVersions, public AlbumDe
   std::string description() const override { return "IView Media Set " + name_; }
   std::optional<std::string> parentUuid() const override { return parentUuid_; }
   std::string name() const override { return name_; }
-  std::optional<std::int64_t> orderNumber() const override { return std::nullopt; }
+  /// The set's place in the catalog's list of sets, from 1.
+  std::optional<std::int64_t> orderNumber() const override { return orderNumber_; }
+  void setOrderNumber(std::int64_t number) { orderNumber_ = number; }
   bool containsVersion(const std::string& versionUuid) const override;
   std::set<std::string> versionsUuids() const override;
+  /// The members as the set lists them.
+  std::vector<std::string> orderedVersionsUuids() const override;
   void add(const std::string& versionUuid);
 
  private:
   std::string uuid_;
   std::string name_;
   std::optional<std::string> parentUuid_;
+  std::optional<std::int64_t> orderNumber_;
   mutable std::mutex mutex_;
   std::set<std::string> uuids_;
+  std::vector<std::string> ordered_;
 };
 
 }  // namespace tremoline::kit

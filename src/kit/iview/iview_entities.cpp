@@ -48,6 +48,8 @@ class EntityCollector final : public IVParserDelegate {
       if (const auto* text = std::get_if<std::string>(&value)) catalog_.keywords.push_back(*text);
       return;
     }
+    if (name == "PATH_SetTree")
+      if (const auto* text = std::get_if<std::string>(&value)) catalog_.setMembers[*text].push_back(uid);
     auto& entity = catalog_.entities[uid];
     if (!entity) entity = std::make_shared<IVEntity>();
     entity->store(name, value);

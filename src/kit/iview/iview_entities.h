@@ -58,6 +58,8 @@ struct IVParsedCatalog {
   std::vector<std::string> customFields;
   std::vector<std::string> sets;
   std::vector<std::string> keywords;
+  /// Each set path's member record ids, in the set's own order.
+  std::map<std::string, std::vector<std::uint32_t>> setMembers;
 };
 
 /// Parses the catalog into entities; throws CatalogError corrupted naming the file and the flaw

@@ -52,6 +52,7 @@ class ApertureMetadataLibrary : public ::testing::Test {
     const auto id = f.addVersion(full);
     f.addIptc(id, std::string(kCGImagePropertyIPTCCity), "Reykjavík");
     f.addIptc(id, std::string(kCGImagePropertyIPTCWriterEditor), " x ,, y ");
+    f.addIptc(id, std::string(kCGImagePropertyIPTCByline), " M\xC3\xBCller, Anna ");
     f.addIptc(id, std::string(kCGImagePropertyIPTCCategory), "Travel");
     f.addIptc(id, std::string(kCGImagePropertyIPTCKeywords), "a, b");
     f.addIptc(id, std::string(kCGImagePropertyIPTCDateCreated), "20200102T030405+0100");
@@ -131,6 +132,15 @@ TEST_F(ApertureMetadataLibrary, PlacesFillWhatTheRowsLeaveEmptyInTheUsersLanguag
   ASSERT_TRUE(iptc.image.dateCreated);
   EXPECT_EQ(core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt()).string(*iptc.image.dateCreated),
             "2020-01-02T02:04:05");
+}
+
+// The by-line is the one text the user typed: a name written surname first is one creator, not two.
+TEST_F(ApertureMetadataLibrary, ACreatorWithACommaIsOneName) {
+  const auto metadata = metadataOf("V-FULL");
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ(metadata->iptc(std::nullopt, std::nullopt).contact.creator,
+            (std::vector<std::string>{"M\xC3\xBCller, Anna"}));
+  EXPECT_FALSE(metadataOf("V-EMPTY")->iptc(std::nullopt, std::nullopt).contact.creator);
 }
 
 TEST_F(ApertureMetadataLibrary, ExifValuesAndAnUnknownCodeLosesOnlyItsField) {

@@ -344,5 +344,50 @@ TEST(ApertureKeywordsAlone, KeywordsWithoutTheirUuidStayInTheTreeAndOnThePhotos)
   EXPECT_EQ(uuids.size(), 3u) << "each keyword keeps a uuid of its own";
 }
 
+// A stack lists the versions the library shows: one in the trash, one hidden or one of a master in
+// the trash is left out, and a stack with nothing else is none. A member without a version row stays,
+// for the writers to report.
+TEST(ApertureTreeAlone, StacksLeaveOutTheVersionsTheLibraryDoesNotShow) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Stacks");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+  struct Member {
+    const char* uuid;
+    bool versionInTrash;
+    bool shown;
+    bool masterInTrash;
+  };
+  const Member members[] = {
+      {"V-SHOWN", false, true, false},      {"V-TRASHED", true, true, false},     {"V-HIDDEN", false, false, false},
+      {"V-MASTER-GONE", false, true, true}, {"V-ALSO-SHOWN", false, true, false},
+  };
+  std::int64_t order = 0;
+  for (const auto& member : members) {
+    ApertureMasterRow master;
+    master.uuid = std::string("M") + (member.uuid + 1);
+    master.imagePath = std::string("2013/05/11/") + member.uuid + ".JPG";
+    master.isInTrash = member.masterInTrash;
+    ApertureVersionSpec version;
+    version.uuid = member.uuid;
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    version.isInTrash = member.versionInTrash;
+    version.showInLibrary = member.shown;
+    f.addVersion(version);
+    f.addStackMember("S-MIXED", member.uuid, ++order);
+  }
+  f.addStackMember("S-MIXED", "V-NO-ROW", ++order);
+  f.addStackMember("S-TRASHED", "V-TRASHED", 1);
+  f.addStackMember("S-TRASHED", "V-HIDDEN", 2);
+  f.close();
+  const auto reader = ApertureCatalogHelper::make(f.libraryPath(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->stackIds(), std::set<std::string>{"S-MIXED"});
+  ASSERT_TRUE(reader->stack("S-MIXED"));
+  EXPECT_EQ(reader->stack("S-MIXED")->versionUuids(),
+            (std::vector<std::string>{"V-SHOWN", "V-ALSO-SHOWN", "V-NO-ROW"}));
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -193,6 +193,42 @@ TEST_P(IVCatalogHelperTest, SlashesInSetNamesStayInTheName) {
   }
 }
 
+// Sets come in the catalog's order, numbered so, and each lists its photos as the set stores them.
+TEST_P(IVCatalogHelperTest, SetsAndTheirPhotosKeepTheCatalogsOrder) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  if (GetParam()) {
+    catalog.sets = {fx::SetNode{"Zoo", {103, 101, 102}, {fx::SetNode{"Alpha", {102, 101, 102}, {}}}},
+                    fx::SetNode{"Beta", {}, {}}};
+  } else {
+    catalog.flatSets = {fx::CSETRecord{"Zoo", 0, {103, 101, 102}}, fx::CSETRecord{"Alpha", 1, {102, 101, 102}},
+                        fx::CSETRecord{"Beta", 0, {}}};
+  }
+  const auto path = folder_.path() / "Order.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto versionOf = [&](const std::string& name) {
+    const auto master = masterNamed(*reader, name);
+    EXPECT_TRUE(master) << name;
+    const auto versions = master ? reader->versions(*master) : std::nullopt;
+    return versions && !versions->empty() ? versions->front()->uuid() : std::string();
+  };
+  const auto first = versionOf("IMG_0001.JPG"), second = versionOf("IMG_0002.CR2"), cjk = versionOf("写真.tif");
+  std::vector<std::string> names;
+  std::vector<std::optional<std::int64_t>> numbers;
+  std::map<std::string, AlbumDefinitionPtr> byName;
+  for (const auto& album : reader->albums()) {
+    names.push_back(album->name());
+    numbers.push_back(album->orderNumber());
+    byName[album->name()] = album;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Zoo", "Alpha", "Beta"}));
+  EXPECT_EQ(numbers, (std::vector<std::optional<std::int64_t>>{1, 2, 3}));
+  EXPECT_EQ(byName.at("Zoo")->orderedVersionsUuids(), (std::vector<std::string>{cjk, first, second}));
+  EXPECT_EQ(byName.at("Alpha")->orderedVersionsUuids(), (std::vector<std::string>{second, first}));
+  EXPECT_EQ(byName.at("Alpha")->versionsUuids().size(), 2u);
+  EXPECT_TRUE(byName.at("Beta")->orderedVersionsUuids().empty());
+}
+
 // A set with no photos is still a set of the catalog: it arrives as an empty album under its parent,
 // at the top, below a set with photos or below another empty set, and the sets with photos keep
 // their ids.

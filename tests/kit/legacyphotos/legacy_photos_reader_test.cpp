@@ -17,6 +17,7 @@
 #include "kit/reader/keyword_capabilities.h"
 #include "platform/crypto/digest.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
 
@@ -407,6 +408,8 @@ class LegacyPhotosVersionZone : public ::testing::TestWithParam<RecordedZone> {}
 
 TEST_P(LegacyPhotosVersionZone, VersionsCarryTheirLocalCaptureTime) {
   const auto& c = GetParam();
+  // Away from UTC, so that a recorded zone is seen to win over the machine's.
+  const tests::ScopedTimeZone tokyo("Asia/Tokyo");
   tests::TemporaryFolder folder;
   std::string library;
   {
@@ -449,13 +452,16 @@ INSTANTIATE_TEST_SUITE_P(
         RecordedZone{"OffsetWinsOverName", 19800, "America/New_York", true, "2018-09-29T01:37:07.022+05:30", 19800},
         RecordedZone{"FixedName", std::nullopt, "GMT+0200", true, "2018-09-28T22:07:07.022+02:00", 7200},
         RecordedZone{"ZoneName", std::nullopt, "America/New_York", true, "2018-09-28T16:07:07.022-04:00", -14400},
-        RecordedZone{"UnknownName", std::nullopt, "Nowhere/Atlantis", true, "2018-09-28T20:07:07.022", std::nullopt},
+        // No zone known: the wall clock of the machine's own.
+        RecordedZone{"UnknownName", std::nullopt, "Nowhere/Atlantis", true, "2018-09-29T05:07:07.022", std::nullopt},
         RecordedZone{"NoDateTakesTheMasters", -14400, "GMT-0400", false, "2018-09-28T20:07:07+01:00", 3600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The listing gives a capture time as RFC 3339: with its offset where the library recorded the
 // zone, with no suffix where it did not (a "Z" would say UTC).
 TEST_F(LegacyPhotosLibrary, TheListingWritesCaptureTimesWithTheirOffsets) {
+  // A floating time shows the machine's wall clock.
+  const tests::ScopedTimeZone utc("UTC");
   const auto listing = catalogListing(loaded(library), {"masters", "versions", "videos"});
   const auto field = [&](const std::string& section, const std::string& key, const std::string& name) {
     const auto* rows = listing.section(section);

@@ -417,7 +417,8 @@ PhotosEdit photosEdit(const VersionDefinition& version) {
   const auto stack = version.adjustments();
   if (!stack) return edit;
   edit.changesGeometry = stack->hasNonDefaultGeometry();
-  if (const auto flip = stack->flipAdjustment()) edit.flip = flip->type;
+  // A flip switched off (Aperture keeps one) mirrors nothing.
+  if (const auto flip = stack->flipAdjustment(); flip && flip->isEnabled) edit.flip = flip->type;
   if (!stack->hasNonDefaultAdjustments()) return edit;
   const auto container = photosAdjustmentContainer(version);
   edit.carried = container.adjustments && !container.adjustments->empty();

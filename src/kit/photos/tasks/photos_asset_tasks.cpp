@@ -884,7 +884,8 @@ std::int64_t photosOrientationCodeFor(int rotationDegrees, FlipType flip) {
 std::int64_t photosOrientationCode(const VersionDefinition& version) {
   const auto stack = version.adjustments();
   const auto flip = stack ? stack->flipAdjustment() : std::nullopt;
-  return photosOrientationCodeFor(version.rotation().value_or(0), flip ? flip->type : FlipType::noFlip);
+  return photosOrientationCodeFor(version.rotation().value_or(0),
+                                  flip && flip->isEnabled ? flip->type : FlipType::noFlip);
 }
 
 }  // namespace tremoline::kit

@@ -91,11 +91,11 @@ TEST(PhotosAdjustmentEncoding, AnEditCarriesTheGeometryItsRowsAndFilesTake) {
    private:
     std::shared_ptr<const ImageAdjustmentStack> stack_;
   };
-  const auto flipped = [](FlipType type) {
+  const auto flipped = [](FlipType type, bool enabled = true) {
     auto stack = std::make_shared<testing::FixtureAdjustmentStack>();
     stack->flip = FlipAdjustment{};
     stack->flip->model = CatalogType::aperture();
-    stack->flip->isEnabled = true;
+    stack->flip->isEnabled = enabled;
     stack->flip->type = type;
     return stack;
   };
@@ -116,6 +116,8 @@ TEST(PhotosAdjustmentEncoding, AnEditCarriesTheGeometryItsRowsAndFilesTake) {
                          {"unedited", std::make_shared<testing::FixtureAdjustmentStack>(), false, FlipType::noFlip},
                          {"flip only", flipped(FlipType::FlipHorizontal), true, FlipType::FlipHorizontal},
                          {"both ways", flipped(FlipType::FlipBoth), true, FlipType::FlipBoth},
+                         // Aperture keeps a flip switched off: the picture shows unmirrored.
+                         {"flip switched off", flipped(FlipType::FlipHorizontal, false), false, FlipType::noFlip},
                          {"crop", cropped, true, FlipType::noFlip}}) {
     const Version version(c.stack);
     const auto edit = photosEdit(version);

@@ -15,6 +15,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/photos/photos_library_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -137,6 +138,8 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
 }
 
 TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
+  // The allowed losses name rows by their wall clocks at UTC.
+  const tests::ScopedTimeZone utc("UTC");
   tests::TemporaryFolder folder;
   const auto sample = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "source",
                                                                    tremoline::testing::currentPhotosGenerations()[2]);

@@ -191,4 +191,9 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
 /// also has a version of its own ("V-PAIR-JPG"). Returns the library's path.
 std::string writeRawJpegPairApertureLibrary(const std::string& folder, bool jpegHasOwnVersion = false);
 
+/// A library of three managed photos stacked in one project, the middle one ("IMG_0202.JPG") put in the
+/// trash with its master, and a second stack of two photos both in the trash. Returns the library's
+/// path.
+std::string writeTrashedStackMemberApertureLibrary(const std::string& folder);
+
 }  // namespace tremoline::tests

@@ -303,4 +303,42 @@ std::string writeRawJpegPairApertureLibrary(const std::string& folder, bool jpeg
   return path;
 }
 
+std::string writeTrashedStackMemberApertureLibrary(const std::string& folder) {
+  ApertureFixture f(folder, "Trashed Stack");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  f.addProject("P-HARBOUR", "Hafen");
+  const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  const std::string image(bytes.begin(), bytes.end());
+  const auto photo = [&](int number, bool inTrash, const std::string& stackUuid, std::int64_t orderNumber) {
+    const auto index = std::to_string(number);
+    ApertureMasterRow master;
+    master.uuid = "M-" + index;
+    master.imagePath = "2013/05/11/20130511-230000/IMG_0" + index + ".JPG";
+    master.name = "IMG_0" + index;
+    master.projectUuid = "P-HARBOUR";
+    master.originalVersionUuid = "V-" + index;
+    master.fileSize = static_cast<std::int64_t>(image.size());
+    master.isInTrash = inTrash;
+    const auto id = f.addMaster(master);
+    f.writeMasterFile(master.imagePath, image);
+    ApertureVersionSpec version;
+    version.uuid = "V-" + index;
+    version.masterId = id;
+    version.masterUuid = master.uuid;
+    version.name = master.name;
+    version.projectUuid = "P-HARBOUR";
+    version.isInTrash = inTrash;
+    f.addVersion(version);
+    f.addStackMember(stackUuid, version.uuid, orderNumber);
+  };
+  photo(201, false, "S-KEPT", 1);
+  photo(202, true, "S-KEPT", 2);
+  photo(203, false, "S-KEPT", 3);
+  photo(204, true, "S-GONE", 1);
+  photo(205, true, "S-GONE", 2);
+  const auto path = f.libraryPath();
+  f.close();
+  return path;
+}
+
 }  // namespace tremoline::tests

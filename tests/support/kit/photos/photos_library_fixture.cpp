@@ -181,7 +181,8 @@ struct Asset {
 }  // namespace
 
 PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const PhotosGenerationShape& shape,
-                                             const std::string& name, bool withWal, bool withImportedNames) {
+                                             const std::string& name, bool withWal, bool withImportedNames,
+                                             bool withMoreMetadata) {
   PhotosSampleLibrary s;
   s.package = folder / (name + ".photoslibrary");
   s.database = s.package / "database" / "Photos.sqlite";
@@ -227,6 +228,10 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   s.burstBefore = "A05A6B7C-0016-4000-8000-000000000016";
   s.burstAfter = "B16B7C8D-0017-4000-8000-000000000017";
   s.burst = "B0000000-0000-4000-8000-0000000000B1";
+  if (withMoreMetadata) {
+    s.europeFolder = "F2000000-0000-4000-8000-0000000000F2";
+    s.holidayAlbum = "A4000000-0000-4000-8000-0000000000A4";
+  }
   if (withImportedNames) {
     s.wedding = "C27C8D9E-0018-4000-8000-000000000018";
     s.namedPair = "D38D9EAF-0019-4000-8000-000000000019";
@@ -301,6 +306,12 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[14].pickType = 20;  // the key frame, the camera's own pick
   assets[14].visibility = 0;
   assets[2].rawCompanion = true;
+  if (withMoreMetadata) {
+    assets[0].favorite = 1;
+    assets[11].title = "Morgen am Meer";
+    assets[11].caption = "Wellen 波";
+    assets[11].favorite = 1;
+  }
   if (withImportedNames) {
     // Imported under names of their own: the library keeps "<uuid>.jpeg", the originals' names apart.
     assets.push_back({18, s.wedding, 0, "jpeg", std::nullopt, std::nullopt, "2021:06:12 15:00:00",
@@ -542,6 +553,23 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
         "ZUUID, ZTITLE) VALUES (4, ?, 2, 0, 1, 2048, ?, 'Trip')",
         {ent("Album"), s.secondTripAlbum});
     insertMembers(db, 4, {9, 3, 7, 5, 14});
+    if (withMoreMetadata) {
+      db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 2)", {attributesOf(12)});
+      // Anna on the photo the library turns: the face's centre is in the shown, turned frame.
+      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + n.faceAsset + ", " + n.facePerson +
+                     ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) VALUES (6, ?, 13, 1, 0.3, 0.7, 0.2, 'F6')",
+                 {ent("DetectedFace")});
+      db.execute("UPDATE ZPERSON SET ZFACECOUNT = ZFACECOUNT + 1 WHERE Z_PK = 1");
+      db.execute(
+          "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, Z_FOK_PARENTFOLDER, "
+          "ZUUID, ZTITLE) VALUES (7, ?, 4000, 0, 2, 2048, ?, 'Europa')",
+          {ent("Folder"), s.europeFolder});
+      db.execute(
+          "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, Z_FOK_PARENTFOLDER, "
+          "ZUUID, ZTITLE) VALUES (8, ?, 2, 0, 7, 1024, ?, 'Ferien')",
+          {ent("Album"), s.holidayAlbum});
+      insertMembers(db, 8, {1, 12});
+    }
   }
   fs::remove(s.package / "database" / "Photos.sqlite-shm", ignored);
   if (withWal && !fs::exists(s.package / "database" / "Photos.sqlite-wal"))

@@ -60,14 +60,20 @@ struct PhotosSampleLibrary {
   std::string importSession;
   /// The NFD keyword "Val d'Isère" (e + U+0300) as stored.
   std::string nfdKeyword;
+  /// With more metadata: the folder "Europa" inside Travel and its album "Ferien" (the sunset and
+  /// the Live Photo).
+  std::string europeFolder, holidayAlbum;
 };
 
 /// Builds the sample library "<name>.photoslibrary" below `folder` in the generation's shape.
 /// `withWal` keeps the last rows (the edited photo and every asset after it, the second Trip album)
 /// in the log. `withImportedNames` adds the photos whose original names differ from their files'.
+/// `withMoreMetadata` makes the sunset a favourite, gives the Live Photo a title, a caption, the
+/// favourite mark and the keyword 東京, puts a face of Anna on the turned photo, and adds an album
+/// inside nested folders.
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name = "Sample", bool withWal = true,
-                                             bool withImportedNames = false);
+                                             bool withImportedNames = false, bool withMoreMetadata = false);
 
 /// Makes an asset of the sample a Live Photo: its row marked as one, its motion "<uuid>_3.mov"
 /// (holding "motion of <uuid>") beside its file.
