@@ -396,9 +396,14 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
       report.message = "--out is required";
       return false;
     }
-    if (isInsideFolder(output.string(), sourceTree(source).string())) {
+    // A catalog given through a link keeps its journals and previews beside the file the link names.
+    std::vector<fs::path> trees{sourceTree(source)};
+    if (const auto real = fs::weakly_canonical(source, ec); !ec && sourceTree(real) != trees.front())
+      trees.push_back(sourceTree(real));
+    for (const auto& tree : trees) {
+      if (!isInsideFolder(output.string(), tree.string())) continue;
       report.outcome = SessionOutcome::refused;
-      report.message = "--out " + output.string() + " lies inside the source's folder " + sourceTree(source).string() +
+      report.message = "--out " + output.string() + " lies inside the source's folder " + tree.string() +
                        "; choose a folder outside it";
       return false;
     }

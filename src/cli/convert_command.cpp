@@ -44,6 +44,12 @@ namespace fs = std::filesystem;
 
 bool quietRun = false;
 
+// The status the process ends with: a cancelled run's tells which signal stopped it.
+int exitStatusOf(const tremoline::app::RunVerdict& verdict) {
+  return verdict.outcome == tremoline::app::RunOutcome::cancelled ? tremoline::cli::interruptExitCode()
+                                                                  : verdict.exitStatus;
+}
+
 nlohmann::ordered_json countJSON(const kit::CatalogCreatorCount& count) {
   return {{"actual", count.actual}, {"expected", count.expected}};
 }
@@ -94,7 +100,7 @@ nlohmann::ordered_json resultJSON(const kit::CatalogCreatorResult& result, const
   written.push_back({{"actual", result.previewsCount()}, {"expected", nullptr}, {"what", "previews"}});
   return {{"cancelled", result.isCancelled()},
           {"heading", verdict.heading},
-          {"exitStatus", verdict.exitStatus},
+          {"exitStatus", exitStatusOf(verdict)},
           {"writerCounts", written},
           {"counts", counts},
           {"notConvertedCount", verdict.notConvertedCount},
@@ -216,7 +222,7 @@ nlohmann::ordered_json stopJSON(const char* command, const cli::ConversionArgume
   auto document = cli::jsonDocument(command);
   document["outcome"] = app::name(verdict.outcome);
   document["message"] = cli::terminalText(report.message.empty() ? verdict.heading : report.message);
-  document["exitStatus"] = verdict.exitStatus;
+  document["exitStatus"] = exitStatusOf(verdict);
   document["path"] = arguments.source;
   document["kind"] = kindJSON(report.sourceKind);
   document["question"] = report.unanswered ? questionJSON(*report.unanswered) : nlohmann::ordered_json(nullptr);
@@ -359,8 +365,7 @@ int runConvert(cli::CommandContext& context) {
     printSummary(context.err, verdict, context.logPath, report.logFiles.issueLog, report.mastersPlacement);
   }
   // SIGTERM and SIGHUP have their own statuses beside Ctrl-C's 130.
-  if (verdict.outcome == app::RunOutcome::cancelled) return cli::interruptExitCode();
-  return verdict.exitStatus;
+  return exitStatusOf(verdict);
 }
 
 int runCheck(cli::CommandContext& context) {
@@ -384,7 +389,7 @@ int runCheck(cli::CommandContext& context) {
   if (json) {
     auto document = cli::jsonDocument("check");
     document["outcome"] = app::name(verdict.outcome);
-    document["exitStatus"] = verdict.exitStatus;
+    document["exitStatus"] = exitStatusOf(verdict);
     document["path"] = arguments.source;
     document["kind"] = kindJSON(report.sourceKind);
     document["destination"] = destinationJSON(

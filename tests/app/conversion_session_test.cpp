@@ -213,6 +213,15 @@ TEST(ConversionSession, EveryFailureEndsInAFinalStateAndWritesNothing) {
       {"reader fails to load", request(damaged, "folders", out), SessionOutcome::failed, SessionState::failed,
        "Broken.lrcat", out},
   };
+  // Given through a link, the catalog's own folder is still its folder: its journals go there.
+  const auto link = folder.path() / "Links" / "Linked.lrcat";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(catalog, link);
+  cases.push_back({"out beside the catalog a link names", request(link, "folders", catalog.parent_path() / "o2"),
+                   SessionOutcome::refused, SessionState::refused, "lies inside the source's folder",
+                   catalog.parent_path() / "o2"});
+  cases.push_back({"out beside the link", request(link, "folders", link.parent_path() / "o3"), SessionOutcome::refused,
+                   SessionState::refused, "lies inside the source's folder", link.parent_path() / "o3"});
   auto bad = request(catalog, "folders", out);
   bad.settings.push_back({DestinationTable::optionForFlag("--develop"), "yes"});
   cases.push_back({"option without effect", bad, SessionOutcome::refused, SessionState::refused,

@@ -555,6 +555,38 @@ TEST_F(CliSignals, SigtermAndSighupCleanUpLikeCtrlC) {
   }
 }
 
+// A supervisor reads the document's status: it is the one the process ends with, also after SIGTERM,
+// whether the run stopped while reading or while writing.
+TEST_F(CliSignals, JSONGivesTheStatusTheRunEndsWith) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto small = lightroomCatalog(folder.path() / "small", 4000);
+  const auto errPath = folder.path() / "stderr.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Signal signal;
+  };
+  const std::vector<Case> cases = {
+      {"reading",
+       {"convert", catalog_.string(), "--to", "folders", "--out", "read", "--json"},
+       {SIGTERM, std::chrono::milliseconds(300), started(folder.path())}},
+      {"writing",
+       {"-v", "convert", small.string(), "--to", "folders", "--out", "written", "--json"},
+       {SIGHUP, std::chrono::milliseconds(0),
+        [errPath] { return readAll(errPath).find("Running all File Tasks") != std::string::npos; }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path() / "state");
+    const auto run = runTremoline(folder.path(), c.arguments, {c.signal});
+    EXPECT_EQ(run.status, 128 + c.signal.number) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+    ASSERT_TRUE(isJSON(run.out)) << run.out;
+    const auto document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document.value("outcome", ""), "cancelled") << run.out.substr(0, 400);
+    EXPECT_EQ(document.value("exitStatus", -1), run.status) << run.out.substr(0, 400);
+  }
+}
+
 TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
   tremoline::tests::TemporaryFolder folder;
   tremoline::testing::writeText(folder.path() / "used" / "keep.txt", "mine");

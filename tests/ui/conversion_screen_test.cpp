@@ -237,6 +237,30 @@ class ConversionScreenTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_after_scroll");
   }
 
+  // A dismissed folder chooser leaves the destination step without a folder and the main button
+  // disabled; opened again, it starts in the folder chosen last, not in the Pictures folder.
+  void aDismissedFolderChooserStartsAgainInTheLastFolder() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_lightroom")));
+    QVERIFY(clickOn(button(program.screen, "convertButton")));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
+    const auto chosen = services.home() / "Exports";
+    fs::create_directories(chosen);
+    const QString first = QString::fromStdString(chosen.string());
+    services.folderAnswers = {first, QString(), QString()};
+    auto* browse = button(program.screen, "browseDestinationButton");
+    QVERIFY(clickOn(browse));
+    QVERIFY(button(program.screen, "convertButton")->isEnabled());
+    QVERIFY(clickOn(browse));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
+    QVERIFY(!button(program.screen, "convertButton")->isEnabled());
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_destination_dismissed");
+    QVERIFY(clickOn(browse));
+    QCOMPARE(services.folderStarts, (QStringList{QString(), first, first}));
+  }
+
   // The names read as the applications': generations as releases, a version number apart.
   void theChoicesAndTabsUseTheApplicationsNames() {
     TestServices services;

@@ -547,11 +547,19 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancel"));
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->toolTip(),
              QString("Cancel the conversion of the selected library"));
+    // The way back to the catalogs is greyed out while the run goes on, and a click on it does nothing.
+    auto* back = named<QPushButton>(program.screen, "topBarBackButton");
+    QVERIFY(shown(program.screen, "topBarBackButton"));
+    QVERIFY(!back->isEnabled());
+    program.click(back);
+    QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
     const QImage progress = grabScreen(program.window, program.shot("states_progress"));
     QVERIFY(!progress.isNull());
     QVERIFY(pixelsOffBackground(progress) > progress.width() * progress.height() / 200);
     program.click("convertButton");
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
+    QVERIFY(back->isEnabled());
     const QStringList problems = layoutProblems(program.window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     QCOMPARE(ended.count(), 0);

@@ -119,6 +119,13 @@ void ConversionViewController::setIdleState(ConversionState state) {
   Q_EMIT stateChanged();
 }
 
+void ConversionViewController::setGoBackState(bool enabled) {
+  // The top bar's way back is usable exactly when leaving is allowed: while the run goes on it is
+  // greyed out, not a button that ignores its clicks.
+  goBackState_ = enabled;
+  topBarBackButton_->setEnabled(enabled);
+}
+
 void ConversionViewController::setBottomView(BottomViewType type) {
   bottomViewType_ = type;
   bottomTabView_->setCurrentIndex(static_cast<int>(type));
@@ -434,7 +441,11 @@ void ConversionViewController::goToDestinationStep() {
 }
 
 void ConversionViewController::browseDestination() {
-  const QString start = chosenFolder_;
+  // A chooser dismissed a moment ago cleared the choice, not the folder kept from the last one.
+  QString start = chosenFolder_;
+  if (start.isEmpty() && services_.settings != nullptr) {
+    if (const auto last = app::AppSettings(*services_.settings).lastOutputFolder()) start = text(*last);
+  }
   chosenFolder_.clear();
   const QString title =
       uiFormat("ConversionController.DestinationPrompt",
@@ -444,7 +455,7 @@ void ConversionViewController::browseDestination() {
   destinationPath_->setText(QDir::toNativeSeparators(chosen));
   if (chosen.isEmpty()) {
     setIdleState(ConversionState::browse);
-    goBackState_ = true;
+    setGoBackState(true);
     return;
   }
   chosenFolder_ = QFileInfo(chosen).absoluteFilePath();
@@ -470,7 +481,7 @@ void ConversionViewController::startConversion() {
   }
   report_.reset();
   cancelling_ = false;
-  goBackState_ = false;
+  setGoBackState(false);
   percent_.reset();
   mainPercentProgressLabel_->setText("0%");
   mainProgressView_->setImages(iconPixmap(kindIconNameOrGeneric(*sourceKind_), 96),
@@ -628,7 +639,7 @@ void ConversionViewController::cancelConversion() {
   checkAgain_ = false;
   setConvertButton(uiText("ConversionController.Action.Cancelling"), uiText("ConversionController.Tooltip.Canceling"),
                    false);
-  goBackState_ = true;
+  setGoBackState(true);
   alertSheet_->dismiss();
   question_.reset();
   if (cancelFlag_) *cancelFlag_ = true;
@@ -745,7 +756,7 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
   setIdleState(ConversionState::finished);
-  goBackState_ = true;
+  setGoBackState(true);
   if (services_.notifications) {
     const std::string catalog = utf8(catalogDisplayName());
     const std::string kind = nothingWritten ? "ExportNothingWritten"
@@ -829,7 +840,7 @@ void ConversionViewController::openBuildLogs() {
 void ConversionViewController::showCancelledState(const std::vector<std::string>& left) {
   setBottomView(BottomViewType::BottomViewOptions);
   if (destination_ != nullptr) paneStack_->setCurrentWidget(panes_[destination_->name]);
-  goBackState_ = true;
+  setGoBackState(true);
   mainProgressView_->setProgress(0);
   mainPercentProgressLabel_->setText("0%");
   kindBars_.hide();
@@ -860,7 +871,7 @@ void ConversionViewController::showRunError(const QString& title, const QString&
   showKindBars();
   setBottomView(BottomViewType::BottomViewError);
   setIdleState(ConversionState::idle);
-  goBackState_ = true;
+  setGoBackState(true);
   if (services_.notifications) {
     const std::string destinationName = destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : "";
     services_.notifications->deliver(uiFormat("Tremoline.Notification.Title.ExportFailed", {destinationName}),

@@ -129,6 +129,7 @@ class ConversionViewController : public QWidget {
 
   void setIdleState(ConversionState state);
   void setBottomView(BottomViewType type);
+  void setGoBackState(bool enabled);
   void applyDisplayMode();
   void setConvertButton(const QString& title, const QString& tooltip, bool enabled);
   void setConvertButtonEnabled(bool enabled);

@@ -88,8 +88,9 @@ DesktopServices TestServices::services() {
   s.cache = cache;
   s.settings = settings_.get();
   s.chooseDestinationFolder = [this](const QString&) { return chosenFolder; };
-  s.chooseFolder = [this](const QString& title, const QString&, const QString&) {
+  s.chooseFolder = [this](const QString& title, const QString&, const QString& start) {
     folderTitles << title;
+    folderStarts << start;
     return folderAnswers.isEmpty() ? chosenFolder : folderAnswers.takeFirst();
   };
   s.located = located;

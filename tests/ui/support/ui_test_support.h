@@ -102,6 +102,8 @@ class TestServices {
   /// was opened with.
   QStringList folderAnswers;
   QStringList folderTitles;
+  /// The folders the titled chooser was started in, first to last.
+  QStringList folderStarts;
   /// What the catalog chooser answers, and the folders it was started in.
   QString chosenCatalog;
   QStringList catalogChooserStarts;
