@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/adjustments/develop_loss_words.h"
+#include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_run.h"
@@ -21,12 +25,17 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
+#include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/engine/blank_definitions.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -293,6 +302,118 @@ TEST(DevelopLossReport, TheBalanceAndBlendingOfAGradingAreCarriedOrNamed) {
   EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
 }
 
+class OnlyDevelop final : public StoredImageAdjustmentStack {
+ public:
+  OnlyDevelop(PhotoDevelopmentAdjustment develop, bool raw) : StoredImageAdjustmentStack({6000, 4000}, raw, 0, 0) {
+    _developAdjustment = std::move(develop);
+  }
+  std::string description() const override { return "develop only"; }
+};
+
+class VersionWithStack final : public testing::BlankVersion {
+ public:
+  explicit VersionWithStack(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
+  std::string uuid() const override { return "V1"; }
+  std::string masterUuid() const override { return "M1"; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
+
+ private:
+  std::shared_ptr<const ImageAdjustmentStack> stack_;
+};
+
+// Capture One keeps a JPEG's edited white as its white point, and Aperture a white picked from a grey
+// or a skin tone: Lightroom, Photos and Luminar hold a temperature and tint, which these have none
+// of without the trained models. The photo is named where its white stays as shot.
+TEST(DevelopLossReport, AWhiteBalanceWithoutATemperatureIsNamedWhereItIsLost) {
+  tests::TemporaryFolder folder;
+  const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "c1", 1600);
+  core::db::Database(package / "Golden.cocatalogdb")
+      .execute(
+          "UPDATE ZVARIANTLAYER SET ZWHITEBALANCE = '2.100000;1.000000;1.600000' WHERE Z_PK = (SELECT "
+          "ZCOMBINEDSETTINGS FROM ZVARIANT WHERE ZVARIANTUUID = 'A1B2C3D4-0001-4000-8000-000000000001')");
+  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(package.string(), {}); };
+  {
+    const auto source = reader();
+    source->load(CatalogLoadingHint::standard);
+    auto* versions = capability<HasVersions>(source.get());
+    ASSERT_TRUE(versions);
+    const auto version = versions->version("A1B2C3D4-0001-4000-8000-000000000001");
+    ASSERT_TRUE(version && version->adjustments());
+    const auto develop = version->adjustments()->developAdjustment();
+    ASSERT_TRUE(develop);
+    const auto& wb = develop->color.wb;
+    ASSERT_EQ(wb.wbModel(), WBModel::XYZCaptureOneJPEG);
+    ASSERT_TRUE(wb.isCustomized());
+  }
+  struct Case {
+    Destination destination;
+    std::string field;
+    std::string words;
+  };
+  const std::vector<Case> cases{
+      {lightroom(LRLibraryVersion::v12, ""), "whiteBalance.*", "white balance as a white point"},
+      {lightroom(LRLibraryVersion::v9, "v9"), "whiteBalance.*", "white balance as a white point"},
+      {applePhotos(), "whiteBalance.*", "white balance as a white point"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.destination.what) + " " + c.destination.generation);
+    const auto result = c.destination.convert(reader(), folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, c.destination, c.field);
+    EXPECT_TRUE(namesPhoto(names, "IMG_0001.JPG", c.words)) << ::testing::PrintToString(names);
+    // Only the photo whose white was edited loses it.
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& name) { return name.find(c.words) != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(names);
+  }
+
+  // Which white balances a temperature and tint cannot stand for.
+  struct White {
+    const char* name;
+    WBModel model;
+    WhiteBalance preset;
+    bool enabled;
+    std::optional<std::string> words;
+  };
+  const std::vector<White> whites{
+      {"grey", WBModel::ApertureNaturalGray, WhiteBalance::custom, true, "white balance picked from a grey"},
+      {"skin", WBModel::ApertureSkinTones, WhiteBalance::custom, true, "white balance picked from a skin tone"},
+      {"white point", WBModel::XYZCaptureOneJPEG, WhiteBalance::custom, true, "white balance as a white point"},
+      {"grey switched off", WBModel::ApertureNaturalGray, WhiteBalance::custom, false, std::nullopt},
+      {"white point as shot", WBModel::XYZCaptureOneRAW, WhiteBalance::asShot, true, std::nullopt},
+      {"kelvin", WBModel::TemperatureAndTint, WhiteBalance::custom, true, std::nullopt},
+  };
+  for (const auto& w : whites) {
+    SCOPED_TRACE(w.name);
+    PhotoDevelopmentAdjustment::WB wb;
+    wb.isEnabled = w.enabled;
+    wb.whiteBalance = w.preset;
+    wb.setTemperature(5200.0);
+    wb.setTint(5.0);
+    wb.setGrayWarmth(0.4);
+    wb.setSkinWarmth(0.3);
+    wb.modelColor = core::RGBAComponents{0.5, 0.5, 0.5, 1};
+    wb.setXyzRAW(std::array<float, 3>{0.9f, 1.0f, 1.1f});
+    wb.setWBModel(w.model);
+    EXPECT_EQ(develop_loss_words::whiteBalanceWithoutTemperature(wb), w.words);
+    // Luminar names the whole version: one whose only edit is such a white is named, on a raw file
+    // as on a JPEG (a kelvin on a raw file is Luminar's own).
+    for (const bool raw : {true, false}) {
+      PhotoDevelopmentAdjustment develop(CatalogType::aperture());
+      develop.color.wb = wb;
+      const VersionWithStack version(std::make_shared<OnlyDevelop>(develop, raw));
+      for (const auto& kind : {CatalogType::luminar4(), CatalogType::luminarAI()}) {
+        const auto* loss = DestinationCapabilities::of(kind)->loss(DestinationFeature::developSettings);
+        ASSERT_TRUE(loss && loss->concerns);
+        const bool kelvinOfAJpeg = !raw && w.enabled && w.model == WBModel::TemperatureAndTint;
+        EXPECT_EQ(loss->concerns(version), w.words.has_value() || kelvinOfAJpeg) << kind.name() << " raw " << raw;
+      }
+    }
+  }
+}
+
 // Lightroom writes its post-crop vignette and its lens vignetting at rest (amount 0, midpoint 50)
 // into every develop text: that is no vignette, and Luminar, which has none, loses nothing of it.
 TEST(DevelopLossReport, AVignetteOfNoAmountIsNoLoss) {
@@ -309,6 +430,158 @@ TEST(DevelopLossReport, AVignetteOfNoAmountIsNoLoss) {
   ASSERT_TRUE(result);
   const auto names = namedUnder(*result, destination, "vignette.*");
   EXPECT_EQ(names, std::vector<std::string>{"dark.jpg"});
+}
+
+// Capture One's vignette is an amount on a circle: a post-crop vignette's midpoint, feather,
+// roundness and highlight contrast have no setting there, and the photo is named with them. A
+// vignette Capture One does not write (switched off) loses nothing.
+TEST(DevelopLossReport, CaptureOneNamesTheShapeOfAVignette) {
+  tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalogOf(
+      folder.path() / "lr",
+      {{"shaped",
+        "Exposure2012 = 0.5,\nPostCropVignetteAmount = -30,\nPostCropVignetteMidpoint = 20,\n"
+        "PostCropVignetteFeather = 70,\nPostCropVignetteRoundness = -40,\nPostCropVignetteStyle = 1,\n"
+        "PostCropVignetteHighlightContrast = 10"},
+       {"off",
+        "Exposure2012 = 0.5,\nEnableEffects = false,\nPostCropVignetteAmount = -30,\nPostCropVignetteMidpoint = 20"},
+       {"plain", "Exposure2012 = 0.5"}});
+  const auto destination = captureOne23();
+  const auto result = destination.convert(lightroomReader(catalog), folder.path() / "c1");
+  ASSERT_TRUE(result);
+  const auto names = namedUnder(*result, destination, "vignette.midpoint");
+  EXPECT_TRUE(namesPhoto(names, "shaped.jpg", "vignette midpoint 20, feather 70, roundness -40, highlight contrast 10"))
+      << ::testing::PrintToString(names);
+  EXPECT_FALSE(namesPhoto(names, "off.jpg")) << ::testing::PrintToString(names);
+  EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
+}
+
+// Aperture's definition is Capture One's structure, and arrives even though Aperture's reader
+// leaves the structure group as it found it; its midtone contrast has no Capture One setting and
+// is named for the photo that has one.
+TEST(DevelopLossReport, ApertureDefinitionArrivesInCaptureOneAndItsMidtoneContrastIsNamed) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f(folder.path().string(), "Aperture Library");
+    library = f.libraryPath();
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+    const auto jpeg = *tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+    const auto operation = [](std::string name, platform::PlistDict inputKeys) {
+      tests::ApertureAdjustmentSpec adjustment;
+      adjustment.uuid = "ADJ-" + name;
+      adjustment.name = std::move(name);
+      adjustment.inputKeys = std::move(inputKeys);
+      return adjustment;
+    };
+    const std::vector<std::pair<std::string, std::vector<tests::ApertureAdjustmentSpec>>> photos{
+        {"defined",
+         {operation("RKEnhanceOperation", {{"inputDefinition", 0.25}}),
+          operation("RKShadowHighlightOperation", {{"inputMidtoneContrast", 20.0}})}},
+        {"exposed", {operation("RKExposureOperation", {{"inputEV", 0.5}})}},
+    };
+    for (const auto& [name, adjustments] : photos) {
+      tests::ApertureMasterRow master;
+      master.uuid = "M-" + name;
+      master.imagePath = "2013/05/11/20130511-230000/" + name + ".JPG";
+      master.name = name;
+      const auto masterId = f.addMaster(master);
+      f.writeMasterFile(master.imagePath, std::string(jpeg.begin(), jpeg.end()));
+      tests::ApertureVersionSpec version;
+      version.uuid = "V-" + name;
+      version.masterId = masterId;
+      version.masterUuid = master.uuid;
+      version.masterWidth = 64;
+      version.masterHeight = 48;
+      f.addVersion(version);
+      f.writeVersionFile(master.imagePath, master.uuid, 1, adjustments);
+    }
+    f.close();
+  }
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto written = CatalogHelperFactory::getCatalogHelper(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(written, {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::optional<std::string> definition;
+  for (const auto& row : versions->rows)
+    if (row.matchKey.find("/defined.JPG|") != std::string::npos)
+      if (const auto* field = row.field("structure.definition")) definition = listingValueText(field->value);
+  EXPECT_EQ(definition, "25");
+  const auto names = namedUnder(*outcome.result, captureOne23(), "light.midcontrast");
+  EXPECT_TRUE(namesPhoto(names, "defined.JPG", "midtone contrast 20")) << ::testing::PrintToString(names);
+  EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+}
+
+// The items a run names under the loss of `feature` in the destination's row, sorted.
+std::vector<std::string> namedUnderFeature(const CatalogCreatorResult& result, const Destination& destination,
+                                           DestinationFeature feature) {
+  const auto* row = DestinationCapabilities::of(destination.kind, destination.generation);
+  const auto* loss = row ? row->loss(feature) : nullptr;
+  EXPECT_TRUE(loss);
+  std::vector<std::string> names;
+  if (!loss) return names;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    names.push_back(object.displayName());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Photos' own black and white is a strength, a tone, a neutral gamma and a grain, no channel mix:
+// Lightroom and Luminar turn the photo grey with untouched channels, and name it with what it loses.
+TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMix) {
+  tests::TemporaryFolder folder;
+  tests::ScopedTimeZone zone{"UTC"};
+  const auto sample =
+      tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations().back());
+  tremoline::testing::writePhotosAdjustmentPlist(
+      sample.package / "resources" / "renders" / sample.edited.substr(0, 1) / (sample.edited + ".plist"),
+      R"({"metadata":{"masterWidth":16,"masterHeight":12,"orientation":1},"versionInfo":{},"formatVersion":1,)"
+      R"("adjustments":[{"formatVersion":1,"enabled":true,"settings":{"offsetStrength":0.6,"offsetTone":0.3,)"
+      R"("offsetNeutralGamma":0.1,"offsetGrain":0.2,"auto":false},"identifier":"SmartBlackAndWhite"}]})");
+  const auto reader = [&] {
+    return NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+  };
+  std::string edited;
+  {
+    const auto source = reader();
+    source->load(CatalogLoadingHint::standard);
+    const auto version = source->version(sample.edited + "-MV");
+    ASSERT_TRUE(version && version->adjustments());
+    const auto develop = version->adjustments()->developAdjustment();
+    ASSERT_TRUE(develop && develop->bwChannelMixer.isEnabled && develop->bwChannelMixer.applePhotoColorMix);
+    auto* masters = capability<HasMasters>(source.get());
+    const auto master = masters ? masters->master(version->masterUuid()) : nullptr;
+    ASSERT_TRUE(master && master->displayName());
+    edited = *master->displayName();
+  }
+  struct Case {
+    Destination destination;
+    DestinationFeature feature;
+    std::string words;
+  };
+  const std::vector<Case> cases{
+      {lightroom(LRLibraryVersion::v12, ""), DestinationFeature::developTools,
+       "the strength and tone of Apple Photos' black and white"},
+      {lightroom(LRLibraryVersion::v9, "v9"), DestinationFeature::developTools,
+       "the strength and tone of Apple Photos' black and white"},
+      {captureOne23(), DestinationFeature::developSettings, "the strength and tone of Apple Photos' black and white"},
+      {luminarAI(), DestinationFeature::developSettings, ""},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.destination.what) + " " + c.destination.generation);
+    const auto result = c.destination.convert(reader(), folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnderFeature(*result, c.destination, c.feature);
+    EXPECT_TRUE(namesPhoto(names, edited, c.words)) << ::testing::PrintToString(names);
+  }
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ std::string writtenPhotosLibrary(const fs::path& folder) {
 // The Photos sample library written into a new Lightroom catalog, its masters copied beside it: the
 // way into Lightroom and back out.
 std::string writtenLightroomCatalog(const fs::path& folder) {
-  const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder / "photos",
-                                                                   tremoline::testing::currentPhotosGenerations()[2]);
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(
+      folder / "photos", tremoline::testing::currentPhotosGenerations()[2], "Sample", true, false, true);
   LightroomCatalogCreatorOptions options("Written", LRLibraryVersion::v12, (folder / "lightroom").string());
   options._copyReferencedMasterFiles = true;
   const auto outcome =
@@ -224,7 +224,7 @@ const std::vector<Source>& sources() {
        CatalogType::newApplePhotos(),
        [](const fs::path& folder) {
          return tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations()[2],
-                                                             "Sample", true, true)
+                                                             "Sample", true, true, true)
              .package.string();
        },
        {},

@@ -27,9 +27,11 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "platform/volumes/volume_service.h"
 #include "support/file_text.h"
@@ -1586,6 +1588,94 @@ TEST_F(LossReport, TextsHoldingControlCharactersArriveOrAreReportedAsLost) {
     SCOPED_TRACE("from Lightroom into a tree");
     expectArrivedOrReported(treeReader, *back.result, *DestinationCapabilities::of(CatalogType::fileSystem(), "xmp"));
   }
+}
+
+// A creator's job title, a caption writer, a copyright URL and an event, each the one text of its
+// photo's XMP in a Lightroom catalog: Photos has a column for none of them and Capture One none for
+// the URL and the event, so each photo is named where its text is lost, and the photo without any
+// is not; Lightroom and a tree with sidecars keep them.
+TEST_F(LossReport, JobTitlesCaptionWritersCopyrightUrlsAndEventsAreNamedWhereNoColumnHoldsThem) {
+  tests::TemporaryFolder here;
+  const auto photos = here.path() / "Photos";
+  const std::string catalog = (here.path() / "Texts.lrcat").string();
+  const std::pair<const char*, std::string> texts[] = {
+      {"IMG_job", "<photoshop:AuthorsPosition>Staff photographer</photoshop:AuthorsPosition>"},
+      {"IMG_writer", "<photoshop:CaptionWriter>Berg, Anna</photoshop:CaptionWriter>"},
+      {"IMG_url", "<xmpRights:WebStatement>https://example.org/rights</xmpRights:WebStatement>"},
+      {"IMG_event",
+       "<Iptc4xmpExt:Event><rdf:Alt><rdf:li xml:lang=\"x-default\">Gion Matsuri</rdf:li></rdf:Alt>"
+       "</Iptc4xmpExt:Event>"},
+      {"IMG_none", "<photoshop:Headline>Street</photoshop:Headline>"},
+  };
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto sub = f.addFolder(root, "");
+    for (const auto& [name, inside] : texts) {
+      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
+                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      const auto image = f.addMaster(std::string("M-") + name, sub, name, tests::LightroomImageRow{});
+      const std::string xmp =
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+          "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+          "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" "
+          "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\">" +
+          inside + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+      f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
+                     {std::string("AM-") + name, image, 0, core::db::Blob(xmp.begin(), xmp.end())});
+    }
+    f.close();
+  }
+
+  NewApplePhotosCatalogCreatorOptions options("Converted", (here.path() / "photos").string());
+  const auto intoPhotos =
+      resultOf(runConversion(lightroomReader(catalog),
+                             NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+  ASSERT_TRUE(intoPhotos);
+  EXPECT_EQ(reported(*intoPhotos, CatalogType::newApplePhotos(), Feature::catalogMetadata),
+            (std::vector<std::string>{"IMG_event.jpg", "IMG_job.jpg", "IMG_url.jpg", "IMG_writer.jpg"}));
+  const auto captureOne = intoCaptureOne([&] { return lightroomReader(catalog); }, "Converted",
+                                         CaptureOneLibraryVersion::v23)(here.path() / "c1");
+  ASSERT_TRUE(captureOne);
+  EXPECT_EQ(reported(*captureOne, CatalogType::captureOne(), Feature::catalogMetadata, "v23"),
+            (std::vector<std::string>{"IMG_event.jpg", "IMG_url.jpg"}));
+
+  const auto kept = [](const std::string& path) {
+    std::map<std::string, std::string> found;
+    const auto written = CatalogHelperFactory::getCatalogHelper(path, {});
+    EXPECT_TRUE(written && written->load(CatalogLoadingHint::standard)) << path;
+    if (!written) return found;
+    for (const auto& version : capability<HasVersions>(written)->versions(nullptr)) {
+      if (!version->masterPath()) continue;
+      const auto metadata = version->metadata();
+      const auto* sidecar = dynamic_cast<const FinderFileMetadata*>(metadata.get());
+      const auto container = MetaUtilities::makeMetaContainer(*version, false, std::nullopt, std::nullopt);
+      const auto& record = sidecar && sidecar->iptc ? sidecar->iptc : container ? container->iptc : std::nullopt;
+      if (!record) continue;
+      std::string writers;
+      for (const auto& writer : record->content.descriptionWriter.value_or(std::vector<std::string>{}))
+        writers += (writers.empty() ? "" : ", ") + writer;
+      found[fs::path(*version->masterPath()).stem().string()] = record->contact.jobTitle.value_or("") + "|" + writers +
+                                                                "|" + record->copyright.copyrightInfoUrl.value_or("") +
+                                                                "|" + record->extended.event.value_or("");
+    }
+    return found;
+  };
+  const std::map<std::string, std::string> expected = {{"IMG_job", "Staff photographer|||"},
+                                                       {"IMG_writer", "|Berg, Anna||"},
+                                                       {"IMG_url", "||https://example.org/rights|"},
+                                                       {"IMG_event", "|||Gion Matsuri"},
+                                                       {"IMG_none", "|||"}};
+  LightroomCatalogCreatorOptions lightroom("Converted", LRLibraryVersion::v12, (here.path() / "lr").string());
+  const auto intoLightroom = convertIntoLightroom(lightroomReader(catalog), lightroom);
+  ASSERT_TRUE(intoLightroom.catalogPath);
+  EXPECT_EQ(kept(*intoLightroom.catalogPath), expected) << "Lightroom";
+  FoldersCatalogCreatorOptions sidecars("Tree", (here.path() / "xmp").string(), FolderLayoutType::Flat);
+  sidecars.exportSidecarXMP_ = true;
+  sidecars.copyReferencedMasterFiles_ = true;
+  ASSERT_FALSE(convertIntoFolders(lightroomReader(catalog), sidecars).error);
+  EXPECT_EQ(kept((here.path() / "xmp").string()), expected) << "folder tree";
 }
 
 }  // namespace

@@ -959,7 +959,8 @@ std::vector<ListingRow> stackRows(const ListingSource& source) {
     row.key = stack->uuid();
     row.fields = {{"uuid", stack->uuid(), {}},
                   {"expanded", stack->isExpanded(), {}},
-                  {"members", stack->versionUuids(), "versions"}};
+                  // A stack may hold a video beside its photos.
+                  {"members", stack->versionUuids(), "versions,videos"}};
     rows.push_back(std::move(row));
   }
   return rows;
@@ -1174,10 +1175,14 @@ const ListingSection* CatalogListing::section(std::string_view name) const {
 }
 
 std::string CatalogListing::matchKey(const std::string& section, const std::string& identifier) const {
-  const auto keys = matchKeys.find(section);
-  if (keys == matchKeys.end()) return identifier;
-  const auto key = keys->second.find(identifier);
-  return key == keys->second.end() ? identifier : key->second;
+  for (std::size_t from = 0; from <= section.size();) {
+    const auto to = std::min(section.find(',', from), section.size());
+    const auto keys = matchKeys.find(section.substr(from, to - from));
+    if (keys != matchKeys.end())
+      if (const auto key = keys->second.find(identifier); key != keys->second.end()) return key->second;
+    from = to + 1;
+  }
+  return identifier;
 }
 
 const std::vector<std::string>& catalogListingSections() {

@@ -26,8 +26,8 @@ using ListingValue = std::variant<std::monostate, bool, std::int64_t, double, st
 struct ListingField {
   std::string name;
   ListingValue value;
-  /// The section whose rows the value's texts identify ("masters", "versions" ...); empty when the
-  /// value is content. Identifiers differ between catalogs, so comparisons go through the rows'
+  /// The section whose rows the value's texts identify ("masters", "versions" ...), or several
+  /// tried in turn ("versions,videos"); empty when the value is content. Identifiers differ between catalogs, so comparisons go through the rows'
   /// match keys instead.
   std::string references;
   /// False for a list whose order the catalog does not keep (compared as a set).
@@ -57,7 +57,8 @@ struct CatalogListing {
   std::map<std::string, std::map<std::string, std::string>> matchKeys;
 
   const ListingSection* section(std::string_view name) const;
-  /// The match key of an identifier of the section; the identifier itself when the row is unknown.
+  /// The match key of an identifier of the section (or of the first of several, comma-separated,
+  /// that holds it); the identifier itself when the row is unknown.
   std::string matchKey(const std::string& section, const std::string& identifier) const;
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,13 @@ std::optional<double> number(const ListingValue& value) {
 
 // The match key of a referenced row; a row the listing does not hold (a tree's unlisted top
 // folder) has no identity to compare.
-std::string referenceKey(const CatalogListing& listing, const std::string& section, const std::string& identifier) {
-  const auto keys = listing.matchKeys.find(section);
-  if (keys == listing.matchKeys.end() || !keys->second.count(identifier)) return "(not listed)";
-  return keys->second.at(identifier);
+std::string referenceKey(const CatalogListing& listing, const std::string& sections, const std::string& identifier) {
+  std::stringstream names(sections);
+  for (std::string section; std::getline(names, section, ',');) {
+    const auto keys = listing.matchKeys.find(section);
+    if (keys != listing.matchKeys.end() && keys->second.count(identifier)) return keys->second.at(identifier);
+  }
+  return "(not listed)";
 }
 
 // The field's value with references replaced by the match keys of the rows they name; a list in
