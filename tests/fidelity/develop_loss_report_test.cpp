@@ -310,16 +310,7 @@ class OnlyDevelop final : public StoredImageAdjustmentStack {
   std::string description() const override { return "develop only"; }
 };
 
-class VersionWithStack final : public testing::BlankVersion {
- public:
-  explicit VersionWithStack(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
-  std::string uuid() const override { return "V1"; }
-  std::string masterUuid() const override { return "M1"; }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
-
- private:
-  std::shared_ptr<const ImageAdjustmentStack> stack_;
-};
+using testing::VersionWithStack;
 
 // Capture One keeps a JPEG's edited white as its white point, and Aperture a white picked from a grey
 // or a skin tone: Lightroom, Photos and Luminar hold a temperature and tint, which these have none

@@ -214,16 +214,7 @@ TEST(CaptureOneWhiteBalanceWriter, TextsOfEachKindOfMaster) {
   EXPECT_FALSE(captureOneWhiteBalanceFromXYZ(0.5, 0, 0.5));
 }
 
-class VersionWithStack final : public testing::BlankVersion {
- public:
-  explicit VersionWithStack(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
-  std::string uuid() const override { return "V1"; }
-  std::string masterUuid() const override { return "M1"; }
-  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
-
- private:
-  std::shared_ptr<const ImageAdjustmentStack> stack_;
-};
+using testing::VersionWithStack;
 
 // Dehaze is a tool of its own: it arrives whether the effects group is on or not, while a clarity
 // of a group left off does not. Luminar's reader leaves the group off for a landscape dehaze

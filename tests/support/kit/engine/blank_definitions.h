@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kit/model/catalog_definitions.h"
 
@@ -73,6 +74,18 @@ class BlankVersion : public VersionDefinition {
   std::optional<std::string> fullSizePreviewPath() const override { return std::nullopt; }
   std::optional<std::string> pyramidPreviewPath() const override { return std::nullopt; }
   std::optional<Date> lastEditedDate() const override { return std::nullopt; }
+};
+
+/// A master version "V1" of the master "M1" holding the given adjustments.
+class VersionWithStack final : public BlankVersion {
+ public:
+  explicit VersionWithStack(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
+  std::string uuid() const override { return "V1"; }
+  std::string masterUuid() const override { return "M1"; }
+  std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
+
+ private:
+  std::shared_ptr<const ImageAdjustmentStack> stack_;
 };
 
 }  // namespace tremoline::kit::testing
