@@ -263,8 +263,15 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   struct AlbumPlaces {
     std::map<std::int64_t, std::optional<std::int64_t>> parent;
     std::map<std::int64_t, std::int64_t> rank;
+    /// The albums that hold albums: the folders.
+    std::set<std::int64_t> holders;
   };
-  AlbumPlaces albumPlaces(core::db::Database& db);
+  /// Reads the places whole; touches nothing of the reader.
+  static AlbumPlaces readAlbumPlaces(core::db::Database& db);
+  /// The places, read once under the reader's lock and kept like the masters: a look-up by id
+  /// must not read `filter_system` whole each time. `albums()` reads them again and keeps its own.
+  std::shared_ptr<const AlbumPlaces> albumPlaces();
+  void keepAlbumPlaces(std::shared_ptr<const AlbumPlaces> places);
   void placeAlbum(const AlbumPlaces& places, LuminarAlbumDefinition& album) const;
   void buildImportMaps();
   /// The texts of a column over a query bound to one value; throws failedToAccessHistory when the
@@ -283,6 +290,7 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::shared_ptr<LuminarImportDefinition>>> importMap_;
   std::optional<std::map<std::string, std::shared_ptr<LuminarVersionDefinition>>> versionMap_;
   std::map<std::string, std::shared_ptr<LuminarVersionDefinition>> incrementalVersionMap_;
+  std::shared_ptr<const AlbumPlaces> albumPlaces_;
   mutable std::recursive_mutex mutex_;
   std::vector<LuminarReadingIssue> issues_;
   std::set<std::string> issueKeys_;

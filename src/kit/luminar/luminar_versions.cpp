@@ -576,7 +576,7 @@ std::set<std::string> LuminarCatalogHelper::albumIds() {
   return ids;
 }
 
-LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::albumPlaces(Database& db) {
+LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::readAlbumPlaces(Database& db) {
   AlbumPlaces places;
   std::int64_t rank = 0;
   db.forEachRow(q::kAlbumOrder, {}, [&](const Row& row) {
@@ -624,7 +624,24 @@ LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::albumPlaces(Database& db
       }
     }
   }
+  for (const auto& [id, parent] : places.parent)
+    if (parent) places.holders.insert(*parent);
   return places;
+}
+
+std::shared_ptr<const LuminarCatalogHelper::AlbumPlaces> LuminarCatalogHelper::albumPlaces() {
+  std::lock_guard lock(mutex_);
+  if (!albumPlaces_) {
+    std::shared_ptr<const AlbumPlaces> places;
+    if (read([&](Database& db) { places = std::make_shared<const AlbumPlaces>(readAlbumPlaces(db)); }))
+      albumPlaces_ = std::move(places);
+  }
+  return albumPlaces_;
+}
+
+void LuminarCatalogHelper::keepAlbumPlaces(std::shared_ptr<const AlbumPlaces> places) {
+  std::lock_guard lock(mutex_);
+  albumPlaces_ = std::move(places);
 }
 
 void LuminarCatalogHelper::placeAlbum(const AlbumPlaces& places, LuminarAlbumDefinition& album) const {
@@ -636,23 +653,25 @@ void LuminarCatalogHelper::placeAlbum(const AlbumPlaces& places, LuminarAlbumDef
 
 std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
   std::vector<AlbumDefinitionPtr> result;
+  std::shared_ptr<const AlbumPlaces> places;
+  // Kept and reported once the connection is given back: the reader's lock comes before it.
+  std::vector<std::pair<std::string, std::string>> skipped;
   try {
     read([&](Database& db) {
-      const auto places = albumPlaces(db);
+      places = std::make_shared<const AlbumPlaces>(readAlbumPlaces(db));
       db.forEachRow(luminarSelectSQL<LuminarFilter>() + " WHERE marked_to_delete_bool = 0", {}, [&](const Row& row) {
         try {
           const auto filter = LuminarFilter::fromRow(row);
           if (!filter.isAlbumOrder()) return;
           auto album = std::make_shared<LuminarAlbumDefinition>(filter);
-          placeAlbum(places, *album);
+          placeAlbum(*places, *album);
           fillAlbumMembers(db, *album);
           result.push_back(album);
         } catch (const std::exception& error) {
           const auto id = row.value(0).toText().value_or("NULL");
           TREMOLINE_KIT_LOG(LogLevel::error,
                             "Unexpected DB error while executing Album query (filters) : " + std::string(error.what()));
-          addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::album, "filters _id_int_64=" + id,
-                   error.what());
+          skipped.emplace_back("filters _id_int_64=" + id, error.what());
         }
       });
     });
@@ -660,6 +679,9 @@ std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "Unexpected DB error while executing Album query (filters) : " + std::string(error.what()));
   }
+  for (auto& [id, message] : skipped)
+    addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::album, std::move(id), std::move(message));
+  if (places) keepAlbumPlaces(places);
   // In Luminar's own order of its list.
   std::stable_sort(result.begin(), result.end(), [](const AlbumDefinitionPtr& a, const AlbumDefinitionPtr& b) {
     return a->orderNumber().value_or(0) < b->orderNumber().value_or(0);
@@ -677,7 +699,14 @@ AlbumDefinitionPtr LuminarCatalogHelper::album(const std::string& forId) {
     return nullptr;
   }
   AlbumDefinitionPtr result;
+  std::shared_ptr<const AlbumPlaces> places;
   try {
+    places = albumPlaces();
+  } catch (const std::exception&) {
+  }
+  if (!places) places = std::make_shared<const AlbumPlaces>();
+  try {
+    std::shared_ptr<const AlbumPlaces> fresh;
     read([&](Database& db) {
       const auto row = db.fetchOne(luminarSelectSQL<LuminarFilter>() + " WHERE _id_int_64 = ? LIMIT 1", {id});
       if (!row) return;
@@ -686,9 +715,15 @@ AlbumDefinitionPtr LuminarCatalogHelper::album(const std::string& forId) {
       if (filter.marked_to_delete_bool != 0 || !filter.isAlbumOrder()) return;
       auto album = std::make_shared<LuminarAlbumDefinition>(filter);
       result = album;
-      placeAlbum(albumPlaces(db), *album);
+      // An album made since the places were read: read them again.
+      if (!places->rank.count(id)) {
+        fresh = std::make_shared<const AlbumPlaces>(readAlbumPlaces(db));
+        places = fresh;
+      }
+      placeAlbum(*places, *album);
       fillAlbumMembers(db, *album);
     });
+    if (fresh) keepAlbumPlaces(fresh);
   } catch (const std::exception&) {
   }
   return result;
@@ -702,12 +737,8 @@ std::optional<bool> LuminarCatalogHelper::isRootAlbum(const std::string& forId) 
 std::vector<std::string> LuminarCatalogHelper::folderIds() {
   std::vector<std::string> ids;
   try {
-    read([&](Database& db) {
-      std::set<std::int64_t> holders;
-      for (const auto& [id, parent] : albumPlaces(db).parent)
-        if (parent) holders.insert(*parent);
-      for (const auto id : holders) ids.push_back(std::to_string(id));
-    });
+    if (const auto places = albumPlaces())
+      for (const auto id : places->holders) ids.push_back(std::to_string(id));
   } catch (const std::exception&) {
   }
   return ids;
@@ -715,9 +746,14 @@ std::vector<std::string> LuminarCatalogHelper::folderIds() {
 
 OrganizationFolderPtr LuminarCatalogHelper::folder(const std::string& forId) {
   const auto found = std::dynamic_pointer_cast<LuminarAlbumDefinition>(album(forId));
-  if (!found) return nullptr;
-  const auto ids = folderIds();
-  if (std::find(ids.begin(), ids.end(), forId) == ids.end()) return nullptr;
+  // A folder is asked for by the id `folderIds()` gives, not by another spelling of it.
+  if (!found || forId != std::to_string(found->_id_int_64)) return nullptr;
+  try {
+    const auto places = albumPlaces();
+    if (!places || !places->holders.count(found->_id_int_64)) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
   return std::make_shared<LuminarAlbumFolder>(*found);
 }
 

@@ -2,6 +2,7 @@
 // sessions, volumes, and the rows a damaged catalog holds.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -515,6 +516,68 @@ TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
   EXPECT_EQ(reader->isRootFolder(id(japan)), false);
   EXPECT_EQ(reader->folder(id(lisbon)), nullptr);
   EXPECT_EQ(reader->isRootFolder(id(lisbon)), std::nullopt);
+}
+
+// Conversions ask for albums and folders one id at a time: a catalog of many albums must not read
+// the containment table whole for each of them.
+TEST(LuminarReader, AlbumLookUpsReadTheContainmentOnce) {
+  Catalog catalog;
+  auto& f = *catalog.fixture;
+  const auto root = f.addAlbum(std::nullopt, 0);
+  const auto holder = f.addAlbum("Holidays", 1);
+  f.nestAlbum(root, holder);
+  std::vector<std::int64_t> albums;
+  for (int i = 0; i < 40; ++i) {
+    albums.push_back(f.addAlbum("Album " + std::to_string(i), 2 + i));
+    f.nestAlbum(root, albums.back());
+    f.nestAlbum(holder, albums.back());
+  }
+  const auto reader = catalog.open();
+
+  int containmentReads = 0;
+  const auto traced = [](unsigned, void* context, void*, void* text) {
+    if (std::string_view(static_cast<const char*>(text)).find("filter_system") != std::string_view::npos)
+      ++*static_cast<int*>(context);
+    return 0;
+  };
+  reader->dbQueue()->withEachIdleConnection(
+      [&](core::db::Database& db) { sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, traced, &containmentReads); });
+  const auto id = [](std::int64_t value) { return std::to_string(value); };
+  for (const auto album : albums) {
+    const auto found = reader->album(id(album));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->parentUuid(), id(holder));
+    EXPECT_EQ(reader->isRootAlbum(id(album)), false);
+    EXPECT_EQ(reader->folder(id(album)), nullptr);
+  }
+  ASSERT_TRUE(reader->folder(id(holder)));
+  EXPECT_EQ(reader->isRootFolder(id(holder)), true);
+  EXPECT_EQ(reader->folder("+" + id(holder)), nullptr);
+  EXPECT_EQ(reader->folderIds(), (std::vector<std::string>{id(holder)}));
+  reader->dbQueue()->withEachIdleConnection(
+      [](core::db::Database& db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); });
+  // Loading may have read it already.
+  EXPECT_LE(containmentReads, 1);
+
+  // An album made after the places were kept still finds its folder and its rank.
+  Catalog copied;
+  const auto first = copied.fixture->addAlbum("First", 1);
+  const auto later = copied.open(CatalogLoadingHint::forceCopy);
+  ASSERT_TRUE(later->album(id(first)));
+  EXPECT_TRUE(later->folderIds().empty());
+  later->dbQueue()->write([&](core::db::Database& db) {
+    db.execute(
+        "INSERT INTO filters (_id_int_64, marked_to_delete_bool, name_wide_ch, library_order) VALUES (?, 0, "
+        "'Second', 0.5)",
+        {first + 1});
+    db.execute("INSERT INTO filter_system (ancestor_int_64, descendant_int_64) VALUES (?, ?)", {first, first + 1});
+  });
+  const auto second = later->album(id(first + 1));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->parentUuid(), id(first));
+  EXPECT_EQ(second->orderNumber(), 1);
+  EXPECT_EQ(later->album(id(first))->orderNumber(), 2);
+  EXPECT_EQ(later->folderIds(), (std::vector<std::string>{id(first)}));
 }
 
 TEST(LuminarReader, SummaryDatesAndSessions) {
