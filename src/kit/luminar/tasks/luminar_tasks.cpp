@@ -296,6 +296,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
   bool albumFound = false;
   std::int64_t written = 0;
   std::optional<std::int64_t> childFilter;
+  bool childWritten = false;
   std::optional<std::string> current = album_->uuid();
   std::set<std::string> visited;
   auto* albums = capability<HasAlbums>(coordinator.readerPointer());
@@ -354,8 +355,10 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         current = album->parentUuid();
         continue;
       }
-      if (!generator.existingEntity(*current, std::string("filter_attribute"))) {
-        const auto attribute = made(*current, "filter_attribute");
+      // Known by its filter: the writer's own collections are numbered as a source's albums may be.
+      const auto attributeKey = std::to_string(filter->id_local);
+      if (!generator.existingEntity(attributeKey, std::string("filter_attribute"))) {
+        const auto attribute = made(attributeKey, "filter_attribute");
         if (attribute) {
           try {
             LuminarFilterAttribute row;
@@ -427,8 +430,9 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         for (const auto& versionUuid : album->orderedVersionsUuids()) addMember(versionUuid);
       }
     }
-    // The album hangs below its folder as well as below the root, so the folder holds it.
-    if (childFilter && *childFilter != filter->id_local) {
+    // The album hangs below its folder as well as below the root, so the folder holds it. A child
+    // written before was linked by the walk that wrote it: Luminar would list it twice.
+    if (childFilter && childWritten && *childFilter != filter->id_local) {
       try {
         LuminarFilterSystem system;
         system.ancestor_int_64 = filter->id_local;
@@ -441,6 +445,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
       }
     }
     childFilter = filter->id_local;
+    childWritten = !exists;
     current = albumGeneratedOnTheFly_ ? std::nullopt : album->parentUuid();
   }
   try {

@@ -131,6 +131,64 @@ TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
             1);
 }
 
+// Each album's task walks up through its folders: a walk over a link another task already wrote
+// must not write it again, or Luminar lists the album twice in its folder. A Luminar source's album
+// identifiers are small numbers, like those of the writer's own collections.
+TEST(LuminarAlbumTask, NestedAlbumsAreLinkedToTheirFolderOnceAndEachHasItsAttributes) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = (folder.path() / "Nested.luminar").string();
+  {
+    tests::LuminarFixture source(sourcePath);
+    const auto volume = source.addVolume("VOL-1", "/Volumes/Photos");
+    const auto path = source.addPath(volume, "2021");
+    const auto root = source.addAlbum(std::nullopt, 0);
+    // Listed deepest first, so the innermost album's task runs before its folders' own.
+    const auto tokyo = source.addAlbum("東京", 1);
+    const auto japan = source.addAlbum("日本", 2);
+    const auto trips = source.addAlbum("Trips", 3);
+    for (const auto album : {tokyo, japan, trips}) source.nestAlbum(root, album);
+    source.nestAlbum(trips, japan);
+    source.nestAlbum(trips, tokyo);
+    source.nestAlbum(japan, tokyo);
+    tests::LuminarImageRow image;
+    image.guid = "IMG-TOKYO";
+    image.fileName = "IMG_0001.jpg";
+    image.pathId = path;
+    source.addToAlbum(tokyo, source.addImage(image));
+    source.close();
+  }
+  auto reader = LuminarCatalogHelper::make(sourcePath, {});
+  ASSERT_TRUE(reader);
+  LuminarCatalogCreatorOptions options("Luminar", (folder.path() / "out").string());
+  const auto outcome = convertIntoLuminar(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+
+  auto written = tests::openCatalog(*outcome.catalogPath);
+  EXPECT_EQ(written.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM (SELECT ancestor_int_64, descendant_int_64 FROM filter_system GROUP BY "
+                "ancestor_int_64, descendant_int_64 HAVING count(*) > 1)"),
+            0);
+  // Every album has its attributes, also the writer's own collections, whose identifiers may be
+  // those of source albums.
+  EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT count(*) FROM filters f WHERE f.library_order > 0 AND NOT "
+                                             "EXISTS (SELECT 1 FROM filter_attribute fa WHERE fa._out_id_int_64 = "
+                                             "f._id_int_64)"),
+            0);
+  written.close();
+  const auto back = tests::luminarReader(*outcome.catalogPath);
+  std::map<std::string, std::string> ids;
+  std::map<std::string, std::optional<std::string>> parents;
+  for (const auto& album : back->albums()) {
+    ids[album->name()] = album->uuid();
+    parents[album->name()] = album->parentUuid();
+  }
+  ASSERT_TRUE(ids.count("Trips") && ids.count("日本") && ids.count("東京"));
+  EXPECT_EQ(parents["Trips"], std::nullopt);
+  EXPECT_EQ(parents["日本"], ids["Trips"]);
+  EXPECT_EQ(parents["東京"], ids["日本"]);
+}
+
 // The edited version W1 of the full Lightroom source, its history written ahead of its rows.
 struct PreparedHistory {
   Catalog catalog;
