@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -67,8 +69,9 @@ QString scaleSuffix(QWidget* window) { return QString("_%1x").arg(window->device
 
 // The program's window at its smallest size, as the test's services build it.
 struct Program {
-  explicit Program(TestServices& services) : window(buildMainWindow(services.services())) {
-    window->resize(window->minimumSize());
+  /// `smallest` false: the size the program opens at.
+  explicit Program(TestServices& services, bool smallest = true) : window(buildMainWindow(services.services())) {
+    if (smallest) window->resize(window->minimumSize());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
@@ -273,6 +276,58 @@ class ConversionStatesTest : public QObject {
     bar->tab("folders")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(program.window, Qt::Key_Tab);
     TREMOLINE_CHECK_LAYOUT(program.window);
+  }
+
+  // At the size the program opens at, a pane scrolls only when it is itself taller than its place:
+  // a short pane shows no scroll bar because another destination's pane is long.
+  void aPaneScrollsOnlyWhenItIsTallerThanItsPlace() {
+    TestServices services;
+    Program program(services, false);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 2)));
+    auto* scroll = program.window->findChild<QScrollArea*>("catalogSettingsScrollView");
+    QVERIFY(scroll);
+    int shortPanes = 0;
+    const QSize opened = program.window->size();
+    // At the size the program opens at, then in the smallest window, where long panes do scroll.
+    for (const QSize size : {opened, program.window->minimumSize()}) {
+      program.window->resize(size);
+      QTest::qWait(50);
+      for (const auto& destination : app::DestinationTable::shared().destinations()) {
+        auto* tab = program.window->findChild<QWidget*>(QString::fromStdString("destinationTab_" + destination.name));
+        if (tab == nullptr || !tab->isVisible()) continue;
+        program.click(tab);
+        QTest::qWait(20);
+        auto* pane = program.screen->currentSettingsViewController();
+        QVERIFY(pane);
+        const int width = scroll->viewport()->width();
+        const int needed = pane->hasHeightForWidth() ? pane->heightForWidth(width) : pane->minimumSizeHint().height();
+        const int room = scroll->height();
+        const bool bar = scroll->verticalScrollBar()->isVisible();
+        QVERIFY2(bar == (needed > room), qPrintable(QString("%1: %2 needed, %3 of room, scroll bar %4")
+                                                        .arg(QString::fromStdString(destination.name))
+                                                        .arg(needed)
+                                                        .arg(room)
+                                                        .arg(bar ? "shown" : "hidden")));
+        if (!bar && size == opened) ++shortPanes;
+        if (bar && size != opened) {
+          // What lies below is reached with the wheel.
+          turnWheel(scroll->viewport(), -3);
+          QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        }
+        if (destination.name == "folders" && size == opened)
+          TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_options_default_size"));
+      }
+    }
+    QVERIFY(shortPanes > 0);
+    // The destination page, a few lines at the top, never scrolls at the size the program opens at.
+    program.window->resize(opened);
+    QTest::qWait(50);
+    program.click("convertButton");
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::browse);
+    QTest::qWait(20);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_destination_default_size"));
   }
 
   void aCaptureOneInstallationThatCannotBeReadIsAskedAbout() {
@@ -574,6 +629,60 @@ class ConversionStatesTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled"));
   }
 
+  // While a run goes on, the menu cannot take the window away from it: "Open Catalog…" and the
+  // history are greyed out, in the menu and for their keys, and come back once the run has ended.
+  void theMenuCannotLeaveARunningConversion() {
+    TestServices services;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const app::DestinationTable table = withHeldFolders(released);
+    services.table = &table;
+    Program program(services);
+    const auto release = qScopeGuard([&] { *released = true; });
+    const auto other = tests::smallLightroomCatalog(services.home() / "Other", 1);
+    services.chosenCatalog = QString::fromStdString(other.string());
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
+    QVERIFY2(ended.count() == 0, "the run ended before the menu could be tried");
+    auto* open = program.window->findChild<QAction*>("openCatalogAction");
+    auto* history = program.window->findChild<QAction*>("historyAction");
+    QVERIFY(open && history);
+    // The keys do nothing: no chooser, no other screen.
+    QTest::keyClick(program.window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+    QVERIFY(services.catalogChooserStarts.isEmpty());
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+    // The File menu, opened with a click, shows both greyed out.
+    auto* bar = program.window->menuBar();
+    QMenu* file = nullptr;
+    for (auto* action : bar->actions()) {
+      if (action->menu() != nullptr && action->menu()->actions().contains(open)) file = action->menu();
+    }
+    QVERIFY(file);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file->menuAction()).center());
+    QTRY_VERIFY(file->isVisible());
+    QVERIFY(!open->isEnabled());
+    QVERIFY(!history->isEnabled());
+    const QImage menu = grabScreen(file, program.shot("states_progress_file_menu"));
+    QVERIFY(!menu.isNull());
+    // A click on the greyed item leaves the menu open and runs nothing.
+    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(open).center());
+    QVERIFY(services.catalogChooserStarts.isEmpty());
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    // A cancel ends the run: both are usable again, and the key opens the chooser.
+    program.click("convertButton");
+    *released = true;
+    QVERIFY(waitForEnd(ended));
+    QVERIFY(open->isEnabled());
+    QVERIFY(history->isEnabled());
+    QTest::keyClick(program.window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(services.catalogChooserStarts.size(), qsizetype(1));
+  }
+
   // A cancel whose clean-up cannot remove all the run wrote says what is left, never that it was
   // removed.
   void aCancelThatCannotCleanUpSaysWhatIsLeft() {
@@ -658,6 +767,9 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(app::runVerdict(*program.screen->lastReport()).outcome, app::RunOutcome::incomplete);
     QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
              QString("Partly converted into File System"));
+    // The status line tells it as the history does, not as a completed conversion.
+    auto* status = named<ElidedLabel>(program.screen, "mainProgressLabel");
+    QCOMPARE(status->fullText(), QString("Converted with items left out"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_partial"));
 
     // Nothing reachable: converted anyway, nothing arrives, and the screen says so.
@@ -669,6 +781,7 @@ class ConversionStatesTest : public QObject {
     QVERIFY(waitForEnd(ended));
     QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
              QString("Nothing was converted into File System"));
+    QCOMPARE(status->fullText(), QString("Nothing could be converted"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_nothing"));
 
     // The catalog goes between its summary and its run: the run fails, and says why.
@@ -730,6 +843,13 @@ class ConversionStatesTest : public QObject {
                  ->text()
                  .contains(QString::fromStdString(catalog.parent_path().string())),
              qPrintable(named<QLabel>(program.screen, "errorDetail")->text()));
+    // Said of the folder the program made, not of an option nobody typed here.
+    const QString detail = named<QLabel>(program.screen, "errorDetail")->text();
+    QVERIFY2(!detail.contains("--out"), qPrintable(detail));
+    QVERIFY2(detail.startsWith("The export folder " +
+                               QString::fromStdString((catalog.parent_path() / "Tremoline Export").string()) +
+                               " lies inside the source's folder"),
+             qPrintable(detail));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_refused_inside_source"));
     QCOMPARE(tremoline::testing::treeListing(catalog.parent_path()), before);
   }

@@ -37,4 +37,30 @@ void ConversionResultScrollView::paintEvent(QPaintEvent* event) {
   NotificationCenter::defaultCenter().post(ConversionTabEvent::RefreshHorizontal, this);
 }
 
+CurrentPageStack::CurrentPageStack(QWidget* parent) : QStackedWidget(parent) {
+  // Another page shown asks the holder for room again.
+  connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+}
+
+QSize CurrentPageStack::sizeHint() const {
+  const QWidget* page = currentWidget();
+  return page != nullptr ? page->sizeHint() : QSize(0, 0);
+}
+
+QSize CurrentPageStack::minimumSizeHint() const {
+  const QWidget* page = currentWidget();
+  return page != nullptr ? page->minimumSizeHint() : QSize(0, 0);
+}
+
+bool CurrentPageStack::hasHeightForWidth() const {
+  const QWidget* page = currentWidget();
+  return page != nullptr && page->hasHeightForWidth();
+}
+
+int CurrentPageStack::heightForWidth(int width) const {
+  const QWidget* page = currentWidget();
+  if (page == nullptr) return 0;
+  return page->hasHeightForWidth() ? page->heightForWidth(width) : page->minimumSizeHint().height();
+}
+
 }  // namespace tremoline::ui

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSizeF>
+#include <QStackedWidget>
 #include <QString>
 #include <QTableWidget>
 #include <QWidget>
@@ -56,6 +57,18 @@ class ConversionResultScrollView : public QTableWidget {
 
  private:
   QSizeF savedSized_{0, 0};
+};
+
+/// A stack of pages sized by the page it shows, not by the largest: in a scrolling area a short
+/// page does not scroll because another page is long.
+class CurrentPageStack : public QStackedWidget {
+  Q_OBJECT
+ public:
+  explicit CurrentPageStack(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 };
 
 }  // namespace tremoline::ui

@@ -333,7 +333,7 @@ QWidget* ConversionViewController::buildOptionsPage() {
   page->setObjectName("optionsPage");
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
-  paneStack_ = new QStackedWidget(page);
+  paneStack_ = new CurrentPageStack(page);
   paneStack_->setObjectName("conversionPageController");
   for (const auto& destination : services_.table->destinations()) {
     auto* pane = new SettingsViewController(destination, std::nullopt, paneStack_);

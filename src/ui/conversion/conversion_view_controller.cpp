@@ -1,5 +1,6 @@
 #include "ui/conversion/conversion_view_controller.h"
 
+#include <QAction>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -674,7 +675,9 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
                           text(outcome.error.value_or("")));
     }
   } else {
-    const QString reason = text(app::plainErrorText(report.message));
+    QString reason = text(app::plainErrorText(report.message));
+    // The session words its folder as the command line's option; here it is the folder made for the run.
+    if (reason.startsWith("--out ")) reason = uiText("ConversionController.Message.ExportFolder") + reason.mid(5);
     if (report.outcome == app::SessionOutcome::refused) {
       showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
     } else if (report.removedWhatItWrote) {
@@ -914,6 +917,17 @@ bool ConversionViewController::mayClose() {
   removeEmptyExportFolder();
   setIdleState(ConversionState::idle);
   return true;
+}
+
+void greyOutWhileRunning(QAction* action, ConversionViewController* screen) {
+  if (action == nullptr || screen == nullptr) return;
+  const QPointer<QAction> item(action);
+  const QPointer<ConversionViewController> watched(screen);
+  const auto apply = [item, watched] {
+    if (item && watched) item->setEnabled(watched->idleState() != ConversionViewController::ConversionState::running);
+  };
+  QObject::connect(screen, &ConversionViewController::stateChanged, action, apply);
+  apply();
 }
 
 }  // namespace tremoline::ui

@@ -16,6 +16,7 @@
 #include "app/conversion_session.h"
 #include "ui/platform/desktop_services.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -252,5 +253,9 @@ class ConversionViewController : public QWidget {
   QWidget* convertView_ = nullptr;
   FlatButton* convertThisProjectButton_ = nullptr;
 };
+
+/// Keeps `action` disabled while `screen` runs a conversion, enabled in every other state: for the
+/// menu items that would leave the screen or open another catalog.
+void greyOutWhileRunning(QAction* action, ConversionViewController* screen);
 
 }  // namespace tremoline::ui

@@ -349,6 +349,8 @@ HistoryViewController* installHistoryScreen(MainWindow* window, const DesktopSer
   QObject::connect(show, &QAction::triggered, window, [shell] {
     if (shell) shell->showScreen("history");
   });
+  // The history would take the window away from a running conversion, with no way back to it.
+  greyOutWhileRunning(show, conversion);
   // Beside "Open Catalog…" in its menu; on the window itself when there is no menu bar yet.
   QMenu* menu = nullptr;
   QAction* open = window->findChild<QAction*>("openCatalogAction");

@@ -188,6 +188,8 @@ VolumeBrowserViewController* installShell(MainWindow* window, const DesktopServi
     shell->showScreen("browser");
     list->openCatalogFromChooser();
   });
+  // Another catalog cannot be opened in the middle of a run: the item is greyed out until it ends.
+  greyOutWhileRunning(open, conversion);
   platform::Settings* settings = services.settings;
   auto* preferences = file->addAction(uiText("Menu.Preferences"));
   preferences->setObjectName("preferencesAction");
