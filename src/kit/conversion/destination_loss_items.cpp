@@ -722,7 +722,49 @@ bool samePlace(const Position& a, const Position& b) {
   return std::fabs(a.latitude - b.latitude) < kDegrees && std::fabs(a.longitude - b.longitude) < kDegrees && sameHeight;
 }
 
+// Capture One applies a keyword's parents with it: a photo carrying a keyword below others without
+// one of its parents reads back carrying that parent too.
+bool lacksParentsOfItsKeywords(const std::vector<CatalogKeyword>& keywords, const KeywordManager& manager) {
+  std::unordered_set<std::int64_t> carried;
+  for (const auto& keyword : keywords) carried.insert(keyword.id);
+  for (const auto& keyword : keywords)
+    for (const auto& parent : manager.ancestors(keyword))
+      if (!carried.count(parent.id)) return true;
+  return false;
+}
+
 }  // namespace
+
+VersionLossTest captureOneParentKeywordsTest(const ConversionCoordinator& coordinator) {
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return {};
+  return [keywords, manager](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto found = keywords->keywords(&version);
+    if (found && lacksParentsOfItsKeywords(*found, *manager)) return std::string();
+    return std::nullopt;
+  };
+}
+
+std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager) return items;
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
+    if (!video) continue;
+    // A video's variant carries its master's keywords beside its own.
+    auto carried = keywords->keywords(video.get()).value_or(std::vector<CatalogKeyword>{});
+    const auto master = coordinator.masterVideoUuids().find(video->masterUuid());
+    if (master != coordinator.masterVideoUuids().end() && master->second)
+      for (auto& keyword : keywords->keywords(master->second.get()).value_or(std::vector<CatalogKeyword>{}))
+        carried.push_back(std::move(keyword));
+    if (lacksParentsOfItsKeywords(carried, *manager))
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+  }
+  return items;
+}
 
 VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator) {
   return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {

@@ -79,6 +79,9 @@ std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoord
 /// The versions of videos beyond each video's own.
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+/// The versions, and the videos' versions, carrying a keyword below others without all of its parents.
+VersionLossTest captureOneParentKeywordsTest(const ConversionCoordinator& coordinator);
+std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const ConversionCoordinator& coordinator);
 /// The versions placed elsewhere than their master: Capture One keeps one position per image.
 VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);

@@ -1662,6 +1662,9 @@ TEST_F(CaptureOneReaderTest, KeywordNamesWithSeparatorsAndOtherScriptsAreCarried
       // Each part a keyword of its own: the text names those, not the one of the joined name.
       {"N-5", "a,b", {"a", "b"}},
       {"N-6", "Paris,Paris, France||x,Unknown", {"Paris", "Paris, France"}},
+      // Capture One's own form: every entry numbered, a keyword's parents before it.
+      {"N-7", "Places, Europe||0,Places, Europe|Rome||1", {"Places, Europe", "Rome"}},
+      {"N-8", "Paris||0,Paris, France||1,Smith,John||2,a||3,b||4", {"Paris", "Paris, France", "Smith,John", "a", "b"}},
   };
   for (const auto& c : cases) {
     C1Image image;

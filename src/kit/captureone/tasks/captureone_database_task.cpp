@@ -1,11 +1,13 @@
 #include "kit/captureone/tasks/captureone_database_task.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -684,9 +686,41 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
   }
   // No log line here: this runs on the writing thread once per photo, and each line, folded or
   // not, costs the logger's lock beside the workers' lines.
+  return keywordEntriesText(paths);
+}
+
+std::string keywordEntriesText(const std::vector<std::string>& paths) {
+  std::set<std::string> seen;
   std::string text;
-  for (const auto& path : paths) text += (text.empty() ? "" : ",") + path;
+  std::size_t counter = 0;
+  for (const auto& keywordPath : paths) {
+    std::string path;
+    std::size_t start = 0;
+    while (start <= keywordPath.size()) {
+      const auto bar = std::min(keywordPath.find('|', start), keywordPath.size());
+      if (bar > start) {
+        path += keywordPath.substr(start, bar - start) + "|";
+        if (seen.insert(path).second) text += (text.empty() ? "" : ",") + path + "|" + std::to_string(counter++);
+      }
+      start = bar + 1;
+    }
+  }
   return text;
+}
+
+std::vector<std::string> keywordTextPaths(const std::string& text) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = std::min(text.find(',', start), text.size());
+    std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    // "Animals|Dogs||1": the path before its number, without the bar that closes it.
+    const auto number = entry.rfind("||");
+    if (number != std::string::npos) entry.erase(number);
+    if (!entry.empty()) paths.push_back(std::move(entry));
+  }
+  return paths;
 }
 
 // ---- Variants ------------------------------------------------------------------------------------

@@ -212,16 +212,23 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
 /// The variant of a video version: its combined layer and metadata only.
 std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, const VideoVersionDefinition& version,
                                                       const VideoMasterDefinition& video);
-/// The keyword text of a photo: each keyword's path of names from the top, "|" between names, ","
-/// between keywords; the writer's flag and quality keywords included, and the keywords of
-/// `keywordsAlso` (a video's master) too. `presetName`, when given, is the version's preset as
-/// its settings name it, read before; `keywordUuids`, when given, the uuids of the photo's own
-/// keywords, read before.
+/// The keyword text of a photo (`keywordEntriesText`): the photo's keywords with the writer's flag
+/// and quality keywords, and the keywords of `keywordsAlso` (a video's master) too. `presetName`,
+/// when given, is the version's preset as its settings name it, read before; `keywordUuids`, when
+/// given, the uuids of the photo's own keywords, read before.
 std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& photo,
                                AdjustmentConversionQuality quality, bool isPreview,
                                const PhotoDefinition* keywordsAlso = nullptr,
                                const std::optional<std::string>* presetName = nullptr,
                                const std::vector<std::string>* keywordUuids = nullptr);
+
+/// The keyword text of keywords given by their paths of names from the top ("Animals|Dogs"), as
+/// Capture One keeps it: one entry for each keyword and for each of its parents not written before,
+/// parents first, each entry its names each followed by "|", then "|" and its number in the text,
+/// entries apart by ",": "Animals||0,Animals|Dogs||1,Red||2".
+std::string keywordEntriesText(const std::vector<std::string>& paths);
+/// The paths of the entries of a keyword text, in its order: "Animals", "Animals|Dogs", "Red".
+std::vector<std::string> keywordTextPaths(const std::string& text);
 
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.

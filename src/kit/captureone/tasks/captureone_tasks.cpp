@@ -454,20 +454,17 @@ void markPreviewMissing(core::db::Database& db, const CaptureOneTaskContext& con
       std::string("SELECT ZCONTENT_KEYWORDS FROM ZVARIANTMETADATA WHERE Z_PK IN ") + kMetadataOfVariant + " LIMIT 1",
       {*variant});
   if (!text) return;
-  std::vector<std::string> paths;
-  std::size_t start = 0;
-  while (start <= text->size()) {
-    const auto comma = text->find(',', start);
-    const auto end = comma == std::string::npos ? text->size() : comma;
-    if (end > start) paths.push_back(text->substr(start, end - start));
-    start = end + 1;
-  }
+  auto paths = keywordTextPaths(*text);
+  if (std::find(paths.begin(), paths.end(), *has->data) == paths.end()) return;
   const bool missingThere = std::find(paths.begin(), paths.end(), *missing->data) != paths.end();
-  std::string changed;
-  for (const auto& path : paths) {
+  std::vector<std::string> changedPaths;
+  for (auto& path : paths) {
     if (path == *has->data && missingThere) continue;
-    changed += (changed.empty() ? "" : ",") + (path == *has->data ? *missing->data : path);
+    changedPaths.push_back(path == *has->data ? *missing->data : std::move(path));
   }
+  // Written afresh, so that the entries stay numbered in order and a parent the other keyword
+  // needs comes first.
+  const std::string changed = keywordEntriesText(changedPaths);
   if (changed == *text) return;
   db.execute(std::string("UPDATE ZVARIANTMETADATA SET ZCONTENT_KEYWORDS = ? WHERE Z_PK IN ") + kMetadataOfVariant,
              {changed, *variant});

@@ -282,11 +282,12 @@ TEST(CaptureOnePreviews, AVersionWhosePreviewFailsIsMarkedMissingAndNeverMigrate
             {uuid})
         .value_or("");
   };
-  const std::string missing = missingPreview();
-  EXPECT_EQ(keywordsOf("V1"), hasPreview());
+  // Each the variant's one keyword, its first entry.
+  const std::string missing = missingPreview() + "||0";
+  EXPECT_EQ(keywordsOf("V1"), hasPreview() + "||0");
   EXPECT_EQ(keywordsOf("V2"), missing);
   EXPECT_EQ(keywordsOf("V3"), missing);
-  EXPECT_EQ(keywordsOf("PV-V1"), isPreview());
+  EXPECT_EQ(keywordsOf("PV-V1"), isPreview() + "||0");
 }
 
 // The preview's copy is planned, its rows written, and then its file is gone: the rows are taken
@@ -325,7 +326,7 @@ TEST(CaptureOnePreviews, APreviewWhoseCopyNeverArrivesLeavesTheVersionMissingIt)
   EXPECT_EQ(db.fetchValue<std::string>("SELECT m.ZCONTENT_KEYWORDS FROM ZVARIANTMETADATA m JOIN ZVARIANTLAYER l ON "
                                        "l.ZMETADATA = m.Z_PK JOIN ZVARIANT v ON v.Z_PK = l.ZVARIANT WHERE "
                                        "v.ZVARIANTUUID = 'V1' GROUP BY m.ZCONTENT_KEYWORDS"),
-            missingPreview());
+            missingPreview() + "||0");
 }
 
 TEST(CaptureOnePreviews, HostileNamesAndSuffixesStayOneNameInsideThePreviewsFolder) {

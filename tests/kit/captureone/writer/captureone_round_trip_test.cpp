@@ -150,7 +150,7 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   }
   testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(GetParam()),
                              testing::fileNameMatchKey);
-  // The flags arrive as the writer's keywords.
+  // The flags arrive as the writer's keywords; the keyword's parent with it, as Capture One applies it.
   const auto listing =
       testing::rewrittenMatchKeys(catalogListing(captureOneReader(package)), testing::fileNameMatchKey);
   const auto* versions = listing.section("versions");
@@ -158,7 +158,7 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   for (const auto& row : versions->rows) {
     if (row.matchKey != "Caf\xC3\xA9.jpg|master" && row.matchKey != "Cafe\xCC\x81.jpg|master") continue;
     ASSERT_TRUE(row.field("keywords"));
-    EXPECT_EQ(listingValueText(row.field("keywords")->value), "[Places|Harbour,\"Rejected (in Lightroom)\"]");
+    EXPECT_EQ(listingValueText(row.field("keywords")->value), "[Places,Places|Harbour,\"Rejected (in Lightroom)\"]");
   }
 }
 

@@ -295,7 +295,7 @@ fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
   const auto imagePK = f.addImage(image);
   C1Variant variant("5A1B2C3D-0001-4000-8000-000000000001");
   variant.rating = 5;
-  variant.keywords = "\xE4\xBA\xAC\xE9\x83\xBD";
+  variant.keywords = "\xE4\xBA\xAC\xE9\x83\xBD||0";
   f.addVariant(imagePK, variant);
   f.addKeyword("\xE4\xBA\xAC\xE9\x83\xBD", std::nullopt);
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -349,7 +349,8 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   a1.creator = "Anna Berg";
   a1.copyright = "\xC2\xA9 2021 Anna Berg";
   a1.usageTerms = "All rights reserved";
-  a1.keywords = "Travel|France,Travel";
+  // As Capture One writes it: each keyword after its parents, every entry numbered.
+  a1.keywords = "Travel||0,Travel|France||1";
   a1.headline = "Paris";
   a1.city = "Paris";
   a1.country = "France";
@@ -391,7 +392,7 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   b1.rating = 5;
   // Orange and pink: Capture One's labels that few other catalogs have.
   b1.colorTag = 2;
-  b1.keywords = "Animals|Dogs";
+  b1.keywords = "Animals||0,Animals|Dogs||1";
   b1.caption = "Rex";
   const auto variantB1 = f.addVariant(imageB, b1);
 
@@ -441,7 +442,7 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   m1.uuid = "M1B2C3D4-0007-4000-8000-000000000001";
   m1.rating = 3;
   m1.title = "Seine";
-  m1.keywords = "Travel";
+  m1.keywords = "Travel||0";
   const auto variantM1 = f.addVariant(imageM, m1);
 
   const auto travel = f.addKeyword("Travel", std::nullopt);
