@@ -508,7 +508,8 @@ void withProjectsAsAlbums(CatalogListing& listing, const CatalogHelperPtr& reade
           {"kind", std::string("album"), {}},
           {"name", holdsAlbums ? name + how.contentSuffix : name, {}},
           parent,
-          {"members", holdsPhotos ? content->orderedVersionsUuids() : std::vector<std::string>{}, "versions", false},
+          {"members", holdsPhotos ? content->orderedVersionsUuids() : std::vector<std::string>{},
+           "versions,videos,videoVersions", false},
           {"query", ListingValue{}, {}}};
       albums.push_back(std::move(album));
     }
@@ -713,8 +714,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                  {"videos", "duration",
                   "a tree reads a video's duration from its file: the fixtures' stand-in files hold none", "", false,
                   "", false, "null"},
-                 {"versions", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
-                 {"videos", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null"},
+                 {"versions", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null",
+                  false, "false"},
+                 {"videos", "favorite", "a file without a favourite mark reads as no favourite", "", false, "null",
+                  false, "false"},
              });
     own = testing::joined(own, testing::folderTreeLayoutRecording());
   } else if (raw == CatalogType::newApplePhotos().rawValue()) {
@@ -726,8 +729,10 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"videos", "captureDateOffset",
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
-            {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
-            {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null"},
+            {"versions", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null",
+             false, "false"},
+            {"videos", "favorite", "every Photos asset is a favourite or not: no mark is none", "", false, "null",
+             false, "false"},
             {"videos", "title", "a Photos video has one name, its title: a video's own name becomes it", "", false,
              "null"},
             {"versions", "title", "a Photos photo has one name, its title: a photo's own name becomes it", "", false,
@@ -1081,7 +1086,7 @@ void projectContentsAsCaptureOneAlbums(CatalogListing& listing, const CatalogHel
                     {"kind", std::string("album"), {}},
                     {"name", textOf(row, "name").value_or("") + kContentSuffix, {}},
                     {"parent", row.key, "folders"},
-                    {"members", content->orderedVersionsUuids(), "versions", false},
+                    {"members", content->orderedVersionsUuids(), "versions,videos,videoVersions", false},
                     {"query", ListingValue{}, {}}};
     listing.matchKeys["albums"][album.key] = album.matchKey;
     contents.push_back(std::move(album));

@@ -928,7 +928,9 @@ std::vector<ListingRow> albumRows(const ListingSource& source) {
                     {"name", album->name(), {}},
                     {"parent", value(album->parentUuid()), "folders"},
                     // In the album's own order; a set where the catalog keeps no order of its own.
-                    {"members", album->orderedVersionsUuids(), "versions", album->keepsMemberOrder()},
+                    // An album may hold videos beside its photos, named by the video or by its version.
+                    {"members", album->orderedVersionsUuids(), "versions,videos,videoVersions",
+                     album->keepsMemberOrder()},
                     {"query", none(), {}}};
       rows.push_back(std::move(row));
     }
@@ -959,8 +961,8 @@ std::vector<ListingRow> stackRows(const ListingSource& source) {
     row.key = stack->uuid();
     row.fields = {{"uuid", stack->uuid(), {}},
                   {"expanded", stack->isExpanded(), {}},
-                  // A stack may hold a video beside its photos.
-                  {"members", stack->versionUuids(), "versions,videos"}};
+                  // A stack may hold a video beside its photos, named by the video or by its version.
+                  {"members", stack->versionUuids(), "versions,videos,videoVersions"}};
     rows.push_back(std::move(row));
   }
   return rows;
@@ -1185,6 +1187,15 @@ std::string CatalogListing::matchKey(const std::string& section, const std::stri
   return identifier;
 }
 
+void CatalogListing::refreshVideoVersionKeys() {
+  auto& keys = matchKeys["videoVersions"];
+  keys.clear();
+  const auto& videoKeys = matchKeys["videos"];
+  for (const auto& [version, owner] : videoVersions)
+    if (const auto video = videoKeys.find(owner.first); video != videoKeys.end())
+      keys[version] = video->second + owner.second;
+}
+
 const std::vector<std::string>& catalogListingSections() {
   static const std::vector<std::string> sections{"masters",  "versions", "videos", "albums",  "folders",  "stacks",
                                                  "keywords", "faces",    "people", "imports", "timeline", "volumes"};
@@ -1319,7 +1330,20 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     keep("masters", masterRows(source));
     keep("versions", versionRows(source, listing.matchKeys["masters"]));
   }
-  if (made("videos")) keep("videos", videoRows(source));
+  if (made("videos")) {
+    keep("videos", videoRows(source));
+    // Albums and stacks of some catalogs name a video by its version: each such version is known by
+    // its video's row, a copy by that row and its name, as a photo's copy is.
+    if (auto* videoVersions = capability<HasVideoVersions>(reader)) {
+      const auto& videoKeys = listing.matchKeys["videos"];
+      for (const auto& version : videoVersions->videoVersions(nullptr)) {
+        if (!version || videoKeys.count(version->uuid()) || !videoKeys.count(version->masterUuid())) continue;
+        listing.videoVersions[version->uuid()] = {
+            version->masterUuid(), version->isMasterVersion() ? "" : "|copy:" + version->versionName().value_or("")};
+      }
+      listing.refreshVideoVersionKeys();
+    }
+  }
 
   std::map<std::string, std::string> names;
   std::map<std::string, std::optional<std::string>> parents;

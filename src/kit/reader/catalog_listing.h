@@ -55,8 +55,14 @@ struct CatalogListing {
   std::vector<ListingSection> sections;
   /// Per section, the identifier of each row to its match key (every section, asked for or not).
   std::map<std::string, std::map<std::string, std::string>> matchKeys;
+  /// Per video version named apart from its video, the video's identifier and what follows its match
+  /// key ("" for the video's own version, "|copy:<name>" for a copy): albums and stacks may name a
+  /// video by its version, whose match key ("videoVersions") is made from these.
+  std::map<std::string, std::pair<std::string, std::string>> videoVersions;
 
   const ListingSection* section(std::string_view name) const;
+  /// Makes the "videoVersions" match keys again from the videos' (after their keys changed).
+  void refreshVideoVersionKeys();
   /// The match key of an identifier of the section (or of the first of several, comma-separated,
   /// that holds it); the identifier itself when the row is unknown.
   std::string matchKey(const std::string& section, const std::string& identifier) const;

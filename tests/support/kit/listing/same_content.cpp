@@ -456,6 +456,8 @@ CatalogListing withDistinctMatchKeys(CatalogListing listing) {
     if (section.name == "masters" || section.name == "videos")
       makeUnique(listing, section, [](const ListingRow& row) { return row.matchKey; });
   }
+  // A video named by its version follows its video.
+  listing.refreshVideoVersionKeys();
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     makeUnique(listing, section, [&](const ListingRow& row) {
