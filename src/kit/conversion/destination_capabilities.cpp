@@ -833,7 +833,7 @@ DestinationCapabilities applePhotos() {
               {Feature::pickFlags,
                "Pick and reject flags",
                "Apple Photos has no pick or reject flag",
-               {{"versions", "flag"}}},
+               {{"versions", "flag"}, {"videos", "flag"}}},
               {Feature::colorLabels,
                "Colour labels",
                "Apple Photos has no colour labels",

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+
+#include <sqlite3.h>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -57,6 +61,8 @@ CatalogListing pairedByContent(CatalogListing listing) {
       listing.matchKeys[section.name][row.key] = row.matchKey;
     }
   }
+  // An album names its videos by their versions, which follow their videos.
+  listing.refreshVideoVersionKeys();
   for (auto& section : listing.sections) {
     for (auto& row : section.rows) {
       if (section.name == "versions") {
@@ -76,6 +82,16 @@ CatalogListing pairedByContent(CatalogListing listing) {
     }
   }
   return listing;
+}
+
+// The file names of the rows of the match key (a video and its rendered edit share one), from their paths.
+std::set<std::string> filesNamed(const CatalogListing& listing, const std::string& section,
+                                 const std::string& matchKey) {
+  std::set<std::string> files;
+  if (const auto* rows = listing.section(section))
+    for (const auto& row : rows->rows)
+      if (row.matchKey == matchKey) files.insert(fs::path(fieldText(row, "path")).filename().string());
+  return files;
 }
 
 // What the way through Lightroom Classic loses or changes, and what the new library holds
@@ -99,7 +115,9 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"masters", "captureDate", "Lightroom keeps one capture date, the adjusted one", "HEIC"},
       {"videos", "path", "the video is copied beside the new library"},
       {"videos", "size", "the sample records sizes of its own; a copy has its file's"},
-      {"versions", "favorite", "Lightroom has no favourites"},
+      // Only a favourite lost, which the Lightroom step reports (checked below): one gained would be no loss.
+      {"versions", "favorite", "Lightroom has no favourites", "", false, "true", true, "false"},
+      {"videos", "favorite", "Lightroom has no favourites", "", false, "true", true, "false"},
       {"versions", "rating", "Photos has no star ratings of its own to write"},
       {"versions", "people", "the writer does not write faces"},
       {"versions", "creator", "the writer keeps no IPTC creator"},
@@ -143,6 +161,12 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   tests::TemporaryFolder folder;
   const auto sample = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "source",
                                                                    tremoline::testing::currentPhotosGenerations()[2]);
+  {
+    // The clip is a favourite too; its row stays in the log, as the sample keeps it.
+    core::db::Database db(sample.database.string());
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db.execute("UPDATE ZASSET SET ZFAVORITE = 1 WHERE ZUUID = ?", {sample.video});
+  }
 
   LightroomCatalogCreatorOptions intoLightroom("Middle", LRLibraryVersion::v12, (folder.path() / "lr").string());
   intoLightroom._copyReferencedMasterFiles = true;
@@ -161,9 +185,30 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
 
   const auto expected = pairedByContent(catalogListing(photosReader(sample.package.string())));
   const auto actual = pairedByContent(catalogListing(photosReader(*creator->bundleURL())));
-  for (const auto& difference :
-       testing::unexpectedDifferences(testing::listingDifferences(expected, actual), photosThroughLightroomLosses()))
+  const auto differences = testing::listingDifferences(expected, actual);
+  for (const auto& difference : testing::unexpectedDifferences(differences, photosThroughLightroomLosses()))
     ADD_FAILURE() << difference.text();
+
+  // Each favourite lost on the way is one the Lightroom step names under its loss of favourites, by
+  // the file the new library holds of it.
+  const auto* favourites = DestinationCapabilities::of(CatalogType::lightroom())->loss(DestinationFeature::favourites);
+  ASSERT_TRUE(favourites);
+  std::set<std::string> named;
+  for (const auto& object : middle.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                        CatalogCreatorIssueSubCategory::lossInDestination(
+                                                            favourites->text())))
+    named.insert(object.displayName());
+  std::set<std::string> lost;
+  for (const auto& difference : differences) {
+    if (difference.field != "favorite") continue;
+    for (const auto& file : filesNamed(actual, difference.section == "versions" ? "masters" : difference.section,
+                                       difference.row.substr(0, difference.row.rfind("|master")))) {
+      lost.insert(file);
+      EXPECT_TRUE(named.count(file)) << "the Lightroom step does not name " << file << ", shown by "
+                                     << difference.text();
+    }
+  }
+  EXPECT_EQ(lost, (std::set<std::string>{"IMG_1001.jpeg", "IMG_1007.mov", "IMG_1007 (edited).mov"}));
 
   // The files keep the names they were imported with: the name Lightroom gives a version is no
   // file's name.
