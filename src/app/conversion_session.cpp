@@ -203,20 +203,37 @@ bool SessionQuestion::proceeds(const std::string& choice) const {
          std::find(stopping.begin(), stopping.end(), choice) == stopping.end();
 }
 
+std::vector<std::string> sourceFolders(const std::string& source) {
+  std::error_code ec;
+  const fs::path given = withoutTrailingSlash(fs::absolute(source, ec).lexically_normal());
+  std::vector<std::string> folders{sourceTree(given).string()};
+  // A catalog given through a link keeps its journals and previews beside the file the link names.
+  if (const auto real = fs::weakly_canonical(given, ec); !ec && sourceTree(real) != sourceTree(given))
+    folders.push_back(sourceTree(real).string());
+  return folders;
+}
+
 std::vector<std::string> sourceDamageSince(std::uint64_t mark, const std::string& source,
                                            const std::string& destination) {
   std::vector<std::string> texts;
   std::error_code ec;
   const auto temporary = fs::temp_directory_path(ec);
+  const auto folders = sourceFolders(source);
+  // The databases name the files they opened, links resolved.
+  std::error_code realError;
+  const auto real = fs::weakly_canonical(source, realError);
   for (const auto& [file, message] : core::db::databasesCorruptSince(mark)) {
     if (file.empty() || (!destination.empty() && isInsideFolder(file, destination))) continue;
     // The source's own files, or the working copies readers make of them; the catalogs another
     // part of the program reads meanwhile are not this source's.
-    const bool ownFile = file == source || isInsideFolder(file, sourceTree(source).string());
+    const bool sourceFile = file == source || (!realError && fs::path(file) == real);
+    const bool ownFile = sourceFile || std::any_of(folders.begin(), folders.end(), [&file = file](const auto& folder) {
+                           return isInsideFolder(file, folder);
+                         });
     if (!ownFile && (ec || !isInsideFolder(file, temporary.string()))) continue;
     // A working copy's path says nothing to the user; a file of the source's own tree does.
-    texts.push_back("The catalog " + source + " is damaged (" +
-                    (ownFile && file != source ? file + ": " : std::string()) + message + ")");
+    texts.push_back("The catalog " + source + " is damaged (" + (ownFile && !sourceFile ? file + ": " : std::string()) +
+                    message + ")");
   }
   return texts;
 }
@@ -396,15 +413,11 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
       report.message = "--out is required";
       return false;
     }
-    // A catalog given through a link keeps its journals and previews beside the file the link names.
-    std::vector<fs::path> trees{sourceTree(source)};
-    if (const auto real = fs::weakly_canonical(source, ec); !ec && sourceTree(real) != trees.front())
-      trees.push_back(sourceTree(real));
-    for (const auto& tree : trees) {
-      if (!isInsideFolder(output.string(), tree.string())) continue;
+    for (const auto& tree : sourceFolders(source.string())) {
+      if (!isInsideFolder(output.string(), tree)) continue;
       report.outcome = SessionOutcome::refused;
-      report.message = "--out " + output.string() + " lies inside the source's folder " + tree.string() +
-                       "; choose a folder outside it";
+      report.message =
+          "--out " + output.string() + " lies inside the source's folder " + tree + "; choose a folder outside it";
       return false;
     }
     if (isInsideFolder(source.string(), output.string())) {

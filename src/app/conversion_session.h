@@ -250,6 +250,12 @@ class ConversionSession {
 std::string conversionLogHeader(const kit::CatalogHelper& reader, const Destination& destination,
                                 const ConversionOptions& options);
 
+/// The folders a source keeps its files in (journals, previews, sidecars): the source itself when it
+/// is a folder (a folder tree or a package), else the folder that holds its catalog file; a source
+/// given through a link adds the folder of what the link names. Nothing of the run may be written
+/// into them.
+std::vector<std::string> sourceFolders(const std::string& source);
+
 /// Whether `inner` is `outer` or lies below it, symbolic links resolved as far as the paths exist.
 bool isInsideFolder(const std::string& inner, const std::string& outer);
 

@@ -133,7 +133,9 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
   return groups;
 }
 
-RunVerdict runVerdict(const SessionReport& report) {
+namespace {
+
+RunVerdict decidedVerdict(const SessionReport& report) {
   RunVerdict verdict;
   switch (report.outcome) {
     case SessionOutcome::failed:
@@ -216,6 +218,19 @@ RunVerdict runVerdict(const SessionReport& report) {
   verdict.exitStatus = exit_status::success;
   verdict.heading = "Converted everything into " + verdict.written;
   verdict.historyStatus = ConversionStatus::ok;
+  return verdict;
+}
+
+}  // namespace
+
+RunVerdict runVerdict(const SessionReport& report) {
+  auto verdict = decidedVerdict(report);
+  // A run whose report or log is missing or cut short cannot be taken for a success: what it left
+  // out would go unseen. What was written stays as the outcome says.
+  if (!report.logErrors.empty() &&
+      (verdict.exitStatus == exit_status::success || verdict.exitStatus == exit_status::incomplete)) {
+    verdict.exitStatus = exit_status::failure;
+  }
   return verdict;
 }
 

@@ -112,7 +112,8 @@ bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue);
 std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr,
                                            bool losses = false);
 
-/// The decision for one run.
+/// The decision for one run. A run whose logs could not all be written (`SessionReport::logErrors`)
+/// keeps its outcome but fails (exit 1): its report of what it left out is not whole.
 RunVerdict runVerdict(const SessionReport& report);
 
 /// The decision of a check, the dry run: "incomplete" (exit 3) when masters are not reachable or

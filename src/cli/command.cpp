@@ -82,4 +82,28 @@ std::vector<std::string> checkedArguments(const Command& command, std::vector<st
   return arguments;
 }
 
+std::vector<std::string> operandsOf(const Command& command, const std::vector<std::string>& arguments) {
+  const auto flags = command.flags ? command.flags() : std::vector<FlagHelp>{};
+  // A command without options gets its operands alone.
+  if (flags.empty()) return arguments;
+  std::vector<std::string> operands;
+  bool endOfOptions = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const auto& arg = arguments[i];
+    if (endOfOptions || arg.size() < 2 || arg.front() != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    const auto name = arg.substr(0, arg.find('='));
+    const auto flag =
+        std::find_if(flags.begin(), flags.end(), [&](const FlagHelp& candidate) { return candidate.flag == name; });
+    if (flag != flags.end() && !flag->valueName.empty() && name.size() == arg.size()) ++i;
+  }
+  return operands;
+}
+
 }  // namespace tremoline::cli

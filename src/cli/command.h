@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct CommandContext {
   Verbosity verbosity = Verbosity::normal;
   /// This run's log file.
   std::string logPath;
+  /// Flushes this run's log and gives its failure to write, naming the file, once; none while it
+  /// is whole (or without a log).
+  std::function<std::optional<std::string>()> logFailure = {};
 };
 
 /// A subcommand of `tremoline`. Each command registers itself from its own file.
@@ -75,6 +79,9 @@ std::string commandSuggestion(std::string_view unknown);
 /// with the nearest it takes, and "--" ends the options. A command without options of its own gets its
 /// operands without the "--"; one with options reads the "--" itself. Throws UsageError.
 std::vector<std::string> checkedArguments(const Command& command, std::vector<std::string> arguments);
+
+/// The operands among a command's checked arguments: neither its flags nor their values.
+std::vector<std::string> operandsOf(const Command& command, const std::vector<std::string>& arguments);
 
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {

@@ -334,11 +334,17 @@ int runConvert(cli::CommandContext& context) {
   line.finish();
   for (const auto& warning : report.warnings) context.err << "tremoline convert: warning: " << warning << '\n';
 
+  // The run's own log is one of its logs: one that lost lines fails the run as its issue log would.
+  if (context.logFailure) {
+    if (auto failure = context.logFailure()) report.logErrors.push_back(std::move(*failure));
+  }
   const auto verdict = app::runVerdict(report);
-  if (report.result && report.outcome != app::SessionOutcome::failed) {
+  const auto tellLogErrors = [&] {
     for (const auto& error : report.logErrors) {
       context.err << "tremoline convert: the conversion log is incomplete: " << error << '\n';
     }
+  };
+  if (report.result && report.outcome != app::SessionOutcome::failed) {
     if (json) {
       nlohmann::ordered_json head = {
           {"schemaVersion", 1},
@@ -358,12 +364,15 @@ int runConvert(cli::CommandContext& context) {
   if (!report.result || report.outcome == app::SessionOutcome::failed ||
       report.outcome == app::SessionOutcome::refused || report.outcome == app::SessionOutcome::unanswered) {
     if (json) cli::writeJSON(context.out, stopJSON("convert", arguments, report, verdict));
-    return reportStop(context, "convert", arguments, report, verdict);
+    const int status = reportStop(context, "convert", arguments, report, verdict);
+    tellLogErrors();
+    return status;
   }
   recordRun(context, report);
   if (!quietRun || verdict.outcome != app::RunOutcome::complete) {
     printSummary(context.err, verdict, context.logPath, report.logFiles.issueLog, report.mastersPlacement);
   }
+  tellLogErrors();
   // SIGTERM and SIGHUP have their own statuses beside Ctrl-C's 130.
   return exitStatusOf(verdict);
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/conversion_session.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
@@ -254,6 +255,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Sources are only read: a log asked for inside the catalog read (beside its file, in its package,
+  // in its folder tree) would change it. Refused, as --out there is, before the log is opened.
+  static const std::set<std::string, std::less<>> readingOneCatalog{"check", "convert", "dump", "info", "timeline"};
+  if (globals.logFile && readingOneCatalog.count(command->name) != 0) {
+    for (const auto& operand : tremoline::cli::operandsOf(*command, arguments)) {
+      std::error_code ec;
+      if (operand.empty() || !std::filesystem::exists(operand, ec)) continue;
+      for (const auto& folder : tremoline::app::sourceFolders(operand)) {
+        if (!tremoline::app::isInsideFolder(*globals.logFile, folder)) continue;
+        const std::string text = prefix + "--log-file " + *globals.logFile + " lies inside the source's folder " +
+                                 folder + "; choose a file outside it\n";
+        std::cerr << text;
+        if (jsonAsked) writeErrorJSON(std::cout, command->name, tremoline::cli::kExitUsage, text);
+        return finishOutput(tremoline::cli::kExitUsage);
+      }
+    }
+  }
+
   // Installed before anything is opened, so a signal at any point of the run is a clean cancellation.
   std::optional<tremoline::cli::InterruptHandlers> interruptHandlers;
   if (command->cancellable) interruptHandlers.emplace();
@@ -285,7 +304,13 @@ int main(int argc, char** argv) {
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);
   CommandContext context{
-      std::move(arguments), out, err, globals.json, globals.verbosity, log ? log->path() : std::string()};
+      std::move(arguments),
+      out,
+      err,
+      globals.json,
+      globals.verbosity,
+      log ? log->path() : std::string(),
+      [&log]() -> std::optional<std::string> { return log ? log->untoldWriteFailure() : std::nullopt; }};
   int code = tremoline::cli::kExitFailure;
   try {
     code = command->run(context);
@@ -298,6 +323,19 @@ int main(int argc, char** argv) {
     err << prefix << tremoline::cli::terminalText(tremoline::kit::localizedDescriptionOf(e)) << '\n';
     if (log) err << "Log: " << log->path() << '\n';
     code = tremoline::cli::kExitFailure;
+  }
+  // A log that lost lines fails the run when it was asked for; the launch's own is only told of, as
+  // when it cannot be opened.
+  if (log) {
+    if (const auto failure = log->untoldWriteFailure()) {
+      if (globals.logFile) {
+        err << prefix << *failure << '\n';
+        if (code == tremoline::cli::kExitSuccess || code == tremoline::cli::kExitIncomplete)
+          code = tremoline::cli::kExitFailure;
+      } else if (globals.verbosity != Verbosity::quiet) {
+        err << prefix << "warning: " << *failure << '\n';
+      }
+    }
   }
   out.flush();
   err.flush();

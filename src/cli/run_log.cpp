@@ -19,6 +19,15 @@ RunLog::RunLog(Verbosity verbosity, const std::optional<std::string>& path, cons
   platform::setPlatformHostLogger(logger_.get());
 }
 
+std::optional<std::string> RunLog::untoldWriteFailure() {
+  if (failureTold_) return std::nullopt;
+  logger_->flush();
+  const auto failures = logger_->writeFailures();
+  if (failures.empty()) return std::nullopt;
+  failureTold_ = true;
+  return failures.front();
+}
+
 RunLog::~RunLog() {
   platform::setPlatformHostLogger(nullptr);
   logger_->flush();

@@ -26,9 +26,13 @@ class RunLog {
 
   const std::string& path() const { return path_; }
   platform::Logger& logger() { return *logger_; }
+  /// Flushes the file, then gives its failure to write ("cannot write the log file PATH: REASON")
+  /// when one came that this has not given before.
+  std::optional<std::string> untoldWriteFailure();
 
  private:
   std::string path_;
+  bool failureTold_ = false;
   std::shared_ptr<platform::Logger> logger_;
 };
 

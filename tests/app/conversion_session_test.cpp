@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/run_verdict.h"
+#include "core/db/database_error.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -822,6 +823,53 @@ TEST(ConversionSession, ADamagedPageOfTheSourceIsReportedAndTheRunIsNotComplete)
     if (!run.report.result) continue;
     EXPECT_EQ(naming(verdict, damaged).size(), 1u) << verdict.heading;
   }
+}
+
+// The issue log is the run's account of what it left out: one that cannot be written fails the run,
+// naming the file, even when every photo arrived.
+TEST(ConversionSession, AnIssueLogThatCannotBeWrittenFailsTheRun) {
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  const auto out = folder.path() / "out";
+  // Once the run is under way its issue log's name is taken by a folder: the log cannot replace it.
+  const auto run =
+      convert(request(catalog, "folders", out), std::nullopt, false, [&](ConversionSession&, SessionState s) {
+        if (s == SessionState::running) fs::create_directories(out / "conversion.log.csv" / "taken");
+      });
+  ASSERT_EQ(run.report.outcome, SessionOutcome::completed) << run.report.message;
+  ASSERT_EQ(run.report.logErrors.size(), 1u);
+  EXPECT_NE(run.report.logErrors.front().find((out / "conversion.log.csv").string()), std::string::npos)
+      << run.report.logErrors.front();
+  const auto verdict = runVerdict(run.report);
+  EXPECT_EQ(verdict.outcome, RunOutcome::complete) << verdict.heading;
+  EXPECT_EQ(verdict.exitStatus, exit_status::failure);
+  // No half-written log is left beside the catalog.
+  for (const auto& name : listing(out)) EXPECT_EQ(name.find(".conversion.log.csv"), std::string::npos) << name;
+}
+
+// A catalog given through a link: the databases name the files they opened, the link resolved, so
+// damage is found in the folder of the catalog the link names as in the link's own.
+TEST(ConversionSession, DamageIsFoundBesideTheCatalogALinkNames) {
+  tests::TemporaryFolder folder;
+  // Working copies are looked for in the temporary folder: it lies apart from both catalogs here.
+  tests::TemporaryFolderForPreviews temporary(folder.path() / "tmp");
+  const auto real = folder.path() / "Real" / "Catalog.lrcat";
+  const auto previews = folder.path() / "Real" / "Catalog Previews.lrdata" / "previews.db";
+  testing::writeText(real, "SQLite format 3");
+  testing::writeText(previews, "SQLite format 3");
+  const auto other = folder.path() / "Other" / "Other.lrcat";
+  testing::writeText(other, "SQLite format 3");
+  const auto link = folder.path() / "Links" / "Wedding.lrcat";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(real, link);
+  const auto mark = core::db::corruptDatabaseMark();
+  for (const auto& file : {real, previews, other})
+    core::db::DatabaseError(core::db::ResultCode::corrupt, "database disk image is malformed", "", file.string());
+  const auto damage = sourceDamageSince(mark, link.string());
+  ASSERT_EQ(damage.size(), 2u);
+  EXPECT_EQ(damage[0], "The catalog " + link.string() + " is damaged (database disk image is malformed)");
+  EXPECT_EQ(damage[1], "The catalog " + link.string() + " is damaged (" + previews.string() +
+                           ": database disk image is malformed)");
 }
 
 }  // namespace

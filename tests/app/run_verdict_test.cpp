@@ -101,6 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                       r.result->setActualCount(0, kit::CatalogObjectType::version);
                     },
                     RunOutcome::nothingWritten, 1, "Nothing usable was written", ConversionStatus::failed},
+        // Whatever arrived, a run whose issue report or log is missing or cut short fails: what it
+        // left out would go unseen.
+        VerdictCase{"its_issue_log_not_written",
+                    [](SessionReport& r) {
+                      r.logErrors.push_back("cannot write /out/conversion.log.csv: No space left on device");
+                    },
+                    RunOutcome::complete, 1, "Converted everything into the Lightroom", ConversionStatus::ok},
+        VerdictCase{"items_left_out_and_its_log_cut_short",
+                    [](SessionReport& r) {
+                      r.result->setActualCount(9, kit::CatalogObjectType::master);
+                      r.logErrors.push_back("cannot write the log file /out/run.log: No space left on device");
+                    },
+                    RunOutcome::incomplete, 1, "Converted with items left out", ConversionStatus::failed},
+        VerdictCase{"cancelled_with_its_log_cut_short",
+                    [](SessionReport& r) {
+                      r.outcome = SessionOutcome::cancelled;
+                      r.logErrors.push_back("cannot write the log file /out/run.log: No space left on device");
+                    },
+                    RunOutcome::cancelled, 130, "Cancelled once the catalog was complete", std::nullopt},
         VerdictCase{"cancelled_partly",
                     [](SessionReport& r) {
                       r.outcome = SessionOutcome::cancelled;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <locale>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -727,6 +728,140 @@ TEST(CliOutput, AWriteErrorOnStdoutFails) {
     const auto run = runTremoline(folder.path(), {command, tree.string()}, {}, fs::path("/dev/full"));
     EXPECT_EQ(run.status, 1) << command;
     EXPECT_NE(run.err.find("cannot write the output"), std::string::npos) << run.err;
+  }
+}
+
+// Every entry below `folder` with its size and a digest of its bytes: a source that was only read
+// holds the same afterwards.
+std::map<std::string, std::pair<std::size_t, std::size_t>> contentsBelow(const fs::path& folder) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const auto bytes = entry.is_regular_file() ? readAll(entry.path()) : std::string();
+    contents[entry.path().string()] = {bytes.size(), std::hash<std::string>{}(bytes)};
+  }
+  return contents;
+}
+
+std::string namesIn(const std::map<std::string, std::pair<std::size_t, std::size_t>>& contents) {
+  std::string names;
+  for (const auto& [name, content] : contents) names += name + " (" + std::to_string(content.first) + " bytes)\n";
+  return names;
+}
+
+// A log asked for that takes no lines (a full disk) fails the run and names the file, whatever the
+// run itself did; the process never ends on an uncaught error at its exit.
+TEST(CliLogFile, ALogFileThatCannotBeWrittenFailsTheRunAndNamesIt) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalog(folder.path(), 2);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {"convert", {"convert", catalog.string(), "--to", "folders", "--out", "out1", "--log-file", "/dev/full"}},
+      {"convert_json",
+       {"convert", catalog.string(), "--to", "folders", "--out", "out2", "--json", "--log-file=/dev/full"}},
+      {"info", {"--log-file", "/dev/full", "info", catalog.string()}},
+      {"dump", {"dump", catalog.string(), "--log-file", "/dev/full"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = runTremoline(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write the log file /dev/full: "), std::string::npos) << run.err;
+    if (std::string(c.name) == "convert") {
+      EXPECT_NE(run.err.find("photos: 2 of 2 converted"), std::string::npos) << run.err;
+    }
+    if (std::string(c.name) == "convert_json") {
+      ASSERT_TRUE(isJSON(run.out)) << run.out;
+      const auto document = nlohmann::json::parse(run.out);
+      EXPECT_EQ(document["exitStatus"], 1) << run.out;
+      // What was written stays as written: the catalog arrived whole.
+      EXPECT_EQ(document["outcome"], "complete") << run.out;
+    }
+  }
+}
+
+// A log asked for inside the catalog that is read would change the source: it is refused as --out
+// there is, before anything is written, also where the catalog is given through a link.
+TEST(CliLogFile, ALogFileInsideTheSourceIsRefusedBeforeAnythingIsWritten) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto f = folder.path();
+  const auto catalog = lightroomCatalog(f, 1);
+  const auto tree = corruptRawTree(f);
+  const auto link = f / "Links" / "Wedding.lrcat";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(catalog, link);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    fs::path log;
+  };
+  const std::vector<Case> cases = {
+      {"beside_the_catalog_file",
+       {"convert", catalog.string(), "--to", "folders", "--out", "o1"},
+       catalog.parent_path() / "run.log"},
+      {"inside_the_folder_tree",
+       {"convert", tree.string(), "--to", "lightroom", "--out", "o2"},
+       tree / "logs" / "run.log"},
+      {"beside_the_file_a_link_names",
+       {"convert", link.string(), "--to", "folders", "--out", "o3"},
+       catalog.parent_path() / "run.log"},
+      {"beside_the_link", {"convert", link.string(), "--to", "folders", "--out", "o4"}, link.parent_path() / "run.log"},
+      {"check", {"check", catalog.string(), "--to", "folders"}, catalog.parent_path() / "run.log"},
+      {"info", {"info", catalog.string()}, catalog.parent_path() / "run.log"},
+      {"dump_through_the_link", {"dump", link.string(), "--json"}, catalog.parent_path() / "run.log"},
+      {"timeline", {"timeline", tree.string()}, tree / "run.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = contentsBelow(f / "Catalog");
+    const auto treeBefore = contentsBelow(tree);
+    const auto linksBefore = contentsBelow(link.parent_path());
+    auto arguments = c.arguments;
+    arguments.push_back("--log-file");
+    arguments.push_back(c.log.string());
+    const auto run = runTremoline(f, arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("--log-file " + c.log.string() + " lies inside the source's folder "), std::string::npos)
+        << run.err;
+    for (const auto& [below, held] :
+         {std::pair{f / "Catalog", before}, std::pair{tree, treeBefore}, std::pair{link.parent_path(), linksBefore}}) {
+      const auto now = contentsBelow(below);
+      EXPECT_TRUE(now == held) << namesIn(held) << "became\n" << namesIn(now);
+    }
+    if (std::string(c.name) == "dump_through_the_link") {
+      ASSERT_TRUE(isJSON(run.out)) << run.out;
+      EXPECT_EQ(nlohmann::json::parse(run.out)["exitStatus"], 2);
+    }
+  }
+  // Beside the source, not in it, the log is written.
+  const auto beside = runTremoline(
+      f, {"convert", link.string(), "--to", "folders", "--out", "o5", "--log-file", (f / "run.log").string()});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(fs::exists(f / "run.log"));
+}
+
+// A catalog given through a link is read where the link points: damage there is damage of the source,
+// told as for the catalog given itself, and the listing fails.
+TEST(CliOutput, ADamagedCatalogGivenThroughALinkIsToldAsDamaged) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = tremoline::tests::stackedLightroomCatalog(folder.path() / "Real");
+  tremoline::testing::damageTablePage(catalog, "AgLibraryFolderStackImage");
+  const auto link = folder.path() / "Links" / "Wedding.lrcat";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(catalog, link);
+  // The working copies of readers go apart from both folders.
+  fs::create_directories(folder.path() / "tmp");
+  tremoline::tests::CliSetup setup{folder.path(), tremoline::tests::stateBelow(folder.path())};
+  setup.environment.emplace_back("TMPDIR", (folder.path() / "tmp").string());
+  for (const auto& given : {catalog, link}) {
+    SCOPED_TRACE(given.string());
+    const auto run = tremoline::tests::runCli(setup, {"dump", given.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("tremoline dump: The catalog " + given.string() + " is damaged"), std::string::npos)
+        << run.err;
   }
 }
 

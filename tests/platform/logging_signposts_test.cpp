@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,6 +132,28 @@ TEST(Logger, FileDestinationAppendsLinesAndBadPathsAreErrors) {
   Logger logger("bad");
   testing_support::writeFile(dir / "plainfile", "x");
   EXPECT_THROW(logger.addFileDestination((dir / "plainfile/sub/run.log").string(), LogLevel::info), std::runtime_error);
+}
+
+// A file that takes no more lines (a full disk) neither throws out of a log call, a flush or the
+// destructor, nor goes unseen: the first failure names the file, once.
+TEST(Logger, AFileThatCannotBeWrittenIsToldNotThrown) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Captured captured;
+  {
+    Logger logger("full");
+    logger.addFileDestination("/dev/full", LogLevel::info);
+    logger.addCallbackDestination(LogLevel::info, captured.sink());
+    EXPECT_TRUE(logger.writeFailures().empty());
+    for (int i = 0; i < 200; ++i) logger.log(LogLevel::info, "line " + std::to_string(i) + std::string(100, 'x'));
+    EXPECT_NO_THROW(logger.flush());
+    logger.log(LogLevel::info, "after the flush");
+    EXPECT_NO_THROW(logger.flush());
+    const auto failures = logger.writeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front(), std::string("cannot write the log file /dev/full: ") + std::strerror(ENOSPC));
+  }
+  // The other destinations got every line.
+  EXPECT_EQ(captured.lines.size(), 201u);
 }
 
 TEST(Logger, ConcurrentWritersLoseNoLines) {

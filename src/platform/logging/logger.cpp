@@ -76,6 +76,8 @@ struct Logger::Impl {
     std::shared_ptr<bool> live;
     // A terminal's: control characters of a message (names from a catalog) show as "?".
     bool plain = false;
+    // A file's path, to name it when its lines are lost.
+    std::string file = {};
   };
   mutable std::mutex mutex;
   std::vector<Destination> destinations;
@@ -96,6 +98,20 @@ struct Logger::Impl {
   std::unordered_map<std::string, Repeats> repeats;
   // Kinds appear in the order met, so that fold lines come in that order too.
   std::vector<std::string> order;
+
+  // The first failure of each file destination.
+  mutable std::mutex failureMutex;
+  std::vector<std::pair<std::string, std::string>> failures;
+  void noteFailure(const std::string& file, std::string reason) {
+    if (file.empty()) return;
+    // spdlog's text names the file again ("Failed flush to file F: No space left on device").
+    if (const auto colon = reason.rfind(": "); colon != std::string::npos && reason.find(file) < colon)
+      reason.erase(0, colon + 2);
+    std::lock_guard lock(failureMutex);
+    for (const auto& [path, first] : failures)
+      if (path == file) return;
+    failures.emplace_back(file, reason);
+  }
 };
 
 namespace {
@@ -152,7 +168,7 @@ void Logger::addConsoleDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, true});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, true, {}});
 }
 
 void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
@@ -166,19 +182,19 @@ void Logger::addFileDestination(const std::string& path, LogLevel minimum) {
   }
   sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false, path});
 }
 
 void Logger::addSyslogDestination(LogLevel minimum) {
   auto sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(identifier_, 0, LOG_USER, true);
   sink->set_pattern("%v");
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false});
+  impl_->destinations.push_back({minimum, std::move(sink), {}, nullptr, false, {}});
 }
 
 void Logger::addCallbackDestination(LogLevel minimum, std::function<void(LogLevel, const std::string&)> callback) {
   std::lock_guard lock(impl_->mutex);
-  impl_->destinations.push_back({minimum, nullptr, std::move(callback), std::make_shared<bool>(true), false});
+  impl_->destinations.push_back({minimum, nullptr, std::move(callback), std::make_shared<bool>(true), false, {}});
 }
 
 void Logger::removeAllDestinations() {
@@ -265,8 +281,12 @@ void Logger::write(LogLevel level, const std::string& line) {
       } else {
         d.sink->log(msg);
       }
+    } catch (const std::exception& e) {
+      // A failing destination (full disk, closed syslog) must not take the caller down with it; a
+      // file's loss is kept to be told.
+      impl_->noteFailure(d.file, e.what());
     } catch (...) {
-      // A failing destination (full disk, closed syslog) must not take the caller down with it.
+      impl_->noteFailure(d.file, "unknown error");
     }
   }
 }
@@ -308,8 +328,24 @@ void Logger::flush() {
   writeFolded();
   std::lock_guard lock(impl_->mutex);
   for (auto& d : impl_->destinations) {
-    if (d.sink) d.sink->flush();
+    if (!d.sink) continue;
+    // Buffered lines meet a full disk here; the destructor flushes too, so nothing may escape.
+    try {
+      d.sink->flush();
+    } catch (const std::exception& e) {
+      impl_->noteFailure(d.file, e.what());
+    } catch (...) {
+      impl_->noteFailure(d.file, "unknown error");
+    }
   }
+}
+
+std::vector<std::string> Logger::writeFailures() const {
+  std::lock_guard lock(impl_->failureMutex);
+  std::vector<std::string> texts;
+  for (const auto& [file, reason] : impl_->failures)
+    texts.push_back("cannot write the log file " + file + ": " + reason);
+  return texts;
 }
 
 std::string launchLogFilePath(std::string_view appName) {

@@ -50,6 +50,7 @@ class Logger {
 
   void addConsoleDestination(LogLevel minimum);
   /// Appends to the file, creating its folder; throws std::runtime_error naming the file on failure.
+  /// A write that fails later never reaches the caller: `writeFailures` tells of it.
   void addFileDestination(const std::string& path, LogLevel minimum);
   void addSyslogDestination(LogLevel minimum);
   /// A destination that hands each written line to a callback (tests, the desktop program).
@@ -71,6 +72,9 @@ class Logger {
   void log(LogLevel level, std::string_view message, const LogSite& site = {});
   /// Writes the lines of the folded repeats, then what the destinations hold back.
   void flush();
+  /// The files whose lines could not all be written (a full disk, a removed medium): the first
+  /// failure of each, "cannot write the log file PATH: REASON", in the order they came.
+  std::vector<std::string> writeFailures() const;
 
  private:
   struct Impl;
