@@ -3,15 +3,18 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
 #include "core/util/text_encoding.h"
 #include "kit/aperture/aperture_app.h"
 #include "kit/aperture/aperture_hashes.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/parse_version.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
@@ -1108,9 +1111,25 @@ void ApertureCatalogHelper::buildVersions() {
         }
         version->metadata_ = metadataOf(*modelId, stars, version->captureDate_, placeOf(db, *modelId),
                                         version->versionName_.value_or(*uuid));
+        const auto instant = version->captureDate_;
         const auto captured = version->metadata_->captureTime();
         version->captureDate_ = captured.date;
         version->captureDateOffset_ = captured.offset;
+        // The picture's wall clock, in a zone other than this machine's, may fall in the hour this
+        // one skips: it then shows an hour later here, and is named.
+        if (instant && captured.date && captured.offset) {
+          const auto digits = *instant + std::chrono::seconds(*captured.offset);
+          if (zoneSkipsWallClock(digits)) {
+            const auto file =
+                master->second->masterPath_ ? fs::path(*master->second->masterPath_).filename().string() : *uuid;
+            ratingLosses.push_back(
+                {Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
+                 file + ": capture time \"" +
+                     core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt()).string(digits) +
+                     utcOffsetText(*captured.offset) + "\"",
+                 std::string(kSkippedWallClockText)});
+          }
+        }
         if (db.hasTable("RKKeywordForVersion")) {
           auto& ids = versionKeywordIds_[*uuid];
           ids.clear();

@@ -221,6 +221,10 @@ std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() con
 
 std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {
   std::vector<Loss> losses = captureAlbumLosses_;
+  {
+    std::lock_guard lock(skippedTimesMutex_);
+    for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
+  }
   for (const auto& issue : readingIssues()) {
     // A master is left out when its file cannot be placed; a variant loses only its adjustments.
     const bool version = issue.objectType == CatalogObjectType::version;

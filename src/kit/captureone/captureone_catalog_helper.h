@@ -404,6 +404,12 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::vector<CaptureOneReadingIssue> issues_;
   // The albums below "Recent Captures", which are not converted: named in the run's report.
   std::vector<Loss> captureAlbumLosses_;
+  // The photos and videos whose capture time this machine's zone skips, by uuid (masters are read
+  // again for a restricted set).
+  mutable std::mutex skippedTimesMutex_;
+  std::map<std::string, Loss> skippedTimes_;
+  void noteSkippedCaptureTime(const core::db::Row& row, const std::string& uuid, CatalogObjectProxy::Case object,
+                              const std::string& name);
   std::shared_ptr<CaptureOnePhotoSource> photoSource_;
 };
 

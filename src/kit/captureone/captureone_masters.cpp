@@ -7,10 +7,12 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/date_formatter.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
@@ -34,7 +36,8 @@ std::optional<std::int64_t> truncatedDegrees(std::optional<double> rotation) {
   return static_cast<std::int64_t>(*rotation);
 }
 
-std::optional<Date> captureDateOf(const Row& row) {
+// The recorded wall clock of an image, as seconds since 1970 of the same digits in UTC.
+std::optional<double> imageDateSeconds(const Row& row) {
   const auto* value = columnValue(row, "imageDate");
   if (!value) return std::nullopt;
   double seconds = 0;
@@ -46,7 +49,13 @@ std::optional<Date> captureDateOf(const Row& row) {
     return std::nullopt;
   }
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e11) return std::nullopt;
-  return wallClockToInstant(seconds);
+  return seconds;
+}
+
+std::optional<Date> captureDateOf(const Row& row) {
+  const auto seconds = imageDateSeconds(row);
+  if (!seconds) return std::nullopt;
+  return wallClockToInstant(*seconds);
 }
 
 // The master-variant layer rotations of the default layers, by variant key.
@@ -60,6 +69,18 @@ std::map<std::int64_t, std::optional<double>> defaultLayerRotations(Database& db
 }
 
 }  // namespace
+
+// A wall clock the zone skips has no instant here: the image arrives an hour later, and is named.
+void CaptureOneCatalogHelper::noteSkippedCaptureTime(const Row& row, const std::string& uuid,
+                                                     CatalogObjectProxy::Case object, const std::string& name) {
+  const auto seconds = imageDateSeconds(row);
+  if (!seconds || !zoneSkipsWallClock(metaDateFromUnixSeconds(*seconds))) return;
+  const auto recorded = core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt())
+                            .string(metaDateFromUnixSeconds(std::floor(*seconds)));
+  std::lock_guard lock(skippedTimesMutex_);
+  skippedTimes_.insert_or_assign(uuid, Loss{Loss::Kind::valueLost, object, name + ": capture time \"" + recorded + "\"",
+                                            std::string(kSkippedWallClockText)});
+}
 
 std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::masterFile(
     const ZPATHLOCATION& location, const std::optional<std::string>& fileName, const std::string& key) {
@@ -209,6 +230,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
           master->pathLocation = text;
         }
         master->_captureDate = captureDateOf(row);
+        noteSkippedCaptureTime(row, key, CatalogObjectProxy::Case::master, fs::path(file->path).filename().string());
         master->_fileIsReference = file->isReference;
         master->_masterPath = FolderSharedPath(file->path, folders);
         master->setName(field<std::string>(row, "name").value_or(""));
@@ -450,6 +472,8 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         if (file->isReference) localRoots.insert(file->localRoot);
         video->pathLocation = location->ZRELATIVEPATH;
         video->_captureDate = captureDateOf(row);
+        noteSkippedCaptureTime(row, key, CatalogObjectProxy::Case::videoMaster,
+                               fs::path(file->path).filename().string());
         const auto size = field<std::int64_t>(row, "fileSize");
         video->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
         video->_fileWidth = field<double>(row, "masterWidth");

@@ -10,6 +10,7 @@
 #include "core/db/row.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_queries.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/metadata/photo_color_tag.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/signposts/signposts.h"
@@ -225,16 +226,20 @@ void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
 }
 
 // A capture time written as a text that says no instant leaves its photo without that date: the
-// photo is named with the text, as nothing else would show that it had one.
+// photo is named with the text, as nothing else would show that it had one. One in the hour this
+// machine's zone skips has no instant here and arrives an hour later: named the same way.
 void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db) {
   db.forEachRow(q::kTextCaptureTimesQuery, {}, [&](const Row& row) {
     for (const char* column : {"captureTime", "originalCaptureTime"}) {
       const auto text = optionalText(row, column);
-      if (!text || text->empty() || q::sqliteDate(std::string_view(*text))) continue;
+      if (!text || text->empty()) continue;
+      const bool readable = q::sqliteDate(std::string_view(*text)).has_value();
+      if (readable && !q::captureTimeSkipped(*text)) continue;
       const std::string what = std::string_view(column) == "captureTime" ? "capture time" : "original capture time";
       issues_.push_back({LightroomReadingIssue::Kind::valueLost, reportedImageType(row),
                          reportedImageName(row) + ": " + what + " \"" + *text + "\"",
-                         "Lightroom capture times written in a form that gives no date and time"});
+                         readable ? std::string(kSkippedWallClockText)
+                                  : "Lightroom capture times written in a form that gives no date and time"});
     }
   });
 }

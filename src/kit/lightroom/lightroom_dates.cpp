@@ -60,6 +60,13 @@ std::optional<LightroomCaptureTime> captureTime(const core::db::DatabaseValue& v
   return LightroomCaptureTime{asLocalWallClock(*date), std::nullopt};
 }
 
+bool captureTimeSkipped(std::string_view text) {
+  std::optional<int> offset;
+  const auto date = sqliteDate(text, &offset);
+  if (!date) return false;
+  return zoneSkipsWallClock(offset ? *date + std::chrono::seconds(*offset) : *date);
+}
+
 namespace {
 std::optional<Date> sqliteDate(std::string_view text, std::optional<int>* zoneOffset) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

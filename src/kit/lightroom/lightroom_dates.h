@@ -29,6 +29,9 @@ struct LightroomCaptureTime {
 /// A text with an offset keeps its own wall clock ("18:45:31.27-05:00" is 18:45:31.27 local, not
 /// the UTC instant); any other value reads as `sqliteDate` moved to local wall clock.
 std::optional<LightroomCaptureTime> captureTime(const core::db::DatabaseValue& value);
+/// Whether a capture-time text shows a wall clock the machine's zone skips (a change to summer time):
+/// `captureTime` then gives a date showing another time.
+bool captureTimeSkipped(std::string_view text);
 /// Seconds since 2001-01-01 00:00:00 UTC, only for a stored real number greater than 0.
 std::optional<Date> referenceDateFromReal(const core::db::DatabaseValue& value);
 Date fromReferenceSeconds(double seconds);

@@ -159,6 +159,57 @@ MetaDate instantOfFloatingDate(MetaDate date, int utcOffsetSeconds) {
   return fromMilliseconds((digits - utcOffsetSeconds) * 1000 + (ms - seconds * 1000));
 }
 
+bool zoneSkipsWallClock(MetaDate wallClockDigits) {
+  const auto digits = static_cast<std::time_t>(floorDiv(wholeMilliseconds(wallClockDigits), 1000));
+  const auto local = localSecondsOfDigits(digits);
+  if (!local) return false;
+  std::tm shown{};
+  if (!::localtime_r(&*local, &shown)) return false;
+  return ::timegm(&shown) != digits;
+}
+
+bool mayStandForSkippedWallClock(MetaDate floating) {
+  refreshZone();
+  const auto at = static_cast<std::time_t>(floorDiv(wholeMilliseconds(floating), 1000));
+  const auto now = offsetAt(at);
+  const auto before = offsetAt(at - 3 * 3600);
+  if (!now || !before || *now <= *before) return false;
+  // Within the change's own length after it: the offset that long before is still the old one.
+  const auto changed = offsetAt(at - (*now - *before));
+  return changed && *changed != *now;
+}
+
+std::optional<MetaDate> skippedWallClockDate(std::string_view text) {
+  // EXIF's own separators read as ISO 8601's: only the digits matter here.
+  std::string iso(text);
+  if (iso.size() >= 10 && iso[4] == ':' && iso[7] == ':') {
+    iso[4] = '-';
+    iso[7] = '-';
+  }
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (iso.size() < 16 || !readDigits(iso, 0, 4, year) || iso[4] != '-' || !readDigits(iso, 5, 2, month) ||
+      iso[7] != '-' || !readDigits(iso, 8, 2, day) || (iso[10] != 'T' && iso[10] != ' ') ||
+      !readDigits(iso, 11, 2, hour) || iso[13] != ':' || !readDigits(iso, 14, 2, minute)) {
+    return std::nullopt;
+  }
+  if (iso.size() >= 19 && iso[16] == ':' && !readDigits(iso, 17, 2, second)) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  std::tm digits{};
+  digits.tm_year = year - 1900;
+  digits.tm_mon = month - 1;
+  digits.tm_mday = day;
+  digits.tm_hour = hour;
+  digits.tm_min = minute;
+  digits.tm_sec = second;
+  const std::time_t utcDigits = ::timegm(&digits);
+  if (!metaDateHolds(static_cast<double>(utcDigits))) return std::nullopt;
+  const auto asUtc = std::chrono::system_clock::from_time_t(utcDigits);
+  if (!zoneSkipsWallClock(asUtc)) return std::nullopt;
+  const auto local = localSecondsOfDigits(utcDigits);
+  if (!local) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(*local);
+}
+
 std::string utcOffsetText(int utcOffsetSeconds) {
   const int magnitude = std::abs(utcOffsetSeconds) / 60;
   char text[16];

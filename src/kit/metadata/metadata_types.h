@@ -39,6 +39,21 @@ struct MetaTimeZone {
 MetaDate floatingDate(MetaDate instant, int utcOffsetSeconds);
 /// The instant of a floating date recorded at `utcOffsetSeconds`.
 MetaDate instantOfFloatingDate(MetaDate date, int utcOffsetSeconds);
+/// Whether the current zone's clocks skip the wall clock whose digits `wallClockDigits` shows in
+/// UTC (the hour a change to summer time leaves out): no instant shows it there, so its floating date
+/// shows another time, an hour (the change) later.
+bool zoneSkipsWallClock(MetaDate wallClockDigits);
+/// Whether a floating date may stand for a wall clock the zone skips: it lies in the time just
+/// after the zone's clocks went forward, where those dates arrive. Cheap; says nothing for sure.
+bool mayStandForSkippedWallClock(MetaDate floating);
+/// The floating date of a date text ("yyyy:MM:dd HH:mm:ss" as EXIF writes it, or ISO 8601 as
+/// `recordedDateFromText` reads it) whose wall clock the zone skips, to the second; none for a text
+/// the zone shows, or no date.
+std::optional<MetaDate> skippedWallClockDate(std::string_view text);
+/// Why a reader names a photo whose recorded wall clock the zone skips.
+inline constexpr std::string_view kSkippedWallClockText =
+    "Capture times in the hour this machine's time zone skips when its clocks go forward, which no "
+    "instant shows here: each arrives moved forward by the change";
 /// "+05:30", "-05:00", "+00:00".
 std::string utcOffsetText(int utcOffsetSeconds);
 /// "Z", "+HH:MM", "-HH:MM", "+HHMM" or "+HH" as seconds east of UTC; none for anything else or

@@ -11,9 +11,11 @@
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/reading_losses.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -543,6 +545,52 @@ TEST(ApertureAlbumLosses, ItemsWhoseFolderIsNotCarriedAreNamedAtTheTop) {
     EXPECT_NE(losses[uuid].message.find(what.second), std::string::npos) << losses[uuid].message;
   }
   EXPECT_EQ(losses.size(), expected.size()) << "items in place are not named";
+}
+
+// Aperture keeps instants and the zone a picture was taken in; its wall clock there may be one this
+// machine's zone skips (New York went to summer time two weeks before Paris), so it shows an hour
+// later here: the photo is named. One taken here never is, whatever its instant.
+TEST(ApertureCaptureTimes, AWallClockThisMachinesZoneSkipsIsNamed) {
+  struct Case {
+    const char* file;
+    double imageDate;  // seconds since 2001
+    const char* zone;
+    bool named;
+  };
+  const Case cases[] = {
+      {"IMG_0001.JPG", 638605800, "America/New_York", true},  // 02:30 in New York on 28 March 2021
+      {"IMG_0002.JPG", 638587800, "Europe/Paris", false},     // 03:30 in Paris, just after its change
+      {"IMG_0003.JPG", 644256000, "America/New_York", false},
+      {"IMG_0004.JPG", 638587800, nullptr, false},
+  };
+  tests::ScopedTimeZone machine("Europe/Paris");
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Travels");
+  f.addImportGroup("IMPORT-1", "2021-03-28 @ 09:20:00 PM", 638605800);
+  int n = 0;
+  for (const auto& c : cases) {
+    ApertureMasterRow master;
+    master.uuid = "M-" + std::to_string(++n);
+    master.imagePath = std::string("2021/03/28/") + c.file;
+    master.imageDate = c.imageDate;
+    ApertureVersionSpec version;
+    version.uuid = "V-" + std::to_string(n);
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    version.imageDate = c.imageDate;
+    const auto id = f.addVersion(version);
+    if (c.zone) f.addOtherText(id, "pictureTimeZoneName", c.zone);
+    f.writeMasterFile(master.imagePath);
+  }
+  const auto library = f.libraryPath();
+  f.close();
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  reader->versions(nullptr);
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == Kind::valueLost && loss.message == kSkippedWallClockText) named.push_back(loss.objectId);
+  EXPECT_EQ(named, std::vector<std::string>{"IMG_0001.JPG: capture time \"2021-03-28T02:30:00-04:00\""});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -238,6 +239,70 @@ TEST(RecordedDates, TextsWithoutAZoneFollowEachChangeOfZone) {
       EXPECT_EQ(metadata_detail::formatDate(recorded->date, "yyyy-MM-dd'T'HH:mm:ssxxx", std::nullopt), expected)
           << zone;
     }
+  }
+}
+
+// A wall clock the zone's clocks jump over has no instant there: readers must be able to tell it
+// from the hour after, which shows the same, and from the repeated hour of autumn, which keeps it.
+TEST(RecordedDates, WallClocksTheZoneSkipsAreToldApart) {
+  struct Case {
+    const char* zone;
+    const char* text;
+    bool skipped;
+    const char* shown;  // the wall clock its floating date shows, when skipped
+  };
+  const Case cases[] = {
+      {"Europe/Paris", "2021:03:28 02:30:00", true, "2021-03-28T03:30:00"},
+      {"Europe/Paris", "2021-03-28T02:00:00", true, "2021-03-28T03:00:00"},
+      {"Europe/Paris", "2021-03-28T02:59:59.5", true, "2021-03-28T03:59:59"},
+      {"Europe/Paris", "2021-03-28T03:00:00", false, nullptr},
+      {"Europe/Paris", "2021-03-28T03:30:00", false, nullptr},
+      {"Europe/Paris", "2021-03-28T01:59:59", false, nullptr},
+      {"Europe/Paris", "2021-10-31T02:30:00", false, nullptr},
+      {"Europe/Paris", "2021-06-01T12:00:00", false, nullptr},
+      // The digits count, not the offset beside them.
+      {"Europe/Paris", "2021-03-28T02:30:00+09:00", true, "2021-03-28T03:30:00"},
+      {"America/New_York", "2021-03-14T02:30:00-05:00", true, "2021-03-14T03:30:00"},
+      {"America/New_York", "2021-11-07T01:30:00", false, nullptr},
+      {"Australia/Adelaide", "2021-10-03T02:30:00", true, "2021-10-03T03:30:00"},
+      // Lord Howe moves its clocks by half an hour.
+      {"Australia/Lord_Howe", "2021-10-03T02:15:00", true, "2021-10-03T02:45:00"},
+      {"Australia/Lord_Howe", "2021-10-03T02:45:00", false, nullptr},
+      {"Asia/Tokyo", "2021-03-28T02:30:00", false, nullptr},
+      {"UTC", "2021-03-28T02:30:00", false, nullptr},
+      {"Europe/Paris", "not a date", false, nullptr},
+      {"Europe/Paris", "2021-13-28T02:30:00", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    tests::ScopedTimeZone scope(c.zone);
+    const auto skipped = skippedWallClockDate(c.text);
+    EXPECT_EQ(skipped.has_value(), c.skipped) << c.text << " in " << c.zone;
+    const auto recorded = recordedDateFromText(c.text);
+    if (recorded) {
+      // The date a reader gives for the text: a candidate whenever the zone skipped its wall clock.
+      if (c.skipped) {
+        EXPECT_TRUE(mayStandForSkippedWallClock(recorded->date)) << c.text << " in " << c.zone;
+      }
+      const std::string text(c.text);
+      std::tm digits{};
+      digits.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+      digits.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+      digits.tm_mday = std::stoi(text.substr(8, 2));
+      digits.tm_hour = std::stoi(text.substr(11, 2));
+      digits.tm_min = std::stoi(text.substr(14, 2));
+      digits.tm_sec = std::stoi(text.substr(17, 2));
+      EXPECT_EQ(zoneSkipsWallClock(std::chrono::system_clock::from_time_t(::timegm(&digits))), c.skipped)
+          << c.text << " in " << c.zone;
+    }
+    if (skipped) {
+      EXPECT_EQ(wallClockText(*skipped, std::nullopt, false), c.shown) << c.text << " in " << c.zone;
+    }
+  }
+  // Far from a change no date is a candidate, so readers ask nothing more of their files.
+  tests::ScopedTimeZone paris("Europe/Paris");
+  for (const char* text :
+       {"2021-06-01T12:00:00", "2021-03-28T01:30:00", "2021-03-28T05:00:00", "2021-10-31T02:30:00"}) {
+    EXPECT_FALSE(mayStandForSkippedWallClock(recordedDateFromText(text)->date)) << text;
   }
 }
 

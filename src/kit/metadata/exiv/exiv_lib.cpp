@@ -746,6 +746,18 @@ std::optional<int> ExivLib::readCaptureTimeOffsetFrom(const std::string& path) c
   });
 }
 
+std::vector<std::string> ExivLib::readExifTextsFrom(const std::string& path,
+                                                    const std::vector<std::string>& keys) const {
+  core::ensureExiv2();
+  return guarded<std::vector<std::string>>({}, [&]() -> std::vector<std::string> {
+    auto image = openImage(path);
+    std::vector<std::string> texts;
+    for (const auto& key : keys)
+      if (auto text = textOf(image->exifData(), key.c_str())) texts.push_back(std::move(*text));
+    return texts;
+  });
+}
+
 std::optional<ExivGearMetaData> ExivLib::readGearMetaDataFrom(const std::string& path) const {
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);

@@ -66,6 +66,9 @@ class ExivLib {
   /// Seconds east of UTC of the file's original date ("Exif.Photo.OffsetTimeOriginal", else
   /// "Exif.Photo.OffsetTime"); nothing when the file records none or cannot be read.
   std::optional<int> readCaptureTimeOffsetFrom(const std::string& path) const;
+  /// The EXIF texts the file holds under the keys ("Exif.Photo.DateTimeOriginal"), in their order;
+  /// none when it cannot be read.
+  std::vector<std::string> readExifTextsFrom(const std::string& path, const std::vector<std::string>& keys) const;
   /// Camera and lens texts alone.
   std::optional<ExivGearMetaData> readGearMetaDataFrom(const std::string& path) const;
   /// The GPS position; zeros without altitude when the file has no usable coordinates.
