@@ -141,6 +141,8 @@ struct ExportRun {
   // The paths the run's copies take, so two copies never aim at one file; keyed as a Mac's file
   // system compares names, where the catalog is opened.
   std::set<std::string> takenPaths;
+  // Whether the catalog can give each folder of a referenced file a path location, asked once a folder.
+  std::unordered_map<std::string, bool> locatableFolders = {};
   /// The raw file and the second file of each RAW+JPEG pair written: stacked where stacks are kept.
   std::vector<std::pair<std::string, std::string>> pairsToStack = {};
   /// Where the file of each still a video names went: a Live Photo's motion goes beside its still.
@@ -308,7 +310,21 @@ struct ExportRun {
         }
       }
     }
-    if (!copied) return Placement{fs::path(path).parent_path().string(), fs::path(path).filename().string(), false};
+    if (!copied) {
+      const std::string folder = fs::path(path).parent_path().string();
+      auto locatable = locatableFolders.find(folder);
+      if (locatable == locatableFolders.end())
+        locatable = locatableFolders.emplace(folder, canLocateFolder(folder)).first;
+      std::error_code error;
+      if (!locatable->second && !fs::exists(fs::symlink_status(path, error))) {
+        // A file recorded on Windows and not mapped onto this machine: the catalog has no folder
+        // to refer to it in, so it is named as a file that is not at hand.
+        issue(CatalogCreatorIssueSubCategory::missingFile(), CatalogObjectProxy::fileOnDisk(object, path));
+        TREMOLINE_KIT_LOG(LogLevel::warning, "Skip master at path " + path + " because it is offline");
+        return std::nullopt;
+      }
+      return Placement{folder, fs::path(path).filename().string(), false};
+    }
     const std::string name = copiedFileName(displayName, path);
     auto placement = copyInto(copyRoot, item, path, name);
     // The catalog then knows the file by its new name alone.

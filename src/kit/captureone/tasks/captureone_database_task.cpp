@@ -255,6 +255,9 @@ std::string keywordRowName(const std::string& name) {
 
 std::optional<PathLocationParts> pathLocationParts(const std::string& folder) {
   if (folder.empty() || folder.front() != '/') return std::nullopt;
+  // A Windows share ("//server/share/...") is no folder of the start-up disk: read as one, its
+  // images would point at "/server/share/..." instead.
+  if (folder.size() > 1 && folder[1] == '/') return std::nullopt;
   const auto volume = CatalogVolume::fromURL(folder, true);
   if (!volume) return std::nullopt;
   PathLocationParts parts;
@@ -291,6 +294,10 @@ std::optional<PathLocationParts> pathLocationParts(const std::string& folder) {
     }
   }
   return std::nullopt;
+}
+
+bool canLocateFolder(const std::string& folderPath) {
+  return pathLocationParts(withoutPrivateTmp(withoutTrailingSlashes(folderPath))).has_value();
 }
 
 std::optional<std::pair<GenericEntity, GenericEntity>> getAndInsertPathLocation(CaptureOneTaskRun& run,

@@ -162,6 +162,9 @@ struct PathLocationParts {
   std::string volume;
 };
 std::optional<PathLocationParts> pathLocationParts(const std::string& folder);
+/// Whether `getAndInsertPathLocation` can give the folder a path location: false for a path
+/// recorded on Windows ("C:/Photos", "//server/share"), which no Mac mount point holds.
+bool canLocateFolder(const std::string& folderPath);
 
 /// A master in a collection as the generation keeps it (a stack for v20, image rows later); true
 /// when it is there now, written by this call or before. `madeKey`, where given, takes the key of

@@ -1,0 +1,127 @@
+// A Lightroom catalog brought from other machines, whose root folders are not here and are not
+// mapped: masters of an unmounted Mac disk and of another Mac's home folder become offline images
+// where they were; masters recorded on Windows (a drive, a share) have no folder a Capture One
+// catalog can refer to, so each is named with its file, and the photos after them are written
+// as usual.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using tests::LightroomFixture;
+
+const std::vector<std::string> kWindowsFiles = {
+    "C:/Users/Anna/Pictures/2020/IMG_1.jpg", "C:/Users/Anna/Pictures/2020/IMG_3.jpg",
+    "//nas/share/Photos/2022/IMG_4.jpg", "C:/Users/Anna/Pictures/2020/MVI_7.MOV"};
+
+// The Windows masters come first and last, so a broken transaction would show in the others.
+std::string movedCatalog(const tests::TemporaryFolder& folder) {
+  const std::string catalog = folder.file("Moved.lrcat");
+  LightroomFixture f(catalog);
+  const auto windows = f.addFolder(f.addRootFolder("C:/Users/Anna/Pictures/", "Pictures"), "2020/");
+  const auto disk = f.addFolder(f.addRootFolder("/Volumes/Photos/", "Photos"), "2021/");
+  const auto share = f.addFolder(f.addRootFolder("//nas/share/Photos/", "Photos"), "2022/");
+  const auto home = f.addFolder(f.addRootFolder("/Users/anna/Pictures/", "Pictures"), "2023/");
+  f.addMaster("W1", windows, "IMG_1");
+  f.addMaster("M1", disk, "IMG_2");
+  f.addMaster("U1", share, "IMG_4");
+  f.addMaster("H1", home, "IMG_5");
+  f.addMaster("W2", windows, "IMG_3");
+  tests::LightroomImageRow clip;
+  clip.uuid = "WV";
+  clip.rootFile = f.addFile(windows, "MVI_7", "MOV");
+  clip.fileFormat = "VIDEO";
+  f.addVideoInfo(f.addImage(clip), 4.5);
+  f.close();
+  return catalog;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+TEST(CaptureOneOfflineMasters, WindowsMastersAreNamedWithTheirFilesAndTheOthersStayReferenced) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = movedCatalog(folder);
+  for (const auto version : {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v23}) {
+    const std::string generation(name(version));
+    SCOPED_TRACE(generation);
+    auto reader =
+        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    CaptureOneCatalogCreatorOptions options("Converted", version, (folder.path() / generation).string());
+    const auto outcome = convertIntoCaptureOne(reader, options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto& result = *outcome.result;
+
+    // Not a failed task with a database message: each photo is named by its file.
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+    std::vector<std::string> named;
+    for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                  CatalogCreatorIssueSubCategory::missingFile())) {
+      EXPECT_EQ(object.kind, CatalogObjectProxy::Case::fileOnDisk);
+      named.push_back(object.name);
+    }
+    EXPECT_EQ(sorted(named), sorted(kWindowsFiles));
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{5, 2}));
+    EXPECT_EQ(result.videoCount(), (CatalogCreatorCount{1, 0}));
+
+    EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, {}), std::vector<std::string>{});
+    {
+      core::db::Database db(*outcome.catalogPath);
+      EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZPATHLOCATION WHERE ZRELATIVEPATH LIKE '%nas%'"), 0);
+    }
+    auto written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+    ASSERT_TRUE(written);
+    written->load(CatalogLoadingHint::standard);
+    std::vector<std::string> paths;
+    for (const auto& master : written->masters(nullptr)) paths.push_back(master->masterPath().value_or("?"));
+    EXPECT_EQ(sorted(paths),
+              (std::vector<std::string>{"/Users/anna/Pictures/2023/IMG_5.jpg", "/Volumes/Photos/2021/IMG_2.jpg"}));
+  }
+}
+
+// Copying cannot reach a file of another machine either: a Windows master is named with its file,
+// the unmounted Mac disk's master stays referenced there.
+TEST(CaptureOneOfflineMasters, CopyingNamesEachUnreachableFileAndKeepsTheUnmountedDisksReferenced) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = movedCatalog(folder);
+  auto reader = LightroomCatalogHelper::make(
+      catalog, CatalogHelperConfiguration{
+                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoCaptureOne(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+  std::string report;
+  for (const auto& row : outcome.result->issueRows()) report += row.details + " " + row.path + "\n";
+  for (const auto& file : kWindowsFiles) EXPECT_NE(report.find(file), std::string::npos) << file << "\n" << report;
+  EXPECT_EQ(outcome.result->masterCount().actual, 1);
+  EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, {}), std::vector<std::string>{});
+  core::db::Database db(*outcome.catalogPath);
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT ZMACROOT || ZRELATIVEPATH FROM ZPATHLOCATION p JOIN ZIMAGE i "
+                                       "ON i.ZIMAGELOCATION = p.Z_PK WHERE i.ZDISPLAYNAME = 'IMG_2'"),
+            "/Volumes/Photos/2021");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
