@@ -1,22 +1,27 @@
 // The rules the matrix compares by: namesakes pair by what they hold, whatever identifiers their
 // catalogs made up, an offset a destination adds is allowed only where the source has none, and a
-// black and white is compared as the listing names it.
+// black and white is compared as the listing names it; a size differs only where the file came whole.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/held_files.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -24,6 +29,7 @@ namespace tremoline::kit {
 namespace {
 
 using testing::AllowedLoss;
+namespace fs = std::filesystem;
 
 ListingRow photo(const std::string& uuid, const std::string& title, const std::string& date) {
   return {uuid, "/Trip/IMG_0001.jpg", {{"uuid", uuid, {}}, {"captureDate", date, {}}, {"title", title, {}}}};
@@ -296,6 +302,131 @@ TEST(ComparisonRules, AVersionHasAPreviewOnlyWhereItsReaderHandsOneOn) {
   std::filesystem::create_directories(std::filesystem::path(*thumbnail).parent_path());
   tremoline::testing::writeBytes(*thumbnail, tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 16, 12));
   EXPECT_EQ(previewed(), std::vector<std::string>{plain});
+}
+
+// A destination measures the files it holds: its size of a master may differ from a source's
+// record only where its file is the source's file as large, and the bytes it holds are the
+// source's. A copy truncated or altered on the way fails, whatever size it records.
+TEST(ComparisonRules, ASizeDiffersOnlyWhereTheFileCameThroughWhole) {
+  tests::TemporaryFolder folder;
+  const auto jpeg = tremoline::testing::cameraJpeg(
+      {"Canon", "Canon EOS R5", {}, 4.0, 250, 35.0, 400, 0, "2019:06:22 14:05:31", "+02:00", 1});
+  const auto write = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  };
+  // The source's photo on a Mac volume mapped here, its name in the NFD a Mac file system keeps.
+  const auto original = write(folder.path() / "Volumes/Photos/2019/Cafe\u0301.jpg", jpeg);
+  auto truncated = jpeg;
+  truncated.resize(jpeg.size() / 2);
+  auto altered = jpeg;
+  altered[altered.size() / 2] ^= 0xff;
+  const auto whole = static_cast<std::int64_t>(jpeg.size());
+  const auto half = static_cast<std::int64_t>(truncated.size());
+  const auto row = [](const std::string& section, std::optional<std::string> file, ListingValue size) {
+    ListingRow out{"M", "Cafe\u0301.jpg", {{"uuid", std::string("M"), {}}, {"size", size, {}}}};
+    out.fields.push_back(
+        {section == "masters" ? "resolvedPath" : "path", file ? ListingValue(*file) : ListingValue{}, {}});
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::string section;
+    // The source's file and recorded size; the destination's file (its bytes) and recorded size.
+    std::optional<std::string> sourceFile;
+    ListingValue sourceSize;
+    std::optional<std::vector<std::uint8_t>> copy;
+    ListingValue copySize;
+    bool allowed;
+    // The destination keeps no sizes of its own, only measures its files (Lightroom, a tree).
+    bool measures = true;
+  };
+  const std::int64_t recorded = 25000000;
+  for (const auto& [what, section, sourceFile, sourceSize, copy, copySize, allowed, measures] : std::vector<Case>{
+           {"a copy whole, its size as the source records it", "masters", original, whole, jpeg, whole, true},
+           {"a copy whole, measured where the source recorded another size", "masters", original, recorded, jpeg, whole,
+            true},
+           {"a video copied whole, measured", "videos", original, recorded, jpeg, whole, true},
+           {"a copy truncated, measured", "masters", original, recorded, truncated, half, false},
+           {"a copy truncated, recorded as the source's", "masters", original, whole, truncated, whole, false},
+           {"a video truncated, measured", "videos", original, whole, truncated, half, false},
+           {"a copy altered, as large", "masters", original, whole, altered, whole, false},
+           {"a copy whole that records a size not its own", "masters", original, recorded, jpeg, half, false},
+           {"a file at hand that did not arrive", "masters", original, whole, std::nullopt, ListingValue{}, false},
+           {"an offline file, measured by neither", "masters", std::nullopt, recorded, std::nullopt, ListingValue{},
+            true},
+           {"an offline video, measured by neither", "videos", std::nullopt, whole, std::nullopt, ListingValue{}, true},
+           {"an offline file whose size a catalog that records sizes lost", "masters", std::nullopt, recorded,
+            std::nullopt, ListingValue{}, false, false},
+           {"a size nobody knows, written as 0", "masters", std::nullopt, ListingValue{}, std::nullopt, std::int64_t{0},
+            true, false},
+           {"an offline file given a figure of the destination's own", "masters", std::nullopt, recorded, std::nullopt,
+            half, false},
+           {"an offline file whose known size became 0", "masters", std::nullopt, recorded, std::nullopt,
+            std::int64_t{0}, false, false},
+       }) {
+    std::optional<std::string> copied;
+    if (copy) copied = write(folder.path() / "out" / what / "Cafe\u0301.jpg", *copy);
+    CatalogListing source, written;
+    source.sections = {{section, {row(section, sourceFile, sourceSize)}}};
+    written.sections = {{section, {row(section, copied, copySize)}}};
+    auto differences = testing::listingDifferences(source, written);
+    for (auto& difference : testing::heldFileDifferences(source, written)) differences.push_back(difference);
+    // The destination holds its copy at a path of its own.
+    auto allowedHere = testing::sizesOfTheFilesHeld(source, written, measures);
+    allowedHere.push_back({"masters", "resolvedPath", "the destination's own path"});
+    allowedHere.push_back({"videos", "path", "the destination's own path"});
+    const auto left = testing::unexpectedDifferences(differences, allowedHere);
+    EXPECT_EQ(left.empty(), allowed) << what << (left.empty() ? "" : ": " + left.front().text());
+  }
+}
+
+// The same through a real conversion: a tree's photo copied into a new Lightroom catalog comes
+// through whole, and the copy cut short afterwards is a difference no measure of it excuses.
+TEST(ComparisonRules, ACopiedMasterCutShortFailsTheComparison) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "Tree";
+  const auto photo = tree / "2019" / "Cafe\u0301.jpg";
+  fs::create_directories(photo.parent_path());
+  tremoline::testing::writeBytes(photo.string(), tremoline::testing::datedJpeg("2019:06:22 14:05:31", 6, 16, 12));
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(tree.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto listed = [](const std::string& path) {
+    const auto reader = CatalogHelperFactory::getCatalogHelper(path, {});
+    EXPECT_TRUE(reader);
+    if (!reader) return CatalogListing{};
+    reader->load(CatalogLoadingHint::standard);
+    return testing::rewrittenMatchKeys(catalogListing(reader), testing::fileNameMatchKey);
+  };
+  // The differences of the master's file and its size that nothing excuses.
+  const auto unexcused = [&] {
+    const auto source = listed(tree.string());
+    const auto written = listed(*outcome.catalogPath);
+    auto differences = testing::listingDifferences(source, written);
+    for (auto& difference : testing::heldFileDifferences(source, written)) differences.push_back(difference);
+    std::vector<testing::ContentDifference> file;
+    for (const auto& difference :
+         testing::unexpectedDifferences(differences, testing::sizesOfTheFilesHeld(source, written)))
+      if (difference.section == "masters" && (difference.field == "size" || difference.field == "file"))
+        file.push_back(difference);
+    return file;
+  };
+  for (const auto& difference : unexcused()) ADD_FAILURE() << difference.text();
+
+  std::optional<fs::path> copy;
+  if (const auto* masters = listed(*outcome.catalogPath).section("masters"))
+    for (const auto& row : masters->rows) copy = testing::heldFile("masters", row);
+  ASSERT_TRUE(copy);
+  ASSERT_NE(fs::weakly_canonical(*copy), fs::weakly_canonical(photo)) << "the master was not copied";
+  fs::resize_file(*copy, fs::file_size(*copy) / 2);
+  const auto cut = unexcused();
+  EXPECT_FALSE(cut.empty()) << "a copy cut short passes the comparison";
+  EXPECT_TRUE(std::any_of(cut.begin(), cut.end(), [](const auto& d) { return d.field == "file"; }));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -50,6 +52,7 @@
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/held_files.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -290,8 +293,7 @@ const std::vector<Source>& sources() {
         {"versions", "whiteBalance.setting",
          "the Capture One reader reads a JPEG's white as shot as a setting of its own"},
         {"versions", "whiteBalance.xyz",
-         "the Capture One reader reads a raw's white as shot with the shot's multipliers", "IMG_0010.CR2|"},
-        {"keywords", "referenced", "a Capture One keyword is listed as used"}}},
+         "the Capture One reader reads a raw's white as shot with the shot's multipliers", "IMG_0010.CR2|"}}},
       // A library our writer made: the way into Photos and back out.
       {"WrittenPhotos", CatalogType::newApplePhotos(), writtenPhotosLibrary, {}, byOriginalNames()},
       {"WrittenLuminar4",
@@ -638,30 +640,33 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
 
 // ---- what every catalog of a destination records its own way -----------------------------------
 
-// Not losses: the written catalog's own paths, sessions, volumes and counts, and what its writer
-// adds of its own.
+// Not losses: the written catalog's own paths, sessions and volumes, and what its writer adds of its
+// own. Its sizes and timeline are measured from what it holds, and allowed where they are so
+// (`sizesOfTheFilesHeld`, `timelineOfItsOwnPhotos`).
 std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination) {
   std::vector<AllowedLoss> own{
       {"masters", "path", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedPath", "the destination holds or names the masters at its own paths"},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
       {"masters", "reference", "the destination refers to its own copies"},
-      {"masters", "size", "the destination records the size of the file it holds"},
       {"masters", "importSession", "the destination makes its own import sessions"},
       {"imports", "", "the destination makes its own import sessions"},
       {"volumes", "", "the destination lies on this machine's volume"},
       {"volumes", "*", "the destination lies on this machine's volume"},
       {"videos", "path", "the destination holds or names the videos at its own paths"},
       {"videos", "resolvedBy", "the destination's files are found where it is"},
-      {"videos", "size", "the destination records the size of the file it holds"},
-      {"timeline", "", "the destination's timeline counts its own dates"},
-      {"timeline", "count", "the destination's timeline counts its own dates"},
   };
   const auto raw = destination.kind.rawValue();
   if (raw == CatalogType::lightroom().rawValue()) {
     // Its people are those of its person keywords, which `peopleAsPersonKeywords` finds.
+    // Its masters' names, turns and sizes and its keywords' use are allowed where they are its own
+    // files' and photos' (`mastersNamedByTheirFiles`, `mastersTurnedAsShown`,
+    // `keywordsUsedWhereCarriedThemselves`).
     for (const auto& recorded : testing::lightroomCatalogRecording())
-      if (recorded.section != "people") own.push_back(recorded);
+      if (recorded.section != "people" && !(recorded.section == "keywords" && recorded.field == "referenced") &&
+          !(recorded.section == "masters" && (recorded.field == "name" || recorded.field == "width" ||
+                                              recorded.field == "height" || recorded.field == "orientation")))
+        own.push_back(recorded);
     // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
     // none (Capture One's), Lightroom's own 50 stands.
     for (const char* field : {"vignette.midpoint", "vignette.feather"})
@@ -669,10 +674,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   } else if (raw == CatalogType::captureOne().rawValue()) {
     own = testing::joined(
         own, {
-                 {"masters", "name", "Capture One names a master by its file"},
                  {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-                 {"versions", "width", "Capture One gives a variant the size of its crop, else its image's"},
-                 {"versions", "height", "Capture One gives a variant the size of its crop, else its image's"},
                  {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Conversion from", true},
                  {"keywords", "", "the writer's quality, flag and people keywords", "Picked (in", true},
@@ -683,7 +685,7 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
                   "a container that is an album and a folder at once, with nothing below it, is one "
                   "Capture One album",
                   "dual:"},
-                 {"keywords", "referenced", "a Capture One keyword is listed as used"},
+                 {"keywords", "referenced", "a Capture One keyword is listed as used", "", false, {}, false, "true"},
                  // Only where the source has no title: a title it has arrives as it is.
                  {"versions", "title", "Capture One names a variant by its title", "", true},
                  {"videos", "title", "Capture One names a video by its file and keeps the name as its title", "", true},
@@ -702,8 +704,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
   } else if (raw == CatalogType::fileSystem().rawValue()) {
     own = testing::joined(
         own, {
-                 {"masters", "name", "a tree names a master by its file"},
-                 {"keywords", "referenced", "a tree counts as used only what its sidecars name"},
                  {"people", "", "a tree's people are those its face regions name", "", true},
                  // The catalog's own rotation is written into the sidecar: the tree's
                  // master is the file as it is, its version shows the rotation.
@@ -724,7 +724,6 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     own = testing::joined(
         own,
         {
-            {"masters", "name", "the new library names its copies by their original names"},
             {"versions", "captureDateOffset",
              "Photos records an offset for every date: the machine's where the source has none", "", false, "null"},
             {"videos", "captureDateOffset",
@@ -749,21 +748,18 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
         });
   } else {
     const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
-    own =
-        testing::joined(own, {
-                                 {"masters", "name", "Luminar names an image by its file name"},
-                                 // Only where the source has no name: a copy's own name arrives.
-                                 {"versions", "name", "a Luminar image is named after its file", "", true},
-                                 {"versions", "isMaster", everyVersion},
-                                 {"albums", "", "the writer's own collections", "album:Versions", true},
-                                 {"albums", "", "the writer's own collections", "album:Approximate Conversion", true},
-                                 {"albums", "", "the writer's own collections", "album:Conversion With Losses", true},
-                                 {"imports", "masters", everyVersion},
-                                 // The catalog's turn of a file becomes the version's rotation.
-                                 {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
-                                 {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
-                                 {"masters", "captureDate", "a Luminar image is its version, dated as the version is"},
-                             });
+    own = testing::joined(own, {
+                                   // Only where the source has no name: a copy's own name arrives.
+                                   {"versions", "name", "a Luminar image is named after its file", "", true},
+                                   {"versions", "isMaster", everyVersion},
+                                   {"albums", "", "the writer's own collections", "album:Versions", true},
+                                   {"albums", "", "the writer's own collections", "album:Approximate Conversion", true},
+                                   {"albums", "", "the writer's own collections", "album:Conversion With Losses", true},
+                                   {"imports", "masters", everyVersion},
+                                   // The catalog's turn of a file becomes the version's rotation.
+                                   {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
+                                   {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
+                               });
   }
   return own;
 }
@@ -2273,6 +2269,201 @@ std::vector<AllowedLoss> noLossesOfTheListings(const CatalogListing& expected, c
                          keywordsNoPhotoUses(expected, actual));
 }
 
+// A destination that names a master by its file (Capture One, Luminar, a tree, Photos' copies by
+// their original names; Lightroom by its base name) gives it the name of the file it holds or
+// names: another name is a fault.
+std::vector<AllowedLoss> mastersNamedByTheirFiles(const CatalogListing& expected, const CatalogListing& actual,
+                                                  bool baseName) {
+  std::vector<AllowedLoss> own;
+  const auto* masters = expected.section("masters");
+  if (!masters) return own;
+  for (const auto& row : masters->rows) {
+    const auto* written = rowKeyed(actual, "masters", row.matchKey);
+    if (!written) continue;
+    const auto name = textOf(*written, "name");
+    auto file = textOf(*written, "resolvedPath");
+    if (!file) file = textOf(*written, "path");
+    if (name && file && *name == (baseName ? fs::path(*file).stem() : fs::path(*file).filename()).string())
+      own.push_back(
+          {"masters", "name",
+           baseName ? "Lightroom names a master by its file's base name" : "the destination names a master by its file",
+           "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A destination that counts as used only the keywords a photo carries itself (not their parents)
+// lists a keyword no photo of it carries as unused.
+std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing& expected,
+                                                            const CatalogListing& actual, const char* reason) {
+  std::vector<AllowedLoss> own;
+  const auto* keywords = expected.section("keywords");
+  if (!keywords) return own;
+  std::set<std::string> carried;
+  for (const char* name : {"versions", "videos"})
+    if (const auto* rows = actual.section(name))
+      for (const auto& row : rows->rows)
+        for (const char* field : {"keywords", "people"})
+          for (const auto& keyword : referencedKeys(actual, row, field)) carried.insert(keyword);
+  for (const auto& row : keywords->rows) {
+    const auto* written = rowKeyed(actual, "keywords", row.matchKey);
+    if (!written || valueOf(*written, "referenced") != "false" || carried.count(row.matchKey)) continue;
+    own.push_back({"keywords", "referenced", reason, "=" + row.matchKey});
+  }
+  return own;
+}
+
+// Lightroom's master is its image, turned as the photo is shown: it has the turn its master version
+// shows (whose turn is compared on its own), and the source's size with width and height swapped
+// where that turn is a quarter (EXIF orientations 5 to 8).
+std::vector<AllowedLoss> mastersTurnedAsShown(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* masters = expected.section("masters");
+  if (!masters) return own;
+  const char* reason = "Lightroom keeps the photo's turn on its image, which is the master";
+  for (const auto& row : masters->rows) {
+    const auto* written = rowKeyed(actual, "masters", row.matchKey);
+    if (!written) continue;
+    const auto turn = valueOf(*written, "orientation");
+    if (const auto* shown = rowKeyed(actual, "versions", row.matchKey + "|master");
+        shown && valueOf(*shown, "orientation") == turn)
+      own.push_back({"masters", "orientation", reason, "=" + row.matchKey});
+    const auto width = valueOf(row, "width"), height = valueOf(row, "height");
+    if (valueOf(*written, "width") != height || valueOf(*written, "height") != width) continue;
+    if (turn != "5" && turn != "6" && turn != "7" && turn != "8") continue;
+    for (const char* field : {"width", "height"}) own.push_back({"masters", field, reason, "=" + row.matchKey});
+  }
+  return own;
+}
+
+// Capture One gives a variant the size of its crop (to the fraction of a pixel the listing rounds
+// its crop to), else its image's, turned as the variant is: a size of its own only where the source
+// crops or straightens the version (else `sizesOfUncroppedVersions`), and only that one.
+std::vector<AllowedLoss> variantsSizedByTheirCrops(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  const auto numberOf = [](const ListingRow& row, const char* name) -> std::optional<double> {
+    const auto* field = row.field(name);
+    if (!field) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(&field->value)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&field->value)) return *d;
+    return std::nullopt;
+  };
+  for (const auto& row : versions->rows) {
+    const bool reshaped = std::any_of(row.fields.begin(), row.fields.end(), [](const ListingField& field) {
+      return (field.name.rfind("crop.", 0) == 0 || field.name.rfind("straighten.", 0) == 0) &&
+             holdsAValue(listingValueText(field.value));
+    });
+    const auto* written = rowKeyed(actual, "versions", row.matchKey);
+    if (!reshaped || !written) continue;
+    const auto width = numberOf(*written, "width"), height = numberOf(*written, "height");
+    if (!width || !height) continue;
+    std::optional<std::pair<double, double>> shape;
+    if (const auto w = numberOf(*written, "crop.width"), h = numberOf(*written, "crop.height"); w && h) {
+      shape = std::pair{*w, *h};
+    } else {
+      for (const auto& key : referencedKeys(actual, *written, "master"))
+        if (const auto* master = rowKeyed(actual, "masters", key))
+          if (const auto w = numberOf(*master, "width"), h = numberOf(*master, "height"); w && h && !shape)
+            shape = std::pair{*w, *h};
+    }
+    if (!shape) continue;
+    const auto near = [](double a, double b) { return std::fabs(a - b) < 1.0; };
+    const bool fits = (near(*width, shape->first) && near(*height, shape->second)) ||
+                      (near(*width, shape->second) && near(*height, shape->first));
+    if (!fits) continue;
+    for (const char* field : {"width", "height"})
+      own.push_back({"versions", field, "Capture One gives a variant the size of its crop, else its image's",
+                     "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A Luminar image is its version: its master is dated as the version the destination holds.
+std::vector<AllowedLoss> mastersDatedAsTheirVersions(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  const auto* masters = expected.section("masters");
+  const auto* versions = actual.section("versions");
+  if (!masters || !versions) return own;
+  for (const auto& row : masters->rows) {
+    const auto* written = rowKeyed(actual, "masters", row.matchKey);
+    if (!written) continue;
+    const auto date = textOf(*written, "captureDate");
+    if (!date) continue;
+    const bool asItsVersion = std::any_of(versions->rows.begin(), versions->rows.end(), [&](const ListingRow& version) {
+      const auto keys = referencedKeys(actual, version, "master");
+      // The master lists the wall clock alone; the version lists its offset after it.
+      const auto clock = textOf(version, "captureDate");
+      return std::find(keys.begin(), keys.end(), row.matchKey) != keys.end() && clock && clock->rfind(*date, 0) == 0 &&
+             (clock->size() == date->size() || std::string("+-Z").find((*clock)[date->size()]) != std::string::npos);
+    });
+    if (asItsVersion)
+      own.push_back(
+          {"masters", "captureDate", "a Luminar image is its version, dated as the version is", "=" + row.matchKey});
+  }
+  return own;
+}
+
+// A listed time ("2019-06-22T23:30:00+09:00", "2019-06-22T00:00:00Z") as seconds of its wall clock
+// read as UTC: its offset left aside.
+std::optional<std::int64_t> wallClockSeconds(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6)
+    return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date).time_since_epoch().count() * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// A timeline is counted from a catalog's own photos, by day or by moment as each application groups
+// them, so a destination's days need not be its source's. They may differ only where its timeline
+// counts every dated photo and video it holds, in its own unit: an asset of Photos (a Live Photo's
+// motion is one with its still), an image of Capture One (its variants are one), a version of
+// Lightroom and Luminar; and where each of its days holds as many of them as it counts, in the
+// UTC day or moment it names or a zone's hours around it. A tree keeps no timeline.
+std::vector<AllowedLoss> timelineOfItsOwnPhotos(const Destination& destination, const CatalogListing& actual) {
+  const auto* timeline = actual.section("timeline");
+  if (!timeline) return {{"timeline", "", "the destination keeps no timeline", "", false, {}, true}};
+  const auto raw = destination.kind.rawValue();
+  const auto dated = [](const ListingRow& row) { return holdsAValue(valueOf(row, "captureDate")); };
+  std::set<std::pair<std::string, std::string>> stills;
+  std::vector<std::optional<std::int64_t>> held;
+  if (const auto* rows = actual.section(raw == CatalogType::captureOne().rawValue() ? "masters" : "versions"))
+    for (const auto& row : rows->rows)
+      if (dated(row)) {
+        held.push_back(wallClockSeconds(valueOf(row, "captureDate")));
+        const auto file = fs::path(row.matchKey.substr(0, row.matchKey.find('|')));
+        stills.emplace(file.stem().string(), valueOf(row, "captureDate"));
+      }
+  if (const auto* rows = actual.section("videos"))
+    for (const auto& row : rows->rows) {
+      if (!dated(row)) continue;
+      const auto file = fs::path(row.matchKey.substr(0, row.matchKey.find('|')));
+      const bool motion = raw == CatalogType::newApplePhotos().rawValue() &&
+                          stills.count({file.stem().string(), valueOf(row, "captureDate")});
+      if (!motion) held.push_back(wallClockSeconds(valueOf(row, "captureDate")));
+    }
+  std::int64_t counted = 0;
+  for (const auto& day : timeline->rows) {
+    const auto* count = day.field("count");
+    const auto* n = count ? std::get_if<std::int64_t>(&count->value) : nullptr;
+    const auto start = wallClockSeconds(valueOf(day, "date"));
+    if (!n || !start) return {};
+    counted += *n;
+    // The day it names, widened by the fourteen hours a zone can lie from UTC either way.
+    const std::int64_t zone = 14 * 3600;
+    const auto near = std::count_if(held.begin(), held.end(), [&](const std::optional<std::int64_t>& moment) {
+      return moment && *moment >= *start - zone && *moment < *start + 86400 + zone;
+    });
+    if (near < *n) return {};
+  }
+  if (counted != static_cast<std::int64_t>(held.size())) return {};
+  const char* reason = "the destination's timeline counts its own photos by its own days";
+  return {{"timeline", "", reason}, {"timeline", "count", reason}};
+}
+
 // The names under which the report must list the loss a difference shows, by the scope of the
 // table's field; none for a loss of the library as a whole. `source` is the source's listing before
 // the comparison left rows out (a file reported missing still carries its keywords).
@@ -2515,6 +2706,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
   }
   for (auto* listing : {&expected, &actual}) withFlipsAcross(*listing);
   auto differences = testing::listingDifferences(expected, actual);
+  for (auto& difference : testing::heldFileDifferences(expected, actual)) differences.push_back(std::move(difference));
 
   const auto table = testing::capabilityLosses(pair.destination.kind, pair.destination.generation);
   const auto faults = knownFaultsOf(pair);
@@ -2547,6 +2739,23 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(own, videosNamedByFileOrTitle(expected, "a tree names a video by its file name"));
   }
   own = testing::joined(own, noLossesOfTheListings(expected, actual));
+  // Lightroom and a tree keep no sizes: their readers measure the files they reach.
+  own = testing::joined(own, testing::sizesOfTheFilesHeld(expected, actual,
+                                                          raw == CatalogType::lightroom().rawValue() ||
+                                                              raw == CatalogType::fileSystem().rawValue()));
+  own = testing::joined(own, mastersNamedByTheirFiles(expected, actual, raw == CatalogType::lightroom().rawValue()));
+  if (raw == CatalogType::lightroom().rawValue()) {
+    own = testing::joined(own, mastersTurnedAsShown(expected, actual));
+    own = testing::joined(
+        own, keywordsUsedWhereCarriedThemselves(
+                 expected, actual, "Lightroom counts a keyword as used only where a photo carries it itself"));
+  }
+  if (raw == CatalogType::fileSystem().rawValue())
+    own = testing::joined(
+        own, keywordsUsedWhereCarriedThemselves(expected, actual, "a tree counts as used only what its sidecars name"));
+  if (intoCaptureOne) own = testing::joined(own, variantsSizedByTheirCrops(expected, actual));
+  if (isLuminar(pair.destination.kind)) own = testing::joined(own, mastersDatedAsTheirVersions(expected, actual));
+  own = testing::joined(own, timelineOfItsOwnPhotos(pair.destination, actual));
   own = testing::joined(own, previewsRenderedFromTheFiles(pair.destination, expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
@@ -2676,6 +2885,248 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
 TEST_P(FidelityMatrix, EveryDifferenceIsAListedLossOrAKnownFault) {
   std::set<const KnownFault*> shown;
   comparePair(GetParam(), shown);
+}
+
+// A destination's timeline may group its days its own way, but it counts every dated photo and video
+// it holds: one left out of it (or counted twice) is a fault the comparison shows.
+TEST(FidelityMatrixTimeline, ADestinationsTimelineCountsEveryPhotoItHolds) {
+  const auto dated = [](const std::string& key, const std::string& date) {
+    return ListingRow{key, key, {{"uuid", key, {}}, {"captureDate", date, {}}}};
+  };
+  const auto day = [](const std::string& date, std::int64_t count) {
+    return ListingRow{date, date, {{"date", date, {}}, {"count", count, {}}}};
+  };
+  const Destination lightroom{CatalogType::lightroom(), "v12", "LightroomClassic"};
+  const Destination photos{CatalogType::newApplePhotos(), "", "ApplePhotos"};
+  const Destination captureOne{CatalogType::captureOne(), "23", "CaptureOne23"};
+  // A still and its Live Photo motion, a photo of 2019 in Tokyo time and one in UTC, a video.
+  const std::vector<ListingRow> versions{dated("IMG_1012.heic|master", "2023-07-15T11:00:00+02:00"),
+                                         dated("東京 夜.jpg|master", "2019-06-22T23:30:00+09:00"),
+                                         dated("東京 夜.jpg|copy:Black and white", "2019-06-22T23:30:00+09:00"),
+                                         dated("Café.jpg|master", "2019-06-23T08:12:45")};
+  const std::vector<ListingRow> masters{dated("IMG_1012.heic", "2023-07-15T11:00:00"),
+                                        dated("東京 夜.jpg", "2019-06-22T23:30:00"),
+                                        dated("Café.jpg", "2019-06-23T08:12:45")};
+  const std::vector<ListingRow> videos{dated("IMG_1012.mov", "2023-07-15T11:00:00+02:00"),
+                                       dated("boat.mp4", "2021-06-01T12:00:00+00:00")};
+  struct Case {
+    std::string what;
+    Destination destination;
+    std::vector<ListingRow> timeline;
+    bool allowed;
+  };
+  for (const auto& [what, destination, timeline, allowed] : std::vector<Case>{
+           {"Lightroom, each version and video by its moment",
+            lightroom,
+            {day("2019-06-22T14:30:00Z", 2), day("2019-06-23T08:12:45Z", 1), day("2021-06-01T12:00:00Z", 1),
+             day("2023-07-15T09:00:00Z", 2)},
+            true},
+           {"Lightroom, a copy left out",
+            lightroom,
+            {day("2019-06-22T14:30:00Z", 1), day("2019-06-23T08:12:45Z", 1), day("2021-06-01T12:00:00Z", 1),
+             day("2023-07-15T09:00:00Z", 2)},
+            false},
+           {"Photos, a Live Photo one asset",
+            photos,
+            {day("2019-06-22T00:00:00Z", 2), day("2019-06-23T00:00:00Z", 1), day("2021-06-01T00:00:00Z", 1),
+             day("2023-07-15T00:00:00Z", 1)},
+            true},
+           {"Photos, the video left out",
+            photos,
+            {day("2019-06-22T00:00:00Z", 2), day("2019-06-23T00:00:00Z", 1), day("2023-07-15T00:00:00Z", 1)},
+            false},
+           {"Capture One, an image with its variants once",
+            captureOne,
+            {day("2019-06-22T00:00:00Z", 1), day("2019-06-23T00:00:00Z", 1), day("2021-06-01T00:00:00Z", 1),
+             day("2023-07-15T00:00:00Z", 2)},
+            true},
+           {"Capture One, a photo counted on a day none of its photos has",
+            captureOne,
+            {day("2019-06-22T00:00:00Z", 1), day("2020-06-23T00:00:00Z", 1), day("2021-06-01T00:00:00Z", 1),
+             day("2023-07-15T00:00:00Z", 2)},
+            false},
+           {"Lightroom, two photos of one moment counted on two days",
+            lightroom,
+            {day("2019-06-22T14:30:00Z", 1), day("2019-06-23T08:12:45Z", 1), day("2021-06-01T12:00:00Z", 1),
+             day("2023-07-15T09:00:00Z", 2), day("2024-01-01T00:00:00Z", 1)},
+            false},
+           {"Capture One, a photo counted twice",
+            captureOne,
+            {day("2019-06-22T00:00:00Z", 2), day("2019-06-23T00:00:00Z", 1), day("2021-06-01T00:00:00Z", 1),
+             day("2023-07-15T00:00:00Z", 2)},
+            false},
+       }) {
+    CatalogListing source, written;
+    source.sections = {{"versions", versions},
+                       {"masters", masters},
+                       {"videos", videos},
+                       {"timeline", {day("2019-06-22T00:00:00Z", 3), day("2019-06-23T00:00:00Z", 1)}}};
+    written.sections = {{"versions", versions}, {"masters", masters}, {"videos", videos}, {"timeline", timeline}};
+    const auto differences = testing::listingDifferences(source, written);
+    ASSERT_FALSE(differences.empty()) << what;
+    EXPECT_EQ(testing::unexpectedDifferences(differences, timelineOfItsOwnPhotos(destination, written)).empty(),
+              allowed)
+        << what;
+  }
+}
+
+// What a destination records its own way of a master or a variant is allowed only where it is so:
+// a name is that of the file it holds, a size its crop's or its turned image's, a keyword unused
+// where none of its photos carries it, a master's date its version's. Anything else is a fault.
+TEST(FidelityMatrixOwnWays, EachIsAllowedOnlyWhereItHolds) {
+  using Rule = std::function<std::vector<AllowedLoss>(const CatalogListing&, const CatalogListing&)>;
+  const auto row = [](const std::string& id, const std::string& key, std::vector<ListingField> fields) {
+    fields.insert(fields.begin(), {"uuid", id, {}});
+    return ListingRow{id, key, std::move(fields)};
+  };
+  const auto listing = [](std::vector<ListingSection> sections) {
+    CatalogListing out;
+    out.sections = std::move(sections);
+    for (const auto& section : out.sections)
+      for (const auto& one : section.rows) out.matchKeys[section.name][one.key] = one.matchKey;
+    return out;
+  };
+  // The source's master in NFD, as a Mac volume keeps it, and a photo of Tokyo time turned a quarter.
+  const std::string cafe = "Cafe\u0301.jpg", tokyo = "\u6771\u4eac \u591c.jpg";
+  const auto master = [&](const std::string& id, const std::string& name, const std::string& file, ListingValue width,
+                          ListingValue height, ListingValue orientation, ListingValue date) {
+    return row(id, cafe,
+               {{"name", name, {}},
+                {"resolvedPath", file, {}},
+                {"width", std::move(width), {}},
+                {"height", std::move(height), {}},
+                {"orientation", std::move(orientation), {}},
+                {"captureDate", std::move(date), {}}});
+  };
+  const auto version = [&](const std::string& id, const std::string& key, ListingValue width, ListingValue height,
+                           std::vector<ListingField> more) {
+    std::vector<ListingField> fields{
+        {"master", std::string("M"), "masters"}, {"width", width, {}}, {"height", height, {}}};
+    for (auto& field : more) fields.push_back(std::move(field));
+    return row(id, key, std::move(fields));
+  };
+  const auto sourceMaster = master("M", "Cafe\u0301", "/Volumes/Photos/2019/" + cafe, std::int64_t{24},
+                                   std::int64_t{16}, std::int64_t{1}, std::string("2019-06-22T23:30:00"));
+  const auto named = [&](const std::string& name, const std::string& file) {
+    return listing({{"masters",
+                     {master("M", name, file, std::int64_t{24}, std::int64_t{16}, std::int64_t{1},
+                             std::string("2019-06-22T23:30:00"))}}});
+  };
+  // A photo whose master version shows it with the turn `shown`, its master at the size and turn given.
+  const auto shownAs = [&](std::int64_t shown) {
+    return listing(
+        {{"masters", {sourceMaster}},
+         {"versions",
+          {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, {{"orientation", shown, {}}})}}});
+  };
+  const auto turned = [&](ListingValue width, ListingValue height, std::int64_t orientation, std::int64_t shown) {
+    return listing(
+        {{"masters",
+          {master("M", "Cafe\u0301", "/out/" + cafe, std::move(width), std::move(height), orientation,
+                  std::string("2019-06-22T23:30:00"))}},
+         {"versions",
+          {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, {{"orientation", shown, {}}})}}});
+  };
+  const std::vector<ListingField> cropped{{"crop.enabled", true, {}},
+                                          {"crop.x", std::int64_t{2}, {}},
+                                          {"crop.y", std::int64_t{2}, {}},
+                                          {"crop.width", std::int64_t{8}, {}},
+                                          {"crop.height", std::int64_t{7}, {}}};
+  const std::vector<ListingField> straightened{{"straighten.enabled", true, {}}, {"straighten.angle", 3.5, {}}};
+  const auto variant = [&](const std::vector<ListingField>& edit, ListingValue width, ListingValue height) {
+    return listing({{"masters", {sourceMaster}}, {"versions", {version("V", cafe + "|master", width, height, edit)}}});
+  };
+  const auto sourceVariant = [&](const std::vector<ListingField>& edit) {
+    return variant(edit, std::int64_t{14}, std::int64_t{22});
+  };
+  const auto keywords = [&](bool referenced, bool carried) {
+    std::vector<ListingField> more;
+    if (carried) more.push_back({"keywords", std::vector<std::string>{"K"}, "keywords"});
+    return listing({{"masters", {sourceMaster}},
+                    {"versions", {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, more)}},
+                    {"keywords", {row("K", "Places/Tokyo", {{"referenced", referenced, {}}})}}});
+  };
+  const auto dated = [&](const std::string& masterDate, const std::string& versionDate) {
+    return listing(
+        {{"masters",
+          {master("M", cafe, "/out/" + cafe, std::int64_t{24}, std::int64_t{16}, std::int64_t{1}, masterDate)}},
+         {"versions",
+          {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, {{"captureDate", versionDate, {}}})}}});
+  };
+  const Rule byFile = [](const CatalogListing& a, const CatalogListing& b) {
+    return mastersNamedByTheirFiles(a, b, false);
+  };
+  const Rule byBaseName = [](const CatalogListing& a, const CatalogListing& b) {
+    return mastersNamedByTheirFiles(a, b, true);
+  };
+  const Rule usedWhereCarried = [](const CatalogListing& a, const CatalogListing& b) {
+    return keywordsUsedWhereCarriedThemselves(a, b, "used only where carried");
+  };
+  struct Case {
+    std::string what;
+    Rule rule;
+    CatalogListing source, written;
+    bool allowed;
+  };
+  // The older library's master row keeps the UTC clock of its version's time.
+  const auto sourceDates = dated("2019-06-22T14:30:00", "2019-06-22T23:30:00+09:00");
+  for (const auto& [what, rule, source, written, allowed] : std::vector<Case>{
+           {"a master named by the file it holds", byFile, listing({{"masters", {sourceMaster}}}),
+            named(cafe, "/out/" + cafe), true},
+           {"a master named by another file", byFile, listing({{"masters", {sourceMaster}}}),
+            named("IMG_0001.jpg", "/out/" + cafe), false},
+           {"a master named by its file's base name", byBaseName, listing({{"masters", {sourceMaster}}}),
+            named("Cafe\u0301 2", "/out/" + cafe), false},
+           {"Lightroom's master named by its file's base name", byBaseName,
+            listing({{"masters",
+                      {master("M", cafe, "/Volumes/Photos/" + cafe, std::int64_t{24}, std::int64_t{16}, std::int64_t{1},
+                              std::string("2019-06-22T23:30:00"))}}}),
+            named("Cafe\u0301", "/out/" + cafe), true},
+           {"a master turned a quarter as shown, its size swapped", mastersTurnedAsShown, shownAs(6),
+            turned(std::int64_t{16}, std::int64_t{24}, 6, 6), true},
+           {"a master turned a half as shown", mastersTurnedAsShown, shownAs(3),
+            turned(std::int64_t{24}, std::int64_t{16}, 3, 3), true},
+           {"a master turned otherwise than shown", mastersTurnedAsShown, shownAs(1),
+            turned(std::int64_t{16}, std::int64_t{24}, 6, 1), false},
+           {"a master's size swapped without a quarter turn", mastersTurnedAsShown, shownAs(3),
+            turned(std::int64_t{16}, std::int64_t{24}, 3, 3), false},
+           {"a master turned a quarter, its size cut", mastersTurnedAsShown, shownAs(6),
+            turned(std::int64_t{16}, std::int64_t{12}, 6, 6), false},
+           {"a cropped variant at its crop's size", variantsSizedByTheirCrops, sourceVariant(cropped),
+            variant(cropped, std::int64_t{8}, 7.2), true},
+           {"a cropped variant at its image's size", variantsSizedByTheirCrops, sourceVariant(cropped),
+            variant(cropped, std::int64_t{24}, std::int64_t{16}), false},
+           {"a straightened variant at its image's size, turned", variantsSizedByTheirCrops,
+            sourceVariant(straightened), variant(straightened, std::int64_t{16}, std::int64_t{24}), true},
+           {"a straightened variant at a size of neither", variantsSizedByTheirCrops, sourceVariant(straightened),
+            variant(straightened, std::int64_t{12}, std::int64_t{24}), false},
+           {"an untouched variant at another size", variantsSizedByTheirCrops, sourceVariant({}),
+            variant({}, std::int64_t{24}, std::int64_t{16}), false},
+           {"a keyword no photo carries itself, unused", usedWhereCarried, keywords(true, false),
+            keywords(false, false), true},
+           {"a keyword a photo carries, unused", usedWhereCarried, keywords(true, true), keywords(false, true), false},
+           {"a Luminar master dated as its version", mastersDatedAsTheirVersions, sourceDates,
+            dated("2019-06-22T23:30:00", "2019-06-22T23:30:00+09:00"), true},
+           {"a Luminar master dated apart from its version", mastersDatedAsTheirVersions, sourceDates,
+            dated("2019-06-23T23:30:00", "2019-06-22T23:30:00+09:00"), false},
+       }) {
+    const auto differences = testing::listingDifferences(source, written);
+    ASSERT_FALSE(differences.empty()) << what;
+    // The destination holds its copy at a path of its own.
+    const auto left = testing::unexpectedDifferences(
+        differences,
+        testing::joined(rule(source, written), {{"masters", "resolvedPath", "the destination's own path"}}));
+    EXPECT_EQ(left.empty(), allowed) << what << (left.empty() ? "" : ": " + left.front().text());
+  }
+  // Capture One lists every keyword as used: one it lists as unused is no way of its own.
+  const auto captureOne = recordedByTheDestination({CatalogType::captureOne(), "23", "CaptureOne23"});
+  const auto sourceKeywords = keywords(true, true);
+  EXPECT_TRUE(
+      testing::unexpectedDifferences(testing::listingDifferences(keywords(false, true), sourceKeywords), captureOne)
+          .empty());
+  EXPECT_FALSE(
+      testing::unexpectedDifferences(testing::listingDifferences(sourceKeywords, keywords(false, true)), captureOne)
+          .empty());
 }
 
 // An entry naming several pairs (a destination's every generation) stays while one of them shows it.

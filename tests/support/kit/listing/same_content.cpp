@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "kit/reader/face_capabilities.h"
+#include "support/kit/listing/held_files.h"
 
 namespace tremoline::kit::testing {
 
@@ -481,9 +482,16 @@ void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr&
     first = rewrittenMatchKeys(std::move(first), rewrite);
     second = rewrittenMatchKeys(std::move(second), rewrite);
   }
-  const auto differences = listingDifferences(first, second);
+  auto differences = listingDifferences(first, second);
+  // A copied file is the source's byte for byte, and a size is allowed to differ only where it is
+  // the measure of such a file (or neither catalog has the file at hand), whatever else is allowed.
+  for (auto& difference : heldFileDifferences(first, second)) differences.push_back(std::move(difference));
+  const auto measured = sizesOfTheFilesHeld(first, second);
   for (const auto& difference : differences) {
-    if (const auto* loss = allowedBy(difference, allowedLosses)) {
+    const bool size = (difference.section == "masters" || difference.section == "videos") && difference.field == "size";
+    if (size && !allowedBy(difference, measured)) {
+      ADD_FAILURE() << difference.text() << " (not the size of the file the destination holds)";
+    } else if (const auto* loss = allowedBy(difference, size ? measured : allowedLosses)) {
       std::cout << "allowed: " << difference.text() << " (" << loss->reason << ")\n";
     } else {
       ADD_FAILURE() << difference.text();

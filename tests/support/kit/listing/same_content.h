@@ -93,7 +93,9 @@ CatalogListing withDistinctMatchKeys(CatalogListing listing);
 std::string contentOrder(const CatalogListing& listing, const ListingRow& row);
 
 /// Lists both readers and adds a test failure for each difference no allowed loss covers; the
-/// allowed ones are printed with their reasons.
+/// allowed ones are printed with their reasons. A master's or video's file the second holds must be
+/// the first's byte for byte, and its size may differ only as `sizesOfTheFilesHeld` allows: the
+/// allowed losses do not decide sizes.
 void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
                        const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite = {});
 
