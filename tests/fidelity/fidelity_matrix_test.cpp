@@ -1935,9 +1935,9 @@ void withNamesakesPaired(CatalogListing& expected, CatalogListing& actual) {
   }
 }
 
-// Luminar's albums stand at the top: an album is paired by its own name, without its folders, and
-// albums of one name on either side by their members (the writer's own quality albums share their
-// names with those of a library an earlier conversion wrote).
+// Luminar keeps an album's place only in another album: an album is paired by its own name, without
+// its folders, and albums of one name on either side by their members (the writer's own quality
+// albums share their names with those of a library an earlier conversion wrote).
 void withAlbumsAtTheTop(CatalogListing& expected, CatalogListing& actual) {
   const auto base = [](const ListingRow& row) {
     return row.matchKey.substr(0, row.matchKey.find(':') + 1) + textOf(row, "name").value_or("");

@@ -605,6 +605,13 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
 
 bool isSetValue(const std::optional<double>& value) { return value && *value != 0; }
 
+// Luminar's ratings run from none to five stars.
+bool hasRatingBeyondLuminarStars(const VersionDefinition& version) {
+  const auto metadata = version.metadata();
+  const auto rating = metadata ? metadata->starRating() : std::nullopt;
+  return rating && (*rating < 0 || *rating > 5);
+}
+
 // Luminar's five colour labels.
 bool hasLabelLuminarLacks(const VersionDefinition& version) {
   switch (version.colorTag()) {
@@ -721,9 +728,13 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            [](const VersionDefinition& v) { return hasTimeZone(v) || hasSecondFractions(v); }},
           {Feature::albumSets,
            "Album folders, and projects as such",
-           "Luminar's albums stand at the top: an album keeps its name, not its folders, and a project becomes an "
-           "album",
-           {{"folders", ""}, {"folders", "kind"}, {"albums", "parent"}}},
+           "Luminar nests albums only in albums: an album in an album or a project keeps its place, the project "
+           "becoming an album that holds it; an album in another folder stands at the top, and that folder is not "
+           "written",
+           {{"folders", ""}, {"folders", "kind"}, {"albums", "parent"}},
+           {},
+           true,
+           luminarAlbumPlaceItems},
           smartAlbumsLoss("Smart albums", "a smart album is not written into Luminar"),
           {Feature::albumOrder,
            "Custom order of an album's photos",
@@ -745,6 +756,12 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Luminar has these five colour labels",
            {{"versions", "label"}},
            hasLabelLuminarLacks,
+           true},
+          {Feature::starRatings,
+           "Star ratings beyond 0 to 5 stars",
+           "Luminar rates from none to five stars: a higher rating becomes five stars, one below none no stars",
+           {{"versions", "rating"}},
+           hasRatingBeyondLuminarStars,
            true},
           {Feature::videos,
            "Videos",

@@ -91,6 +91,9 @@ std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoord
 /// The albums whose members stand in an order the user gave, with more than one member to order.
 std::vector<CatalogObjectProxy> customOrderAlbumItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator& coordinator);
+/// The albums Luminar cannot hold in their folders, the projects it holds as albums, and the folders
+/// it does not hold: only a folder that is an album or project of the source holding an album is one.
+std::vector<CatalogObjectProxy> luminarAlbumPlaceItems(const ConversionCoordinator& coordinator);
 /// The reader's smart albums the destination does not write: those `written` refuses, every one
 /// without it.
 std::vector<CatalogObjectProxy> smartAlbumItems(const ConversionCoordinator& coordinator,

@@ -414,8 +414,8 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
     // unless the photo is rejected.
     if (attributes.marker == 0 && metadata && metadata->favorite().value_or(false)) attributes.marker = 1;
     attributes.color = color(version.colorTag());
-    const int rating = metadata ? metadata->starRating().value_or(0) : 0;
-    attributes.rating = rating < 1 ? 0 : rating;
+    // Luminar rates from none to five stars; a source's value beyond them is named by the run's report.
+    attributes.rating = std::clamp(metadata ? metadata->starRating().value_or(0) : 0, 0, 5);
     attributes.edit_date_int_64 = editTime;
     insertLuminarRecord(db, attributes);
 

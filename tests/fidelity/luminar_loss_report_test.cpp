@@ -1,0 +1,176 @@
+// What a Luminar catalog cannot hold as the source has it, named by the run's report exactly where
+// the written catalog reads back otherwise: album folders, and ratings beyond five stars.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/conversion/destination_capabilities.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
+#include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/scoped_time_zone.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Luminar 4 catalog of the albums Trips, 日本 in it and 東京 in that, as Luminar records the
+// nesting: each album below the root filter and below every album above it.
+std::string nestedLuminarCatalog(const fs::path& folder) {
+  const auto path = (folder / "Nested.luminar").string();
+  tests::LuminarFixture source(path);
+  const auto volume = source.addVolume("VOL-1", "/Volumes/Photos");
+  const auto photos = source.addPath(volume, "2021");
+  const auto root = source.addAlbum(std::nullopt, 0);
+  const auto trips = source.addAlbum("Trips", 1);
+  const auto japan = source.addAlbum("日本", 2);
+  const auto tokyo = source.addAlbum("東京", 3);
+  for (const auto album : {trips, japan, tokyo}) source.nestAlbum(root, album);
+  source.nestAlbum(trips, japan);
+  source.nestAlbum(trips, tokyo);
+  source.nestAlbum(japan, tokyo);
+  tests::LuminarImageRow image;
+  image.guid = "IMG-TOKYO";
+  image.fileName = "IMG_0001.jpg";
+  image.pathId = photos;
+  source.addToAlbum(tokyo, source.addImage(image));
+  source.close();
+  return path;
+}
+
+std::set<std::string> albumKeys(const CatalogHelperPtr& reader) {
+  std::set<std::string> keys;
+  const auto listing = catalogListing(reader, {"albums", "folders"});
+  if (const auto* albums = listing.section("albums"))
+    for (const auto& row : albums->rows) keys.insert(row.matchKey);
+  return keys;
+}
+
+// Luminar nests albums in albums alone. Its writer keeps an album below an album or a project (the
+// project becoming the album that holds it) and puts an album of any other folder at the top,
+// without that folder.
+TEST(LuminarAlbumPlaces, TheReportNamesTheAlbumsFoldersAndProjectsThatReadBackElsewhere) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  struct Case {
+    const char* source;
+    std::function<std::string(const fs::path&)> build;
+    std::vector<std::string> reported;
+    // Albums of the source that read back in their folders, and where the others read back.
+    std::vector<std::string> kept;
+    std::vector<std::string> atTheTop;
+  };
+  const std::vector<Case> cases{
+      {"Luminar, albums in albums", nestedLuminarCatalog, {}, {"album:Trips/日本/東京", "album:Trips/日本"}, {}},
+      // The project Portfolio holds the album Best; the group Trips holds France.
+      {"Capture One, an album in a project and one in a group",
+       [](const fs::path& at) { return tremoline::testing::writeGoldenCaptureOneCatalog(at, 1600).string(); },
+       {"France", "Portfolio", "Trips"},
+       {"album:Portfolio/Best"},
+       {"album:France"}},
+      {"Lightroom, an album in a collection set",
+       [](const fs::path& at) { return testing::buildFullLightroomCatalog(at); },
+       {"Japan", "Journeys"},
+       {},
+       {"album:Japan"}},
+      // The projects Ísland 2013 (in the folder Reisen) and 東京 hold no album.
+      {"Aperture, projects in and outside a folder",
+       [](const fs::path& at) { return tests::writeGoldenApertureLibrary(at.string()); },
+       {"Reisen", "Ísland 2013", "東京"},
+       {},
+       {"album:Ísland 2013", "album:東京"}},
+  };
+  const auto* loss = DestinationCapabilities::of(CatalogType::luminarAI())->loss(DestinationFeature::albumSets);
+  ASSERT_TRUE(loss);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.source);
+    const auto here = folder.path() / std::to_string(i);
+    fs::create_directories(here / "source");
+    const auto source = c.build(here / "source");
+    LuminarCatalogCreatorOptions options("Converted", (here / "out").string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    const auto outcome = convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(source, {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    std::vector<std::string> reported;
+    for (const auto& object :
+         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      reported.push_back(object.displayName());
+    std::sort(reported.begin(), reported.end());
+    auto expected = c.reported;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reported, expected);
+
+    auto back = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(back);
+    back->load(CatalogLoadingHint::standard);
+    const auto keys = albumKeys(back);
+    for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key << " in " << ::testing::PrintToString(keys);
+    for (const auto& key : c.atTheTop) EXPECT_TRUE(keys.count(key)) << key << " in " << ::testing::PrintToString(keys);
+  }
+}
+
+// A Capture One catalog may hold a rating Capture One never shows (its reader passes it on); Luminar's
+// images hold none to five stars.
+TEST(LuminarRatings, ARatingAboveFiveStarsIsWrittenAsFiveAndNamed) {
+  tests::TemporaryFolder folder;
+  struct Case {
+    std::int64_t rating;
+    std::int64_t written;
+    bool named;
+  };
+  const auto* loss = DestinationCapabilities::of(CatalogType::luminarAI())->loss(DestinationFeature::starRatings);
+  ASSERT_TRUE(loss);
+  for (const auto& c : {Case{7, 5, true}, Case{5, 5, false}}) {
+    SCOPED_TRACE(c.rating);
+    const auto here = folder.path() / std::to_string(c.rating);
+    const auto source = tremoline::testing::writeSmartAlbumsCaptureOneCatalog(here);
+    {
+      auto db = tests::openCatalog(source / "Smart.cocatalogdb");
+      db.execute("UPDATE ZVARIANTMETADATA SET ZBASIC_RATING = ?", {c.rating});
+    }
+    LuminarCatalogCreatorOptions options("Converted", (here / "out").string());
+    options.appVersion = LuminarAppVersion::luminarAI;
+    const auto outcome = convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(source.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    auto written = tests::openCatalog(*outcome.catalogPath);
+    EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT max(rating) FROM image_user_attributes"), c.written);
+    written.close();
+    std::vector<std::string> named;
+    for (const auto& object :
+         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+      named.push_back(object.displayName());
+    EXPECT_EQ(named, c.named ? std::vector<std::string>{"IMG_0001.JPG"} : std::vector<std::string>{});
+    // Read back, the image has the stars written, and no rating of it is beyond Luminar's.
+    const auto back = tests::luminarReader(*outcome.catalogPath);
+    const auto listing = catalogListing(CatalogHelperPtr(back), {"versions"});
+    const auto* versions = listing.section("versions");
+    ASSERT_TRUE(versions && versions->rows.size() == 1);
+    const auto* rating = versions->rows.front().field("rating");
+    ASSERT_TRUE(rating);
+    EXPECT_EQ(listingValueText(rating->value), std::to_string(c.written));
+    for (const auto& lost : back->readingLosses())
+      EXPECT_EQ(lost.message.find("rating"), std::string::npos) << lost.message;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
