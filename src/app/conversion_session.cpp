@@ -741,12 +741,23 @@ bool ConversionSession::preflightChecks(SessionReport& report, const kit::Catalo
         return false;
       }
       if (constraints && constraints->contains(kit::CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed)) {
+        // Capture One keeps such masters where they lie and shows them offline; Luminar leaves them out.
+        const auto fate = !report.destination->keepsOfflineMasters ? OfflineMasters::leftOut
+                          : options.copyReferencedMasterFiles      ? OfflineMasters::linkedUncopied
+                                                                   : OfflineMasters::linked;
+        const std::string said =
+            fate == OfflineMasters::leftOut ? "the masters on them would be left out"
+            : fate == OfflineMasters::linkedUncopied
+                ? "their masters cannot be copied: the converted catalog keeps them where they are, shown as offline"
+                : "the converted catalog keeps their masters where they are, shown as offline";
         questions.push_back({"volumes-offline",
-                             "some volumes cannot be accessed:\n" + lines + "\nthe masters on them would be left out",
+                             "some volumes cannot be accessed:\n" + lines + "\n" + said,
                              {"ignore-offline-masters", "cancel"},
                              {"cancel"},
                              {},
-                             offline});
+                             offline,
+                             {},
+                             fate});
       } else if (options.copyReferencedMasterFiles) {
         questions.push_back({"volumes-offline",
                              "some volumes cannot be accessed:\n" + lines +
@@ -754,7 +765,9 @@ bool ConversionSession::preflightChecks(SessionReport& report, const kit::Catalo
                              {"convert-anyway", "cancel"},
                              {"cancel"},
                              {},
-                             offline});
+                             offline,
+                             {},
+                             OfflineMasters::linkedUncopied});
       } else {
         questions.push_back(
             {"volumes-offline",
@@ -762,7 +775,9 @@ bool ConversionSession::preflightChecks(SessionReport& report, const kit::Catalo
              {"proceed", "cancel"},
              {"cancel"},
              {},
-             offline});
+             offline,
+             {},
+             OfflineMasters::linked});
       }
     }
   }

@@ -42,6 +42,16 @@ struct LocatableItem {
   bool operator==(const LocatableItem&) const = default;
 };
 
+/// What a run that goes on does with the masters of the volumes a "volumes-offline" question lists.
+enum class OfflineMasters {
+  /// The writer leaves them out.
+  leftOut,
+  /// They cannot be copied: the new catalog refers to them where they lie.
+  linkedUncopied,
+  /// The new catalog refers to them where they lie, as to every master.
+  linked,
+};
+
 /// A pre-flight question: the run goes on only with an answer that proceeds.
 struct SessionQuestion {
   /// "volumes-offline", "missing-root-folders" ...
@@ -57,6 +67,8 @@ struct SessionQuestion {
   std::vector<LocatableItem> locatable = {};
   /// The system's own words a question passes on (why Capture One's data cannot be read).
   std::string detail = {};
+  /// Of "volumes-offline": what becomes of their masters.
+  OfflineMasters offlineMasters = OfflineMasters::leftOut;
   bool proceeds(const std::string& choice) const;
 };
 

@@ -111,6 +111,7 @@ Destination captureOneRow() {
   row.kind = kit::CatalogType::captureOne();
   row.optionsClass = "CaptureOneConversionOptions";
   row.description = "a Capture One catalog";
+  row.keepsOfflineMasters = true;
   row.optionIds = {"name",
                    "ignore-videos",
                    "copy",

@@ -80,6 +80,9 @@ struct Destination {
   std::function<void(ConversionOptions&, const std::vector<struct OptionSetting>&)> settle;
   /// Where the writer put the masters, for the run's summary; none where it says nothing.
   std::function<std::optional<std::string>(const kit::CatalogCreator&)> mastersPlacement;
+  /// Whether the writer keeps the masters of a disk that is not here, where they lie (its catalog
+  /// shows them offline), where another leaves them out.
+  bool keepsOfflineMasters = false;
   /// A short text for help and error messages ("a folder tree").
   std::string description;
 

@@ -591,6 +591,54 @@ TEST(ConversionSession, ApertureDisksNotMountedHereAreAskedAboutWhateverTheLibra
   EXPECT_EQ(mapped.report.result->masterCount().actual, 3);
 }
 
+// Capture One and Luminar ask before they go on without a disk that is not here, and the question
+// says what the writer does with its masters: Capture One keeps them where they lie, copying or not,
+// and shows them offline; Luminar leaves them out.
+TEST(ConversionSession, TheOfflineDiskQuestionSaysWhatTheWriterDoesWithItsMasters) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f(folder.path().string(), "Disks");
+    f.addVolume("VOL-PHOTO", "Photo Disk", false);
+    f.addVersion({"V-1", f.addMaster({"M-1", "2013/05/11/IMG_1.JPG"}), "M-1"});
+    f.writeMasterFile("2013/05/11/IMG_1.JPG");
+    tests::ApertureMasterRow onDisk{"M-2", "Bilder/Cafe\u0301/IMG_2.JPG"};
+    onDisk.fileIsReference = true;
+    onDisk.fileVolumeUuid = "VOL-PHOTO";
+    f.addVersion({"V-2", f.addMaster(onDisk), "M-2"});
+    library = f.libraryPath();
+  }
+  struct Case {
+    const char* destination;
+    const char* copy;
+    const char* says;
+    std::int64_t written;
+  };
+  const Case cases[] = {
+      {"captureone", "no", "the converted catalog keeps their masters where they are, shown as offline", 2},
+      {"captureone", "yes",
+       "their masters cannot be copied: the converted catalog keeps them where they are, shown "
+       "as offline",
+       2},
+      {"luminarai", "no", "the masters on them would be left out", 1},
+      {"luminarai", "yes", "the masters on them would be left out", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.destination) + " copy " + c.copy);
+    const auto out = folder.path() / ("out" + std::to_string(n++));
+    auto asked = request(library, c.destination, out);
+    asked.settings.push_back({DestinationTable::optionForFlag("--copy"), c.copy});
+    const auto unanswered = convert(asked);
+    EXPECT_EQ(unanswered.asked, std::vector<std::string>{"volumes-offline"});
+    EXPECT_NE(unanswered.report.message.find(std::string("Photo Disk (1 masters)\n") + c.says), std::string::npos)
+        << unanswered.report.message;
+    const auto answered = convert(asked, std::string("ignore-offline-masters"));
+    ASSERT_TRUE(answered.report.result) << answered.report.message;
+    EXPECT_EQ(answered.report.result->masterCount().actual, c.written);
+  }
+}
+
 // An older Photos library's referenced files on a disk not mounted here are asked about too; mapped,
 // they are copied.
 TEST(ConversionSession, OlderPhotosDisksNotMountedHereAreAskedAbout) {

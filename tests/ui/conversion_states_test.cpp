@@ -440,7 +440,7 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(services.located->catalog(catalog.string()).folders.size(), std::size_t(1));
   }
 
-  // Into a destination that can do without the offline masters, and into one that keeps them linked.
+  // Into destinations that can do without the offline masters, and into ones that keep them linked.
   void theOtherVolumeAlertsSayWhatBecomesOfTheOfflineMasters() {
     TestServices services;
     Program program(services);
@@ -453,6 +453,23 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed and Ignore Offline Masters"}));
     QVERIFY(sheet(program)->findChild<QPushButton*>("alertRowAction_0"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-required"));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+
+    // Capture One asks as Luminar does, but keeps the masters where they lie, shown as offline.
+    ended.clear();
+    startRun(program, services, "captureone", services.home() / "out-captureone");
+    // The test's Capture One installation has no calibration data: the run goes on without it.
+    QVERIFY(waitForAlert(program, "captureone-calibration", ended));
+    program.click(sheet(program)->findChild<QPushButton*>("alertButton_continue"));
+    QVERIFY(waitForAlert(program, "volumes-offline", ended));
+    QCOMPARE(sheet(program)->title(), QString("Missing Volumes"));
+    QVERIFY2(sheet(program)->message().endsWith("Tremoline will maintain the link to those referenced files."),
+             qPrintable(sheet(program)->message()));
+    QCOMPARE(sheet(program)->style(), AlertSheet::Style::informational);
+    QCOMPARE(buttonTitles(sheet(program)), (QStringList{"Cancel", "Proceed"}));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_alert_volumes-kept-offline"));
     program.click(sheet(program)->findChild<QPushButton*>("alertButton_cancel"));
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);

@@ -74,13 +74,14 @@ PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::o
              uiText("Alert.Conversion.ShouldHandleICloudAssets.Error.Message")};
   } else if (id == "volumes-offline") {
     const std::string list = volumeList(question).toStdString();
-    if (has("ignore-offline-masters")) {
+    // A writer that goes on without the masters says so; one that keeps them linked says that.
+    if (has("ignore-offline-masters") && question.offlineMasters == app::OfflineMasters::leftOut) {
       alert = {Style::critical, uiText("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"),
                uiFormat("Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Message", {list})};
     } else if (has("ok") && question.choices.size() == 1) {
       alert = {Style::critical, uiText("Alert.Conversion.RequiresAllVolumesOnline.Error.Title"),
                uiFormat("Alert.Conversion.RequiresAllVolumesOnline.Error.Message", {list})};
-    } else if (has("convert-anyway")) {
+    } else if (has("convert-anyway") || question.offlineMasters == app::OfflineMasters::linkedUncopied) {
       alert = {Style::critical, uiText("Alert.Conversion.MissingVolumes.Title"),
                uiFormat("Alert.Conversion.MissingVolumes.Error.Message", {list})};
     } else {
@@ -97,7 +98,12 @@ PreflightAlert preflightAlert(const app::SessionQuestion& question, const std::o
     alert = {Style::warning, text(id), text(question.text)};
   }
   for (const auto& choice : question.choices) {
-    alert.buttons.push_back({text(choice), buttonTitle(choice)});
+    // Going on keeps the masters of the offline volumes: the button does not say they are ignored.
+    const bool keeps = choice == "ignore-offline-masters" && question.offlineMasters != app::OfflineMasters::leftOut;
+    const char* shown = !keeps                                                           ? choice.c_str()
+                        : question.offlineMasters == app::OfflineMasters::linkedUncopied ? "convert-anyway"
+                                                                                         : "proceed";
+    alert.buttons.push_back({text(choice), buttonTitle(shown)});
     if (alert.escape < 0 && stops(question, choice)) alert.escape = int(alert.buttons.size()) - 1;
   }
   for (std::size_t i = 0; i < question.locatable.size(); ++i) {

@@ -662,8 +662,8 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
   if (!isPreview) {
     if (quality == AdjustmentConversionQuality::approximate)
       add(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword());
-    if (quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::unknown)
-      add(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword());
+    // A quality the writer cannot tell (a source whose edits it does not grade) is no loss it knows of.
+    if (quality == AdjustmentConversionQuality::withLosses) add(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword());
   }
   // The preview keywords exist only in runs that import previews.
   if (isPreview) add(CaptureOneSpecialKeywords::uuidOfIsPreviewFlagKeyword());

@@ -23,6 +23,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
+#include "kit/captureone/tasks/captureone_database_task.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/captureone/tasks/captureone_tasks.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -435,6 +436,50 @@ TEST(CaptureOneMasterTask, AVariantThatCannotBeWrittenTakesTheWholeMasterBack) {
   // Before the run's last task the entity maxima lag behind the keys, and the checker says so.
   EXPECT_NE(violations(*h.creator->databaseURL()).find("ZMAX of entity 12"), std::string::npos);
   EXPECT_EQ(h.finishedViolations(), "");
+}
+
+// A variant is tagged with the writer's quality keyword of a lossy or an approximate conversion; a
+// conversion of no known quality, an exact one and the source's own edits get neither.
+TEST(CaptureOneMasterTask, OnlyALossyOrApproximateConversionIsTaggedWithItsQuality) {
+  using Q = AdjustmentConversionQuality;
+  struct Case {
+    Q quality;
+    bool lossy;
+    bool approximate;
+  };
+  for (const auto& c :
+       {Case{Q::withLosses, true, false}, Case{Q::approximate, false, true}, Case{Q::unknown, false, false},
+        Case{Q::exact, false, false}, Case{Q::original, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "quality " << static_cast<int>(c.quality));
+    TaskHarness h(CaptureOneLibraryVersion::v23);
+    const auto keyword = [](const std::string& uuid, const std::string& name) {
+      return CatalogKeywordTreeNode::make(
+          CatalogKeyword(-1, uuid, name, std::nullopt, std::nullopt, true, CatalogKeywordType::none));
+    };
+    auto root = CatalogKeywordTreeNode::syntheticRoot();
+    auto quality = keyword(CaptureOneSpecialKeywords::uuidOfConversionQualityKeyword(), "Quality");
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfApproximateQualityKeyword(), "Approximate"));
+    quality->addChild(keyword(CaptureOneSpecialKeywords::uuidOfLossyQualityKeyword(), "Lossy"));
+    root->addChild(quality);
+    CaptureOneKeywordCreationTask keywords(root);
+    ASSERT_TRUE(h.run(keywords)->success());
+    const auto master = h.master();
+    const auto version = h.versionOf(*master);
+    CaptureOneMasterCreationTask task(master, version, c.quality, nullptr,
+                                      fs::path(*master->masterPath()).parent_path().string(),
+                                      fs::path(*master->masterPath()).filename().string(), false, false);
+    ASSERT_TRUE(h.run(task)->success());
+    std::string text;
+    h.creator->openDatabases().main->read([&](core::db::Database& db) {
+      db.forEachRow("SELECT ZCONTENT_KEYWORDS FROM ZVARIANTMETADATA", {},
+                    [&](const core::db::Row& row) { text += row.get<std::string>(0).value_or("") + "\n"; });
+    });
+    EXPECT_EQ(text.find("Lossy") != std::string::npos, c.lossy) << text;
+    EXPECT_EQ(text.find("Approximate") != std::string::npos, c.approximate) << text;
+    // Capture One exports every keyword the writer writes.
+    EXPECT_EQ(h.count("ZKEYWORD WHERE ZISEXPORTABLE IS NOT 1"), 0);
+    EXPECT_EQ(h.count("ZKEYWORD WHERE ZISEXPORTABLE = 1"), 3);
+  }
 }
 
 // Master tasks run by the runner, without savepoints: a failed one leaves none of its rows and the
