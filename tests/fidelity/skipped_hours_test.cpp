@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/finder/finder_catalog_integrity.h"
@@ -25,10 +26,17 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "kit/reader/reading_losses.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
+#include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
+#include "support/kit/photos/photos_library_fixture.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -107,6 +115,64 @@ std::string buildFolderSource(const fs::path& folder) {
     testing::writeBytes(photos / file, testing::datedJpeg(exif, std::nullopt));
   }
   return photos.string();
+}
+
+// Paris' offset at each recorded time, where a source keeps the zone beside an instant.
+int parisOffset(const std::string& time) { return time == kRecorded.at("skipped.jpg") ? 3600 : 7200; }
+
+// An older Photos library keeps each picture's instant (seconds since 2001) and its zone's offset;
+// a version without its own has its master's.
+std::string buildOlderPhotosSource(const fs::path& folder) {
+  fs::create_directories(folder);
+  tests::LegacyPhotosFixture f(folder.string(), "Times");
+  const auto add = [&](const std::string& file, const std::string& time, bool video, bool versionDated = true) {
+    tests::LegacyPhotosMasterSpec master;
+    master.uuid = "M-" + file;
+    master.imagePath = "2021/" + file;
+    master.name = fs::path(file).stem().string();
+    master.imageDate = digitSeconds(time) - parisOffset(time) - 978307200;
+    master.imageTimeZoneOffsetSeconds = parisOffset(time);
+    if (video) {
+      master.uti = "com.apple.quicktime-movie";
+      master.duration = 8.5;
+    }
+    tests::LegacyPhotosVersionSpec version;
+    version.uuid = "V-" + file;
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    if (versionDated) {
+      version.imageDate = master.imageDate;
+      version.imageTimeZoneOffsetSeconds = master.imageTimeZoneOffsetSeconds;
+    } else {
+      version.imageDate.reset();
+    }
+    f.addVersion(version);
+    const auto bytes = testing::datedJpeg(std::nullopt, std::nullopt);
+    f.writeMasterFile(master.imagePath, video ? "movie bytes" : std::string(bytes.begin(), bytes.end()));
+  };
+  for (const auto& [file, time] : kRecorded) add(file, time, false);
+  add("clip.mov", kRecorded.at("skipped.jpg"), true);
+  add("later.jpg", kRecorded.at("skipped.jpg"), false, false);
+  f.close();
+  return f.libraryPath();
+}
+
+// A takeout's "photoTakenTime" is an instant; files that record no time of their own show it at UTC.
+std::string buildTakeoutSource(const fs::path& folder) {
+  testing::writeTakeoutText(folder / "archive_browser.html", "<html></html>");
+  const auto photos = folder / "Google Photos" / "Photos from 2021";
+  for (const auto& [file, time] : kRecorded) {
+    testing::writeBytes(photos / file, testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::writeTakeoutText(
+        photos / (file + ".json"),
+        testing::takeoutPhotoJson(file, std::to_string(static_cast<std::int64_t>(digitSeconds(time)))));
+  }
+  testing::writeTakeoutMedia(photos / "clip.mp4", 1, true);
+  testing::writeTakeoutText(
+      photos / "clip.mp4.json",
+      testing::takeoutPhotoJson("clip.mp4",
+                                std::to_string(static_cast<std::int64_t>(digitSeconds(kRecorded.at("skipped.jpg"))))));
+  return folder.string();
 }
 
 struct Written {
@@ -259,6 +325,16 @@ TEST(SkippedHours, ACameraFileInTheHourTheZoneSkipsArrivesAsRecordedOrIsNamed) {
   expectEachTimeKeptOrNamed(buildFolderSource, {});
 }
 
+TEST(SkippedHours, AnOlderPhotosPictureInTheHourTheZoneSkipsArrivesAsRecordedOrIsNamed) {
+  tests::ScopedTimeZone zone("Europe/Paris");
+  expectEachTimeKeptOrNamed(buildOlderPhotosSource, skipFileMetadata());
+}
+
+TEST(SkippedHours, ATakeoutPhotoInTheHourTheZoneSkipsArrivesAsRecordedOrIsNamed) {
+  tests::ScopedTimeZone zone("Europe/Paris");
+  expectEachTimeKeptOrNamed(buildTakeoutSource, {});
+}
+
 // A sidecar Lightroom Classic wrote beside a file: its date is the version's, the file's own is not.
 TEST(SkippedHours, ASidecarsTimeInTheHourTheZoneSkipsIsNamedWhereverItArrives) {
   tests::ScopedTimeZone zone("Europe/Paris");
@@ -282,6 +358,156 @@ TEST(SkippedHours, ASidecarsTimeInTheHourTheZoneSkipsIsNamedWhereverItArrives) {
     ASSERT_TRUE(written.result);
     EXPECT_EQ(namedAsMoved(*written.result),
               std::vector<std::string>{"IMG_0410.jpg: capture time \"2021-03-28T02:10:00\""});
+  }
+}
+
+// Apple Photos keeps an asset's instant (seconds since 2001) and its zone's offset, and the camera's
+// clock as EXIF writes it: the sample's sunset and clip are dated in the hour Paris skips, its harbour
+// in the hour Paris repeats.
+std::string buildPhotosSource(const fs::path& folder) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder, testing::currentPhotosGenerations()[2], "Times", false);
+  core::db::Database db(sample.database.string());
+  const auto date = [&](const std::string& uuid, const std::string& time, int offset, const std::string& name) {
+    db.execute("UPDATE ZASSET SET ZDATECREATED = ? WHERE ZUUID = ?", {digitSeconds(time) - offset - 978307200, uuid});
+    std::string exif = time;
+    exif[4] = exif[7] = ':';
+    exif[10] = ' ';
+    db.execute(
+        "UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = ?, ZEXIFTIMESTAMPSTRING = ?, ZORIGINALFILENAME = ? "
+        "WHERE Z_PK = (SELECT ZADDITIONALATTRIBUTES FROM ZASSET WHERE ZUUID = ?)",
+        {offset, exif, name, uuid});
+  };
+  date(sample.sunset, kRecorded.at("skipped.jpg"), 3600, "skipped.jpg");
+  date(sample.video, kRecorded.at("skipped.jpg"), 3600, "skipped.mov");
+  date(sample.harbour, kRecorded.at("repeated.jpg"), 7200, "repeated.heic");
+  return sample.package.string();
+}
+
+// Luminar keeps the camera's wall clock as seconds from 1970 read as UTC.
+std::string buildLuminarSource(const fs::path& folder) {
+  const auto photos = folder / "Photos";
+  fs::create_directories(photos);
+  const auto catalog = (folder / "Times.luminar").string();
+  tests::LuminarFixture f(catalog);
+  const auto path =
+      f.addPath(f.addVolume("5B7E1C2A-0D3F-4E6A-9B8C-7A1D2E3F4B5C", "/"), photos.relative_path().string());
+  for (const auto& [file, time] : kRecorded) {
+    testing::writeBytes(photos / file, testing::datedJpeg(std::nullopt, std::nullopt));
+    tests::LuminarImageRow row;
+    row.guid = "IMG-" + fs::path(file).stem().string();
+    row.fileName = file;
+    row.pathId = path;
+    row.exif = tests::LuminarFixture::filledExif();
+    row.exif->date_time_int_64 = static_cast<std::int64_t>(digitSeconds(time));
+    f.addImage(row);
+  }
+  f.close();
+  return catalog;
+}
+
+// iView keeps the camera's EXIF text of the time taken.
+std::string buildIViewSource(const fs::path& folder) {
+  namespace fx = testing::iview;
+  fx::Catalog catalog;
+  fx::FolderNode photos{"Photos", true, {}, {}, {}, false};
+  std::uint32_t uid = 100;
+  for (const auto& [file, time] : kRecorded) {
+    fx::Record record;
+    record.uid = ++uid;
+    record.fileName = file;
+    record.fileSize = 64;
+    std::string exif = time;
+    exif[4] = exif[7] = ':';
+    exif[10] = ' ';
+    record.exif = {fx::exifText(fx::exCode(36867), exif)};
+    catalog.records.push_back(record);
+    photos.items.emplace_back(uid, file);
+  }
+  catalog.folders = fx::FolderNode{"<root>", true, {}, {photos}, {}, false};
+  fs::create_directories(folder);
+  const auto path = folder / "Times.ivc";
+  fx::write(path, fx::build(catalog));
+  return path.string();
+}
+
+// Videos of a folder tree: dated by their XMP sidecars, or by the wall clock and offset Apple's
+// creation date of the movie records (written with exiftool where it is installed).
+std::string buildFolderVideosSource(const fs::path& folder) {
+  const auto videos = folder / "Clips";
+  int seed = 0;
+  for (const auto& [file, time] : kRecorded) {
+    const auto stem = fs::path(file).stem().string();
+    testing::writeTakeoutMedia(videos / (stem + ".mp4"), ++seed, true);
+    testing::writeText(videos / (stem + ".xmp"),
+                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                       " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                       "  <rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\"\n"
+                       "    exif:DateTimeOriginal=\"" +
+                           time +
+                           "\"/>\n"
+                           " </rdf:RDF>\n"
+                           "</x:xmpmeta>\n");
+  }
+  if (test::runProgram({"exiftool", "-ver"}).first == 0) {
+    for (const auto& [name, time] : std::map<std::string, std::string>{
+             {"phone-skipped.mov", "2021:03:28 02:30:00+01:00"}, {"phone-summer.mov", "2021:06:01 12:00:00+02:00"}}) {
+      testing::writeTakeoutMedia(videos / name, ++seed, true);
+      test::tagWithExiftool((videos / name).string(), {"-api", "QuickTimeUTC=1", "-Keys:CreationDate=" + time});
+    }
+  }
+  return videos.string();
+}
+
+// The items a reader names as arriving with another time than the one recorded, by their losses.
+std::vector<std::string> namedByReader(const std::string& source, const CatalogHelperConfiguration& configuration) {
+  auto reader = loaded(CatalogHelperFactory::getCatalogHelper(source, configuration));
+  if (!reader) return {"(no reader)"};
+  // The listing reads every photo and video, as a conversion does.
+  catalogListing(reader, {"masters", "versions", "videos"});
+  std::vector<std::string> named;
+  if (auto* losses = capability<HasReadingLosses>(reader.get()))
+    for (const auto& loss : losses->readingLosses())
+      if (loss.message == kSkippedWallClockText) named.push_back(loss.objectId);
+  std::sort(named.begin(), named.end());
+  return named;
+}
+
+// Every reader that turns a recorded wall clock into a date names what it dates in the hour the zone
+// skips, with the time recorded (and the offset recorded beside it), and nothing else.
+TEST(SkippedHours, EachReaderNamesWhatItDatesInTheHourTheZoneSkipsWithTheTimeRecorded) {
+  tests::ScopedTimeZone zone("Europe/Paris");
+  const bool exiftool = test::runProgram({"exiftool", "-ver"}).first == 0;
+  std::vector<std::string> clips{"skipped.mp4: capture time \"2021-03-28T02:30:00\""};
+  if (exiftool) clips.insert(clips.begin(), "phone-skipped.mov: capture time \"2021-03-28T02:30:00+0100\"");
+  const struct {
+    const char* source;
+    std::function<std::string(const fs::path&)> build;
+    CatalogHelperConfiguration configuration;
+    std::vector<std::string> named;
+  } rows[] = {
+      {"Apple Photos",
+       buildPhotosSource,
+       skipFileMetadata(),
+       {"skipped.jpg: capture time \"2021-03-28T02:30:00+01:00\"",
+        "skipped.mov: capture time \"2021-03-28T02:30:00+01:00\""}},
+      {"older Apple Photos",
+       buildOlderPhotosSource,
+       skipFileMetadata(),
+       {"clip.mov: capture time \"2021-03-28T02:30:00+01:00\"", "later.jpg: capture time \"2021-03-28T02:30:00+01:00\"",
+        "skipped.jpg: capture time \"2021-03-28T02:30:00+01:00\""}},
+      {"Luminar", buildLuminarSource, skipFileMetadata(), {"skipped.jpg: capture time \"2021-03-28T02:30:00\""}},
+      {"iView", buildIViewSource, skipFileMetadata(), {"skipped.jpg: capture time \"2021:03:28 02:30:00\""}},
+      {"Google Photos takeout",
+       buildTakeoutSource,
+       {},
+       {"clip.mp4: capture time \"2021-03-28T02:30:00+00:00\"",
+        "skipped.jpg: capture time \"2021-03-28T02:30:00+00:00\""}},
+      {"folder of videos", buildFolderVideosSource, {}, clips},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    tests::TemporaryFolder folder;
+    EXPECT_EQ(namedByReader(row.build(folder.path() / "source"), row.configuration), row.named);
   }
 }
 

@@ -10,7 +10,6 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
-#include "core/util/date_formatter.h"
 #include "core/util/text_encoding.h"
 #include "kit/aperture/aperture_app.h"
 #include "kit/aperture/aperture_hashes.h"
@@ -18,6 +17,7 @@
 #include "kit/model/parse_version.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/apps/app_locator.h"
@@ -1118,16 +1118,10 @@ void ApertureCatalogHelper::buildVersions() {
         // The picture's wall clock, in a zone other than this machine's, may fall in the hour this
         // one skips: it then shows an hour later here, and is named.
         if (instant && captured.date && captured.offset) {
-          const auto digits = *instant + std::chrono::seconds(*captured.offset);
-          if (zoneSkipsWallClock(digits)) {
+          if (const auto recorded = skippedCaptureTimeTextOfInstant(*instant, *captured.offset)) {
             const auto file =
                 master->second->masterPath_ ? fs::path(*master->second->masterPath_).filename().string() : *uuid;
-            ratingLosses.push_back(
-                {Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
-                 file + ": capture time \"" +
-                     core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt()).string(digits) +
-                     utcOffsetText(*captured.offset) + "\"",
-                 std::string(kSkippedWallClockText)});
+            ratingLosses.push_back(skippedCaptureTimeLoss(CatalogObjectProxy::Case::version, file, *recorded));
           }
         }
         if (db.hasTable("RKKeywordForVersion")) {

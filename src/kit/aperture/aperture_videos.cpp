@@ -12,6 +12,7 @@
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -143,6 +144,7 @@ void ApertureCatalogHelper::buildVideos() {
         }
         video->captureDate_ = dateOf(row, "imageDate");
         if (!video->captureDate_) video->captureDate_ = dateOf(row, "fileCreationDate");
+        const auto instant = video->captureDate_;
         video->duration_ = realOf(row, "duration");
         video->fileIsReference_ = integerOf(row, "fileIsReference").value_or(0) != 0;
         video->imagePath = textOf(row, "imagePath");
@@ -188,6 +190,12 @@ void ApertureCatalogHelper::buildVideos() {
                    unlocatedReason(video->fileIsReference_, textOf(row, "fileVolumeUuid"), video->imagePath)});
           return;
         }
+        // Its wall clock in the zone it was taken in may be one this machine's zone skips, as a photo's.
+        if (instant && captured.date && captured.offset)
+          if (const auto recorded = skippedCaptureTimeTextOfInstant(*instant, *captured.offset))
+            losses.push_back(skippedCaptureTimeLoss(
+                CatalogObjectProxy::Case::videoMaster,
+                video->imagePath ? fs::path(*video->imagePath).filename().string() : *uuid, *recorded));
         if (video->fileIsReference_) videoFolders_.insert(fs::path(*video->videoPath_).parent_path().string());
         if (!videoMap_->contains(*uuid)) videoOrder_.push_back(video);
         (*videoMap_)[*uuid] = video;

@@ -7,13 +7,13 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
-#include "core/util/date_formatter.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/volumes/volume_service.h"
@@ -74,12 +74,10 @@ std::map<std::int64_t, std::optional<double>> defaultLayerRotations(Database& db
 void CaptureOneCatalogHelper::noteSkippedCaptureTime(const Row& row, const std::string& uuid,
                                                      CatalogObjectProxy::Case object, const std::string& name) {
   const auto seconds = imageDateSeconds(row);
-  if (!seconds || !zoneSkipsWallClock(metaDateFromUnixSeconds(*seconds))) return;
-  const auto recorded = core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss", core::TimeZone::gmt())
-                            .string(metaDateFromUnixSeconds(std::floor(*seconds)));
+  const auto recorded = seconds ? skippedCaptureTimeText(metaDateFromUnixSeconds(*seconds)) : std::nullopt;
+  if (!recorded) return;
   std::lock_guard lock(skippedTimesMutex_);
-  skippedTimes_.insert_or_assign(uuid, Loss{Loss::Kind::valueLost, object, name + ": capture time \"" + recorded + "\"",
-                                            std::string(kSkippedWallClockText)});
+  skippedTimes_.insert_or_assign(uuid, skippedCaptureTimeLoss(object, name, *recorded));
 }
 
 std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::masterFile(

@@ -11,7 +11,10 @@
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/metadata_types.h"
+#include "kit/metadata/movie_dates.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
@@ -477,9 +480,12 @@ void FinderVideoMasterDefinition::readIOProperties() {
     metadata->exif->setCaptureDate(std::nullopt);
     metadata->exif->utcOffset.reset();
   }
+  // The texts the clip's time may come from, to name one this machine's zone skips.
+  std::vector<std::string> dateTexts;
   // What Lightroom and exiftool write into the movie itself; a sidecar's values go over it, and
   // the file's own time comes before the XMP's.
   if (auto values = readMovieXMP(path_)) {
+    if (values->captureDateText) dateTexts.push_back(*values->captureDateText);
     if (fileDate) {
       values->captureDate.reset();
       values->captureDateText.reset();
@@ -491,6 +497,7 @@ void FinderVideoMasterDefinition::readIOProperties() {
   for (const auto& sidecar : sideCars_) {
     if (sideCarTypeFromExtension(pathExtension(sidecar)) == SideCarType::xmp) {
       if (auto values = readXMPSideCar(sidecar)) {
+        if (values->captureDateText) dateTexts.push_back(*values->captureDateText);
         metadata->apply(*values);
         if (values->unreadDateText && !unreadDate_)
           unreadDate_.emplace(*values->unreadDateText, lastComponent(sidecar));
@@ -502,6 +509,14 @@ void FinderVideoMasterDefinition::readIOProperties() {
     metadata->exif->utcOffset = fileOffset;
   }
   if (metadata->exif && metadata->exif->captureDate()) unreadDate_.reset();
+  skippedCaptureTime_.reset();
+  if (const auto shown = metadata->exif ? metadata->exif->captureDate() : std::nullopt;
+      shown && mayStandForSkippedWallClock(*shown)) {
+    // The movie's own wall clock is read again only for a time where such dates arrive, which is rare.
+    if (shown == fileDate)
+      if (auto text = movieCreationDateText(path_)) dateTexts.push_back(std::move(*text));
+    skippedCaptureTime_ = skippedTextShownAs(*shown, dateTexts);
+  }
   unsetClockTime_.reset();
   if (!unreadDate_ && !(metadata->exif && metadata->exif->captureDate())) unsetClockTime_ = container.unsetClockTime;
   // Bridge rejects a clip with the rating -1, which its version's flag carries; a rating beyond the

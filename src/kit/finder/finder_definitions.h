@@ -253,6 +253,9 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   const std::vector<std::string>& sideCars() const { return sideCars_; }
   /// The file's own time of a clock never set, when nothing else dates the video.
   const std::optional<std::string>& unsetClockTime() const { return unsetClockTime_; }
+  /// The recorded time that dates the video where this machine's zone skips its wall clock, which
+  /// `captureDate` then shows an hour later.
+  const std::optional<std::string>& skippedCaptureTime() const { return skippedCaptureTime_; }
   /// Whether its rating was XMP's -1, the mark of a rejected clip (its metadata then holds none).
   bool rejectedByRating() const { return rejectedByRating_; }
   /// The rating its sidecar or file gave beyond -1 to 5, which its metadata holds as 5 stars or none.
@@ -268,6 +271,7 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   VideoType videoFormat_;
   std::optional<std::pair<std::string, std::string>> unreadDate_;
   std::optional<std::string> unsetClockTime_;
+  std::optional<std::string> skippedCaptureTime_;
   bool rejectedByRating_ = false;
   std::optional<int> ratingBeyondScale_;
   std::optional<std::string> ratingFraction_;

@@ -10,10 +10,10 @@
 
 #include "kit/folders/fs_file_volume.h"
 #include "kit/folders/recursive_folders_scanner.h"
-#include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/sidecars/finder_file_metadata.h"
 #include "kit/sidecars/on1_preview_databases.h"
 #include "kit/sidecars/sidecar_definitions.h"
@@ -231,25 +231,15 @@ std::string parentFolderOf(const std::string& path) {
 }
 
 // The recorded date text behind a version's capture time when this machine's zone skips its wall
-// clock (the time then shown is an hour later). The texts are read again only for a time where such
-// dates arrive, which is rare.
+// clock (the time then shown is an hour later).
 std::optional<std::string> skippedCaptureTimeText(const FinderMasterDefinition& master,
                                                   const FinderVersionDefinition& version) {
   const auto date = version.captureDate();
-  if (!date || !mayStandForSkippedWallClock(*date)) return std::nullopt;
-  const auto second = [](Date d) { return std::chrono::floor<std::chrono::seconds>(d); };
-  std::vector<std::string> texts;
-  for (const auto& path : {version.sideCarPath(), master.masterPath()}) {
-    if (!path) continue;
-    for (auto& text : ExivLib().readExifTextsFrom(
-             *path, {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTime", "Exif.Photo.DateTimeDigitized"}))
-      texts.push_back(std::move(text));
-    for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"})
-      if (auto text = ExivLib::embeddedXMPValue(*path, key)) texts.push_back(std::move(*text));
-  }
-  for (const auto& text : texts)
-    if (const auto skipped = skippedWallClockDate(text); skipped && second(*skipped) == second(*date)) return text;
-  return std::nullopt;
+  if (!date) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const auto& path : {version.sideCarPath(), master.masterPath()})
+    if (path) paths.push_back(*path);
+  return skippedFileCaptureTimeText(*date, paths);
 }
 
 // The loss of a photo or video a sidecar's date names no day of: (the date's text, the sidecar).
@@ -654,8 +644,7 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
         std::lock_guard lock(lossesMutex_);
         sideCarLosses_.try_emplace(
             "time:" + version->uuid(),
-            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
-                 master->fileNameOrName() + ": capture time \"" + *skipped + "\"", std::string(kSkippedWallClockText)});
+            skippedCaptureTimeLoss(CatalogObjectProxy::Case::version, master->fileNameOrName(), *skipped));
       }
       if (const auto rating = version->ratingBeyondScale()) {
         std::lock_guard lock(lossesMutex_);
@@ -1193,6 +1182,11 @@ std::vector<VideoMasterDefinitionPtr> FinderCatalogHelper::videos(CancellationTo
                                 HasReadingLosses::Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, name,
                                 "Not carried: the time \"" + *unset + "\" in " + name +
                                     " is that of a camera clock never set, so the video has no capture date"});
+      }
+      if (const auto& skipped = video->skippedCaptureTime()) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace("time:" + uuid, skippedCaptureTimeLoss(CatalogObjectProxy::Case::videoVersion,
+                                                                          video->fileName().value_or(uuid), *skipped));
       }
       if (const auto rating = video->ratingBeyondScale()) {
         std::lock_guard lock(lossesMutex_);

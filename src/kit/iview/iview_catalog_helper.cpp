@@ -15,6 +15,7 @@
 #include "kit/model/catalog_errors.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -186,6 +187,10 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
       if (label && *label != 0 && colorTag(*label) == PhotoColorTag::clear)
         losses.push_back({Loss::Kind::valueLost, object, name + ": label " + std::to_string(*label),
                           "iView labels 9 to 15, which have no colour"});
+      // The camera's clock, without an offset, may be a wall clock this machine's zone skips.
+      if (const auto* taken = entity.get<std::string>("EXIF_CaptureDate");
+          taken && isEXIFDateText(*taken) && skippedWallClockDate(*taken))
+        losses.push_back(skippedCaptureTimeLoss(object, name, *taken));
       if (const auto rating = ivRatingBeyondScale(entity))
         losses.push_back({Loss::Kind::valueLost, object, name + ": rating " + std::to_string(*rating),
                           "iView ratings above 5, which the destination holds as 5 stars"});

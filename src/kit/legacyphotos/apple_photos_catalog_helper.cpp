@@ -14,6 +14,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/database_value_observation.h"
 #include "kit/reader/loose_row_values.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
@@ -519,6 +520,9 @@ void ApplePhotosCatalogHelper::buildMasters() {
                                                          integerOf(row, "imageTimeZoneOffsetSeconds"), std::nullopt)) {
           master->captureDate_ = captured->date;
           master->captureDateOffset_ = captured->offset;
+          if (captured->offset)
+            master->skippedCaptureTime_ =
+                skippedCaptureTimeTextOfInstant(dateFromReferenceSeconds(*realOf(row, "imageDate")), *captured->offset);
         }
         if (auto w = integerOf(row, "width")) master->fileWidth_ = static_cast<CGFloat>(*w);
         if (auto h = integerOf(row, "height")) master->fileHeight_ = static_cast<CGFloat>(*h);
@@ -832,14 +836,26 @@ ApplePhotosCatalogHelper::versionsMap() {
 
         // Each version keeps its own capture time and zone (a date adjusted in Photos changes the
         // version, not the master); without one it has its master's.
+        std::optional<std::string> skippedTime;
         if (const auto captured =
                 applePhotosCaptureTime(realOf(row, "imageDate"), integerOf(row, "imageTimeZoneOffsetSeconds"),
                                        textOf(row, "imageTimeZoneName"))) {
           version->captureDate_ = captured->date;
           version->captureDateOffset_ = captured->offset;
+          if (captured->offset)
+            skippedTime =
+                skippedCaptureTimeTextOfInstant(dateFromReferenceSeconds(*realOf(row, "imageDate")), *captured->offset);
         } else if (ownMaster) {
           version->captureDate_ = ownMaster->captureDate_;
           version->captureDateOffset_ = ownMaster->captureDateOffset_;
+          skippedTime = ownMaster->skippedCaptureTime_;
+        }
+        // Its wall clock in its zone may be one this machine's zone skips: it arrives an hour later.
+        if (skippedTime && ownMaster) {
+          const auto path = textOf(row, "imagePath");
+          losses.push_back(skippedCaptureTimeLoss(
+              ofVideo ? CatalogObjectProxy::Case::videoVersion : CatalogObjectProxy::Case::version,
+              path ? fs::path(*path).filename().string() : *uuid, *skippedTime));
         }
 
         auto strings = notes<std::string>(db, q::kVersionsPropertyStringQuery, *modelId, &decodeText);

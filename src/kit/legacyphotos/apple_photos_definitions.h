@@ -48,6 +48,9 @@ class ApplePhotosMasterDefinition final : public MasterWithAlternate {
   std::optional<std::string> importUuid_;
   std::optional<Date> captureDate_;
   std::optional<int> captureDateOffset_;
+  /// The recorded wall clock and offset of the capture time, where this machine's zone skips it
+  /// (`captureDate_` then shows an hour later).
+  std::optional<std::string> skippedCaptureTime_;
   std::shared_ptr<const ApplePhotosMetadataObject> metadata_;
   std::optional<std::string> name;
   std::optional<std::string> originalFileName_;

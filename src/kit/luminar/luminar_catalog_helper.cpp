@@ -165,8 +165,12 @@ std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
 std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
-    if (issue.kind == LuminarReadingIssue::Kind::valueBeyondScale) {
-      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::version, issue.valueName, issue.message});
+    if (issue.kind == LuminarReadingIssue::Kind::valueBeyondScale ||
+        issue.kind == LuminarReadingIssue::Kind::captureTimeMoved) {
+      losses.push_back({Loss::Kind::valueLost,
+                        issue.objectType == CatalogObjectType::master ? CatalogObjectProxy::Case::master
+                                                                      : CatalogObjectProxy::Case::version,
+                        issue.valueName, issue.message});
       continue;
     }
     Loss loss;

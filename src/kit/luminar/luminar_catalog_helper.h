@@ -45,13 +45,16 @@ class LuminarStateProxy;
 struct LuminarReadingIssue {
   /// `valueBeyondScale`: the version converts with its rating brought onto 0 to 5 stars, or without a
   /// flag or label of a code this reader does not know.
-  enum class Kind { corruptedRow, unreadableState, missingFile, valueBeyondScale };
+  /// `captureTimeMoved`: the image's wall clock is one this machine's zone skips: it arrives moved
+  /// forward by the change.
+  enum class Kind { corruptedRow, unreadableState, missingFile, valueBeyondScale, captureTimeMoved };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The image's guid, or "_id_int_64=<n>" (or the table) when even that could not be read.
   std::string objectId;
   std::string message;
-  /// For a value beyond the scale: the file and the stored value, as the report names the item.
+  /// For a value beyond the scale or a moved time: the file and the stored value, as the report
+  /// names the item.
   std::string valueName = {};
 };
 
@@ -232,6 +235,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
     /// The row names no folder or volume the catalog holds.
     bool missingFilePath = false;
     std::optional<LuminarReadingIssue> issue;
+    /// The capture time recorded, where it is a wall clock this machine's zone skips.
+    std::optional<std::string> skippedCaptureTime;
     /// The row could not be read.
     std::optional<std::string> error;
   };

@@ -15,6 +15,7 @@
 #include "kit/luminar/luminar_queries.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/progress/progress.h"
 #include "platform/volumes/volume_service.h"
@@ -144,22 +145,24 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   // EXIF row and metadata.
   const auto exifRow =
       db.fetchOne(luminarSelectSQL<LuminarExifMetadata>() + " WHERE _out_id_int_64 = ? LIMIT 1", {master->id_int_64});
-  if (!exifRow && created) master->_captureDate = captureDateOfSeconds(*created);
-  if (exifRow) {
-    const auto exif = LuminarExifMetadata::fromRow(*exifRow);
-    // 0 is no time: the column holds no NULL, so an undated photo's row says 0.
-    if (exif.date_time_int_64 != 0)
-      master->_captureDate = captureDateOfSeconds(exif.date_time_int_64);
-    else if (created)
-      master->_captureDate = captureDateOfSeconds(*created);
+  const auto exif = exifRow ? std::optional(LuminarExifMetadata::fromRow(*exifRow)) : std::nullopt;
+  // 0 is no time: the column holds no NULL, so an undated photo's row says 0.
+  const auto dated = exif && exif->date_time_int_64 != 0 ? std::optional(exif->date_time_int_64) : created;
+  if (dated) {
+    master->_captureDate = captureDateOfSeconds(*dated);
+    // The seconds are the wall clock's digits read as UTC: one this machine's zone skips arrives an
+    // hour later, and is named.
+    outcome.skippedCaptureTime = skippedCaptureTimeText(dateOfSeconds(*dated));
+  }
+  if (exif) {
     // An offline master's path is only the recorded text: its file is not looked for.
     const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
     // A version whose camera row is not filled yet shares these marks: a rating beyond the
     // scale is held as the version reading reports it, the nearest the scale has.
     const auto rating = std::clamp<std::int64_t>(row.get<std::int64_t>("rating").value_or(0), 0, 5);
-    master->_metadata = luminarPhotoMetadata(exif, local, rating, std::nullopt, std::nullopt);
+    master->_metadata = luminarPhotoMetadata(*exif, local, rating, std::nullopt, std::nullopt);
     master->_orientation = master->_metadata->orientation();
-    if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif.is_raw_bool;
+    if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif->is_raw_bool;
   }
   // Luminar 4 and AI keep no raw mark; nor does a Neo image without its EXIF row: the file's
   // extension decides (a JPEG is never raw).
@@ -242,6 +245,10 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
         }
         auto& master = outcome.master;
         if (!master) return;
+        if (outcome.skippedCaptureTime)
+          addIssue(LuminarReadingIssue::Kind::captureTimeMoved, CatalogObjectType::master, master->_uuid,
+                   std::string(kSkippedWallClockText),
+                   master->name.value_or(master->_uuid) + ": capture time \"" + *outcome.skippedCaptureTime + "\"");
         // An image listed twice (two folder links) is one master: the first link wins.
         if (!seen.insert(master->_uuid).second) return;
         if (master->_importUuid && importMasterMap_) (*importMasterMap_)[*master->_importUuid].push_back(master->_uuid);

@@ -18,6 +18,7 @@ extern "C" {
 #include "core/util/text_encoding.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_types.h"
+#include "kit/metadata/movie_dates.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/file_utilities.h"
 
@@ -141,6 +142,16 @@ std::optional<std::vector<uint8_t>> embeddedXMPPacket(const std::string& path) {
     return std::nullopt;
   };
   return walk(0, fileSize, 0);
+}
+
+std::optional<std::string> movieCreationDateText(const std::string& moviePath) {
+  routeAVMessages();
+  const core::LibraryMessageScope messageScope(moviePath);
+  FormatContext format;
+  if (!isOpenableMasterFile(moviePath) ||
+      avformat_open_input(&format.context, moviePath.c_str(), nullptr, nullptr) != 0)
+    return std::nullopt;
+  return metadataText(format.context->metadata, "com.apple.quicktime.creationdate");
 }
 
 void MetaContainer::_loadFromVideoFile() {

@@ -76,9 +76,18 @@ std::string NewApplePhotosCatalogHelper::catalogRendersUrl() const {
 std::string NewApplePhotosCatalogHelper::catalogMastersUrl() const { return join(catalogDerivativesUrl(), "masters"); }
 
 void NewApplePhotosCatalogHelper::addIssue(PhotosReadingIssue issue) {
-  TREMOLINE_KIT_LOG(LogLevel::error, issue.objectId + ": " + issue.message);
-  std::lock_guard lock(issuesMutex_);
-  issues_.push_back(std::move(issue));
+  const std::string line = issue.objectId + ": " + issue.message;
+  {
+    std::lock_guard lock(issuesMutex_);
+    // An asset read on its own before the whole library is named once.
+    if (issue.kind == PhotosReadingIssue::Kind::captureTimeMoved &&
+        std::any_of(issues_.begin(), issues_.end(), [&](const PhotosReadingIssue& named) {
+          return named.kind == issue.kind && named.objectId == issue.objectId;
+        }))
+      return;
+    issues_.push_back(std::move(issue));
+  }
+  TREMOLINE_KIT_LOG(LogLevel::error, line);
 }
 
 std::vector<PhotosReadingIssue> NewApplePhotosCatalogHelper::readingIssues() const {
@@ -90,12 +99,13 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
     Loss loss;
-    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow     ? Loss::Kind::unreadable
-                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit ? Loss::Kind::unreadableEdits
-                : issue.kind == PhotosReadingIssue::Kind::editNotCarried ? Loss::Kind::editNotCarried
-                : issue.kind == PhotosReadingIssue::Kind::placementLost  ? Loss::Kind::valueLost
-                : issue.kind == PhotosReadingIssue::Kind::personRenamed  ? Loss::Kind::valueLost
-                                                                         : Loss::Kind::leftOut;
+    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow       ? Loss::Kind::unreadable
+                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit   ? Loss::Kind::unreadableEdits
+                : issue.kind == PhotosReadingIssue::Kind::editNotCarried   ? Loss::Kind::editNotCarried
+                : issue.kind == PhotosReadingIssue::Kind::placementLost    ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::personRenamed    ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::captureTimeMoved ? Loss::Kind::valueLost
+                                                                           : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectType == CatalogObjectType::album     ? CatalogObjectProxy::Case::album

@@ -43,6 +43,8 @@ struct PhotosReadingIssue {
   /// not carried.
   /// `personRenamed`: a person who shares their name with another and converts under a name of
   /// their own, as destinations tell people apart by name.
+  /// `captureTimeMoved`: an asset whose wall clock this machine's zone skips, which arrives moved
+  /// forward by the change; `objectId` then names it with the time recorded.
   enum class Kind {
     corruptedRow,
     hiddenAsset,
@@ -51,7 +53,8 @@ struct PhotosReadingIssue {
     editNotCarried,
     albumLeftOut,
     placementLost,
-    personRenamed
+    personRenamed,
+    captureTimeMoved
   };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;

@@ -18,6 +18,7 @@
 #include "kit/photos/new_apple_photos_catalog_helper_rows.h"
 #include "kit/photos/photos_adjustment_data.h"
 #include "kit/photos/photos_queries.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/plist/plist.h"
@@ -444,8 +445,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           localDates.localDate(valueOf(row, cols, "ZDATECREATED"), valueOf(row, cols, "ZTIMEZONEOFFSET"));
       const auto offset = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
       std::optional<Date> exifDate;
-      if (const auto text = textOrBlob(valueOf(row, cols, "ZEXIFTIMESTAMPSTRING")))
-        exifDate = MetaUtilities::exifDate(*text);
+      const auto exifText = textOrBlob(valueOf(row, cols, "ZEXIFTIMESTAMPSTRING"));
+      if (exifText) exifDate = MetaUtilities::exifDate(*exifText);
       // The EXIF text has whole seconds: the library's own date of the same second keeps its fraction.
       if (exifDate && localDate && *localDate >= *exifDate && *localDate - *exifDate < std::chrono::seconds(1))
         exifDate = localDate;
@@ -458,6 +459,19 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       } else {
         m->captureDate_ = photosDate(valueOf(row, cols, "ZADDEDDATE"));
       }
+      // The time Photos shows (its instant at its zone), else the camera's clock the still is dated
+      // by, may be a wall clock this machine's zone skips: the asset arrives an hour later, named.
+      std::optional<std::string> skippedTime;
+      if (const auto instant = photosDate(valueOf(row, cols, "ZDATECREATED")); instant && localDate && offset)
+        skippedTime = skippedCaptureTimeTextOfInstant(*instant, *offset);
+      if (!skippedTime && exifDate && m->captureDate_ == exifDate && skippedWallClockDate(*exifText))
+        skippedTime = exifText;
+      const auto nameSkippedTime = [&](CatalogObjectType object, const std::string& name) {
+        if (skippedTime)
+          addIssue({PhotosReadingIssue::Kind::captureTimeMoved, object,
+                    name + ": capture time \"" + *skippedTime + "\"", std::string(kSkippedWallClockText)});
+      };
+      nameSkippedTime(CatalogObjectType::version, r.originalFileName.value_or(r.fileName));
       m->importUuid_ = arena->optionalText(r.importUuid);
       m->fileSize_ = r.fileSize;
       Located located;
@@ -514,6 +528,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           // moves the motion with the still, not back to the camera's clock.
           video->captureDate_ = localDate ? localDate : m->captureDate_;
           video->captureDateOffset_ = localDate ? offset : m->captureDateOffset_;
+          nameSkippedTime(CatalogObjectType::videoMaster, video->originalFileName_.value_or(name));
           video->fileWidth_ = m->fileWidth_;
           video->fileHeight_ = m->fileHeight_;
           video->metadata_ =
@@ -760,6 +775,12 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           localDates.localDate(valueOf(row, cols, "ZDATECREATED"), valueOf(row, cols, "ZTIMEZONEOFFSET"));
       video->captureDate_ = localDate ? localDate : photosDate(valueOf(row, cols, "ZADDEDDATE"));
       if (localDate) video->captureDateOffset_ = photosTimeZoneOffset(valueOf(row, cols, "ZTIMEZONEOFFSET"));
+      if (const auto instant = photosDate(valueOf(row, cols, "ZDATECREATED"));
+          instant && localDate && video->captureDateOffset_)
+        if (const auto recorded = skippedCaptureTimeTextOfInstant(*instant, *video->captureDateOffset_))
+          addIssue({PhotosReadingIssue::Kind::captureTimeMoved, CatalogObjectType::videoMaster,
+                    r.originalFileName.value_or(r.fileName) + ": capture time \"" + *recorded + "\"",
+                    std::string(kSkippedWallClockText)});
       // No video lasts no time: 0 stands for a length that was never measured.
       if (const auto duration = optionalColumn<double>(row, cols, "ZDURATION");
           duration && std::isfinite(*duration) && *duration > 0)

@@ -7,6 +7,7 @@
 #include "kit/reader/catalog_info.h"
 #include "kit/reader/catalog_recognition.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/sidecars/finder_file_metadata.h"
 
 namespace tremoline::kit {
@@ -223,6 +224,15 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
     unknownLabelLoss(video->unknownLabelText(), CatalogObjectProxy::Case::videoVersion,
                      video->fileName().value_or(key));
   }
+  // A wall clock this machine's zone skips arrives an hour later.
+  for (const auto& [key, master] : masters_)
+    if (const auto recorded = master->skippedCaptureTime())
+      losses.push_back(
+          skippedCaptureTimeLoss(CatalogObjectProxy::Case::master, master->fileName().value_or(key), *recorded));
+  for (const auto& [key, video] : videoMasters_)
+    if (const auto recorded = video->skippedCaptureTime())
+      losses.push_back(
+          skippedCaptureTimeLoss(CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(key), *recorded));
   for (const auto& [key, video] : videoMasters_)
     if (const auto unset = video->unsetClockTime())
       losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, *video->fileName(),

@@ -10,6 +10,8 @@
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/movie_dates.h"
+#include "kit/reader/skipped_capture_times.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "platform/crypto/digest.h"
 
@@ -65,6 +67,15 @@ std::optional<Date> takenWallClock(const GooglePhotoModels::PhotoMetadata& takeo
   const auto taken = takeout.photoTakenDate();
   if (!taken) return std::nullopt;
   return floatingDate(*taken, fileOffset.value_or(0));
+}
+
+// The takeout's time at the file's own offset (else UTC's), where this machine's zone skips that
+// wall clock.
+std::optional<std::string> skippedTakenTime(const GooglePhotoModels::PhotoMetadata& takeout,
+                                            std::optional<int> fileOffset) {
+  const auto taken = takeout.photoTakenDate();
+  if (!taken) return std::nullopt;
+  return skippedCaptureTimeTextOfInstant(*taken, fileOffset.value_or(0));
 }
 
 // Lays the takeout metadata over what the file says; the takeout only replaces what it knows.
@@ -184,6 +195,14 @@ std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
     if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+std::optional<std::string> GooglePhotoMasterDefinition::skippedCaptureTime() const {
+  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return skippedTakenTime(*media_.gMetadata, fileOffset_);
+  // Without the takeout's time, the file's own clock dates it.
+  if (const auto shown = captureDate(); shown && fsMetadata_ && fsMetadata_->exif)
+    return skippedFileCaptureTimeText(*shown, {media_.url.string()});
   return std::nullopt;
 }
 
@@ -326,6 +345,14 @@ std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
     if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
+  return std::nullopt;
+}
+
+std::optional<std::string> GooglePhotoVideoMasterDefinition::skippedCaptureTime() const {
+  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return skippedTakenTime(*media_.gMetadata, fileOffset_);
+  // Without the takeout's time, the movie's own dates it: its header's instant, or Apple's wall clock.
+  if (const auto shown = captureDate(); shown && mayStandForSkippedWallClock(*shown))
+    if (auto text = movieCreationDateText(media_.url.string())) return skippedTextShownAs(*shown, {*text});
   return std::nullopt;
 }
 

@@ -77,6 +77,9 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   }
   /// A label of the file's own XMP that is no colour label the conversion knows ("Client pick").
   const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
+  /// The time recorded for the photo where `captureDate` shows another one, the zone of this
+  /// machine skipping its wall clock.
+  std::optional<std::string> skippedCaptureTime() const;
 
  private:
   TakeoutMedia media_;
@@ -257,6 +260,8 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
     return fsMetadata_ && fsMetadata_->colorTag ? *fsMetadata_->colorTag : PhotoColorTag::clear;
   }
   const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
+  /// The time recorded for the video where `captureDate` shows another one, as a photo's.
+  std::optional<std::string> skippedCaptureTime() const;
 
  private:
   TakeoutMedia media_;

@@ -549,19 +549,22 @@ TEST(ApertureAlbumLosses, ItemsWhoseFolderIsNotCarriedAreNamedAtTheTop) {
 
 // Aperture keeps instants and the zone a picture was taken in; its wall clock there may be one this
 // machine's zone skips (New York went to summer time two weeks before Paris), so it shows an hour
-// later here: the photo is named. One taken here never is, whatever its instant.
+// later here: the photo or video is named. One taken here never is, whatever its instant.
 TEST(ApertureCaptureTimes, AWallClockThisMachinesZoneSkipsIsNamed) {
   struct Case {
     const char* file;
     double imageDate;  // seconds since 2001
     const char* zone;
     bool named;
+    bool video = false;
   };
   const Case cases[] = {
       {"IMG_0001.JPG", 638605800, "America/New_York", true},  // 02:30 in New York on 28 March 2021
       {"IMG_0002.JPG", 638587800, "Europe/Paris", false},     // 03:30 in Paris, just after its change
       {"IMG_0003.JPG", 644256000, "America/New_York", false},
       {"IMG_0004.JPG", 638587800, nullptr, false},
+      {"MVI_0005.MOV", 638605800, "America/New_York", true, true},
+      {"MVI_0006.MOV", 638587800, "Europe/Paris", false, true},
   };
   tests::ScopedTimeZone machine("Europe/Paris");
   tests::TemporaryFolder folder;
@@ -573,6 +576,11 @@ TEST(ApertureCaptureTimes, AWallClockThisMachinesZoneSkipsIsNamed) {
     master.uuid = "M-" + std::to_string(++n);
     master.imagePath = std::string("2021/03/28/") + c.file;
     master.imageDate = c.imageDate;
+    if (c.video) {
+      master.type = "VIDT";
+      master.subtype = "VIDST";
+      master.duration = 4.5;
+    }
     ApertureVersionSpec version;
     version.uuid = "V-" + std::to_string(n);
     version.masterId = f.addMaster(master);
@@ -587,10 +595,13 @@ TEST(ApertureCaptureTimes, AWallClockThisMachinesZoneSkipsIsNamed) {
   auto reader = ApertureCatalogHelper::make(library, {});
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
   reader->versions(nullptr);
+  reader->videos(nullptr);
   std::vector<std::string> named;
   for (const auto& loss : reader->readingLosses())
     if (loss.kind == Kind::valueLost && loss.message == kSkippedWallClockText) named.push_back(loss.objectId);
-  EXPECT_EQ(named, std::vector<std::string>{"IMG_0001.JPG: capture time \"2021-03-28T02:30:00-04:00\""});
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"IMG_0001.JPG: capture time \"2021-03-28T02:30:00-04:00\"",
+                                             "MVI_0005.MOV: capture time \"2021-03-28T02:30:00-04:00\""}));
 }
 
 }  // namespace
