@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -646,6 +647,54 @@ class ConversionStatesTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelled"));
   }
 
+  // The way back is open while a run cancels: a catalog chosen from the browser then is opened once
+  // the cancel is done, not forgotten, and the status says it will be.
+  void aCatalogChosenWhileCancellingOpensOnceTheCancelIsDone() {
+    TestServices services;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const app::DestinationTable table = withHeldFolders(released);
+    services.table = &table;
+    Program program(services);
+    const auto release = qScopeGuard([&] { *released = true; });
+    const auto other = tests::smallLightroomCatalog(services.home() / "Other", 1);
+    services.chosenCatalog = QString::fromStdString(other.string());
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    const auto out = services.home() / "out";
+    startRun(program, services, "folders", out);
+    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
+    QVERIFY2(ended.count() == 0, "the run ended before it could be cancelled");
+    program.click("convertButton");
+    QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
+    program.click("topBarBackButton");
+    QCOMPARE(program.window->currentScreenName(), QString("browser"));
+    auto* browser = program.window->findChild<QWidget*>("browserScreen");
+    QVERIFY(browser);
+    program.click(browser->findChild<QPushButton*>("openCatalogButton"));
+    QCOMPARE(services.catalogChooserStarts.size(), qsizetype(1));
+    // Back on the conversion screen, which is still stopping the run and says what comes next.
+    QCOMPARE(program.window->currentScreenName(), QString("conversion"));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::running);
+    auto* status = named<ElidedLabel>(program.screen, "mainProgressLabel");
+    QCOMPARE(status->fullText(), QString("Cancelling; Catalog opens once the cancel is done"));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelling_then_open"));
+    QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
+    *released = true;
+    QVERIFY(waitForEnd(ended));
+    QVERIFY(prepared.count() > 0 || prepared.wait(20000));
+    const QString where = named<ElidedLabel>(program.screen, "topBarVolumeName")->fullText();
+    QVERIFY2(where.endsWith(QDir::toNativeSeparators(QString::fromStdString(other.parent_path().string()))),
+             qPrintable(where));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
+    QVERIFY(program.screen->isPrepared());
+    // The cancelled run was cleaned up all the same.
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      QVERIFY2(entry.is_directory(), entry.path().c_str());
+    QVERIFY(services.alerts.isEmpty());
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_opened_after_cancel"));
+  }
+
   // While a run goes on, the menu cannot take the window away from it: "Open Catalog…" and the
   // history are greyed out, in the menu and for their keys, and come back once the run has ended.
   void theMenuCannotLeaveARunningConversion() {
@@ -886,6 +935,41 @@ class ConversionStatesTest : public QObject {
     QVERIFY2(status->fullText().contains("not recorded in the history"), qPrintable(status->fullText()));
     QVERIFY(status->fullText().startsWith("Conversion complete"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_history_unwritable"));
+  }
+
+  // The issue log's name is taken by a folder while the run writes: every photo arrives, but the
+  // end of the run says its log is incomplete and names the file, never that it converted everything.
+  void aRunWhoseLogCannotBeWrittenSaysSoAndNamesIt() {
+    TestServices services;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const app::DestinationTable table = withHeldFolders(released);
+    services.table = &table;
+    Program program(services);
+    const auto release = qScopeGuard([&] { *released = true; });
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "Library", 40)));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "folders", services.home() / "out");
+    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
+    QVERIFY2(ended.count() == 0, "the run ended before its log could be taken away");
+    const fs::path log = fs::path(program.screen->destinationFolder().toStdString()) / "conversion.log.csv";
+    fs::create_directories(log / "taken");
+    *released = true;
+    QVERIFY(waitForEnd(ended));
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto verdict = app::runVerdict(*program.screen->lastReport());
+    QCOMPARE(verdict.outcome, app::RunOutcome::complete);
+    QCOMPARE(verdict.exitStatus, app::exit_status::failure);
+    QCOMPARE(named<QLabel>(program.screen, "staticTextConvertedStepSuccessfullyConvertedInto")->text(),
+             QString("Converted into File System, but its log is incomplete"));
+    auto* status = named<ElidedLabel>(program.screen, "mainProgressLabel");
+    QCOMPARE(status->fullText(), QString("Converted, but the conversion log could not be written"));
+    const QString lines = named<QLabel>(program.screen, "convertedTextBottomLine")->text();
+    QVERIFY2(lines.contains("The conversion log is incomplete: "), qPrintable(lines));
+    QVERIFY2(lines.contains(QString::fromStdString(log.string())), qPrintable(lines));
+    QVERIFY2(!lines.contains("successfully"), qPrintable(lines));
+    QVERIFY2(status->toolTip().contains(QString::fromStdString(log.string())), qPrintable(status->toolTip()));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_log_incomplete"));
   }
 
   // A folder tree keeps each photo's own version as its master's file and leaves the virtual copies

@@ -204,7 +204,17 @@ void ConversionViewController::applyLocatedFolders() {
 
 void ConversionViewController::openCatalog(const QString& path, ConversionViewMode mode, std::int64_t estimatedSize,
                                            bool dropped, const std::string& destination) {
-  if (idleState_ == ConversionState::running) return;
+  if (idleState_ == ConversionState::running) {
+    // The way back is open while a run stops: a catalog chosen meanwhile opens once the stop is done
+    // rather than being lost. During the run itself every route here is greyed out.
+    if (cancelling_) {
+      pendingOpen_ = PendingOpen{path, mode, estimatedSize, dropped, destination};
+      mainProgressLabel_->setFullText(
+          uiFormat("ConversionController.Progress.OpensOnceCancelled", {utf8(QFileInfo(path).completeBaseName())}));
+    }
+    return;
+  }
+  pendingOpen_.reset();
   requestedDestination_ = destination;
   if (loader_.joinable()) loader_.join();
   sourcePath_ = QFileInfo(path).absoluteFilePath();
@@ -664,6 +674,7 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
                        (report.outcome == app::SessionOutcome::refused && report.stoppedAt) ||
                        report.outcome == app::SessionOutcome::unanswered ||
                        (cancelling_ && report.outcome == app::SessionOutcome::refused);
+  auto pending = std::exchange(pendingOpen_, std::nullopt);
   if (report.outcome == app::SessionOutcome::completed) {
     showFinished(report);
   } else if (stopped) {
@@ -673,6 +684,10 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
       services_.alert(uiText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
                       uiText("ConversionController.Alert.Message.DestinatyionNotCleaned") + "\n\n" +
                           text(outcome.error.value_or("")));
+    } else if (pending && !outcome.left.empty() && services_.alert) {
+      // The catalog chosen meanwhile takes the screen: what the stop left behind is said before it goes.
+      services_.alert(uiText("ConversionController.Alert.Title.DestinatyionNotCleaned"),
+                      mainProgressLabel_->fullText());
     }
   } else {
     QString reason = text(app::plainErrorText(report.message));
@@ -697,6 +712,16 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
   if (report.outcome != app::SessionOutcome::completed) removeEmptyExportFolder();
   cancelling_ = false;
   Q_EMIT conversionEnded();
+  if (!pending) return;
+  if (stopped) {
+    openCatalog(pending->path, pending->mode, pending->estimatedSize, pending->dropped, pending->destination);
+  } else if (services_.alert) {
+    // The run ended on its own before the stop took hold: its end stays in view, and the catalog
+    // chosen meanwhile is said not to be open rather than left unopened without a word.
+    services_.alert(uiText("ConversionController.Alert.Title.NotOpenedAfterRun"),
+                    uiFormat("ConversionController.Alert.Message.NotOpenedAfterRun",
+                             {utf8(QDir::toNativeSeparators(pending->path))}));
+  }
 }
 
 void ConversionViewController::removeEmptyExportFolder() {
@@ -718,14 +743,24 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   const auto verdict = app::runVerdict(report);
   const bool nothingWritten = verdict.outcome == app::RunOutcome::nothingWritten;
   const bool incomplete = verdict.outcome != app::RunOutcome::complete && !nothingWritten;
-  const std::string suffix = nothingWritten ? ".NothingWritten" : incomplete ? ".Incomplete" : "";
+  // A log that could not be written fails the run whatever arrived (the command line exits 1): the
+  // account of what it left out is not whole, so the end never reads as a success.
+  const bool logsIncomplete = !report.logErrors.empty();
+  const std::string suffix = nothingWritten   ? ".NothingWritten"
+                             : incomplete     ? ".Incomplete"
+                             : logsIncomplete ? ".LogIncomplete"
+                                              : "";
   staticTextConverted_->setText(uiFormat("ConversionController.Label.ConvertedInto" + suffix, {destinationName}));
+  QString logLines;
+  for (const auto& error : report.logErrors)
+    logLines += "\n" + uiFormat("ConversionController.Message.LogIncomplete", {error});
   convertedIconProduct_->setPixmap(iconPixmap(
       kindIconNameOrGeneric(report.destination ? report.destination->kind : kit::CatalogType::unknown()), 64));
   convertedTextBottomLine_->setText(
       uiFormat("ConversionController.Message.Line2" + suffix, {sourceName, destinationName}) + "\n" +
       uiFormat("ConversionController.Message.WrittenTo",
-               {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}));
+               {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}) +
+      logLines);
   const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
     statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(
@@ -753,18 +788,24 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
   showKindBars();
   // A run the history could not keep says so beside its end, or the user looks for it there in vain.
   const QString problem = historyProblem ? " \u2014 " + text(*historyProblem) : QString();
-  mainProgressLabel_->setFullText(uiText("ConversionController.Progress.ExportComplete" + suffix) + problem);
+  // The status of a run that left items out says so first; its lost log then follows, as the
+  // history's problem does.
+  QString ending = uiText("ConversionController.Progress.ExportComplete" + suffix);
+  if (logsIncomplete && suffix != ".LogIncomplete")
+    ending += " \u2014 " + uiText("ConversionController.Progress.LogNotWritten");
+  mainProgressLabel_->setFullText(ending + problem);
   // The command line's own words for the end of the run, for whoever points at the status.
-  mainProgressLabel_->setToolTip(text(verdict.heading) + problem);
+  mainProgressLabel_->setToolTip(text(verdict.heading) + logLines + problem);
   mainPercentProgressLabel_->setText("100%");
   setBottomView(BottomViewType::BottomViewFinished);
   setIdleState(ConversionState::finished);
   setGoBackState(true);
   if (services_.notifications) {
     const std::string catalog = utf8(catalogDisplayName());
-    const std::string kind = nothingWritten ? "ExportNothingWritten"
-                             : incomplete   ? "ExportIncomplete"
-                                            : "ExportComplete";
+    const std::string kind = nothingWritten   ? "ExportNothingWritten"
+                             : incomplete     ? "ExportIncomplete"
+                             : logsIncomplete ? "ExportLogIncomplete"
+                                              : "ExportComplete";
     services_.notifications->deliver(uiFormat("Tremoline.Notification.Title." + kind, {destinationName}),
                                      uiFormat("Tremoline.Notification.Subtitle." + kind, {catalog}));
   }

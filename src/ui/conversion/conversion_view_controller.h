@@ -191,6 +191,15 @@ class ConversionViewController : public QWidget {
   std::optional<app::SessionQuestion> question_;
   std::int64_t loadGeneration_ = 0;
   std::string requestedDestination_;
+  /// A catalog chosen while the run was stopping, opened once it has stopped.
+  struct PendingOpen {
+    QString path;
+    ConversionViewMode mode;
+    std::int64_t estimatedSize;
+    bool dropped;
+    std::string destination;
+  };
+  std::optional<PendingOpen> pendingOpen_;
   int formerSelectedRowId_ = -1;
 
   std::thread worker_;
