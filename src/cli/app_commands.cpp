@@ -14,6 +14,8 @@
 #include "app/timeline_bins.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
+#include "cli/source_damage.h"
+#include "core/db/database_error.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_probe.h"
@@ -279,6 +281,8 @@ int runTimeline(cli::CommandContext& context) {
     context.err << "tremoline timeline: " << source << ": no such file or folder\n";
     return cli::kExitFailure;
   }
+  // Taken before the catalog is opened: days on a damaged page are missing from the counts.
+  const auto mark = core::db::corruptDatabaseMark();
   auto reader = kit::CatalogHelperFactory::getCatalogHelper(path, kit::CatalogHelperConfiguration{});
   if (!reader) {
     context.err << "tremoline timeline: " << source << ": no catalog this build can read\n";
@@ -311,7 +315,7 @@ int runTimeline(cli::CommandContext& context) {
       context.out << isoDate(range->first) << '\t' << isoDate(range->second) << '\t' << bins.bins[i] << '\n';
     }
   }
-  return cli::kExitSuccess;
+  return cli::sourceDamageStatus(context, "timeline", mark, path);
 }
 
 const bool registered =

@@ -106,4 +106,25 @@ std::vector<std::string> operandsOf(const Command& command, const std::vector<st
   return operands;
 }
 
+std::optional<std::string> optionValueOf(const Command& command, const std::vector<std::string>& arguments,
+                                         std::string_view name) {
+  const auto flags = command.flags ? command.flags() : std::vector<FlagHelp>{};
+  std::optional<std::string> value;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const auto& arg = arguments[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg.front() != '-') continue;
+    const auto flagName = arg.substr(0, arg.find('='));
+    const auto flag =
+        std::find_if(flags.begin(), flags.end(), [&](const FlagHelp& candidate) { return candidate.flag == flagName; });
+    if (flag == flags.end() || flag->valueName.empty()) continue;
+    const bool separate = flagName.size() == arg.size();
+    if (separate && i + 1 >= arguments.size()) break;
+    // The last one given wins, as the command reads it.
+    const auto given = separate ? arguments[++i] : arg.substr(flagName.size() + 1);
+    if (flagName == name) value = given;
+  }
+  return value;
+}
+
 }  // namespace tremoline::cli

@@ -82,6 +82,10 @@ std::vector<std::string> checkedArguments(const Command& command, std::vector<st
 
 /// The operands among a command's checked arguments: neither its flags nor their values.
 std::vector<std::string> operandsOf(const Command& command, const std::vector<std::string>& arguments);
+/// The value of the command's option `name` ("--out DIR" or "--out=DIR"), the last one given; none
+/// when it is not given or only after "--".
+std::optional<std::string> optionValueOf(const Command& command, const std::vector<std::string>& arguments,
+                                         std::string_view name);
 
 /// Thrown by commands for bad arguments; main prints the message and the usage and exits 2.
 struct UsageError {

@@ -272,6 +272,20 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The export folder must be empty or new when the run starts: a log opened inside it first would
+  // make it the folder's first entry and the run refuse the folder for it.
+  if (globals.logFile && (command->name == "convert" || command->name == "check")) {
+    const auto out = tremoline::cli::optionValueOf(*command, arguments, "--out");
+    auto folder = out && !out->empty() ? std::filesystem::absolute(*out).lexically_normal() : std::filesystem::path();
+    if (!folder.empty() && !folder.has_filename()) folder = folder.parent_path();
+    if (!folder.empty() && tremoline::app::isInsideFolder(*globals.logFile, folder.string())) {
+      const std::string text = prefix + "--log-file " + *globals.logFile + " lies inside the export folder --out " +
+                               folder.string() + "; choose a file outside it\n";
+      std::cerr << text;
+      if (jsonAsked) writeErrorJSON(std::cout, command->name, tremoline::cli::kExitUsage, text);
+      return finishOutput(tremoline::cli::kExitUsage);
+    }
+  }
 
   // Installed before anything is opened, so a signal at any point of the run is a clean cancellation.
   std::optional<tremoline::cli::InterruptHandlers> interruptHandlers;

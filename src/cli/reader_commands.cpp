@@ -21,6 +21,7 @@
 #include "app/organisation_counts.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
+#include "cli/source_damage.h"
 #include "core/db/database_error.h"
 #include "kit/model/catalog_errors.h"
 #include "kit/reader/catalog_helper.h"
@@ -47,16 +48,6 @@ using app::suggestedMap;
 void printReachability(std::ostream& out, const std::string& label, const std::string& kind,
                        const Reachability& reach) {
   for (const auto& line : app::reachabilityLines(label, kind, reach)) out << line << '\n';
-}
-
-// A listing or summary read past a damaged page leaves out what the page held: said on stderr, and
-// the command fails. `mark` was taken before the catalog was opened.
-int damageStatus(cli::CommandContext& context, const char* command, std::uint64_t mark, const std::string& path) {
-  const auto damage = app::sourceDamageSince(mark, std::filesystem::absolute(path).lexically_normal().string());
-  for (const auto& text : damage) {
-    context.err << "tremoline " << command << ": " << text << ": what its damaged part holds is left out\n";
-  }
-  return damage.empty() ? cli::kExitSuccess : cli::kExitFailure;
 }
 
 int runInfo(cli::CommandContext& context) {
@@ -105,7 +96,7 @@ int runInfo(cli::CommandContext& context) {
     if (photos) object["reachableMasters"] = cli::reachabilityJSON(*photos);
     if (videos && videos->total > 0) object["reachableVideos"] = cli::reachabilityJSON(*videos);
     context.out << object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return damageStatus(context, "info", mark, context.arguments.front());
+    return cli::sourceDamageStatus(context, "info", mark, context.arguments.front());
   }
   context.out << "kind: " << info->type.name() << '\n'
               << "path: " << info->catalogPath() << '\n'
@@ -132,7 +123,7 @@ int runInfo(cli::CommandContext& context) {
               << "last date: " << kit::CatalogInfo::dateText(info->endDate) << '\n';
   if (photos) printReachability(context.out, "masters", "photos", *photos);
   if (videos && videos->total > 0) printReachability(context.out, "videos", "videos", *videos);
-  return damageStatus(context, "info", mark, context.arguments.front());
+  return cli::sourceDamageStatus(context, "info", mark, context.arguments.front());
 }
 
 int runDump(cli::CommandContext& context) {
@@ -167,7 +158,7 @@ int runDump(cli::CommandContext& context) {
   // Written while it is made: a large catalog's listing is never held whole.
   if (!context.json) {
     kit::writeListingText(reader, wanted, context.out);
-    return damageStatus(context, "dump", mark, paths.front());
+    return cli::sourceDamageStatus(context, "dump", mark, paths.front());
   }
   // The listing under the head every command's JSON has; its own order is kept.
   auto document = cli::jsonDocument("dump");
@@ -177,7 +168,7 @@ int runDump(cli::CommandContext& context) {
   for (const auto& [key, value] : document.items())
     head.emplace_back(key, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   kit::writeListingJSON(reader, wanted, context.out, head);
-  return damageStatus(context, "dump", mark, paths.front());
+  return cli::sourceDamageStatus(context, "dump", mark, paths.front());
 }
 
 const bool registered =

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -355,6 +356,24 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  1,
                  {"tremoline dump: The catalog ", "Catalog.lrcat is damaged", "is left out"}},
+        // The timeline reads the capture dates through Lightroom's index of them: a damaged page there
+        // leaves days out while the catalog loads, and the timeline says so.
+        ExitCase{"damaged_page_of_the_source_timeline",
+                 [](const fs::path& f) {
+                   const auto catalog = tremoline::tests::stackedLightroomCatalog(f);
+                   sqlite3* db = nullptr;
+                   EXPECT_EQ(sqlite3_open(catalog.c_str(), &db), SQLITE_OK);
+                   EXPECT_EQ(sqlite3_exec(db,
+                                          "CREATE INDEX index_Adobe_images_captureTime "
+                                          "ON Adobe_images( captureTime )",
+                                          nullptr, nullptr, nullptr),
+                             SQLITE_OK);
+                   sqlite3_close(db);
+                   tremoline::testing::damageTablePage(catalog, "index_Adobe_images_captureTime");
+                   return std::vector<std::string>{"timeline", path(catalog)};
+                 },
+                 1,
+                 {"tremoline timeline: The catalog ", "Catalog.lrcat is damaged", "is left out"}},
         ExitCase{"damaged_catalog_convert",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"convert", path(damagedCatalog(f)), "--to", "folders",
@@ -841,6 +860,56 @@ TEST(CliLogFile, ALogFileInsideTheSourceIsRefusedBeforeAnythingIsWritten) {
       f, {"convert", link.string(), "--to", "folders", "--out", "o5", "--log-file", (f / "run.log").string()});
   EXPECT_EQ(beside.status, 0) << beside.err;
   EXPECT_TRUE(fs::exists(f / "run.log"));
+}
+
+// A log asked for inside the export folder would be its first entry and get the folder refused as not
+// empty: it is refused itself, naming the option and the folder, before the log or the folder is made.
+TEST(CliLogFile, ALogFileInsideTheExportFolderIsRefusedNamingTheFolder) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto f = folder.path();
+  const auto catalog = lightroomCatalog(f, 1);
+  fs::create_directories(f / "empty");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    fs::path out;
+    fs::path log;
+  };
+  const std::vector<Case> cases = {
+      {"new_folder", {"convert", catalog.string(), "--to", "folders", "--out", "o1"}, f / "o1", f / "o1" / "run.log"},
+      {"below_it_with_equals",
+       {"convert", catalog.string(), "--to", "folders", "--out=o2"},
+       f / "o2",
+       f / "o2" / "logs" / "run.log"},
+      {"an_empty_folder",
+       {"convert", catalog.string(), "--to", "folders", "--out", "empty/"},
+       f / "empty",
+       f / "empty" / "run.log"},
+      {"check", {"check", catalog.string(), "--to", "folders", "--out", "o3"}, f / "o3", f / "o3" / "run.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arguments = c.arguments;
+    arguments.push_back("--log-file");
+    arguments.push_back(c.log.string());
+    const auto run = runTremoline(f, arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("--log-file " + c.log.string() + " lies inside the export folder --out " + c.out.string() +
+                           "; choose a file outside it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("not empty"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(c.log));
+    if (c.out != f / "empty") {
+      EXPECT_FALSE(fs::exists(c.out));
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(f / "empty"));
+  // Beside the export folder, the run and its log are written.
+  const auto beside =
+      runTremoline(f, {"convert", catalog.string(), "--to", "folders", "--out", "o4", "--log-file", "o4.log"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(fs::exists(f / "o4.log"));
 }
 
 // A catalog given through a link is read where the link points: damage there is damage of the source,

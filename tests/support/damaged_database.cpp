@@ -20,8 +20,8 @@ void damageTablePage(const std::filesystem::path& path, const std::string& table
       sqlite3_step(statement) == SQLITE_ROW)
     pageSize = sqlite3_column_int64(statement, 0);
   sqlite3_finalize(statement);
-  if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &statement,
-                         nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type IN ('table', 'index') AND name = ?", -1,
+                         &statement, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(statement) == SQLITE_ROW) rootPage = sqlite3_column_int64(statement, 0);
   }

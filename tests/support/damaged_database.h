@@ -8,7 +8,8 @@
 
 namespace tremoline::testing {
 
-/// Overwrites the first page of `table` in the database at `path`; throws when the table is not there.
+/// Overwrites the first page of `table` (a table or an index) in the database at `path`; throws when it is
+/// not there.
 void damageTablePage(const std::filesystem::path& path, const std::string& table);
 
 }  // namespace tremoline::testing
