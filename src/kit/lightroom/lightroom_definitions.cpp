@@ -28,6 +28,7 @@
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -71,6 +72,21 @@ void LightroomCatalogMetadataValuesHelper::load(core::db::Database& db) {
     auto record = AgLibraryFolder::decode(row);
     folders[record.id_local] = std::move(record);
   });
+  // Under a root a Windows machine recorded, a backslash separates folders as "/" does (Lightroom
+  // writes "/", other tools backslashes): the paths are kept with "/" alone, so that a folder
+  // "2024" followed by a backslash is the folder 2024 below its root in every path made from it,
+  // not a folder whose name ends in a backslash.
+  const auto withSlashes = [](std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); };
+  for (auto& [id, root] : roots) {
+    if (!platform::VolumeService::isWindowsRecordedPath(root.absolutePath)) continue;
+    withSlashes(root.absolutePath);
+    if (root.relativePathFromCatalog) withSlashes(*root.relativePathFromCatalog);
+  }
+  for (auto& [id, folder] : folders) {
+    const auto root = roots.find(folder.rootFolder);
+    if (root != roots.end() && platform::VolumeService::isWindowsRecordedPath(root->second.absolutePath))
+      withSlashes(folder.pathFromRoot);
+  }
   _lrRootFolder = std::move(roots);
   _lrFolders = std::move(folders);
   internedValues.clear();
@@ -147,7 +163,12 @@ std::vector<std::string> LightroomCatalogMetadataValuesHelper::allFolderFullPath
   for (const auto& [id, folder] : _lrFolders) {
     const auto root = _lrRootFolder.find(folder.rootFolder);
     if (root == _lrRootFolder.end()) continue;
-    result.push_back(root->second.absolutePath + folder.pathFromRoot);
+    // One separator between them, "." and ".." resolved and no trailing separator, as a folder's path
+    // is written everywhere else; a share keeps its leading "//".
+    const auto joined = core::appendingPathComponent(root->second.absolutePath, folder.pathFromRoot);
+    const auto windows = platform::VolumeService::isWindowsRecordedPath(joined);
+    result.push_back(windows ? platform::VolumeService::normalizedRecordedPath(joined).value_or(joined)
+                             : core::standardizedPath(joined));
   }
   return result;
 }

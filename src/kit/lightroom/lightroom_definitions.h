@@ -144,7 +144,8 @@ class LightroomCatalogMetadataValuesHelper {
 
   /// Root folders in `id_local` order.
   std::vector<AgLibraryRootFolder> allRootFolders() const;
-  /// Root folder path joined with each folder's path from the root, in folder order.
+  /// Root folder path joined with each folder's path from the root, in folder order, standardised
+  /// and without a trailing separator ("/Volumes/Photos/" and "2019/June/" give "/Volumes/Photos/2019/June").
   std::vector<std::string> allFolderFullPaths() const;
   /// The interned text of a reference column, or none.
   std::optional<std::string> internedValue(const std::string& table, const std::optional<std::int64_t>& ref) const;

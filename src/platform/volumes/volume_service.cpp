@@ -469,6 +469,15 @@ std::optional<std::string> VolumeService::normalizedRecordedPath(std::string_vie
   return out;
 }
 
+bool VolumeService::isWindowsRecordedPath(std::string_view path) {
+  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                     (path.size() == 2 || path[2] == '/' || path[2] == '\\');
+  // A Mac or Linux path never starts with two slashes and a name.
+  const bool share =
+      path.rfind("\\\\", 0) == 0 || (path.size() > 2 && path[0] == '/' && path[1] == '/' && path[2] != '/');
+  return drive || share;
+}
+
 std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded) const {
   RootResolutions once;
   return resolve(recorded, once);

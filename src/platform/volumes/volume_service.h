@@ -149,6 +149,9 @@ class VolumeService {
   /// components, no trailing "/", the drive letter in upper case ("C:" for a drive's root), a UNC
   /// path with its leading "//". Absent for a relative path, a ".." component or a NUL.
   static std::optional<std::string> normalizedRecordedPath(std::string_view path);
+  /// Whether a recorded path is one a Windows machine wrote: it starts with a drive letter and a colon,
+  /// or with two slashes or backslashes and a server name. On such paths a backslash separates folders.
+  static bool isWindowsRecordedPath(std::string_view path);
 
   /// `relative` below `base` (managed files inside a package); absent when it would leave `base`.
   static std::optional<std::string> resolveInside(const std::string& base, const std::string& relative);

@@ -152,6 +152,11 @@ TEST_F(FakeVolumes, RecordedPathsResolveByTheFirstRuleThatFindsThem) {
   EXPECT_EQ(platform::VolumeService::normalizedRecordedPath("c:\\"), "C:");
   EXPECT_EQ(platform::VolumeService::normalizedRecordedPath("//nas/Photos/"), "//nas/Photos");
   EXPECT_FALSE(platform::VolumeService::normalizedRecordedPath("//"));
+  // Where a backslash separates folders: paths a Windows machine wrote, never a Mac's or this one's.
+  for (const char* windows : {"C:", "c:\\Users\\", "D:/Photos/", "\\\\nas\\photos\\", "//nas/photos"})
+    EXPECT_TRUE(platform::VolumeService::isWindowsRecordedPath(windows)) << windows;
+  for (const char* other : {"/Volumes/Photo Disk/", "/Users/anna/a\\b", "///x", "C:name", "Pictures\\", ""})
+    EXPECT_FALSE(platform::VolumeService::isWindowsRecordedPath(other)) << other;
 }
 
 // A library copied from a Mac keeps its names decomposed on disk (NFD) where the catalog records them
