@@ -17,6 +17,7 @@
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
 #include "kit/reader/catalog_signature.h"
+#include "kit/support/file_utilities.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/resources/string_table.h"
 #include "platform/volumes/volume_service.h"
@@ -129,8 +130,9 @@ std::shared_ptr<CaptureOneCatalogHelper> CaptureOneCatalogHelper::make(
     const std::string& path, const CatalogHelperConfiguration& configuration) {
   if (path.empty()) return nullptr;
   auto package = path;
-  // A database named directly stands for its package.
-  if (extensionOf(package) == "cocatalogdb") package = fs::path(package).parent_path().string();
+  // A database named directly stands for its package: the one its file lies in, whatever link names it.
+  if (extensionOf(package) == "cocatalogdb")
+    package = fs::path(catalogPathFollowingLink(package)).parent_path().string();
   std::error_code error;
   if (!fs::is_directory(package, error)) return nullptr;
   auto reader = std::make_shared<CaptureOneCatalogHelper>(package, configuration);

@@ -28,7 +28,7 @@ std::shared_ptr<CaptureOneSessionHelper> CaptureOneSessionHelper::make(
   if (path.empty()) return nullptr;
   // A session is read from its folder, also when its database is named.
   auto folder = path;
-  if (extensionOf(folder) == "cosessiondb") folder = fs::path(folder).parent_path().string();
+  if (extensionOf(folder) == "cosessiondb") folder = fs::path(catalogPathFollowingLink(folder)).parent_path().string();
   std::error_code error;
   if (!fs::is_directory(folder, error)) return nullptr;
   auto reader = std::make_shared<CaptureOneSessionHelper>(folder, configuration);

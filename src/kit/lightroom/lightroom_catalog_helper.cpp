@@ -148,16 +148,19 @@ LightroomCatalogHelper::~LightroomCatalogHelper() {
 }
 
 std::optional<std::string> LightroomCatalogHelper::walDatabaseUrl() const {
-  return replaceExtension(getCatalogURL(), ".lrcat-wal");
+  return replaceExtension(catalogFileURL(), ".lrcat-wal");
 }
-std::string LightroomCatalogHelper::lockFileUrl() const { return replaceExtension(getCatalogURL(), ".lrcat.lock"); }
+std::string LightroomCatalogHelper::lockFileUrl() const { return replaceExtension(catalogFileURL(), ".lrcat.lock"); }
 std::string LightroomCatalogHelper::catalogFileName() const { return fs::path(getCatalogURL()).stem().string(); }
 
+// Lightroom names the previews after the catalog file itself, not after a link to it.
 std::string LightroomCatalogHelper::previewsFolderPath() const {
-  return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Previews.lrdata")).string();
+  const fs::path catalog(catalogFileURL());
+  return (catalog.parent_path() / (catalog.stem().string() + " Previews.lrdata")).string();
 }
 std::string LightroomCatalogHelper::smartPreviewsFolderPath() const {
-  return (fs::path(getCatalogURL()).parent_path() / (catalogFileName() + " Smart Previews.lrdata")).string();
+  const fs::path catalog(catalogFileURL());
+  return (catalog.parent_path() / (catalog.stem().string() + " Smart Previews.lrdata")).string();
 }
 
 std::shared_ptr<const LightroomMasterFolders> LightroomCatalogHelper::readingFolders(

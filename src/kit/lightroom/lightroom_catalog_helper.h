@@ -126,10 +126,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::string getCatalogName() const override { return catalogFileName(); }
 
   // Database placement.
-  std::optional<std::string> mainDatabaseUrl() const override { return getCatalogURL(); }
-  /// The catalog path with its extension replaced by "lrcat-wal".
+  std::optional<std::string> mainDatabaseUrl() const override { return catalogFileURL(); }
+  /// The catalog path (a link followed) with its extension replaced by "lrcat-wal".
   std::optional<std::string> walDatabaseUrl() const override;
-  /// The catalog path with its extension replaced by "lrcat.lock".
+  /// The catalog path (a link followed) with its extension replaced by "lrcat.lock".
   std::string lockFileUrl() const;
   bool catalogIsAPackage() const override { return false; }
   /// The catalog file name without its extension.

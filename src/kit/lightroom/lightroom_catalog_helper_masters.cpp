@@ -177,7 +177,8 @@ std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(co
 const std::string& LightroomCatalogHelper::catalogFolder() const {
   std::call_once(catalogFolderOnce_, [&] {
     std::error_code error;
-    catalogFolder_ = fs::absolute(getCatalogURL(), error).lexically_normal().parent_path().string();
+    // Paths relative to the catalog start where the catalog file lies, whatever link names it.
+    catalogFolder_ = fs::absolute(catalogFileURL(), error).lexically_normal().parent_path().string();
   });
   return catalogFolder_;
 }

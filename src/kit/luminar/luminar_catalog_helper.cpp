@@ -139,14 +139,15 @@ bool LuminarCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) const {
   return hint == CatalogLoadingHint::forceCopy;
 }
 
+// The catalog's folders lie beside the catalog file, not beside a link to it.
 std::string LuminarCatalogHelper::historyFolderUrl() const {
-  return (fs::path(getCatalogURL()).parent_path() / historyFolderName).string();
+  return (fs::path(catalogFileURL()).parent_path() / historyFolderName).string();
 }
 std::string LuminarCatalogHelper::historyResourcesFolderUrl() const {
   return (fs::path(historyFolderUrl()) / resourcesFolderName).string();
 }
 std::string LuminarCatalogHelper::migrationDatabaseUrl() const {
-  return (fs::path(getCatalogURL()).parent_path() / migrationDatabaseName).string();
+  return (fs::path(catalogFileURL()).parent_path() / migrationDatabaseName).string();
 }
 
 void LuminarCatalogHelper::addIssue(LuminarReadingIssue::Kind kind, CatalogObjectType type, std::string id,
@@ -188,9 +189,10 @@ std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const 
 
 std::optional<std::string> LuminarCatalogHelper::stableUUID() {
   if (auto uuid = getSidecarUUID()) return uuid;
-  // A catalog on read-only media keeps one identity from run to run: derived from where it lies.
+  // A catalog on read-only media keeps one identity from run to run: derived from where it lies, the
+  // same whether it is named itself or through a link.
   std::error_code error;
-  const auto absolute = fs::absolute(getCatalogURL(), error).lexically_normal().string();
+  const auto absolute = fs::absolute(catalogFileURL(), error).lexically_normal().string();
   auto hex = platform::Digest::hexOf(platform::DigestAlgorithm::md5, "LuminarCatalog" + absolute);
   for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const auto uuid = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +

@@ -127,8 +127,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::shared_ptr<CatalogSignature> signature() override;
   CatalogType getCatalogType() const override { return catalogType(appVersion); }
   std::string getCatalogName() const override;
-  std::optional<std::string> mainDatabaseUrl() const override { return getCatalogURL(); }
-  std::optional<std::string> walDatabaseUrl() const override { return getCatalogURL() + "-wal"; }
+  std::optional<std::string> mainDatabaseUrl() const override { return catalogFileURL(); }
+  std::optional<std::string> walDatabaseUrl() const override { return catalogFileURL() + "-wal"; }
   bool catalogIsAPackage() const override { return false; }
   bool shouldCopyDatabase(CatalogLoadingHint hint) const override;
   /// Luminar runs on a Mac only: never open here.

@@ -8,6 +8,7 @@
 
 #include "kit/model/catalog_errors.h"
 #include "kit/model/model_log.h"
+#include "kit/support/file_utilities.h"
 #include "platform/plist/plist.h"
 #include "platform/resources/string_table.h"
 
@@ -192,9 +193,10 @@ TakeoutDetection detectTakeoutHere(const CatalogProbe& probe) {
       }
     }
   }
-  // The photos folder itself, in an export folder.
-  if ((fs::is_regular_file(folder.parent_path() / "archive_browser.html", ec) ||
-       isArchiveFolderName(folder.parent_path().filename().string())) &&
+  // The photos folder itself, in an export folder: chosen through a link, the one the link points into.
+  const fs::path exportFolder = fs::path(catalogPathFollowingLink(folder.string())).parent_path();
+  if ((fs::is_regular_file(exportFolder / "archive_browser.html", ec) ||
+       isArchiveFolderName(exportFolder.filename().string())) &&
       holdsTakeoutMetadata(folder, isMetadata))
     detection.isTakeout = true;
   return detection;
@@ -373,12 +375,17 @@ ReaderChoice recognizeReader(const CatalogProbe& probe) {
     refuseSplitTakeout(takeout, probe);
     return {ReaderKind::finder, CatalogType::fileSystem(), path, kFileSystemErrorKey, kFileSystemErrorDefault};
   }
+  // A database named through a link stands for the package or session folder its file lies in.
+  const auto databaseFolder = [&] {
+    const auto database = catalogPathFollowingLink(path);
+    return database == path ? probe.parentPath() : fs::path(database).parent_path().string();
+  };
   if (ext == "cocatalogdb") {
-    return {ReaderKind::captureOneCatalog, CatalogType::captureOne(), probe.parentPath(), kCaptureOneErrorKey,
+    return {ReaderKind::captureOneCatalog, CatalogType::captureOne(), databaseFolder(), kCaptureOneErrorKey,
             kCaptureOneErrorDefault};
   }
   if (ext == "cosessiondb") {
-    return {ReaderKind::captureOneSession, CatalogType::captureOneSession(), probe.parentPath(),
+    return {ReaderKind::captureOneSession, CatalogType::captureOneSession(), databaseFolder(),
             "CatalogHelperFactory.CaptureOneSessionError",
             "Unable to create the CaptureOne Session helper because of an error."};
   }

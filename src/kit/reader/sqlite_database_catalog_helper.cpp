@@ -16,6 +16,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/engine_support.h"
 #include "kit/reader/register_organizables.h"
+#include "kit/support/file_utilities.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/progress/progress.h"
 #include "platform/watch/file_watcher.h"
@@ -115,6 +116,7 @@ void SQLiteProgressNotificationToken::invalidate() {
 
 SQLiteDatabaseCatalogHelper::SQLiteDatabaseCatalogHelper(std::string url, CatalogHelperConfiguration configuration)
     : catalogUrl_(std::move(url)),
+      catalogFileUrl_(catalogPathFollowingLink(catalogUrl_)),
       organizableHelper_(std::make_unique<OrganizableHelper>()),
       configuration_(std::move(configuration)) {}
 

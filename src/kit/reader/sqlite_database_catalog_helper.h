@@ -97,6 +97,9 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   void unLoad() override;
 
   std::string getCatalogURL() const override { return catalogUrl_; }
+  /// Where the catalog lies: `getCatalogURL`, or the file a link there names. Files beside the
+  /// catalog are looked for beside this; the given path is the one shown.
+  const std::string& catalogFileURL() const { return catalogFileUrl_; }
   const CatalogHelperConfiguration& configuration() const override { return configuration_; }
 
   void interruptReadsWhen(CancellationToken stop) override;
@@ -183,6 +186,7 @@ class SQLiteDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
   std::shared_ptr<platform::Progress> progressFor(ProgressScope scope) const;
 
   std::string catalogUrl_;
+  std::string catalogFileUrl_;
   std::optional<std::string> databaseUrl_;
   std::unique_ptr<platform::FSWatcher> watcher_;
   std::set<std::string> pathsOfTemporaryFiles_;

@@ -265,4 +265,15 @@ bool isOpenableMasterFile(const std::string& path) {
   return !refusal || refusal->which == MasterFileRefusal::Case::unreadable;
 }
 
+std::string catalogPathFollowingLink(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::error_code error;
+  if (trimmed.empty() || !fs::is_symlink(fs::symlink_status(trimmed, error)) || error) return path;
+  // A link to nothing is read as given, and fails as given.
+  const auto real = fs::canonical(trimmed, error);
+  return error ? path : real.string();
+}
+
 }  // namespace tremoline::kit

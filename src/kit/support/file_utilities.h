@@ -112,6 +112,11 @@ struct MasterFileRefusal {
 std::optional<MasterFileRefusal> masterFileRefusal(const std::string& path,
                                                    std::optional<std::uint64_t> recordedSize = std::nullopt);
 
+/// Where a catalog given as `path` lies: the path itself, or, where its last part is a symbolic link
+/// (an alias to a catalog on another disk), the file the link names with every link resolved. What
+/// lies beside a catalog (its log, lock, previews, photos kept relative to it) lies beside this.
+std::string catalogPathFollowingLink(const std::string& path);
+
 /// Whether a file may be opened to read it as a master or its metadata: masterFileRefusal finds
 /// nothing against it, or it is merely unreadable (opening then fails at once).
 bool isOpenableMasterFile(const std::string& path);

@@ -35,8 +35,12 @@ std::string exportOfArchive(const std::string& name) {
   return name.substr(0, name.rfind('-'));
 }
 
-// The other archives of the split takeout whose photos folder is `root`, by folder name.
-std::vector<std::string> otherArchivesOf(const fs::path& root) {
+// The other archives of the split takeout whose photos folder is `given`, by folder name.
+std::vector<std::string> otherArchivesOf(const fs::path& given) {
+  // Chosen through a link, the archive is where the link points: its name and its siblings are there.
+  std::error_code error;
+  auto root = fs::canonical(given, error);
+  if (error) root = given;
   fs::path archive;
   if (root.parent_path().filename() == "Takeout" && startsWithTakeout(root.parent_path().parent_path().filename()))
     archive = root.parent_path().parent_path();

@@ -251,6 +251,20 @@ TEST(TakeoutDetection, PhotosFolderNamedInTheAccountsLanguage) {
   }
 }
 
+// A photos folder chosen through a link of another name lies in its export folder all the same: it
+// is read as a takeout, not as a plain folder tree without its metadata files.
+TEST(TakeoutDetection, PhotosFolderChosenThroughALink) {
+  tests::TemporaryFolder folder;
+  const auto photos = tremoline::testing::writeTakeoutExport(folder.path() / "Takeout", "Google Fotos", false);
+  const auto link = folder.path() / "Links" / "My photos";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_symlink(photos, link);
+  EXPECT_TRUE(detectGooglePhotosTakeout(link.string()).isTakeout);
+  const auto choice = recognizeReader(CatalogProbe(link.string()));
+  EXPECT_EQ(choice.reader, ReaderKind::googlePhotos);
+  EXPECT_EQ(choice.path, link.string());
+}
+
 // Only an export's layout with a takeout's own metadata makes a takeout: every other folder tree
 // stays a folder tree, read whole (the takeout reader reads one level below its root).
 TEST(TakeoutDetection, PlainFolderTreesStayFolderTrees) {

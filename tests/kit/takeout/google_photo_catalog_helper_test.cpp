@@ -171,13 +171,15 @@ TEST(TakeoutReaderEdges, ArchivesOfASplitTakeout) {
 }
 
 // One archive of a split takeout holds only some of its photos: read on its own, the others'
-// photos are missing from the result, so the run names the archives it did not read. Archives of
-// another export beside them are not this takeout's.
+// photos are missing from the result, so the run names the archives it did not read, also when the
+// archive is chosen through a link of another name. Archives of another export beside them are not
+// this takeout's.
 TEST(TakeoutReaderEdges, OneArchiveOfASplitTakeoutNamesTheArchivesLeftOut) {
   const struct {
     std::vector<std::string> archives;
     std::size_t chosen;
     std::vector<std::string> leftOut;
+    bool throughLink = false;
   } cases[] = {
       {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002", "takeout-20231104T101010Z-003",
         "takeout-20240202T090000Z-001"},
@@ -186,13 +188,20 @@ TEST(TakeoutReaderEdges, OneArchiveOfASplitTakeoutNamesTheArchivesLeftOut) {
       {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, 1, {"takeout-20231104T101010Z-001"}},
       {{"Takeout", "Takeout 2"}, 0, {"Takeout 2"}},
       {{"takeout-20231104T101010Z-001"}, 0, {}},
+      {{"takeout-20231104T101010Z-001", "takeout-20231104T101010Z-002"}, 0, {"takeout-20231104T101010Z-002"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archives[c.chosen]);
     tests::TemporaryFolder folder;
     std::vector<std::string> photosFolders(c.archives.size(), "Google Photos");
     const auto roots = testing::writeTakeoutSplitExport(folder.path(), c.archives, photosFolders);
-    const auto reader = GooglePhotoCatalogHelper::make(roots[c.chosen].string(), CatalogHelperConfiguration());
+    auto chosen = roots[c.chosen];
+    if (c.throughLink) {
+      chosen = folder.path() / "Links" / "My photos";
+      std::filesystem::create_directories(chosen.parent_path());
+      std::filesystem::create_symlink(roots[c.chosen], chosen);
+    }
+    const auto reader = GooglePhotoCatalogHelper::make(chosen.string(), CatalogHelperConfiguration());
     ASSERT_TRUE(reader);
     ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
     std::vector<std::string> messages;

@@ -13,15 +13,15 @@
 namespace tremoline::kit {
 
 std::optional<std::vector<VersionPreview>> LightroomCatalogHelper::allPreviews(const VersionDefinition& forVersion) {
-  return LightroomPreviewFolders(getCatalogURL()).allPreviews(forVersion);
+  return LightroomPreviewFolders(catalogFileURL()).allPreviews(forVersion);
 }
 
 std::optional<VersionPreview> LightroomCatalogHelper::fullSizePreview(const VersionDefinition& forVersion) {
-  return LightroomPreviewFolders(getCatalogURL()).fullSizePreview(forVersion);
+  return LightroomPreviewFolders(catalogFileURL()).fullSizePreview(forVersion);
 }
 
 bool LightroomCatalogHelper::hasPreview(const VersionDefinition& forVersion) {
-  return LightroomPreviewFolders(getCatalogURL()).hasPreview(forVersion);
+  return LightroomPreviewFolders(catalogFileURL()).hasPreview(forVersion);
 }
 
 PreviewImageStream LightroomCatalogHelper::fetchPreviewImages(const std::vector<std::string>& forIds,
