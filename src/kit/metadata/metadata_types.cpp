@@ -126,6 +126,18 @@ std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
   return local;
 }
 
+// The seconds whose UTC clock shows these digits.
+std::time_t utcSecondsOfDigits(int year, int month, int day, int hour, int minute, int second) {
+  std::tm digits{};
+  digits.tm_year = year - 1900;
+  digits.tm_mon = month - 1;
+  digits.tm_mday = day;
+  digits.tm_hour = hour;
+  digits.tm_min = minute;
+  digits.tm_sec = second;
+  return ::timegm(&digits);
+}
+
 bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {
   if (at + count > text.size()) return false;
   int value = 0;
@@ -194,14 +206,7 @@ std::optional<MetaDate> skippedWallClockDate(std::string_view text) {
   }
   if (iso.size() >= 19 && iso[16] == ':' && !readDigits(iso, 17, 2, second)) return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  std::tm digits{};
-  digits.tm_year = year - 1900;
-  digits.tm_mon = month - 1;
-  digits.tm_mday = day;
-  digits.tm_hour = hour;
-  digits.tm_min = minute;
-  digits.tm_sec = second;
-  const std::time_t utcDigits = ::timegm(&digits);
+  const std::time_t utcDigits = utcSecondsOfDigits(year, month, day, hour, minute, second);
   if (!metaDateHolds(static_cast<double>(utcDigits))) return std::nullopt;
   const auto asUtc = std::chrono::system_clock::from_time_t(utcDigits);
   if (!zoneSkipsWallClock(asUtc)) return std::nullopt;
@@ -319,14 +324,7 @@ std::optional<RecordedDate> recordedDateFromText(std::string_view text) {
     offset = utcOffsetFromText(text.substr(at));
     if (!offset) return std::nullopt;
   }
-  std::tm digits{};
-  digits.tm_year = year - 1900;
-  digits.tm_mon = month - 1;
-  digits.tm_mday = day;
-  digits.tm_hour = hour;
-  digits.tm_min = minute;
-  digits.tm_sec = second;
-  const std::time_t utcDigits = ::timegm(&digits);
+  const std::time_t utcDigits = utcSecondsOfDigits(year, month, day, hour, minute, second);
   // A year the time points cannot hold is no date, not a clamped one.
   if (!metaDateHolds(static_cast<double>(utcDigits))) return std::nullopt;
   const auto local = localSecondsOfDigits(utcDigits);
