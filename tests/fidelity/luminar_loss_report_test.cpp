@@ -6,18 +6,24 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -126,8 +132,42 @@ TEST(LuminarAlbumPlaces, TheReportNamesTheAlbumsFoldersAndProjectsThatReadBackEl
   }
 }
 
-// A Capture One catalog may hold a rating Capture One never shows (its reader passes it on); Luminar's
-// images hold none to five stars.
+// A version rated as no reader hands on (the readers bring a rating beyond the scale to its nearest
+// stars): what a writer does with one it cannot hold.
+class RatedVersion final : public testing::BlankVersion {
+ public:
+  RatedVersion(std::string uuid, std::string masterUuid, std::int64_t rating)
+      : uuid_(std::move(uuid)),
+        masterUuid_(std::move(masterUuid)),
+        metadata_(std::make_shared<CaptureOneMetadata>(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                       std::nullopt, static_cast<int>(rating))) {}
+  std::string uuid() const override { return uuid_; }
+  std::string masterUuid() const override { return masterUuid_; }
+  std::shared_ptr<const PhotoMetadata> metadata() const override { return metadata_; }
+
+ private:
+  std::string uuid_, masterUuid_;
+  std::shared_ptr<const PhotoMetadata> metadata_;
+};
+
+class RatedReader final : public testing::FakeForwardingReader {
+ public:
+  RatedReader(const testing::FakeCatalog& catalog, std::int64_t rating)
+      : FakeForwardingReader(catalog),
+        version_(std::make_shared<RatedVersion>(catalog.versions.front().uuid, catalog.masters.front().uuid, rating)) {}
+  std::vector<VersionDefinitionPtr> versions(CancellationToken) override { return {version_}; }
+  std::optional<std::vector<VersionDefinitionPtr>> versions(const MasterDefinition& master) override {
+    if (master.uuid() != version_->masterUuid()) return std::nullopt;
+    return std::vector<VersionDefinitionPtr>{version_};
+  }
+  using HasVersions::versions;
+  VersionDefinitionPtr version(const std::string& id) override { return id == version_->uuid() ? version_ : nullptr; }
+
+ private:
+  VersionDefinitionPtr version_;
+};
+
+// Luminar's images hold none to five stars.
 TEST(LuminarRatings, ARatingAboveFiveStarsIsWrittenAsFiveAndNamed) {
   tests::TemporaryFolder folder;
   struct Case {
@@ -137,17 +177,19 @@ TEST(LuminarRatings, ARatingAboveFiveStarsIsWrittenAsFiveAndNamed) {
   };
   const auto* loss = DestinationCapabilities::of(CatalogType::luminarAI())->loss(DestinationFeature::starRatings);
   ASSERT_TRUE(loss);
-  for (const auto& c : {Case{7, 5, true}, Case{5, 5, false}}) {
+  for (const auto& c : {Case{7, 5, true}, Case{5, 5, false}, Case{-3, 0, true}}) {
     SCOPED_TRACE(c.rating);
     const auto here = folder.path() / std::to_string(c.rating);
-    const auto source = tremoline::testing::writeSmartAlbumsCaptureOneCatalog(here);
-    {
-      auto db = tests::openCatalog(source / "Smart.cocatalogdb");
-      db.execute("UPDATE ZVARIANTMETADATA SET ZBASIC_RATING = ?", {c.rating});
-    }
+    fs::create_directories(here / "files");
+    const auto file = here / "files" / "IMG_0001.JPG";
+    tremoline::testing::writeBytes(file, tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::FakeCatalog catalog;
+    catalog.type = CatalogType::captureOne();
+    catalog.masters.push_back({"M1", "IMG_0001.JPG", file.string(), std::nullopt, std::nullopt, std::nullopt});
+    catalog.versions.push_back({"V1", "M1", std::nullopt});
     LuminarCatalogCreatorOptions options("Converted", (here / "out").string());
     options.appVersion = LuminarAppVersion::luminarAI;
-    const auto outcome = convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(source.string(), {}), options);
+    const auto outcome = convertIntoLuminar(std::make_shared<RatedReader>(catalog, c.rating), options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
     auto written = tests::openCatalog(*outcome.catalogPath);

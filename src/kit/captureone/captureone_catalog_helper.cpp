@@ -227,6 +227,10 @@ std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() con
     std::lock_guard lock(skippedTimesMutex_);
     for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
   }
+  {
+    std::lock_guard lock(ratingLossesMutex_);
+    for (const auto& [uuid, loss] : ratingLosses_) losses.push_back(loss);
+  }
   for (const auto& issue : readingIssues()) {
     // A master is left out when its file cannot be placed; a variant loses only its adjustments.
     const bool version = issue.objectType == CatalogObjectType::version;

@@ -410,6 +410,12 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, Loss> skippedTimes_;
   void noteSkippedCaptureTime(const core::db::Row& row, const std::string& uuid, CatalogObjectProxy::Case object,
                               const std::string& name);
+  // The variants whose stored rating is beyond 0 to 5 stars, by uuid (variants may be read again).
+  mutable std::mutex ratingLossesMutex_;
+  std::map<std::string, Loss> ratingLosses_;
+  void noteRatingBeyondScale(std::optional<std::int64_t> rating, const std::string& uuid,
+                             CatalogObjectProxy::Case object, const std::optional<std::string>& fileName,
+                             bool isMasterVersion, std::optional<std::int64_t> index);
   std::shared_ptr<CaptureOnePhotoSource> photoSource_;
 };
 

@@ -281,6 +281,16 @@ std::optional<std::tuple<double, double, std::string>> coordinate(const std::str
 
 bool isRejectRating(std::optional<std::int64_t> rating) { return rating == -1; }
 
+std::optional<std::int64_t> captureOneRatingBeyondScale(std::optional<std::int64_t> rating) {
+  if (!rating || isRejectRating(rating) || (*rating >= 0 && *rating <= 5)) return std::nullopt;
+  return rating;
+}
+
+std::optional<int> captureOneStars(std::optional<std::int64_t> rating) {
+  if (!rating || *rating < 0) return std::nullopt;
+  return static_cast<int>(std::min<std::int64_t>(*rating, 5));
+}
+
 std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optional<std::vector<std::string>>& texts) {
   if (!texts) return std::nullopt;
   std::vector<std::string> result;
@@ -332,10 +342,7 @@ std::shared_ptr<CaptureOneMetadata> CaptureOneMetadata::fromRows(const core::db:
     for (const auto& column : kIPTCColumns) {
       if (auto value = rowText(*metadataRow, column.rowKey)) iptc[std::string(column.mapKey)] = std::move(*value);
     }
-    if (const auto value = captureone_detail::field<std::int64_t>(*metadataRow, "rating");
-        value && !isRejectRating(value)) {
-      rating = static_cast<int>(*value);
-    }
+    rating = captureOneStars(captureone_detail::field<std::int64_t>(*metadataRow, "rating"));
   }
   return std::make_shared<CaptureOneMetadata>(std::move(texts), std::move(numbers), std::move(iptc), Texts{},
                                               captureDate, rating);
@@ -368,9 +375,7 @@ std::shared_ptr<CaptureOneMetadata> CaptureOneMetadata::forVariant(
       }
     }
   }
-  std::optional<int> rating;
-  if (metadata.ZBASIC_RATING && !isRejectRating(metadata.ZBASIC_RATING))
-    rating = static_cast<int>(*metadata.ZBASIC_RATING);
+  const auto rating = captureOneStars(metadata.ZBASIC_RATING);
   return std::make_shared<CaptureOneMetadata>(std::move(texts), std::move(numbers), std::move(iptc), Texts{},
                                               captureDate, rating);
 }

@@ -81,6 +81,13 @@ class CaptureOneMetadata final : public CaptureOnePhotoMetadata {
 /// A variant rated -1: XMP's reject, read from a file, which a version carries as its flag, not as stars.
 bool isRejectRating(std::optional<std::int64_t> rating);
 
+/// The stars a variant's stored rating stands for: a reject is none, and a rating beyond 0 to 5
+/// stars (which Capture One never shows) becomes the nearest of them, five or none.
+std::optional<int> captureOneStars(std::optional<std::int64_t> rating);
+
+/// A stored rating that `captureOneStars` moves to five or no stars, for the reader to name.
+std::optional<std::int64_t> captureOneRatingBeyondScale(std::optional<std::int64_t> rating);
+
 /// Each text cut before its first "||".
 std::optional<std::vector<std::string>> textsBeforeDoublePipe(const std::optional<std::vector<std::string>>& texts);
 

@@ -16,6 +16,7 @@
 #include "kit/captureone/captureone_photo_source.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
@@ -218,6 +219,9 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
           }
           version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
           version->setRejected(isRejectRating(combinedLayer->metadata.ZBASIC_RATING));
+          noteRatingBeyondScale(combinedLayer->metadata.ZBASIC_RATING, *variant.ZVARIANTUUID,
+                                CatalogObjectProxy::Case::version, master->fileName(), version->_isMasterVersion,
+                                variant.ZINDEX);
           logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
           const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
           version->coOrientation = orientation;
@@ -357,6 +361,25 @@ bool CaptureOneCatalogHelper::hasVersion(const std::string& forId) { return vers
 
 // ---- Video versions ------------------------------------------------------------------------------
 
+// Capture One shows 0 to 5 stars; a variant stored with another rating (not -1, its reject) arrives
+// with the nearest of them, and the report names it.
+void CaptureOneCatalogHelper::noteRatingBeyondScale(std::optional<std::int64_t> rating, const std::string& uuid,
+                                                    CatalogObjectProxy::Case object,
+                                                    const std::optional<std::string>& fileName, bool isMasterVersion,
+                                                    std::optional<std::int64_t> index) {
+  const auto beyond = captureOneRatingBeyondScale(rating);
+  if (!beyond) return;
+  const auto name = fileName.value_or(uuid);
+  // Variants are numbered 127 apart from 127: a master's later variants are told apart by number.
+  const auto where =
+      isMasterVersion || !index || *index < 127 ? name : name + " (variant " + std::to_string(*index / 127) + ")";
+  std::lock_guard lock(ratingLossesMutex_);
+  ratingLosses_.insert_or_assign(
+      uuid, Loss{Loss::Kind::valueLost, object, where,
+                 ratingBeyondScaleText(*beyond, where,
+                                       object == CatalogObjectProxy::Case::version ? "the photo" : "the video")});
+}
+
 bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) {
   videos(nullptr);
   if (!videoMap_) return false;
@@ -392,6 +415,8 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
                                                               videoIt->second->_metadata, std::nullopt);
           version->_colorTag = colorTagOf(info.metadata.ZCOLOR_TAG_INDEX);
           if (isRejectRating(info.metadata.ZBASIC_RATING)) version->_flag = PhotoStatusFlag::rejected;
+          noteRatingBeyondScale(info.metadata.ZBASIC_RATING, version->_uuid, CatalogObjectProxy::Case::videoVersion,
+                                videoIt->second->fileName(), version->_isMasterVersion, variant.ZINDEX);
           version->_rotation = rotationDegrees(combinedOrientation(info.layer.ZROTATION));
           const auto ids = keywordIds(info.metadata);
           std::int64_t sum = 0;

@@ -15,6 +15,7 @@
 #include "kit/reader/database_value_observation.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/reader/skipped_capture_times.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/crypto/digest.h"
@@ -443,10 +444,26 @@ std::string ApplePhotosCatalogHelper::unlocatedReason(bool isReference, const st
 }
 
 std::vector<HasReadingLosses::Loss> ApplePhotosCatalogHelper::readingLosses() const {
-  std::lock_guard lock(lossesMutex_);
-  std::vector<Loss> losses = masterLosses_;
-  losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
-  losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
+  std::vector<Loss> losses;
+  {
+    std::lock_guard lock(lossesMutex_);
+    losses = masterLosses_;
+    losses.insert(losses.end(), versionLosses_.begin(), versionLosses_.end());
+    losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
+  }
+  // A rating beyond 0 to 5 stars in a file's properties arrives as the nearest stars. The
+  // properties are decoded only when asked for, so the versions read are looked at now.
+  if (versionsForMasterMap_)
+    for (const auto& [masterUuid, versions] : *versionsForMasterMap_)
+      for (const auto& version : versions) {
+        const auto rating = version && version->metadata_ ? version->metadata_->storedMediaStarRating() : std::nullopt;
+        if (!rating || (*rating >= -1 && *rating <= 5)) continue;
+        const bool video = videoMap_.contains(masterUuid);
+        const auto name = version->masterPath_ ? fs::path(*version->masterPath_).filename().string() : version->uuid_;
+        losses.push_back({Loss::Kind::valueLost,
+                          video ? CatalogObjectProxy::Case::videoVersion : CatalogObjectProxy::Case::version, name,
+                          ratingBeyondScaleText(*rating, name, video ? "the video" : "the photo")});
+      }
   return losses;
 }
 

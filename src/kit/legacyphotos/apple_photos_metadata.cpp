@@ -272,10 +272,16 @@ std::optional<std::string> ApplePhotosMetadataObject::mediaCopyrightNotice() con
   return properties->iptc->copyrightNotice;
 }
 
-std::optional<int64_t> ApplePhotosMetadataObject::mediaStarRating() const {
+std::optional<int64_t> ApplePhotosMetadataObject::storedMediaStarRating() const {
   const auto properties = mediaProperties();
   if (!properties || !properties->iptc) return std::nullopt;
   return properties->iptc->starRating;
+}
+
+std::optional<int64_t> ApplePhotosMetadataObject::mediaStarRating() const {
+  const auto rating = storedMediaStarRating();
+  if (!rating || *rating < -1) return std::nullopt;
+  return std::min<int64_t>(*rating, 5);
 }
 
 IPTC ApplePhotosMetadataObject::iptcFromMediaProperties(const KeywordList& keywords, const FaceList& faces) const {

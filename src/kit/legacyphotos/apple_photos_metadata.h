@@ -171,7 +171,11 @@ class ApplePhotosMetadataObject final : public ApplePhotosMetadata {
   IPTCStringData stringData() const override { return stringData_; }
   bool hasMediaProperties() const override { return mediaProperties().has_value(); }
   std::optional<std::string> mediaCopyrightNotice() const override;
+  /// The IPTC star rating of the media properties within -1 (a reject) to 5 stars: one beyond
+  /// them is the nearest, five stars or none.
   std::optional<int64_t> mediaStarRating() const override;
+  /// The IPTC star rating of the media properties as stored.
+  std::optional<int64_t> storedMediaStarRating() const;
   IPTC iptcFromMediaProperties(const KeywordList& keywords, const FaceList& faces) const override;
   EXIF exifFromMediaProperties() const override;
 

@@ -99,13 +99,14 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
     Loss loss;
-    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow       ? Loss::Kind::unreadable
-                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit   ? Loss::Kind::unreadableEdits
-                : issue.kind == PhotosReadingIssue::Kind::editNotCarried   ? Loss::Kind::editNotCarried
-                : issue.kind == PhotosReadingIssue::Kind::placementLost    ? Loss::Kind::valueLost
-                : issue.kind == PhotosReadingIssue::Kind::personRenamed    ? Loss::Kind::valueLost
-                : issue.kind == PhotosReadingIssue::Kind::captureTimeMoved ? Loss::Kind::valueLost
-                                                                           : Loss::Kind::leftOut;
+    loss.kind = issue.kind == PhotosReadingIssue::Kind::corruptedRow        ? Loss::Kind::unreadable
+                : issue.kind == PhotosReadingIssue::Kind::unreadableEdit    ? Loss::Kind::unreadableEdits
+                : issue.kind == PhotosReadingIssue::Kind::editNotCarried    ? Loss::Kind::editNotCarried
+                : issue.kind == PhotosReadingIssue::Kind::placementLost     ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::personRenamed     ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::captureTimeMoved  ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::ratingBeyondScale ? Loss::Kind::valueLost
+                                                                            : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
                   : issue.objectType == CatalogObjectType::album     ? CatalogObjectProxy::Case::album

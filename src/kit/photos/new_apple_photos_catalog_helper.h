@@ -45,6 +45,8 @@ struct PhotosReadingIssue {
   /// their own, as destinations tell people apart by name.
   /// `captureTimeMoved`: an asset whose wall clock this machine's zone skips, which arrives moved
   /// forward by the change; `objectId` then names it with the time recorded.
+  /// `ratingBeyondScale`: a photo or video whose star rating has more than five stars, which
+  /// arrives with five.
   enum class Kind {
     corruptedRow,
     hiddenAsset,
@@ -54,7 +56,8 @@ struct PhotosReadingIssue {
     albumLeftOut,
     placementLost,
     personRenamed,
-    captureTimeMoved
+    captureTimeMoved,
+    ratingBeyondScale
   };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;

@@ -19,6 +19,7 @@
 #include "kit/photos/photos_adjustment_data.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/reader/skipped_capture_times.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/plist/plist.h"
@@ -291,6 +292,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     values.longitude = optionalColumn<double>(row, cols, "ZLONGITUDE");
     return std::shared_ptr<const NewApplePhotosAssetMetadata>(
         core::makeInArena<NewApplePhotosAssetMetadata>(arena, std::move(values)));
+  };
+  // Photos shows up to five stars; a rating of more characters arrives with five, and is named.
+  const auto ratingIssue = [&](const std::shared_ptr<const NewApplePhotosAssetMetadata>& metadata,
+                               CatalogObjectType type, const std::string& named, const char* holder) {
+    const auto count = metadata ? metadata->storedStarCount() : std::nullopt;
+    if (!count || *count <= 5) return;
+    addIssue({PhotosReadingIssue::Kind::ratingBeyondScale, type, named, ratingBeyondScaleText(*count, named, holder)});
   };
   const auto rowIssue = [&](const Row& row, ColumnIndex& cols, CatalogObjectType type, const std::exception& error) {
     std::string id;
@@ -614,6 +622,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->buildAdjustmentsFromData(true, &buildCache);
       // The report names the photo as its owner knows it: by the file it was imported from.
       const auto named = r.originalFileName.value_or(v->uuid_.string());
+      ratingIssue(v->metadata_, CatalogObjectType::version, named, "the photo");
       std::shared_ptr<NewApplePhotosMasterDefinition> rendered;
       std::shared_ptr<NewApplePhotosVersionDefinition> renderedVersion;
       if (v->editMadeElsewhere_) {
@@ -791,6 +800,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (!video->fileHeight_) video->fileHeight_ = optionalColumn<double>(row, cols, "ZHEIGHT");
       video->metadata_ =
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
+      ratingIssue(video->metadata_, CatalogObjectType::videoMaster, r.originalFileName.value_or(video->uuid_),
+                  "the video");
       auto videoVersion = std::make_shared<NewApplePhotosVideoVersionDefinition>(
           video, r.title, photosDate(valueOf(row, cols, "ZADJUSTMENTTIMESTAMP")));
       // Photos keeps an edited video as a rendered movie, with no settings a destination could apply:

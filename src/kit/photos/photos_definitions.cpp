@@ -153,12 +153,17 @@ std::optional<std::string> NewApplePhotosAssetMetadata::creator() const {
 std::optional<std::string> NewApplePhotosAssetMetadata::usageTerms() const {
   return values_.editedIPTCAttributes ? values_.editedIPTCAttributes->usageTerms : std::nullopt;
 }
-std::optional<int> NewApplePhotosAssetMetadata::starRating() const {
+std::optional<std::int64_t> NewApplePhotosAssetMetadata::storedStarCount() const {
   if (!values_.editedIPTCAttributes || !values_.editedIPTCAttributes->starRating) return std::nullopt;
   // The stars are written as characters; count code points, not bytes.
   const auto& text = *values_.editedIPTCAttributes->starRating;
-  const auto count = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-  return static_cast<int>(std::min<std::ptrdiff_t>(count, 5));
+  return std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+}
+std::optional<int> NewApplePhotosAssetMetadata::starRating() const {
+  const auto count = storedStarCount();
+  if (!count) return std::nullopt;
+  // More than five characters is no rating Photos shows: the reader names the photo.
+  return static_cast<int>(std::min<std::int64_t>(*count, 5));
 }
 std::optional<std::string> NewApplePhotosAssetMetadata::editedIPTCObjectName() const {
   return values_.editedIPTCAttributes ? values_.editedIPTCAttributes->objectName : std::nullopt;

@@ -69,8 +69,10 @@ class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
   std::optional<std::string> copyright() const override;
   std::optional<std::string> creator() const override;
   std::optional<std::string> usageTerms() const override;
-  /// The number of characters of the edited IPTC star rating.
+  /// The number of characters of the edited IPTC star rating, at most five.
   std::optional<int> starRating() const override;
+  /// The number of characters of the edited IPTC star rating, as many as there are.
+  std::optional<std::int64_t> storedStarCount() const;
   std::optional<bool> favorite() const override { return values_.favorite; }
   std::optional<std::string> editedIPTCObjectName() const override;
   std::optional<std::string> editedIPTCCaption() const override;

@@ -101,7 +101,7 @@ bool sideCarLabelIsKnown(const std::string& label) {
   return lowered == "clear" || lowered == "none";
 }
 
-std::string ratingBeyondScaleText(int rating, const std::string& where, const std::string& holder) {
+std::string ratingBeyondScaleText(std::int64_t rating, const std::string& where, const std::string& holder) {
   return "The rating " + std::to_string(rating) + " of " + where + " is beyond 0 to 5 stars: " + holder + " has " +
          (rating > 5 ? "5 stars" : "no stars");
 }

@@ -3,6 +3,7 @@
 // What is read from an image or video file and its sidecars: the metadata of a folder-tree or
 // takeout file as the readers hand it on, and as the listing and the capabilities read it back.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ bool sideCarLabelIsKnown(const std::string& label);
 
 /// The report's line for a rating beyond 0 to 5 stars in `where`; `holder` is what is left with
 /// the nearest stars ("the version").
-std::string ratingBeyondScaleText(int rating, const std::string& where, const std::string& holder);
+std::string ratingBeyondScaleText(std::int64_t rating, const std::string& where, const std::string& holder);
 /// The report's line for a label of `where` that names no colour the model holds.
 std::string unknownLabelText(const std::string& label, const std::string& where, const std::string& holder);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "core/db/database.h"
@@ -1280,8 +1281,9 @@ TEST_F(CaptureOneReaderTest, KeywordsOfVersionsAndDamagedKeywordRows) {
 }
 
 // A rating of -1 is XMP's reject, which Capture One reads from files: it is the reject flag, not a
-// number of stars every writer would drop or clamp without a word.
-TEST_F(CaptureOneReaderTest, ARatingOfMinusOneIsTheRejectFlagOfPhotosAndMovies) {
+// number of stars every writer would drop or clamp without a word. Any other rating beyond 0 to 5
+// stars, which Capture One never shows, arrives as the nearest of them and is named.
+TEST_F(CaptureOneReaderTest, ARatingOfMinusOneIsTheRejectFlagAndOneBeyondFiveStarsIsNamed) {
   CaptureOneFixture f(folder_.path(), "Rejects", 1600);
   const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
   struct Case {
@@ -1290,14 +1292,24 @@ TEST_F(CaptureOneReaderTest, ARatingOfMinusOneIsTheRejectFlagOfPhotosAndMovies) 
     bool movie;
     std::optional<int> stars;
     PhotoStatusFlag flag;
+    // The report's line for the photo or movie, when it is named.
+    std::optional<std::string> named;
   };
   const std::vector<Case> cases = {
-      {"R-1", -1, false, std::nullopt, PhotoStatusFlag::rejected},
-      {"R-2", 0, false, 0, PhotoStatusFlag::none},
-      {"R-3", 5, false, 5, PhotoStatusFlag::none},
-      {"R-4", std::nullopt, false, std::nullopt, PhotoStatusFlag::none},
-      {"R-5", -1, true, std::nullopt, PhotoStatusFlag::rejected},
-      {"R-6", 3, true, 3, PhotoStatusFlag::none},
+      {"R-1", -1, false, std::nullopt, PhotoStatusFlag::rejected, std::nullopt},
+      {"R-2", 0, false, 0, PhotoStatusFlag::none, std::nullopt},
+      {"R-3", 5, false, 5, PhotoStatusFlag::none, std::nullopt},
+      {"R-4", std::nullopt, false, std::nullopt, PhotoStatusFlag::none, std::nullopt},
+      {"R-5", -1, true, std::nullopt, PhotoStatusFlag::rejected, std::nullopt},
+      {"R-6", 3, true, 3, PhotoStatusFlag::none, std::nullopt},
+      {"R-7", 7, false, 5, PhotoStatusFlag::none,
+       "The rating 7 of R-7.jpg is beyond 0 to 5 stars: the photo has 5 stars"},
+      {"R-8", -2, false, std::nullopt, PhotoStatusFlag::none,
+       "The rating -2 of R-8.jpg is beyond 0 to 5 stars: the photo has no stars"},
+      {"R-9", 6, true, 5, PhotoStatusFlag::none,
+       "The rating 6 of R-9.MOV is beyond 0 to 5 stars: the video has 5 stars"},
+      {"R-10", 4294967302LL, false, 5, PhotoStatusFlag::none,
+       "The rating 4294967302 of R-10.jpg is beyond 0 to 5 stars: the photo has 5 stars"},
   };
   for (const auto& c : cases) {
     C1Image image;
@@ -1330,6 +1342,16 @@ TEST_F(CaptureOneReaderTest, ARatingOfMinusOneIsTheRejectFlagOfPhotosAndMovies) 
     EXPECT_EQ(metadata->starRating(), c.stars);
     EXPECT_EQ(flag, c.flag);
   }
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("rating") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      named[loss.objectId] = loss.message;
+    }
+  std::map<std::string, std::string> expected;
+  for (const auto& c : cases)
+    if (c.named) expected[c.uuid + (c.movie ? ".MOV" : ".jpg")] = *c.named;
+  EXPECT_EQ(named, expected);
 }
 
 TEST_F(CaptureOneReaderTest, LockIsTakenExclusivelyAndOnlyOursIsReleased) {

@@ -12,6 +12,8 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/legacyphotos/apple_photos_catalog_helper.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/reading_losses.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
@@ -70,6 +72,61 @@ class LegacyPhotosReadingLosses : public ::testing::Test {
   tests::TemporaryFolder folder;
   std::string library;
 };
+
+// The rating Photos keeps in a file's properties reaches the writers through the photo's metadata
+// container: one beyond 0 to 5 stars (-1 is XMP's reject) arrives as the nearest and is named.
+TEST(LegacyPhotosRatings, ARatingBeyondFiveStarsInTheFilesPropertiesIsTheNearestAndNamed) {
+  tests::TemporaryFolder folder;
+  struct Case {
+    const char* master;
+    std::int64_t stored;
+    std::optional<std::int64_t> carried;
+    std::optional<std::string> named;
+  };
+  const std::vector<Case> cases{
+      {"M-NINE", 9, 5, "The rating 9 of IMG_NINE.JPG is beyond 0 to 5 stars: the photo has 5 stars"},
+      {"M-BELOW", -4, std::nullopt, "The rating -4 of IMG_BELOW.JPG is beyond 0 to 5 stars: the photo has no stars"},
+      {"M-THREE", 3, 3, std::nullopt},
+      {"M-REJECT", -1, -1, std::nullopt},
+  };
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Sterne 星");
+    library = f.libraryPath();
+    for (const auto& c : cases) {
+      const std::string file = std::string("2019/07/14/20190714-210000/IMG_") + (c.master + 2) + ".JPG";
+      f.addPhoto(c.master, file);
+      f.writeMasterFile(file);
+      const auto masterId =
+          f.db().fetchValue<std::int64_t>("SELECT modelId FROM RKMaster WHERE uuid = ?", {std::string(c.master)});
+      ASSERT_TRUE(masterId);
+      f.setMediaProperties(*masterId,
+                           tests::legacyPhotosMediaProperties("<key>{IPTC}</key><dict><key>StarRating</key><integer>" +
+                                                              std::to_string(c.stored) + "</integer></dict>"));
+    }
+    f.close();
+  }
+  auto reader = ApplePhotosCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master);
+    const auto version = reader->version(std::string("V-") + c.master);
+    ASSERT_TRUE(version);
+    const auto container = MetaUtilities::makeMetaContainer(*version, true, {}, {});
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->rating, c.carried);
+    if (c.named) expected[std::string("IMG_") + (c.master + 2) + ".JPG"] = *c.named;
+  }
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("rating") != std::string::npos) {
+      EXPECT_EQ(loss.kind, Kind::valueLost) << loss.message;
+      EXPECT_EQ(loss.object, Object::version) << loss.message;
+      named[loss.objectId] = loss.message;
+    }
+  EXPECT_EQ(named, expected);
+}
 
 TEST_F(LegacyPhotosReadingLosses, EveryItemAndAlbumLeftOutIsNamed) {
   auto reader = ApplePhotosCatalogHelper::make(library, {});

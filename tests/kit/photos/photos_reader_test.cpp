@@ -446,6 +446,62 @@ TEST_F(PhotosReaderTest, SkipsARowThatCannotBeReadAndSaysSo) {
   EXPECT_EQ(skipped, (std::set<std::string>{sample.epoch, sample.harbour, "Z_PK=3"}));
 }
 
+// Photos writes a rating as one character a star and shows up to five: more characters arrive as
+// five stars, and the photo or video is named with what the library holds.
+TEST_F(PhotosReaderTest, AStarRatingOfMoreThanFiveCharactersIsFiveStarsAndNamed) {
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  struct Case {
+    std::string asset;
+    std::string stored;
+    std::optional<int> stars;
+    // The end of the report's line for it, when it is named.
+    std::optional<std::string> named;
+  };
+  const std::vector<Case> cases{
+      // Seven stars of three bytes each: characters are counted, not bytes.
+      {sample.edited, "\u2605\u2605\u2605\u2605\u2605\u2605\u2605", 5,
+       "7 of {} is beyond 0 to 5 stars: the photo has 5 stars"},
+      {sample.externalEdit, "*****", 5, std::nullopt},
+      {sample.sunset, "", 0, std::nullopt},
+      {sample.video, "******", 5, "6 of {} is beyond 0 to 5 stars: the video has 5 stars"},
+  };
+  {
+    core::db::Database db(sample.database.string());
+    for (const auto& c : cases) {
+      db.execute(
+          "DELETE FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES IN (SELECT aa.Z_PK FROM "
+          "ZADDITIONALASSETATTRIBUTES aa JOIN ZASSET za ON za.Z_PK = aa.ZASSET WHERE za.ZUUID = ?)",
+          {c.asset});
+      db.execute(
+          "INSERT INTO ZEDITEDIPTCATTRIBUTES (Z_ENT, ZASSETATTRIBUTES, ZSTARRATING) SELECT 22, aa.Z_PK, ? "
+          "FROM ZADDITIONALASSETATTRIBUTES aa JOIN ZASSET za ON za.Z_PK = aa.ZASSET WHERE za.ZUUID = ?",
+          {c.stored, c.asset});
+    }
+  }
+  const auto reader = load(sample.package);
+  std::map<std::string, std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asset);
+    const bool video = c.asset == sample.video;
+    const auto metadata = video ? reader->video(c.asset)->metadata() : reader->version(c.asset + "-MV")->metadata();
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->starRating(), c.stars);
+    if (!c.named) continue;
+    const auto name = video ? reader->video(c.asset)->originalFileName() : reader->master(c.asset)->originalFileName();
+    ASSERT_TRUE(name);
+    auto text = "The rating " + *c.named;
+    text.replace(text.find("{}"), 2, *name);
+    expected[*name] = text;
+  }
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("rating") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      named[loss.objectId] = loss.message;
+    }
+  EXPECT_EQ(named, expected);
+}
+
 // Two rows of one uuid (a damaged store): the later row is the asset, its master and version
 // are found by that uuid, and they outlive the reader with their texts.
 TEST_F(PhotosReaderTest, ALaterRowOfTheSameUuidReplacesTheEarlierOne) {
