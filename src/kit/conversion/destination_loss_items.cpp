@@ -38,6 +38,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/xmp_metadata.h"
 #include "kit/model/keywords.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/model/uuid_table.h"
@@ -706,6 +707,10 @@ struct Position {
   std::optional<double> altitude;
 };
 
+std::string_view bytesText(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 std::optional<Position> positionIn(const std::optional<EXIF>& exif) {
   if (!exif) return std::nullopt;
   const auto latitude = exif->gps.signedLatitude();
@@ -766,17 +771,41 @@ std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const Conversi
   return items;
 }
 
+namespace {
+
+// The position of a Lightroom photo whose stored packet names none of a position's fields: only the
+// catalog's harvested columns give it then, so the packet is not parsed for it (every version is
+// tested). None for any other photo, whose metadata container tells.
+std::optional<std::optional<Position>> positionBesidePacket(const PhotoDefinition& photo) {
+  const auto metadata = photo.metadata();
+  const auto* lightroom = dynamic_cast<const LightroomMetadataSource*>(metadata.get());
+  if (!lightroom) return std::nullopt;
+  const auto packet = lightroom->xmp();
+  if (!packet || xmpPacketMayName(bytesText(*packet), {"GPSLatitude", "GPSLongitude", "GPSAltitude"}))
+    return std::nullopt;
+  EXIF exif(std::nullopt, std::nullopt, std::nullopt);
+  lightroom->complete(exif);
+  return positionIn(exif);
+}
+
+}  // namespace
+
 VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator) {
   return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
-    const auto own = positionIn(exifOf(version));
+    const auto beside = positionBesidePacket(version);
+    const auto own = beside ? *beside : positionIn(exifOf(version));
     // A version without a position of its own shows its image's: nothing of it is lost.
     if (!own) return std::nullopt;
     // The image's position, as the writer gives it: its master's. Made for each version rather
     // than kept for each master, so the test holds nothing that grows with the catalog.
     std::optional<Position> image;
-    if (const auto master = coordinator.master(version.masterUuid()))
-      if (const auto container = MetaUtilities::makeMetaContainer(*master, false, KeywordList{}, std::nullopt))
+    if (const auto master = coordinator.master(version.masterUuid())) {
+      if (const auto masterBeside = positionBesidePacket(*master)) {
+        image = *masterBeside;
+      } else if (const auto container = MetaUtilities::makeMetaContainer(*master, false, KeywordList{}, std::nullopt)) {
         image = positionIn(container->exif);
+      }
+    }
     if (image && samePlace(*image, *own)) return std::nullopt;
     return std::string(image ? "its image's position" : "no position on its image");
   };
@@ -873,6 +902,13 @@ bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
 }
 
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {
+  // A Lightroom version takes these texts from its stored packet alone: one that names none of them
+  // holds none, and is not parsed for the test (every version is tested; the writer parses it too).
+  if (const auto metadata = version.metadata())
+    if (const auto* lightroom = dynamic_cast<const LightroomMetadataSource*>(metadata.get()))
+      if (const auto packet = lightroom->xmp();
+          packet && !xmpPacketMayName(bytesText(*packet), {"Credit", "WebStatement", "Event"}))
+        return false;
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
   if (!container || !container->iptc) return false;
   const auto& iptc = *container->iptc;

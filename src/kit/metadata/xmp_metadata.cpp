@@ -13,6 +13,12 @@ namespace md = metadata_detail;
 
 namespace {
 
+// A byte that may continue an XML name as ASCII spells it; any other byte ends one (bytes of other
+// letters count as ends, which finds more names, never fewer).
+bool continuesName(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
 std::optional<int64_t> integerOf(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return md::parseInteger(*text);
@@ -163,6 +169,20 @@ EXIF exifFromXMP(const XMPFile& xmp) {
     if (auto lon = decimalOf(longitudeText)) exif.gps.setLongitude(*lon);
   }
   return exif;
+}
+
+bool xmpPacketMayName(std::string_view packet, std::initializer_list<std::string_view> localNames) {
+  // A wider encoding spells "<" with a zero byte: its names are not found as bytes.
+  if (packet.find('\0') != std::string_view::npos) return true;
+  for (const auto name : localNames) {
+    for (auto at = packet.find(name); at != std::string_view::npos; at = packet.find(name, at + 1)) {
+      const auto end = at + name.size();
+      // A word ending or beginning with the name ("ResourceEvent") is another name.
+      if ((at == 0 || !continuesName(packet[at - 1])) && (end == packet.size() || !continuesName(packet[end])))
+        return true;
+    }
+  }
+  return false;
 }
 
 IPTC iptcFromXMP(const XMPFile& xmp) {

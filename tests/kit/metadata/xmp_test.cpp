@@ -863,5 +863,62 @@ TEST(XmpDates, PlainFormsReadAsTheFormatterReadsThem) {
   icu::TimeZone::setDefault(*former);
 }
 
+// A packet the byte check passes over must hold none of the asked properties as the parser reads
+// them, under any prefix, in element or attribute form; names inside longer words are other names,
+// and a packet in a wider encoding is always parsed.
+TEST(XMPPacketNames, APacketPassedOverHoldsNoneOfTheNames) {
+  const std::string ns =
+      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+      "xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/' "
+      "xmlns:Iptc4xmpExt='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'";
+  const std::string history =
+      "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#' "
+      "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'";
+  const std::string event = "<rdf:Alt><rdf:li xml:lang='x-default'>Gion Matsuri</rdf:li></rdf:Alt>";
+  struct Case {
+    const char* what;
+    std::string packet;
+    bool named;
+  };
+  const Case cases[] = {
+      {"credit as an attribute", sidecar("XMP Core 6.0", ns + " photoshop:Credit='Agency'"), true},
+      {"credit as an element", sidecar("XMP Core 6.0", ns, "<photoshop:Credit>Agency</photoshop:Credit>"), true},
+      {"credit under another prefix",
+       sidecar("XMP Core 6.0", "xmlns:ps='http://ns.adobe.com/photoshop/1.0/' ps:Credit='Agency'"), true},
+      {"a copyright URL", sidecar("XMP Core 6.0", ns + " xmpRights:WebStatement='https://example.org'"), true},
+      {"an event", sidecar("XMP Core 6.0", ns, "<Iptc4xmpExt:Event>" + event + "</Iptc4xmpExt:Event>"), true},
+      {"an event in the default namespace",
+       sidecar("XMP Core 6.0", "", "<Event xmlns='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'>" + event + "</Event>"),
+       true},
+      {"only a history of resource events",
+       sidecar("XMP Core 6.0", ns + " " + history,
+               "<xmpMM:History><rdf:Seq><rdf:li stEvt:action='saved' stEvt:softwareAgent='Lightroom'/>"
+               "</rdf:Seq></xmpMM:History><photoshop:Headline>Street</photoshop:Headline>"),
+       false},
+      {"longer names only", sidecar("XMP Core 6.0", ns + " photoshop:CreditLine2='x' photoshop:Events='y'"), false},
+      {"none", sidecar("XMP Core 6.0", ns, "<photoshop:Headline>Street</photoshop:Headline>"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto xmp = XMPFile::fromData(c.packet);
+    ASSERT_TRUE(xmp);
+    const auto iptc = iptcFromXMP(*xmp);
+    const bool held = iptc.status.creditLine || iptc.copyright.copyrightInfoUrl || iptc.extended.event;
+    const bool named = xmpPacketMayName(c.packet, {"Credit", "WebStatement", "Event"});
+    // Naming a property the parser then does not read costs a parse; the reverse would lose it.
+    EXPECT_TRUE(named || !held);
+    EXPECT_EQ(named, c.named);
+  }
+
+  // The same credit spelt in UTF-16: its name is no run of bytes, so the packet is parsed.
+  const std::string credit = sidecar("XMP Core 6.0", ns + " photoshop:Credit='Agency'");
+  std::string wide = "\xFF\xFE";
+  for (const char c : credit) wide += {c, '\0'};
+  const auto xmp = XMPFile::fromData(wide);
+  ASSERT_TRUE(xmp);
+  EXPECT_TRUE(iptcFromXMP(*xmp).status.creditLine);
+  EXPECT_TRUE(xmpPacketMayName(wide, {"Credit"}));
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -328,33 +328,49 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
 }
 
 // Capture One keeps one position per image, its master's: a virtual copy placed elsewhere shows its
-// image's position, and the run names that copy alone.
+// image's position, and the run names that copy alone, whether the catalog's harvested columns or
+// only the copy's stored XMP packet place it.
 TEST(CaptureOneRoundTripPositions, AVersionPlacedAwayFromItsImageIsNamed) {
-  tests::TemporaryFolder folder;
-  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
-  {
-    core::db::Database db(sourcePath);
-    db.execute(
-        "UPDATE AgHarvestedExifMetadata SET gpsLatitude = 35.71, gpsLongitude = 139.7967 WHERE image = (SELECT "
-        "id_local FROM Adobe_images WHERE id_global = 'W1-BW')");
-  }
-  for (const auto generation : {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v23}) {
-    SCOPED_TRACE(std::string(name(generation)));
-    CaptureOneCatalogCreatorOptions options("Places", generation,
-                                            (folder.path() / std::string(name(generation))).string());
-    const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(outcome.catalogPath && outcome.result);
-    const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), std::string(name(generation)))
-                           ->loss(DestinationFeature::positions);
-    ASSERT_TRUE(loss);
-    std::vector<std::string> named;
-    for (const auto& object :
-         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-      named.push_back(object.displayName());
-    EXPECT_EQ(named, std::vector<std::string>{
-                         "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg (Black and white): its image's position"});
+  for (const bool inPacket : {false, true}) {
+    SCOPED_TRACE(inPacket ? "placed in the packet" : "placed in the harvested columns");
+    tests::TemporaryFolder folder;
+    const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+    {
+      core::db::Database db(sourcePath);
+      const std::string copy = "(SELECT id_local FROM Adobe_images WHERE id_global = 'W1-BW')";
+      if (inPacket) {
+        const std::string xmp =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+            "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSLatitude=\"35,42.6N\" "
+            "exif:GPSLongitude=\"139,47.802E\"/></rdf:RDF></x:xmpmeta>";
+        db.execute("DELETE FROM Adobe_AdditionalMetadata WHERE image = " + copy);
+        db.execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES ('AM-BW', " + copy +
+                       ", 0, ?)",
+                   {core::db::Blob(xmp.begin(), xmp.end())});
+      } else {
+        db.execute("UPDATE AgHarvestedExifMetadata SET gpsLatitude = 35.71, gpsLongitude = 139.7967 WHERE image = " +
+                   copy);
+      }
+    }
+    for (const auto generation : {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v23}) {
+      SCOPED_TRACE(std::string(name(generation)));
+      CaptureOneCatalogCreatorOptions options("Places", generation,
+                                              (folder.path() / std::string(name(generation))).string());
+      const auto outcome = convertIntoCaptureOne(lightroomReader(sourcePath), options);
+      ASSERT_FALSE(outcome.error);
+      ASSERT_TRUE(outcome.catalogPath && outcome.result);
+      const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), std::string(name(generation)))
+                             ->loss(DestinationFeature::positions);
+      ASSERT_TRUE(loss);
+      std::vector<std::string> named;
+      for (const auto& object :
+           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                        CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+        named.push_back(object.displayName());
+      EXPECT_EQ(named, std::vector<std::string>{
+                           "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg (Black and white): its image's position"});
+    }
   }
 }
 
