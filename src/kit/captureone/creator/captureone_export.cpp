@@ -467,6 +467,9 @@ struct ExportRun {
     // written, all but those this one needs too (pairs' files), which stay held and are only read.
     std::vector<std::string> neededNow;
     if (reader) {
+      // Every photo is listed and the parts, the run's largest moment, come next: what the reader
+      // keeps only for readings of the whole catalog (its connections' large page caches) goes now.
+      reader->letWholeReadingsGo();
       neededNow = partUuids(ordered, 0, perPart);
       reader->holdPhotosForWriting(neededNow);
       ahead = partAhead(ordered, 0, std::min(ordered.size(), perPart));

@@ -483,6 +483,9 @@ struct ExportRun {
     }
 
     gatherWholeCatalogFacts(*masters);
+    // Every photo is listed and the parts, the run's largest moment, come next: what the reader
+    // keeps only for readings of the whole catalog (its connections' large page caches) goes now.
+    if (auto* lets = capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) lets->letWholeReadingsGo();
     const std::size_t mastersPerPart = std::max<std::size_t>(1, options._mastersPerPart);
     auto* readerKeywords = capability<HasKeywords>(coordinator.readerPointer());
     std::int64_t versionCounter = 0;

@@ -590,6 +590,10 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             for (const auto& master : *allMasters) ordered.emplace_back(master, nullptr);
           }
+          // Every photo is listed and the parts, the run's largest moment, come next: what the
+          // reader keeps only for readings of the whole catalog (its connections' large page
+          // caches) goes now.
+          if (auto* lets = capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) lets->letWholeReadingsGo();
           bool cancelled = false;
           processMastersAndVersions(coordinator, result, sendPlanned, ordered, masterHelper.get(), versionTotal,
                                     masterTotal, cancelled, runQueued);
