@@ -53,6 +53,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/held_files.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -66,6 +67,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AllowedLoss;
+using testing::holdsAValue;
+using testing::isAtOrBelow;
+using testing::keywordsNoPhotoUses;
+using testing::keywordsUsedWhereCarriedThemselves;
+using testing::mastersNamedByTheirFiles;
+using testing::referencedKeys;
+using testing::rowKeyed;
+using testing::textOf;
+using testing::valueOf;
 
 // ---- sources ------------------------------------------------------------------------------------
 
@@ -455,7 +465,6 @@ testing::MatchKeyRewrite photosKeys(bool projectsFolderStandsForTheRoot) {
   };
 }
 
-std::optional<std::string> textOf(const ListingRow& row, const char* name);
 ListingField* mutableField(ListingRow& row, std::string_view name);
 std::string afterLast(const std::string& text, char separator);
 
@@ -663,9 +672,9 @@ std::vector<AllowedLoss> recordedByTheDestination(const Destination& destination
     // files' and photos' (`mastersNamedByTheirFiles`, `mastersTurnedAsShown`,
     // `keywordsUsedWhereCarriedThemselves`).
     for (const auto& recorded : testing::lightroomCatalogRecording())
-      if (recorded.section != "people" && !(recorded.section == "keywords" && recorded.field == "referenced") &&
-          !(recorded.section == "masters" && (recorded.field == "name" || recorded.field == "width" ||
-                                              recorded.field == "height" || recorded.field == "orientation")))
+      if (recorded.section != "people" &&
+          !(recorded.section == "masters" &&
+            (recorded.field == "width" || recorded.field == "height" || recorded.field == "orientation")))
         own.push_back(recorded);
     // Lightroom's post-crop vignette always has a midpoint and a feather: where the source's has
     // none (Capture One's), Lightroom's own 50 stands.
@@ -1227,12 +1236,6 @@ testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
   };
 }
 
-std::optional<std::string> textOf(const ListingRow& row, const char* name) {
-  const auto* field = row.field(name);
-  if (!field) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
-  return std::nullopt;
-}
 
 ListingField* mutableField(ListingRow& row, std::string_view name) {
   for (auto& field : row.fields)
@@ -1432,7 +1435,6 @@ CatalogListing asLightroomHoldsIt(const Destination& destination, CatalogListing
   return listing;
 }
 
-std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row, const std::string& field);
 
 // A flip upside down before a turn is one across before the turn half a turn further, and both
 // flips are that half turn alone: one way of writing each mirror and turn, whichever a reader gives.
@@ -2050,11 +2052,6 @@ bool excusedByRow(const testing::ContentDifference& difference, const std::vecto
   });
 }
 
-bool holdsAValue(const std::string& text) {
-  static const std::set<std::string> none{"",      "null", "(no field)", "(not listed)", "\"(not listed)\"",
-                                          "false", "0",    "[]",         "\"\""};
-  return !none.count(text);
-}
 
 // ---- the items the run's report names -----------------------------------------------------------
 
@@ -2103,22 +2100,6 @@ std::string versionNamed(const std::string& key) {
   return own.empty() ? file : file + " (" + own + ")";
 }
 
-// The match keys of the rows a reference field of the row names.
-std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row,
-                                        const std::string& field) {
-  std::vector<std::string> keys;
-  const auto* found = row.field(field);
-  if (!found) return keys;
-  const auto add = [&](const std::string& id) {
-    keys.push_back(found->references.empty() ? id : listing.matchKey(found->references, id));
-  };
-  if (const auto* list = std::get_if<std::vector<std::string>>(&found->value)) {
-    for (const auto& id : *list) add(id);
-  } else if (const auto* one = std::get_if<std::string>(&found->value)) {
-    add(*one);
-  }
-  return keys;
-}
 
 // The same of the row with the match key.
 std::vector<std::string> referencedKeys(const CatalogListing& listing, const std::string& section,
@@ -2140,24 +2121,10 @@ std::string unquoted(const std::string& text) {
   return out;
 }
 
-// A keyword path and the paths below it, as the listing holds them.
-bool isAtOrBelow(const std::string& path, const std::string& keyword) {
-  return path == keyword || path.rfind(keyword + "|", 0) == 0;
-}
 
 // ---- what the listings show that is no loss ------------------------------------------------------
 
-const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& section, const std::string& key) {
-  if (const auto* rows = listing.section(section))
-    for (const auto& row : rows->rows)
-      if (row.matchKey == key) return &row;
-  return nullptr;
-}
 
-std::string valueOf(const ListingRow& row, const char* name) {
-  const auto* field = row.field(name);
-  return field ? listingValueText(field->value) : "null";
-}
 
 // A version without a crop or a straightening whose turn arrives is shown at its file's size: a
 // size the source records beside it (a processed rendering's, a stand-in file's) is no crop lost.
@@ -2210,26 +2177,6 @@ std::vector<AllowedLoss> whitesAsShot(const CatalogListing& expected, const Cata
   return own;
 }
 
-// A keyword no photo or video carries is unused, whatever the source's reader lists it as.
-std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, const CatalogListing& actual) {
-  std::vector<AllowedLoss> own;
-  const auto* keywords = expected.section("keywords");
-  if (!keywords) return own;
-  std::set<std::string> carried;
-  for (const char* name : {"versions", "videos"})
-    if (const auto* rows = expected.section(name))
-      for (const auto& row : rows->rows)
-        for (const char* field : {"keywords", "people"})
-          for (const auto& keyword : referencedKeys(expected, row, field)) carried.insert(keyword);
-  for (const auto& row : keywords->rows) {
-    const auto* written = rowKeyed(actual, "keywords", row.matchKey);
-    if (valueOf(row, "referenced") != "true" || !written || valueOf(*written, "referenced") != "false") continue;
-    if (std::none_of(carried.begin(), carried.end(),
-                     [&](const std::string& keyword) { return isAtOrBelow(keyword, row.matchKey); }))
-      own.push_back({"keywords", "referenced", "no photo or video carries the keyword", "=" + row.matchKey});
-  }
-  return own;
-}
 
 // Lightroom, Capture One and Luminar render their previews from the files when they open the
 // catalog, and a tree's file is its own picture: a version whose file arrived loses no preview.
@@ -2269,49 +2216,7 @@ std::vector<AllowedLoss> noLossesOfTheListings(const CatalogListing& expected, c
                          keywordsNoPhotoUses(expected, actual));
 }
 
-// A destination that names a master by its file (Capture One, Luminar, a tree, Photos' copies by
-// their original names; Lightroom by its base name) gives it the name of the file it holds or
-// names: another name is a fault.
-std::vector<AllowedLoss> mastersNamedByTheirFiles(const CatalogListing& expected, const CatalogListing& actual,
-                                                  bool baseName) {
-  std::vector<AllowedLoss> own;
-  const auto* masters = expected.section("masters");
-  if (!masters) return own;
-  for (const auto& row : masters->rows) {
-    const auto* written = rowKeyed(actual, "masters", row.matchKey);
-    if (!written) continue;
-    const auto name = textOf(*written, "name");
-    auto file = textOf(*written, "resolvedPath");
-    if (!file) file = textOf(*written, "path");
-    if (name && file && *name == (baseName ? fs::path(*file).stem() : fs::path(*file).filename()).string())
-      own.push_back(
-          {"masters", "name",
-           baseName ? "Lightroom names a master by its file's base name" : "the destination names a master by its file",
-           "=" + row.matchKey});
-  }
-  return own;
-}
 
-// A destination that counts as used only the keywords a photo carries itself (not their parents)
-// lists a keyword no photo of it carries as unused.
-std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing& expected,
-                                                            const CatalogListing& actual, const char* reason) {
-  std::vector<AllowedLoss> own;
-  const auto* keywords = expected.section("keywords");
-  if (!keywords) return own;
-  std::set<std::string> carried;
-  for (const char* name : {"versions", "videos"})
-    if (const auto* rows = actual.section(name))
-      for (const auto& row : rows->rows)
-        for (const char* field : {"keywords", "people"})
-          for (const auto& keyword : referencedKeys(actual, row, field)) carried.insert(keyword);
-  for (const auto& row : keywords->rows) {
-    const auto* written = rowKeyed(actual, "keywords", row.matchKey);
-    if (!written || valueOf(*written, "referenced") != "false" || carried.count(row.matchKey)) continue;
-    own.push_back({"keywords", "referenced", reason, "=" + row.matchKey});
-  }
-  return own;
-}
 
 // Lightroom's master is its image, turned as the photo is shown: it has the turn its master version
 // shows (whose turn is compared on its own), and the source's size with width and height swapped
@@ -2405,64 +2310,7 @@ std::vector<AllowedLoss> mastersDatedAsTheirVersions(const CatalogListing& expec
   return own;
 }
 
-// A listed time ("2019-06-22T23:30:00+09:00", "2019-06-22T00:00:00Z") as seconds of its wall clock
-// read as UTC: its offset left aside.
-std::optional<std::int64_t> wallClockSeconds(const std::string& text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6)
-    return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  return std::chrono::sys_days(date).time_since_epoch().count() * 86400 + hour * 3600 + minute * 60 + second;
-}
 
-// A timeline is counted from a catalog's own photos, by day or by moment as each application groups
-// them, so a destination's days need not be its source's. They may differ only where its timeline
-// counts every dated photo and video it holds, in its own unit: an asset of Photos (a Live Photo's
-// motion is one with its still), an image of Capture One (its variants are one), a version of
-// Lightroom and Luminar; and where each of its days holds as many of them as it counts, in the
-// UTC day or moment it names or a zone's hours around it. A tree keeps no timeline.
-std::vector<AllowedLoss> timelineOfItsOwnPhotos(const Destination& destination, const CatalogListing& actual) {
-  const auto* timeline = actual.section("timeline");
-  if (!timeline) return {{"timeline", "", "the destination keeps no timeline", "", false, {}, true}};
-  const auto raw = destination.kind.rawValue();
-  const auto dated = [](const ListingRow& row) { return holdsAValue(valueOf(row, "captureDate")); };
-  std::set<std::pair<std::string, std::string>> stills;
-  std::vector<std::optional<std::int64_t>> held;
-  if (const auto* rows = actual.section(raw == CatalogType::captureOne().rawValue() ? "masters" : "versions"))
-    for (const auto& row : rows->rows)
-      if (dated(row)) {
-        held.push_back(wallClockSeconds(valueOf(row, "captureDate")));
-        const auto file = fs::path(row.matchKey.substr(0, row.matchKey.find('|')));
-        stills.emplace(file.stem().string(), valueOf(row, "captureDate"));
-      }
-  if (const auto* rows = actual.section("videos"))
-    for (const auto& row : rows->rows) {
-      if (!dated(row)) continue;
-      const auto file = fs::path(row.matchKey.substr(0, row.matchKey.find('|')));
-      const bool motion = raw == CatalogType::newApplePhotos().rawValue() &&
-                          stills.count({file.stem().string(), valueOf(row, "captureDate")});
-      if (!motion) held.push_back(wallClockSeconds(valueOf(row, "captureDate")));
-    }
-  std::int64_t counted = 0;
-  for (const auto& day : timeline->rows) {
-    const auto* count = day.field("count");
-    const auto* n = count ? std::get_if<std::int64_t>(&count->value) : nullptr;
-    const auto start = wallClockSeconds(valueOf(day, "date"));
-    if (!n || !start) return {};
-    counted += *n;
-    // The day it names, widened by the fourteen hours a zone can lie from UTC either way.
-    const std::int64_t zone = 14 * 3600;
-    const auto near = std::count_if(held.begin(), held.end(), [&](const std::optional<std::int64_t>& moment) {
-      return moment && *moment >= *start - zone && *moment < *start + 86400 + zone;
-    });
-    if (near < *n) return {};
-  }
-  if (counted != static_cast<std::int64_t>(held.size())) return {};
-  const char* reason = "the destination's timeline counts its own photos by its own days";
-  return {{"timeline", "", reason}, {"timeline", "count", reason}};
-}
 
 // The names under which the report must list the loss a difference shows, by the scope of the
 // table's field; none for a loss of the library as a whole. `source` is the source's listing before
@@ -2755,7 +2603,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
         own, keywordsUsedWhereCarriedThemselves(expected, actual, "a tree counts as used only what its sidecars name"));
   if (intoCaptureOne) own = testing::joined(own, variantsSizedByTheirCrops(expected, actual));
   if (isLuminar(pair.destination.kind)) own = testing::joined(own, mastersDatedAsTheirVersions(expected, actual));
-  own = testing::joined(own, timelineOfItsOwnPhotos(pair.destination, actual));
+  own = testing::joined(own, testing::timelineOfItsOwnPhotos(pair.destination.kind, actual));
   own = testing::joined(own, previewsRenderedFromTheFiles(pair.destination, expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.
   if ((raw == CatalogType::lightroom().rawValue() || intoCaptureOne) && hasRootSets(pair.source->kind))
@@ -2964,7 +2812,7 @@ TEST(FidelityMatrixTimeline, ADestinationsTimelineCountsEveryPhotoItHolds) {
     written.sections = {{"versions", versions}, {"masters", masters}, {"videos", videos}, {"timeline", timeline}};
     const auto differences = testing::listingDifferences(source, written);
     ASSERT_FALSE(differences.empty()) << what;
-    EXPECT_EQ(testing::unexpectedDifferences(differences, timelineOfItsOwnPhotos(destination, written)).empty(),
+    EXPECT_EQ(testing::unexpectedDifferences(differences, testing::timelineOfItsOwnPhotos(destination.kind, written)).empty(),
               allowed)
         << what;
   }

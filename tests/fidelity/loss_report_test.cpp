@@ -1537,7 +1537,8 @@ TEST_F(LossReport, TextsHoldingControlCharactersArriveOrAreReportedAsLost) {
       {"headline", 105, "Rain\x1F city"}, {"city", 90, "Ky\x08oto"},
       {"location", 92, "Gion\x02"},       {"state", 95, "Kansai\x1E"},
       {"country", 101, "Ja\x06pan"},      {"instructions", 40, "Embargo\x03Monday"},
-      {"source", 115, "Agency\x04"},      {"jobIdentifier", 103, "JOB\x05-42"}};
+      {"source", 115, "Agency\x04"},      {"jobIdentifier", 103, "JOB\x05-42"},
+      {"creatorJobTitle", 85, "Photo\x0Egrapher"}, {"captionWriter", 122, "An\x0Fna"}};
   std::vector<tremoline::testing::IptcDataset> datasets{{1, 90, "\x1B%G"}};
   for (const auto& [field, dataset, text] : texts) datasets.push_back({2, dataset, text});
   tremoline::testing::writeBytes(

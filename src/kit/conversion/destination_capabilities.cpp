@@ -78,7 +78,9 @@ std::vector<LossField> lightroomXmpOnlyTexts() {
   return {{"versions", "title"},        {"versions", "usageTerms"},  {"versions", "headline"},
           {"versions", "location"},     {"versions", "city"},        {"versions", "state"},
           {"versions", "country"},      {"versions", "countryCode"}, {"versions", "jobIdentifier"},
-          {"versions", "instructions"}, {"versions", "source"},      {"videos", "title"}};
+          {"versions", "instructions"}, {"versions", "source"},      {"versions", "creatorJobTitle"},
+          {"versions", "captionWriter"}, {"versions", "copyrightUrl"}, {"versions", "event"},
+          {"videos", "title"}};
 }
 
 DestinationLoss stacksLoss(std::string reason) {
@@ -144,11 +146,13 @@ std::vector<LossField> catalogMetadataFields() {
     fields.push_back({"versions", field});
   for (const char* field : {"creditLine", "category", "supplementalCategories", "intellectualGenre", "scene",
                             "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
-                            "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl"})
+                            "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
+                            "captionWriter", "copyrightUrl", "event", "exposureBias", "focalLength35mm", "serialNumber",
+                            "direction"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
-  for (const char* field : {"rating", "flag", "label", "title", "caption", "keywords", "people", "captureDate",
-                            "captureDateOffset", "latitude", "longitude"})
+  for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
+                            "keywords", "people", "captureDate", "captureDateOffset", "latitude", "longitude"})
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
@@ -284,7 +288,11 @@ DestinationCapabilities folderTree(bool sidecars) {
                                 "creatorCountry",
                                 "creatorPhone",
                                 "creatorEmail",
-                                "creatorUrl"})
+                                "creatorUrl",
+                                "creatorJobTitle",
+                                "captionWriter",
+                                "copyrightUrl",
+                                "event"})
         texts.push_back({"versions", field});
       for (const char* field : {"title", "caption"}) texts.push_back({"videos", field});
       row.losses.push_back({Feature::controlCharactersInTexts,
@@ -409,7 +417,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
               previewsWithoutFileLoss("Lightroom renders its previews from the files: the source's preview of a "
                                       "photo whose file is offline or missing is not copied"),
               {Feature::tabsInTexts,
-               "Tabs in titles, headlines, places, job identifiers, instructions, sources and usage terms",
+               "Tabs in titles, headlines, places, job identifiers, instructions, sources, usage terms, creators' job "
+               "titles, caption writers, copyright URLs and events",
                "Lightroom's stored XMP, where these texts are read from, is compact and holds no tabs: captions, "
                "creators and copyrights keep theirs in the catalog's own columns",
                lightroomXmpOnlyTexts(),
@@ -420,8 +429,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                // A video's texts go into the same stored XMP.
                holdsTabInLightroomXmpText},
               {Feature::controlCharactersInTexts,
-               "Control characters in titles, headlines, places, job identifiers, instructions, sources and usage "
-               "terms",
+               "Control characters in titles, headlines, places, job identifiers, instructions, sources, usage terms, "
+               "creators' job titles, caption writers, copyright URLs and events",
                "Lightroom keeps these texts in its stored XMP, and XML holds no control character but tabs and line "
                "breaks: captions, creators and copyrights keep theirs in the catalog's own columns",
                lightroomXmpOnlyTexts(),
@@ -559,7 +568,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
           {Feature::catalogMetadata,
            "IPTC credit lines, copyright URLs and events",
            "the Capture One writer keeps no credit line, copyright URL or event in the catalog",
-           {{"versions", "creditLine"}, {"videos", "creditLine"}},
+           {{"versions", "creditLine"}, {"versions", "copyrightUrl"}, {"versions", "event"}, {"videos", "creditLine"}},
            [](const VersionDefinition& version) { return holdsIptcBeyondCaptureOneColumns(version); },
            true,
            {},
@@ -631,6 +640,12 @@ bool hasLabelLuminarLacks(const VersionDefinition& version) {
 bool hasFlashLuminarLacks(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   return exif && exif->flash.flashCode() != 0;
+}
+
+// Whether a file holds the compensation is not read here: every version that records one is named.
+bool hasExposureBias(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return exif && exif->exposure.exposureBiasValue.has_value();
 }
 
 // Luminar's one mark stands for a favourite and a pick at once: a version with one of them and not
@@ -718,6 +733,13 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Luminar's record of a photo's camera values has no flash",
            {{"versions", "flash"}},
            hasFlashLuminarLacks},
+          {Feature::catalogMetadata,
+           "Exposure compensations the files do not hold",
+           "Luminar reads a photo's camera values from its file when it opens the catalog: an exposure "
+           "compensation only the source catalog records is not kept",
+           {{"versions", "exposureBias"}},
+           hasExposureBias,
+           true},
           {Feature::timeOffsets,
            "Time-zone offsets and fractions of a second of capture times",
            "Luminar keeps the wall-clock time in whole seconds, without its offset",
@@ -911,7 +933,11 @@ DestinationCapabilities applePhotos() {
                 {"versions", "creatorCountry"},
                 {"versions", "creatorPhone"},
                 {"versions", "creatorEmail"},
-                {"versions", "creatorUrl"}},
+                {"versions", "creatorUrl"},
+                {"versions", "creatorJobTitle"},
+                {"versions", "captionWriter"},
+                {"versions", "copyrightUrl"},
+                {"versions", "event"}},
                [](const VersionDefinition& version) { return holdsIptcBeyondPhotosColumns(version); },
                true},
               {Feature::altitudes,

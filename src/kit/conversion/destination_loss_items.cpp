@@ -841,10 +841,14 @@ bool lightroomXmpTextHolds(const PhotoDefinition& version, TextTest holds) {
   if (holds(container->title)) return true;
   if (!container->iptc) return false;
   const auto& iptc = *container->iptc;
+  const auto writers = iptc.content.descriptionWriter.value_or(std::vector<std::string>{});
+  const auto holdsText = [&](const std::string& text) { return holds(text); };
   return (!container->title && holds(iptc.status.title)) || holds(iptc.content.headline) ||
          holds(iptc.image.location) || holds(iptc.image.city) || holds(iptc.image.stateProvince) ||
          holds(iptc.image.country) || holds(iptc.image.countryIsoCode) || holds(iptc.status.jobIdentifier) ||
-         holds(iptc.status.instructions) || holds(iptc.status.source) || holds(iptc.copyright.usageTerms);
+         holds(iptc.status.instructions) || holds(iptc.status.source) || holds(iptc.copyright.usageTerms) ||
+         holds(iptc.contact.jobTitle) || std::any_of(writers.begin(), writers.end(), holdsText) ||
+         holds(iptc.copyright.copyrightInfoUrl) || holds(iptc.extended.event);
 }
 
 }  // namespace
@@ -877,7 +881,9 @@ bool holdsControlCharacterInSidecarText(const PhotoDefinition& version) {
          holds(iptc.content.category) || anyHolds(iptc.content.otherCategories) ||
          anyHolds(iptc.image.intellectualGenre) || anyHolds(iptc.image.iptcScene) ||
          anyHolds(iptc.content.subjectCode) || holds(c.address) || holds(c.city) || holds(c.stateProvince) ||
-         holds(c.postalCode) || holds(c.country) || holds(c.phone) || holds(c.email) || holds(c.website);
+         holds(c.postalCode) || holds(c.country) || holds(c.phone) || holds(c.email) || holds(c.website) ||
+         holds(c.jobTitle) || anyHolds(iptc.content.descriptionWriter) || holds(iptc.copyright.copyrightInfoUrl) ||
+         holds(iptc.extended.event);
 }
 
 namespace {

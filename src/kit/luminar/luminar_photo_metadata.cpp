@@ -161,6 +161,7 @@ IPTC LuminarCatalogPhotoMetadata::iptc(const KeywordList& keywords, const FaceLi
     result.copyright = migrated->copyright;
     result.image = migrated->image;
     result.status = migrated->status;
+    result.extended = migrated->extended;
   }
   if (!result.copyright.copyright) result.copyright.copyright = iptcText(k::kIPTCCopyrightNotice);
   if (!result.content.description) result.content.description = iptcText(k::kIPTCCaptionAbstract);

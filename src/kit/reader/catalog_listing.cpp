@@ -26,6 +26,7 @@
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/keywords.h"
 #include "kit/model/version_preview.h"
+#include "kit/reader/catalog_listing_metadata.h"
 #include "kit/reader/catalog_listing_sink.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
@@ -785,6 +786,8 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
       {"height", value(version->pixelHeight()), {}},
   };
   moveFields(row, fields);
+  listing_detail::insertFieldsAfter(row.fields, "creatorUrl", listing_detail::iptcDetailFields(iptc));
+  listing_detail::insertFieldsAfter(row.fields, "flash", listing_detail::exifDetailFields(exif));
   if (const auto stack = version->adjustments())
     addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;
@@ -840,6 +843,8 @@ void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& 
           {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
           {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
       });
+  listing_detail::insertFieldsAfter(fields, "caption",
+                                    listing_detail::videoRightsFields(metadata.get(), container.get()));
 }
 
 std::vector<ListingRow> videoRows(const ListingSource& source) {

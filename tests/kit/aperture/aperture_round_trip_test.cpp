@@ -11,6 +11,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -64,18 +65,15 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
           {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
           {"masters", "reference", "the copies are files of the new catalog's folder", "IMG_"},
           {"videos", "path", "the library's own files are copied beside the new catalog"},
-          {"masters", "size", "Lightroom records no size of a file on a disk that is not mounted", "Cafe"},
-          {"masters", "name",
-           "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
           {"versions", "unsupportedAdjustments",
            "Aperture's black-and-white operation has no translation (the conversion reports it)"},
-          {"timeline", "", "Aperture groups photos by UTC day, Lightroom lists capture instants"},
           {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
           {"volumes", "", "Lightroom lists the disk of its own folder", "", true},
       });
-  testing::expectSameContent(source, written, losses, testing::fileNameMatchKey);
+  testing::expectSameContent(source, written, losses, testing::fileNameMatchKey,
+                             testing::ownRecordingsOf(CatalogType::lightroom()));
   source.reset();
   EXPECT_EQ(snapshot(library), before) << "the library, its log included, is only read";
 }

@@ -20,6 +20,9 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/iview/iview_fixture.h"
+#include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/held_files.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -85,16 +88,12 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
   auto expected = catalogListing(reread);
   keyByLocalPath(expected, map);
   const auto actual = catalogListing(written);
-  const std::vector<lt::AllowedLoss> losses{
+  std::vector<lt::AllowedLoss> losses{
       // Where the masters are: recorded on a Mac, found here through the volume map; the new catalog
       // records the local path relative to itself.
       {"masters", "path", "the iView catalog records the Mac path, the new catalog the local one"},
       {"masters", "resolvedBy", "the new catalog records its masters relative to itself"},
       {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
-      // The fixture records sizes its small media files do not have; the catalog's record is kept.
-      {"masters", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
-      {"videos", "size", "the catalog's recorded size is kept, Lightroom reads the file's"},
-      {"masters", "name", "Lightroom names a master without its extension"},
       {"videos", "name", "Lightroom names a video by its file, without its extension"},
       // Writer conventions.
       {"versions", "caption", "an absent caption is the empty text in the metadata container", "", false},
@@ -118,12 +117,11 @@ TEST(IVRoundTrip, ALightroomCatalogListsAsTheIViewCatalogButForTheLossesListed) 
       {"folders", "", "a set without sets inside it becomes a collection only", "Empty/Sub"},
       {"folders", "", "a set without sets inside it becomes a collection only", "Favourites"},
       {"folders", "", "a set without sets inside it becomes a collection only", "Trips/2004"},
-      // Lightroom counts a keyword as used only where a photo carries it itself.
-      {"keywords", "referenced", "the roots and user fields carry no photo of their own in Lightroom"},
-      // The iView timeline counts days and falls back on the creation date; Lightroom lists
-      // capture instants.
-      {"timeline", "", "the timelines count different things"},
   };
+  // Sizes, names, keywords' use and the timeline may differ only where they are Lightroom's own
+  // measure of the files and photos it holds.
+  losses = lt::joined(lt::joined(losses, lt::sizesOfTheFilesHeld(expected, actual)),
+                      lt::ownRecordingsOf(CatalogType::lightroom())(expected, actual));
   for (const auto& difference : lt::unexpectedDifferences(lt::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
   catalogVolumeService().setVolumeMap({});

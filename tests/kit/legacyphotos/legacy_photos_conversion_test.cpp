@@ -17,6 +17,7 @@
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -151,15 +152,11 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
       {
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
-          {"timeline", "", "the older library's reader lists no timeline; Lightroom makes one of the capture times", "",
-           true},
           {"versions", "creator",
            "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
-          {"masters", "name",
-           "noticed, left to the Lightroom writer: a master's name comes back as its title or base name"},
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
       });
-  testing::expectSameContent(source, written, losses);
+  testing::expectSameContent(source, written, losses, {}, testing::ownRecordingsOf(CatalogType::lightroom()));
 }
 
 // Lightroom finds a person by name, ignoring case: a second Anna must stay a person of her own, on

@@ -15,6 +15,7 @@
 #include "core/db/database.h"
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/luminar/luminar_photo_metadata.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
@@ -693,6 +694,33 @@ TEST(LuminarReader, MigrationDatabaseNamesVersionsAndFallsBackToTheFileStem) {
   EXPECT_EQ(named->originalFileName, "source.jpg");
   EXPECT_EQ(reader->version("IMG-NONAME-MV")->versionName(), std::nullopt);
   EXPECT_EQ(reader->version("IMG-UNRECORDED-MV")->versionName(), "DSC_3");
+}
+
+// The migration record holds the whole IPTC record the writer had: its event and the people shown
+// come back with the rest.
+TEST(LuminarReader, MigratedIptcKeepsItsEventAndPeopleShown) {
+  Catalog catalog;
+  catalog.fixture->addImage(catalog.image("IMG-EVENT", "DSC_1.JPG"));
+  LuminarMigratedImage recorded{
+      1,
+      false,
+      "M-1",
+      "IMG-EVENT",
+      "source.jpg",
+      std::nullopt,
+      R"({"content":{"description":"Tram"},"image":{},"status":{},"contact":{"jobTitle":"Photographer"},)"
+      R"("copyright":{},"extended":{"event":"Summer trip","peopleShown":["Anna"]}})"};
+  LuminarFixture::writeMigrationDatabase(catalog.folder.path().string(), {recorded});
+  const auto reader = catalog.open();
+  const auto version = reader->version("IMG-EVENT-MV");
+  ASSERT_TRUE(version);
+  const auto metadata = std::dynamic_pointer_cast<const LuminarCatalogPhotoMetadata>(version->metadata());
+  ASSERT_TRUE(metadata);
+  const auto iptc = metadata->iptc({}, {});
+  EXPECT_EQ(iptc.content.description, "Tram");
+  EXPECT_EQ(iptc.contact.jobTitle, "Photographer");
+  EXPECT_EQ(iptc.extended.event, "Summer trip");
+  EXPECT_EQ(iptc.extended.peopleShown, std::vector<std::string>{"Anna"});
 }
 
 TEST(LuminarReader, AnswersVersionQuestionsBeforeTheVersionsAreBuilt) {

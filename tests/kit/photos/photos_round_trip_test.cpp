@@ -18,6 +18,7 @@
 #include "support/file_text.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -42,13 +43,8 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
           testing::lightroomSetsUnpaired()),
       {
-          {"masters", "name",
-           "Lightroom names a master by the asset's title (its copy name), Photos by the stored file"},
-          {"masters", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
-          {"masters", "size", "the referenced original is offline: Lightroom knows no size for it", "DSC_1000.NEF"},
           {"masters", "reference", "Lightroom refers to every master it holds, the copies of managed originals too"},
           {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
-          {"videos", "size", "Lightroom records the copied file's size, Photos the size it recorded at import"},
           {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
           {"videos", "title", "the Lightroom writer writes no title for a video"},
           {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
@@ -68,7 +64,6 @@ std::vector<AllowedLoss> photosIntoLightroomLosses() {
           {"albums", "parent", "the library's top albums hang below the writer's \"All Albums\" set", "album:Trip"},
           {"folders", "parent", "the library's top folders hang below the writer's \"All Albums\" set", "Travel"},
           {"keywords", "", "the writer's keywords of the preview collections", "Missing Photos preview", true},
-          {"timeline", "", "Photos counts its timeline by day, Lightroom by capture moment"},
           // The library lists its RAW+JPEG photo by the raw file; Lightroom keeps the JPEG as that
           // file's sidecar, which its reader hands on as the pair's second master.
           {"masters", "", "Lightroom keeps the JPEG of the RAW+JPEG pair as its raw file's sidecar", "IMG_1003.jpeg",
@@ -106,7 +101,8 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
   testing::expectSameContent(source, written, photosIntoLightroomLosses(),
-                             withoutAllAlbums(testing::originalFileNames(source)));
+                             withoutAllAlbums(testing::originalFileNames(source)),
+                             testing::ownRecordingsOf(CatalogType::lightroom()));
 }
 
 // The sunset turned right in the library only, the harbour photo, whose file is turned already,
@@ -157,7 +153,8 @@ TEST(PhotosRoundTrip, IntoLightroomATurnKeptOnlyInTheLibraryArrives) {
       for (const char* field : {"orientation", "width", "height"})
         turned.push_back({section, field, "Lightroom keeps the turn on the image, which is its master", row});
   testing::expectSameContent(source, written, with(photosIntoLightroomLosses(), turned),
-                             withoutAllAlbums(testing::originalFileNames(source)));
+                             withoutAllAlbums(testing::originalFileNames(source)),
+                             testing::ownRecordingsOf(CatalogType::lightroom()));
 }
 
 // In a tree the turn is the sidecar's orientation, which the tree's reader gives the version.
@@ -195,11 +192,9 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
           {"masters", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
           {"versions", "", "the JPEG of a raw+JPEG pair is copied beside the raw", "IMG_1003.jpeg", true},
           {"faces", "", "the JPEG of a raw+JPEG pair shows the faces of its raw", "IMG_1003.jpeg", true},
-          {"masters", "name", "Photos stores a managed original under the asset's uuid, the copy under its own name"},
           {"masters", "path", "the tree holds copies of the originals in its own dated folders"},
           {"masters", "resolvedPath", "the tree holds copies of the originals in its own dated folders"},
           {"masters", "reference", "a tree refers to its own files"},
-          {"masters", "size", "the tree reads the copied file's size, Photos records the size it imported"},
           {"masters", "importSession", "a tree has no import sessions"},
           {"imports", "", "a tree has no import sessions"},
           {"masters", "width", "the raw file of the pair is a stand-in that holds no image", pairedRaw},
@@ -218,12 +213,10 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
            "IMG_1001.jpeg|master"},
           {"videos", "name", "a tree names a video by its file name"},
           {"videos", "path", "the tree holds a copy of the video"},
-          {"videos", "size", "the tree reads the copied file's size, Photos records the size it imported"},
           {"videos", "duration", "a tree's reader reads no video duration"},
           {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
           {"videos", "keywords", "a tree's reader does not read the keywords of a video's sidecar"},
           {"keywords", "", "a tree's keywords are those its sidecars name", "Unused"},
-          {"timeline", "", "a tree has no timeline of its own"},
           {"volumes", "", "the tree lies on this machine's volume"},
       });
 }
@@ -246,7 +239,8 @@ TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {
   ASSERT_TRUE(tree->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), testing::originalFileNames(source));
+  testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), testing::originalFileNames(source),
+                             testing::ownRecordingsOf(CatalogType::fileSystem()));
 }
 
 }  // namespace

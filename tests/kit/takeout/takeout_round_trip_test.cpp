@@ -17,6 +17,7 @@
 #include "kit/takeout/google_photo_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/takeout_fixture.h"
@@ -125,8 +126,6 @@ std::vector<AllowedLoss> takeoutLosses() {
        "IMG_0001.jpg|copy:IMG_0001-edited.jpg"},
       {"albums", "", "the takeout's year folders are projects, the destination's are its own"},
       {"folders", "", "the takeout's year folders are projects, the destination's are its own"},
-      {"timeline", "", "the timeline of the destination counts its own dates"},
-      {"timeline", "count", "the timeline of the destination counts its own dates"},
   };
 }
 
@@ -160,14 +159,12 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
                 testing::folderTreeLayoutRecording()),
            {
                {"people", "", "a tree's people are those its face regions name", "", true},
-               {"masters", "name", "a takeout names its masters as the tree does, but for the year folders"},
                {"versions", "isMaster", "a tree holds one version per master"},
-               {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
                {"videos", "duration", "a tree's reader reads no video duration"},
                {"videos", "name", "a takeout names a video by its base name, a tree by its file name"},
                {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
            }),
-      testing::fileNameMatchKey);
+      testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::fileSystem()));
 }
 
 TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
@@ -186,7 +183,6 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
                              with(with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::lightroom())),
                                        testing::newLightroomCatalogAdditions()),
                                   {
-                                      {"masters", "name", "a catalog names a master by its base name"},
                                       {"videos", "name", "a catalog names a video by its base name"},
                                       {"versions", "name", "a catalog's master version has no name of its own"},
                                       {"versions", "rating", "an unrated photo has 0 stars in Lightroom"},
@@ -195,7 +191,7 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
                                       {"keywords", "", "the writer's keywords of the preview collections",
                                        "Missing Google Photos preview", true},
                                   }),
-                             testing::fileNameMatchKey);
+                             testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::lightroom()));
 }
 
 }  // namespace

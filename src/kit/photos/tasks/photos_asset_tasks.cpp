@@ -638,6 +638,17 @@ std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& co
   }
   // As for a photo: a reader that keeps the title only in the video's XMP (Lightroom) hands it on there.
   if ((!v.title || v.title->empty()) && v.metaContainer) v.title = v.metaContainer->title;
+  // Its creator, copyright and terms go into the same edited IPTC row as a photo's.
+  const auto metadata = video_->metadata();
+  const auto pick = [](std::optional<std::string> own, const std::optional<std::string>& file) {
+    return own && !own->empty() ? own : file;
+  };
+  v.creator =
+      pick(metadata ? metadata->creator() : std::nullopt, v.metaContainer ? v.metaContainer->creator : std::nullopt);
+  v.copyright =
+      pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
+  v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
+                      v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
   // A video's own name stands for its title where it has no other, unless it is only its file's name.
   if (!v.title || v.title->empty())
     if (const auto name = ownName(video_->name(), {fs::path(v.masterPath).filename().string()})) v.title = name;

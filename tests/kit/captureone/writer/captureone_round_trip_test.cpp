@@ -29,6 +29,7 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
@@ -62,7 +63,6 @@ std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
   return testing::joined(
       testing::capabilityLosses(CatalogType::captureOne(), std::string(name(generation))),
       {
-          {"masters", "name", "Capture One names a master by its file"},
           {"masters", "path", "the new catalog names each master where it was found on this machine"},
           {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
           {"videos", "path", "the new catalog names the video where it was found or copied"},
@@ -105,11 +105,9 @@ std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
            true},
           {"stacks", "",
            "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
-          {"timeline", "", "a Capture One catalog's timeline counts calendar days"},
           {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
           {"keywords", "synonyms", "the writer writes no synonyms"},
           {"keywords", "includeOnExport", "Capture One exports every keyword"},
-          {"keywords", "referenced", "a Capture One keyword is listed as used"},
           {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
           {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
           {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
@@ -149,7 +147,7 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
               0);
   }
   testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(GetParam()),
-                             testing::fileNameMatchKey);
+                             testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::captureOne()));
   // The flags arrive as the writer's keywords; the keyword's parent with it, as Capture One applies it.
   const auto listing =
       testing::rewrittenMatchKeys(catalogListing(captureOneReader(package)), testing::fileNameMatchKey);
@@ -425,7 +423,8 @@ TEST(CaptureOneRoundTripParts, SmallPartsReadBackAsOnePart) {
       ASSERT_TRUE(parts.catalogPath && parts.result);
       if (source.name == std::string("lightroom"))
         testing::expectSameContent(lightroomReader(lightroomPath), captureOneReader(package(parts)),
-                                   captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey);
+                                   captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey,
+                                   testing::ownRecordingsOf(CatalogType::captureOne()));
       EXPECT_EQ(listed(parts, partsName), wholeListing);
       // The report's losses and edits, each line as added: the loss list and the model lines are
       // made on several threads and for each set of members once.
@@ -536,7 +535,6 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
           {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
           {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
           {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-          {"keywords", "referenced", "a Capture One keyword is listed as used"},
           {"keywords", "", "the writer's keywords", "Conversion from", true},
           {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
           {"keywords", "", "the writer's keywords", "Picked (in", true},
@@ -544,9 +542,6 @@ std::vector<AllowedLoss> captureOneFromApertureLosses() {
           {"keywords", "", "the writer's keywords", "With a preset (in", true},
           {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
           {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
-          // The Tokyo photo, taken on the morning of the 12th, is still the 11th in UTC.
-          {"timeline", "", "Aperture groups photos by UTC day, Capture One by the day of their wall clock"},
-          {"timeline", "count", "Aperture groups photos by UTC day, Capture One by the day of their wall clock"},
       });
 }
 
@@ -663,7 +658,8 @@ TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   ASSERT_EQ(stacks.size(), 1u);
   EXPECT_EQ(stacks.front()->versionUuids().size(), 2u);
 
-  testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey);
+  testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey,
+                             testing::ownRecordingsOf(CatalogType::captureOne()));
 }
 
 }  // namespace

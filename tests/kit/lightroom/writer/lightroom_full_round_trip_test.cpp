@@ -18,6 +18,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
@@ -130,10 +131,6 @@ std::vector<AllowedLoss> treeLosses() {
       {"people", "", "a tree names the people of its face regions; Lightroom keeps them as person keywords", "", true},
       {"keywords", "synonyms", "a sidecar holds the keyword paths, not their synonyms"},
       {"keywords", "includeOnExport", "a sidecar holds the keyword paths, not their export choice"},
-      {"keywords", "referenced", "a tree's keywords are those its sidecars name"},
-      {"timeline", "", "a tree has no timeline of its own; a catalog made from it has no virtual copy or video date"},
-      {"timeline", "count", "a catalog made from a tree has no virtual copy, whose date counts in the source"},
-      {"masters", "name", "a catalog names a master by its base name, a tree by its file name"},
       {"versions", "name", "a tree's version is named after its file"},
       {"videos", "name", "a catalog names a video by its base name, a tree by its file name"},
       // The catalog's orientation goes into the sidecar; the copied file is the source's, unturned.
@@ -230,14 +227,16 @@ TEST(LightroomFullRoundTrip, IntoAFolderTreeAndBackEveryFieldASidecarHoldsIsKept
   // The tree read back lists what the catalog did, but for what a tree has no place for.
   const auto source = lightroomReader(sourcePath);
   const auto folders = treeReader(treeRoot, store.path());
-  testing::expectSameContent(source, folders, treeLosses(), testing::fileNameMatchKey);
+  testing::expectSameContent(source, folders, treeLosses(), testing::fileNameMatchKey,
+                             testing::ownRecordingsOf(CatalogType::fileSystem()));
 
   // And a catalog made from the tree lists the same again.
   const auto back = convertIntoLightroom(treeReader(treeRoot, store.path()), intoLightroom(folder.path() / "back"));
   ASSERT_FALSE(back.error);
   ASSERT_TRUE(back.catalogPath);
   testing::expectSameContent(source, lightroomReader(*back.catalogPath),
-                             with(treeLosses(), testing::newLightroomCatalogAdditions()), testing::fileNameMatchKey);
+                             with(treeLosses(), testing::newLightroomCatalogAdditions()), testing::fileNameMatchKey,
+                             testing::ownRecordingsOf(CatalogType::lightroom()));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_many_masters.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
 #include "support/kit/luminar/luminar_fixture.h"
@@ -51,7 +52,6 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"masters", "path", path},
       {"masters", "resolvedPath", path},
       {"masters", "resolvedBy", "the destination's files are found where it is"},
-      {"masters", "name", "Luminar names an image by its file name"},
       {"masters", "orientation", "Luminar turns a master as its file's orientation says"},
       // Lightroom sizes a master as its catalog turns it, Luminar as the file is turned.
       {"masters", "width", "Luminar turns a master as its file's orientation says"},
@@ -80,8 +80,6 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       {"albums", "members", everyVersion},
       {"imports", "masters", everyVersion},
       {"imports", "", "Luminar numbers its own import sessions"},
-      {"timeline", "", "Luminar's timeline counts days"},
-      {"timeline", "count", "Luminar's timeline counts days"},
       {"volumes", "", "the destination lies on this machine's volume"},
   };
   if (version != LuminarAppVersion::luminarNeo) {
@@ -118,7 +116,7 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   const auto luminar = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(luminar);
   testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
-                             testing::fileNameMatchKey);
+                             testing::fileNameMatchKey, testing::ownRecordingsOf(catalogType(GetParam())));
 }
 
 // The migration record is the only place of a written catalog that keeps a photo's keywords and

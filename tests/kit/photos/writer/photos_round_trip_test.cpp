@@ -17,6 +17,9 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/held_files.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
@@ -103,18 +106,12 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"versions", "", "the referenced master lies on a volume that is not mounted", "RAW 2019-08-10"},
       {"volumes", "", "the copied masters lie on this machine's volume"},
       {"imports", "masters", "the master on the unmounted volume is not converted"},
-      {"timeline", "",
-       "the master on the unmounted volume is not converted; the photo whose stored date is out of "
-       "range gets the date of its file"},
-      {"masters", "name", "the new library names its copies by their original names, not by their assets"},
       {"masters", "path", "the masters are copied beside the new library"},
       {"masters", "resolvedPath", "the masters are copied beside the new library"},
       {"masters", "resolvedBy", "the new library finds its masters where it records them"},
       {"masters", "reference", "the copies beside the library are referenced by it"},
-      {"masters", "size", "the sample records sizes of its own; a copy has its file's"},
       {"masters", "captureDate", "Lightroom keeps one capture date, the adjusted one", "HEIC"},
       {"videos", "path", "the video is copied beside the new library"},
-      {"videos", "size", "the sample records sizes of its own; a copy has its file's"},
       // Only a favourite lost, which the Lightroom step reports (checked below): one gained would be no loss.
       {"versions", "favorite", "Lightroom has no favourites", "", false, "true", true, "false"},
       {"videos", "favorite", "Lightroom has no favourites", "", false, "true", true, "false"},
@@ -150,7 +147,6 @@ std::vector<AllowedLoss> photosThroughLightroomLosses() {
       {"versions", "orientation", "Lightroom keeps the turn on the image, which is its master",
        "JPEG 2023-07-15T12:05:00"},
       // Lightroom keeps the burst as a stack; Photos has none, and shows every frame.
-      {"timeline", "count", "the burst's hidden frames become photos of their own: Photos has no stacks", "2023-07-15"},
       {"stacks", "", "Apple Photos has no stacks: the burst's frames arrive as photos of their own"},
   };
 }
@@ -184,9 +180,18 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   ASSERT_TRUE(creator->bundleURL());
 
   const auto expected = pairedByContent(catalogListing(photosReader(sample.package.string())));
-  const auto actual = pairedByContent(catalogListing(photosReader(*creator->bundleURL())));
+  const auto written = catalogListing(photosReader(*creator->bundleURL()));
+  const auto actual = pairedByContent(written);
   const auto differences = testing::listingDifferences(expected, actual);
-  for (const auto& difference : testing::unexpectedDifferences(differences, photosThroughLightroomLosses()))
+  // Names, sizes and the timeline may differ only where they are the new library's own files and
+  // photos; a Live Photo's motion is told from its still by their files' names, which pairing by
+  // content leaves aside.
+  const auto allowed = testing::joined(
+      testing::joined(
+          testing::joined(photosThroughLightroomLosses(), testing::sizesOfTheFilesHeld(expected, actual, false)),
+          testing::ownRecordingsOf(CatalogType::newApplePhotos())(expected, actual)),
+      testing::timelineOfItsOwnPhotos(CatalogType::newApplePhotos(), written));
+  for (const auto& difference : testing::unexpectedDifferences(differences, allowed))
     ADD_FAILURE() << difference.text();
 
   // Each favourite lost on the way is one the Lightroom step names under its loss of favourites, by

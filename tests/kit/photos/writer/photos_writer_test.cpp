@@ -33,6 +33,7 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -403,7 +404,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"masters", "path", "the masters are copied beside the new library"},
       {"masters", "resolvedPath", "the masters are copied beside the new library"},
       {"masters", "resolvedBy", "the library's masters are found where it records them"},
-      {"masters", "name", "Lightroom names a master by its base name, Photos by its file name"},
       {"masters", "importSession", "the virtual copy's asset belongs to the import of its file", "東京 夜.jpg#copy"},
       {"videos", "path", "the video is copied beside the new library"},
       {"videos", "resolvedBy", "the library's videos are found where it records them"},
@@ -449,7 +449,6 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"keywords", "", "Photos keeps keywords flat: a path becomes its last name"},
       {"keywords", "person", "Photos' people are not keywords"},
       {"keywords", "includeOnExport", "Photos exports every keyword"},
-      {"timeline", "", "Photos' timeline counts days, Lightroom's capture times"},
       // Reported by the run (below).
       {"masters", "", "the Photos writer gives a photo one original: the JPEG beside the raw file is not carried",
        "IMG_0010.JPG"},
@@ -535,7 +534,9 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   const auto expected = testing::rewrittenMatchKeys(
       testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey), asWrittenCopy);
   const auto actual = testing::rewrittenMatchKeys(catalogListing(photos), testing::fileNameMatchKey);
-  const auto losses = lightroomIntoPhotosLosses();
+  auto losses = lightroomIntoPhotosLosses();
+  for (auto& own : testing::ownRecordingsOf(CatalogType::newApplePhotos())(expected, actual))
+    losses.push_back(std::move(own));
   for (const auto& difference : testing::unexpectedDifferences(testing::listingDifferences(expected, actual), losses))
     ADD_FAILURE() << difference.text();
   // The JPEG Lightroom keeps with its raw file is named under its loss.

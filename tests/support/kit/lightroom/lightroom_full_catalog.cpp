@@ -185,12 +185,14 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     video.fileHeight = 1080;
     video.captureTime = std::string("2019-06-22T15:00:00");
     video.colorLabels = "Blue";
-    f.addVideoInfo(f.addImage(video), 4.5);
+    const auto clip = f.addImage(video);
+    f.addVideoInfo(clip, 4.5);
 
     // What the photos' own files do not hold.
     f.addIptc(w1, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
     f.addIptc(bw, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
     f.addIptc(m2, std::string("Bica funicular"), std::nullopt);
+    f.addIptc(clip, std::nullopt, std::string("\u00a9 2019 Rui Costa"));
     const auto title = titlePacket("Neon rain");
     f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
                    {std::string("AM-W1"), w1, core::db::Blob(title.begin(), title.end())});
@@ -339,7 +341,6 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
   const std::vector<AllowedLoss> more{
       // "Missing Aperture preview": named after the source's kind.
       {"keywords", "", "the writer's keywords of the preview collections", "Missing ", true},
-      {"masters", "name", "Lightroom names a master by its file's base name"},
       {"masters", "importUuid", "Lightroom makes its own import sessions"},
       {"imports", "", "Lightroom makes its own import sessions"},
       {"videos", "resolvedBy", "the new catalog records its videos relative to itself"},
@@ -348,7 +349,6 @@ std::vector<AllowedLoss> lightroomCatalogRecording() {
       {"videos", "rating", "Lightroom writes an absent rating as 0", "", true},
       {"versions", "caption", "an absent caption is the empty text in Lightroom's metadata container", "", true},
       {"people", "", "Lightroom keeps people as person keywords"},
-      {"keywords", "referenced", "Lightroom counts a keyword as used only where a photo carries it itself"},
       // Lightroom's master is its image: it is turned as the photo is shown, whatever the file says.
       {"masters", "orientation", "Lightroom keeps the photo's turn on its image, which is the master"},
       {"masters", "width", "Lightroom keeps the photo's turn on its image, which is the master"},

@@ -53,8 +53,9 @@ std::filesystem::path fullCatalogUndatedPhoto(const std::filesystem::path& folde
 std::vector<AllowedLoss> newLightroomCatalogAdditions();
 
 /// What every catalog written into Lightroom records its own way whatever the source, each with its
-/// reason (the additions above among them): the writer's collection sets, names, import sessions,
-/// ratings and people as Lightroom keeps them. What Lightroom cannot hold is its capability row's.
+/// reason (the additions above among them): the writer's collection sets, import sessions, ratings
+/// and people as Lightroom keeps them. What Lightroom cannot hold is its capability row's; its
+/// masters' names and keywords' use hold only where `ownRecordingsOf` finds them so.
 std::vector<AllowedLoss> lightroomCatalogRecording();
 /// For a comparison that pairs neither the writer's root sets with the source's roots nor projects
 /// with the collections they become: any added collection or set, and any parent or folder kind.

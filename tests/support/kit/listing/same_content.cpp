@@ -473,7 +473,8 @@ CatalogListing withDistinctMatchKeys(CatalogListing listing) {
 }
 
 void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
-                       const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite) {
+                       const std::vector<AllowedLoss>& givenLosses, const MatchKeyRewrite& rewrite,
+                       const ListingLosses& listingLosses) {
   ASSERT_TRUE(expected);
   ASSERT_TRUE(actual);
   auto first = catalogListing(expected);
@@ -487,6 +488,9 @@ void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr&
   // the measure of such a file (or neither catalog has the file at hand), whatever else is allowed.
   for (auto& difference : heldFileDifferences(first, second)) differences.push_back(std::move(difference));
   const auto measured = sizesOfTheFilesHeld(first, second);
+  auto allowedLosses = givenLosses;
+  if (listingLosses)
+    for (auto& loss : listingLosses(first, second)) allowedLosses.push_back(std::move(loss));
   for (const auto& difference : differences) {
     const bool size = (difference.section == "masters" || difference.section == "videos") && difference.field == "size";
     if (size && !allowedBy(difference, measured)) {

@@ -92,11 +92,16 @@ CatalogListing withDistinctMatchKeys(CatalogListing listing);
 /// its other fields by name (references as the match keys of the rows they name), no identifiers.
 std::string contentOrder(const CatalogListing& listing, const ListingRow& row);
 
-/// Lists both readers and adds a test failure for each difference no allowed loss covers; the
-/// allowed ones are printed with their reasons. A master's or video's file the second holds must be
-/// the first's byte for byte, and its size may differ only as `sizesOfTheFilesHeld` allows: the
-/// allowed losses do not decide sizes.
+/// Allowed losses made from both listings (their keys rewritten), for what holds only where the
+/// listings show it does (`mastersNamedByTheirFiles`, `timelineOfItsOwnPhotos` ...).
+using ListingLosses = std::function<std::vector<AllowedLoss>(const CatalogListing& expected, const CatalogListing& actual)>;
+
+/// Lists both readers and adds a test failure for each difference no allowed loss covers (nor one
+/// `listingLosses` makes); the allowed ones are printed with their reasons. A master's or video's file
+/// the second holds must be the first's byte for byte, and its size may differ only as
+/// `sizesOfTheFilesHeld` allows: the allowed losses do not decide sizes.
 void expectSameContent(const CatalogHelperPtr& expected, const CatalogHelperPtr& actual,
-                       const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite = {});
+                       const std::vector<AllowedLoss>& allowedLosses, const MatchKeyRewrite& rewrite = {},
+                       const ListingLosses& listingLosses = {});
 
 }  // namespace tremoline::kit::testing

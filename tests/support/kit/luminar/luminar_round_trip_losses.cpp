@@ -19,6 +19,7 @@ std::vector<AllowedLoss> luminarIntoLuminarLosses() {
       {"versions", "focalLength", noExif},
       {"versions", "camera", noExif},
       {"versions", "make", noExif},
+      {"versions", "exposureBias", noExif},
   };
 }
 

@@ -1,0 +1,91 @@
+#include "kit/reader/catalog_listing_metadata.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace tremoline::kit::listing_detail {
+
+namespace {
+
+ListingValue none() { return std::monostate{}; }
+
+ListingValue text(const std::optional<std::string>& value) {
+  // An empty text names nothing; readers differ in giving one or none.
+  if (!value || value->empty()) return none();
+  return *value;
+}
+
+// A caption writer is one text in IPTC and XMP: a list joins as the writers join it.
+ListingValue joined(const std::optional<std::vector<std::string>>& texts) {
+  if (!texts || texts->empty()) return none();
+  std::string out;
+  for (std::size_t i = 0; i < texts->size(); ++i) out += (i == 0 ? "" : ", ") + (*texts)[i];
+  return text(out);
+}
+
+template <class T>
+ListingValue number(const std::optional<T>& value) {
+  if (!value) return none();
+  if constexpr (std::is_integral_v<T>)
+    return static_cast<std::int64_t>(*value);
+  else
+    return static_cast<double>(*value);
+}
+
+}  // namespace
+
+std::vector<ListingField> iptcDetailFields(const IPTC* iptc) {
+  const auto field = [&](const char* name, auto member) {
+    return ListingField{name, iptc ? member(*iptc) : none(), {}};
+  };
+  return {
+      field("creatorJobTitle", [](const IPTC& i) { return text(i.contact.jobTitle); }),
+      field("captionWriter", [](const IPTC& i) { return joined(i.content.descriptionWriter); }),
+      field("copyrightUrl", [](const IPTC& i) { return text(i.copyright.copyrightInfoUrl); }),
+      field("event", [](const IPTC& i) { return text(i.extended.event); }),
+  };
+}
+
+std::vector<ListingField> exifDetailFields(const EXIF* exif) {
+  const auto field = [&](const char* name, auto member) {
+    return ListingField{name, exif ? member(*exif) : none(), {}};
+  };
+  return {
+      field("exposureBias", [](const EXIF& e) { return number(e.exposure.exposureBiasValue); }),
+      field("focalLength35mm", [](const EXIF& e) { return number(e.photo.focalLengthIn35mmFilm); }),
+      field("serialNumber", [](const EXIF& e) { return text(e.photo.serialNumber); }),
+      field("direction", [](const EXIF& e) { return number(e.gps.imgDirection()); }),
+  };
+}
+
+std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container) {
+  const auto field = [&](const char* name, auto fromMetadata, auto fromContainer) {
+    ListingValue value = none();
+    if (metadata) value = text(fromMetadata(*metadata));
+    if (std::holds_alternative<std::monostate>(value) && container) value = text(fromContainer(*container));
+    return ListingField{name, std::move(value), {}};
+  };
+  return {
+      field(
+          "creator", [](const PhotoMetadata& m) { return m.creator(); },
+          [](const MetaContainer& c) { return c.creator; }),
+      field(
+          "copyright", [](const PhotoMetadata& m) { return m.copyright(); },
+          [](const MetaContainer& c) { return c.rights; }),
+      field(
+          "usageTerms", [](const PhotoMetadata& m) { return m.usageTerms(); },
+          [](const MetaContainer& c) { return c.usageTerms; }),
+  };
+}
+
+void insertFieldsAfter(std::vector<ListingField>& fields, const char* after, std::vector<ListingField> added) {
+  auto at = std::find_if(fields.begin(), fields.end(), [&](const ListingField& field) { return field.name == after; });
+  if (at != fields.end()) ++at;
+  fields.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+}  // namespace tremoline::kit::listing_detail

@@ -1,0 +1,27 @@
+#pragma once
+
+// Fields of a photo's or video's row that come from its IPTC and EXIF records beyond the texts,
+// place and camera values every catalog keeps: what a writer may carry or lose, so a listing
+// that left them out would let a conversion drop them unseen.
+
+#include <vector>
+
+#include "kit/metadata/exif.h"
+#include "kit/metadata/iptc.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/photo_definition.h"
+#include "kit/reader/catalog_listing.h"
+
+namespace tremoline::kit::listing_detail {
+
+/// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
+std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
+/// "exposureBias", "focalLength35mm", "serialNumber" and "direction", null without a record.
+std::vector<ListingField> exifDetailFields(const EXIF* exif);
+/// A video's "creator", "copyright" and "usageTerms": the reader's metadata first, else the
+/// container writers make of the video.
+std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container);
+/// Inserts `added` after the field named `after` (at the end when there is none).
+void insertFieldsAfter(std::vector<ListingField>& fields, const char* after, std::vector<ListingField> added);
+
+}  // namespace tremoline::kit::listing_detail

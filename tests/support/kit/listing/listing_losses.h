@@ -1,0 +1,50 @@
+#pragma once
+
+// Differences a destination makes of its own way of recording, allowed only for the rows where the
+// two listings show that way holds (a name that is the file's, a timeline of the destination's own
+// photos), never for a section or field as a whole: a wrong file's name or a lost day still fails.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/model/catalog_type.h"
+#include "kit/reader/catalog_listing.h"
+#include "support/kit/listing/same_content.h"
+
+namespace tremoline::kit::testing {
+
+/// The text of a field, none where the row has none or holds another kind of value.
+std::optional<std::string> textOf(const ListingRow& row, const char* name);
+/// The field's value in the text form, "null" where the row has no such field.
+std::string valueOf(const ListingRow& row, const char* name);
+/// Whether a listed value says something: not none, false, 0, an empty text or list.
+bool holdsAValue(const std::string& text);
+/// The match keys of the rows a reference field of the row names.
+std::vector<std::string> referencedKeys(const CatalogListing& listing, const ListingRow& row, const std::string& field);
+/// Whether a keyword path is `keyword` or lies below it.
+bool isAtOrBelow(const std::string& path, const std::string& keyword);
+/// The section's row of the match key, null where there is none.
+const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& section, const std::string& key);
+
+/// A keyword the source lists as used that none of its photos or videos carries (nor anything below
+/// it) may read back as unused.
+std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, const CatalogListing& actual);
+/// A master may be named otherwise where the destination names it by the file it holds or names
+/// (with `baseName`, that file's name without its extension, as Lightroom does).
+std::vector<AllowedLoss> mastersNamedByTheirFiles(const CatalogListing& expected, const CatalogListing& actual,
+                                                  bool baseName);
+/// A keyword may read back as unused where none of the destination's photos and videos carries it
+/// itself (a destination that counts only those).
+std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing& expected,
+                                                            const CatalogListing& actual, const char* reason);
+/// A timeline may differ only where the destination's counts every dated photo and video it holds,
+/// day by day (see the definition for the units of each kind); a destination without one loses it.
+std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, const CatalogListing& actual);
+
+/// The above as a destination of the kind records its masters' names, its keywords' use and its
+/// timeline: Lightroom names a master by its file's base name and, as a tree, counts only the
+/// keywords a photo carries itself; Capture One lists every keyword as used.
+ListingLosses ownRecordingsOf(const CatalogType& destination);
+
+}  // namespace tremoline::kit::testing
