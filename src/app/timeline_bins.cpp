@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "kit/metadata/date_digits.h"
+
 namespace tremoline::app {
 namespace {
 
@@ -86,13 +88,7 @@ int localYear(Date date) {
 }
 
 Date gmt(int year, int month, int day, int hour, int minute) {
-  std::tm utc{};
-  utc.tm_year = year - 1900;
-  utc.tm_mon = month - 1;
-  utc.tm_mday = day;
-  utc.tm_hour = hour;
-  utc.tm_min = minute;
-  return std::chrono::system_clock::from_time_t(::timegm(&utc));
+  return std::chrono::system_clock::from_time_t(kit::utcSecondsOfDigits(year, month, day, hour, minute, 0));
 }
 
 double daysBetween(Date from, Date to) { return (secondsOf(to) - secondsOf(from)) / 86400.0; }

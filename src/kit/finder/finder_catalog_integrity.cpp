@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kit/metadata/date_digits.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_types.h"
 
@@ -363,14 +364,7 @@ std::optional<FinderFile::Date> parseISO8601(const std::string& text) {
       return std::nullopt;
     }
   }
-  std::tm utc{};
-  utc.tm_year = year - 1900;
-  utc.tm_mon = month - 1;
-  utc.tm_mday = day;
-  utc.tm_hour = hour;
-  utc.tm_min = minute;
-  utc.tm_sec = second;
-  const std::time_t seconds = timegm(&utc) - offsetSeconds;
+  const std::time_t seconds = utcSecondsOfDigits(year, month, day, hour, minute, second) - offsetSeconds;
   // A year the clock cannot count to (it counts nanoseconds) is no date.
   if (!metaDateHolds(static_cast<double>(seconds))) return std::nullopt;
   return std::chrono::system_clock::from_time_t(seconds) +

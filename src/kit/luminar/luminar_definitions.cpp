@@ -1,7 +1,6 @@
 #include "kit/luminar/luminar_definitions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -274,13 +273,8 @@ std::optional<LuminarFileVolume> LuminarFileVolume::fromLuminarVolume(const Lumi
 }
 
 bool LuminarFileVolume::isWindowsRoot() const {
-  const auto& m = mountPoint;
-  const bool drive = m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':' &&
-                     (m.size() == 2 || m[2] == '/' || m[2] == '\\');
-  // A share with either slash (\\nas\photos, or //nas/photos as Qt writes it): a Mac or Linux mount
-  // point never starts with two slashes.
-  const bool share = m.rfind("\\\\", 0) == 0 || (m.size() > 2 && m[0] == '/' && m[1] == '/' && m[2] != '/');
-  return drive || share;
+  // A drive or a share with either slash (\\nas\photos, or //nas/photos as Qt writes it).
+  return platform::VolumeService::isWindowsRecordedPath(mountPoint);
 }
 
 std::string luminarJoinedPath(const std::string& base, const std::string& component) {

@@ -17,6 +17,7 @@
 #include "core/util/date_formatter.h"
 #include "core/util/icu_time_zone.h"
 #include "core/util/machine_zone.h"
+#include "kit/metadata/date_digits.h"
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
@@ -42,6 +43,17 @@ MetaDate metaDateFromUnixSeconds(double seconds) {
 double metaDateToReferenceSeconds(MetaDate date) { return metaDateToUnixSeconds(date) - kReferenceOffset; }
 
 MetaDate metaDateFromReferenceSeconds(double seconds) { return metaDateFromUnixSeconds(seconds + kReferenceOffset); }
+
+std::time_t utcSecondsOfDigits(int year, int month, int day, int hour, int minute, int second) {
+  std::tm digits{};
+  digits.tm_year = year - 1900;
+  digits.tm_mon = month - 1;
+  digits.tm_mday = day;
+  digits.tm_hour = hour;
+  digits.tm_min = minute;
+  digits.tm_sec = second;
+  return ::timegm(&digits);
+}
 
 namespace {
 
@@ -124,18 +136,6 @@ std::optional<std::time_t> localSecondsOfDigits(std::time_t utcDigits) {
   auto local = zoneSecondsOfDigits(utcDigits);
   last = Answer{zone, utcDigits, local};
   return local;
-}
-
-// The seconds whose UTC clock shows these digits.
-std::time_t utcSecondsOfDigits(int year, int month, int day, int hour, int minute, int second) {
-  std::tm digits{};
-  digits.tm_year = year - 1900;
-  digits.tm_mon = month - 1;
-  digits.tm_mday = day;
-  digits.tm_hour = hour;
-  digits.tm_min = minute;
-  digits.tm_sec = second;
-  return ::timegm(&digits);
 }
 
 bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {

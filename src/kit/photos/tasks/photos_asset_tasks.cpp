@@ -543,6 +543,17 @@ std::optional<std::string> ownName(const std::optional<std::string>& name,
   return name;
 }
 
+// The creator, copyright and usage terms of the asset: the catalog's own, else its file's.
+void takeRights(photos_detail::AssetValues& v, const PhotoMetadata* metadata) {
+  const auto pick = [](std::optional<std::string> own, const std::optional<std::string>& file) {
+    return own && !own->empty() ? own : file;
+  };
+  const auto* file = v.metaContainer.get();
+  v.creator = pick(metadata ? metadata->creator() : std::nullopt, file ? file->creator : std::nullopt);
+  v.copyright = pick(metadata ? metadata->copyright() : std::nullopt, file ? file->rights : std::nullopt);
+  v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt, file ? file->usageTerms : std::nullopt);
+}
+
 // The values of the asset of a photo version or a video, everything but its rows; none when it
 // has no master file or no planned destination. Touches no database: it runs on any thread.
 std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& coordinator,
@@ -597,15 +608,7 @@ std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& co
         v.title = name;
     v.caption = metadata && metadata->caption() ? metadata->caption()
                                                 : (v.metaContainer ? v.metaContainer->description : std::nullopt);
-    const auto pick = [&](std::optional<std::string> own, const std::optional<std::string>& file) {
-      return own && !own->empty() ? own : file;
-    };
-    v.creator =
-        pick(metadata ? metadata->creator() : std::nullopt, v.metaContainer ? v.metaContainer->creator : std::nullopt);
-    v.copyright =
-        pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
-    v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
-                        v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
+    takeRights(v, metadata.get());
     // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
     v.countsMaster = version_->isMasterVersion() && !isPairCompanion(*master, coordinator);
     return v;
@@ -639,16 +642,7 @@ std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& co
   // As for a photo: a reader that keeps the title only in the video's XMP (Lightroom) hands it on there.
   if ((!v.title || v.title->empty()) && v.metaContainer) v.title = v.metaContainer->title;
   // Its creator, copyright and terms go into the same edited IPTC row as a photo's.
-  const auto metadata = video_->metadata();
-  const auto pick = [](std::optional<std::string> own, const std::optional<std::string>& file) {
-    return own && !own->empty() ? own : file;
-  };
-  v.creator =
-      pick(metadata ? metadata->creator() : std::nullopt, v.metaContainer ? v.metaContainer->creator : std::nullopt);
-  v.copyright =
-      pick(metadata ? metadata->copyright() : std::nullopt, v.metaContainer ? v.metaContainer->rights : std::nullopt);
-  v.usageTerms = pick(metadata ? metadata->usageTerms() : std::nullopt,
-                      v.metaContainer ? v.metaContainer->usageTerms : std::nullopt);
+  takeRights(v, video_->metadata().get());
   // A video's own name stands for its title where it has no other, unless it is only its file's name.
   if (!v.title || v.title->empty())
     if (const auto name = ownName(video_->name(), {fs::path(v.masterPath).filename().string()})) v.title = name;
