@@ -400,7 +400,7 @@ std::optional<std::string> recordConversion(const SessionReport& report, Convers
   try {
     history.record(locationFor(report.sourcePath, *report.sourceKind),
                    locationFor(*report.writtenPath, report.destination->kind), *verdict.historyStatus,
-                   ConversionHistory::now(), name(verdict.outcome));
+                   ConversionHistory::now(), name(verdict.historyOutcome));
     history.save();
   } catch (const std::exception& e) {
     return std::string("the conversion is not recorded in the history: ") + e.what();

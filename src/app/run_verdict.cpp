@@ -225,11 +225,15 @@ RunVerdict decidedVerdict(const SessionReport& report) {
 
 RunVerdict runVerdict(const SessionReport& report) {
   auto verdict = decidedVerdict(report);
+  verdict.historyOutcome = verdict.outcome;
   // A run whose report or log is missing or cut short cannot be taken for a success: what it left
-  // out would go unseen. What was written stays as the outcome says.
+  // out would go unseen, then and weeks later in the history. What was written stays as the outcome
+  // says.
   if (!report.logErrors.empty() &&
       (verdict.exitStatus == exit_status::success || verdict.exitStatus == exit_status::incomplete)) {
     verdict.exitStatus = exit_status::failure;
+    if (verdict.historyStatus) verdict.historyStatus = ConversionStatus::failed;
+    if (verdict.historyOutcome == RunOutcome::complete) verdict.historyOutcome = RunOutcome::incomplete;
   }
   return verdict;
 }

@@ -88,6 +88,9 @@ struct RunVerdict {
   std::size_t lostCount = 0;
   /// What the history records of the run; none for a run the history does not keep.
   std::optional<ConversionStatus> historyStatus;
+  /// The outcome the history records beside its status: the outcome, except that a complete run whose
+  /// logs were not all written is recorded as incomplete (its account of what it left out is missing).
+  RunOutcome historyOutcome = RunOutcome::failed;
   /// A check: the losses the destination's capability table foresees for the source ("smart albums: 6,
   /// not carried: their rules are not Capture One's"), and the
   /// reachable masters with the maps that would find the others, as `info` prints them.
@@ -113,7 +116,8 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
                                            bool losses = false);
 
 /// The decision for one run. A run whose logs could not all be written (`SessionReport::logErrors`)
-/// keeps its outcome but fails (exit 1): its report of what it left out is not whole.
+/// keeps its outcome but fails (exit 1): its report of what it left out is not whole, so the history
+/// records it as failed and incomplete, never as "ok".
 RunVerdict runVerdict(const SessionReport& report);
 
 /// The decision of a check, the dry run: "incomplete" (exit 3) when masters are not reachable or

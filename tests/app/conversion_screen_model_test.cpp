@@ -419,6 +419,16 @@ TEST(ConversionScreenModel, OnlyACompletedRunIsRecorded) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->conversionStatus, ConversionStatus::failed);
   EXPECT_EQ(second->outcome, "incomplete");
+  // Everything arrived but its issue log is missing: what it left out cannot be read back, so the
+  // history does not call it complete.
+  report.result->setActualCount(2, kit::CatalogObjectType::master);
+  report.logErrors.push_back("cannot write /out/conversion.log.csv: No space left on device");
+  EXPECT_FALSE(recordConversion(report, history).has_value());
+  const auto third = ConversionHistory(folder.path() / "history.json")
+                         .event(locationFor(report.sourcePath, kit::CatalogType::lightroom()));
+  ASSERT_TRUE(third.has_value());
+  EXPECT_EQ(third->conversionStatus, ConversionStatus::failed);
+  EXPECT_EQ(third->outcome, "incomplete");
 
   const platform::AppLocator locator(std::nullopt);
   const auto missing = applicationMissing(kit::CatalogType::lightroom(), locator);

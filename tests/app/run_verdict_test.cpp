@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SessionReport& r) {
                       r.logErrors.push_back("cannot write /out/conversion.log.csv: No space left on device");
                     },
-                    RunOutcome::complete, 1, "Converted everything into the Lightroom", ConversionStatus::ok},
+                    RunOutcome::complete, 1, "Converted everything into the Lightroom", ConversionStatus::failed},
         VerdictCase{"items_left_out_and_its_log_cut_short",
                     [](SessionReport& r) {
                       r.result->setActualCount(9, kit::CatalogObjectType::master);

@@ -399,15 +399,21 @@ TEST(History, RecordsHowEachRunEnded) {
     int status;
     const char* outcome;
     const char* shown;
-  } cases[] = {{names(3), {}, 0, "complete", "complete"},
-               {names(3), [](int i) { return i != 1; }, 3, "incomplete", "incomplete"},
-               {names(3), [](int) { return false; }, 1, "nothing-written", "nothing-written"}};
+    std::vector<std::string> more;
+  } cases[] = {{names(3), {}, 0, "complete", "complete", {}},
+               {names(3), [](int i) { return i != 1; }, 3, "incomplete", "incomplete", {}},
+               {names(3), [](int) { return false; }, 1, "nothing-written", "nothing-written", {}},
+               // Everything arrived, but the run's log took no lines: not complete, weeks later either.
+               {names(3), {}, 1, "incomplete", "incomplete", {"--log-file", "/dev/full"}}};
   for (const auto& c : cases) {
+    if (!c.more.empty() && !fs::exists("/dev/full")) continue;
     fs::remove_all(folder.path() / "src");
     fs::remove_all(folder.path() / "out");
     const auto catalog = catalogOf(folder.path() / "src", c.names, c.present);
-    const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out",
-                                               "--answer", "missing-root-folders=continue"});
+    std::vector<std::string> arguments{
+        "convert", catalog.string(), "--to", "folders", "--out", "out", "--answer", "missing-root-folders=continue"};
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    const auto run = tremoline(folder.path(), arguments);
     ASSERT_EQ(run.status, c.status) << run.err;
     const auto history = Json::parse(tremoline(folder.path(), {"history", "--json"}).out);
     ASSERT_EQ(history["events"].size(), 1u) << history.dump();

@@ -970,6 +970,18 @@ class ConversionStatesTest : public QObject {
     QVERIFY2(!lines.contains("successfully"), qPrintable(lines));
     QVERIFY2(status->toolTip().contains(QString::fromStdString(log.string())), qPrintable(status->toolTip()));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_log_incomplete"));
+    // Weeks later the history must not show it as complete either.
+    const auto events = services.history->events();
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events.front().conversionStatus, app::ConversionStatus::failed);
+    QCOMPARE(events.front().outcome, std::optional<std::string>("incomplete"));
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("history"));
+    auto* row = program.window->findChild<HistoryViewController*>("historyScreen")->findChild<QWidget*>("historyRow_0");
+    QVERIFY(row);
+    QCOMPARE(row->findChild<QLabel*>("historyOutcome")->text(),
+             QString("Converted, but items were left out or its log is incomplete"));
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history_log_incomplete"));
   }
 
   // A folder tree keeps each photo's own version as its master's file and leaves the virtual copies
@@ -1043,7 +1055,8 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(history->rowCount(), 2);
     auto* newest = history->findChild<QWidget*>("historyRow_0");
     QVERIFY(newest);
-    QCOMPARE(newest->findChild<QLabel*>("historyOutcome")->text(), QString("Converted with items left out"));
+    QCOMPARE(newest->findChild<QLabel*>("historyOutcome")->text(),
+             QString("Converted, but items were left out or its log is incomplete"));
     auto* older = history->findChild<QWidget*>("historyRow_1");
     QVERIFY(older->findChild<ElidedLabel*>("historyDestinationPath")
                 ->fullText()
