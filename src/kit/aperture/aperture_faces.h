@@ -53,6 +53,8 @@ class ApertureDetectedFace final : public DetectedFaceInMaster, public virtual C
   std::string masterId() const override { return masterId_; }
   std::string faceUuid() const override { return faceUuid_; }
   core::CGRect rect() const override { return rect_; }
+  // Aperture's corners lie on the master's stored pixels, whichever way the master is turned.
+  core::CGRect storedRect() const override { return rect_; }
   std::optional<double> confidence() const override { return confidence_; }
   int rotation() const override { return rotation_; }
   std::string description() const override;

@@ -356,9 +356,9 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
   XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
   for (const auto& face : faces) {
     if (!face) continue;
-    // MWG measures a region on the image as shown, as the reader's rectangle is (its oriented rect
-    // is the stored image's); the reader's origin is at the bottom left, MWG's at the top left.
-    const auto r = face->rect();
+    // MWG measures a region on the image as shown; the reader's origin is at the bottom left, MWG's
+    // at the top left.
+    const auto r = face->shownRect();
     XMLElement item{"rdf:li", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
     item.add({"mwg-rs:Area",
               std::nullopt,

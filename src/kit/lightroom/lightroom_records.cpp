@@ -891,7 +891,7 @@ const std::vector<std::string>& AgLibraryFace::databaseSelection() {
 AgLibraryFace AgLibraryFace::make(std::int64_t id_local, std::optional<std::int64_t> cluster, const DetectedFace& face,
                                   std::int64_t image) {
   // The rectangle of the face in the unrotated image, y upwards.
-  const auto rect = face.orientedRect();
+  const auto rect = face.storedRect();
   const float minX = static_cast<float>(rect.minX()), maxX = static_cast<float>(rect.maxX());
   const float minY = static_cast<float>(rect.minY()), maxY = static_cast<float>(rect.maxY());
   AgLibraryFace r;

@@ -505,6 +505,8 @@ class NewApplePhotosDetectedFace final : public DetectedFaceInMaster, public Cat
   std::string description() const override;
   std::string faceUuid() const override { return faceUuid_; }
   core::CGRect rect() const override { return rect_; }
+  // Photos keeps a face on the asset's stored image; its oriented rect is the one shown.
+  core::CGRect storedRect() const override { return rect_; }
   std::optional<double> confidence() const override { return 1.0; }
   int rotation() const override { return rotation_; }
   std::string masterId() const override { return masterId_; }

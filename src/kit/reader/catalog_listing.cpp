@@ -1020,7 +1020,8 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
   for (const auto& face : faces->detectedFaces()) {
     if (!face) continue;
     const auto key = faceKey(*face);
-    const auto rect = face->rect();
+    // On the image as shown, so that one face reads alike from every kind of catalog.
+    const auto rect = face->shownRect();
     std::optional<std::string> owner;
     std::string ownerSection = "versions";
     if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(face.get())) {

@@ -21,6 +21,10 @@ core::CGRect orientedRect(const core::CGRect& r, int rotation) {
 
 core::CGRect DetectedFace::orientedRect() const { return kit::orientedRect(rect(), rotation()); }
 
+core::CGRect DetectedFace::storedRect() const { return orientedRect(); }
+
+core::CGRect DetectedFace::shownRect() const { return kit::orientedRect(storedRect(), rotation()); }
+
 bool HasFacesInVersions::hasDetectedFaces(const VersionDefinition& inVersion) {
   try {
     return !detectedFaces(inVersion).empty();

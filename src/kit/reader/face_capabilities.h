@@ -25,11 +25,21 @@ class DetectedFace {
 
   /// The rectangle turned by the face's rotation (90, 180, 270; any other value leaves it unchanged).
   core::CGRect orientedRect() const;
+
+  /// The rectangle on the image as stored, before the photo's turn (y upwards). A reader whose
+  /// rectangle is already turned keeps the stored one as its oriented rect; one that keeps the
+  /// stored rectangle itself says so here.
+  virtual core::CGRect storedRect() const;
+
+  /// The rectangle on the image as shown: the stored one turned clockwise by the rotation (y upwards).
+  /// What a destination measuring on the shown image writes, whichever frame its reader keeps.
+  core::CGRect shownRect() const;
 };
 
 using DetectedFacePtr = std::shared_ptr<DetectedFace>;
 
-/// The rectangle of a face turned by a rotation in degrees.
+/// The rectangle of a face turned clockwise by a rotation in degrees, in the unit square with y upwards:
+/// where a photo turned so shows a rectangle of its stored image.
 core::CGRect orientedRect(const core::CGRect& rect, int rotation);
 
 /// A person of a catalog: its identifier (through CatalogObject) and its name.

@@ -741,7 +741,6 @@ TEST(FolderWriter, APreviewGetsItsFormatsExtensionAndTheModeOfTheMastersCopies) 
 }  // namespace
 }  // namespace tremoline::kit
 
-#include "core/db/database.h"
 #include "kit/metadata/xml_element.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/face_capabilities.h"
@@ -830,37 +829,6 @@ TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
   ASSERT_EQ(harbour->second.size(), 1u);
   EXPECT_NEAR(harbour->second[0].x, 0.25, 1e-6);
   EXPECT_NEAR(harbour->second[0].y, 0.75, 1e-6);
-}
-
-// Photos measures a face on the photo as it shows it: on a photo the library turns (ZORIENTATION 6)
-// the region keeps that place.
-TEST(FolderWriter, AFaceOnAPhotoTheLibraryTurnsKeepsItsPlace) {
-  tests::TemporaryFolder folder;
-  const auto shape = tremoline::testing::currentPhotosGenerations().back();
-  const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape, "Sample", false);
-  {
-    core::db::Database db(photos.database.string());
-    const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
-    const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
-    // Anna's, at (0.3, 0.7) from the bottom left of the turned photo (row 13).
-    db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
-               ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.7, 0.2, 'F6' FROM ZDETECTEDFACE "
-               "WHERE Z_PK = 1");
-  }
-  auto source = CatalogHelperFactory::getCatalogHelper(photos.package.string(), {});
-  ASSERT_TRUE(source);
-  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
-  options.exportSidecarXMP_ = true;
-  ASSERT_TRUE(convertIntoFolders(source, options).result);
-  std::vector<std::pair<double, double>> centres;
-  for (const auto& item : fs::recursive_directory_iterator(folder.path() / "dest" / "Out"))
-    if (item.is_regular_file() && item.path().extension() == ".xmp")
-      for (const auto& region : regionsOf(tests::readText(item.path())))
-        if (region.name == "Anna") centres.emplace_back(region.x, region.y);
-  const auto found = std::find_if(centres.begin(), centres.end(), [](const auto& centre) {
-    return std::abs(centre.first - 0.3) < 1e-6 && std::abs(centre.second - 0.3) < 1e-6;
-  });
-  EXPECT_NE(found, centres.end()) << ::testing::PrintToString(centres);
 }
 
 }  // namespace

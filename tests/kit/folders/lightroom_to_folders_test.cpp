@@ -576,11 +576,19 @@ TEST(LightroomToFolders, SidecarTimesWithOffsetsComeBackUnshifted) {
   EXPECT_EQ(captureTimes(tree(folder.path() / "back" / "Back")), expected);
 }
 
-// A face on a turned photo reads back from the sidecar where the source shows it: an MWG region is
-// measured on the image as displayed, as the source's rectangle is.
+// A face on a turned photo reads back from the sidecar where the turned photo shows it: Lightroom keeps
+// a region's corners on the unrotated image (from its top left) beside the turn it was found at, and
+// an MWG region is measured on the image as displayed.
 TEST(LightroomToFolders, AFaceOnATurnedPhotoKeepsItsPlaceOnTheShownImage) {
-  for (const char* turn : {"AB", "BC", "CD", "DA"}) {
-    SCOPED_TRACE(turn);
+  struct Case {
+    const char* turn;
+    double x, y, width, height;  // on the shown image, y upwards
+  };
+  // Corners x 0.1 to 0.3, y 0.2 to 0.6 from the top left: off centre and taller than wide.
+  const std::vector<Case> cases{
+      {"AB", 0.1, 0.4, 0.2, 0.4}, {"BC", 0.4, 0.7, 0.4, 0.2}, {"CD", 0.7, 0.2, 0.2, 0.4}, {"DA", 0.2, 0.1, 0.4, 0.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.turn);
     tests::TemporaryFolder folder;
     const fs::path photos = folder.path() / "Photos";
     testing::writeBytes(photos / "IMG_7.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
@@ -589,19 +597,15 @@ TEST(LightroomToFolders, AFaceOnATurnedPhotoKeepsItsPlaceOnTheShownImage) {
       tests::LightroomFixture f(catalog);
       const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
       tests::LightroomImageRow row;
-      row.orientation = std::string(turn);
+      row.orientation = std::string(c.turn);
       const auto image = f.addMaster("M7", f.addFolder(root, ""), "IMG_7", row);
       const auto ines = f.addKeyword("K-INES", std::string("In\u00E9s"), std::nullopt, std::string("person"));
       f.tagImage(image, ines);
-      // Off centre and taller than wide, so that any turn shows.
-      f.linkFace(f.addFace(image, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, turn), ines, 1);
+      f.linkFace(f.addFace(image, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, c.turn), ines, 1);
       f.close();
     }
     const auto source = CatalogHelperFactory::getCatalogHelper(catalog, {});
     ASSERT_TRUE(source);
-    source->load(CatalogLoadingHint::standard);
-    const auto shown = capability<HasFaces>(source.get())->detectedFaces();
-    ASSERT_EQ(shown.size(), 1u);
     FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
     options.copyReferencedMasterFiles_ = true;
     options.exportSidecarXMP_ = true;
@@ -614,11 +618,11 @@ TEST(LightroomToFolders, AFaceOnATurnedPhotoKeepsItsPlaceOnTheShownImage) {
     ASSERT_EQ(masters.size(), 1u);
     const auto back = tree->detectedFaces(*masters.front());
     ASSERT_EQ(back.size(), 1u);
-    const auto expected = shown[0]->rect(), actual = back[0]->rect();
-    EXPECT_NEAR(actual.minX(), expected.minX(), 1e-4);
-    EXPECT_NEAR(actual.minY(), expected.minY(), 1e-4);
-    EXPECT_NEAR(actual.width(), expected.width(), 1e-4);
-    EXPECT_NEAR(actual.height(), expected.height(), 1e-4);
+    const auto actual = back[0]->rect();
+    EXPECT_NEAR(actual.minX(), c.x, 1e-4);
+    EXPECT_NEAR(actual.minY(), c.y, 1e-4);
+    EXPECT_NEAR(actual.width(), c.width, 1e-4);
+    EXPECT_NEAR(actual.height(), c.height, 1e-4);
   }
 }
 

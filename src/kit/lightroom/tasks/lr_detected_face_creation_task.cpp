@@ -121,7 +121,8 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
     }
 
     // Corners in single precision: each coordinate rounded first, then subtracted from 1.
-    const auto r = detectedFace->orientedRect();
+    // Lightroom keeps a region's corners on the unrotated image, beside the turn it was found at.
+    const auto r = detectedFace->storedRect();
     const float minX = static_cast<float>(r.origin.x);
     const float maxX = static_cast<float>(r.origin.x + r.size.width);
     const float minY = static_cast<float>(r.origin.y);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "kit/aperture/aperture_faces.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
 #include "kit/lightroom/tasks/lr_keyword_creation_task.h"
+#include "kit/photos/photos_definitions.h"
 #include "support/kit/lightroom/lr_task_fixture.h"
 
 namespace tremoline::kit {
@@ -137,6 +139,29 @@ TEST(LightroomFaceTask, PersonsAreFoundByTheirMergedNameAndNeverAsOrdinaryKeywor
   s.bench->coordinator->setData(s.ordinary, personIdKey("Carl"));
   EXPECT_THROW(s.run(std::make_shared<LRFixtureVersionFace>("V2", core::CGRect(0.1, 0.1, 0.1, 0.1), 0), "Carl"),
                CatalogCreatorError);
+}
+
+// Apple Photos and Aperture keep a face on the stored image beside the turn the photo is shown with,
+// as Lightroom keeps its corners: they go in unturned, with the turn's code beside them.
+TEST(LightroomFaceTask, AFaceKeptOnTheStoredImageKeepsItsCornersOnATurnedPhoto) {
+  const core::CGRect stored(0.2, 0.3, 0.1, 0.2);
+  struct Case {
+    int rotation;
+    const char* code;
+  };
+  for (const auto& c : {Case{90, "BC"}, Case{180, "CD"}, Case{270, "DA"}}) {
+    const std::vector<std::pair<std::string, std::shared_ptr<const DetectedFace>>> faces{
+        {"Photos", std::make_shared<NewApplePhotosDetectedFace>(7, "M2", "P-Anna", stored, c.rotation)},
+        {"Aperture", std::make_shared<ApertureDetectedFace>("M2", "P-Anna", stored, c.rotation, 0.9)}};
+    for (const auto& [kind, face] : faces) {
+      SCOPED_TRACE(kind + " " + std::to_string(c.rotation));
+      FaceBench s;
+      const auto image = s.bench->writeImage("V2");
+      EXPECT_TRUE(s.run(face, "Anna")->success());
+      EXPECT_EQ(s.corners(image), "0.200000 0.500000 0.300000 0.500000 0.200000 0.700000 0.300000 0.700000|" +
+                                      std::string(c.code) + "|" + std::to_string(c.rotation) + "|1|1|0|0");
+    }
+  }
 }
 
 TEST(LightroomFaceTask, MasterFacesGoOnEveryVersionOrNone) {

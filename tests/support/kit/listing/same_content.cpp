@@ -170,8 +170,8 @@ std::string roundedText(double value) {
 }
 
 // The faces as one face whichever image of a photo a catalog keeps it on: a face on a version
-// shows on its master (whose versions all show it), its rectangle on the image as shown (a reader
-// gives it so, whatever turn it keeps beside it), and keyed to the precision a catalog that stores
+// shows on its master (whose versions all show it), its rectangle on the image as shown (the listing
+// gives it so, whatever frame the reader keeps it in), and keyed to the precision a catalog that stores
 // single floats keeps.
 ListingSection comparableFaces(const CatalogListing& listing, const ListingSection& faces) {
   std::map<std::string, std::string> masterOfVersion;
