@@ -174,7 +174,8 @@ std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, 
   // Where the unit is a version, a video's copies count beside the video, at its date.
   if (raw != CatalogType::captureOne().rawValue() && raw != CatalogType::newApplePhotos().rawValue())
     if (const auto* rows = actual.section("videos"))
-      for (const auto& [version, of] : actual.videoVersions) {
+      for (const auto& entry : actual.videoVersions) {
+        const auto& of = entry.second;
         if (of.second.rfind("|copy:", 0) != 0) continue;
         const auto video = std::find_if(rows->rows.begin(), rows->rows.end(),
                                         [&](const ListingRow& row) { return row.key == of.first; });
