@@ -419,7 +419,8 @@ TEST(ComparisonRules, ACopiedMasterCutShortFailsTheComparison) {
   for (const auto& difference : unexcused()) ADD_FAILURE() << difference.text();
 
   std::optional<fs::path> copy;
-  if (const auto* masters = listed(*outcome.catalogPath).section("masters"))
+  const auto written = listed(*outcome.catalogPath);
+  if (const auto* masters = written.section("masters"))
     for (const auto& row : masters->rows) copy = testing::heldFile("masters", row);
   ASSERT_TRUE(copy);
   ASSERT_NE(fs::weakly_canonical(*copy), fs::weakly_canonical(photo)) << "the master was not copied";
