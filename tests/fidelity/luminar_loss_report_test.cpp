@@ -34,29 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Luminar 4 catalog of the albums Trips, 日本 in it and 東京 in that, as Luminar records the
-// nesting: each album below the root filter and below every album above it.
-std::string nestedLuminarCatalog(const fs::path& folder) {
-  const auto path = (folder / "Nested.luminar").string();
-  tests::LuminarFixture source(path);
-  const auto volume = source.addVolume("VOL-1", "/Volumes/Photos");
-  const auto photos = source.addPath(volume, "2021");
-  const auto root = source.addAlbum(std::nullopt, 0);
-  const auto trips = source.addAlbum("Trips", 1);
-  const auto japan = source.addAlbum("日本", 2);
-  const auto tokyo = source.addAlbum("東京", 3);
-  for (const auto album : {trips, japan, tokyo}) source.nestAlbum(root, album);
-  source.nestAlbum(trips, japan);
-  source.nestAlbum(trips, tokyo);
-  source.nestAlbum(japan, tokyo);
-  tests::LuminarImageRow image;
-  image.guid = "IMG-TOKYO";
-  image.fileName = "IMG_0001.jpg";
-  image.pathId = photos;
-  source.addToAlbum(tokyo, source.addImage(image));
-  source.close();
-  return path;
-}
+std::string nestedLuminarCatalog(const fs::path& folder) { return tests::nestedAlbumsLuminarCatalog(folder); }
 
 std::set<std::string> albumKeys(const CatalogHelperPtr& reader) {
   std::set<std::string> keys;

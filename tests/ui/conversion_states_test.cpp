@@ -180,6 +180,22 @@ bool waitForAlert(const Program& program, const QString& id, QSignalSpy& ended) 
 
 bool waitForEnd(QSignalSpy& ended) { return ended.count() > 0 || ended.wait(30000) || ended.count() > 0; }
 
+// Services whose folder tree holds its run a third of the way until `released`.
+struct HeldServices : TestServices {
+  std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+  app::DestinationTable heldTable = withHeldFolders(released);
+  HeldServices() { table = &heldTable; }
+};
+
+// Waits until the run is past its reading fifth, while it writes; false if it ended first or never
+// got there.
+bool caughtWhileWriting(const Program& program, QSignalSpy& ended) {
+  auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
+  const bool reached = QTest::qWaitFor(
+      [&] { return ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25; }, 60000);
+  return reached && ended.count() == 0;
+}
+
 // The photos `count` JPEGs of smallLightroomCatalog would have, below `folder`/Photos/2019: where a
 // moved disk's files are now.
 fs::path movedPhotos(const fs::path& folder, int count) {
@@ -600,21 +616,16 @@ class ConversionStatesTest : public QObject {
   // A run seen while it writes: its progress page, then a cancel that empties its folder. The run
   // cannot end before the cancel: its writer waits for it a third of the way.
   void theProgressShowsAndACancelStopsAndCleansUp() {
-    TestServices services;
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    const app::DestinationTable table = withHeldFolders(released);
-    services.table = &table;
+    HeldServices services;
     Program program(services);
     // Declared after the program, so that a failed check lets the run end before the window goes.
-    const auto release = qScopeGuard([&] { *released = true; });
+    const auto release = qScopeGuard([&] { *services.released = true; });
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     const auto out = services.home() / "out";
     startRun(program, services, "folders", out);
-    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
     // Caught while it writes: past the reading fifth.
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
-    QVERIFY2(ended.count() == 0, "the run ended before its progress could be seen");
+    QVERIFY2(caughtWhileWriting(program, ended), "the run ended before its progress could be seen");
     QCOMPARE(program.screen->currentBottomViewType(), Screen::BottomViewType::BottomViewProgress);
     QVERIFY(shown(program.screen, "mainProgressView"));
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancel"));
@@ -636,7 +647,7 @@ class ConversionStatesTest : public QObject {
     const QStringList problems = layoutProblems(program.window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     QCOMPARE(ended.count(), 0);
-    *released = true;
+    *services.released = true;
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
     QCOMPARE(named<QLabel>(program.screen, "mainPercentProgressLabel")->text(), QString("0%"));
@@ -650,21 +661,16 @@ class ConversionStatesTest : public QObject {
   // The way back is open while a run cancels: a catalog chosen from the browser then is opened once
   // the cancel is done, not forgotten, and the status says it will be.
   void aCatalogChosenWhileCancellingOpensOnceTheCancelIsDone() {
-    TestServices services;
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    const app::DestinationTable table = withHeldFolders(released);
-    services.table = &table;
+    HeldServices services;
     Program program(services);
-    const auto release = qScopeGuard([&] { *released = true; });
+    const auto release = qScopeGuard([&] { *services.released = true; });
     const auto other = tests::smallLightroomCatalog(services.home() / "Other", 1);
     services.chosenCatalog = QString::fromStdString(other.string());
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     const auto out = services.home() / "out";
     startRun(program, services, "folders", out);
-    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
-    QVERIFY2(ended.count() == 0, "the run ended before it could be cancelled");
+    QVERIFY2(caughtWhileWriting(program, ended), "the run ended before it could be cancelled");
     program.click("convertButton");
     QCOMPARE(named<QPushButton>(program.screen, "convertButton")->text(), QString("Cancelling…"));
     program.click("topBarBackButton");
@@ -680,7 +686,7 @@ class ConversionStatesTest : public QObject {
     QCOMPARE(status->fullText(), QString("Cancelling; Catalog opens once the cancel is done"));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_cancelling_then_open"));
     QSignalSpy prepared(program.screen, &Screen::catalogPrepared);
-    *released = true;
+    *services.released = true;
     QVERIFY(waitForEnd(ended));
     QVERIFY(prepared.count() > 0 || prepared.wait(20000));
     const QString where = named<ElidedLabel>(program.screen, "topBarVolumeName")->fullText();
@@ -698,20 +704,15 @@ class ConversionStatesTest : public QObject {
   // While a run goes on, the menu cannot take the window away from it: "Open Catalog…" and the
   // history are greyed out, in the menu and for their keys, and come back once the run has ended.
   void theMenuCannotLeaveARunningConversion() {
-    TestServices services;
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    const app::DestinationTable table = withHeldFolders(released);
-    services.table = &table;
+    HeldServices services;
     Program program(services);
-    const auto release = qScopeGuard([&] { *released = true; });
+    const auto release = qScopeGuard([&] { *services.released = true; });
     const auto other = tests::smallLightroomCatalog(services.home() / "Other", 1);
     services.chosenCatalog = QString::fromStdString(other.string());
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     startRun(program, services, "folders", services.home() / "out");
-    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
-    QVERIFY2(ended.count() == 0, "the run ended before the menu could be tried");
+    QVERIFY2(caughtWhileWriting(program, ended), "the run ended before the menu could be tried");
     auto* open = program.window->findChild<QAction*>("openCatalogAction");
     auto* history = program.window->findChild<QAction*>("historyAction");
     QVERIFY(open && history);
@@ -741,7 +742,7 @@ class ConversionStatesTest : public QObject {
     QTRY_VERIFY(!file->isVisible());
     // A cancel ends the run: both are usable again, and the key opens the chooser.
     program.click("convertButton");
-    *released = true;
+    *services.released = true;
     QVERIFY(waitForEnd(ended));
     QVERIFY(open->isEnabled());
     QVERIFY(history->isEnabled());
@@ -752,19 +753,14 @@ class ConversionStatesTest : public QObject {
   // A cancel whose clean-up cannot remove all the run wrote says what is left, never that it was
   // removed.
   void aCancelThatCannotCleanUpSaysWhatIsLeft() {
-    TestServices services;
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    const app::DestinationTable table = withHeldFolders(released);
-    services.table = &table;
+    HeldServices services;
     Program program(services);
-    const auto release = qScopeGuard([&] { *released = true; });
+    const auto release = qScopeGuard([&] { *services.released = true; });
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home(), 400)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     const auto out = services.home() / "out";
     startRun(program, services, "folders", out);
-    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
-    QVERIFY2(ended.count() == 0, "the run ended before it could be cancelled");
+    QVERIFY2(caughtWhileWriting(program, ended), "the run ended before it could be cancelled");
     // The tree being written can no longer be emptied: what goes on being made in it can, but not
     // be taken away (append-only, as root ignores permissions).
     fs::path held;
@@ -777,12 +773,12 @@ class ConversionStatesTest : public QObject {
     std::optional<tests::PinnedFolder> pinned;
     pinned.emplace(held, FS_APPEND_FL);
     if (!pinned->pinned()) {
-      *released = true;
+      *services.released = true;
       QVERIFY(waitForEnd(ended));
       QSKIP("a folder cannot be made append-only here");
     }
     program.click("convertButton");
-    *released = true;
+    *services.released = true;
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::idle);
     const QString status = named<ElidedLabel>(program.screen, "mainProgressLabel")->fullText();
@@ -940,21 +936,16 @@ class ConversionStatesTest : public QObject {
   // The issue log's name is taken by a folder while the run writes: every photo arrives, but the
   // end of the run says its log is incomplete and names the file, never that it converted everything.
   void aRunWhoseLogCannotBeWrittenSaysSoAndNamesIt() {
-    TestServices services;
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    const app::DestinationTable table = withHeldFolders(released);
-    services.table = &table;
+    HeldServices services;
     Program program(services);
-    const auto release = qScopeGuard([&] { *released = true; });
+    const auto release = qScopeGuard([&] { *services.released = true; });
     QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "Library", 40)));
     QSignalSpy ended(program.screen, &Screen::conversionEnded);
     startRun(program, services, "folders", services.home() / "out");
-    auto* percent = named<QLabel>(program.screen, "mainPercentProgressLabel");
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || QString(percent->text()).remove('%').toDouble() > 25, 60000);
-    QVERIFY2(ended.count() == 0, "the run ended before its log could be taken away");
+    QVERIFY2(caughtWhileWriting(program, ended), "the run ended before its log could be taken away");
     const fs::path log = fs::path(program.screen->destinationFolder().toStdString()) / "conversion.log.csv";
     fs::create_directories(log / "taken");
-    *released = true;
+    *services.released = true;
     QVERIFY(waitForEnd(ended));
     QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
     const auto verdict = app::runVerdict(*program.screen->lastReport());

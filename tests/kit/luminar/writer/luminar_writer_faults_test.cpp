@@ -136,27 +136,8 @@ TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
 // identifiers are small numbers, like those of the writer's own collections.
 TEST(LuminarAlbumTask, NestedAlbumsAreLinkedToTheirFolderOnceAndEachHasItsAttributes) {
   tests::TemporaryFolder folder;
-  const auto sourcePath = (folder.path() / "Nested.luminar").string();
-  {
-    tests::LuminarFixture source(sourcePath);
-    const auto volume = source.addVolume("VOL-1", "/Volumes/Photos");
-    const auto path = source.addPath(volume, "2021");
-    const auto root = source.addAlbum(std::nullopt, 0);
-    // Listed deepest first, so the innermost album's task runs before its folders' own.
-    const auto tokyo = source.addAlbum("東京", 1);
-    const auto japan = source.addAlbum("日本", 2);
-    const auto trips = source.addAlbum("Trips", 3);
-    for (const auto album : {tokyo, japan, trips}) source.nestAlbum(root, album);
-    source.nestAlbum(trips, japan);
-    source.nestAlbum(trips, tokyo);
-    source.nestAlbum(japan, tokyo);
-    tests::LuminarImageRow image;
-    image.guid = "IMG-TOKYO";
-    image.fileName = "IMG_0001.jpg";
-    image.pathId = path;
-    source.addToAlbum(tokyo, source.addImage(image));
-    source.close();
-  }
+  // Listed deepest first, so the innermost album's task runs before its folders' own.
+  const auto sourcePath = tests::nestedAlbumsLuminarCatalog(folder.path(), true);
   auto reader = LuminarCatalogHelper::make(sourcePath, {});
   ASSERT_TRUE(reader);
   LuminarCatalogCreatorOptions options("Luminar", (folder.path() / "out").string());

@@ -1,10 +1,13 @@
 #include "support/kit/luminar/luminar_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "platform/resources/resources.h"
@@ -161,6 +164,29 @@ void LuminarFixture::writeMigrationDatabase(const std::string& catalogFolder,
   Database db((std::filesystem::path(catalogFolder) / "migration_db.db").string());
   db.execute(schemaSQL("migration_schema.sql"));
   for (const auto& row : rows) insertLuminarRecord(db, row);
+}
+
+std::string nestedAlbumsLuminarCatalog(const std::filesystem::path& folder, bool deepestFirst) {
+  const auto path = (folder / "Nested.luminar").string();
+  LuminarFixture source(path);
+  const auto volume = source.addVolume("VOL-1", "/Volumes/Photos");
+  const auto photos = source.addPath(volume, "2021");
+  const auto root = source.addAlbum(std::nullopt, 0);
+  std::vector<std::string> names{"Trips", "日本", "東京"};
+  if (deepestFirst) std::reverse(names.begin(), names.end());
+  std::map<std::string, std::int64_t> album;
+  for (std::size_t i = 0; i < names.size(); ++i) album[names[i]] = source.addAlbum(names[i], double(i + 1));
+  for (const auto& name : names) source.nestAlbum(root, album[name]);
+  source.nestAlbum(album["Trips"], album["日本"]);
+  source.nestAlbum(album["Trips"], album["東京"]);
+  source.nestAlbum(album["日本"], album["東京"]);
+  LuminarImageRow image;
+  image.guid = "IMG-TOKYO";
+  image.fileName = "IMG_0001.jpg";
+  image.pathId = photos;
+  source.addToAlbum(album["東京"], source.addImage(image));
+  source.close();
+  return path;
 }
 
 }  // namespace tremoline::tests

@@ -29,6 +29,11 @@ nlohmann::json volumeAt(const std::string& mountPoint);
 /// The reader of the Luminar catalog at `path`, loaded; null when none takes it.
 std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path);
 
+/// "Nested.luminar" in `folder`: the albums Trips, 日本 in it and 東京 in that, as Luminar records the
+/// nesting (each album below the root filter and below every album above it), one photo in 東京.
+/// `deepestFirst` lists the innermost album first, so its task runs before its folders' own.
+std::string nestedAlbumsLuminarCatalog(const std::filesystem::path& folder, bool deepestFirst = false);
+
 struct LuminarImageRow {
   std::string guid;
   std::string fileName;
