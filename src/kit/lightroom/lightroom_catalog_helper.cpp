@@ -477,6 +477,12 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
                       "'" + catalogFileName() + "' : cannot list the unreadable capture times: " + error.what());
   }
   try {
+    readRatingsBeyondScale(db);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the ratings beyond five stars: " + error.what());
+  }
+  try {
     hasFaceTables_ = db.hasTable("AgLibraryFace") && db.hasTable("AgLibraryKeywordFace");
     // Older catalogs have no face tables: they simply have no faces.
     if (hasFaceTables_) readDetectedFaces(db);

@@ -385,6 +385,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readUncarriedCollections(core::db::Database& db);
   void readLabelsWithoutColour(core::db::Database& db);
   void readUnreadableCaptureTimes(core::db::Database& db);
+  void readRatingsBeyondScale(core::db::Database& db);
   /// The photos and videos whose stored XMP, read so far, holds texts in other languages.
   std::vector<LightroomReadingIssue> textLanguageIssues() const;
   /// Notes what a packet read with the rows (a video's) holds in other languages.

@@ -177,8 +177,12 @@ std::optional<std::vector<std::string>> LightroomCatalogHelper::masterFolders(co
 const std::string& LightroomCatalogHelper::catalogFolder() const {
   std::call_once(catalogFolderOnce_, [&] {
     std::error_code error;
-    // Paths relative to the catalog start where the catalog file lies, whatever link names it.
-    catalogFolder_ = fs::absolute(catalogFileURL(), error).lexically_normal().parent_path().string();
+    // Paths relative to the catalog start where the catalog file lies, whatever link names it or a
+    // folder above it: "../" then leaves the real folder, as it does for Lightroom.
+    const auto file = fs::absolute(catalogFileURL(), error).lexically_normal();
+    std::error_code unresolved;
+    const auto real = fs::weakly_canonical(file, unresolved);
+    catalogFolder_ = (unresolved ? file : real).parent_path().string();
   });
   return catalogFolder_;
 }

@@ -13,6 +13,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/photo_color_tag.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/sidecars/finder_file_metadata.h"
 #include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
@@ -241,6 +242,20 @@ void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db) {
                          readable ? std::string(kSkippedWallClockText)
                                   : "Lightroom capture times written in a form that gives no date and time"});
     }
+  });
+}
+
+// Lightroom shows 0 to 5 stars: a rating stored beyond them (another writer's) arrives as the
+// nearest, as the metadata gives it, and is named here.
+void LightroomCatalogHelper::readRatingsBeyondScale(Database& db) {
+  db.forEachRow(q::kRatingsBeyondScaleQuery, {}, [&](const Row& row) {
+    const auto rating = optionalColumn<std::int64_t>(row, "rating");
+    if (!rating) return;
+    const auto type = reportedImageType(row);
+    const auto name = reportedImageName(row);
+    issues_.push_back(
+        {LightroomReadingIssue::Kind::valueLost, type, name,
+         ratingBeyondScaleText(*rating, name, type == CatalogObjectType::videoVersion ? "the video" : "the photo")});
   });
 }
 

@@ -663,8 +663,10 @@ void LightroomPhotoMetadata::complete(EXIF& exif) const {
 }
 
 std::optional<int> LightroomPhotoMetadata::starRating() const {
-  if (!rating_) return std::nullopt;
-  return static_cast<int>(std::clamp<std::int64_t>(*rating_, -1, 5));
+  // The column holds stars alone (a reject is the pick column's): a value beyond them arrives as the
+  // nearest, and the reader names it.
+  if (!rating_ || *rating_ < 0) return std::nullopt;
+  return static_cast<int>(std::min<std::int64_t>(*rating_, 5));
 }
 
 // ---- Master --------------------------------------------------------------------------------

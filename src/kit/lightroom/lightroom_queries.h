@@ -115,6 +115,11 @@ inline constexpr std::string_view kTextCaptureTimesQuery =
     "SELECT ai.id_global, ai.captureTime, ai.originalCaptureTime, ai.copyName, ai.masterImage, ai.fileFormat, "
     "fi.baseName, fi.extension FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE typeof(ai.captureTime) = 'text' OR typeof(ai.originalCaptureTime) = 'text' ORDER BY ai.id_local";
+/// The images whose stored rating is beyond 0 to 5 stars, in id order.
+inline constexpr std::string_view kRatingsBeyondScaleQuery =
+    "SELECT ai.id_global, ai.rating, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
+    "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
+    "WHERE ai.rating < 0 OR ai.rating > 5 ORDER BY ai.id_local";
 /// A collection's members in its custom order.
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "

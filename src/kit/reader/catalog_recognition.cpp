@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kit/model/catalog_errors.h"
@@ -293,7 +294,20 @@ void refuseSplitTakeout(const TakeoutDetection& detection, const CatalogProbe& p
 
 }  // namespace
 
+namespace {
+
+// A link whose own name says another kind than what it points to ("Wedding" for "Wedding.lrcat",
+// "Trip.lrcat" for a Capture One package): what it points to decides, and is what is read.
+std::optional<CatalogProbe> linkedTargetNamedOtherwise(const CatalogProbe& probe) {
+  const auto target = catalogPathFollowingLink(probe.path());
+  if (target == probe.path() || lowerPathExtension(target) == probe.lowerExtension()) return std::nullopt;
+  return CatalogProbe(target);
+}
+
+}  // namespace
+
 CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
+  if (const auto target = linkedTargetNamedOtherwise(probe)) return recognizeCatalogKind(*target);
   checkAccess(probe);
   refuseIPhotoLibrary(probe);
   const std::string& ext = probe.lowerExtension();
@@ -326,6 +340,7 @@ CatalogType recognizeCatalogKind(const CatalogProbe& probe) {
 }
 
 ReaderChoice recognizeReader(const CatalogProbe& probe) {
+  if (const auto target = linkedTargetNamedOtherwise(probe)) return recognizeReader(*target);
   checkAccess(probe);
   refuseIPhotoLibrary(probe);
   const std::string& ext = probe.lowerExtension();

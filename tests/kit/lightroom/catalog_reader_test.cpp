@@ -1254,6 +1254,96 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::yellow);
 }
 
+// Lightroom's rating column holds stars alone; a reject is its pick column's. A rating stored beyond
+// 0 to 5 (another writer's) arrives as the nearest, never as a reject, and the report names it.
+TEST(LightroomCatalogRatings, RatingsBeyondFiveStarsArriveAsTheNearestAndAreNamed) {
+  const struct {
+    const char* uuid;
+    std::optional<std::int64_t> rating;
+    std::int64_t pick;
+    std::optional<int> stars;
+    PhotoStatusFlag flag;
+    std::optional<std::string> named;
+  } cases[] = {
+      {"P1", std::nullopt, 0, 0, PhotoStatusFlag::none, std::nullopt},
+      {"P2", 0, 0, 0, PhotoStatusFlag::none, std::nullopt},
+      {"P3", 5, -1, 5, PhotoStatusFlag::rejected, std::nullopt},
+      {"P4", 7, 1, 5, PhotoStatusFlag::picked,
+       "The rating 7 of IMG_4.jpg is beyond 0 to 5 stars: the photo has 5 stars"},
+      {"P5", -1, 0, std::nullopt, PhotoStatusFlag::none,
+       "The rating -1 of IMG_5.jpg is beyond 0 to 5 stars: the photo has no stars"},
+      {"P6", -3, 0, std::nullopt, PhotoStatusFlag::none,
+       "The rating -3 of IMG_6.jpg is beyond 0 to 5 stars: the photo has no stars"},
+      {"P7", 4294967302LL, 0, 5, PhotoStatusFlag::none,
+       "The rating 4294967302 of IMG_7.jpg is beyond 0 to 5 stars: the photo has 5 stars"},
+  };
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Ratings.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
+    const auto year = f.addFolder(root, "2024/");
+    int n = 0;
+    for (const auto& c : cases) {
+      LightroomImageRow photo;
+      photo.rating = c.rating;
+      photo.pick = c.pick;
+      f.addMaster(c.uuid, year, "IMG_" + std::to_string(++n), photo);
+    }
+    // A virtual copy and a video with their own ratings beyond the scale.
+    LightroomImageRow copy;
+    copy.uuid = "COPY";
+    copy.masterImage = f.db().fetchValue<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = 'P2'");
+    copy.copyName = "Crop";
+    copy.rating = 6;
+    copy.rootFile = f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_global = 'P2'").value();
+    f.addImage(copy);
+    LightroomImageRow video;
+    video.uuid = "VID";
+    video.fileFormat = "VIDEO";
+    video.rating = -2;
+    video.rootFile = f.addFile(year, "clip", "mov");
+    f.addVideoInfo(f.addImage(video), 3);
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    const auto version = reader->version(c.uuid);
+    ASSERT_TRUE(version && version->metadata());
+    EXPECT_EQ(version->metadata()->starRating(), c.stars);
+    EXPECT_EQ(version->flagStatus(), c.flag);
+    reader->masters(nullptr);
+    const auto master = reader->master(c.uuid);
+    ASSERT_TRUE(master && master->metadata());
+    EXPECT_EQ(master->metadata()->starRating(), c.stars);
+    if (c.named) expected[std::string("IMG_") + (c.uuid + 1) + ".jpg"] = *c.named;
+  }
+  const auto copy = reader->version("COPY");
+  ASSERT_TRUE(copy && copy->metadata());
+  EXPECT_EQ(copy->metadata()->starRating(), 5);
+  ASSERT_FALSE(reader->videos(nullptr).empty());
+  const auto video = reader->videoVersion("VID");
+  ASSERT_TRUE(video && video->metadata());
+  EXPECT_EQ(video->metadata()->starRating(), std::nullopt);
+  expected["IMG_2.jpg (Crop)"] = "The rating 6 of IMG_2.jpg (Crop) is beyond 0 to 5 stars: the photo has 5 stars";
+  expected["clip.mov"] = "The rating -2 of clip.mov is beyond 0 to 5 stars: the video has no stars";
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("rating") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_EQ(loss.object, loss.objectId == "clip.mov" ? CatalogObjectProxy::Case::videoVersion
+                                                         : CatalogObjectProxy::Case::version)
+          << loss.objectId;
+      named[loss.objectId] = loss.message;
+    }
+  EXPECT_EQ(named, expected);
+}
+
 TEST(LightroomCatalogWithoutFaces, LoadsWithoutFaceTables) {
   tests::TemporaryFolder folder;
   {

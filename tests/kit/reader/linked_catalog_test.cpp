@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/volumes/volume_service.h"
 #include "support/built_fixture_cache.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
@@ -37,6 +41,8 @@ struct LinkedCase {
   // The link's name in "Links/"; empty for the target's own name.
   std::string linkName = {};
   std::function<void(const fs::path&)> prepare = {};
+  // For a link to the catalog's folder: the catalog below it.
+  std::string below = {};
 };
 
 void PrintTo(const LinkedCase& linkedCase, std::ostream* out) { *out << linkedCase.name; }
@@ -93,10 +99,11 @@ TEST_P(LinkedCatalogTest, ReadsWhatTheCatalogTheLinkNamesHolds) {
   // Read through the link first: whatever it would miss beside the link, the direct read finds.
   const auto before = withoutIdentitySidecars(tests::folderSnapshot(folder.path()));
   // The same file named through the link is the same file.
-  const auto linked = testing::rewrittenMatchKeys(listingOf(link), [&](const std::string&, const std::string& key) {
-    return replacedAll(key, link.string(), target.string());
-  });
-  const auto direct = listingOf(target);
+  const auto read = [&](const fs::path& path) { return param.below.empty() ? path : path / param.below; };
+  const auto linked = testing::rewrittenMatchKeys(
+      listingOf(read(link)),
+      [&](const std::string&, const std::string& key) { return replacedAll(key, link.string(), target.string()); });
+  const auto direct = listingOf(read(target));
   EXPECT_EQ(withoutIdentitySidecars(tests::folderSnapshot(folder.path())), before);
 
   std::vector<std::string> differences;
@@ -114,6 +121,24 @@ TEST_P(LinkedCatalogTest, ReadsWhatTheCatalogTheLinkNamesHolds) {
   const auto* masters = direct.section("masters");
   ASSERT_TRUE(masters);
   EXPECT_FALSE(masters->rows.empty());
+}
+
+// A catalog in "Catalogs/" whose photos lie beside that folder, in "../Photos/" as Lightroom records
+// the root relative to the catalog; its recorded disk is not mounted here. Gives the catalog's folder.
+fs::path lightroomWithPhotosBesideItsFolder(const fs::path& folder) {
+  const auto photos = folder / "Photos";
+  const auto catalogs = folder / "Catalogs";
+  fs::create_directories(catalogs);
+  tests::LightroomFixture f((catalogs / "Trip.lrcat").string());
+  const auto root = f.addRootFolder("/Volumes/Photo Disk/Photos/", "Photos", std::string("../Photos/"));
+  for (const auto* year : {"2019/", "2023/æ±äº¬/"}) {
+    const auto sub = f.addFolder(root, year);
+    tremoline::testing::writeBytes(photos / year / "IMG_0001.jpg",
+                                   tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt));
+    f.addMaster(std::string("M-") + year, sub, "IMG_0001");
+  }
+  f.close();
+  return catalogs;
 }
 
 const LinkedCase kLinkedCases[] = {
@@ -146,7 +171,56 @@ const LinkedCase kLinkedCases[] = {
      }},
     {"OlderPhotosLibraryPackage",
      [](const fs::path& f) { return fs::path(tests::writeTripLegacyPhotosLibrary(f.string())); }},
+    // A link to the folder: "../" leaves the folder the link points to, as it does for Lightroom.
+    {"LightroomInALinkedFolder", lightroomWithPhotosBesideItsFolder, "Catalogs", {}, "Trip.lrcat"},
+    // What the link points to decides, not the link's own name.
+    {"LightroomThroughALinkWithoutExtension",
+     [](const fs::path& f) { return fs::path(testing::buildFullLightroomCatalog(f, true)); }, "Wedding 2023"},
+    {"CaptureOneCatalogThroughALinkNamedAsLightroom",
+     [](const fs::path& f) { return tremoline::testing::writeGoldenCaptureOneCatalog(f, 1600); }, "Trip.lrcat"},
+    {"PhotosLibraryThroughALinkWithoutExtension",
+     [](const fs::path& f) {
+       return tremoline::testing::buildPhotosSampleLibrary(f, tremoline::testing::currentPhotosGenerations().back())
+           .package;
+     },
+     "Photos"},
 };
+
+// Named to the Capture One readers themselves (not through the factory, which hands them the folder),
+// a database through a link of another name stands for the package or session it lies in.
+TEST(LinkedCaptureOneDatabase, EachReaderReadsTheFolderTheDatabaseLiesIn) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto package = tremoline::testing::writeGoldenCaptureOneCatalog(folder.path() / "Real", 1600);
+  const auto session = tremoline::testing::writeGoldenCaptureOneSession(folder.path() / "Real");
+  fs::create_directories(folder.path() / "Links");
+  const struct {
+    const char* name;
+    fs::path database;
+    fs::path expected;
+    std::function<CatalogHelperPtr(const std::string&)> make;
+  } cases[] = {
+      {"catalog", package / (package.stem().string() + ".cocatalogdb"), package,
+       [](const std::string& path) { return CaptureOneCatalogHelper::make(path, {}); }},
+      {"session", session / (session.filename().string() + ".cosessiondb"), session,
+       [](const std::string& path) { return CaptureOneSessionHelper::make(path, {}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto link = folder.path() / "Links" / (std::string("Shoot ") + c.name + c.database.extension().string());
+    fs::create_symlink(c.database, link);
+    const auto before = withoutIdentitySidecars(tests::folderSnapshot(folder.path()));
+    const auto reader = c.make(link.string());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(fs::path(reader->getCatalogURL()), fs::canonical(c.expected));
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto listing = testing::catalogListingWithPreviews(reader);
+    const auto* masters = listing.section("masters");
+    ASSERT_TRUE(masters);
+    EXPECT_FALSE(masters->rows.empty());
+    EXPECT_EQ(withoutIdentitySidecars(tests::folderSnapshot(folder.path())), before);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinkedCatalogTest, ::testing::ValuesIn(kLinkedCases),
                          [](const auto& info) { return std::string(info.param.name); });
