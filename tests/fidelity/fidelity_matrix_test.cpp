@@ -2286,6 +2286,28 @@ std::vector<AllowedLoss> variantsSizedByTheirCrops(const CatalogListing& expecte
 }
 
 // A Luminar image is its version: its master is dated as the version the destination holds.
+// Older Photos and Luminar keep one mark that is the favourite and the pick at once: a photo or
+// video whose destination holds it as either one keeps it, and the run names it under neither loss.
+std::vector<AllowedLoss> oneMarkArrivedAsEither(const CatalogType& source, const CatalogListing& expected,
+                                                const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  if (!isLuminar(source) && source.rawValue() != CatalogType::photosLegacy().rawValue()) return own;
+  for (const char* section : {"versions", "videos"}) {
+    const auto* rows = expected.section(section);
+    if (!rows) continue;
+    for (const auto& row : rows->rows) {
+      if (testing::valueOf(row, "favorite") != "true" || testing::valueOf(row, "flag") != "pick") continue;
+      const auto* written = rowKeyed(actual, section, row.matchKey);
+      if (!written) continue;
+      if (testing::valueOf(*written, "flag") == "pick")
+        own.push_back({section, "favorite", "the one mark arrived as the pick", "=" + row.matchKey});
+      if (testing::valueOf(*written, "favorite") == "true")
+        own.push_back({section, "flag", "the one mark arrived as the favourite", "=" + row.matchKey});
+    }
+  }
+  return own;
+}
+
 std::vector<AllowedLoss> mastersDatedAsTheirVersions(const CatalogListing& expected, const CatalogListing& actual) {
   std::vector<AllowedLoss> own;
   const auto* masters = expected.section("masters");
@@ -2603,6 +2625,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
         own, keywordsUsedWhereCarriedThemselves(expected, actual, "a tree counts as used only what its sidecars name"));
   if (intoCaptureOne) own = testing::joined(own, variantsSizedByTheirCrops(expected, actual));
   if (isLuminar(pair.destination.kind)) own = testing::joined(own, mastersDatedAsTheirVersions(expected, actual));
+  own = testing::joined(own, oneMarkArrivedAsEither(pair.source->kind, expected, actual));
   own = testing::joined(own, testing::timelineOfItsOwnPhotos(pair.destination.kind, actual));
   own = testing::joined(own, previewsRenderedFromTheFiles(pair.destination, expected, actual));
   // What the writers' "All Albums" and "All Projects" sets hold pairs as the library's own roots.

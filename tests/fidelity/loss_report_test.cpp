@@ -44,6 +44,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
+#include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
@@ -347,6 +348,67 @@ TEST_F(LossReport, LuminarWritesTheFavouriteAndThePickAsItsOneMark) {
     const auto named = reported(*outcome.result, CatalogType::luminarAI(), Feature::favourites);
     const bool reportedPhoto = std::find(named.begin(), named.end(), c.photo) != named.end();
     EXPECT_EQ(reportedPhoto, c.favourite != c.picked) << ::testing::PrintToString(named);
+  }
+}
+
+// Older Photos and Luminar keep one mark that is the favourite and the pick at once. A destination
+// that keeps either of the two receives the mark: the run names only what none of its flags holds
+// (a reject) and no mark that arrived. Capture One keeps neither, so every one is named there.
+TEST_F(LossReport, TheOneMarkOfOlderPhotosAndLuminarIsNamedOnlyWhereNeitherFlagHoldsIt) {
+  const auto luminar = tests::buildFullLuminarCatalog(folder.path() / "luminar", LuminarAppVersion::luminar4);
+  {
+    // A pick whose row Luminar has not filled (IMG_0003.JPG) is the favourite all the same.
+    core::db::Database db(luminar);
+    db.execute(
+        "UPDATE image_user_attributes SET marker = 1 WHERE _out_id_int_64 = (SELECT _id_int_64 FROM images WHERE "
+        "guid_wide_ch = 'IMG-TURNED')");
+  }
+  tests::prepareFullLuminarCatalog(luminar);
+  // The maps go with the catalog, whichever way the test ends.
+  const struct Forget {
+    ~Forget() {
+      tests::forgetFullLuminarCatalog();
+      catalogVolumeService().setVolumeMap({});
+    }
+  } forget;
+  const auto older = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
+  const auto reader = [](const std::string& path) {
+    return [path] { return CatalogHelperFactory::getCatalogHelper(path, {}); };
+  };
+  const auto intoPhotos = [](ReaderMaker make) -> Conversion {
+    return [make = std::move(make)](const fs::path& out) {
+      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+      options._copyReferencedMasterFiles = true;
+      options._ignoreVideos = false;
+      return resultOf(runConversion(
+          make(), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+    };
+  };
+  using Names = std::vector<std::string>;
+  const Names kept{"(the destination keeps it)"};
+  const struct {
+    const char* name;
+    Conversion convert;
+    CatalogType destination;
+    std::string generation;
+    Names picks, favourites;
+  } cases[] = {
+      {"Luminar into Photos", intoPhotos(reader(luminar)), CatalogType::newApplePhotos(), "", Names{"IMG_0002.CR2"},
+       kept},
+      {"Luminar into Lightroom", intoLightroom(reader(luminar), "Converted"), CatalogType::lightroom(), "", kept,
+       Names{}},
+      {"Luminar into Capture One", intoCaptureOne(reader(luminar), "Converted", CaptureOneLibraryVersion::v23),
+       CatalogType::captureOne(), "23", Names{"IMG_0001.JPG", "IMG_0002.CR2", "IMG_0003.JPG"},
+       Names{"IMG_0001.JPG", "IMG_0003.JPG"}},
+      {"older Photos into Lightroom", intoLightroom(reader(older), "Converted"), CatalogType::lightroom(), "", kept,
+       Names{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = c.convert(folder.path() / "out" / c.name);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(reported(*result, c.destination, Feature::pickFlags, c.generation), c.picks);
+    EXPECT_EQ(reported(*result, c.destination, Feature::favourites, c.generation), c.favourites);
   }
 }
 
@@ -1284,7 +1346,9 @@ TEST_F(LossReport, EachItemIsNamedUnderTheLossThatConcernsIt) {
       {"a video's keyword path", iview.string(), CatalogType::newApplePhotos(), "", Feature::keywordHierarchy,
        "clip.MOV"},
       {"a video's colour label", iview.string(), CatalogType::newApplePhotos(), "", Feature::colorLabels, "clip.MOV"},
-      {"a video's favourite, by its file name", older, CatalogType::lightroom(), "", Feature::favourites, "clip.mov"},
+      // Lightroom would hold it as the pick it also is: Capture One keeps neither.
+      {"a video's favourite, by its file name", older, CatalogType::captureOne(), "v23", Feature::favourites,
+       "clip.mov"},
       {"a keyword no photo carries", aperture, CatalogType::luminarAI(), "", Feature::uncarriedKeywords, "Unbenutzt"},
       {"a capture time the copied file does not hold", older, CatalogType::fileSystem(), "", Feature::catalogMetadata,
        "IMG_0001.CR2"},

@@ -194,6 +194,40 @@ bool holdsCatalogValues(const Item& item, HasKeywords* keywords) {
   return false;
 }
 
+// Older Photos libraries and Luminar catalogs keep one mark that is the favourite and the pick at
+// once. Where the destination keeps one of the two, the mark arrives there: only what it cannot
+// carry (a reject, a pick its reader left without a favourite, or the reverse) is lost.
+bool marksAreOne(const CatalogHelper& reader) {
+  const auto kind = reader.getCatalogType().rawValue();
+  return kind == CatalogType::photosLegacy().rawValue() || kind == CatalogType::luminar4().rawValue() ||
+         kind == CatalogType::luminarAI().rawValue() || kind == CatalogType::luminarNeo().rawValue();
+}
+
+// Whether the destination keeps a field of a section ("versions" "flag"): no loss of its row lists
+// it, whichever loss that is (a tree without sidecars loses the flag with the catalog's values).
+bool keeps(const DestinationCapabilities& row, const std::string& section, const std::string& field) {
+  return std::none_of(row.losses.begin(), row.losses.end(), [&](const DestinationLoss& loss) {
+    return std::any_of(loss.fields.begin(), loss.fields.end(), [&](const LossField& lost) {
+      return !lost.onlyAdded && lost.section == section && lost.field == field;
+    });
+  });
+}
+
+// The field that holds the other of the favourite and the pick.
+const char* otherMark(Feature feature) { return feature == Feature::favourites ? "flag" : "favorite"; }
+
+// What of a photo's or video's favourite and pick the destination loses. `otherKept` says whether it
+// keeps the other of the two marks.
+template <typename Item>
+bool loses(Feature feature, const Item& item, bool oneMark, bool otherKept) {
+  const auto metadata = item.metadata();
+  const bool favourite = metadata && metadata->favorite().value_or(false);
+  const bool picked = item.flagStatus() == PhotoStatusFlag::picked;
+  const bool arrivesAsTheOther = oneMark && otherKept && favourite && picked;
+  if (feature == Feature::favourites) return favourite && !arrivesAsTheOther;
+  return item.flagStatus() != PhotoStatusFlag::none && !arrivesAsTheOther;
+}
+
 std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper& reader) {
   auto* keywords = capability<HasKeywords>(&reader);
   return [keywords](const VersionDefinition& v) {
@@ -202,7 +236,8 @@ std::function<bool(const VersionDefinition&)> holdsCatalogMetadata(CatalogHelper
 }
 
 // What of one version the feature asks about; none for features that are not a version's.
-std::function<bool(const VersionDefinition&)> versionTest(Feature feature, CatalogHelper& reader) {
+std::function<bool(const VersionDefinition&)> versionTest(Feature feature, CatalogHelper& reader,
+                                                          const DestinationCapabilities& destination) {
   switch (feature) {
     case Feature::developSettings:
       return isEdited;
@@ -214,12 +249,12 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
     case Feature::extraVersions:
       return [](const VersionDefinition& v) { return !v.isMasterVersion(); };
     case Feature::favourites:
-      return [](const VersionDefinition& v) {
-        const auto metadata = v.metadata();
-        return metadata && metadata->favorite().value_or(false);
-      };
-    case Feature::pickFlags:
-      return [](const VersionDefinition& v) { return v.flagStatus() != PhotoStatusFlag::none; };
+    case Feature::pickFlags: {
+      const bool oneMark = marksAreOne(reader);
+      const bool otherKept = keeps(destination, "versions", otherMark(feature));
+      return
+          [feature, oneMark, otherKept](const VersionDefinition& v) { return loses(feature, v, oneMark, otherKept); };
+    }
     case Feature::colorLabels:
       return [](const VersionDefinition& v) { return v.colorTag() != PhotoColorTag::clear; };
     case Feature::starRatings:
@@ -1131,7 +1166,7 @@ struct DestinationLossList::State {
         continue;
       }
       if (loss.itemsOf || isVideoLoss(loss)) continue;
-      tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader);
+      tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader, capabilities);
       if (tests[i]) tested.push_back(i);
     }
     if (!tested.empty() || !partTested.empty()) versions = photoVersionsOf(coordinator);
@@ -1225,6 +1260,7 @@ struct DestinationLossList::State {
     if (!loss.concerns) {
       auto* keywords = capability<HasKeywords>(&reader);
       const auto manager = keywords ? keywords->keywordManager() : nullptr;
+      const bool oneMark = marksAreOne(reader);
       const auto lost = [&](const VideoVersionDefinition& video) {
         const auto metadata = video.metadata();
         switch (loss.feature) {
@@ -1235,9 +1271,8 @@ struct DestinationLossList::State {
                    withoutFileCaptureTime(*master->second);
           }
           case Feature::favourites:
-            return metadata && metadata->favorite().value_or(false);
           case Feature::pickFlags:
-            return video.flagStatus() != PhotoStatusFlag::none;
+            return loses(loss.feature, video, oneMark, keeps(capabilities, "videos", otherMark(loss.feature)));
           case Feature::colorLabels:
             return video.colorTag() != PhotoColorTag::clear;
           case Feature::starRatings:
