@@ -1,8 +1,10 @@
 // What a Luminar catalog cannot hold as the source has it, named by the run's report exactly where
-// the written catalog reads back otherwise: album folders, and ratings beyond five stars.
+// the written catalog reads back otherwise: album folders, ratings beyond five stars, and camera
+// values only the source catalog records.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -190,6 +192,94 @@ TEST(LuminarRatings, ARatingAboveFiveStarsIsWrittenAsFiveAndNamed) {
     for (const auto& lost : back->readingLosses())
       EXPECT_EQ(lost.message.find("rating"), std::string::npos) << lost.message;
   }
+}
+
+// Luminar reads a written photo's camera values from its file. Three photos whose Luminar 4 row
+// records a Canon's values: a file that holds the same, a file that holds none, and one whose lens
+// and metering differ from the row's. The report names the last two with what each loses, and the
+// written catalog reads back the file's values.
+TEST(LuminarCameraValues, ValuesOnlyTheCatalogRecordsAreNamedWithWhatEachLoses) {
+  tests::TemporaryFolder folder;
+  const auto files = folder.path() / "Pictures" / "2021" / "Lisbon";
+  tremoline::testing::CameraExif canon;
+  canon.make = "Canon";
+  canon.model = "Canon EOS R5";
+  canon.lens = "RF24-105mm F4 L IS USM";
+  canon.fNumber = 5.6;
+  canon.shutterDivisor = 250;
+  canon.focalLength = 35;
+  canon.iso = 200;
+  canon.dateTimeOriginal = "2021:06:22 14:05:31";
+  tremoline::testing::writeBytes(files / "IMG_0001.JPG", tremoline::testing::cameraJpeg(canon));
+  tremoline::testing::writeBytes(files / "IMG_0002.JPG",
+                                 tremoline::testing::datedJpeg("2021:06:22 14:06:00", std::nullopt));
+  tremoline::testing::writeBytes(files / "IMG_0003.JPG", tremoline::testing::cameraJpeg(canon));
+
+  const auto catalog = (folder.path() / "Library.luminar").string();
+  {
+    tests::LuminarFixture source(catalog);
+    const auto volume = source.addVolume("1D9B3C57-2E68-4F0A-B7C4-9A8E6D5F3B21", "/", "disk1s5");
+    const auto path = source.addPath(volume, files.relative_path().string());
+    const auto add = [&](const std::string& name, const std::string& lens, std::int64_t metering) {
+      tests::LuminarImageRow row;
+      row.guid = "IMG-" + name;
+      row.fileName = name;
+      row.pathId = path;
+      row.width = 16;
+      row.height = 12;
+      row.exif = tests::LuminarFixture::filledExif();
+      row.exif->camera_maker_wide_ch = "Canon";
+      row.exif->camera_model_wide_ch = "Canon EOS R5";
+      row.exif->lens_pretty_name_wide_ch = lens;
+      row.exif->number = 5.6;
+      row.exif->shutter_speed = 0.004;
+      row.exif->iso_speed = 200;
+      row.exif->focal_len = 35;
+      row.exif->ev = 0.7;
+      row.exif->metering_mode = metering;
+      row.exif->date_time_int_64 = 1624370731;
+      source.addImage(row);
+    };
+    add("IMG_0001.JPG", "RF24-105mm F4 L IS USM", 0);
+    add("IMG_0002.JPG", "RF24-105mm F4 L IS USM", 0);
+    add("IMG_0003.JPG", "RF50mm F1.2 L USM", 5);
+    source.close();
+  }
+  // The first file holds no exposure compensation either: every photo loses its row's.
+  const std::vector<std::string> expected{
+      "IMG_0001.JPG: exposure compensation",
+      "IMG_0002.JPG: make, camera, lens, aperture, shutter speed, ISO, focal length, exposure compensation",
+      "IMG_0003.JPG: lens, exposure compensation, metering mode"};
+
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarAI;
+  const auto outcome = convertIntoLuminar(tests::luminarReader(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto* loss = DestinationCapabilities::of(CatalogType::luminarAI())->loss(DestinationFeature::catalogMetadata);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object :
+       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, expected);
+
+  // Read back, each photo shows its file's values.
+  std::map<std::string, std::string> lenses, metering;
+  const auto listing = catalogListing(CatalogHelperPtr(tests::luminarReader(*outcome.catalogPath)), {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  for (const auto& row : versions->rows) {
+    lenses[row.matchKey] = listingValueText(row.field("lens")->value);
+    metering[row.matchKey] = listingValueText(row.field("meteringMode")->value);
+  }
+  const auto key = [&](const std::string& name) { return (files / name).string() + "|master"; };
+  EXPECT_EQ(lenses[key("IMG_0001.JPG")], "\"RF24-105mm F4 L IS USM\"");
+  EXPECT_EQ(lenses[key("IMG_0002.JPG")], "null");
+  EXPECT_EQ(lenses[key("IMG_0003.JPG")], "\"RF24-105mm F4 L IS USM\"");
+  EXPECT_EQ(metering[key("IMG_0003.JPG")], "null");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "kit/conversion/destination_capabilities.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <functional>
+#include <type_traits>
 
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/develop_loss_words.h"
@@ -13,6 +16,7 @@
 #include "kit/conversion/destination_loss_items.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/metadata/meta_container.h"
 #include "kit/model/keywords.h"
 #include "kit/model/smart_album_rules.h"
 
@@ -147,12 +151,13 @@ std::vector<LossField> catalogMetadataFields() {
   for (const char* field : {"creditLine", "category", "supplementalCategories", "intellectualGenre", "scene",
                             "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
                             "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
-                            "captionWriter", "copyrightUrl", "event", "exposureBias", "focalLength35mm", "serialNumber",
-                            "direction"})
+                            "captionWriter", "copyrightUrl", "event", "dateCreated", "exposureBias", "focalLength35mm",
+                            "serialNumber", "direction", "exposureProgram", "meteringMode"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
-                            "keywords", "people", "captureDate", "captureDateOffset", "latitude", "longitude"})
+                            "creditLine", "copyrightUrl", "event", "keywords", "people", "captureDate",
+                            "captureDateOffset", "latitude", "longitude"})
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
@@ -386,6 +391,12 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               faceScoresLoss("Lightroom keeps a face region without its detection score"),
+              {Feature::catalogMetadata,
+               "IPTC dates created apart from the capture time",
+               "the Lightroom writer records a photo's capture time as its date created",
+               {{"versions", "dateCreated"}},
+               hasDateCreatedApartFromCapture,
+               true},
               {Feature::brightness,
                "Brightness",
                "Lightroom's current process has no brightness: the rest of the light is carried",
@@ -568,7 +579,12 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
           {Feature::catalogMetadata,
            "IPTC credit lines, copyright URLs and events",
            "the Capture One writer keeps no credit line, copyright URL or event in the catalog",
-           {{"versions", "creditLine"}, {"versions", "copyrightUrl"}, {"versions", "event"}, {"videos", "creditLine"}},
+           {{"versions", "creditLine"},
+            {"versions", "copyrightUrl"},
+            {"versions", "event"},
+            {"videos", "creditLine"},
+            {"videos", "copyrightUrl"},
+            {"videos", "event"}},
            [](const VersionDefinition& version) { return holdsIptcBeyondCaptureOneColumns(version); },
            true,
            {},
@@ -643,9 +659,62 @@ bool hasFlashLuminarLacks(const VersionDefinition& version) {
 }
 
 // Whether a file holds the compensation is not read here: every version that records one is named.
-bool hasExposureBias(const VersionDefinition& version) {
+// Luminar reads a written photo's camera values from its file (the catalog's row is left for it to
+// fill): the values the source gives that the file lacks or holds otherwise are lost.
+VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) {
+  return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto given = exifOf(version);
+    if (!given) return std::nullopt;
+    std::optional<EXIF> file;
+    if (const auto master = coordinator.master(version.masterUuid()))
+      if (const auto path = master->masterPath()) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(*path, error)) {
+          auto container = MetaContainer::withImagePath(*path);
+          container->_load();
+          file = container->exif;
+        }
+      }
+    std::vector<std::string> lost;
+    const auto same = [](const auto& a, const auto& b) {
+      if constexpr (std::is_floating_point_v<std::decay_t<decltype(*a)>>)
+        return std::fabs(*a - *b) <= 1e-6 * std::max(1.0, std::fabs(*a));
+      else
+        return *a == *b;
+    };
+    const auto check = [&](const char* word, auto member) {
+      const auto value = member(*given);
+      if (!value) return;
+      const auto held = file ? member(*file) : decltype(value){};
+      if (!held || !same(value, held)) lost.push_back(word);
+    };
+    // A code of 0 is "not defined", which says nothing to lose.
+    const auto code = [](const auto& value) -> std::optional<std::int64_t> {
+      if (!value || static_cast<std::int64_t>(*value) == 0) return std::nullopt;
+      return static_cast<std::int64_t>(*value);
+    };
+    check("make", [](const EXIF& e) { return e.photo.make; });
+    check("camera", [](const EXIF& e) { return e.photo.model; });
+    check("lens", [](const EXIF& e) { return e.photo.lens; });
+    check("aperture", [](const EXIF& e) { return e.exposure.aperture; });
+    check("shutter speed", [](const EXIF& e) { return e.exposure.exposureTime; });
+    check("ISO", [](const EXIF& e) { return e.exposure.ISO; });
+    check("focal length", [](const EXIF& e) { return e.photo.focalLength; });
+    check("35 mm focal length", [](const EXIF& e) { return e.photo.focalLengthIn35mmFilm; });
+    check("exposure compensation", [](const EXIF& e) { return e.exposure.exposureBiasValue; });
+    check("exposure program", [&](const EXIF& e) { return code(e.exposure.exposureProgram); });
+    check("metering mode", [&](const EXIF& e) { return code(e.exposure.meteringMode); });
+    if (lost.empty()) return std::nullopt;
+    std::string text;
+    for (const auto& word : lost) text += (text.empty() ? "" : ", ") + word;
+    return text;
+  };
+}
+
+bool hasExposureProgram(const VersionDefinition& version) {
   const auto exif = exifOf(version);
-  return exif && exif->exposure.exposureBiasValue.has_value();
+  const auto program = exif ? exif->exposure.exposureProgram : std::nullopt;
+  return program && *program != EXIF::EXIFExposureProgram::NotDefined;
 }
 
 // Luminar's one mark stands for a favourite and a pick at once: a version with one of them and not
@@ -734,12 +803,24 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            {{"versions", "flash"}},
            hasFlashLuminarLacks},
           {Feature::catalogMetadata,
-           "Exposure compensations the files do not hold",
-           "Luminar reads a photo's camera values from its file when it opens the catalog: an exposure "
-           "compensation only the source catalog records is not kept",
-           {{"versions", "exposureBias"}},
-           hasExposureBias,
-           true},
+           "Camera values the files do not hold",
+           "Luminar reads a photo's camera values from its file when it opens the catalog: a make, camera, lens, "
+           "exposure, focal length, exposure program or metering mode only the source catalog records is not kept",
+           {{"versions", "make"},
+            {"versions", "camera"},
+            {"versions", "lens"},
+            {"versions", "aperture"},
+            {"versions", "shutter"},
+            {"versions", "iso"},
+            {"versions", "focalLength"},
+            {"versions", "focalLength35mm"},
+            {"versions", "exposureBias"},
+            {"versions", "exposureProgram"},
+            {"versions", "meteringMode"}},
+           {},
+           true,
+           {},
+           cameraValuesFilesLack},
           {Feature::timeOffsets,
            "Time-zone offsets and fractions of a second of capture times",
            "Luminar keeps the wall-clock time in whole seconds, without its offset",
@@ -917,9 +998,9 @@ DestinationCapabilities applePhotos() {
                photosDevelopTest},
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
-               "titles, caption writers, copyright URLs and events",
+               "titles, caption writers, copyright URLs and events, and exposure programs",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
-               "sources only",
+               "sources only, and Apple Photos keeps no exposure program",
                {{"versions", "creditLine"},
                 {"versions", "category"},
                 {"versions", "supplementalCategories"},
@@ -937,9 +1018,18 @@ DestinationCapabilities applePhotos() {
                 {"versions", "creatorJobTitle"},
                 {"versions", "captionWriter"},
                 {"versions", "copyrightUrl"},
-                {"versions", "event"}},
-               [](const VersionDefinition& version) { return holdsIptcBeyondPhotosColumns(version); },
-               true},
+                {"versions", "event"},
+                {"versions", "exposureProgram"},
+                {"videos", "creditLine"},
+                {"videos", "copyrightUrl"},
+                {"videos", "event"}},
+               [](const VersionDefinition& version) {
+                 return holdsIptcBeyondPhotosColumns(version) || hasExposureProgram(version);
+               },
+               true,
+               {},
+               {},
+               [](const VideoVersionDefinition& video) { return holdsIptcBeyondPhotosColumns(video); }},
               {Feature::altitudes,
                "GPS altitudes",
                "Apple Photos keeps a position's latitude and longitude only",

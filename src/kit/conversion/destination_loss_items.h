@@ -3,7 +3,9 @@
 // The tests by which the capability table finds the items of a run a destination loses.
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,7 @@
 namespace tremoline::kit {
 
 class CatalogHelper;
+class MetaContainer;
 class ConversionCoordinator;
 class PhotoDefinition;
 class SmartAlbumDefinition;
@@ -24,6 +27,9 @@ bool isEdited(const VersionDefinition& version);
 bool hasTimeZone(const VersionDefinition& version);
 // The EXIF values of a version as the writers see them.
 std::optional<EXIF> exifOf(const VersionDefinition& version);
+// The metadata container of a version's catalog values without keywords, shared by the tests of
+// one version within a pass.
+std::shared_ptr<const MetaContainer> plainContainerOf(const PhotoDefinition& version);
 
 std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordinator& coordinator, bool copiesCarry,
                                                           bool videosCarry);
@@ -56,10 +62,15 @@ bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
 /// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line,
 /// a copyright URL or an event (the texts the Capture One writer gives no column).
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version);
+/// An IPTC date created more than a day and 14 hours from the version's capture time (or without
+/// one): the listing's own date, which a writer that records the capture as it loses.
+bool hasDateCreatedApartFromCapture(const VersionDefinition& version);
 /// Whether that record holds a credit line, categories, genres, scenes, subject codes, a part of
 /// the creator's contact info, the creator's job title, caption writers, a copyright URL or an
 /// event (the texts the Photos writer gives no column).
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
+/// The title the writers give a version: its catalog's, else its metadata container's.
+std::optional<std::string> writtenTitle(const VersionDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);

@@ -788,6 +788,8 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   moveFields(row, fields);
   listing_detail::insertFieldsAfter(row.fields, "creatorUrl", listing_detail::iptcDetailFields(iptc));
   listing_detail::insertFieldsAfter(row.fields, "flash", listing_detail::exifDetailFields(exif));
+  listing_detail::insertFieldsAfter(row.fields, "event",
+                                    {listing_detail::dateCreatedField(iptc, version->captureDate())});
   if (const auto stack = version->adjustments())
     addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;
@@ -845,6 +847,7 @@ void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& 
       });
   listing_detail::insertFieldsAfter(fields, "caption",
                                     listing_detail::videoRightsFields(metadata.get(), container.get()));
+  listing_detail::insertFieldsAfter(fields, "usageTerms", listing_detail::videoIptcFields(container.get()));
 }
 
 std::vector<ListingRow> videoRows(const ListingSource& source) {

@@ -1,6 +1,7 @@
 #include "kit/reader/catalog_listing_metadata.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -36,6 +37,15 @@ ListingValue number(const std::optional<T>& value) {
     return static_cast<double>(*value);
 }
 
+// An exposure program or metering mode of 0 is the "not defined" code, which names nothing.
+template <class E>
+ListingValue code(const std::optional<E>& value) {
+  if (!value || static_cast<std::int64_t>(*value) == 0) return none();
+  return static_cast<std::int64_t>(*value);
+}
+
+std::string wallClockDay(const MetaDate& date) { return wallClockText(date, std::nullopt, false).substr(0, 10); }
+
 }  // namespace
 
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc) {
@@ -59,6 +69,30 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
       field("focalLength35mm", [](const EXIF& e) { return number(e.photo.focalLengthIn35mmFilm); }),
       field("serialNumber", [](const EXIF& e) { return text(e.photo.serialNumber); }),
       field("direction", [](const EXIF& e) { return number(e.gps.imgDirection()); }),
+      field("exposureProgram", [](const EXIF& e) { return code(e.exposure.exposureProgram); }),
+      field("meteringMode", [](const EXIF& e) { return code(e.exposure.meteringMode); }),
+  };
+}
+
+ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate) {
+  if (!iptc || !iptc->image.dateCreated) return {"dateCreated", none(), {}};
+  // Readers keep the date created as a wall clock or as an instant, up to 14 hours apart, and some
+  // as a day alone: one within a day and 14 hours of the capture is the capture's own.
+  const auto& created = *iptc->image.dateCreated;
+  if (captureDate && std::chrono::abs(created - *captureDate) <= std::chrono::hours(38))
+    return {"dateCreated", none(), {}};
+  return {"dateCreated", wallClockDay(created), {}};
+}
+
+std::vector<ListingField> videoIptcFields(const MetaContainer* container) {
+  const IPTC* iptc = container && container->iptc ? &*container->iptc : nullptr;
+  const auto field = [&](const char* name, auto member) {
+    return ListingField{name, iptc ? member(*iptc) : none(), {}};
+  };
+  return {
+      field("creditLine", [](const IPTC& i) { return joined(i.status.creditLine); }),
+      field("copyrightUrl", [](const IPTC& i) { return text(i.copyright.copyrightInfoUrl); }),
+      field("event", [](const IPTC& i) { return text(i.extended.event); }),
   };
 }
 

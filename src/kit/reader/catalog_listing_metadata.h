@@ -4,6 +4,7 @@
 // place and camera values every catalog keeps: what a writer may carry or lose, so a listing
 // that left them out would let a conversion drop them unseen.
 
+#include <optional>
 #include <vector>
 
 #include "kit/metadata/exif.h"
@@ -16,8 +17,14 @@ namespace tremoline::kit::listing_detail {
 
 /// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
-/// "exposureBias", "focalLength35mm", "serialNumber" and "direction", null without a record.
+/// "exposureBias", "focalLength35mm", "serialNumber", "direction", "exposureProgram" and
+/// "meteringMode", null without a record.
 std::vector<ListingField> exifDetailFields(const EXIF* exif);
+/// "dateCreated": the day of the IPTC date created, null within a day and 14 hours of the capture
+/// (readers without one of their own give the capture date).
+ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate);
+/// A video's "creditLine", "copyrightUrl" and "event" from the container writers make of it.
+std::vector<ListingField> videoIptcFields(const MetaContainer* container);
 /// A video's "creator", "copyright" and "usageTerms": the reader's metadata first, else the
 /// container writers make of the video.
 std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container);

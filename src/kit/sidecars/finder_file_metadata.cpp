@@ -128,6 +128,8 @@ void fillGaps(EXIF& exif, const EXIF& sidecar) {
   fill(exif.exposure.exposureTime, sidecar.exposure.exposureTime);
   fill(exif.exposure.exposureBiasValue, sidecar.exposure.exposureBiasValue);
   fill(exif.exposure.ISO, sidecar.exposure.ISO);
+  fill(exif.exposure.exposureProgram, sidecar.exposure.exposureProgram);
+  fill(exif.exposure.meteringMode, sidecar.exposure.meteringMode);
   fill(exif.gps.altitude, sidecar.gps.altitude);
   // The flash has no absent value: a sidecar that records one that fired or did something fills a
   // file's that records nothing.

@@ -12,6 +12,7 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/reader/catalog_listing.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -342,6 +343,29 @@ TEST(OtherToolsMetadata, ARegionIsThePersonKeywordThePhotoCarriesBelowAParent) {
     for (const auto& person : people)
       EXPECT_TRUE(person->uuid() == carried["People|Ana Sousa"] || person->uuid() == carried["Rui"]) << person->name();
   }
+}
+
+// Camera values exiftool wrote into sidecars fill what a file does not record and leave what it
+// does: the exposure program and metering mode as the make and lens are.
+TEST(OtherToolsMetadata, ASidecarsExposureProgramAndMeteringFillWhatTheFileLacks) {
+  tests::TemporaryFolder folder;
+  for (const char* name : {"bare.jpg", "metered.jpg"})
+    testing::writeBytes(folder.path() / name, testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
+  exiftool({"-overwrite_original", "-EXIF:ExposureProgram#=1", "-EXIF:MeteringMode#=2",
+            (folder.path() / "metered.jpg").string()});
+  for (const char* stem : {"bare", "metered"})
+    exiftool({"-o", (folder.path() / (std::string(stem) + ".xmp")).string(), "-XMP-exif:ExposureProgram#=3",
+              "-XMP-exif:MeteringMode#=5"});
+
+  const auto listing = catalogListing(CatalogHelperPtr(loadedTree(folder.path())), {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::map<std::string, std::string> values;
+  for (const auto& row : versions->rows)
+    values[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] =
+        listingValueText(row.field("exposureProgram")->value) + " " +
+        listingValueText(row.field("meteringMode")->value);
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"bare.jpg", "3 5"}, {"metered.jpg", "1 2"}}));
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ struct AssetValues {
   std::vector<std::int64_t> keywordRows;
   bool hasExif = false, flashFired = false;
   double latitude = -180.0, longitude = -180.0;
-  core::db::DatabaseValue iso, aperture, exposureBias, focalLength, shutterSpeed, cameraMake, cameraModel, lensModel;
+  core::db::DatabaseValue iso, meteringMode, whiteBalance, aperture, exposureBias, focalLength, shutterSpeed;
+  core::db::DatabaseValue cameraMake, cameraModel, lensModel;
   /// The IPTC place and status texts of the edited IPTC row, by column.
   std::vector<std::pair<const char*, std::optional<std::string>>> place;
 };
@@ -85,6 +86,12 @@ using photos_detail::AssetValues;
 
 using Values = PhotosOutputStore::ColumnValues;
 using core::db::DatabaseValue;
+
+template <class Code>
+std::optional<std::int64_t> codeOf(const std::optional<Code>& code) {
+  if (!code) return std::nullopt;
+  return static_cast<std::int64_t>(*code);
+}
 
 std::string lowerExtension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
@@ -273,6 +280,8 @@ void prepareRows(AssetValues& v, NewApplePhotosTaskContext& context) {
     v.latitude = coordinate(exif->gps.signedLatitude());
     v.longitude = coordinate(exif->gps.signedLongitude());
     v.iso = DatabaseValue(exif->exposure.ISO);
+    v.meteringMode = DatabaseValue(codeOf(exif->exposure.meteringMode));
+    v.whiteBalance = DatabaseValue(codeOf(exif->exposure.whiteBalance));
     v.aperture = DatabaseValue(exif->exposure.aperture);
     v.exposureBias = DatabaseValue(exif->exposure.exposureBiasValue);
     v.focalLength = DatabaseValue(exif->photo.focalLength);
@@ -385,6 +394,8 @@ std::optional<GenericEntity> createAsset(core::db::Database& db, NewApplePhotosT
                       {"Z_OPT", 1},
                       {"ZFLASHFIRED", v.flashFired ? 1 : 0},
                       {"ZISO", v.iso},
+                      {"ZMETERINGMODE", v.meteringMode},
+                      {"ZWHITEBALANCE", v.whiteBalance},
                       {"ZASSET", asset->id_local},
                       {"ZAPERTURE", v.aperture},
                       {"ZEXPOSUREBIAS", v.exposureBias},

@@ -1033,6 +1033,53 @@ TEST(PhotosWriterConversion, ACaptureTimesZoneNameLeftOutIsReported) {
   EXPECT_TRUE(found);
 }
 
+// The metering mode and white-balance mode a photo's EXIF records go into its extended attributes,
+// where the reader finds them; a photo without them gets none.
+TEST(PhotosWriterConversion, MeteringAndWhiteBalanceModesReachTheExtendedAttributes) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  const std::string catalog = (folder.path() / "Modes.lrcat").string();
+  const std::pair<const char*, const char*> packets[] = {
+      {"IMG_spot", R"(exif:MeteringMode="3" exif:WhiteBalance="1")"},
+      {"IMG_plain", ""},
+  };
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto sub = f.addFolder(root, "");
+    for (const auto& [name, attributes] : packets) {
+      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
+                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      const auto image = f.addMaster(std::string("M-") + name, sub, name, tests::LightroomImageRow{});
+      const std::string xmp =
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+          "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" " +
+          std::string(attributes) + "/></rdf:RDF></x:xmpmeta>";
+      f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
+                     {std::string("AM-") + name, image, 0, core::db::Blob(xmp.begin(), xmp.end())});
+    }
+    f.close();
+  }
+  auto creator = NewApplePhotosCatalogCreator::make(
+      &static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
+  const auto outcome = runConversion(lightroomReader(catalog), creator);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(creator->bundleURL());
+  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  std::map<std::string, std::string> modes;
+  db.forEachRow(
+      "SELECT a.ZFILENAME, e.ZMETERINGMODE, e.ZWHITEBALANCE FROM ZASSET a JOIN ZEXTENDEDATTRIBUTES e ON "
+      "e.ZASSET = a.Z_PK",
+      {}, [&](const core::db::Row& row) {
+        const auto text = [&](int at) {
+          return row.isNull(at) ? std::string("NULL") : std::to_string(row.get<std::int64_t>(at).value_or(-1));
+        };
+        modes[row.get<std::string>(0).value_or("")] = text(1) + " " + text(2);
+      });
+  EXPECT_EQ(modes, (std::map<std::string, std::string>{{"IMG_plain.jpg", "NULL NULL"}, {"IMG_spot.jpg", "3 1"}}));
+}
+
 // A photo named by hand keeps its name as its title where it has none; a name that is only its
 // file's, or a virtual copy's (which names the copy's file), is no title.
 TEST(PhotosWriterConversion, AHandGivenNameIsTheTitleOfAPhotoWithout) {

@@ -394,6 +394,8 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   b1.colorTag = 2;
   b1.keywords = "Animals||0,Animals|Dogs||1";
   b1.caption = "Rex";
+  // A date created apart from the capture: the first day of the assignment, as agencies set it.
+  b1.dateCreated = "20210701";
   const auto variantB1 = f.addVariant(imageB, b1);
 
   C1Image c;
