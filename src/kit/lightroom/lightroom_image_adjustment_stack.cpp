@@ -180,6 +180,14 @@ void wordsOf(const Devignetting& group, std::vector<std::uint64_t>& into) {
   words.real(group.midpoint);
 }
 
+// A pool's entry is weak, and a weak pointer keeps the block its control sits in: a group made
+// by make_shared stays in memory until its entry is swept, long after the last stack let it go.
+// In a block of its own it goes with that stack, and the entry keeps only the control.
+template <class Group>
+std::shared_ptr<const Group> ownBlock(Group&& group) {
+  return std::shared_ptr<const Group>(new Group(std::move(group)));
+}
+
 template <class Group>
 std::shared_ptr<const Group> shared(const Group& group, LightroomDevelopInterner* interner) {
   return interner ? interner->intern(group) : std::make_shared<const Group>(group);
@@ -226,7 +234,7 @@ std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const
 
 template <class Group>
 std::shared_ptr<const Group> LightroomDevelopInterner::Pool<Group>::intern(const Group& group) {
-  return intern(group, [&] { return std::make_shared<const Group>(group); });
+  return intern(group, [&] { return ownBlock(Group(group)); });
 }
 
 std::shared_ptr<DGControlPoint> LightroomDevelopInterner::point(const std::shared_ptr<DGControlPoint>& point) {
@@ -262,7 +270,7 @@ std::shared_ptr<const PhotoDevelopmentAdjustment::Curves> LightroomDevelopIntern
       if (!*curve) continue;
       for (auto& each : **curve) each = point(each);
     }
-    return std::make_shared<const PhotoDevelopmentAdjustment::Curves>(std::move(copy));
+    return ownBlock(std::move(copy));
   });
 }
 std::shared_ptr<const PhotoDevelopmentAdjustment::BWChannelMixer> LightroomDevelopInterner::intern(
