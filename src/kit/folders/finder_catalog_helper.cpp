@@ -35,21 +35,24 @@ std::vector<std::string> peopleShown(const FinderFileMetadata& metadata) {
 // A named region of a master's file: on every version of the master.
 class FinderDetectedFace final : public DetectedFaceInMaster, public virtual CatalogObject {
  public:
-  FinderDetectedFace(std::string masterId, std::size_t index, std::string personUuid, core::CGRect rect)
-      : masterId_(std::move(masterId)), index_(index), personUuid_(std::move(personUuid)), rect_(rect) {}
+  FinderDetectedFace(std::string masterId, std::size_t index, std::string personUuid, core::CGRect rect, ImageTurn turn)
+      : masterId_(std::move(masterId)), index_(index), personUuid_(std::move(personUuid)), rect_(rect), turn_(turn) {}
   std::string uuid() const override { return masterId_ + "|" + std::to_string(index_) + "|" + personUuid_; }
   std::string masterId() const override { return masterId_; }
   std::string faceUuid() const override { return personUuid_; }
+  // MWG regions are measured on the image as shown, after the photo's orientation.
   core::CGRect rect() const override { return rect_; }
+  core::CGRect storedRect() const override { return rectOnStoredImage(rect_, turn_); }
   std::optional<double> confidence() const override { return std::nullopt; }
-  // MWG regions are measured on the image as shown.
-  int rotation() const override { return 0; }
+  int rotation() const override { return turn_.rotation; }
+  bool mirrored() const override { return turn_.mirrored; }
 
  private:
   std::string masterId_;
   std::size_t index_;
   std::string personUuid_;
   core::CGRect rect_;
+  ImageTurn turn_;
 };
 
 class FinderPerson final : public FaceDefinition {
@@ -729,6 +732,8 @@ void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
   for (const auto& version : versionIdsByMaster_[master.uuid()]) {
     if (version != master.uuid()) tagged.push_back(&keywordIdsByPhoto_[version]);
   }
+  const auto orientation = master.orientation();
+  const auto turn = orientation ? imageTurn(*orientation) : ImageTurn{};
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const auto& region = regions[i];
     // A region's name is a person tagged on the photo, as the applications that draw regions keep it;
@@ -753,7 +758,7 @@ void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
     }
     personNames_[keyword->_uuid] = keyword->name.value_or(region.name);
     faces.push_back(std::make_shared<FinderDetectedFace>(
-        master.uuid(), i, keyword->_uuid, core::CGRect(region.x, region.y, region.width, region.height)));
+        master.uuid(), i, keyword->_uuid, core::CGRect(region.x, region.y, region.width, region.height), turn));
   }
 }
 

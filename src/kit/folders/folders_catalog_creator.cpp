@@ -325,7 +325,8 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
 // shown. A description of its own, which XMP readers merge with the packet's first; empty when the
 // version shows no face.
 std::string faceRegionsDescription(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
-                                   const KeywordList& keywords, std::vector<std::string>* people) {
+                                   const KeywordList& keywords, std::vector<std::string>* people,
+                                   std::optional<EXIF::EXIFOrientation> shownWith) {
   const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
   if (!version || !coordinator.hasFaces(*version)) return {};
   std::vector<DetectedFacePtr> faces;
@@ -356,9 +357,9 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
   XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
   for (const auto& face : faces) {
     if (!face) continue;
-    // MWG measures a region on the image as shown; the reader's origin is at the bottom left, MWG's
-    // at the top left.
-    const auto r = face->shownRect();
+    // MWG measures a region on the image as the sidecar shows it, which may be turned since the face
+    // was found; the reader's origin is at the bottom left, MWG's at the top left.
+    const auto r = shownWith ? rectOnShownImage(face->storedRect(), imageTurn(*shownWith)) : face->shownRect();
     XMLElement item{"rdf:li", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
     item.add({"mwg-rs:Area",
               std::nullopt,
@@ -412,18 +413,31 @@ std::string withFaceRegions(std::string packet, const std::string& regions) {
 }
 
 // A turn the catalog keeps of its own (not the file's) is the sidecar's orientation: a version's
-// rotation is the turn it is shown with. A mirrored file stays mirrored.
+// rotation is the turn it is shown with. A mirrored file stays mirrored, also when only the catalog
+// records the file's orientation.
 void withShownTurn(MetaContainer& container, const PhotoDefinition& definition) {
   const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
   if (!version) return;
   const auto turn = version->rotation();
   if (!turn) return;
-  const auto recorded = container.exif ? container.exif->image.orientation : std::nullopt;
-  if (recorded && rotationDegrees(*recorded) == *turn) return;
-  auto orientation = orientationFromRotationDegrees(*turn);
+  const auto inPacket = container.exif ? container.exif->image.orientation : std::nullopt;
+  const auto recorded = inPacket ? inPacket : version->masterOrientation();
   const bool mirrored =
       recorded && (*recorded == EXIF::EXIFOrientation::TopRight || *recorded == EXIF::EXIFOrientation::BottomLeft ||
                    *recorded == EXIF::EXIFOrientation::LeftTop || *recorded == EXIF::EXIFOrientation::RightBottom);
+  // A mirrored orientation's turn reads either way: 5 is a quarter turn before its mirror or three
+  // after it (Photos counts the latter), 7 the other way round.
+  const bool sameTurn =
+      recorded && (rotationDegrees(*recorded) == *turn ||
+                   (mirrored && (rotationDegrees(*recorded) + 180) % 360 == *turn && isRotated(*recorded)));
+  if (sameTurn) {
+    if (!inPacket) {
+      if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+      container.exif->image.orientation = recorded;
+    }
+    return;
+  }
+  auto orientation = orientationFromRotationDegrees(*turn);
   if (mirrored) {
     switch (orientation) {
       case EXIF::EXIFOrientation::RightTop:
@@ -514,7 +528,8 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
   if (people && container->iptc && container->iptc->extended.peopleShown)
     *people = *container->iptc->extended.peopleShown;
   return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
-                         faceRegionsDescription(definition, coordinator, keywords, people));
+                         faceRegionsDescription(definition, coordinator, keywords, people,
+                                                container->exif ? container->exif->image.orientation : std::nullopt));
 }
 
 // The names of the people the written sidecar shows; none when none was written.

@@ -103,6 +103,21 @@ std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<i
   }
 }
 
+LRImageOrientation lrFaceOrientation(int rotation, bool mirrored) {
+  const auto turn = *lrImageOrientationFromRotation(rotation);
+  if (!mirrored) return turn;
+  switch (turn) {
+    case LRImageOrientation::BC:
+      return LRImageOrientation::CB;
+    case LRImageOrientation::CD:
+      return LRImageOrientation::DC;
+    case LRImageOrientation::DA:
+      return LRImageOrientation::AD;
+    default:
+      return LRImageOrientation::BA;
+  }
+}
+
 std::string_view rawValue(LRCollectionType type) {
   switch (type) {
     case LRCollectionType::Collection:

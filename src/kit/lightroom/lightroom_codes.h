@@ -31,6 +31,9 @@ bool swapsDimensions(LRImageOrientation orientation);
 LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip);
 /// 90 gives BC, 180 CD, 270 DA, every other value AB; an absent rotation none.
 std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<int> rotation);
+/// The code of a face region found on a photo shown with a turn and, when `mirrored`, a mirror after
+/// it: the mirrored codes "BA", "CB", "DC", "AD" for 0, 90, 180 and 270 degrees.
+LRImageOrientation lrFaceOrientation(int rotation, bool mirrored);
 
 /// The kind of an `AgLibraryCollection` row, by its creation identifier.
 enum class LRCollectionType { Collection, CollectionSet, SmartCollection };

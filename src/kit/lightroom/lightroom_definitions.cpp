@@ -1377,7 +1377,10 @@ std::optional<LightroomDetectedFace> makeDetectedFace(std::string versionId, std
   if (!code) return std::nullopt;
   const int rotation = degrees(*code);
   const core::CGRect rect(tl_x, 1 - bl_y, tr_x - tl_x, br_y - tr_y);
-  return LightroomDetectedFace(versionId, faceUuid, turned(rect, rotation), rotation);
+  LightroomDetectedFace face(versionId, faceUuid, turned(rect, rotation), rotation);
+  face._mirrored = *code == LRImageOrientation::BA || *code == LRImageOrientation::AD ||
+                   *code == LRImageOrientation::DC || *code == LRImageOrientation::CB;
+  return face;
 }
 
 std::string LightroomSmartAlbumDefinition::description() const {

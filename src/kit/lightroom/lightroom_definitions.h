@@ -1180,6 +1180,9 @@ class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
   PackedUuidText _versionId;
   PackedUuidText _faceUuid;
   int _rotation = 0;
+  // A mirrored orientation code ("BA", "AD", "DC", "CB"): the turn alone would show the face on the
+  // other side.
+  bool _mirrored = false;
   core::CGRect _rect;
   std::optional<double> _confidence;
 
@@ -1188,6 +1191,7 @@ class LightroomDetectedFace final : public DetectedFace, public CatalogObject {
   core::CGRect rect() const override { return _rect; }
   std::optional<double> confidence() const override { return _confidence; }
   int rotation() const override { return _rotation; }
+  bool mirrored() const override { return _mirrored; }
   /// "<versionId>|<faceUuid>".
   std::string uuid() const override { return versionId() + "|" + faceUuid(); }
   /// "Lightroom Detected Face: versionId=... faceUuid=... rect=... ⦞=90 confidence=-1.0".

@@ -15,6 +15,7 @@
 #include "core/db/database.h"
 #include "core/db/row.h"
 #include "core/util/text_encoding.h"
+#include "kit/lightroom/lightroom_codes.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -839,19 +840,6 @@ std::map<std::int64_t, BaseIPTC> createIndex(core::db::Database& db, const std::
 
 namespace {
 
-const char* rotationCode(int rotation) {
-  switch (rotation) {
-    case 90:
-      return "BC";
-    case 180:
-      return "CD";
-    case 270:
-      return "DA";
-    default:
-      return "AB";
-  }
-}
-
 core::db::DatabaseValue flag(const std::optional<bool>& value) {
   return value ? core::db::DatabaseValue(static_cast<std::int64_t>(*value ? 1 : 0)) : core::db::DatabaseValue();
 }
@@ -906,7 +894,7 @@ AgLibraryFace AgLibraryFace::make(std::int64_t id_local, std::optional<std::int6
   r.bl_y = 1.0f - minY;
   r.br_x = maxX;
   r.br_y = 1.0f - minY;
-  r.imageOrientation = rotationCode(face.rotation());
+  r.imageOrientation = std::string(rawValue(lrFaceOrientation(face.rotation(), face.mirrored())));
   r.orientation = face.rotation();
   r.touchTime =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;

@@ -468,9 +468,13 @@ void NewApplePhotosCatalogHelper::loadKeywordsAndPeople(Database& db) {
                       if (!asset || !person || !id || !x || !y || !size) return;
                       if (!std::isfinite(*x) || !std::isfinite(*y) || !std::isfinite(*size)) return;
                       const core::CGRect rect(*x - *size / 2, *y - *size / 2, *size, *size);
-                      const auto rotation = photosRotation(optionalColumn<std::int64_t>(row, "ZORIENTATION"));
-                      detectedFaces_[*asset].push_back(
-                          std::make_shared<NewApplePhotosDetectedFace>(*id, *asset, *person, rect, rotation));
+                      // The face's turn is the one before the mirror: 5 is the quarter turn mirrored.
+                      const auto orientation = optionalColumn<std::int64_t>(row, "ZORIENTATION");
+                      const auto turn = orientation && *orientation >= 1 && *orientation <= 8
+                                            ? imageTurn(static_cast<EXIF::EXIFOrientation>(*orientation))
+                                            : ImageTurn{};
+                      detectedFaces_[*asset].push_back(std::make_shared<NewApplePhotosDetectedFace>(
+                          *id, *asset, *person, rect, turn.rotation, turn.mirrored));
                       peopleWithFaces.insert(*person);
                     });
     }

@@ -495,12 +495,13 @@ class NewApplePhotosFaceDefinition final : public FaceDefinition {
 class NewApplePhotosDetectedFace final : public DetectedFaceInMaster, public CatalogObject {
  public:
   NewApplePhotosDetectedFace(std::int64_t modelId, std::string masterId, std::string faceUuid, core::CGRect rect,
-                             int rotation)
+                             int rotation, bool mirrored = false)
       : modelId_(modelId),
         masterId_(std::move(masterId)),
         faceUuid_(std::move(faceUuid)),
         rect_(rect),
-        rotation_(rotation) {}
+        rotation_(rotation),
+        mirrored_(mirrored) {}
   std::string uuid() const override { return masterId_ + "|" + faceUuid_; }
   std::string description() const override;
   std::string faceUuid() const override { return faceUuid_; }
@@ -509,6 +510,7 @@ class NewApplePhotosDetectedFace final : public DetectedFaceInMaster, public Cat
   core::CGRect storedRect() const override { return rect_; }
   std::optional<double> confidence() const override { return 1.0; }
   int rotation() const override { return rotation_; }
+  bool mirrored() const override { return mirrored_; }
   std::string masterId() const override { return masterId_; }
 
  private:
@@ -516,6 +518,7 @@ class NewApplePhotosDetectedFace final : public DetectedFaceInMaster, public Cat
   std::string masterId_, faceUuid_;
   core::CGRect rect_;
   int rotation_;
+  bool mirrored_;
 };
 
 /// A volume that holds referenced originals.

@@ -23,7 +23,57 @@ core::CGRect DetectedFace::orientedRect() const { return kit::orientedRect(rect(
 
 core::CGRect DetectedFace::storedRect() const { return orientedRect(); }
 
-core::CGRect DetectedFace::shownRect() const { return kit::orientedRect(storedRect(), rotation()); }
+core::CGRect DetectedFace::shownRect() const { return rectOnShownImage(storedRect(), {rotation(), mirrored()}); }
+
+ImageTurn imageTurn(EXIF::EXIFOrientation orientation) {
+  using O = EXIF::EXIFOrientation;
+  switch (orientation) {
+    case O::TopRight:
+      return {0, true};
+    case O::BottomRight:
+      return {180, false};
+    case O::BottomLeft:
+      return {180, true};
+    case O::LeftTop:
+      return {90, true};
+    case O::RightTop:
+      return {90, false};
+    case O::RightBottom:
+      return {270, true};
+    case O::LeftBottom:
+      return {270, false};
+    case O::TopLeft:
+      break;
+  }
+  return {};
+}
+
+namespace {
+
+core::CGRect mirroredLeftToRight(const core::CGRect& r) {
+  return core::CGRect(1 - (r.origin.x + r.size.width), r.origin.y, r.size.width, r.size.height);
+}
+
+}  // namespace
+
+core::CGRect rectOnShownImage(const core::CGRect& stored, ImageTurn turn) {
+  const auto turned = orientedRect(stored, turn.rotation);
+  return turn.mirrored ? mirroredLeftToRight(turned) : turned;
+}
+
+core::CGRect rectOnStoredImage(const core::CGRect& shown, ImageTurn turn) {
+  const auto unmirrored = turn.mirrored ? mirroredLeftToRight(shown) : shown;
+  switch (turn.rotation) {
+    case 90:
+      return orientedRect(unmirrored, 270);
+    case 180:
+      return orientedRect(unmirrored, 180);
+    case 270:
+      return orientedRect(unmirrored, 90);
+    default:
+      return unmirrored;
+  }
+}
 
 bool HasFacesInVersions::hasDetectedFaces(const VersionDefinition& inVersion) {
   try {

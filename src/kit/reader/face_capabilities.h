@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/geometry_helpers.h"
+#include "kit/metadata/exif.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
@@ -22,6 +23,9 @@ class DetectedFace {
   virtual core::CGRect rect() const = 0;
   virtual std::optional<double> confidence() const = 0;
   virtual int rotation() const = 0;
+  /// True when the photo shows its stored image turned by the rotation, then mirrored left to right
+  /// (EXIF orientations 2, 4, 5 and 7).
+  virtual bool mirrored() const { return false; }
 
   /// The rectangle turned by the face's rotation (90, 180, 270; any other value leaves it unchanged).
   core::CGRect orientedRect() const;
@@ -31,10 +35,28 @@ class DetectedFace {
   /// stored rectangle itself says so here.
   virtual core::CGRect storedRect() const;
 
-  /// The rectangle on the image as shown: the stored one turned clockwise by the rotation (y upwards).
-  /// What a destination measuring on the shown image writes, whichever frame its reader keeps.
+  /// The rectangle on the image as shown: the stored one turned clockwise by the rotation, then
+  /// mirrored when the face is (y upwards). What a destination measuring on the shown image writes,
+  /// whichever frame its reader keeps.
   core::CGRect shownRect() const;
 };
+
+/// How a photo shows its stored image: turned clockwise, then mirrored left to right when `mirrored`.
+struct ImageTurn {
+  int rotation = 0;
+  bool mirrored = false;
+  bool operator==(const ImageTurn&) const = default;
+};
+
+/// The turn of an EXIF orientation: 2 is a mirror alone, 4 the half turn mirrored, 5 the quarter
+/// turn clockwise mirrored, 7 the three-quarter turn mirrored.
+ImageTurn imageTurn(EXIF::EXIFOrientation orientation);
+
+/// Where a photo shown with `turn` shows a rectangle of its stored image (unit square, y upwards).
+core::CGRect rectOnShownImage(const core::CGRect& stored, ImageTurn turn);
+
+/// The rectangle of the stored image that a photo shown with `turn` shows at `shown`.
+core::CGRect rectOnStoredImage(const core::CGRect& shown, ImageTurn turn);
 
 using DetectedFacePtr = std::shared_ptr<DetectedFace>;
 

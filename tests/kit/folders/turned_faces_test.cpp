@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/face_capabilities.h"
+#include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -41,6 +50,10 @@ std::vector<ShownRegion> sidecarRegions(const fs::path& tree) {
 }
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-5; }
+
+bool sameRegion(const ShownRegion& a, const ShownRegion& b) {
+  return near(a.x, b.x) && near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h);
+}
 
 std::string printed(const std::vector<ShownRegion>& regions) {
   std::string text;
@@ -141,6 +154,200 @@ TEST(TurnedFaces, APhotosFaceLandsWhereTheLibraryShowsTheTurnedPhoto) {
     for (const auto& r : regions)
       found = found || (r.name == "Anna" && near(r.x, c.x) && near(r.y, c.y) && near(r.w, 0.2) && near(r.h, 0.2));
     EXPECT_TRUE(found) << printed(regions);
+  }
+}
+
+// A camera's mirrored orientations, which Photos records as the file's: the face lands mirrored where
+// the photo shows it, and the sidecar keeps the file's orientation.
+TEST(TurnedFaces, APhotosFaceOnAMirroredPhotoLandsWhereThePhotoShowsIt) {
+  struct Case {
+    std::uint16_t orientation;
+    double x, y;  // the shown centre, from the top left
+  };
+  // The centre (0.3, 0.8) from the bottom left of the stored image is (0.3, 0.2) from its top left.
+  const std::vector<Case> cases{{2, 0.7, 0.2}, {4, 0.3, 0.8}, {5, 0.2, 0.3}, {7, 0.8, 0.7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    tests::TemporaryFolder folder;
+    const auto shape = tremoline::testing::currentPhotosGenerations().back();
+    const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape, "Sample", false);
+    std::string stem;
+    {
+      core::db::Database db(photos.database.string());
+      const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
+      const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
+      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
+                 ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.8, 0.2, 'F6' FROM "
+                 "ZDETECTEDFACE WHERE Z_PK = 1");
+      // The camera's file, whose orientation Photos records as the asset's and the original's.
+      db.execute("UPDATE ZASSET SET ZORIENTATION = ? WHERE Z_PK = 13", {std::int64_t{c.orientation}});
+      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = ? WHERE ZASSET = 13",
+                 {std::int64_t{c.orientation}});
+      db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = 13", {},
+                    [&](const core::db::Row& row) {
+                      stem = fs::path(row.get<std::string>("ZORIGINALFILENAME").value_or("")).stem().string();
+                    });
+      db.forEachRow("SELECT ZDIRECTORY, ZFILENAME FROM ZASSET WHERE Z_PK = 13", {}, [&](const core::db::Row& row) {
+        tremoline::testing::writeBytes(photos.package / "originals" / row.require<std::string>("ZDIRECTORY") /
+                                           row.require<std::string>("ZFILENAME"),
+                                       tremoline::testing::datedJpeg("2023:07:15 12:05:00", c.orientation));
+      });
+    }
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+    options.exportSidecarXMP_ = true;
+    ASSERT_TRUE(
+        convertIntoFolders(CatalogHelperFactory::getCatalogHelper(photos.package.string(), {}), options).result);
+    const auto out = folder.path() / "dest" / "Out";
+    bool found = false;
+    for (const auto& item : fs::recursive_directory_iterator(out)) {
+      if (!item.is_regular_file() || item.path().extension() != ".xmp" || item.path().stem() != stem) continue;
+      const auto xmp = XMPFile::fromFile(item.path().string());
+      if (!xmp) continue;
+      for (const auto& r : xmp->faceRegions()) {
+        if (r.name != "Anna") continue;
+        found = true;
+        EXPECT_EQ(xmp->value("tiff:Orientation").value_or("1"), std::to_string(c.orientation));
+        EXPECT_TRUE(near(r.x + r.width / 2, c.x) && near(1 - (r.y + r.height / 2), c.y))
+            << r.x + r.width / 2 << ", " << 1 - (r.y + r.height / 2);
+      }
+    }
+    EXPECT_TRUE(found) << printed(sidecarRegions(out));
+  }
+}
+
+// The same face of the stored image (x 0.1 to 0.3, y 0.2 to 0.6 from its top left) on the photo shown
+// with each EXIF orientation, and Lightroom's code of that orientation. Worked out from what each
+// orientation does to the stored rows and columns: 2 mirrors them left to right, 4 top to bottom,
+// 5 swaps rows and columns, 7 swaps them across the other diagonal.
+struct Orientation {
+  std::uint16_t exif;
+  const char* lightroomCode;
+  ShownRegion shown;
+};
+const std::vector<Orientation> kOrientations{
+    {1, "AB", {"", 0.2, 0.4, 0.2, 0.4}}, {2, "BA", {"", 0.8, 0.4, 0.2, 0.4}}, {3, "CD", {"", 0.8, 0.6, 0.2, 0.4}},
+    {4, "DC", {"", 0.2, 0.6, 0.2, 0.4}}, {5, "CB", {"", 0.4, 0.2, 0.4, 0.2}}, {6, "BC", {"", 0.6, 0.2, 0.4, 0.2}},
+    {7, "AD", {"", 0.6, 0.8, 0.4, 0.2}}, {8, "DA", {"", 0.4, 0.8, 0.4, 0.2}},
+};
+const Orientation& orientation(std::uint16_t exif) { return kOrientations.at(exif - 1); }
+
+// XMP's reals have a decimal point whatever the test's locale.
+std::string decimal(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::optional<std::string> sidecarOrientation(const fs::path& tree) {
+  for (const auto& item : fs::recursive_directory_iterator(tree)) {
+    if (!item.is_regular_file() || item.path().extension() != ".xmp") continue;
+    if (const auto xmp = XMPFile::fromFile(item.path().string())) return xmp->value("tiff:Orientation");
+  }
+  return std::nullopt;
+}
+
+// Lightroom keeps a region's corners on the stored image beside the orientation it was found at; the
+// photo may be turned or flipped in Lightroom since. The sidecar's region is on the photo as it is
+// shown now, by the file's orientation or Lightroom's.
+TEST(TurnedFaces, ALightroomFaceLandsWhereThePhotoIsShownNow) {
+  struct Case {
+    std::optional<std::uint16_t> fileOrientation;
+    const char* imageCode;
+    const char* faceCode;
+    std::uint16_t shownAs;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, "BC", "AB", 6},  // turned in Lightroom after the face was found
+      {std::nullopt, "AB", "BC", 1},  // found turned, turned back
+      {std::nullopt, "DA", "BC", 8},
+      {std::nullopt, "CD", "AB", 3},
+      {2, "BA", "BA", 2},  // the camera's mirrored orientations
+      {4, "DC", "DC", 4},
+      {5, "CB", "CB", 5},
+      {7, "AD", "AD", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.imageCode) + " found at " + c.faceCode);
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Pictures";
+    tremoline::testing::writeBytes(photos / "京都.jpg",
+                                   tremoline::testing::datedJpeg("2019:04:02 09:15:00", c.fileOrientation));
+    const std::string catalog = (folder.path() / "Kenji.lrcat").string();
+    {
+      tests::LightroomFixture f(catalog);
+      // Made on Windows; the photos lie beside the catalog.
+      const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
+      tests::LightroomImageRow row;
+      row.orientation = std::string(c.imageCode);
+      const auto image = f.addMaster("M-KYOTO", f.addFolder(root, ""), "京都", row);
+      const auto aiko = f.addKeyword("K-AIKO", std::string("Aiko"), std::nullopt, std::string("person"));
+      f.tagImage(image, aiko);
+      f.linkFace(f.addFace(image, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, c.faceCode), aiko, 1);
+      f.close();
+    }
+    ASSERT_FALSE(intoTreeWithSidecars(catalog, folder.path() / "dest").error);
+    const auto out = folder.path() / "dest" / "Out";
+    EXPECT_EQ(sidecarOrientation(out).value_or("1"), std::to_string(c.shownAs));
+    const auto regions = sidecarRegions(out);
+    ASSERT_EQ(regions.size(), 1u) << printed(regions);
+    EXPECT_TRUE(sameRegion(regions[0], orientation(c.shownAs).shown)) << printed(regions);
+  }
+}
+
+// A region of a folder tree is on the photo as shown; Lightroom's corners are on the stored image,
+// with the code of the file's orientation beside them. Read back, the face shows where it was.
+TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
+  for (const auto& o : kOrientations) {
+    SCOPED_TRACE(o.exif);
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Volumes" / "Archiv" / "Fotos";
+    fs::create_directories(photos);
+    tremoline::testing::writeBytes(photos / "Bäume.jpg",
+                                   tremoline::testing::datedJpeg("2020:08:15 17:30:00", o.exif, 64, 48));
+    // As exiftool writes a region: centre and size from the top left of the shown image.
+    std::ofstream(photos / "Bäume.xmp")
+        << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Image::ExifTool 12.76\">\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\" "
+           "xmlns:mwg-rs=\"http://www.metadataworkinggroup.com/schemas/regions/\" "
+           "xmlns:stArea=\"http://ns.adobe.com/xmp/sType/Area#\" "
+           "xmlns:stDim=\"http://ns.adobe.com/xap/1.0/sType/Dimensions#\">\n"
+           "<dc:subject><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></dc:subject>\n"
+           "<Iptc4xmpExt:PersonInImage><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></Iptc4xmpExt:PersonInImage>\n"
+           "<mwg-rs:Regions rdf:parseType=\"Resource\">\n"
+           "<mwg-rs:AppliedToDimensions stDim:w=\"64\" stDim:h=\"48\" stDim:unit=\"pixel\"/>\n"
+           "<mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+           "<mwg-rs:Area stArea:x=\""
+        << decimal(o.shown.x) << "\" stArea:y=\"" << decimal(o.shown.y) << "\" stArea:w=\"" << decimal(o.shown.w)
+        << "\" stArea:h=\"" << decimal(o.shown.h)
+        << "\" stArea:unit=\"normalized\"/>\n"
+           "<mwg-rs:Name>J\u00FCrgen</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type>\n"
+           "</rdf:li></rdf:Bag></mwg-rs:RegionList>\n</mwg-rs:Regions>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n";
+    LightroomCatalogCreatorOptions options("Archiv", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(photos.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    {
+      core::db::Database written(*outcome.catalogPath);
+      int rows = 0;
+      written.forEachRow("SELECT tl_x, tl_y, br_x, br_y, imageOrientation FROM AgLibraryFace", {},
+                         [&](const core::db::Row& row) {
+                           ++rows;
+                           EXPECT_NEAR(row.require<double>("tl_x"), 0.1, 1e-5);
+                           EXPECT_NEAR(row.require<double>("tl_y"), 0.2, 1e-5);
+                           EXPECT_NEAR(row.require<double>("br_x"), 0.3, 1e-5);
+                           EXPECT_NEAR(row.require<double>("br_y"), 0.6, 1e-5);
+                           EXPECT_EQ(row.require<std::string>("imageOrientation"), o.lightroomCode);
+                         });
+      EXPECT_EQ(rows, 1);
+    }
+    auto back = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
+    ASSERT_TRUE(back);
+    back->load(CatalogLoadingHint::standard);
+    const auto faces = capability<HasFaces>(back.get())->detectedFaces();
+    ASSERT_EQ(faces.size(), 1u);
+    const auto r = faces[0]->shownRect();
+    EXPECT_TRUE(sameRegion({"", r.midX(), 1 - r.midY(), r.width(), r.height()}, o.shown));
   }
 }
 

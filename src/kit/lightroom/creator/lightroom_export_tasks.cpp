@@ -37,6 +37,7 @@ class LightroomRegion final : public DetectedFaceInVersion {
   core::CGRect rect() const override { return face_->rect(); }
   std::optional<double> confidence() const override { return face_->confidence(); }
   int rotation() const override { return face_->rotation(); }
+  bool mirrored() const override { return face_->mirrored(); }
   std::string versionId() const override { return face_->versionId(); }
 
  private:

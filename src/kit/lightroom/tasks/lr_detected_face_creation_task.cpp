@@ -130,7 +130,7 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
     const float bottom = 1.0f - minY;
     const float top = 1.0f - maxY;
     const int rotation = detectedFace->rotation();
-    const std::string orientation(rawValue(*lrImageOrientationFromRotation(rotation)));
+    const std::string orientation(rawValue(lrFaceOrientation(rotation, detectedFace->mirrored())));
 
     for (const auto image : images) {
       const std::int64_t f = generator.nextLocalId();

@@ -142,17 +142,21 @@ TEST(LightroomFaceTask, PersonsAreFoundByTheirMergedNameAndNeverAsOrdinaryKeywor
 }
 
 // Apple Photos and Aperture keep a face on the stored image beside the turn the photo is shown with,
-// as Lightroom keeps its corners: they go in unturned, with the turn's code beside them.
+// as Lightroom keeps its corners: they go in unturned, with the turn's code beside them (a mirrored
+// code for a mirrored photo, which only Photos records).
 TEST(LightroomFaceTask, AFaceKeptOnTheStoredImageKeepsItsCornersOnATurnedPhoto) {
   const core::CGRect stored(0.2, 0.3, 0.1, 0.2);
   struct Case {
     int rotation;
+    bool mirrored;
     const char* code;
   };
-  for (const auto& c : {Case{90, "BC"}, Case{180, "CD"}, Case{270, "DA"}}) {
-    const std::vector<std::pair<std::string, std::shared_ptr<const DetectedFace>>> faces{
-        {"Photos", std::make_shared<NewApplePhotosDetectedFace>(7, "M2", "P-Anna", stored, c.rotation)},
-        {"Aperture", std::make_shared<ApertureDetectedFace>("M2", "P-Anna", stored, c.rotation, 0.9)}};
+  for (const auto& c : {Case{90, false, "BC"}, Case{180, false, "CD"}, Case{270, false, "DA"}, Case{0, true, "BA"},
+                        Case{90, true, "CB"}, Case{180, true, "DC"}, Case{270, true, "AD"}}) {
+    std::vector<std::pair<std::string, std::shared_ptr<const DetectedFace>>> faces{
+        {"Photos", std::make_shared<NewApplePhotosDetectedFace>(7, "M2", "P-Anna", stored, c.rotation, c.mirrored)}};
+    if (!c.mirrored)
+      faces.emplace_back("Aperture", std::make_shared<ApertureDetectedFace>("M2", "P-Anna", stored, c.rotation, 0.9));
     for (const auto& [kind, face] : faces) {
       SCOPED_TRACE(kind + " " + std::to_string(c.rotation));
       FaceBench s;
