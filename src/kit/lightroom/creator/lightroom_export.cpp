@@ -326,6 +326,7 @@ struct ExportRun {
   LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
   std::string planning;
+  std::future<void> partTests;  // the loss tests of the part being planned and written
 
   // ---- step 5 ----
 
@@ -421,17 +422,24 @@ struct ExportRun {
 
   // Runs the part queued. The next part's photos (from `next`) are made meanwhile on a thread of
   // their own, and before anything of this part is let go: the writing reads only this part's.
+  // The next part's loss tests run while it is planned and written, and end before its photos go.
   bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
                const std::function<bool()>& runQueued, const std::vector<MasterDefinitionPtr>& masters,
                std::size_t next, std::size_t count) {
     queueFolders(masterHelper, previewHelper);
-    auto holding =
-        std::async(std::launch::async, [this, &masters, next, count] { holdAndTestPart(masters, next, count); });
+    auto holding = std::async(std::launch::async, [this, &masters, next, count] {
+      holdPhotosForWriting(coordinator.readerPointer().get(), masters, next, count);
+    });
     const bool ran = runQueued();
     holding.get();
+    if (partTests.valid()) partTests.get();
     if (!ran) return false;
     coordinator.releaseWrittenPhotos(partMasters);
     partMasters.clear();
+    // Started once this part's photos are gone, so that no test meets a photo being let go.
+    partTests = std::async(std::launch::async, [this, uuids = masterUuidsOf(masters, next, count)] {
+      coordinator.testDestinationLosses(uuids);
+    });
     return true;
   }
 
@@ -760,8 +768,9 @@ struct ExportRun {
       if (const auto raw = fileOfMaster.find(companion.rawUuid); raw != fileOfMaster.end())
         unarrivedCopies().addPair({raw->second, companion.fileIdLocal, companion.fileFormat});
     }
-    // The last part runs with what is queued after it.
+    // The last part runs with what is queued after it; its tests end before the run goes on.
     queueFolders(masterHelper, previewHelper.get());
+    if (partTests.valid()) partTests.get();
     return true;
   }
 
