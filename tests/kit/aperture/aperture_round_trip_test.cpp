@@ -54,9 +54,7 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
   ASSERT_TRUE(written);
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::joined(
-          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
-          testing::lightroomSetsUnpaired()),
+      testing::joined(testing::lightroomCatalogRecording(), testing::lightroomSetsUnpaired()),
       {
           {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Beste Bilder"},
           {"albums", "", "the writer files top-level albums under its own \"All Albums\" set", "album:Tokyo bei Nacht"},
@@ -73,7 +71,8 @@ TEST_F(ApertureRoundTrip, IntoLightroomKeepsTheContentWithTheListedLosses) {
           {"volumes", "", "Lightroom lists the disk of its own folder", "", true},
       });
   testing::expectSameContent(source, written, losses, testing::fileNameMatchKey,
-                             testing::ownRecordingsOf(CatalogType::lightroom()));
+                             testing::capabilityLossesTheRunNames(CatalogType::lightroom(), "", *outcome.result,
+                                                                  testing::ownRecordingsOf(CatalogType::lightroom())));
   source.reset();
   EXPECT_EQ(snapshot(library), before) << "the library, its log included, is only read";
 }

@@ -123,6 +123,25 @@ bool reportsNothingNotCarried(const CatalogCreatorResult& result) {
   return true;
 }
 
+// The older library's one mark is the favourite and the pick at once: where Lightroom holds the
+// pick, the favourite arrived. A photo's own name arrives as its title where it has none.
+std::vector<testing::AllowedLoss> markAndNameArrivedElsewhere(const CatalogListing& expected,
+                                                              const CatalogListing& actual) {
+  std::vector<testing::AllowedLoss> own;
+  const auto* versions = expected.section("versions");
+  if (!versions) return own;
+  for (const auto& row : versions->rows) {
+    const auto* written = testing::rowKeyed(actual, "versions", row.matchKey);
+    if (!written) continue;
+    if (testing::valueOf(row, "favorite") == "true" && testing::valueOf(*written, "flag") == "pick")
+      own.push_back({"versions", "favorite", "the one mark arrived as the pick", "=" + row.matchKey});
+    const auto name = testing::textOf(row, "name");
+    if (name && testing::textOf(*written, "title") == name)
+      own.push_back({"versions", "name", "the photo's own name arrived as its title", "=" + row.matchKey});
+  }
+  return own;
+}
+
 class LegacyPhotosConversion : public ::testing::Test {
  protected:
   void SetUp() override { library = buildLibrary(folder.path()); }
@@ -146,9 +165,7 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
   auto written = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   written->load(CatalogLoadingHint::standard);
   const auto losses = testing::joined(
-      testing::joined(
-          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
-          testing::lightroomSetsUnpaired()),
+      testing::joined(testing::lightroomCatalogRecording(), testing::lightroomSetsUnpaired()),
       {
           {"versions", "curves.*", "the writer writes Lightroom's default tone curves", "", true},
           {"versions", "whiteBalance.*", "the writer writes Lightroom's as-shot white balance", "", true},
@@ -156,7 +173,14 @@ TEST_F(LegacyPhotosConversion, IntoLightroomKeepsTheContentWithAlbumsKeywordsAnd
            "not mended yet in the Lightroom writer: an absent creator is written as an empty text"},
           {"volumes", "", "the older library records no volume for files on the boot volume", "", true},
       });
-  testing::expectSameContent(source, written, losses, {}, testing::ownRecordingsOf(CatalogType::lightroom()));
+  const auto own = testing::ownRecordingsOf(CatalogType::lightroom());
+  testing::expectSameContent(
+      source, written, losses, {},
+      testing::capabilityLossesTheRunNames(CatalogType::lightroom(), "", *outcome.result,
+                                           [&](const CatalogListing& expected, const CatalogListing& actual) {
+                                             return testing::joined(own(expected, actual),
+                                                                    markAndNameArrivedElsewhere(expected, actual));
+                                           }));
 }
 
 // Lightroom finds a person by name, ignoring case: a second Anna must stay a person of her own, on

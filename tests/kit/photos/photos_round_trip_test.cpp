@@ -35,13 +35,20 @@ std::vector<AllowedLoss> with(std::vector<AllowedLoss> losses, const std::vector
   return losses;
 }
 
+// What Lightroom records of its own: it names a photo or video by its file and its title.
+testing::ListingLosses lightroomRecordings() {
+  return [own = testing::ownRecordingsOf(CatalogType::lightroom())](const CatalogListing& expected,
+                                                                    const CatalogListing& actual) {
+    return testing::joined(own(expected, actual), testing::namesOfTheirFilesOrTitles(
+                                                      expected, "Lightroom names a photo by its file and its title"));
+  };
+}
+
 // What Lightroom holds otherwise, with the reason; what it has no place for comes from its row of
-// the capability table.
+// the capability table, where the run names it.
 std::vector<AllowedLoss> photosIntoLightroomLosses() {
   return testing::joined(
-      testing::joined(
-          testing::joined(testing::capabilityLosses(CatalogType::lightroom()), testing::lightroomCatalogRecording()),
-          testing::lightroomSetsUnpaired()),
+      testing::joined(testing::lightroomCatalogRecording(), testing::lightroomSetsUnpaired()),
       {
           {"masters", "reference", "Lightroom refers to every master it holds, the copies of managed originals too"},
           {"masters", "resolvedPath", "the managed originals are copied into the catalog's folder"},
@@ -100,9 +107,9 @@ TEST(PhotosRoundTrip, IntoLightroomEveryFieldLightroomHoldsIsKept) {
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
-  testing::expectSameContent(source, written, photosIntoLightroomLosses(),
-                             withoutAllAlbums(testing::originalFileNames(source)),
-                             testing::ownRecordingsOf(CatalogType::lightroom()));
+  testing::expectSameContent(
+      source, written, photosIntoLightroomLosses(), withoutAllAlbums(testing::originalFileNames(source)),
+      testing::capabilityLossesTheRunNames(CatalogType::lightroom(), "", *outcome.result, lightroomRecordings()));
 }
 
 // The sunset turned right in the library only, the harbour photo, whose file is turned already,
@@ -152,9 +159,9 @@ TEST(PhotosRoundTrip, IntoLightroomATurnKeptOnlyInTheLibraryArrives) {
     for (const std::string section : {"masters", "versions"})
       for (const char* field : {"orientation", "width", "height"})
         turned.push_back({section, field, "Lightroom keeps the turn on the image, which is its master", row});
-  testing::expectSameContent(source, written, with(photosIntoLightroomLosses(), turned),
-                             withoutAllAlbums(testing::originalFileNames(source)),
-                             testing::ownRecordingsOf(CatalogType::lightroom()));
+  testing::expectSameContent(
+      source, written, with(photosIntoLightroomLosses(), turned), withoutAllAlbums(testing::originalFileNames(source)),
+      testing::capabilityLossesTheRunNames(CatalogType::lightroom(), "", *outcome.result, lightroomRecordings()));
 }
 
 // In a tree the turn is the sidecar's orientation, which the tree's reader gives the version.
@@ -180,12 +187,11 @@ TEST(PhotosRoundTrip, IntoAFolderTreeATurnKeptOnlyInTheLibraryArrives) {
 }
 
 // What a folder tree of copies with sidecars reads otherwise, with the reason; what it has no place
-// for comes from its row of the capability table.
+// for comes from its row of the capability table, where the run names it.
 std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
   const std::string edited = "IMG_1005.jpeg|master", pairedRaw = "IMG_1003.cr2";
   return testing::joined(
-      testing::joined(testing::capabilityLosses(CatalogType::fileSystem(), "xmp"),
-                      testing::folderTreeLayoutRecording()),
+      testing::folderTreeLayoutRecording(),
       {
           {"masters", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
           {"versions", "", "the referenced original is offline: there is nothing to copy", "DSC_1000.NEF"},
@@ -240,7 +246,8 @@ TEST(PhotosRoundTrip, IntoAFolderTreeEverythingASidecarHoldsIsKept) {
   const auto source = open();
   ASSERT_TRUE(source->load(CatalogLoadingHint::standard));
   testing::expectSameContent(source, tree, photosIntoFolderTreeLosses(), testing::originalFileNames(source),
-                             testing::ownRecordingsOf(CatalogType::fileSystem()));
+                             testing::capabilityLossesTheRunNames(CatalogType::fileSystem(), "xmp", *outcome.result,
+                                                                  testing::ownRecordingsOf(CatalogType::fileSystem())));
 }
 
 }  // namespace

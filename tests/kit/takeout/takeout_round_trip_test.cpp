@@ -155,8 +155,7 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
   folders->load(CatalogLoadingHint::standard);
   testing::expectSameContent(
       takeout.reader(), folders,
-      with(with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::fileSystem(), "xmp")),
-                testing::folderTreeLayoutRecording()),
+      with(with(takeoutLosses(), testing::folderTreeLayoutRecording()),
            {
                {"people", "", "a tree's people are those its face regions name", "", true},
                {"versions", "isMaster", "a tree holds one version per master"},
@@ -164,7 +163,9 @@ TEST(TakeoutRoundTrip, IntoAFolderTreeTimesPositionsAndPeopleAreKept) {
                {"videos", "name", "a takeout names a video by its base name, a tree by its file name"},
                {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
            }),
-      testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::fileSystem()));
+      testing::fileNameMatchKey,
+      testing::capabilityLossesTheRunNames(CatalogType::fileSystem(), "xmp", *outcome.result,
+                                           testing::ownRecordingsOf(CatalogType::fileSystem())));
 }
 
 TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
@@ -180,8 +181,7 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
   auto lightroom = LightroomCatalogHelper::make(*outcome.catalogPath, {});
   lightroom->load(CatalogLoadingHint::standard);
   testing::expectSameContent(takeout.reader(), lightroom,
-                             with(with(with(takeoutLosses(), testing::capabilityLosses(CatalogType::lightroom())),
-                                       testing::newLightroomCatalogAdditions()),
+                             with(with(takeoutLosses(), testing::newLightroomCatalogAdditions()),
                                   {
                                       {"videos", "name", "a catalog names a video by its base name"},
                                       {"versions", "name", "a catalog's master version has no name of its own"},
@@ -191,7 +191,9 @@ TEST(TakeoutRoundTrip, IntoLightroomTimesPositionsAndPeopleAreKept) {
                                       {"keywords", "", "the writer's keywords of the preview collections",
                                        "Missing Google Photos preview", true},
                                   }),
-                             testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::lightroom()));
+                             testing::fileNameMatchKey,
+                             testing::capabilityLossesTheRunNames(CatalogType::lightroom(), "", *outcome.result,
+                                                                  testing::ownRecordingsOf(CatalogType::lightroom())));
 }
 
 }  // namespace

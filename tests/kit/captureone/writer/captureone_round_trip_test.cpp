@@ -57,63 +57,60 @@ std::shared_ptr<CaptureOneCatalogHelper> captureOneReader(const std::string& pac
 }
 
 // What a new Capture One catalog written from the Lightroom fixture differs in, each with its reason;
-// what Capture One cannot hold at all comes from its row of the capability table.
-std::vector<AllowedLoss> captureOneLosses(CaptureOneLibraryVersion generation) {
+// what Capture One cannot hold at all comes from its row of the capability table, where the run names it.
+std::vector<AllowedLoss> captureOneOwnLosses() {
   const std::string photo = "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg";
-  return testing::joined(
-      testing::capabilityLosses(CatalogType::captureOne(), std::string(name(generation))),
-      {
-          {"masters", "path", "the new catalog names each master where it was found on this machine"},
-          {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
-          {"videos", "path", "the new catalog names the video where it was found or copied"},
-          {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-          {"volumes", "", "the new catalog lies on this machine's volumes"},
-          {"versions", "keywords", "the flag keyword the writer adds", "Caf"},
-          {"versions", "keywords", "the flag keyword the writer adds", photo + "|master"},
-          {"versions", "keywords",
-           "the quality keyword the writer adds to a version whose edits do not all come across", photo + "|copy:"},
-          {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
-          {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
-          {"versions", "whiteBalance.*",
-           "Capture One keeps a white balance as multipliers, which need the camera's "
-           "calibration or the trained models"},
-          {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
-          {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
-          {"versions", "keywords",
-           "the quality keyword the writer adds to a version whose edits do not all come across", "Ribeira.jpg|master"},
-          {"versions", "details.noiseReduction", "Capture One's luminance noise reduction reads back as the radius",
-           "Ribeira.jpg|master"},
-          {"versions", "details.noiseReductionRadius",
-           "Capture One's luminance noise reduction reads back as the radius", "Ribeira.jpg|master"},
-          {"versions", "details.noiseReductionDetail", "Capture One's own default detail (50) reads back as none",
-           "Ribeira.jpg|master"},
-          {"versions", "hsl.*", "a mix read from Capture One names Capture One's model; its values arrive",
-           "Ribeira.jpg|master"},
-          // A variant shows its image's camera data: the copy gains what the master has.
-          {"versions", "aperture", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "camera", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "lens", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "shutter", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "iso", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "focalLength", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "flash", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
-          {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
-          {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-          // The JPEG kept with the raw file as one photo is an image of its own, stacked with it.
-          {"versions", "", "the JPEG of the RAW+JPEG pair is an image of its own in Capture One", "IMG_0010.JPG|",
-           true},
-          {"stacks", "",
-           "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
-          {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-          {"keywords", "synonyms", "the writer writes no synonyms"},
-          {"keywords", "includeOnExport", "Capture One exports every keyword"},
-          {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
-          {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
-          {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
-          {"keywords", "", "the writer's keyword of the people (the source has none of its own)", "Faces (from", true},
-          {"keywords", "", "the writer's keyword of the versions developed with a preset", "With a preset (in", true},
-      });
+  return {
+      {"masters", "path", "the new catalog names each master where it was found on this machine"},
+      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "path", "the new catalog names the video where it was found or copied"},
+      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"volumes", "", "the new catalog lies on this machine's volumes"},
+      {"versions", "keywords", "the flag keyword the writer adds", "Caf"},
+      {"versions", "keywords", "the flag keyword the writer adds", photo + "|master"},
+      {"versions", "keywords", "the quality keyword the writer adds to a version whose edits do not all come across",
+       photo + "|copy:"},
+      {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
+      {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
+      {"versions", "whiteBalance.*",
+       "Capture One keeps a white balance as multipliers, which need the camera's "
+       "calibration or the trained models"},
+      {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
+      {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
+      {"versions", "keywords", "the quality keyword the writer adds to a version whose edits do not all come across",
+       "Ribeira.jpg|master"},
+      {"versions", "details.noiseReduction", "Capture One's luminance noise reduction reads back as the radius",
+       "Ribeira.jpg|master"},
+      {"versions", "details.noiseReductionRadius", "Capture One's luminance noise reduction reads back as the radius",
+       "Ribeira.jpg|master"},
+      {"versions", "details.noiseReductionDetail", "Capture One's own default detail (50) reads back as none",
+       "Ribeira.jpg|master"},
+      {"versions", "hsl.*", "a mix read from Capture One names Capture One's model; its values arrive",
+       "Ribeira.jpg|master"},
+      // A variant shows its image's camera data: the copy gains what the master has.
+      {"versions", "aperture", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "camera", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "lens", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "shutter", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "iso", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "focalLength", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "flash", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "latitude", "a variant shows its image's camera data", photo + "|copy:"},
+      {"versions", "longitude", "a variant shows its image's camera data", photo + "|copy:"},
+      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+      // The JPEG kept with the raw file as one photo is an image of its own, stacked with it.
+      {"versions", "", "the JPEG of the RAW+JPEG pair is an image of its own in Capture One", "IMG_0010.JPG|", true},
+      {"stacks", "",
+       "a Capture One stack lies in one folder, the fixture's spans two (and the oldest generation keeps none)"},
+      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+      {"keywords", "synonyms", "the writer writes no synonyms"},
+      {"keywords", "includeOnExport", "Capture One exports every keyword"},
+      {"keywords", "", "the writer's quality and flag keywords", "Conversion from", true},
+      {"keywords", "", "the writer's quality and flag keywords", "Picked (in", true},
+      {"keywords", "", "the writer's quality and flag keywords", "Rejected (in", true},
+      {"keywords", "", "the writer's keyword of the people (the source has none of its own)", "Faces (from", true},
+      {"keywords", "", "the writer's keyword of the versions developed with a preset", "With a preset (in", true},
+  };
 }
 
 class CaptureOneRoundTrip : public ::testing::TestWithParam<CaptureOneLibraryVersion> {};
@@ -146,8 +143,10 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
                                           "'00000000-0000-4000-8000-%'"),
               0);
   }
-  testing::expectSameContent(lightroomReader(sourcePath), captureOneReader(package), captureOneLosses(GetParam()),
-                             testing::fileNameMatchKey, testing::ownRecordingsOf(CatalogType::captureOne()));
+  testing::expectSameContent(
+      lightroomReader(sourcePath), captureOneReader(package), captureOneOwnLosses(), testing::fileNameMatchKey,
+      testing::capabilityLossesTheRunNames(CatalogType::captureOne(), std::string(name(GetParam())), *outcome.result,
+                                           testing::ownRecordingsOf(CatalogType::captureOne())));
   // The flags arrive as the writer's keywords; the keyword's parent with it, as Capture One applies it.
   const auto listing =
       testing::rewrittenMatchKeys(catalogListing(captureOneReader(package)), testing::fileNameMatchKey);
@@ -422,9 +421,11 @@ TEST(CaptureOneRoundTripParts, SmallPartsReadBackAsOnePart) {
       ASSERT_FALSE(parts.error);
       ASSERT_TRUE(parts.catalogPath && parts.result);
       if (source.name == std::string("lightroom"))
-        testing::expectSameContent(lightroomReader(lightroomPath), captureOneReader(package(parts)),
-                                   captureOneLosses(CaptureOneLibraryVersion::v23), testing::fileNameMatchKey,
-                                   testing::ownRecordingsOf(CatalogType::captureOne()));
+        testing::expectSameContent(
+            lightroomReader(lightroomPath), captureOneReader(package(parts)), captureOneOwnLosses(),
+            testing::fileNameMatchKey,
+            testing::capabilityLossesTheRunNames(CatalogType::captureOne(), "v23", *parts.result,
+                                                 testing::ownRecordingsOf(CatalogType::captureOne())));
       EXPECT_EQ(listed(parts, partsName), wholeListing);
       // The report's losses and edits, each line as added: the loss list and the model lines are
       // made on several threads and for each set of members once.
@@ -510,39 +511,37 @@ std::vector<AllowedLoss> captureOneAgainLosses() {
 
 // What an Aperture library written into a new Capture One catalog differs in, each with its reason.
 std::vector<AllowedLoss> captureOneFromApertureLosses() {
-  return testing::joined(
-      testing::capabilityLosses(CatalogType::captureOne(), "v23"),
-      {
-          {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
-          {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
-          {"masters", "reference", "the new catalog refers to the copies of the library's own files", "IMG_"},
-          {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
-          {"videos", "path", "the library's own files are copied beside the new catalog"},
-          {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
-          {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
-          {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
-          {"versions", "keywords", "the writer's flag, quality and people keywords"},
-          {"versions", "whiteBalance.*",
-           "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
-          {"versions", "name", "Capture One names a variant by its title"},
-          {"versions", "title", "Capture One names a variant by its title"},
-          {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
-          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
-          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Tokyo bei Nacht"},
-          {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
-          {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
-          {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
-          {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
-          {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
-          {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
-          {"keywords", "", "the writer's keywords", "Conversion from", true},
-          {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
-          {"keywords", "", "the writer's keywords", "Picked (in", true},
-          {"keywords", "", "the writer's keywords", "Rejected (in", true},
-          {"keywords", "", "the writer's keywords", "With a preset (in", true},
-          {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
-          {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
-      });
+  return {
+      {"masters", "path", "the library's own files are copied beside the new catalog", "IMG_"},
+      {"masters", "resolvedPath", "the library's own files are copied beside the new catalog", "IMG_"},
+      {"masters", "reference", "the new catalog refers to the copies of the library's own files", "IMG_"},
+      {"masters", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "path", "the library's own files are copied beside the new catalog"},
+      {"videos", "resolvedBy", "the new catalog's paths are found as recorded"},
+      {"videos", "name", "Capture One names a video by its file and keeps the name as its title"},
+      {"videos", "title", "Capture One names a video by its file and keeps the name as its title"},
+      {"versions", "keywords", "the writer's flag, quality and people keywords"},
+      {"versions", "whiteBalance.*",
+       "every variant has a white balance in Capture One: as shot where Aperture gives none", "", true},
+      {"versions", "name", "Capture One names a variant by its title"},
+      {"versions", "title", "Capture One names a variant by its title"},
+      {"versions", "", "Capture One names a variant by its title", "IMG_0001.JPG|copy:"},
+      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Beste Bilder"},
+      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:Tokyo bei Nacht"},
+      {"albums", "", "top-level albums go into the writer's \"All Albums\" folder", "album:All Albums/", true},
+      {"albums", "", "the writer gives a project's own photos an album of their own", "album:All Projects/", true},
+      {"albums", "", "the writer's smart albums of its own keywords", "smart:Tremoline/", true},
+      {"folders", "", "top-level projects go into the writer's \"All Projects\" folder"},
+      {"folders", "", "the writer's folders for the top-level projects and albums", "All ", true},
+      {"folders", "", "the writer's own folder of generated collections", "Tremoline", true},
+      {"keywords", "", "the writer's keywords", "Conversion from", true},
+      {"keywords", "", "the writer's keywords, the people below its own", "Faces (from", true},
+      {"keywords", "", "the writer's keywords", "Picked (in", true},
+      {"keywords", "", "the writer's keywords", "Rejected (in", true},
+      {"keywords", "", "the writer's keywords", "With a preset (in", true},
+      {"volumes", "online", "Aperture records whether the disk was mounted when it last looked"},
+      {"volumes", "", "the new catalog lists the disk of its own folder", "", true},
+  };
 }
 
 // A Capture One catalog written again into a new one: what our reader lists of it comes back, the
@@ -659,7 +658,8 @@ TEST(CaptureOneFromAperture, PeopleBecomeKeywordsOfThePhotosShowingThem) {
   EXPECT_EQ(stacks.front()->versionUuids().size(), 2u);
 
   testing::expectSameContent(source, written, captureOneFromApertureLosses(), testing::fileNameMatchKey,
-                             testing::ownRecordingsOf(CatalogType::captureOne()));
+                             testing::capabilityLossesTheRunNames(CatalogType::captureOne(), "v23", *outcome.result,
+                                                                  testing::ownRecordingsOf(CatalogType::captureOne())));
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST(LuminarSelfRoundTrip, ALuminarAICatalogWrittenIntoLuminarAIKeepsEveryTool) 
   const auto sourceReader = tests::luminarReader(source.path);
   const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(sourceReader && written);
-  testing::expectSameContent(sourceReader, written, testing::luminarIntoLuminarLosses());
+  testing::expectSameContent(sourceReader, written, testing::luminarIntoLuminarLosses(), {},
+                             testing::cameraValuesTheRunNames(*outcome.result, CatalogType::luminarAI()));
 
   // The tools, version by version.
   const auto before = versionsByName(*sourceReader);

@@ -26,6 +26,7 @@
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_catalog_invariants.h"
 #include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_round_trip_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -43,11 +44,10 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
 }
 
 // What a Luminar catalog holds differently from a Lightroom catalog, each with its reason; what it
-// cannot hold at all comes from the destination's row of the capability table.
+// cannot hold at all is allowed where the run names it, from the destination's row of the table.
 std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
   const char* path = "the destination holds the masters at its own paths";
   const char* everyVersion = "every version is a Luminar image of its own, with its own copy of the master file";
-  const char* noExif = "Luminar reads camera values from the master file, and the fixture's files hold none";
   std::vector<AllowedLoss> losses{
       {"masters", "path", path},
       {"masters", "resolvedPath", path},
@@ -56,21 +56,10 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
       // Lightroom sizes a master as its catalog turns it, Luminar as the file is turned.
       {"masters", "width", "Luminar turns a master as its file's orientation says"},
       {"masters", "height", "Luminar turns a master as its file's orientation says"},
-      {"masters", "captureDate", "Luminar keeps whole seconds"},
       {"masters", "importSession", "Luminar numbers its own import sessions"},
       {"masters", "", everyVersion, "", true},
       {"versions", "name", "a Luminar image is named after its file"},
       {"versions", "orientation", "Luminar turns a master as its file's orientation says"},
-      {"versions", "captureDate", "Luminar keeps whole seconds"},
-      {"versions", "favorite", "Luminar's pick flag reads as a favourite"},
-      {"versions", "flash", noExif},
-      {"versions", "aperture", noExif},
-      {"versions", "shutter", noExif},
-      {"versions", "iso", noExif},
-      {"versions", "focalLength", noExif},
-      {"versions", "camera", noExif},
-      {"versions", "make", noExif},
-      {"versions", "lens", noExif},
       {"versions", "isMaster", everyVersion},
       {"versions", "", everyVersion, "\u6771\u4eac \u591c.jpg|copy:"},
       // The copy's own image, a master of the same file.
@@ -99,7 +88,7 @@ std::vector<AllowedLoss> luminarLosses(LuminarAppVersion version) {
                       "Luminar keeps a dehaze in its Landscape Enhancer, a tool of its own", "Ribeira.jpg|master",
                       true});
   }
-  return testing::joined(testing::capabilityLosses(catalogType(version)), losses);
+  return losses;
 }
 
 class LuminarRoundTrip : public ::testing::TestWithParam<LuminarAppVersion> {};
@@ -115,8 +104,14 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto luminar = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(luminar);
-  testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()),
-                             testing::fileNameMatchKey, testing::ownRecordingsOf(catalogType(GetParam())));
+  const auto own = testing::ownRecordingsOf(catalogType(GetParam()));
+  const auto* row = DestinationCapabilities::of(catalogType(GetParam()));
+  ASSERT_TRUE(row);
+  const auto table = testing::capabilityLossesTheRunNames(*row, *outcome.result);
+  testing::expectSameContent(lightroomReader(sourcePath), luminar, luminarLosses(GetParam()), testing::fileNameMatchKey,
+                             [&](const CatalogListing& expected, const CatalogListing& actual) {
+                               return testing::joined(own(expected, actual), table(expected, actual));
+                             });
 }
 
 // The migration record is the only place of a written catalog that keeps a photo's keywords and

@@ -13,6 +13,8 @@
 #include "kit/luminar/luminar_native_adjustments.h"
 #include "platform/plist/plist_value.h"
 #include "support/file_text.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_neo_state_fixture.h"
@@ -32,7 +34,17 @@ using testing::AllowedLoss;
 std::string buildLuminar4Source(const fs::path& folder) {
   const fs::path photos = folder / "Photos" / "\xE6\x9D\xB1\xE4\xBA\xAC";  // 東京
   fs::create_directories(photos);
-  for (const char* name : {"IMG_0001.JPG", "Cafe\xCC\x81.jpg", "IMG_0003.JPG"}) std::ofstream(photos / name) << name;
+  // The first file holds the camera values its row records, but for the maker's name; the others none.
+  tremoline::testing::CameraExif camera;
+  camera.make = "FUJIFILM";
+  camera.model = "X-T5";
+  camera.lens = "XF35mmF1.4 R";
+  camera.fNumber = 5.6;
+  camera.shutterDivisor = 250;
+  camera.focalLength = 35;
+  camera.iso = 400;
+  tremoline::testing::writeBytes(photos / "IMG_0001.JPG", tremoline::testing::cameraJpeg(camera));
+  for (const char* name : {"Cafe\xCC\x81.jpg", "IMG_0003.JPG"}) std::ofstream(photos / name) << name;
   const fs::path catalogFolder = folder / "Source";
   fs::create_directories(catalogFolder);
   const std::string path = (catalogFolder / "Source.luminar").string();
@@ -101,17 +113,12 @@ std::string buildLuminar4Source(const fs::path& folder) {
   return path;
 }
 
-constexpr const char* kNoExif =
-    "the written camera row is marked unread, so Luminar reads the values from the file, and the fixture's files "
-    "hold none";
-
 // What a Luminar 4 catalog written by us does not keep of a Luminar 4 catalog, each with its reason.
 std::vector<AllowedLoss> selfLosses() {
   auto losses = testing::luminarIntoLuminarLosses();
   losses.push_back({"versions", "unsupportedAdjustments",
                     "the history is rebuilt from the neutral develop settings: a Luminar-only tool (here AI "
                     "Structure) is not written again"});
-  losses.push_back({"versions", "lens", kNoExif});
   return losses;
 }
 
@@ -125,7 +132,8 @@ TEST(LuminarSelfRoundTrip, ALuminar4CatalogWrittenIntoLuminar4ReadsBackTheSame) 
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto written = tests::luminarReader(*outcome.catalogPath);
   ASSERT_TRUE(written);
-  testing::expectSameContent(tests::luminarReader(source), written, selfLosses());
+  testing::expectSameContent(tests::luminarReader(source), written, selfLosses(), {},
+                             testing::cameraValuesTheRunNames(*outcome.result, CatalogType::luminar4()));
 }
 
 // A Luminar 4 catalog whose two edited images carry skies: a sky replacement beside develop settings,
@@ -225,9 +233,8 @@ TEST(LuminarSelfRoundTrip, SkiesComeBackWithTheirTexturesAcrossTwoConversions) {
     const auto written = tests::luminarReader(*outcome.catalogPath);
     ASSERT_TRUE(written);
     // Both hold their skies as Luminar-only tools; the listing shows no difference of edits.
-    auto losses = testing::luminarIntoLuminarLosses();
-    losses.push_back({"versions", "lens", kNoExif});
-    testing::expectSameContent(tests::luminarReader(source), written, losses);
+    testing::expectSameContent(tests::luminarReader(source), written, testing::luminarIntoLuminarLosses(), {},
+                               testing::cameraValuesTheRunNames(*outcome.result, CatalogType::luminar4()));
     const fs::path resources = fs::path(*outcome.catalogPath).parent_path() / "History" / "resources";
     const auto back = skiesOf(*written);
     ASSERT_EQ(back.size(), 2u);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "support/kit/listing/same_content.h"
 
@@ -14,6 +15,16 @@ namespace tremoline::kit::testing {
 std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabilities);
 /// The same for a destination kind and generation; fails the test for a kind without a row.
 std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const std::string& generation = {});
+/// The row's losses as the run reports them: a loss of a photo's, master's or video's own values
+/// (or a value the destination gives it, as Luminar's one mark) is allowed only for the rows of the
+/// files the run names under it, and where a name says which camera values a photo loses
+/// ("IMG_0002.JPG: make, lens"), only for those; the other losses as `capabilityLosses` allows them.
+/// Fails the test for a named camera value it cannot place.
+ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabilities,
+                                          const CatalogCreatorResult& result);
+/// The same for a destination kind and generation, followed by what `also` allows.
+ListingLosses capabilityLossesTheRunNames(const CatalogType& destination, const std::string& generation,
+                                          const CatalogCreatorResult& result, ListingLosses also = {});
 /// What a folder tree written by the folder writer adds of its own: the dated folders it lays the
 /// files out in, which its reader lists as folders and as albums. Table losses cover only what the
 /// source had, so these are recorded apart.

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <utility>
 #include <variant>
 
+#include "kit/model/untitled_version_name.h"
 #include "support/kit/listing/capability_losses.h"
 
 namespace tremoline::kit::testing {
@@ -199,6 +201,31 @@ std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, 
   if (counted != static_cast<std::int64_t>(held.size())) return {};
   const char* reason = "the destination's timeline counts its own photos by its own days";
   return {{"timeline", "", reason}, {"timeline", "count", reason}};
+}
+
+std::vector<AllowedLoss> namesOfTheirFilesOrTitles(const CatalogListing& expected, const std::string& reason) {
+  std::vector<AllowedLoss> own;
+  std::map<std::string, std::string> masterFiles;
+  if (const auto* masters = expected.section("masters"))
+    for (const auto& row : masters->rows)
+      if (const auto name = textOf(row, "name")) masterFiles[row.key] = *name;
+  for (const char* section : {"versions", "videos"}) {
+    const auto* rows = expected.section(section);
+    if (!rows) continue;
+    for (const auto& row : rows->rows) {
+      const auto name = textOf(row, "name");
+      std::vector<fs::path> files{fs::path(row.matchKey.substr(0, row.matchKey.find('|')))};
+      if (const auto path = textOf(row, "path")) files.emplace_back(*path);
+      if (const auto master = textOf(row, "master"); master && masterFiles.count(*master))
+        files.emplace_back(masterFiles.at(*master));
+      const bool byFile = name && std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+                            return *name == file.filename().string() || *name == file.stem().string();
+                          });
+      if (!name || name->empty() || isUntitledVersionName(*name) || byFile || textOf(row, "title") == *name)
+        own.push_back({section, "name", reason, "=" + row.matchKey});
+    }
+  }
+  return own;
 }
 
 ListingLosses ownRecordingsOf(const CatalogType& destination) {

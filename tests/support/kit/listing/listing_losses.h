@@ -42,6 +42,10 @@ std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing
 /// day by day (see the definition for the units of each kind); a destination without one loses it.
 std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, const CatalogListing& actual);
 
+/// A photo's or video's name may read back otherwise where it says nothing of its own: none or
+/// "Untitled", its file's name with or without extension, or its title (a destination that names
+/// photos by their files and titles).
+std::vector<AllowedLoss> namesOfTheirFilesOrTitles(const CatalogListing& expected, const std::string& reason);
 /// The above as a destination of the kind records its masters' names, its keywords' use and its
 /// timeline: Lightroom names a master by its file's base name and, as a tree, counts only the
 /// keywords a photo carries itself; Capture One lists every keyword as used.
