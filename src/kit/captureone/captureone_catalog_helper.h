@@ -335,6 +335,11 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   using VersionsOfMasterMap = std::vector<std::pair<std::int64_t, Versions>>;
   std::optional<MasterMap> readMasters(CancellationToken cancellation, const std::set<std::string>* filter);
   void readVideos(CancellationToken cancellation);
+  /// Videos that may be a Live Photo's motion, by their path location and the stem of their path.
+  using MotionsByStem =
+      std::map<std::pair<std::int64_t, std::string>, std::vector<std::shared_ptr<CaptureOneVideoMasterDefinition>>>;
+  /// Names each video that is a Live Photo's motion its still.
+  void pairLiveMotions(core::db::Database& db, const MotionsByStem& motions) const;
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
   bool readVersions(CancellationToken cancellation);
   bool readVideoVersions(CancellationToken cancellation);

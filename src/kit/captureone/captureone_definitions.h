@@ -428,7 +428,9 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
 static_assert(sizeof(CaptureOneVersionDefinition) <= 216, "a version is held until its part is written");
 
 /// One movie of a catalog.
-class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties, public MetaSourceDefinition {
+class CaptureOneVideoMasterDefinition final : public HasVideoMasterFileProperties,
+                                              public MetaSourceDefinition,
+                                              public VideoOfStill {
  public:
   std::int64_t modelId = 0;
   std::string _uuid{captureone_detail::kUnsetText};
@@ -447,6 +449,7 @@ class CaptureOneVideoMasterDefinition final : public HasVideoMasterFilePropertie
   std::optional<int> _rotation;
   std::optional<std::string> originalVersionUuid;
   std::optional<double> _duration;
+  std::optional<std::string> _stillMasterUuid;
 
   /// Reads the length of a movie that is a regular file; an unreadable movie keeps none.
   void readIOProperties() override;
@@ -488,6 +491,7 @@ class CaptureOneVideoMasterDefinition final : public HasVideoMasterFilePropertie
   std::optional<CGFloat> aspectRatio() const override;
 
   MetaSourceDefinitionKind metaSourceKind() const override { return MetaSourceDefinitionKind::captureOneMaster; }
+  std::optional<std::string> stillMasterUuid() const override { return _stillMasterUuid; }
 };
 
 /// One variant of a movie.

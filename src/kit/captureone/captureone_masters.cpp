@@ -7,6 +7,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_photo_metadata.h"
 #include "kit/captureone/captureone_queries.h"
@@ -428,8 +429,56 @@ std::optional<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolder(const 
 
 // ---- Videos ------------------------------------------------------------------------------------
 
+namespace {
+
+// The folder and stem of a catalog's image path: "2021/07/IMG_0001".
+std::string pathStem(const std::string& imagePath) {
+  const fs::path path(imagePath);
+  return (path.parent_path() / path.stem()).generic_string();
+}
+
+// A short MOV or MP4 may be a Live Photo's motion.
+std::optional<std::string> liveMotionStem(const CaptureOneVideoMasterDefinition& video,
+                                          const std::optional<std::string>& imagePath) {
+  if (!imagePath) return std::nullopt;
+  const auto kind = videoTypeFromFileExtension(core::pathExtension(*imagePath));
+  if (kind != VideoType::MOV && kind != VideoType::MP4) return std::nullopt;
+  if (video.duration() && *video.duration() > VideoOfStill::longestMotionSeconds) return std::nullopt;
+  return pathStem(*imagePath);
+}
+
+constexpr std::string_view kLiveStillsQuery =
+    "SELECT Z_PK, Z_ENT, ZIMAGELOCATION, ZIMAGEFILENAME FROM ZIMAGE\n"
+    "WHERE ZEXP_FORMAT != 'MOVIE' AND ZISTRASHED = false";
+
+}  // namespace
+
+// Capture One imports a phone's Live Photo as two files side by side under one name, the still
+// ("IMG_0001.HEIC") and its motion ("IMG_0001.MOV"), and keeps no link between them: the names pair
+// them, as in Lightroom and a folder tree. A name two stills or two videos share pairs nothing.
+void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motions) const {
+  std::map<std::pair<std::int64_t, std::string>, std::set<std::string>> stills;
+  db.forEachRow(kLiveStillsQuery, {}, [&](const Row& row) {
+    const auto pk = field<std::int64_t>(row, "Z_PK");
+    const auto entity = field<std::int64_t>(row, "Z_ENT");
+    const auto location = field<std::int64_t>(row, "ZIMAGELOCATION");
+    const auto imagePath = field<std::string>(row, "ZIMAGEFILENAME");
+    if (!pk || !entity || !location || !imagePath) return;
+    const auto type = imageTypeFromFileExtension(core::pathExtension(*imagePath));
+    if (type != ImageType::HEIC && type != ImageType::JPG) return;
+    std::pair key{*location, pathStem(*imagePath)};
+    if (motions.count(key)) stills[std::move(key)].insert(uuidFor(*pk, *entity, catalogUUID_));
+  });
+  for (const auto& [key, videos] : motions) {
+    const auto still = stills.find(key);
+    if (videos.size() != 1 || still == stills.end() || still->second.size() != 1) continue;
+    videos.front()->_stillMasterUuid = *still->second.begin();
+  }
+}
+
 void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
   std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>> result;
+  MotionsByStem motions;
   std::set<std::string> localRoots;
   const bool skipDisk = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   bool cancelled = false;
@@ -474,8 +523,10 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
                                fs::path(file->path).filename().string());
         const auto size = field<std::int64_t>(row, "fileSize");
         video->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
-        video->_fileWidth = field<double>(row, "masterWidth");
-        video->_fileHeight = field<double>(row, "masterHeight");
+        // The writers put 0 where a movie's size is not known: it names no size.
+        const auto known = [](std::optional<double> side) { return side && *side > 0 ? side : std::nullopt; };
+        video->_fileWidth = known(field<double>(row, "masterWidth"));
+        video->_fileHeight = known(field<double>(row, "masterHeight"));
         if (const auto degrees = truncatedDegrees(field<double>(row, "rotation"))) {
           video->_rotation = rotationDegrees(*orientationFromDegrees(degrees));
         }
@@ -488,8 +539,11 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         }
         video->_metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, std::nullopt);
         if (!skipDisk) video->readIOProperties();
+        if (const auto stem = liveMotionStem(*video, field<std::string>(row, "imagePath")))
+          motions[{*locationPK, *stem}].push_back(video);
         result[key] = video;
       });
+      if (!cancelled && !motions.empty()) pairLiveMotions(db, motions);
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while getting the videos of C1 catalog " + catalogFileName() + " : " +

@@ -217,6 +217,14 @@ DestinationCapabilities folderTree(bool sidecars) {
            // The copies only: a master's own version left out goes with its file, reported as missing.
            {{"versions", "", "~.*\\|copy:.*"}}},
           videoCopiesLoss("a folder tree holds one file and one sidecar per video"),
+          {Feature::videos,
+           "Turns of videos",
+           "a folder tree holds a video as its file, and folder readers take no turn from a movie: the turn "
+           "its catalog records is not kept",
+           {{"videos", "rotation"}},
+           {},
+           true,
+           turnedVideoItems},
           {Feature::albums,
            "Albums, projects and their folders",
            "a folder tree has no albums: its folders are the masters' own",

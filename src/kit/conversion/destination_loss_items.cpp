@@ -885,6 +885,17 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
   return items;
 }
 
+std::vector<CatalogObjectProxy> turnedVideoItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids()) {
+    const auto rotation = video ? video->rotation() : std::nullopt;
+    if (!rotation || *rotation % 360 == 0) continue;
+    items.push_back(
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+  }
+  return items;
+}
+
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator) {
   const auto options = coordinator.creatorOptions();
   const bool titledByName = options && options->titlesPhotosByVersionName();

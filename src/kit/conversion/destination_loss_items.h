@@ -74,6 +74,8 @@ std::optional<std::string> writtenTitle(const VersionDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
+/// The videos a catalog turns by a quarter or a half.
+std::vector<CatalogObjectProxy> turnedVideoItems(const ConversionCoordinator& coordinator);
 
 /// The photo versions the reader keeps a preview of whose files are not at hand.
 VersionLossTest previewsWithoutFileTest(const ConversionCoordinator& coordinator);

@@ -137,6 +137,9 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           v->_videoFormat = formatPath ? videoTypeFromFileExtension(pathExtension(*formatPath)) : VideoType::Unknown;
           v->_fileWidth = sizeColumn(row, "fileWidth");
           v->_fileHeight = sizeColumn(row, "fileHeight");
+          // The image's orientation turns a video as it turns a photo; the writers record it there.
+          if (const auto code = optionalColumn<std::string>(row, "orientation"))
+            if (const auto orientation = lrImageOrientationFromRawValue(*code)) v->_rotation = degrees(*orientation);
           const auto iptc = AgLibraryIPTC::fetch(db, image);
           auto harvestedIptc = AgHarvestedIptcMetadata::fetch(db, image);
           auto harvestedExif = AgHarvestedExifMetadata::fetch(db, image);

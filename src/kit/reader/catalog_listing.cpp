@@ -872,6 +872,7 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
     row.fields.push_back({"label", version ? ListingValue(lowercase(name(version->colorTag()))) : none(), {}});
     row.fields.push_back({"flag", version ? ListingValue(flagText(version->flagStatus())) : none(), {}});
     addVideoMetadata(source, *video, row.fields);
+    listing_detail::insertFieldsAfter(row.fields, "duration", listing_detail::videoOwnFields(*video));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "kit/reader/catalog_helper.h"
+
 namespace tremoline::kit::listing_detail {
 
 namespace {
@@ -113,6 +115,19 @@ std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const
       field(
           "usageTerms", [](const PhotoMetadata& m) { return m.usageTerms(); },
           [](const MetaContainer& c) { return c.usageTerms; }),
+  };
+}
+
+std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video) {
+  const auto* pair = dynamic_cast<const VideoOfStill*>(&video);
+  const auto still = pair ? pair->stillMasterUuid() : std::nullopt;
+  // A video without a turn of its own reads as upright in some catalogs and as unknown in others.
+  const auto rotation = video.rotation();
+  return {
+      {"width", number(video.pixelWidth()), {}},
+      {"height", number(video.pixelHeight()), {}},
+      {"rotation", rotation && *rotation != 0 ? ListingValue(static_cast<std::int64_t>(*rotation)) : none(), {}},
+      {"still", still ? ListingValue(*still) : none(), "masters"},
   };
 }
 

@@ -11,6 +11,7 @@
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/photo_definition.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/reader/catalog_listing.h"
 
 namespace tremoline::kit::listing_detail {
@@ -28,6 +29,9 @@ std::vector<ListingField> videoIptcFields(const MetaContainer* container);
 /// A video's "creator", "copyright" and "usageTerms": the reader's metadata first, else the
 /// container writers make of the video.
 std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container);
+/// A video's "width", "height" and "rotation" as shown, and "still": the master of the photo
+/// whose motion it is (a Live Photo's), null for a video of its own.
+std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video);
 /// Inserts `added` after the field named `after` (at the end when there is none).
 void insertFieldsAfter(std::vector<ListingField>& fields, const char* after, std::vector<ListingField> added);
 

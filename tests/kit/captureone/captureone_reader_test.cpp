@@ -356,6 +356,72 @@ TEST_F(CaptureOneReaderTest, MovieLengthComesFromTheFile) {
   EXPECT_LT(*duration, 10.0);
 }
 
+// A phone's Live Photo imported into Capture One is a HEIC or JPEG and a short movie of one name
+// side by side; only a name one still and one movie share pairs them. A movie the writers knew no
+// size of is stored with 0 by 0.
+TEST_F(CaptureOneReaderTest, MoviesPairWithTheirStillsByNameAndZeroSizesNameNone) {
+  CaptureOneFixture f(folder_.path(), "Phone", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Phone.cocatalog", "Originals/2023/05", true, std::nullopt);
+  const auto other = f.addLocation("/Volumes/Phone Disk", "/DCIM/100APPLE", false, "Phone Disk");
+  const auto add = [&](const std::string& file, std::int64_t location, std::optional<std::int64_t> side = 16) {
+    C1Image image;
+    image.fileName = file;
+    image.location = location;
+    const bool movie = fs::path(file).extension() == ".MOV" || fs::path(file).extension() == ".mp4";
+    image.format = movie ? "MOVIE" : "HEIC";
+    image.width = side;
+    image.height = side;
+    f.addVariant(f.addImage(image), C1Variant{"V-" + std::to_string(location) + "-" + file});
+  };
+  add("IMG_0001.HEIC", managed);
+  add("IMG_0001.MOV", managed);
+  add("IMG_0002.JPG", managed);
+  add("IMG_0002.mp4", managed, 0);
+  // Two stills of one name: the movie belongs to neither.
+  add("IMG_0003.HEIC", managed);
+  add("IMG_0003.JPG", managed);
+  add("IMG_0003.MOV", managed);
+  // A still of that name in another folder is another photo's.
+  add("IMG_0004.HEIC", other);
+  add("IMG_0004.MOV", managed);
+  // A movie alone, its size unrecorded.
+  add("IMG_0005.MOV", managed, std::nullopt);
+  f.close();
+
+  auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  std::map<std::string, std::string> stills;
+  for (const auto& master : reader->masters(nullptr))
+    stills[master->uuid()] = fs::path(master->masterPath().value_or("")).filename().string();
+  struct Case {
+    std::string movie;
+    std::string still;
+    std::optional<double> width;
+  };
+  const std::vector<Case> cases{
+      {"IMG_0001.MOV", "IMG_0001.HEIC", 16.0},
+      {"IMG_0002.mp4", "IMG_0002.JPG", std::nullopt},
+      {"IMG_0003.MOV", "", 16.0},
+      {"IMG_0004.MOV", "", 16.0},
+      {"IMG_0005.MOV", "", std::nullopt},
+  };
+  const auto videos = reader->videos(nullptr);
+  ASSERT_EQ(videos.size(), cases.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const auto video = std::find_if(videos.begin(), videos.end(), [&](const VideoMasterDefinitionPtr& v) {
+      return fs::path(v->videoPath().value_or("")).filename() == c.movie;
+    });
+    ASSERT_NE(video, videos.end());
+    const auto* pair = dynamic_cast<const VideoOfStill*>(video->get());
+    ASSERT_TRUE(pair);
+    const auto still = pair->stillMasterUuid();
+    EXPECT_EQ(still ? stills[*still] : std::string(), c.still);
+    EXPECT_EQ((*video)->pixelWidth(), c.width);
+    EXPECT_EQ((*video)->pixelHeight(), c.width);
+  }
+}
+
 TEST_F(CaptureOneReaderTest, MasterOrientationComesFromTheFirstVariantsDefaultLayer) {
   CaptureOneFixture f(folder_.path(), "Turns", 1600);
   const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");

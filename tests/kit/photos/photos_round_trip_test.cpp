@@ -220,6 +220,8 @@ std::vector<AllowedLoss> photosIntoFolderTreeLosses() {
           {"videos", "name", "a tree names a video by its file name"},
           {"videos", "path", "the tree holds a copy of the video"},
           {"videos", "duration", "a tree's reader reads no video duration"},
+          {"videos", "width", "a tree reads a video's size from its file, and the fixture's movies are stand-ins"},
+          {"videos", "height", "a tree reads a video's size from its file, and the fixture's movies are stand-ins"},
           {"videos", "captureDateOffset", "a tree's reader reads a video's date without its offset"},
           {"videos", "keywords", "a tree's reader does not read the keywords of a video's sidecar"},
           {"keywords", "", "a tree's keywords are those its sidecars name", "Unused"},

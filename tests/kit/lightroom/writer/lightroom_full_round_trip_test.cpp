@@ -140,6 +140,8 @@ std::vector<AllowedLoss> treeLosses() {
       {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "duration", "a tree reads a video's duration from the file, and the fixture's movie is no movie"},
+      {"videos", "width", "a tree reads a video's size from the file, and the fixture's movie is no movie"},
+      {"videos", "height", "a tree reads a video's size from the file, and the fixture's movie is no movie"},
       // The folder writer writes no develop settings into sidecars.
       {"versions", "light.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "whiteBalance.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
