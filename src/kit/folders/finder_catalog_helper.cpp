@@ -732,7 +732,9 @@ void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
   for (const auto& version : versionIdsByMaster_[master.uuid()]) {
     if (version != master.uuid()) tagged.push_back(&keywordIdsByPhoto_[version]);
   }
-  const auto orientation = master.orientation();
+  // A sidecar's regions are on the photo as that sidecar turns it.
+  const auto orientation =
+      master.fsMetadata->faceRegionsOrientation ? master.fsMetadata->faceRegionsOrientation : master.orientation();
   const auto turn = orientation ? imageTurn(*orientation) : ImageTurn{};
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const auto& region = regions[i];

@@ -80,13 +80,16 @@ bool swapsDimensions(LRImageOrientation orientation) {
          orientation == LRImageOrientation::AD || orientation == LRImageOrientation::CB;
 }
 
-LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip) {
-  const auto exif = flipped(exifOrientation(orientation), flip);
+LRImageOrientation lrImageOrientation(EXIF::EXIFOrientation orientation) {
   for (std::size_t i = 0; i < kOrientationTexts.size(); ++i) {
     const auto code = static_cast<LRImageOrientation>(i);
-    if (exifOrientation(code) == exif) return code;
+    if (exifOrientation(code) == orientation) return code;
   }
-  return orientation;
+  return LRImageOrientation::AB;
+}
+
+LRImageOrientation applyingFlip(LRImageOrientation orientation, FlipType flip) {
+  return lrImageOrientation(flipped(exifOrientation(orientation), flip));
 }
 
 std::optional<LRImageOrientation> lrImageOrientationFromRotation(std::optional<int> rotation) {

@@ -25,6 +25,8 @@ std::optional<LRImageOrientation> lrImageOrientationFromRawValue(std::string_vie
 /// Clockwise degrees: 0, 90, 180 or 270.
 int degrees(LRImageOrientation orientation);
 EXIF::EXIFOrientation exifOrientation(LRImageOrientation orientation);
+/// The code that shows a file as its EXIF orientation does ("BA" for 2, "CB" for 5).
+LRImageOrientation lrImageOrientation(EXIF::EXIFOrientation orientation);
 /// The codes that turn the image by a quarter or three quarters (width and height swap).
 bool swapsDimensions(LRImageOrientation orientation);
 /// The code after a flip.

@@ -15,6 +15,28 @@ namespace tremoline::kit {
 
 namespace {
 
+// XMP types whole numbers as reals: "4.0" is 4, and a fraction is no number.
+std::optional<int> whole(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::string_view number = *text;
+  if (number[0] == '+') number.remove_prefix(1);
+  if (number.empty() || number[0] == '+' || (number[0] == '-' && number.size() > 1 && number[1] == '+'))
+    return std::nullopt;
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto [next, error] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
+  if (error != std::errc() || next != end || !(std::fabs(value) < 1e9) || value != std::trunc(value))
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// The orientation an XMP document records as tiff:Orientation, as Lightroom writes it.
+std::optional<EXIF::EXIFOrientation> recordedOrientation(const XMPFile& xmp) {
+  const auto code = whole(xmp.value("tiff:Orientation"));
+  if (!code || *code < 1 || *code > 8) return std::nullopt;
+  return static_cast<EXIF::EXIFOrientation>(*code);
+}
+
 std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sidecar,
                                            const std::optional<std::string>& file) {
   return sidecar && !sidecar->empty() ? sidecar : file;
@@ -179,20 +201,6 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
     for (std::size_t i = 0; i < creators->size(); ++i) joined += (i ? ", " : "") + (*creators)[i];
     creator_ = joined;
   }
-  // XMP types whole numbers as reals: "4.0" is 4, and a fraction is no number.
-  const auto whole = [](const std::optional<std::string>& text) -> std::optional<int> {
-    if (!text || text->empty()) return std::nullopt;
-    std::string_view number = *text;
-    if (number[0] == '+') number.remove_prefix(1);
-    if (number.empty() || number[0] == '+' || (number[0] == '-' && number.size() > 1 && number[1] == '+'))
-      return std::nullopt;
-    double value = 0;
-    const char* end = number.data() + number.size();
-    const auto [next, error] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
-    if (error != std::errc() || next != end || !(std::fabs(value) < 1e9) || value != std::trunc(value))
-      return std::nullopt;
-    return static_cast<int>(value);
-  };
   if (const auto text = version.getStringValue(K::Rating)) {
     if (const auto rating = metadata_detail::parseRating(*text)) {
       rating_ = rating->stars;
@@ -224,11 +232,8 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
     if (extended.peopleShown && !extended.peopleShown->empty())
       iptc->extended.peopleShown = std::move(extended.peopleShown);
     if (extended.event && !extended.event->empty()) iptc->extended.event = std::move(extended.event);
-    // An XMP sidecar records the orientation as tiff:Orientation, as Lightroom writes it.
-    if (!exif->image.orientation) {
-      if (auto code = whole(xmp->xmpFile()->value("tiff:Orientation")); code && *code >= 1 && *code <= 8)
-        exif->image.orientation = static_cast<EXIF::EXIFOrientation>(*code);
-    }
+    if (!exif->image.orientation) exif->image.orientation = recordedOrientation(*xmp->xmpFile());
+    faceRegionsOrientation = exif->image.orientation;
   }
   keywords = version.getKeywords();
   // The pick and reject markers are the version's flag, not keywords of it.
@@ -268,7 +273,10 @@ void FinderFileMetadata::merge(const FinderFileMetadata& other) {
     }
     if (other.sideCarExif) fillGaps(*exif, *other.sideCarExif);
   }
-  if (!other.faceRegions.empty()) faceRegions = other.faceRegions;
+  if (!other.faceRegions.empty()) {
+    faceRegions = other.faceRegions;
+    faceRegionsOrientation = other.faceRegionsOrientation;
+  }
   keywords = other.keywords;
 }
 
@@ -321,7 +329,10 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
       xmp && xmp->xmpFile()) {
     if (!exif) exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
     fillGaps(*exif, exifFromXMP(*xmp->xmpFile()));
-    if (auto regions = xmp->xmpFile()->faceRegions(); !regions.empty()) faceRegions = std::move(regions);
+    if (auto regions = xmp->xmpFile()->faceRegions(); !regions.empty()) {
+      faceRegions = std::move(regions);
+      faceRegionsOrientation = recordedOrientation(*xmp->xmpFile());
+    }
     auto extended = iptcFromXMP(*xmp->xmpFile()).extended;
     if (extended.peopleShown && !extended.peopleShown->empty()) {
       if (!iptc) iptc = IPTC{};

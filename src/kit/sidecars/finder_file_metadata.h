@@ -73,6 +73,9 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<IPTC> iptc;
   /// The named faces of the file's or its XMP sidecar's regions (the sidecar's, when it has any).
   std::vector<XMPFaceRegion> faceRegions;
+  /// The orientation the regions are measured on, MWG's image as shown: the sidecar's that gave them
+  /// when it records one; absent for the file's own.
+  std::optional<EXIF::EXIFOrientation> faceRegionsOrientation;
   /// The camera and exposure values an XMP sidecar records, for what the file itself lacks.
   std::optional<EXIF> sideCarExif;
   /// The loaded container of the file, kept so writers need not read the file again.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,55 @@ TEST(TurnedFaces, APhotosFaceOnAMirroredPhotoLandsWhereThePhotoShowsIt) {
   }
 }
 
+// Into Lightroom, the unedited asset of a camera's mirrored file keeps its mirror: the photo's code and
+// its face's are the file's orientation's.
+TEST(TurnedFaces, AMirroredPhotosAssetGoesIntoLightroomMirrored) {
+  const std::pair<std::uint16_t, const char*> cases[] = {{2, "BA"}, {4, "DC"}, {5, "CB"}, {7, "AD"}, {6, "BC"}};
+  for (const auto& [exif, code] : cases) {
+    SCOPED_TRACE(exif);
+    tests::TemporaryFolder folder;
+    const auto shape = tremoline::testing::currentPhotosGenerations().back();
+    const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape, "Sample", false);
+    std::string stem;
+    {
+      core::db::Database db(photos.database.string());
+      const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
+      const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
+      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
+                 ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.8, 0.2, 'F6' FROM "
+                 "ZDETECTEDFACE WHERE Z_PK = 1");
+      db.execute("UPDATE ZASSET SET ZORIENTATION = ? WHERE Z_PK = 13", {std::int64_t{exif}});
+      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = ? WHERE ZASSET = 13",
+                 {std::int64_t{exif}});
+      db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = 13", {},
+                    [&](const core::db::Row& row) {
+                      stem = fs::path(row.get<std::string>("ZORIGINALFILENAME").value_or("")).stem().string();
+                    });
+      db.forEachRow("SELECT ZDIRECTORY, ZFILENAME FROM ZASSET WHERE Z_PK = 13", {}, [&](const core::db::Row& row) {
+        tremoline::testing::writeBytes(photos.package / "originals" / row.require<std::string>("ZDIRECTORY") /
+                                           row.require<std::string>("ZFILENAME"),
+                                       tremoline::testing::datedJpeg("2023:07:15 12:05:00", exif));
+      });
+    }
+    LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto outcome =
+        convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(photos.package.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database written(*outcome.catalogPath);
+    int faces = 0;
+    written.forEachRow(
+        "SELECT i.orientation, f.imageOrientation FROM AgLibraryFace f JOIN Adobe_images i "
+        "ON i.id_local = f.image JOIN AgLibraryFile l ON l.id_local = i.rootFile WHERE l.baseName = ?",
+        {stem}, [&](const core::db::Row& row) {
+          ++faces;
+          EXPECT_EQ(row.require<std::string>("orientation"), code);
+          EXPECT_EQ(row.require<std::string>("imageOrientation"), code);
+        });
+    EXPECT_EQ(faces, 1);
+  }
+}
+
 // The same face of the stored image (x 0.1 to 0.3, y 0.2 to 0.6 from its top left) on the photo shown
 // with each EXIF orientation, and Lightroom's code of that orientation. Worked out from what each
 // orientation does to the stored rows and columns: 2 mirrors them left to right, 4 top to bottom,
@@ -235,6 +285,33 @@ const Orientation& orientation(std::uint16_t exif) { return kOrientations.at(exi
 std::string decimal(double value) {
   char text[32];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// As exiftool writes a region: centre and size from the top left of the image as shown, with the
+// sidecar's own orientation when it records one.
+std::string exiftoolRegionSidecar(const ShownRegion& shown, std::optional<int> orientation) {
+  std::ostringstream text;
+  text << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Image::ExifTool 12.76\">\n"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+          "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+          "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\" "
+          "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+          "xmlns:mwg-rs=\"http://www.metadataworkinggroup.com/schemas/regions/\" "
+          "xmlns:stArea=\"http://ns.adobe.com/xmp/sType/Area#\" "
+          "xmlns:stDim=\"http://ns.adobe.com/xap/1.0/sType/Dimensions#\">\n"
+          "<dc:subject><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></dc:subject>\n"
+          "<Iptc4xmpExt:PersonInImage><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></Iptc4xmpExt:PersonInImage>\n";
+  if (orientation) text << "<tiff:Orientation>" << *orientation << "</tiff:Orientation>\n";
+  text << "<mwg-rs:Regions rdf:parseType=\"Resource\">\n"
+          "<mwg-rs:AppliedToDimensions stDim:w=\"64\" stDim:h=\"48\" stDim:unit=\"pixel\"/>\n"
+          "<mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+          "<mwg-rs:Area stArea:x=\""
+       << decimal(shown.x) << "\" stArea:y=\"" << decimal(shown.y) << "\" stArea:w=\"" << decimal(shown.w)
+       << "\" stArea:h=\"" << decimal(shown.h)
+       << "\" stArea:unit=\"normalized\"/>\n"
+          "<mwg-rs:Name>J\u00FCrgen</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type>\n"
+          "</rdf:li></rdf:Bag></mwg-rs:RegionList>\n</mwg-rs:Regions>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n";
+  return text.str();
 }
 
 std::optional<std::string> sidecarOrientation(const fs::path& tree) {
@@ -294,7 +371,9 @@ TEST(TurnedFaces, ALightroomFaceLandsWhereThePhotoIsShownNow) {
 }
 
 // A region of a folder tree is on the photo as shown; Lightroom's corners are on the stored image,
-// with the code of the file's orientation beside them. Read back, the face shows where it was.
+// with the code of the file's orientation beside them, and the photo itself gets that code (a
+// mirrored file shown unmirrored would put the face on the wrong side). Read back, the face shows
+// where it was.
 TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
   for (const auto& o : kOrientations) {
     SCOPED_TRACE(o.exif);
@@ -303,26 +382,7 @@ TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
     fs::create_directories(photos);
     tremoline::testing::writeBytes(photos / "Bäume.jpg",
                                    tremoline::testing::datedJpeg("2020:08:15 17:30:00", o.exif, 64, 48));
-    // As exiftool writes a region: centre and size from the top left of the shown image.
-    std::ofstream(photos / "Bäume.xmp")
-        << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Image::ExifTool 12.76\">\n"
-           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-           "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\" "
-           "xmlns:mwg-rs=\"http://www.metadataworkinggroup.com/schemas/regions/\" "
-           "xmlns:stArea=\"http://ns.adobe.com/xmp/sType/Area#\" "
-           "xmlns:stDim=\"http://ns.adobe.com/xap/1.0/sType/Dimensions#\">\n"
-           "<dc:subject><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></dc:subject>\n"
-           "<Iptc4xmpExt:PersonInImage><rdf:Bag><rdf:li>J\u00FCrgen</rdf:li></rdf:Bag></Iptc4xmpExt:PersonInImage>\n"
-           "<mwg-rs:Regions rdf:parseType=\"Resource\">\n"
-           "<mwg-rs:AppliedToDimensions stDim:w=\"64\" stDim:h=\"48\" stDim:unit=\"pixel\"/>\n"
-           "<mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
-           "<mwg-rs:Area stArea:x=\""
-        << decimal(o.shown.x) << "\" stArea:y=\"" << decimal(o.shown.y) << "\" stArea:w=\"" << decimal(o.shown.w)
-        << "\" stArea:h=\"" << decimal(o.shown.h)
-        << "\" stArea:unit=\"normalized\"/>\n"
-           "<mwg-rs:Name>J\u00FCrgen</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type>\n"
-           "</rdf:li></rdf:Bag></mwg-rs:RegionList>\n</mwg-rs:Regions>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n";
+    std::ofstream(photos / "Bäume.xmp") << exiftoolRegionSidecar(o.shown, std::nullopt);
     LightroomCatalogCreatorOptions options("Archiv", LRLibraryVersion::v12, (folder.path() / "lr").string());
     const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(photos.string(), {}), options);
     ASSERT_FALSE(outcome.error);
@@ -340,6 +400,13 @@ TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
                            EXPECT_EQ(row.require<std::string>("imageOrientation"), o.lightroomCode);
                          });
       EXPECT_EQ(rows, 1);
+      written.forEachRow("SELECT orientation FROM Adobe_images", {}, [&](const core::db::Row& row) {
+        EXPECT_EQ(row.require<std::string>("orientation"), o.lightroomCode);
+      });
+      written.forEachRow("SELECT lastImageOrientation FROM Adobe_libraryImageFaceProcessHistory", {},
+                         [&](const core::db::Row& row) {
+                           EXPECT_EQ(row.require<std::string>("lastImageOrientation"), o.lightroomCode);
+                         });
     }
     auto back = CatalogHelperFactory::getCatalogHelper(*outcome.catalogPath, {});
     ASSERT_TRUE(back);
@@ -348,6 +415,49 @@ TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
     ASSERT_EQ(faces.size(), 1u);
     const auto r = faces[0]->shownRect();
     EXPECT_TRUE(sameRegion({"", r.midX(), 1 - r.midY(), r.width(), r.height()}, o.shown));
+  }
+}
+
+// Lightroom writes a photo turned after import into its sidecar (tiff:Orientation) and leaves the
+// file as it is: the sidecar's region is on the photo as the sidecar turns it, not as the file does.
+TEST(TurnedFaces, ASidecarsRegionIsOnThePhotoAsTheSidecarTurnsIt) {
+  for (const std::uint16_t turn : {std::uint16_t{3}, std::uint16_t{6}, std::uint16_t{5}, std::uint16_t{8}}) {
+    const auto& o = orientation(turn);
+    SCOPED_TRACE(o.exif);
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Users" / "mika" / "Pictures";
+    fs::create_directories(photos);
+    tremoline::testing::writeBytes(photos / "夜景.jpg",
+                                   tremoline::testing::datedJpeg("2021:01:09 21:40:12", std::nullopt, 64, 48));
+    std::ofstream(photos / "夜景.xmp") << exiftoolRegionSidecar(o.shown, o.exif);
+    auto tree = FinderCatalogHelper::make(photos.string(), {});
+    tree->load(CatalogLoadingHint::standard);
+    // The regions are read with the masters' metadata.
+    ASSERT_EQ(tree->masters(CancellationToken{}).size(), 1u);
+    const auto faces = tree->detectedFaces();
+    ASSERT_EQ(faces.size(), 1u);
+    const auto stored = faces[0]->storedRect();
+    // x 0.1 to 0.3 and y 0.2 to 0.6 from the top left of the stored image; the reader's origin is at
+    // the bottom left.
+    EXPECT_TRUE(
+        sameRegion({"", stored.midX(), 1 - stored.midY(), stored.width(), stored.height()}, orientation(1).shown))
+        << stored.midX() << ", " << 1 - stored.midY() << " " << stored.width() << "x" << stored.height();
+
+    LightroomCatalogCreatorOptions options("Mika", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(photos.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database written(*outcome.catalogPath);
+    std::string imageCode, faceCode;
+    written.forEachRow(
+        "SELECT i.orientation, f.imageOrientation FROM AgLibraryFace f JOIN Adobe_images i "
+        "ON i.id_local = f.image",
+        {}, [&](const core::db::Row& row) {
+          imageCode = row.require<std::string>("orientation");
+          faceCode = row.require<std::string>("imageOrientation");
+        });
+    EXPECT_EQ(imageCode, o.lightroomCode);
+    EXPECT_EQ(faceCode, o.lightroomCode);
   }
 }
 

@@ -41,10 +41,13 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
 std::string lightroomCroppedWidthText(const std::optional<core::CGSize>& croppedSize);
 
 /// The orientation code of a version: its own rotation, else its master's EXIF orientation, then the
-/// flip of its adjustments.
+/// flip of its adjustments. `shownFile` is the orientation the source shows the file with: when it is
+/// mirrored, the version is at its turn (or has none) and its adjustments flip nothing, the code is
+/// that orientation's. None for a source whose mirrors are all flips of the adjustments.
 LRImageOrientation lightroomVersionOrientation(std::optional<int> versionRotation,
                                                std::optional<EXIF::EXIFOrientation> masterOrientation,
-                                               const ImageAdjustmentStack* adjustments);
+                                               const ImageAdjustmentStack* adjustments,
+                                               std::optional<EXIF::EXIFOrientation> shownFile = std::nullopt);
 
 /// How the develop values are carried over for one version.
 struct LRDevelopSettingsOptions {

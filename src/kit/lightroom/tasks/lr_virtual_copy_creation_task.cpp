@@ -8,6 +8,7 @@
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/lightroom_default_develop_settings.h"
+#include "kit/lightroom/lightroom_definitions.h"
 #include "kit/lightroom/tasks/lr_develop_settings_text.h"
 #include "kit/lightroom/tasks/lr_version_metadata_rows.h"
 #include "kit/lightroom/tasks/lr_version_xmp_compute_task.h"
@@ -101,8 +102,13 @@ std::unique_ptr<TaskResult> LRVirtualCopyCreationTask::run(core::db::Database& d
                                          ? lightroomCaptureTimeText(masterDate, master->captureDateOffset())
                                          : std::nullopt;
     const auto masterOrientation = master->orientation() ? master->orientation() : version->masterOrientation();
-    const std::string orientation =
-        std::string(rawValue(lightroomVersionOrientation(version->rotation(), masterOrientation, adjustments.get())));
+    // The file as the version shows it (a sidecar's orientation over the file's). A Lightroom version's
+    // code is its own: its adjustments carry any mirror as a flip.
+    const auto shownFile = dynamic_cast<const LightroomVersionDefinition*>(version.get())
+                               ? std::nullopt
+                               : (version->masterOrientation() ? version->masterOrientation() : master->orientation());
+    const std::string orientation = std::string(
+        rawValue(lightroomVersionOrientation(version->rotation(), masterOrientation, adjustments.get(), shownFile)));
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
     const std::int64_t rootFile = masterFileEntity ? masterFileEntity->id_local : -1;
     std::shared_ptr<const LRHarvestedValues> harvested;

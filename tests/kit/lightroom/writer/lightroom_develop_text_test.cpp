@@ -973,6 +973,47 @@ TEST(LightroomVersionOrientation, FromRotationMasterOrientationAndFlip) {
         << rawValue(c.expected) << " rotation " << c.rotation.value_or(-1);
 }
 
+// A file's mirrored EXIF orientation shows in Lightroom only through a mirrored code. Its turn reads
+// both ways round: a folder tree gives 5 as 90 degrees, Photos as 270.
+TEST(LightroomVersionOrientation, AMirroredFileKeepsItsMirrorAtItsOwnTurn) {
+  using O = EXIF::EXIFOrientation;
+  using L = LRImageOrientation;
+  FixtureAdjustmentStack flipped;
+  flipped.flip = FlipAdjustment{};
+  flipped.flip->isEnabled = true;
+  flipped.flip->type = FlipType::FlipHorizontal;
+  struct Case {
+    std::optional<int> rotation;
+    O file;
+    const ImageAdjustmentStack* stack;
+    L expected;
+  };
+  const Case cases[] = {
+      {0, O::TopRight, nullptr, L::BA},
+      {180, O::BottomLeft, nullptr, L::DC},
+      {90, O::LeftTop, nullptr, L::CB},
+      {270, O::LeftTop, nullptr, L::CB},
+      {270, O::RightBottom, nullptr, L::AD},
+      {90, O::RightBottom, nullptr, L::AD},
+      {std::nullopt, O::TopRight, nullptr, L::BA},
+      // Turned in the source since: the turn, as before.
+      {90, O::TopRight, nullptr, L::BC},
+      {180, O::LeftTop, nullptr, L::CD},
+      // The source's flip says it all.
+      {0, O::TopRight, &flipped, L::BA},
+      {90, O::LeftTop, &flipped, L::AD},
+      // Plain orientations are unchanged.
+      {90, O::RightTop, nullptr, L::BC},
+      {270, O::LeftBottom, nullptr, L::DA},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lightroomVersionOrientation(c.rotation, c.file, c.stack, c.file), c.expected)
+        << rawValue(c.expected) << " from " << static_cast<int>(c.file) << " at " << c.rotation.value_or(-1);
+  // A source whose mirrors are all flips names no file to keep: a Lightroom copy shown upright of a
+  // mirrored master.
+  EXPECT_EQ(lightroomVersionOrientation(0, O::TopRight, nullptr, std::nullopt), L::AB);
+}
+
 TEST_F(LightroomDevelopTextTest, WrittenTextReadsBackWithTheSameValues) {
   auto d = withWhiteBalance(WBModel::TemperatureAndTint, WhiteBalance::custom, 6500, 40);
   d.light.exposure = -0.754;

@@ -110,6 +110,31 @@ std::shared_ptr<FinderCatalogHelper> treeReader(const fs::path& tree, const fs::
   return reader;
 }
 
+// A face row as Lightroom keeps it: the code of the image it was found on, the image's code now, and
+// its corners on the stored image.
+struct FaceRow {
+  std::string imageOrientation, orientationNow;
+  double tlX = 0, tlY = 0, brX = 0, brY = 0;
+};
+
+std::optional<FaceRow> faceRowOf(const std::string& catalog, const std::string& baseName) {
+  core::db::Database db(catalog);
+  std::optional<FaceRow> found;
+  db.forEachRow(
+      "SELECT fc.imageOrientation, i.orientation, fc.tl_x, fc.tl_y, fc.br_x, fc.br_y FROM AgLibraryFace fc "
+      "JOIN Adobe_images i ON i.id_local = fc.image JOIN AgLibraryFile f ON f.id_local = i.rootFile "
+      "WHERE f.baseName = ?",
+      {baseName}, [&](const core::db::Row& row) {
+        found = FaceRow{row.get<std::string>("imageOrientation").value_or(""),
+                        row.get<std::string>("orientation").value_or(""),
+                        row.get<double>("tl_x").value_or(-1),
+                        row.get<double>("tl_y").value_or(-1),
+                        row.get<double>("br_x").value_or(-1),
+                        row.get<double>("br_y").value_or(-1)};
+      });
+  return found;
+}
+
 // What a folder tree has no place for, with the reason; the same in the tree and in a catalog
 // made from it.
 std::vector<AllowedLoss> treeLosses() {
@@ -239,6 +264,19 @@ TEST(LightroomFullRoundTrip, IntoAFolderTreeAndBackEveryFieldASidecarHoldsIsKept
   testing::expectSameContent(source, lightroomReader(*back.catalogPath),
                              with(treeLosses(), testing::newLightroomCatalogAdditions()), testing::fileNameMatchKey,
                              testing::ownRecordingsOf(CatalogType::lightroom()));
+
+  // The listing shows a face on its image as shown when found, which a face recorded on the turned
+  // image as if upright matches too: the rows themselves must agree, on the image's code now.
+  const auto before = faceRowOf(sourcePath, "\u6771\u4eac \u591c");
+  const auto after = faceRowOf(*back.catalogPath, "\u6771\u4eac \u591c");
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(before->orientationNow, "BC");
+  EXPECT_EQ(after->orientationNow, before->orientationNow);
+  EXPECT_EQ(after->imageOrientation, before->imageOrientation);
+  EXPECT_NEAR(after->tlX, before->tlX, 1e-6);
+  EXPECT_NEAR(after->tlY, before->tlY, 1e-6);
+  EXPECT_NEAR(after->brX, before->brX, 1e-6);
+  EXPECT_NEAR(after->brY, before->brY, 1e-6);
 }
 
 }  // namespace

@@ -555,7 +555,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
     insertMembers(db, 4, {9, 3, 7, 5, 14});
     if (withMoreMetadata) {
       db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 2)", {attributesOf(12)});
-      // Anna on the photo the library turns: the face's centre is in the shown, turned frame.
+      // Anna on the photo the library turns: as Photos keeps a face, its centre is on the stored image
+      // (from its bottom left), and the asset's orientation turns it where the photo is shown.
       db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + n.faceAsset + ", " + n.facePerson +
                      ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) VALUES (6, ?, 13, 1, 0.3, 0.7, 0.2, 'F6')",
                  {ent("DetectedFace")});
