@@ -158,6 +158,38 @@ TEST(TurnedFaces, APhotosFaceLandsWhereTheLibraryShowsTheTurnedPhoto) {
   }
 }
 
+// A Photos sample library whose asset 13 shows Anna's face centred at (0.3, 0.8) from the bottom
+// left of its stored image, on a camera's file of `orientation`, which Photos records as the asset's
+// and the original's; `stem` names the asset's file.
+struct PhotosFaceOnACameraFile : tremoline::testing::PhotosSampleLibrary {
+  std::string stem;
+};
+
+PhotosFaceOnACameraFile photosFaceOnACameraFile(const fs::path& folder, std::uint16_t orientation) {
+  const auto shape = tremoline::testing::currentPhotosGenerations().back();
+  PhotosFaceOnACameraFile photos{
+      tremoline::testing::buildPhotosSampleLibrary(folder / "photos", shape, "Sample", false), {}};
+  core::db::Database db(photos.database.string());
+  const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
+  const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
+  db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
+             ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.8, 0.2, 'F6' FROM "
+             "ZDETECTEDFACE WHERE Z_PK = 1");
+  db.execute("UPDATE ZASSET SET ZORIENTATION = ? WHERE Z_PK = 13", {std::int64_t{orientation}});
+  db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = ? WHERE ZASSET = 13",
+             {std::int64_t{orientation}});
+  db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = 13", {},
+                [&](const core::db::Row& row) {
+                  photos.stem = fs::path(row.get<std::string>("ZORIGINALFILENAME").value_or("")).stem().string();
+                });
+  db.forEachRow("SELECT ZDIRECTORY, ZFILENAME FROM ZASSET WHERE Z_PK = 13", {}, [&](const core::db::Row& row) {
+    tremoline::testing::writeBytes(photos.package / "originals" / row.require<std::string>("ZDIRECTORY") /
+                                       row.require<std::string>("ZFILENAME"),
+                                   tremoline::testing::datedJpeg("2023:07:15 12:05:00", orientation));
+  });
+  return photos;
+}
+
 // A camera's mirrored orientations, which Photos records as the file's: the face lands mirrored where
 // the photo shows it, and the sidecar keeps the file's orientation.
 TEST(TurnedFaces, APhotosFaceOnAMirroredPhotoLandsWhereThePhotoShowsIt) {
@@ -170,30 +202,8 @@ TEST(TurnedFaces, APhotosFaceOnAMirroredPhotoLandsWhereThePhotoShowsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation);
     tests::TemporaryFolder folder;
-    const auto shape = tremoline::testing::currentPhotosGenerations().back();
-    const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape, "Sample", false);
-    std::string stem;
-    {
-      core::db::Database db(photos.database.string());
-      const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
-      const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
-      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
-                 ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.8, 0.2, 'F6' FROM "
-                 "ZDETECTEDFACE WHERE Z_PK = 1");
-      // The camera's file, whose orientation Photos records as the asset's and the original's.
-      db.execute("UPDATE ZASSET SET ZORIENTATION = ? WHERE Z_PK = 13", {std::int64_t{c.orientation}});
-      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = ? WHERE ZASSET = 13",
-                 {std::int64_t{c.orientation}});
-      db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = 13", {},
-                    [&](const core::db::Row& row) {
-                      stem = fs::path(row.get<std::string>("ZORIGINALFILENAME").value_or("")).stem().string();
-                    });
-      db.forEachRow("SELECT ZDIRECTORY, ZFILENAME FROM ZASSET WHERE Z_PK = 13", {}, [&](const core::db::Row& row) {
-        tremoline::testing::writeBytes(photos.package / "originals" / row.require<std::string>("ZDIRECTORY") /
-                                           row.require<std::string>("ZFILENAME"),
-                                       tremoline::testing::datedJpeg("2023:07:15 12:05:00", c.orientation));
-      });
-    }
+    const auto photos = photosFaceOnACameraFile(folder.path(), c.orientation);
+    const auto& stem = photos.stem;
     FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
     options.exportSidecarXMP_ = true;
     ASSERT_TRUE(
@@ -223,29 +233,8 @@ TEST(TurnedFaces, AMirroredPhotosAssetGoesIntoLightroomMirrored) {
   for (const auto& [exif, code] : cases) {
     SCOPED_TRACE(exif);
     tests::TemporaryFolder folder;
-    const auto shape = tremoline::testing::currentPhotosGenerations().back();
-    const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape, "Sample", false);
-    std::string stem;
-    {
-      core::db::Database db(photos.database.string());
-      const std::string asset = shape.faceForColumns ? "ZASSETFORFACE" : "ZASSET";
-      const std::string person = shape.faceForColumns ? "ZPERSONFORFACE" : "ZPERSON";
-      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + asset + ", " + person +
-                 ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) SELECT 6, Z_ENT, 13, 1, 0.3, 0.8, 0.2, 'F6' FROM "
-                 "ZDETECTEDFACE WHERE Z_PK = 1");
-      db.execute("UPDATE ZASSET SET ZORIENTATION = ? WHERE Z_PK = 13", {std::int64_t{exif}});
-      db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALORIENTATION = ? WHERE ZASSET = 13",
-                 {std::int64_t{exif}});
-      db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = 13", {},
-                    [&](const core::db::Row& row) {
-                      stem = fs::path(row.get<std::string>("ZORIGINALFILENAME").value_or("")).stem().string();
-                    });
-      db.forEachRow("SELECT ZDIRECTORY, ZFILENAME FROM ZASSET WHERE Z_PK = 13", {}, [&](const core::db::Row& row) {
-        tremoline::testing::writeBytes(photos.package / "originals" / row.require<std::string>("ZDIRECTORY") /
-                                           row.require<std::string>("ZFILENAME"),
-                                       tremoline::testing::datedJpeg("2023:07:15 12:05:00", exif));
-      });
-    }
+    const auto photos = photosFaceOnACameraFile(folder.path(), exif);
+    const auto& stem = photos.stem;
     LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
     const auto outcome =
         convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(photos.package.string(), {}), options);
