@@ -230,7 +230,10 @@ TEST(TurnedFaces, APhotosFaceOnAMirroredPhotoLandsWhereThePhotoShowsIt) {
 // its face's are the file's orientation's.
 TEST(TurnedFaces, AMirroredPhotosAssetGoesIntoLightroomMirrored) {
   const std::pair<std::uint16_t, const char*> cases[] = {{2, "BA"}, {4, "DC"}, {5, "CB"}, {7, "AD"}, {6, "BC"}};
-  for (const auto& [exif, code] : cases) {
+  for (const auto& c : cases) {
+    // Named, not bound: a lambda below takes the code, which clang 14 refuses of a structured binding.
+    const std::uint16_t exif = c.first;
+    const std::string code = c.second;
     SCOPED_TRACE(exif);
     tests::TemporaryFolder folder;
     const auto photos = photosFaceOnACameraFile(folder.path(), exif);
