@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <type_traits>
 
@@ -16,7 +15,6 @@
 #include "kit/conversion/destination_loss_items.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/master_pairs.h"
-#include "kit/metadata/meta_container.h"
 #include "kit/model/keywords.h"
 #include "kit/model/smart_album_rules.h"
 
@@ -673,16 +671,7 @@ VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) 
   return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
     const auto given = exifOf(version);
     if (!given) return std::nullopt;
-    std::optional<EXIF> file;
-    if (const auto master = coordinator.master(version.masterUuid()))
-      if (const auto path = master->masterPath()) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(*path, error)) {
-          auto container = MetaContainer::withImagePath(*path);
-          container->_load();
-          file = container->exif;
-        }
-      }
+    const auto file = exifOfMastersFile(coordinator, version.masterUuid());
     std::vector<std::string> lost;
     const auto same = [](const auto& a, const auto& b) {
       if constexpr (std::is_floating_point_v<std::decay_t<decltype(*a)>>)

@@ -81,6 +81,9 @@ struct LastExif {
   // The metadata container of the last version made one, without keywords, as several tests ask.
   const PhotoDefinition* containerOf = nullptr;
   std::shared_ptr<const MetaContainer> container;
+  // The EXIF values of the last master's file read, as its versions are tested one after another.
+  std::optional<std::string> fileOf;
+  std::optional<EXIF> fileExif;
 };
 thread_local LastExif lastExif;
 
@@ -122,6 +125,25 @@ std::optional<EXIF> exifOf(const VersionDefinition& version) {
     lastExif.exif = exif;
   }
   return exif;
+}
+
+std::optional<EXIF> exifOfMastersFile(const ConversionCoordinator& coordinator, const std::string& masterUuid) {
+  if (lastExif.active && lastExif.fileOf == masterUuid) return lastExif.fileExif;
+  std::optional<EXIF> file;
+  if (const auto master = coordinator.master(masterUuid))
+    if (const auto path = master->masterPath()) {
+      std::error_code error;
+      if (fs::is_regular_file(*path, error)) {
+        auto container = MetaContainer::withImagePath(*path);
+        container->_load();
+        file = container->exif;
+      }
+    }
+  if (lastExif.active) {
+    lastExif.fileOf = masterUuid;
+    lastExif.fileExif = file;
+  }
+  return file;
 }
 
 // The run's photo versions, in its order.

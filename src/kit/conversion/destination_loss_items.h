@@ -27,6 +27,9 @@ bool isEdited(const VersionDefinition& version);
 bool hasTimeZone(const VersionDefinition& version);
 // The EXIF values of a version as the writers see them.
 std::optional<EXIF> exifOf(const VersionDefinition& version);
+// The EXIF values of a master's file itself, none when it is not at hand; shared by the versions of
+// one master tested one after another within a pass.
+std::optional<EXIF> exifOfMastersFile(const ConversionCoordinator& coordinator, const std::string& masterUuid);
 // The metadata container of a version's catalog values without keywords, shared by the tests of
 // one version within a pass.
 std::shared_ptr<const MetaContainer> plainContainerOf(const PhotoDefinition& version);

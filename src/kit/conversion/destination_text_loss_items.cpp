@@ -1,7 +1,6 @@
 // The tests of the texts a version carries that a destination cannot hold.
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_sources.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/model/catalog_definitions.h"
 
@@ -115,8 +115,7 @@ bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
 bool hasDateCreatedApartFromCapture(const VersionDefinition& version) {
   const auto container = plainContainerOf(version);
   if (!container || !container->iptc || !container->iptc->image.dateCreated) return false;
-  const auto capture = version.captureDate();
-  return !capture || std::chrono::abs(*container->iptc->image.dateCreated - *capture) > std::chrono::hours(38);
+  return !isTheCapturesDate(*container->iptc->image.dateCreated, version.captureDate());
 }
 
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {

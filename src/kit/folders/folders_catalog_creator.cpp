@@ -422,14 +422,8 @@ void withShownTurn(MetaContainer& container, const PhotoDefinition& definition) 
   if (!turn) return;
   const auto inPacket = container.exif ? container.exif->image.orientation : std::nullopt;
   const auto recorded = inPacket ? inPacket : version->masterOrientation();
-  const bool mirrored =
-      recorded && (*recorded == EXIF::EXIFOrientation::TopRight || *recorded == EXIF::EXIFOrientation::BottomLeft ||
-                   *recorded == EXIF::EXIFOrientation::LeftTop || *recorded == EXIF::EXIFOrientation::RightBottom);
-  // A mirrored orientation's turn reads either way: 5 is a quarter turn before its mirror or three
-  // after it (Photos counts the latter), 7 the other way round.
-  const bool sameTurn =
-      recorded && (rotationDegrees(*recorded) == *turn ||
-                   (mirrored && (rotationDegrees(*recorded) + 180) % 360 == *turn && isRotated(*recorded)));
+  const bool mirrored = recorded && isMirrored(*recorded);
+  const bool sameTurn = recorded && isOwnTurn(*recorded, *turn);
   if (sameTurn) {
     if (!inPacket) {
       if (!container.exif) container.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);

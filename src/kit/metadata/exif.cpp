@@ -695,6 +695,17 @@ double sign(EXIF::ExifLatitudeRef ref) { return ref == EXIF::ExifLatitudeRef::N 
 
 bool isRotated(EXIF::EXIFOrientation orientation) { return rawValue(orientation) >= 5; }
 
+bool isMirrored(EXIF::EXIFOrientation orientation) {
+  using O = EXIF::EXIFOrientation;
+  return orientation == O::TopRight || orientation == O::BottomLeft || orientation == O::LeftTop ||
+         orientation == O::RightBottom;
+}
+
+bool isOwnTurn(EXIF::EXIFOrientation orientation, int degrees) {
+  const int own = rotationDegrees(orientation);
+  return degrees == own || (isMirrored(orientation) && isRotated(orientation) && degrees == (own + 180) % 360);
+}
+
 std::pair<double, double> orientedSize(EXIF::EXIFOrientation orientation, double width, double height) {
   if (isRotated(orientation)) return {height, width};
   return {width, height};

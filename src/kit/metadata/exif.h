@@ -500,6 +500,11 @@ double sign(EXIF::ExifLatitudeRef ref);
 std::pair<double, double> orientedSize(EXIF::EXIFOrientation orientation, double width, double height);
 bool isRotated(EXIF::EXIFOrientation orientation);
 int rotationDegrees(EXIF::EXIFOrientation orientation);
+/// Whether the orientation mirrors the stored image (EXIF 2, 4, 5, 7).
+bool isMirrored(EXIF::EXIFOrientation orientation);
+/// Whether a turn of `degrees` shows the file as its orientation does: a mirrored quarter turn reads
+/// either way round (5 is 90 degrees before its mirror, 270 after it; Photos counts the latter).
+bool isOwnTurn(EXIF::EXIFOrientation orientation, int degrees);
 /// 90 → RightTop, 180 → BottomRight, 270 → LeftBottom, anything else TopLeft.
 EXIF::EXIFOrientation orientationFromRotationDegrees(int degrees);
 

@@ -22,6 +22,10 @@
 
 namespace tremoline::kit {
 
+bool isTheCapturesDate(MetaDate created, const std::optional<MetaDate>& capture) {
+  return capture && std::chrono::abs(created - *capture) <= std::chrono::hours(38);
+}
+
 namespace {
 constexpr double kReferenceOffset = 978307200.0;  // 2001-01-01 UTC in Unix seconds
 // A MetaDate counts nanoseconds in 64 bits: ±9.22e9 seconds, less a margin for rounding.

@@ -1,13 +1,13 @@
 #include "kit/reader/catalog_listing_metadata.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit::listing_detail {
@@ -78,11 +78,8 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
 
 ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate) {
   if (!iptc || !iptc->image.dateCreated) return {"dateCreated", none(), {}};
-  // Readers keep the date created as a wall clock or as an instant, up to 14 hours apart, and some
-  // as a day alone: one within a day and 14 hours of the capture is the capture's own.
   const auto& created = *iptc->image.dateCreated;
-  if (captureDate && std::chrono::abs(created - *captureDate) <= std::chrono::hours(38))
-    return {"dateCreated", none(), {}};
+  if (isTheCapturesDate(created, captureDate)) return {"dateCreated", none(), {}};
   return {"dateCreated", wallClockDay(created), {}};
 }
 

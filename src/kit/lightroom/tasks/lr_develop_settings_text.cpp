@@ -425,29 +425,15 @@ std::string lightroomCroppedWidthText(const std::optional<core::CGSize>& cropped
   return adjustments_detail::shortest(croppedSize->width);
 }
 
-namespace {
-
-bool isMirrored(EXIF::EXIFOrientation orientation) {
-  using O = EXIF::EXIFOrientation;
-  return orientation == O::TopRight || orientation == O::BottomLeft || orientation == O::LeftTop ||
-         orientation == O::RightBottom;
-}
-
-}  // namespace
-
 LRImageOrientation lightroomVersionOrientation(std::optional<int> versionRotation,
                                                std::optional<EXIF::EXIFOrientation> masterOrientation,
                                                const ImageAdjustmentStack* adjustments,
                                                std::optional<EXIF::EXIFOrientation> shownFile) {
   const auto flip = adjustments ? adjustments->flipAdjustment() : std::nullopt;
   const bool flipped = flip && flip->isEnabled && flip->isFlipped();
-  // A turn alone would show a mirrored file (EXIF 2, 4, 5, 7) unmirrored. Its quarter turns read
-  // either way round (5 is 90 degrees before the mirror, 270 after it): both mean the file as it is.
-  if (!flipped && shownFile && isMirrored(*shownFile)) {
-    const int own = rotationDegrees(*shownFile);
-    if (!versionRotation || *versionRotation == own || (isRotated(*shownFile) && *versionRotation == (own + 180) % 360))
-      return lrImageOrientation(*shownFile);
-  }
+  // A turn alone would show a mirrored file (EXIF 2, 4, 5, 7) unmirrored.
+  if (!flipped && shownFile && isMirrored(*shownFile) && (!versionRotation || isOwnTurn(*shownFile, *versionRotation)))
+    return lrImageOrientation(*shownFile);
   const int degrees =
       versionRotation ? *versionRotation : (masterOrientation ? rotationDegrees(*masterOrientation) : 0);
   LRImageOrientation orientation = lrImageOrientationFromRotation(degrees).value_or(LRImageOrientation::AB);
