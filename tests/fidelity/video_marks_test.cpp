@@ -1,13 +1,14 @@
 // A video's marks, texts, place and time (its flag, label, rating, favourite, title, caption,
-// position and capture time) reach each destination or are a loss its row of the capability table
-// names, for the video the run names under it. The matrix's sources hold no marked video: this
-// clip carries every one.
+// position and capture time) and its turn reach each destination or are a loss its row of the
+// capability table names, for the video the run names under it. The matrix's sources hold no marked
+// or turned video: these clips carry them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -26,6 +28,7 @@
 #include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -38,12 +41,13 @@ namespace fs = std::filesystem;
 const std::set<std::string> kMarks{"flag",    "label",    "rating",    "favorite",    "title",
                                    "caption", "latitude", "longitude", "captureDate", "captureDateOffset"};
 
-CatalogListing videosOf(const std::string& path) {
-  auto reader = CatalogHelperFactory::getCatalogHelper(path, {});
+CatalogListing videosOf(const std::shared_ptr<CatalogHelper>& reader) {
   if (!reader) return {};
   reader->load(CatalogLoadingHint::standard);
   return testing::rewrittenMatchKeys(catalogListing(reader, {"videos"}), testing::fileNameMatchKey);
 }
+
+CatalogListing videosOf(const std::string& path) { return videosOf(CatalogHelperFactory::getCatalogHelper(path, {})); }
 
 // No mark is the mark's neutral value: a catalog that records every video's favourite or rating
 // records "false" and 0 where another records nothing.
@@ -53,6 +57,89 @@ struct Written {
   std::optional<std::string> path;
   std::optional<CatalogCreatorResult> result;
 };
+
+struct DestinationRun {
+  const char* destination;
+  CatalogType kind;
+  std::string generation;
+  std::function<Written(const fs::path&)> convert;
+};
+
+// The destinations that hold videos, each converting the catalog into a folder of its own.
+std::vector<DestinationRun> videoDestinations(const std::function<std::shared_ptr<CatalogHelper>()>& reader) {
+  return {
+      {"Apple Photos", CatalogType::newApplePhotos(), "",
+       [reader](const fs::path& out) -> Written {
+         NewApplePhotosCatalogCreatorOptions options("Out", out.string());
+         options._copyReferencedMasterFiles = true;
+         options._ignoreVideos = false;
+         auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+         const auto outcome = runConversion(reader(), creator);
+         EXPECT_FALSE(outcome.error);
+         return {creator->bundleURL(), outcome.result};
+       }},
+      {"Capture One 23", CatalogType::captureOne(), "v23",
+       [reader](const fs::path& out) -> Written {
+         CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, out.string());
+         const auto outcome = convertIntoCaptureOne(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         if (!outcome.catalogPath) return {std::nullopt, outcome.result};
+         return {fs::path(*outcome.catalogPath).parent_path().string(), outcome.result};
+       }},
+      {"a folder tree with sidecars", CatalogType::fileSystem(), "xmp",
+       [reader](const fs::path& out) -> Written {
+         FoldersCatalogCreatorOptions options("Out", out.string(), FolderLayoutType::Flat);
+         options.copyReferencedMasterFiles_ = true;
+         options.exportSidecarXMP_ = true;
+         const auto outcome = convertIntoFolders(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return {(out / "Out").string(), outcome.result};
+       }},
+      {"Lightroom Classic", CatalogType::lightroom(), "",
+       [reader](const fs::path& out) -> Written {
+         LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
+         options._copyReferencedMasterFiles = true;
+         const auto outcome = convertIntoLightroom(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return {outcome.catalogPath, outcome.result};
+       }},
+  };
+}
+
+// Each difference of the clip's `fields` is a loss of the destination's row, and the run names the
+// clip under one of the losses that allow it: the loss, not a neighbour that happens to cover the
+// field, is what the run reports.
+void expectArrivedOrNamed(const CatalogListing& source, const CatalogListing& read, const DestinationRun& run,
+                          const CatalogCreatorResult& result, const std::set<std::string>& fields,
+                          const std::string& clip = "IMG_0002.MOV") {
+  // A clip that did not arrive differs in no field.
+  const auto* videos = read.section("videos");
+  EXPECT_TRUE(videos && std::any_of(videos->rows.begin(), videos->rows.end(),
+                                    [&](const ListingRow& row) { return row.matchKey == clip; }))
+      << clip << " is not among the videos written";
+  const auto allowed = testing::capabilityLosses(run.kind, run.generation);
+  for (const auto& difference : testing::listingDifferences(source, read)) {
+    // The clip carries what is compared; its copy and the Live Photo's motion have others' tests.
+    if (difference.row != clip || !fields.count(difference.field)) continue;
+    if (neutral(difference.expected) && neutral(difference.actual)) continue;
+    const auto left = testing::unexpectedDifferences({difference}, allowed);
+    if (!left.empty()) {
+      ADD_FAILURE() << "not a loss of the table: " << difference.text();
+      continue;
+    }
+    std::vector<std::string> covering;
+    bool named = false;
+    for (const auto& loss : allowed) {
+      if (!testing::unexpectedDifferences({difference}, {loss}).empty()) continue;
+      covering.push_back(loss.reason);
+      for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                    CatalogCreatorIssueSubCategory::lossInDestination(loss.reason)))
+        named = named || object.displayName() == clip;
+    }
+    EXPECT_TRUE(named) << "the run does not name the clip under any of " << ::testing::PrintToString(covering)
+                       << ", shown by " << difference.text();
+  }
+}
 
 TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
   tests::TemporaryFolder folder;
@@ -68,49 +155,7 @@ TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
         "id_global = 'CLIP'",
         {db.lastInsertedRowId()});
   }
-  const auto reader = [&] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); };
-  const struct {
-    const char* destination;
-    CatalogType kind;
-    std::string generation;
-    std::function<Written(const fs::path&)> convert;
-  } runs[] = {
-      {"Apple Photos", CatalogType::newApplePhotos(), "",
-       [&](const fs::path& out) -> Written {
-         NewApplePhotosCatalogCreatorOptions options("Out", out.string());
-         options._copyReferencedMasterFiles = true;
-         options._ignoreVideos = false;
-         auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-         const auto outcome = runConversion(reader(), creator);
-         EXPECT_FALSE(outcome.error);
-         return {creator->bundleURL(), outcome.result};
-       }},
-      {"Capture One 23", CatalogType::captureOne(), "v23",
-       [&](const fs::path& out) -> Written {
-         CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, out.string());
-         const auto outcome = convertIntoCaptureOne(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         if (!outcome.catalogPath) return {std::nullopt, outcome.result};
-         return {fs::path(*outcome.catalogPath).parent_path().string(), outcome.result};
-       }},
-      {"a folder tree with sidecars", CatalogType::fileSystem(), "xmp",
-       [&](const fs::path& out) -> Written {
-         FoldersCatalogCreatorOptions options("Out", out.string(), FolderLayoutType::Flat);
-         options.copyReferencedMasterFiles_ = true;
-         options.exportSidecarXMP_ = true;
-         const auto outcome = convertIntoFolders(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return {(out / "Out").string(), outcome.result};
-       }},
-      {"Lightroom Classic", CatalogType::lightroom(), "",
-       [&](const fs::path& out) -> Written {
-         LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
-         options._copyReferencedMasterFiles = true;
-         const auto outcome = convertIntoLightroom(reader(), options);
-         EXPECT_FALSE(outcome.error);
-         return {outcome.catalogPath, outcome.result};
-       }},
-  };
+  const auto runs = videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); });
   const auto source = videosOf(catalog);
   // The clip carries its marks, or the test compares nothing.
   const auto* videos = source.section("videos");
@@ -126,31 +171,80 @@ TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
     const auto written = run.convert(folder.path() / run.destination);
     ASSERT_TRUE(written.path);
     ASSERT_TRUE(written.result);
-    const auto allowed = testing::capabilityLosses(run.kind, run.generation);
-    for (const auto& difference : testing::listingDifferences(source, videosOf(*written.path))) {
-      // The clip is the video with every mark; its copy and the Live Photo's motion have others' tests.
-      if (difference.row != "IMG_0002.MOV" || !kMarks.count(difference.field)) continue;
-      if (neutral(difference.expected) && neutral(difference.actual)) continue;
-      const auto left = testing::unexpectedDifferences({difference}, allowed);
-      if (!left.empty()) {
-        ADD_FAILURE() << "not a loss of the table: " << difference.text();
-        continue;
-      }
-      // One of the losses that allow it names the clip: the loss, not a neighbour that happens to
-      // cover the field, is what the run reports.
-      std::vector<std::string> covering;
-      bool named = false;
-      for (const auto& loss : allowed) {
-        if (!testing::unexpectedDifferences({difference}, {loss}).empty()) continue;
-        covering.push_back(loss.reason);
-        for (const auto& object :
-             written.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                          CatalogCreatorIssueSubCategory::lossInDestination(loss.reason)))
-          named = named || object.displayName() == "IMG_0002.MOV";
-      }
-      EXPECT_TRUE(named) << "the run does not name the clip under any of " << ::testing::PrintToString(covering)
-                         << ", shown by " << difference.text();
-    }
+    expectArrivedOrNamed(source, videosOf(*written.path), run, *written.result, kMarks);
+  }
+}
+
+// A clip Lightroom shows turned (its image's orientation, a phone's portrait clip) is shown so in
+// each destination, at its turned size, or the run names it under a loss of the table.
+TEST(VideoMarks, ATurnedVideoArrivesTurnedOrIsALossTheRunNames) {
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  // A real movie, unturned in itself, so that a destination that shows the file shows its size.
+  const auto movie = folder.path() / "source" / "Movies" / "2023" / "07" / "IMG_0002.MOV";
+  if (!tremoline::test::writeRotatedMP4(movie.string(), 64, 32, 0, 5)) GTEST_SKIP() << "no MPEG-4 encoder";
+  {
+    core::db::Database db(catalog);
+    db.execute(
+        "UPDATE Adobe_images SET orientation = 'BC', fileWidth = 64, fileHeight = 32 WHERE id_global IN ('CLIP', "
+        "'CLIP-COPY')");
+  }
+  const auto source = videosOf(catalog);
+  const auto* videos = source.section("videos");
+  ASSERT_TRUE(videos);
+  const auto clip = std::find_if(videos->rows.begin(), videos->rows.end(),
+                                 [](const ListingRow& row) { return row.matchKey == "IMG_0002.MOV"; });
+  ASSERT_NE(clip, videos->rows.end());
+  for (const auto& [field, text] :
+       std::vector<std::pair<std::string, std::string>>{{"rotation", "90"}, {"width", "32"}, {"height", "64"}})
+    EXPECT_EQ(clip->field(field) ? listingValueText(clip->field(field)->value) : "(no field)", text) << field;
+  for (const auto& run : videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); })) {
+    SCOPED_TRACE(run.destination);
+    const auto written = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(written.path);
+    ASSERT_TRUE(written.result);
+    const auto read = videosOf(*written.path);
+    expectArrivedOrNamed(source, read, run, *written.result, {"rotation"});
+    // Where the turn is lost the clip shows as its file does: its size exchanged, nothing else.
+    const auto* videos = read.section("videos");
+    if (!videos) continue;
+    const auto arrived = std::find_if(videos->rows.begin(), videos->rows.end(),
+                                      [](const ListingRow& row) { return row.matchKey == "IMG_0002.MOV"; });
+    if (arrived == videos->rows.end()) continue;
+    const auto text = [](const ListingRow& row, const char* field) {
+      return row.field(field) ? listingValueText(row.field(field)->value) : "(no field)";
+    };
+    const bool turned = text(*arrived, "rotation") == "90";
+    EXPECT_EQ(text(*arrived, "width"), turned ? "32" : "64");
+    EXPECT_EQ(text(*arrived, "height"), turned ? "64" : "32");
+  }
+}
+
+// A phone's portrait clip holds its turn in its track's matrix: every reader shows it at the size
+// its matrix gives, and every destination keeps that size with no turn of its own laid over it.
+TEST(VideoMarks, AClipTurnedInItsFileArrivesAsItsFileShowsIt) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "iPhone";
+  fs::create_directories(tree / "2023-07");
+  if (!tremoline::test::writeRotatedMP4((tree / "2023-07" / "IMG_0100.MOV").string(), 64, 32, 90, 5))
+    GTEST_SKIP() << "no MPEG-4 encoder";
+  const auto reader = [tree] { return std::shared_ptr<CatalogHelper>(FinderCatalogHelper::make(tree.string(), {})); };
+  const auto source = videosOf(reader());
+  const auto* videos = source.section("videos");
+  ASSERT_TRUE(videos);
+  ASSERT_EQ(videos->rows.size(), 1u);
+  const auto& clip = videos->rows.front();
+  EXPECT_EQ(clip.matchKey, "IMG_0100.MOV");
+  for (const auto& [field, text] :
+       std::vector<std::pair<std::string, std::string>>{{"rotation", "null"}, {"width", "32"}, {"height", "64"}})
+    EXPECT_EQ(clip.field(field) ? listingValueText(clip.field(field)->value) : "(no field)", text) << field;
+  for (const auto& run : videoDestinations(reader)) {
+    SCOPED_TRACE(run.destination);
+    const auto written = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(written.path);
+    ASSERT_TRUE(written.result);
+    expectArrivedOrNamed(source, videosOf(*written.path), run, *written.result, {"rotation", "width", "height"},
+                         "IMG_0100.MOV");
   }
 }
 

@@ -217,8 +217,8 @@ DestinationCapabilities folderTree(bool sidecars) {
           videoCopiesLoss("a folder tree holds one file and one sidecar per video"),
           {Feature::videos,
            "Turns of videos",
-           "a folder tree holds a video as its file, and folder readers take no turn from a movie: the turn "
-           "its catalog records is not kept",
+           "a folder tree holds a video as its file, copied as it is: it shows as the file does, with any turn the "
+           "file itself holds, and a turn its catalog records beside that is not kept",
            {{"videos", "rotation"}},
            {},
            true,
@@ -926,6 +926,14 @@ DestinationCapabilities applePhotos() {
                 // An import's count of masters grows by the copies, each reported.
                 {"imports", "masters", "", false, LossScope::library}}},
               videoCopiesLoss("the Photos writer writes each video once, as its original version"),
+              {Feature::videos,
+               "Turns of videos",
+               "Apple Photos shows a video as its file does, with any turn the file itself holds: a turn its "
+               "catalog records beside that is not kept",
+               {{"videos", "rotation"}},
+               {},
+               true,
+               turnedVideoItems},
               {Feature::albums,
                "Albums holding a Live Photo's motion without its still",
                "Apple Photos keeps the motion as part of its still: the album does not hold the motion",

@@ -284,7 +284,10 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           v->_versionName = optionalText(row, "copyName");
           if (videoMap_) {
             const auto master = videoMap_->find(masterUuid);
-            if (master != videoMap_->end()) v->_masterPath = master->second->_videoPath;
+            if (master != videoMap_->end()) {
+              v->_masterPath = master->second->_videoPath;
+              v->_masterRotation = master->second->_rotation;
+            }
           }
           v->_masterFileWidth = sizeColumn(row, "fileWidth");
           v->_masterFileHeight = sizeColumn(row, "fileHeight");
@@ -296,7 +299,11 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
             v->_pixelWidth = v->_masterFileWidth;
             v->_pixelHeight = v->_masterFileHeight;
           }
+          // Each image of the clip, its copies too, holds the turn it is shown with, as a photo's does;
+          // writers that keep a turn per version take it from here.
           v->_rotation = 0;
+          if (const auto code = optionalColumn<std::string>(row, "orientation"))
+            if (const auto orientation = lrImageOrientationFromRawValue(*code)) v->_rotation = degrees(*orientation);
           v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
           if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
           const auto iptc = AgLibraryIPTC::fetch(db, image);

@@ -1,8 +1,9 @@
 // Lightroom turns a video by its image's orientation code, as it turns a photo: the reader hands the
-// turn on, and the size as shown follows it.
+// turn on, to the video and to each of its versions, and the size as shown follows it.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,7 +47,14 @@ TEST(LightroomVideoTurns, AVideoIsTurnedByItsOrientationCode) {
       row.fileHeight = 1080;
       row.orientation = v.orientation;
       row.rootFile = f.addFile(clips, v.video, "MOV");
-      f.addVideoInfo(f.addImage(row), 14.5);
+      const auto image = f.addImage(row);
+      f.addVideoInfo(image, 14.5);
+      if (v.orientation != std::string("BC")) continue;
+      LightroomImageRow copy = row;
+      copy.uuid = std::string(v.video) + "-COPY";
+      copy.masterImage = image;
+      copy.copyName = std::string("Hochformat");
+      f.addVideoInfo(f.addImage(copy), 14.5);
     }
     f.close();
   }
@@ -59,6 +67,20 @@ TEST(LightroomVideoTurns, AVideoIsTurnedByItsOrientationCode) {
     EXPECT_EQ(video->pixelWidth(), v.width);
     EXPECT_EQ(video->pixelHeight(), v.height);
   }
+  std::map<std::string, VideoVersionDefinitionPtr> versions;
+  for (const auto& version : reader->videoVersions(nullptr)) versions[version->uuid()] = version;
+  for (const auto& v : videos)
+    for (const std::string& uuid : {std::string(v.video), std::string(v.video) + "-COPY"}) {
+      if (uuid != v.video && v.orientation != std::string("BC")) continue;
+      SCOPED_TRACE(uuid);
+      const auto version = versions[uuid];
+      ASSERT_TRUE(version);
+      EXPECT_EQ(version->masterRotation(), v.rotation);
+      EXPECT_EQ(version->rotation(), v.rotation.value_or(0));
+      EXPECT_EQ(version->masterPixelWidth(), v.width);
+      EXPECT_EQ(version->masterPixelHeight(), v.height);
+      EXPECT_DOUBLE_EQ(version->masterAspectRatio().value_or(0), v.width / v.height);
+    }
 }
 
 }  // namespace

@@ -632,9 +632,11 @@ std::optional<photos_detail::AssetValues> sourceValues(ConversionCoordinator& co
   v.fileSize = signedSize(video_->fileSize());
   v.fileHeight = pixels(video_->fileHeight());
   v.fileWidth = pixels(video_->fileWidth());
+  // The size as shown: the file's, exchanged for a quarter turn (the pixel size is shown already).
   const bool quarter = video_->rotation() && (*video_->rotation() % 180) != 0;
-  v.versionHeight = pixels(quarter ? video_->pixelWidth() : video_->pixelHeight());
-  v.versionWidth = pixels(quarter ? video_->pixelHeight() : video_->pixelWidth());
+  const bool fileSize = video_->fileWidth() && video_->fileHeight();
+  v.versionHeight = pixels(!fileSize ? video_->pixelHeight() : quarter ? video_->fileWidth() : video_->fileHeight());
+  v.versionWidth = pixels(!fileSize ? video_->pixelWidth() : quarter ? video_->fileHeight() : video_->fileWidth());
   v.captureDate = video_->captureDate();
   v.captureOffset = video_->captureDateOffset();
   v.originalFileName = photosOriginalFileName(video_->originalFileName(), v.masterPath);

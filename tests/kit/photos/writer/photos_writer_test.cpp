@@ -33,6 +33,7 @@
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/scoped_time_zone.h"
@@ -323,6 +324,39 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
       path, CatalogHelperConfiguration{
                 CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
   return reader;
+}
+
+// Photos lays a video out at its size as shown: a clip Lightroom shows turned a quarter (a phone's
+// portrait clip) is taller than wide, while its original keeps the file's own size.
+TEST(PhotosWriterConversion, ATurnedVideoIsLaidOutAtItsShownSize) {
+  const struct {
+    const char* orientation;
+    std::int64_t width, height;
+  } turns[] = {{"BC", 2160, 3840}, {"DA", 2160, 3840}, {"CD", 3840, 2160}, {"AB", 3840, 2160}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.orientation);
+    tests::TemporaryFolder folder;
+    const auto sourcePath = testing::buildLightroomVideoCatalog(folder.path() / "source");
+    {
+      core::db::Database db(sourcePath);
+      db.execute("UPDATE Adobe_images SET orientation = ? WHERE id_global = 'CLIP'", {std::string(turn.orientation)});
+    }
+    auto options = intoPhotos(folder.path() / "out");
+    options._copyReferencedMasterFiles = true;
+    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
+    const auto outcome = runConversion(lightroomReader(sourcePath), creator);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(creator->bundleURL());
+    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    std::vector<std::int64_t> sizes;
+    db.forEachRow(
+        "SELECT a.ZWIDTH, a.ZHEIGHT, x.ZORIGINALWIDTH, x.ZORIGINALHEIGHT FROM ZASSET a JOIN "
+        "ZADDITIONALASSETATTRIBUTES x ON x.ZASSET = a.Z_PK WHERE a.ZKIND = 1 AND x.ZORIGINALFILENAME = 'IMG_0002.MOV'",
+        {}, [&](const core::db::Row& row) {
+          for (int i = 0; i < 4; ++i) sizes.push_back(row.get<std::int64_t>(i).value_or(-1));
+        });
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{turn.width, turn.height, 3840, 2160}));
+  }
 }
 
 TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
