@@ -12,8 +12,11 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -164,6 +167,78 @@ TEST(ComparisonRules, ALossOfCopiesCoversNoMastersOwnVersion) {
     EXPECT_EQ(testing::unexpectedDifferences(differences, testing::capabilityLosses(destination, generation)).empty(),
               allowed)
         << destination.name() << " " << generation << ": " << key;
+  }
+}
+
+// A loss the run names for one item allows a difference of that item alone: not another copy of its
+// master, nor a file of the same name in another folder; a master's loss covers all its versions.
+TEST(ComparisonRules, ALossTheRunNamesCoversTheItemItNamesAlone) {
+  const DestinationLoss rounded{DestinationFeature::starRatings,
+                                "Star ratings of some photos",
+                                "the destination keeps whole stars only",
+                                {{"versions", "rating"}}};
+  const DestinationCapabilities row{CatalogType::fileSystem(), "", "Folder tree (test)", {rounded}};
+  const std::vector<std::pair<std::string, std::string>> masters{
+      {"M2019", "/Users/anna/Pictures/2019/IMG_0001.JPG"},
+      {"M2020", "C:/Users/anna/Pictures/2020/IMG_0001.JPG"},
+      {"MKYOTO", "/Volumes/\u5199\u771f/\u4eac\u90fd/DSC_0042.NEF"},
+  };
+  const auto listing = [&](const std::string& changed) {
+    CatalogListing result;
+    ListingSection masterRows{"masters", {}}, versionRows{"versions", {}};
+    for (const auto& [uuid, path] : masters) {
+      const auto name = path.substr(path.rfind('/') + 1);
+      masterRows.rows.push_back({uuid, path, {{"uuid", uuid, {}}, {"name", name, {}}, {"path", path, {}}}});
+      result.matchKeys["masters"][uuid] = path;
+    }
+    const auto version = [&](const std::string& uuid, const std::string& master, const std::string& copy) {
+      const auto& path =
+          std::find_if(masters.begin(), masters.end(), [&](const auto& m) { return m.first == master; })->second;
+      const std::int64_t rating = uuid == changed ? 4 : 2;
+      versionRows.rows.push_back({uuid,
+                                  path + (copy.empty() ? "|master" : "|copy:" + copy),
+                                  {{"uuid", uuid, {}},
+                                   {"master", master, "masters"},
+                                   {"name", copy.empty() ? ListingValue() : ListingValue(copy), {}},
+                                   {"isMaster", copy.empty(), {}},
+                                   {"rating", rating, {}}}});
+    };
+    version("V2019", "M2019", "");
+    version("V2020", "M2020", "");
+    version("VKYOTO", "MKYOTO", "");
+    version("VKYOTO-BW", "MKYOTO", "Black and white");
+    result.sections = {masterRows, versionRows};
+    return result;
+  };
+  using Case = CatalogObjectProxy::Case;
+  const struct {
+    std::string named;
+    Case kind;
+    std::string changed;
+    bool allowed;
+  } cases[] = {
+      {"2019/IMG_0001.JPG", Case::version, "V2019", true},
+      {"2019/IMG_0001.JPG", Case::version, "V2020", false},
+      // A name two files share names neither.
+      {"IMG_0001.JPG", Case::version, "V2020", false},
+      {"DSC_0042.NEF", Case::version, "VKYOTO", true},
+      {"DSC_0042.NEF", Case::version, "VKYOTO-BW", false},
+      {"DSC_0042.NEF (Black and white)", Case::version, "VKYOTO-BW", true},
+      {"DSC_0042.NEF (Black and white)", Case::version, "VKYOTO", false},
+      {"DSC_0042.NEF", Case::master, "VKYOTO-BW", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named + " for " + c.changed);
+    CatalogCreatorResult result(3, 4, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::lossInDestination(rounded.text()),
+                    CatalogObjectProxy::named(c.kind, c.named));
+    const auto source = listing("");
+    const auto written = listing(c.changed);
+    const auto differences = testing::listingDifferences(source, written);
+    ASSERT_EQ(differences.size(), 1u);
+    const auto allowed = testing::capabilityLossesTheRunNames(row, result)(source, written);
+    EXPECT_EQ(testing::unexpectedDifferences(differences, allowed).empty(), c.allowed);
   }
 }
 

@@ -8,6 +8,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace tremoline::kit::testing {
 
@@ -42,13 +46,120 @@ bool isItemField(const LossField& field) {
          (field.section == "versions" || field.section == "masters" || field.section == "videos");
 }
 
-// One loss's per-file part: the fields it allows for each file the run names.
+// What the run names one item with: the fields named for it (none: all of the loss's), and whether
+// it named a master or video, whose every version then has the loss.
+struct NamedItem {
+  std::optional<std::set<std::string>> fields;
+  bool wholeMaster = false;
+};
+
+// One loss's per-item part: the fields it allows for each item the run names.
 struct NamedFiles {
   std::string reason;
   std::vector<LossField> fields;
-  /// File name to the camera fields named for it; none: all of `fields`.
-  std::map<std::string, std::optional<std::set<std::string>>> files;
+  /// The report's name of the item ("IMG_0001.JPG", "2019/IMG_0001.JPG (Black and white)").
+  std::map<std::string, NamedItem> files;
 };
+
+std::optional<std::string> textField(const ListingRow& row, std::string_view name) {
+  const auto* field = row.field(name);
+  if (!field) return std::nullopt;
+  const auto* text = std::get_if<std::string>(&field->value);
+  return text ? std::optional(*text) : std::nullopt;
+}
+
+// A file's name with as many of its folders before it as the report gives where names repeat:
+// "IMG_0001.JPG", "2019/IMG_0001.JPG", ... (Windows paths part at either slash).
+void addLabels(const std::string& path, std::set<std::string>& labels) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    const auto end = std::min(path.find_first_of("/\\", at), path.size());
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string label;
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    label = label.empty() ? parts[i] : parts[i] + "/" + label;
+    labels.insert(label);
+  }
+}
+
+// The report's possible names of each master and video of a listing, and which of them name one
+// item alone: a name two files share names neither.
+class ItemLabels {
+ public:
+  explicit ItemLabels(const CatalogListing& listing) : listing_(listing) {
+    std::map<std::string, std::set<std::string>> owners;
+    for (const char* section : {"masters", "videos"})
+      if (const auto* rows = listing.section(section))
+        for (const auto& row : rows->rows) add(std::string(section) + ":" + row.key, ownerLabels(section, row), owners);
+    if (const auto* rows = listing.section("versions"))
+      for (const auto& row : rows->rows)
+        if (const auto master = textField(row, "master"); master && !labels_.count("masters:" + *master))
+          add("masters:" + *master, versionMasterLabels(row, *master), owners);
+    for (auto& [identity, labels] : labels_)
+      for (auto at = labels.begin(); at != labels.end();) at = owners[*at].size() > 1 ? labels.erase(at) : ++at;
+  }
+
+  /// The names that name this master's or video's row alone.
+  const std::set<std::string>& of(const std::string& section, const ListingRow& row) const {
+    const auto identity =
+        section == "versions" ? "masters:" + textField(row, "master").value_or(row.key) : section + ":" + row.key;
+    const auto found = labels_.find(identity);
+    return found == labels_.end() ? none_ : found->second;
+  }
+
+ private:
+  void add(const std::string& identity, std::set<std::string> labels,
+           std::map<std::string, std::set<std::string>>& owners) {
+    for (const auto& label : labels) owners[label].insert(identity);
+    labels_[identity] = std::move(labels);
+  }
+
+  static std::set<std::string> ownerLabels(const std::string& section, const ListingRow& row) {
+    std::set<std::string> labels;
+    if (const auto path = textField(row, "path")) addLabels(*path, labels);
+    addLabels(row.matchKey.substr(0, row.matchKey.find('|')), labels);
+    // A library that keeps its files under other names is named by the name it imported them under.
+    if (const auto name = textField(row, "name"); name && section == "masters") labels.insert(*name);
+    return labels;
+  }
+
+  std::set<std::string> versionMasterLabels(const ListingRow& version, const std::string& master) const {
+    std::set<std::string> labels;
+    const auto keys = listing_.matchKeys.find("masters");
+    if (keys != listing_.matchKeys.end())
+      if (const auto key = keys->second.find(master); key != keys->second.end())
+        addLabels(key->second.substr(0, key->second.find('|')), labels);
+    addLabels(version.matchKey.substr(0, version.matchKey.find('|')), labels);
+    return labels;
+  }
+
+  const CatalogListing& listing_;
+  std::map<std::string, std::set<std::string>> labels_;
+  const std::set<std::string> none_;
+};
+
+// The names under which the run names the row: a master's or video's by its name; a version's by its
+// master's, a copy's with its own name after it; each with whether only a master's loss of that name
+// covers the row (a copy under its master's bare name).
+std::vector<std::pair<std::string, bool>> reportNames(const std::string& section, const ListingRow& row,
+                                                      const ItemLabels& labels) {
+  std::vector<std::pair<std::string, bool>> names;
+  const auto* isMaster = row.field("isMaster");
+  const bool copy = section == "versions" && isMaster && std::holds_alternative<bool>(isMaster->value) &&
+                    !std::get<bool>(isMaster->value);
+  const auto copyName = copy ? textField(row, "name").value_or("") : std::string();
+  for (const auto& label : labels.of(section, row)) {
+    if (!copy) {
+      names.emplace_back(label, false);
+      continue;
+    }
+    names.emplace_back(copyName.empty() ? label : label + " (" + copyName + ")", false);
+    names.emplace_back(label, true);
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -69,8 +180,11 @@ ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabil
                                                   CatalogCreatorIssueSubCategory::lossInDestination(loss.text()))) {
       const auto name = object.displayName();
       const auto colon = name.find(": ");
-      const auto file = name.substr(0, colon);
-      auto& values = perFile.files.try_emplace(file, std::set<std::string>{}).first->second;
+      auto& item =
+          perFile.files.try_emplace(name.substr(0, colon), NamedItem{std::set<std::string>{}, false}).first->second;
+      item.wholeMaster = item.wholeMaster || object.kind == CatalogObjectProxy::Case::master ||
+                         object.kind == CatalogObjectProxy::Case::videoMaster;
+      auto& values = item.fields;
       if (colon == std::string::npos) {
         values.reset();
         continue;
@@ -99,6 +213,9 @@ ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabil
   }
   return [always, named](const CatalogListing& expected, const CatalogListing&) {
     auto own = always;
+    // By the names the report gives, not by file names alone: one copy's loss, or one file's of two of
+    // a name in two folders, is no other's.
+    const ItemLabels labels(expected);
     for (const auto& loss : named)
       for (const auto& field : loss.fields) {
         // A false that reads back as none loses nothing.
@@ -106,9 +223,13 @@ ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabil
         const auto* rows = expected.section(field.section);
         if (!rows) continue;
         for (const auto& row : rows->rows) {
-          const auto file = std::filesystem::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string();
-          const auto found = loss.files.find(file);
-          if (found == loss.files.end() || (found->second && !found->second->count(field.field))) continue;
+          const auto names = reportNames(field.section, row, labels);
+          const bool isNamed = std::any_of(names.begin(), names.end(), [&](const auto& name) {
+            const auto found = loss.files.find(name.first);
+            return found != loss.files.end() && (!name.second || found->second.wholeMaster) &&
+                   (!found->second.fields || found->second.fields->count(field.field));
+          });
+          if (!isNamed) continue;
           own.push_back(
               {field.section, field.field, loss.reason, "=" + row.matchKey, field.onlyAdded, {}, !field.onlyAdded});
         }

@@ -17,9 +17,11 @@ std::vector<AllowedLoss> capabilityLosses(const DestinationCapabilities& capabil
 std::vector<AllowedLoss> capabilityLosses(const CatalogType& destination, const std::string& generation = {});
 /// The row's losses as the run reports them: a loss of a photo's, master's or video's own values
 /// (or a value the destination gives it, as Luminar's one mark) is allowed only for the rows of the
-/// files the run names under it, and where a name says which camera values a photo loses
-/// ("IMG_0002.JPG: make, lens"), only for those; the other losses as `capabilityLosses` allows them.
-/// Fails the test for a named camera value it cannot place.
+/// items the run names under it, matched by the report's name ("2019/IMG_0001.JPG" where two files
+/// share a name, "IMG_0001.JPG (Black and white)" for a copy; a master's or video's name covers its
+/// versions, a version's name that version alone), and where a name says which camera values a photo
+/// loses ("IMG_0002.JPG: make, lens"), only for those; the other losses as `capabilityLosses` allows
+/// them. Fails the test for a named camera value it cannot place.
 ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabilities,
                                           const CatalogCreatorResult& result);
 /// The same for a destination kind and generation, followed by what `also` allows.
