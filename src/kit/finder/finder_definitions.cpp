@@ -492,6 +492,7 @@ void FinderVideoMasterDefinition::readIOProperties() {
       values->unreadDateText.reset();
     }
     metadata->apply(*values);
+    metadata->applyIptc(*values);
     if (values->unreadDateText) unreadDate_.emplace(*values->unreadDateText, lastComponent(path_));
   }
   for (const auto& sidecar : sideCars_) {
@@ -499,6 +500,7 @@ void FinderVideoMasterDefinition::readIOProperties() {
       if (auto values = readXMPSideCar(sidecar)) {
         if (values->captureDateText) dateTexts.push_back(*values->captureDateText);
         metadata->apply(*values);
+        metadata->applyIptc(*values);
         if (values->unreadDateText && !unreadDate_)
           unreadDate_.emplace(*values->unreadDateText, lastComponent(sidecar));
       }

@@ -44,53 +44,58 @@ std::optional<std::string> keepUnlessEmpty(const std::optional<std::string>& sid
 
 // A field the sidecar does not hold is the file's: sidecars name only what their application set.
 template <class T>
-void overlay(std::optional<T>& file, const std::optional<T>& sidecar) {
+void overlay(std::optional<T>& file, const std::optional<T>& sidecar, bool skipEmpty = false) {
+  if (sidecar && !(skipEmpty && sidecar->empty())) file = sidecar;
+}
+
+// MetaDate has no emptiness: a given date is always taken.
+void overlay(std::optional<MetaDate>& file, const std::optional<MetaDate>& sidecar, bool = false) {
   if (sidecar) file = sidecar;
 }
 
-void overlay(IPTC& file, const IPTC& sidecar) {
+void overlay(IPTC& file, const IPTC& sidecar, bool skipEmpty = false) {
   auto& content = file.content;
-  overlay(content.headline, sidecar.content.headline);
-  overlay(content.description, sidecar.content.description);
-  overlay(content.subjectCode, sidecar.content.subjectCode);
-  overlay(content.descriptionWriter, sidecar.content.descriptionWriter);
-  overlay(content.category, sidecar.content.category);
-  overlay(content.otherCategories, sidecar.content.otherCategories);
-  overlay(content.keywords, sidecar.content.keywords);
-  overlay(content.faces, sidecar.content.faces);
-  overlay(content.events, sidecar.content.events);
-  overlay(content.userfields, sidecar.content.userfields);
+  overlay(content.headline, sidecar.content.headline, skipEmpty);
+  overlay(content.description, sidecar.content.description, skipEmpty);
+  overlay(content.subjectCode, sidecar.content.subjectCode, skipEmpty);
+  overlay(content.descriptionWriter, sidecar.content.descriptionWriter, skipEmpty);
+  overlay(content.category, sidecar.content.category, skipEmpty);
+  overlay(content.otherCategories, sidecar.content.otherCategories, skipEmpty);
+  overlay(content.keywords, sidecar.content.keywords, skipEmpty);
+  overlay(content.faces, sidecar.content.faces, skipEmpty);
+  overlay(content.events, sidecar.content.events, skipEmpty);
+  overlay(content.userfields, sidecar.content.userfields, skipEmpty);
   auto& contact = file.contact;
-  overlay(contact.creator, sidecar.contact.creator);
-  overlay(contact.jobTitle, sidecar.contact.jobTitle);
-  overlay(contact.address, sidecar.contact.address);
-  overlay(contact.city, sidecar.contact.city);
-  overlay(contact.stateProvince, sidecar.contact.stateProvince);
-  overlay(contact.postalCode, sidecar.contact.postalCode);
-  overlay(contact.country, sidecar.contact.country);
-  overlay(contact.phone, sidecar.contact.phone);
-  overlay(contact.email, sidecar.contact.email);
-  overlay(contact.website, sidecar.contact.website);
+  overlay(contact.creator, sidecar.contact.creator, skipEmpty);
+  overlay(contact.jobTitle, sidecar.contact.jobTitle, skipEmpty);
+  overlay(contact.address, sidecar.contact.address, skipEmpty);
+  overlay(contact.city, sidecar.contact.city, skipEmpty);
+  overlay(contact.stateProvince, sidecar.contact.stateProvince, skipEmpty);
+  overlay(contact.postalCode, sidecar.contact.postalCode, skipEmpty);
+  overlay(contact.country, sidecar.contact.country, skipEmpty);
+  overlay(contact.phone, sidecar.contact.phone, skipEmpty);
+  overlay(contact.email, sidecar.contact.email, skipEmpty);
+  overlay(contact.website, sidecar.contact.website, skipEmpty);
   auto& image = file.image;
-  overlay(image.dateCreated, sidecar.image.dateCreated);
-  overlay(image.intellectualGenre, sidecar.image.intellectualGenre);
-  overlay(image.iptcScene, sidecar.image.iptcScene);
-  overlay(image.location, sidecar.image.location);
-  overlay(image.city, sidecar.image.city);
-  overlay(image.stateProvince, sidecar.image.stateProvince);
-  overlay(image.country, sidecar.image.country);
-  overlay(image.countryIsoCode, sidecar.image.countryIsoCode);
+  overlay(image.dateCreated, sidecar.image.dateCreated, skipEmpty);
+  overlay(image.intellectualGenre, sidecar.image.intellectualGenre, skipEmpty);
+  overlay(image.iptcScene, sidecar.image.iptcScene, skipEmpty);
+  overlay(image.location, sidecar.image.location, skipEmpty);
+  overlay(image.city, sidecar.image.city, skipEmpty);
+  overlay(image.stateProvince, sidecar.image.stateProvince, skipEmpty);
+  overlay(image.country, sidecar.image.country, skipEmpty);
+  overlay(image.countryIsoCode, sidecar.image.countryIsoCode, skipEmpty);
   auto& status = file.status;
-  overlay(status.title, sidecar.status.title);
-  overlay(status.jobIdentifier, sidecar.status.jobIdentifier);
-  overlay(status.instructions, sidecar.status.instructions);
-  overlay(status.creditLine, sidecar.status.creditLine);
-  overlay(status.source, sidecar.status.source);
-  overlay(file.copyright.copyright, sidecar.copyright.copyright);
-  overlay(file.copyright.usageTerms, sidecar.copyright.usageTerms);
-  overlay(file.copyright.copyrightInfoUrl, sidecar.copyright.copyrightInfoUrl);
-  overlay(file.extended.peopleShown, sidecar.extended.peopleShown);
-  overlay(file.extended.event, sidecar.extended.event);
+  overlay(status.title, sidecar.status.title, skipEmpty);
+  overlay(status.jobIdentifier, sidecar.status.jobIdentifier, skipEmpty);
+  overlay(status.instructions, sidecar.status.instructions, skipEmpty);
+  overlay(status.creditLine, sidecar.status.creditLine, skipEmpty);
+  overlay(status.source, sidecar.status.source, skipEmpty);
+  overlay(file.copyright.copyright, sidecar.copyright.copyright, skipEmpty);
+  overlay(file.copyright.usageTerms, sidecar.copyright.usageTerms, skipEmpty);
+  overlay(file.copyright.copyrightInfoUrl, sidecar.copyright.copyrightInfoUrl, skipEmpty);
+  overlay(file.extended.peopleShown, sidecar.extended.peopleShown, skipEmpty);
+  overlay(file.extended.event, sidecar.extended.event, skipEmpty);
 }
 
 // DxO writes the label number ("2", "2.0"); any other text (".", "1.2.3") is no number.
@@ -305,6 +310,13 @@ void FinderFileMetadata::layOver(MetaContainer& container) const {
       fillGaps(*container.exif, *exif);
     }
   }
+}
+
+void FinderFileMetadata::applyIptc(const SideCarValues& sidecar) {
+  const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(sidecar.version.sideCarDef.get());
+  if (!xmp || !xmp->xmpFile()) return;
+  if (!iptc) iptc = IPTC{};
+  overlay(*iptc, iptcFromXMP(*xmp->xmpFile()), true);
 }
 
 void FinderFileMetadata::apply(const SideCarValues& sidecar) {

@@ -44,6 +44,9 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   /// Lays a sidecar's values over the file's: only values the sidecar gives replace the file's, and an
   /// empty text never wipes one (sidecars rarely carry orientation or dates).
   void apply(const SideCarValues& sidecar);
+  /// Lays the IPTC record of a sidecar's XMP over the file's, empty texts and lists left out: a
+  /// movie holds no record of its own, so its headline, place and credits are its sidecar's.
+  void applyIptc(const SideCarValues& sidecar);
   /// Puts a sidecar version's record over this one, the file's: the IPTC fields it holds, the texts,
   /// rating and label it gives, its date as the original date, its orientation, a whole position and
   /// its keywords, even none.

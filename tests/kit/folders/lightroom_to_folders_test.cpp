@@ -626,5 +626,90 @@ TEST(LightroomToFolders, AFaceOnATurnedPhotoKeepsItsPlaceOnTheShownImage) {
   }
 }
 
+// A catalog of one clip whose place and headline only the catalog holds; `captureTime` the
+// catalog's time of it, if any.
+std::string catalogOfAPlacedVideo(const fs::path& folder, const std::optional<std::string>& captureTime) {
+  const fs::path clips = folder / "Clips";
+  const std::string catalogPath = (folder / "Main.lrcat").string();
+  testing::writeBytes(clips / "tram.mov", std::vector<uint8_t>(16, 0));
+  tests::LightroomFixture f(catalogPath);
+  const auto root = f.addRootFolder(clips.string() + "/", "Clips");
+  tests::LightroomImageRow video;
+  video.uuid = "VID-TRAM";
+  video.rootFile = f.addFile(f.addFolder(root, ""), "tram", "mov");
+  video.fileFormat = "VIDEO";
+  video.captureTime = captureTime;
+  const auto clip = f.addImage(video);
+  f.addVideoInfo(clip, 4.5);
+  const auto interned = [&](const char* table, const std::string& value) {
+    f.db().execute(std::string("INSERT INTO ") + table + " (value, searchIndex) VALUES (?, ?)", {value, value});
+    return f.db().lastInsertedRowId();
+  };
+  f.db().execute(
+      "INSERT INTO AgHarvestedIptcMetadata (image, cityRef, countryRef, isoCountryCodeRef, locationRef, stateRef) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      {clip, interned("AgInternedIptcCity", "Lisboa"), interned("AgInternedIptcCountry", "Portugal"),
+       interned("AgInternedIptcIsoCountryCode", "PRT"), interned("AgInternedIptcLocation", "Gra\u00e7a"),
+       interned("AgInternedIptcState", "Lisboa")});
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:Headline=\"Tram 28\"/></rdf:RDF>"
+      "</x:xmpmeta>";
+  f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
+                 {std::string("AM-TRAM"), clip, core::db::Blob(xmp.begin(), xmp.end())});
+  f.close();
+  return catalogPath;
+}
+
+// A video's place and headline are the catalog's as much as a photo's: its sidecar carries them
+// and the tree's reader takes them back.
+TEST(LightroomToFolders, AVideosPlaceAndHeadlineComeBackFromItsSidecar) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = catalogOfAPlacedVideo(folder.path(), std::string("2019-06-22T15:00:00"));
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_FALSE(outcome.error);
+
+  const auto tree = CatalogHelperFactory::getCatalogHelper((folder.path() / "dest" / "Out").string(), {});
+  ASSERT_TRUE(tree);
+  tree->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(tree, {"videos"});
+  ASSERT_EQ(listing.section("videos")->rows.size(), 1u);
+  const auto& row = listing.section("videos")->rows.front();
+  const std::pair<const char*, const char*> expected[] = {{"headline", "Tram 28"}, {"location", "Gra\u00e7a"},
+                                                          {"city", "Lisboa"},      {"state", "Lisboa"},
+                                                          {"country", "Portugal"}, {"countryCode", "PRT"}};
+  for (const auto& [field, text] : expected) {
+    ASSERT_TRUE(row.field(field)) << field;
+    const auto* held = std::get_if<std::string>(&row.field(field)->value);
+    EXPECT_EQ(held ? *held : "(none)", text) << field;
+  }
+}
+
+// Without sidecars the place goes with the catalog's other values: the run names the video even
+// when it holds nothing else the tree loses (no marks, texts or capture time).
+TEST(LightroomToFolders, AVideoHoldingOnlyAPlaceIsNamedWhereATreeHasNoSidecars) {
+  tests::TemporaryFolder folder;
+  const auto catalogPath = catalogOfAPlacedVideo(folder.path(), std::nullopt);
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalogPath, {}), options);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_FALSE(outcome.error);
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::fileSystem(), "")->loss(DestinationFeature::catalogMetadata);
+  ASSERT_TRUE(loss);
+  std::vector<std::string> named;
+  for (const auto& object :
+       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(named, std::vector<std::string>{"tram.mov"});
+}
+
 }  // namespace
 }  // namespace tremoline::kit
