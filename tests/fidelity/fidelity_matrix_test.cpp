@@ -2699,8 +2699,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
         wholeVideoLosses.push_back(loss.text());
   std::set<std::pair<std::string, std::string>> checked;
   for (const auto& difference : differences) {
-    // Only a value the source holds can be lost; a field the destination adds or fills is none.
-    if (difference.added || !holdsAValue(difference.expected)) continue;
+    // Only a value the source holds can be lost; a field the destination adds or fills is none. A
+    // keyword's export choices are true unless the user chose otherwise: there false is the value.
+    const bool exportChoice = difference.section == "keywords" && difference.field.rfind("include", 0) == 0;
+    if (difference.added || (!holdsAValue(difference.expected) && !exportChoice)) continue;
     if (coveringLoss(difference, faults)) continue;
     // A loss of the table is reported unless an excuse of the matrix names this very row: a broad
     // excuse would hide a loss the run never names.

@@ -145,9 +145,10 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   // The sidecars hold Anna's region; the region nobody is named for does not read back.
   EXPECT_EQ(reported(result, tree, Feature::faces, "xmp"), std::vector<std::string>{"IMG_0003.jpg"});
   EXPECT_TRUE(reported(result, tree, Feature::favourites, "xmp").empty()) << "Lightroom has no favourites to lose";
-  // "Places|Japan|Tokyo" has the synonym "Edo", "Secret" is kept out of exports.
+  // "Places|Japan|Tokyo" has the synonym "Edo" and is exported without it, "Secret" is kept out of
+  // exports, "Places|Harbour" is exported without its parent.
   EXPECT_EQ(reported(result, tree, Feature::keywordSynonyms, "xmp"),
-            (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
+            (std::vector<std::string>{"Places|Harbour", "Places|Japan|Tokyo", "Secret"}));
 
   // One line per item in the log, one grouped text per loss in the result.
   const auto log = result.csvData().value_or("");
@@ -535,8 +536,9 @@ TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
 }
 
-// Photos keywords have neither synonyms nor an export flag: Tokyo's synonym "Edo" and Secret's
-// flag are each named under their own loss, and only there.
+// Photos keywords have neither synonyms nor export choices: Tokyo's synonym "Edo" is named under
+// its own loss, and the choices (Secret kept out, Harbour without its parent, Tokyo without its
+// synonym) under theirs.
 TEST_F(LossReport, PhotosNamesKeywordSynonymsAndExportFlagsApart) {
   NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "photos").string());
   const auto result =
@@ -545,7 +547,8 @@ TEST_F(LossReport, PhotosNamesKeywordSynonymsAndExportFlagsApart) {
   ASSERT_TRUE(result);
   const auto photos = CatalogType::newApplePhotos();
   EXPECT_EQ(reported(*result, photos, Feature::keywordSynonyms), std::vector<std::string>{"Places|Japan|Tokyo"});
-  EXPECT_EQ(reported(*result, photos, Feature::keywordExportFlags), std::vector<std::string>{"Secret"});
+  EXPECT_EQ(reported(*result, photos, Feature::keywordExportFlags),
+            (std::vector<std::string>{"Places|Harbour", "Places|Japan|Tokyo", "Secret"}));
 }
 
 // Two photos of one name from two folders are told apart by their folders; a unique name stays as it
@@ -642,9 +645,10 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
       (std::vector<std::string>{"Ribeira.jpg: vibrance 25, white balance 41/10, texture 20, colour noise reduction",
                                 kTokyo + ": white balance 5600/6.67"}));
   EXPECT_TRUE(reported(result, c1, Feature::favourites, "v20").empty()) << "Lightroom has no favourites to lose";
-  // Tokyo's synonym "Edo" is not written, and Secret, kept out of exports, is exported.
+  // Tokyo's synonym "Edo" is not written, and Secret, kept out of exports, is exported, as is
+  // Harbour with its parent.
   EXPECT_EQ(reported(result, c1, Feature::keywordSynonyms, "v20"),
-            (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
+            (std::vector<std::string>{"Places|Harbour", "Places|Japan|Tokyo", "Secret"}));
 }
 
 // Lightroom's "Japan" holds its three photos in an order of the user's (positions 3, 2, 1), which

@@ -119,7 +119,10 @@ DestinationLoss keywordSynonymsLoss(std::string reason) {
   return {Feature::keywordSynonyms,
           "Keyword synonyms and keywords kept out of exports",
           std::move(reason),
-          {{"keywords", "synonyms"}, {"keywords", "includeOnExport"}}};
+          {{"keywords", "synonyms"},
+           {"keywords", "includeOnExport"},
+           {"keywords", "includeParents"},
+           {"keywords", "includeSynonyms"}}};
 }
 
 // A destination that keeps a keyword only with the photos that carry it.
@@ -156,6 +159,10 @@ std::vector<LossField> catalogMetadataFields() {
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
                             "creditLine", "copyrightUrl", "event", "keywords", "people", "captureDate",
                             "captureDateOffset", "latitude", "longitude"})
+    fields.push_back({"videos", field});
+  // A video's place and camera as its catalog keeps them.
+  for (const char* field :
+       {"headline", "location", "city", "state", "country", "countryCode", "altitude", "make", "camera"})
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
@@ -1038,7 +1045,7 @@ DestinationCapabilities applePhotos() {
               {Feature::altitudes,
                "GPS altitudes",
                "Apple Photos keeps a position's latitude and longitude only",
-               {{"versions", "altitude"}}},
+               {{"versions", "altitude"}, {"videos", "altitude"}}},
               {Feature::timeZoneNames,
                "Time-zone names of capture times",
                "the Photos writer records a capture time with an offset, not its zone's name: a time the "
@@ -1058,7 +1065,7 @@ DestinationCapabilities applePhotos() {
               {Feature::keywordExportFlags,
                "Keywords kept out of exports",
                "Apple Photos exports every keyword",
-               {{"keywords", "includeOnExport"}}},
+               {{"keywords", "includeOnExport"}, {"keywords", "includeParents"}, {"keywords", "includeSynonyms"}}},
               ownNamesLoss("Apple Photos keeps a photo's title and its original file name: a name of its own "
                            "beside another title is not kept",
                            true),

@@ -179,6 +179,23 @@ bool usesToolsPhotosLacks(const VersionDefinition& version) {
   return stack && !photosDevelopLosses(*stack).empty();
 }
 
+// Exported with its parents and synonyms, as every application but Lightroom exports a keyword.
+bool exportsAsTheDefault(const CatalogKeyword& keyword) {
+  return keyword.includeOnExport && keyword.includeParents && keyword.includeSynonyms;
+}
+
+// A video's place as its catalog keeps it: a position or height, a headline, the IPTC place names.
+bool holdsPlace(const VideoVersionDefinition& video) {
+  const auto container = MetaUtilities::makeMetaContainer(video, false, std::nullopt, std::nullopt);
+  if (!container) return false;
+  if (container->exif && (container->exif->gps.signedLatitude() || container->exif->gps.altitude)) return true;
+  if (!container->iptc) return false;
+  const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  const auto& image = container->iptc->image;
+  return given(container->iptc->content.headline) || given(image.location) || given(image.city) ||
+         given(image.stateProvince) || given(image.country) || given(image.countryIsoCode);
+}
+
 bool hasPosition(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   return exif && exif->gps.signedLatitude().has_value();
@@ -450,14 +467,14 @@ std::vector<CatalogObjectProxy> organizableItems(Feature feature, CatalogHelper&
       if (auto* keywords = capability<HasKeywords>(&reader))
         if (const auto manager = keywords->keywordManager())
           for (const auto& keyword : manager->allKeywords())
-            if (!keyword.synonyms.empty() || !keyword.includeOnExport) add(Case::keyword, manager->path(keyword));
+            if (!keyword.synonyms.empty() || !exportsAsTheDefault(keyword)) add(Case::keyword, manager->path(keyword));
       break;
     case Feature::keywordExportFlags:
       if (auto* keywords = capability<HasKeywords>(&reader))
         if (const auto manager = keywords->keywordManager()) {
           std::set<std::string> paths;
           for (const auto& keyword : manager->allKeywords())
-            if (!keyword.includeOnExport) paths.insert(manager->path(keyword));
+            if (!exportsAsTheDefault(keyword)) paths.insert(manager->path(keyword));
           for (const auto& path : paths) add(Case::keyword, path);
         }
       break;
@@ -1187,7 +1204,7 @@ struct DestinationLossList::State {
         const auto metadata = video.metadata();
         switch (loss.feature) {
           case Feature::catalogMetadata: {
-            if (holdsCatalogValues(video, keywords)) return true;
+            if (holdsCatalogValues(video, keywords) || holdsPlace(video)) return true;
             const auto master = coordinator.masterVideoUuids().find(video.masterUuid());
             return master != coordinator.masterVideoUuids().end() && master->second &&
                    withoutFileCaptureTime(*master->second);
@@ -1199,6 +1216,10 @@ struct DestinationLossList::State {
             return video.colorTag() != PhotoColorTag::clear;
           case Feature::starRatings:
             return metadata && metadata->starRating().value_or(0) > 0;
+          case Feature::altitudes: {
+            const auto container = MetaUtilities::makeMetaContainer(video, false, std::nullopt, std::nullopt);
+            return container && container->exif && container->exif->gps.altitude.has_value();
+          }
           case Feature::keywordHierarchy: {
             const auto found = keywords && manager ? keywords->keywords(&video) : std::nullopt;
             return found && std::any_of(found->begin(), found->end(), [&](const CatalogKeyword& keyword) {

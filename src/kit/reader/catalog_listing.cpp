@@ -848,6 +848,7 @@ void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& 
   listing_detail::insertFieldsAfter(fields, "caption",
                                     listing_detail::videoRightsFields(metadata.get(), container.get()));
   listing_detail::insertFieldsAfter(fields, "usageTerms", listing_detail::videoIptcFields(container.get()));
+  listing_detail::addVideoPlaceAndCamera(fields, container.get());
 }
 
 std::vector<ListingRow> videoRows(const ListingSource& source) {
@@ -993,6 +994,7 @@ std::vector<ListingRow> keywordRows(const ListingSource& source) {
         {"synonyms", keyword.synonyms, {}},
         {"includeOnExport", keyword.includeOnExport, {}},
     };
+    listing_detail::insertFieldsAfter(row.fields, "includeOnExport", listing_detail::keywordExportFields(keyword));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -95,6 +95,31 @@ std::vector<ListingField> videoIptcFields(const MetaContainer* container) {
   };
 }
 
+std::vector<ListingField> videoPlaceFields(const MetaContainer* container) {
+  const IPTC* iptc = container && container->iptc ? &*container->iptc : nullptr;
+  const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
+  const auto field = [&](const char* name, auto member) {
+    return ListingField{name, iptc ? member(*iptc) : none(), {}};
+  };
+  return {
+      field("headline", [](const IPTC& i) { return text(i.content.headline); }),
+      field("location", [](const IPTC& i) { return text(i.image.location); }),
+      field("city", [](const IPTC& i) { return text(i.image.city); }),
+      field("state", [](const IPTC& i) { return text(i.image.stateProvince); }),
+      field("country", [](const IPTC& i) { return text(i.image.country); }),
+      field("countryCode", [](const IPTC& i) { return text(i.image.countryIsoCode); }),
+      {"altitude", exif ? number(exif->gps.altitude) : none(), {}},
+  };
+}
+
+std::vector<ListingField> videoCameraFields(const MetaContainer* container) {
+  const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
+  return {
+      {"make", exif ? text(exif->photo.make) : none(), {}},
+      {"camera", exif ? text(exif->photo.model) : none(), {}},
+  };
+}
+
 std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container) {
   const auto field = [&](const char* name, auto fromMetadata, auto fromContainer) {
     ListingValue value = none();
@@ -126,6 +151,15 @@ std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video) {
       {"rotation", rotation && *rotation != 0 ? ListingValue(static_cast<std::int64_t>(*rotation)) : none(), {}},
       {"still", still ? ListingValue(*still) : none(), "masters"},
   };
+}
+
+std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword) {
+  return {{"includeParents", keyword.includeParents, {}}, {"includeSynonyms", keyword.includeSynonyms, {}}};
+}
+
+void addVideoPlaceAndCamera(std::vector<ListingField>& fields, const MetaContainer* container) {
+  insertFieldsAfter(fields, "event", videoPlaceFields(container));
+  insertFieldsAfter(fields, "longitude", videoCameraFields(container));
 }
 
 void insertFieldsAfter(std::vector<ListingField>& fields, const char* after, std::vector<ListingField> added) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/metadata/catalog_keyword.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
 #include "kit/metadata/meta_container.h"
@@ -26,12 +27,21 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif);
 ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate);
 /// A video's "creditLine", "copyrightUrl" and "event" from the container writers make of it.
 std::vector<ListingField> videoIptcFields(const MetaContainer* container);
+/// A video's "headline", its place ("location", "city", "state", "country", "countryCode") and
+/// "altitude", from the container writers make of it.
+std::vector<ListingField> videoPlaceFields(const MetaContainer* container);
+/// A video's "make" and "camera", from the container writers make of it.
+std::vector<ListingField> videoCameraFields(const MetaContainer* container);
 /// A video's "creator", "copyright" and "usageTerms": the reader's metadata first, else the
 /// container writers make of the video.
 std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const MetaContainer* container);
 /// A video's "width", "height" and "rotation" as shown, and "still": the master of the photo
 /// whose motion it is (a Live Photo's), null for a video of its own.
 std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video);
+/// A keyword's export choices beside "includeOnExport": "includeParents" and "includeSynonyms".
+std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword);
+/// Puts the place fields after a video's "event" and the camera fields after its "longitude".
+void addVideoPlaceAndCamera(std::vector<ListingField>& fields, const MetaContainer* container);
 /// Inserts `added` after the field named `after` (at the end when there is none).
 void insertFieldsAfter(std::vector<ListingField>& fields, const char* after, std::vector<ListingField> added);
 

@@ -156,6 +156,8 @@ std::vector<AllowedLoss> treeLosses() {
       {"people", "", "a tree names the people of its face regions; Lightroom keeps them as person keywords", "", true},
       {"keywords", "synonyms", "a sidecar holds the keyword paths, not their synonyms"},
       {"keywords", "includeOnExport", "a sidecar holds the keyword paths, not their export choice"},
+      {"keywords", "includeParents", "a sidecar holds the keyword paths, not their export choice"},
+      {"keywords", "includeSynonyms", "a sidecar holds the keyword paths, not their export choice"},
       {"versions", "name", "a tree's version is named after its file"},
       {"videos", "name", "a catalog names a video by its base name, a tree by its file name"},
       // The catalog's orientation goes into the sidecar; the copied file is the source's, unturned.

@@ -471,6 +471,7 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "details.noiseReduction*", "Photos has no noise reduction without a radius", "Ribeira.jpg|master"},
       {"versions", "details.colorNoiseReduction*", "Photos has no colour noise reduction", "Ribeira.jpg|master"},
       {"versions", "altitude", "Photos keeps a position's latitude and longitude only", "Ribeira.jpg|master"},
+      {"videos", "altitude", "Photos keeps a position's latitude and longitude only", "clip.mov"},
       {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "scan.jpg"},
       {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import",
        "scan.jpg|"},

@@ -177,7 +177,12 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
   clip.name = "Bahnhof";
   clip.masterWidth = 1920;
   clip.masterHeight = 1080;
-  f.addVersion(clip);
+  const auto clipId = f.addVersion(clip);
+  // Where it was filmed, as Aperture's IPTC panel keeps it for a video too.
+  f.addIptc(clipId, std::string(kCGImagePropertyIPTCHeadline), "Yamanote-Linie");
+  f.addIptc(clipId, std::string(kCGImagePropertyIPTCSubLocation), "Shinjuku");
+  f.addIptc(clipId, std::string(kCGImagePropertyIPTCCity), "Tokio");
+  f.addIptc(clipId, std::string(kCGImagePropertyIPTCCountryPrimaryLocationName), "Japan");
   f.writeMasterFile(video.imagePath, movie);
 
   f.addAlbum({"ALBUM-BEST", std::string("Beste Bilder"), "TopLevelAlbums", std::vector<std::string>{"V-1", "V-RAW"}});

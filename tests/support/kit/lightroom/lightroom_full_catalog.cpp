@@ -39,6 +39,16 @@ std::string placePacket() {
          "</x:xmpmeta>";
 }
 
+// The clip's headline and the height it was filmed at, kept in its XMP like a photo's.
+std::string clipPacket() {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+         "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+         "photoshop:Headline=\"Tram 28 climbing to Gra\u00e7a\" exif:GPSLatitude=\"38,42.798N\" "
+         "exif:GPSLongitude=\"9,7.962W\" exif:GPSAltitude=\"86/1\" exif:GPSAltitudeRef=\"0\"/></rdf:RDF>"
+         "</x:xmpmeta>";
+}
+
 }  // namespace
 
 fs::path fullCatalogTokyoPhoto(const fs::path& folder) { return folder / "Pictures" / "2023" / (kTokyo + ".jpg"); }
@@ -193,6 +203,19 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     f.addIptc(bw, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
     f.addIptc(m2, std::string("Bica funicular"), std::nullopt);
     f.addIptc(clip, std::nullopt, std::string("\u00a9 2019 Rui Costa"));
+    f.db().execute(
+        "INSERT INTO AgHarvestedIptcMetadata (image, cityRef, countryRef, isoCountryCodeRef, locationRef, stateRef) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        {clip, interned(f, "AgInternedIptcCity", "Lisboa"), interned(f, "AgInternedIptcCountry", "Portugal"),
+         interned(f, "AgInternedIptcIsoCountryCode", "PRT"), interned(f, "AgInternedIptcLocation", "Gra\u00e7a"),
+         interned(f, "AgInternedIptcState", "Lisboa")});
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, cameraModelRef, gpsLatitude, gpsLongitude, hasGPS) VALUES (?, ?, "
+        "38.7133, -9.1327, 1)",
+        {clip, interned(f, "AgInternedExifCameraModel", "DJI Osmo Pocket 3")});
+    const auto clipXmp = clipPacket();
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
+                   {std::string("AM-VID"), clip, core::db::Blob(clipXmp.begin(), clipXmp.end())});
     const auto title = titlePacket("Neon rain");
     f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
                    {std::string("AM-W1"), w1, core::db::Blob(title.begin(), title.end())});
@@ -256,6 +279,8 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     const auto anna = f.addKeyword("KW-ANNA", "Anna", std::nullopt, std::string("person"));
     const auto secret = f.addKeyword("KW-SECRET", "Secret", std::nullopt);
     f.setKeywordExport(secret, false, true, true);
+    // Exported as "Tokyo" alone, without its synonym.
+    f.setKeywordExport(tokyoKeyword, true, true, false);
     f.tagImage(w1, tokyoKeyword);
     f.tagImage(w1, anna);
     f.tagImage(w1, secret);
@@ -282,6 +307,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     // Everything so far in the catalog file; what follows only in its log.
     f.db().execute("PRAGMA wal_checkpoint(TRUNCATE)");
     const auto harbour = f.addKeyword("KW-HARBOUR", "Harbour", places);
+    f.setKeywordExport(harbour, true, false, true);
     f.tagImage(m2, harbour);
     const auto lisbon = f.addCollection("Lisbon", "com.adobe.ag.library.collection");
     f.addCollectionImage(lisbon, m2);
