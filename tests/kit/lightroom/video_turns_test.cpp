@@ -1,5 +1,6 @@
 // Lightroom turns a video by its image's orientation code, as it turns a photo: the reader hands the
-// turn on, to the video and to each of its versions, and the size as shown follows it.
+// turn on, to the video and to each of its versions, and the size as shown follows it; the writer
+// gives each version's image its own turn back.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "core/db/database.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/lightroom/loaded_lightroom_reader.h"
 #include "support/temporary_folder.h"
 
@@ -81,6 +85,44 @@ TEST(LightroomVideoTurns, AVideoIsTurnedByItsOrientationCode) {
       EXPECT_EQ(version->masterPixelHeight(), v.height);
       EXPECT_DOUBLE_EQ(version->masterAspectRatio().value_or(0), v.width / v.height);
     }
+}
+
+// A clip and its virtual copy turned apart (the copy turned for a portrait cut, or the clip turned
+// and the copy set upright) are written into a new catalog each with its own turn.
+TEST(LightroomVideoTurns, EachVersionOfAClipKeepsItsOwnTurnInANewCatalog) {
+  const struct {
+    const char* name;
+    const char* clip;
+    const char* copy;
+    int clipTurn, copyTurn;
+  } cases[] = {
+      {"the copy turned alone", "AB", "CD", 0, 180},
+      {"the clip turned, its copy upright", "BC", "AB", 90, 0},
+      {"both turned, each its own way", "DA", "BC", 270, 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+    {
+      core::db::Database db(catalog);
+      db.execute("UPDATE Adobe_images SET orientation = ? WHERE id_global = 'CLIP'", {std::string(c.clip)});
+      db.execute("UPDATE Adobe_images SET orientation = ? WHERE id_global = 'CLIP-COPY'", {std::string(c.copy)});
+    }
+    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+    options._copyReferencedMasterFiles = false;
+    const auto outcome = convertIntoLightroom(tests::loadedLightroomReaderWithoutFiles(catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    const auto written = tests::loadedLightroomReaderWithoutFiles(*outcome.catalogPath);
+    std::map<std::string, std::optional<int>> turns;
+    for (const auto& version : written->videoVersions(nullptr)) turns[version->uuid()] = version->rotation();
+    EXPECT_EQ(turns["CLIP"], c.clipTurn);
+    EXPECT_EQ(turns["CLIP-COPY"], c.copyTurn);
+    const auto video = written->video("CLIP");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->rotation(), c.clipTurn);
+  }
 }
 
 }  // namespace

@@ -59,8 +59,11 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
   const std::int64_t imageId = db.inSavepoint([&](core::db::Database& d) {
     const auto entities = LRImageRowEntities::make(generator, uuid, true);
     const std::int64_t developId = entities.developSettings->id_local;
+    // Each image of the clip shows its own turn, a copy's apart from its master's; a version that
+    // records none shows the master's.
+    const auto turn = version->rotation() ? version->rotation() : video->rotation();
     const std::string orientation =
-        std::string(rawValue(lrImageOrientationFromRotation(video->rotation()).value_or(LRImageOrientation::AB)));
+        std::string(rawValue(lrImageOrientationFromRotation(turn).value_or(LRImageOrientation::AB)));
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextLocalId();
     const std::int64_t rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
     // The version XMP step runs for photos only: the container comes from the definition, and its XMP
