@@ -541,6 +541,11 @@ std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment
       std::move(channels), std::move(hueShift)};
 }
 
+bool hasBlackAndWhiteLayer(const PhotoDevelopmentAdjustment& develop) {
+  const auto& bw = develop.bwChannelMixer;
+  return bw.bwColorMix || bw.applePhotoColorMix || bw.isEnabled;
+}
+
 LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models) {
   using BW = BWChannelsAdjustmentSubLayer;
   std::map<std::string, LuminarEffectParameter> parameters;
@@ -567,7 +572,8 @@ LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const 
   auto bw = effect("MIPLBWChannels_v1_Effect");
   bw.Groups = std::vector<LuminarEffectParameterGroup>{{{"Apply", "BWTabGroups"}}};
   bw.ExtendedTabGroups = std::vector<LuminarEffectTabGroupList>{std::move(tabs)};
-  // Without a mix of its own (another application's black and white) the sliders are left out.
+  // Without a mix of its own (Photos' black and white, or a Camera Raw sidecar's) the sliders are left
+  // out: the enabled layer converts with its channels untouched.
   if (!mix) return bw;
   LuminarEffectParameter apply;
   apply.hidden = true;
@@ -696,7 +702,8 @@ Luminar4LayerStateFactory::AdjustmentSummary Luminar4LayerStateFactory::adjustme
       enabled = enabled || group->groupIsEnabled();
       values = values || group->hasValues();
     }
-    summary.hasDevelopEdit = enabled && values;
+    // A black and white is an edit without any value: one without a mix of its own holds none.
+    summary.hasDevelopEdit = (enabled && values) || develop->bwChannelMixer.isEnabled;
   }
   if (const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get()))
     summary.hasNativeEdit = !luminar->nativeLayers.empty();
@@ -730,7 +737,7 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
                                    effect("MIPLWarmSkylight_v1_Effect"), effect("MIPLFoliageEnhanceEffect")};
     children.push_back(std::move(landscape));
   }
-  if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix)) {
+  if (develop && hasBlackAndWhiteLayer(*develop)) {
     auto bw = layer("B&W Conversion", luminar_layers::kBWChannels, canvas);
     bw.enabled = develop->bwChannelMixer.isEnabled;
     bw.effectsArray = std::vector<LuminarEffect>{bwChannelsEffect(*develop, models)};

@@ -341,8 +341,7 @@ LuminarLayerState LuminarAILayerStateFactory::mainLayer(const std::string& image
   // landscape tool, that one carries the dehaze: two would apply it twice.
   if (develop && isSet(develop->effects.dehaze) && !written(L::LandscapeEnhancerAdjustmentLayer))
     children.push_back(landscapeEnhancerLayer(stack));
-  if (develop && (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix))
-    children.push_back(bwChannelsLayer(stack, models));
+  if (develop && hasBlackAndWhiteLayer(*develop)) children.push_back(bwChannelsLayer(stack, models));
   if (luminar) {
     for (const auto identifier : nativeLayerOrder()) {
       if (!written(identifier)) continue;

@@ -46,6 +46,9 @@ std::vector<LuminarLayerState> lightSubLayers(const std::optional<PhotoDevelopme
                                               const std::string& canvas, const MLModelContext* models = nullptr);
 /// The five effects of the colour layer.
 std::vector<LuminarEffect> extendedColorEffects(const PhotoDevelopmentAdjustment& develop);
+/// Whether the edit calls for the black-and-white layer: a mix of its own, Photos' black and white,
+/// or one without any mix (a Camera Raw sidecar's).
+bool hasBlackAndWhiteLayer(const PhotoDevelopmentAdjustment& develop);
 /// The effect of the black-and-white layer.
 LuminarEffect bwChannelsEffect(const PhotoDevelopmentAdjustment& develop, const MLModelContext* models = nullptr);
 

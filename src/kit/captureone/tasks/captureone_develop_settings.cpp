@@ -464,9 +464,10 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     if (details.noiseReductionDetail) settings.noiseDetails = std::clamp(*details.noiseReductionDetail, 0.0, 100.0);
   }
 
+  // A black and white is one with or without a mix of its own: a Camera Raw sidecar's carries none.
   const auto& bw = develop->bwChannelMixer;
+  settings.blackAndWhiteEnabled = bw.isEnabled;
   if (bw.isEnabled && bw.bwColorMix) {
-    settings.blackAndWhiteEnabled = true;
     settings.bwRed = bw.bwColorMix->redValue;
     settings.bwGreen = bw.bwColorMix->greenValue;
     settings.bwBlue = bw.bwColorMix->blueValue;
@@ -477,7 +478,6 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
   // Photos' own black and white (a strength and a tone) has no Capture One mix: the photo stays black
   // and white, its channels untouched (the strength and tone are reported lost).
   if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) {
-    settings.blackAndWhiteEnabled = true;
     settings.bwRed = settings.bwGreen = settings.bwBlue = 0.0;
     settings.bwCyan = settings.bwMagenta = settings.bwYellow = 0.0;
   }

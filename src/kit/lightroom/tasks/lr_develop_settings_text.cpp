@@ -566,10 +566,9 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   bool hasAdjustments = crop.fromEnabledCrop;
 
   // Grey or colour look.
-  // Photos' own black and white (a strength and a tone) touches no channel: Lightroom's of untouched
-  // channels stands for it.
-  const bool greyLook = transfer && develop && develop->bwChannelMixer.isEnabled &&
-                        (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix);
+  // Photos' own black and white (a strength and a tone) touches no channel, and a Camera Raw sidecar's
+  // holds no mix: Lightroom's of untouched channels stands for them.
+  const bool greyLook = transfer && develop && develop->bwChannelMixer.isEnabled;
   if (greyLook) {
     if (const auto mix = lightroomGreyMix(*develop, models)) {
       const auto lines = lightroomGrayMixerLines(*mix);

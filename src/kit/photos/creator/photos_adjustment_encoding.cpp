@@ -372,7 +372,8 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
       add(entries, C::AdjustmentType::smartColor, settings);
     }
     const auto& mixer = develop->bwChannelMixer;
-    if (mixer.isEnabled && (mixer.bwColorMix || mixer.applePhotoColorMix)) {
+    // A black and white without any mix (a Camera Raw sidecar's) is one of untouched channels.
+    if (mixer.isEnabled) {
       auto settings = std::make_shared<C::SmartBlackAndWhite>();
       if (mixer.applePhotoColorMix) {
         settings->offsetTone = mixer.applePhotoColorMix->offsetTone;
@@ -381,7 +382,7 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
         settings->offsetNeutralGamma = mixer.applePhotoColorMix->offetNeutralGamma;
         settings->inputBlackAndWhite = mixer.applePhotoColorMix->inputBlackAndWhite;
       } else {
-        settings->offsetStrength = mixer.bwColorMix->value(ColorMixColor::green) / 200.0;
+        settings->offsetStrength = mixer.bwColorMix ? mixer.bwColorMix->value(ColorMixColor::green) / 200.0 : 0.0;
         settings->offsetTone = settings->offsetGrain = settings->offsetNeutralGamma = settings->inputBlackAndWhite =
             0.0;
       }
@@ -419,7 +420,10 @@ PhotosEdit photosEdit(const VersionDefinition& version) {
   edit.changesGeometry = stack->hasNonDefaultGeometry();
   // A flip switched off (Aperture keeps one) mirrors nothing.
   if (const auto flip = stack->flipAdjustment(); flip && flip->isEnabled) edit.flip = flip->type;
-  if (!stack->hasNonDefaultAdjustments()) return edit;
+  // A black and white without any mix holds no value, and is an edit all the same.
+  const auto develop = stack->developAdjustment();
+  const bool grey = develop && develop->bwChannelMixer.isEnabled;
+  if (!stack->hasNonDefaultAdjustments() && !grey) return edit;
   const auto container = photosAdjustmentContainer(version);
   edit.carried = container.adjustments && !container.adjustments->empty();
   if (!edit.carried) return edit;

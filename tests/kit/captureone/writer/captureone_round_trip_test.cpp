@@ -76,7 +76,6 @@ std::vector<AllowedLoss> captureOneOwnLosses() {
        "Capture One keeps a white balance as multipliers, which need the camera's "
        "calibration or the trained models"},
       {"versions", "curves.rgb", "Capture One keeps curve points with three decimals"},
-      {"versions", "blackAndWhite.mix", "the mix reads back in Capture One's six channels, all values kept"},
       {"versions", "keywords", "the quality keyword the writer adds to a version whose edits do not all come across",
        "Ribeira.jpg|master"},
       {"versions", "details.noiseReduction", "Capture One's luminance noise reduction reads back as the radius",

@@ -112,6 +112,20 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
                              [&](const CatalogListing& expected, const CatalogListing& actual) {
                                return testing::joined(own(expected, actual), table(expected, actual));
                              });
+  if (GetParam() == LuminarAppVersion::luminarNeo) return;
+  // The copy is an image of its own, a namesake of its master's, which the comparison lets pass:
+  // told apart by their ratings, the black-and-white copy stays black and white, the master in colour.
+  const auto listing = testing::rewrittenMatchKeys(catalogListing(luminar), testing::fileNameMatchKey);
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::map<std::string, std::string> mixByRating;
+  for (const auto& row : versions->rows) {
+    if (row.matchKey != "\u6771\u4eac \u591c.jpg|master") continue;
+    const auto* rating = row.field("rating");
+    const auto* mix = row.field("blackAndWhite.mix");
+    mixByRating[rating ? listingValueText(rating->value) : "(none)"] = mix ? listingValueText(mix->value) : "(none)";
+  }
+  EXPECT_EQ(mixByRating, (std::map<std::string, std::string>{{"3", "\"untouched channels\""}, {"5", "(none)"}}));
 }
 
 // The migration record is the only place of a written catalog that keeps a photo's keywords and
