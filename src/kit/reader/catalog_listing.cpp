@@ -285,9 +285,9 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
                 {"blue", curve(d.curves.blueCurve), {}},
                 {"luma", curve(d.curves.lumaCurve), {}}});
     }
-    // A black and white of untouched channels is one in every model of channels, and Photos' own
-    // (a strength and a tone) touches none.
-    if (const auto& bw = d.bwChannelMixer; bw.isEnabled && bw.hasValues()) {
+    // A black and white of untouched channels is one in every model of channels; Photos' own (a
+    // strength and a tone) and a Camera Raw sidecar's (no mix) touch none.
+    if (const auto& bw = d.bwChannelMixer; bw.isEnabled) {
       const auto& mix = bw.bwColorMix;
       addGroup(fields, "blackAndWhite",
                {{"mix", mix && mix->isActive ? mix->description() : std::string("untouched channels"), {}}});
